@@ -1,0 +1,115 @@
+// Logging and trace flags: user messages filtered by level, per-component
+// trace lines selected by named flags, and the mask of CPU exceptions that
+// enter the debugger.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Message levels; a message is shown when its level is at or below the
+// threshold (compared as unsigned numbers).
+enum LogLevel : int {
+	LOG_FATAL = 0,
+	LOG_ERROR = 1,
+	LOG_WARN = 2,
+	LOG_INFO = 3,
+	LOG_TODO = 4,
+	LOG_DEBUG = 5,
+	LOG_UNKNOWN = 6, // result of Log_ParseLevel for an unknown name
+};
+
+// Log state
+extern int TextLogLevel;      // threshold of the log file
+extern int AlertDlgLogLevel;  // threshold of alert dialogs; 0 until Log_Init
+extern FILE *LogFile;         // destination of Log_Print
+extern FILE *TraceFile;       // destination of every component's trace lines
+extern uint64_t TraceFlags;   // selected trace flags (TRACE_* bits)
+
+// Trace-flag bits
+constexpr uint64_t TRACE_VIDEO_SYNC = 1ULL << 0;
+constexpr uint64_t TRACE_VIDEO_RES = 1ULL << 1;
+constexpr uint64_t TRACE_VIDEO_COLOR = 1ULL << 2;
+constexpr uint64_t TRACE_VIDEO_BORDER_V = 1ULL << 3;
+constexpr uint64_t TRACE_VIDEO_BORDER_H = 1ULL << 4;
+constexpr uint64_t TRACE_VIDEO_ADDR = 1ULL << 5;
+constexpr uint64_t TRACE_VIDEO_VBL = 1ULL << 6;
+constexpr uint64_t TRACE_VIDEO_HBL = 1ULL << 7;
+constexpr uint64_t TRACE_VIDEO_STE = 1ULL << 8;
+constexpr uint64_t TRACE_MFP_EXCEPTION = 1ULL << 9;
+constexpr uint64_t TRACE_MFP_START = 1ULL << 10;
+constexpr uint64_t TRACE_MFP_READ = 1ULL << 11;
+constexpr uint64_t TRACE_MFP_WRITE = 1ULL << 12;
+constexpr uint64_t TRACE_PSG_READ = 1ULL << 13;
+constexpr uint64_t TRACE_PSG_WRITE = 1ULL << 14;
+constexpr uint64_t TRACE_CPU_PAIRING = 1ULL << 15;
+constexpr uint64_t TRACE_CPU_DISASM = 1ULL << 16;
+constexpr uint64_t TRACE_CPU_EXCEPTION = 1ULL << 17;
+constexpr uint64_t TRACE_INT = 1ULL << 18;
+constexpr uint64_t TRACE_FDC = 1ULL << 19;
+constexpr uint64_t TRACE_ACIA = 1ULL << 20;
+constexpr uint64_t TRACE_IKBD_CMDS = 1ULL << 21;
+constexpr uint64_t TRACE_IKBD_ACIA = 1ULL << 22;
+constexpr uint64_t TRACE_IKBD_EXEC = 1ULL << 23;
+constexpr uint64_t TRACE_BLITTER = 1ULL << 24;
+constexpr uint64_t TRACE_OS_BIOS = 1ULL << 25;
+constexpr uint64_t TRACE_OS_XBIOS = 1ULL << 26;
+constexpr uint64_t TRACE_OS_GEMDOS = 1ULL << 27;
+constexpr uint64_t TRACE_OS_VDI = 1ULL << 28;
+constexpr uint64_t TRACE_OS_AES = 1ULL << 29;
+constexpr uint64_t TRACE_IOMEM_RD = 1ULL << 30;
+constexpr uint64_t TRACE_IOMEM_WR = 1ULL << 31;
+constexpr uint64_t TRACE_DMASND = 1ULL << 32;
+constexpr uint64_t TRACE_CROSSBAR = 1ULL << 33;
+constexpr uint64_t TRACE_VIDEL = 1ULL << 34;
+constexpr uint64_t TRACE_DSP_HOST_INTERFACE = 1ULL << 35;
+constexpr uint64_t TRACE_DSP_HOST_COMMAND = 1ULL << 36;
+constexpr uint64_t TRACE_DSP_HOST_SSI = 1ULL << 37;
+constexpr uint64_t TRACE_DSP_DISASM = 1ULL << 38;
+constexpr uint64_t TRACE_DSP_DISASM_REG = 1ULL << 39;
+constexpr uint64_t TRACE_DSP_DISASM_MEM = 1ULL << 40;
+constexpr uint64_t TRACE_DSP_STATE = 1ULL << 41;
+constexpr uint64_t TRACE_DSP_INTERRUPT = 1ULL << 42;
+constexpr uint64_t TRACE_DSP_SYMBOLS = 1ULL << 43;
+constexpr uint64_t TRACE_CPU_SYMBOLS = 1ULL << 44;
+constexpr uint64_t TRACE_NVRAM = 1ULL << 45;
+constexpr uint64_t TRACE_SCSI_CMD = 1ULL << 46;
+constexpr uint64_t TRACE_NATFEATS = 1ULL << 47;
+constexpr uint64_t TRACE_KEYMAP = 1ULL << 48;
+constexpr uint64_t TRACE_MIDI = 1ULL << 49;
+constexpr uint64_t TRACE_IDE = 1ULL << 50;
+constexpr uint64_t TRACE_OS_BASE = 1ULL << 51;
+constexpr uint64_t TRACE_SCSIDRV = 1ULL << 52;
+
+// True when any of the given trace bits is selected: one load and one test.
+inline bool LOG_TRACE_LEVEL(uint64_t mask) { return (TraceFlags & mask) != 0; }
+
+// Exception-debug bits (stored in ConfigLog::nExceptionDebugMask)
+constexpr uint32_t EXCEPT_BUS = 0x1;
+constexpr uint32_t EXCEPT_ADDRESS = 0x2;
+constexpr uint32_t EXCEPT_ILLEGAL = 0x4;
+constexpr uint32_t EXCEPT_ZERODIV = 0x8;
+constexpr uint32_t EXCEPT_CHK = 0x10;
+constexpr uint32_t EXCEPT_TRAPV = 0x20;
+constexpr uint32_t EXCEPT_PRIVILEGE = 0x40;
+constexpr uint32_t EXCEPT_TRACE = 0x80;
+constexpr uint32_t EXCEPT_NOHANDLER = 0x100;
+constexpr uint32_t EXCEPT_DSP = 0x200;
+constexpr uint32_t EXCEPT_AUTOSTART = 0x400;
+constexpr uint32_t EXCEPT_ALL = 0xFFFFFBFF; // everything but autostart
+
+// Start-up and shut-down
+void Log_SetDefaults();
+bool Log_Init();
+void Log_UnInit();
+int Log_SetAlertLevel(int level);
+
+// Messages
+void Log_Print(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void Log_AlertDlg(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void core_log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Parsers of level names and flag lists
+int Log_ParseLevel(const char *name);
+const char *Log_OptionFlags(const char *list);
+const char *Log_ParseExceptionFlags(const char *list);
+char *Log_MatchTrace(const char *text, int state);
