@@ -1,0 +1,37 @@
+// Start-up and shut-down, the run state of the emulator (running, paused,
+// quitting) and the frame pacing against host time.
+#pragma once
+
+#include <cstdint>
+
+// Run state
+extern bool EmulationActive;        // false while paused
+extern bool QuitRequested;          // a quit was requested and confirmed
+extern int QuitExitValue;           // what the program returns after a quit
+extern bool HostHasAccurateDelays;  // result of the start-up delay test
+extern int VblSlowdown;             // multiplier of the host frame duration, 1-8
+extern uint32_t ExitAfterVbls;      // exit after this many paced frames; 0 = never
+extern uint32_t PacedVblCount;      // frames paced since the last speed report
+extern uint32_t SpeedStartTicks;    // ticks when the fast-forward measurement started; 0 = none
+extern float LastMeasuredSpeed;     // frames per second of the previous report
+
+// Start-up requests filled by the command line
+extern bool RestoreSnapshotAtStart; // --memstate given
+extern bool RestoreAutoSaveAtStart; // restore the auto-save snapshot
+extern bool RecordAviAtStart;       // --avirecord
+
+// The whole program: start-up, the emulation, shut-down; returns the exit value.
+int Main_Program(int argc, char **argv);
+
+// Run-state changes
+bool Main_Pause(bool visualize);
+bool Main_Resume();
+void Main_AskQuit(int exit_value);
+void Main_SetExitAfterVbls(int n);
+bool Main_SetSlowdown(int factor);
+
+// Frame pacing and host events
+void Main_PaceVbl();
+void Main_PollHostEvents();
+void Main_WarpMouse(int x, int y, bool force);
+void Main_SetWindowTitle(const char *title);
