@@ -1,0 +1,31 @@
+// The CPU core's own configuration: a pending copy that the machine glue
+// fills from the emulator configuration, and the current copy that the core
+// reads. A change takes effect through the core's configuration change.
+#pragma once
+
+#include <cstdint>
+
+struct CpuConfig {
+	uint32_t jit_alt_mode;       // with a translation-cache size: matrix mode 2 instead of 1
+	uint8_t jit_fpu;
+	uint32_t jit_cache_size;     // always 0
+	uint8_t cycle_exact;         // cycle-exact accuracy
+	uint32_t clock_multiplier;   // 512 from the configuration
+	uint32_t cpu_frequency;      // 1000000 is turned into 0 by the fix-up
+	uint8_t memory_cycle_exact;  // equal to cycle_exact
+	int32_t speed;               // negative: as fast as possible; 0 real speed
+	double speed_throttle;
+	uint32_t cpu_level;          // 0-5
+	uint32_t cpu_model;          // 68000 .. 68060
+	uint32_t mmu_model;          // 0 or 68030/68040/68060
+	uint32_t cpu_revision;       // 68060 revision in PCR
+	uint32_t fpu_model;          // 0, 68881, 68882, 68040, 68060
+	uint32_t fpu_revision;
+	uint8_t prefetch;            // prefetch-accurate mode
+	uint8_t trap_unimplemented_integer;
+	uint8_t trap_unimplemented_fpu;
+	uint8_t address_24bit;       // 24-bit addressing
+};
+
+extern CpuConfig current_cpu_config; // what the core runs with
+extern CpuConfig pending_cpu_config; // what the glue asks for next

@@ -1,0 +1,91 @@
+// The emulated 680x0's state: the register file every handler, run loop and
+// device glue reads and writes directly, the condition codes kept apart from
+// SR, and the special-flag word that asks the run loop for work between
+// instructions.
+#pragma once
+
+#include <cstdint>
+
+// FPU registers and the pending FPU exception (68881/68882 or internal FPU)
+struct FpuState {
+	double fp_regs[8];           // FP0-FP7 as host doubles
+	double last_result;          // source of the FPSR condition codes (1.0 after reset)
+	uint32_t status_bits;        // exception-status bits, FPSR exception-byte layout
+	uint32_t fpcr;
+	uint32_t fpsr;               // stored part of FPSR
+	uint32_t fpiar;
+	uint32_t busy;               // selects IDLE rather than NULL frames in FSAVE
+	uint32_t pending_state;      // 0 none, 1 FPU exception taken, 2 unimplemented data type
+	double pending_operand1;
+	double pending_operand2;
+	uint32_t pending_packed[3];
+	uint16_t pending_opcode;
+	uint16_t pending_extension;
+	uint16_t pending_kind;       // FpuExceptionKind
+	uint16_t pending_marker;     // 0xFFFF when an exception is raised
+	uint8_t exception_taken;     // an FPU routine changed the program flow
+	uint8_t branch_taken;        // FBcc/FDBcc branched
+};
+
+// The register file. Fields before `cycleunit` are cleared by a cold reset.
+struct CpuRegFile {
+	uint32_t regs[16];           // D0-D7, A0-A7; A7 is always the active stack pointer
+	uint32_t pc;                 // program counter
+	uint8_t *pc_host;            // fast mode: host address of the next instruction word
+	uint8_t *pc_host_base;       // fast mode: host address corresponding to pc
+	uint32_t opcode;             // opcode of the executing instruction
+	uint32_t instr_pc;           // address of the executing instruction
+	uint16_t irc;                // 68000/68010 prefetch: the word after the opcode
+	uint16_t ir;                 // 68000/68010 prefetch: instruction register
+	uint16_t data_bus;           // last word that crossed the data bus
+	uint32_t SpecialFlags;       // work requests between instructions (SPCFLAG_*)
+	uint32_t chip_latch;
+	uint32_t usp, isp, msp;      // user, interrupt and master stack pointers
+	uint16_t sr;                 // status register as last composed
+	uint8_t t1, t0, s, m;        // trace, supervisor and master bits
+	uint8_t stopped;             // STOP or LPSTOP executed
+	int32_t halted;              // double-fault halt state
+	int32_t exception_number;    // exception being processed
+	int32_t imask;               // interrupt priority mask 0-7
+	int32_t ipl;                 // interrupt level acted on by the run loop
+	int32_t ipl_sampled;         // level sampled from the interrupt lines
+	uint32_t vbr, sfc, dfc;      // vector base, source and destination function codes
+	FpuState fpu;
+	uint32_t cacr, caar;         // cache control and address registers
+	uint32_t itt0, itt1, dtt0, dtt1; // 68040/68060 transparent translation
+	uint32_t tc, mmusr, urp, srp, buscr; // 68040/68060 MMU, 68060 bus control
+	uint32_t pcr;                // 68060 processor configuration
+	int32_t pc_access_mode;      // how pc is kept (handler-table dependent)
+	int32_t cycleunit;           // 1/256-cycle units per bus cycle of the emulated CPU
+};
+
+// Condition codes kept apart from SR, in the layout host arithmetic gives.
+struct CpuCondCodes {
+	uint32_t nzvc; // N bit 15, Z bit 14, C bit 8, V bit 0
+	uint32_t x;    // X bit 8
+};
+
+extern CpuRegFile regs;
+extern CpuCondCodes regflags;
+
+// SpecialFlags bits
+constexpr uint32_t SPCFLAG_DEBUGGER = 0x0001;       // call the debugger hook after each instruction
+constexpr uint32_t SPCFLAG_STOP = 0x0002;           // STOP/LPSTOP executed
+constexpr uint32_t SPCFLAG_BUSERROR = 0x0004;       // take a bus error before the next instruction
+constexpr uint32_t SPCFLAG_INT = 0x0008;            // compare pending level with the mask (68000/68010 prefetch)
+constexpr uint32_t SPCFLAG_BRK = 0x0010;            // leave the run loop
+constexpr uint32_t SPCFLAG_TRACE = 0x0040;          // trace enabled
+constexpr uint32_t SPCFLAG_DOTRACE = 0x0080;        // take a trace exception after this instruction
+constexpr uint32_t SPCFLAG_DOINT = 0x0100;          // re-evaluate interrupts before the next instruction
+constexpr uint32_t SPCFLAG_MFP = 0x0200;            // re-evaluate the MFP interrupt line
+constexpr uint32_t SPCFLAG_MODE_CHANGE = 0x0800;    // CPU mode change: rebuild and re-enter
+constexpr uint32_t SPCFLAG_DSP = 0x1000;            // DSP host interrupt raised
+constexpr uint32_t SPCFLAG_CPURESET = 0x8000;       // CPU reset performed or requested
+
+inline void M68000_SetSpecial(uint32_t flags) { regs.SpecialFlags |= flags; }
+inline void M68000_UnsetSpecial(uint32_t flags) { regs.SpecialFlags &= ~flags; }
+
+// Register access by number (0-7 data, 8-15 address)
+inline uint32_t &m68k_dreg(int n) { return regs.regs[n]; }
+inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
+inline uint32_t m68k_getpc() { return regs.pc; }

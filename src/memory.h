@@ -1,0 +1,141 @@
+// Memory banks and the bank map: one MemoryBank pointer per 64 KB of the
+// 32-bit address space. Every CPU and device access looks up its bank by
+// address >> 16; plain RAM and ROM banks are read and written inline (a mask,
+// one load or store and a byte swap), everything else through the bank's
+// access functions.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Area types of a bank (MemoryBank::flags)
+constexpr uint32_t BANK_RAM = 0x01;
+constexpr uint32_t BANK_ROM = 0x02;
+constexpr uint32_t BANK_IO = 0x08;
+constexpr uint32_t BANK_NONE = 0x10;
+
+// Inline access allowed (MemoryBank::direct): the access is a plain load or
+// store at host_base + ((address - start) & mask), with no side effects.
+constexpr uint8_t BANK_DIRECT_READ = 0x01;
+constexpr uint8_t BANK_DIRECT_WRITE = 0x02;
+
+struct MemoryBank {
+	uint32_t (*lget)(uint32_t address);             // 32-bit read
+	uint32_t (*wget)(uint32_t address);             // 16-bit read, zero-extended
+	uint32_t (*bget)(uint32_t address);             // 8-bit read, zero-extended
+	void (*lput)(uint32_t address, uint32_t value); // 32-bit write
+	void (*wput)(uint32_t address, uint32_t value); // 16-bit write (low 16 bits)
+	void (*bput)(uint32_t address, uint32_t value); // 8-bit write (low 8 bits)
+	uint8_t *(*xlate)(uint32_t address);            // host address of an emulated address
+	bool (*check)(uint32_t address, uint32_t size); // bytes lie in the bank's storage
+	uint8_t *host_base;                             // storage, null where there is none
+	const char *label;
+	const char *name;
+	uint32_t (*lgeti)(uint32_t address);            // 32-bit instruction fetch
+	uint32_t (*wgeti)(uint32_t address);            // 16-bit instruction fetch
+	uint32_t flags;                                 // BANK_RAM, BANK_ROM, BANK_IO, BANK_NONE
+	uint32_t mask;                                  // offset mask of the storage
+	uint32_t start;                                 // first emulated address of the storage
+	uint8_t direct;                                 // BANK_DIRECT_READ / BANK_DIRECT_WRITE
+};
+
+// The map and its per-bank class bytes
+constexpr int MEMORY_BANKS = 65536;
+extern MemoryBank *MemoryBankMap[MEMORY_BANKS];
+extern uint8_t BankTimingClass[MEMORY_BANKS]; // 0/4 fixed cost, 1/2 cycle-exact bus wrappers
+extern uint8_t BankCacheable[MEMORY_BANKS];   // non-zero: 68020/68030 caches may hold it
+
+// Emulated memory: the 16 MB 24-bit image (big-endian), TT RAM apart.
+// Both buffers carry a few bytes of padding past their end, so that a
+// long access at the very last byte stays inside the host allocation.
+constexpr uint32_t ATARI_MEMORY_SIZE = 0x1000000;
+constexpr uint32_t MEMORY_PADDING = 8;
+extern uint8_t *AtariMemory;
+extern uint32_t STRamSize; // ST RAM size of the current boot in bytes
+
+// Big-endian helpers for host buffers
+inline uint32_t Memory_LoadBE32(const uint8_t *p)
+{
+	uint32_t v;
+	std::memcpy(&v, p, 4);
+	return __builtin_bswap32(v);
+}
+inline uint32_t Memory_LoadBE16(const uint8_t *p)
+{
+	uint16_t v;
+	std::memcpy(&v, p, 2);
+	return __builtin_bswap16(v);
+}
+inline void Memory_StoreBE32(uint8_t *p, uint32_t v)
+{
+	v = __builtin_bswap32(v);
+	std::memcpy(p, &v, 4);
+}
+inline void Memory_StoreBE16(uint8_t *p, uint32_t v)
+{
+	uint16_t w = __builtin_bswap16(static_cast<uint16_t>(v));
+	std::memcpy(p, &w, 2);
+}
+
+inline MemoryBank *Memory_GetBank(uint32_t address) { return MemoryBankMap[address >> 16]; }
+inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
+{
+	return b->host_base + ((address - b->start) & b->mask);
+}
+
+// Accesses through the map (CPU access sets, bus wrappers, devices)
+inline uint32_t get_long(uint32_t address)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_READ)
+		return Memory_LoadBE32(Memory_DirectPointer(b, address));
+	return b->lget(address);
+}
+inline uint32_t get_word(uint32_t address)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_READ)
+		return Memory_LoadBE16(Memory_DirectPointer(b, address));
+	return b->wget(address);
+}
+inline uint32_t get_byte(uint32_t address)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_READ)
+		return *Memory_DirectPointer(b, address);
+	return b->bget(address);
+}
+inline void put_long(uint32_t address, uint32_t value)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_WRITE)
+		Memory_StoreBE32(Memory_DirectPointer(b, address), value);
+	else
+		b->lput(address, value);
+}
+inline void put_word(uint32_t address, uint32_t value)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_WRITE)
+		Memory_StoreBE16(Memory_DirectPointer(b, address), value);
+	else
+		b->wput(address, value);
+}
+inline void put_byte(uint32_t address, uint32_t value)
+{
+	const MemoryBank *b = Memory_GetBank(address);
+	if (b->direct & BANK_DIRECT_WRITE)
+		*Memory_DirectPointer(b, address) = static_cast<uint8_t>(value);
+	else
+		b->bput(address, value);
+}
+
+// Building the map
+void Memory_Init();     // allocates AtariMemory (once)
+void Memory_UnInit();
+void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_start);
+void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size);
+void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_size,
+                          uint8_t timing_class, uint8_t cacheable);
+void Memory_FreeTTRam();
+bool memory_region_bus_error(uint32_t address);
