@@ -1,11 +1,1040 @@
-// Placeholder bodies; being implemented.
+// The live configuration record: its built-in defaults, applying it to the
+// components that keep derived state, and the configuration file, an
+// INI-style text of bracketed sections and "key = value" lines described by
+// one key table per section.
 #include "configuration.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <vector>
+
+#include "clockstimings.h"
+#include "host/hostfs.h"
+#include "keymap.h"
+#include "log.h"
+#include "m68000.h"
+#include "main.h"
+#include "paths.h"
+#include "str.h"
 
 ConfigParams Config;
 char UserConfigFilePath[FILE_PATH_MAX];
 
-void Configuration_SetDefaults() {}
-void Configuration_ApplySettings(bool reset) {}
-void Configuration_LoadFile(const char *path) {}
-void Configuration_SaveFile(const char *path) {}
-void Configuration_MemorySnapShot_Capture(bool save) {}
+namespace {
+
+// Keys of older files, read but never written: the machine number of the
+// old [System] section (-1 = not given) and its real-time-clock flag, which
+// told an ST from a Mega ST.
+int OldMachineType = -1;
+bool OldRealTimeClock = false;
+
+// ---------------------------------------------------------------------------
+// Key tables
+
+constexpr ConfigKeyEntry BoolKey(const char *key, bool &field)
+{
+	return {key, ConfigValueType::Bool, &field};
+}
+constexpr ConfigKeyEntry IntKey(const char *key, int &field)
+{
+	return {key, ConfigValueType::Int, &field};
+}
+constexpr ConfigKeyEntry StringKey(const char *key, char (&field)[FILE_PATH_MAX])
+{
+	return {key, ConfigValueType::String, field};
+}
+constexpr ConfigKeyEntry HostKey(const char *key, int &field)
+{
+	return {key, ConfigValueType::Key, &field};
+}
+constexpr ConfigKeyEntry EndOfTable = {nullptr, ConfigValueType::Int, nullptr};
+
+constexpr ConfigKeyEntry LogKeys[] = {
+	StringKey("sLogFileName",      Config.Log.sLogFileName),
+	StringKey("sTraceFileName",    Config.Log.sTraceFileName),
+	IntKey   ("nExceptionDebugMask", Config.Log.nExceptionDebugMask),
+	IntKey   ("nTextLogLevel",     Config.Log.nTextLogLevel),
+	IntKey   ("nAlertDlgLogLevel", Config.Log.nAlertDlgLogLevel),
+	BoolKey  ("bConfirmQuit",      Config.Log.bConfirmQuit),
+	BoolKey  ("bNatFeats",         Config.Log.bNatFeats),
+	BoolKey  ("bConsoleWindow",    Config.Log.bConsoleWindow),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry DebuggerKeys[] = {
+	IntKey ("nNumberBase",    Config.Debugger.nNumberBase),
+	IntKey ("nDisasmLines",   Config.Debugger.nDisasmLines),
+	IntKey ("nMemdumpLines",  Config.Debugger.nMemdumpLines),
+	IntKey ("nDisasmOptions", Config.Debugger.nDisasmOptions),
+	BoolKey("bDisasmQel",     Config.Debugger.bDisasmQel),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry ScreenKeys[] = {
+	IntKey ("nMonitorType",          Config.Screen.nMonitorType),
+	IntKey ("nFrameSkips",           Config.Screen.nFrameSkips),
+	BoolKey("bFullScreen",           Config.Screen.bFullScreen),
+	BoolKey("bKeepResolution",       Config.Screen.bKeepResolution),
+	BoolKey("bKeepResolutionST",     Config.Screen.bKeepResolutionST),
+	BoolKey("bAllowOverscan",        Config.Screen.bAllowOverscan),
+	IntKey ("nSpec512Threshold",     Config.Screen.nSpec512Threshold),
+	IntKey ("nForceBpp",             Config.Screen.nForceBpp),
+	BoolKey("bAspectCorrect",        Config.Screen.bAspectCorrect),
+	BoolKey("bUseExtVdiResolutions", Config.Screen.bUseExtVdiResolutions),
+	IntKey ("nVdiWidth",             Config.Screen.nVdiWidth),
+	IntKey ("nVdiHeight",            Config.Screen.nVdiHeight),
+	IntKey ("nVdiColors",            Config.Screen.nVdiColors),
+	BoolKey("bMouseWarp",            Config.Screen.bMouseWarp),
+	BoolKey("bShowStatusbar",        Config.Screen.bShowStatusbar),
+	BoolKey("bShowDriveLed",         Config.Screen.bShowDriveLed),
+	BoolKey("bCrop",                 Config.Screen.bCrop),
+	BoolKey("bForceMax",             Config.Screen.bForceMax),
+	IntKey ("nMaxWidth",             Config.Screen.nMaxWidth),
+	IntKey ("nMaxHeight",            Config.Screen.nMaxHeight),
+	EndOfTable,
+};
+
+using JoystickTable = std::array<ConfigKeyEntry, 10>;
+
+constexpr JoystickTable MakeJoystickKeys(JoystickPortConfig &port)
+{
+	return {{
+		IntKey ("nJoystickMode",      port.nJoystickMode),
+		BoolKey("bEnableAutoFire",    port.bEnableAutoFire),
+		BoolKey("bEnableJumpOnFire2", port.bEnableJumpOnFire2),
+		IntKey ("nJoyId",             port.nJoyId),
+		HostKey("kUp",                port.nKeyCodeUp),
+		HostKey("kDown",              port.nKeyCodeDown),
+		HostKey("kLeft",              port.nKeyCodeLeft),
+		HostKey("kRight",             port.nKeyCodeRight),
+		HostKey("kFire",              port.nKeyCodeFire),
+		EndOfTable,
+	}};
+}
+
+// Older files held the same five keys as plain key codes.
+constexpr JoystickTable MakeOldJoystickKeys(JoystickPortConfig &port)
+{
+	return {{
+		IntKey("nKeyCodeUp",    port.nKeyCodeUp),
+		IntKey("nKeyCodeDown",  port.nKeyCodeDown),
+		IntKey("nKeyCodeLeft",  port.nKeyCodeLeft),
+		IntKey("nKeyCodeRight", port.nKeyCodeRight),
+		IntKey("nKeyCodeFire",  port.nKeyCodeFire),
+		EndOfTable,
+	}};
+}
+
+template <typename Make>
+constexpr std::array<JoystickTable, JOYSTICK_COUNT> MakeAllJoystickKeys(Make make)
+{
+	std::array<JoystickTable, JOYSTICK_COUNT> tables{};
+	for (int port = 0; port < JOYSTICK_COUNT; port++)
+		tables[port] = make(Config.Joysticks[port]);
+	return tables;
+}
+
+constexpr auto JoystickKeys = MakeAllJoystickKeys(MakeJoystickKeys);
+constexpr auto OldJoystickKeys = MakeAllJoystickKeys(MakeOldJoystickKeys);
+
+constexpr ConfigKeyEntry KeyboardKeys[] = {
+	BoolKey  ("bDisableKeyRepeat", Config.Keyboard.bDisableKeyRepeat),
+	IntKey   ("nKeymapType",       Config.Keyboard.nKeymapType),
+	StringKey("szMappingFileName", Config.Keyboard.szMappingFileName),
+	EndOfTable,
+};
+
+// The shortcut keys in file order; Pause comes before Debugger in the file
+// although the actions are numbered the other way round.
+struct ShortcutKeyName {
+	const char *key;     // current key, written as a key name
+	const char *old_key; // older key, a plain key code
+	ShortcutAction action;
+};
+
+constexpr ShortcutKeyName ShortcutKeyNames[SHORTCUT_KEYS] = {
+	{"kOptions",     "keyOptions",     SHORTCUT_OPTIONS},
+	{"kFullScreen",  "keyFullScreen",  SHORTCUT_FULLSCREEN},
+	{"kMouseMode",   "keyMouseMode",   SHORTCUT_MOUSEGRAB},
+	{"kColdReset",   "keyColdReset",   SHORTCUT_COLDRESET},
+	{"kWarmReset",   "keyWarmReset",   SHORTCUT_WARMRESET},
+	{"kScreenShot",  "keyScreenShot",  SHORTCUT_SCREENSHOT},
+	{"kBossKey",     "keyBossKey",     SHORTCUT_BOSSKEY},
+	{"kCursorEmu",   "keyCursorEmu",   SHORTCUT_CURSOREMU},
+	{"kFastForward", "keyFastForward", SHORTCUT_FASTFORWARD},
+	{"kRecAnim",     "keyRecAnim",     SHORTCUT_RECANIM},
+	{"kRecSound",    "keyRecSound",    SHORTCUT_RECSOUND},
+	{"kSound",       "keySound",       SHORTCUT_SOUND},
+	{"kPause",       "keyPause",       SHORTCUT_PAUSE},
+	{"kDebugger",    "keyDebugger",    SHORTCUT_DEBUG},
+	{"kQuit",        "keyQuit",        SHORTCUT_QUIT},
+	{"kLoadMem",     "keyLoadMem",     SHORTCUT_LOADMEM},
+	{"kSaveMem",     "keySaveMem",     SHORTCUT_SAVEMEM},
+	{"kInsertDiskA", "keyInsertDiskA", SHORTCUT_INSERTDISKA},
+	{"kSwitchJoy0",  "keySwitchJoy0",  SHORTCUT_JOY_0},
+	{"kSwitchJoy1",  "keySwitchJoy1",  SHORTCUT_JOY_1},
+	{"kSwitchPadA",  "keySwitchPadA",  SHORTCUT_PAD_A},
+	{"kSwitchPadB",  "keySwitchPadB",  SHORTCUT_PAD_B},
+};
+
+using ShortcutTable = std::array<ConfigKeyEntry, SHORTCUT_KEYS + 1>;
+
+constexpr ShortcutTable MakeShortcutKeys(int (&keys)[SHORTCUT_KEYS], bool old)
+{
+	ShortcutTable table{};
+	for (int i = 0; i < SHORTCUT_KEYS; i++) {
+		const ShortcutKeyName &name = ShortcutKeyNames[i];
+		table[i] = old ? IntKey(name.old_key, keys[name.action]) : HostKey(name.key, keys[name.action]);
+	}
+	table[SHORTCUT_KEYS] = EndOfTable;
+	return table;
+}
+
+constexpr ShortcutTable ShortcutWithModKeys = MakeShortcutKeys(Config.Shortcut.withModifier, false);
+constexpr ShortcutTable ShortcutWithoutModKeys = MakeShortcutKeys(Config.Shortcut.withoutModifier, false);
+constexpr ShortcutTable OldShortcutWithModKeys = MakeShortcutKeys(Config.Shortcut.withModifier, true);
+constexpr ShortcutTable OldShortcutWithoutModKeys = MakeShortcutKeys(Config.Shortcut.withoutModifier, true);
+
+constexpr ConfigKeyEntry SoundKeys[] = {
+	BoolKey  ("bEnableMicrophone",   Config.Sound.bEnableMicrophone),
+	BoolKey  ("bEnableSound",        Config.Sound.bEnableSound),
+	BoolKey  ("bEnableSoundSync",    Config.Sound.bEnableSoundSync),
+	IntKey   ("nPlaybackFreq",       Config.Sound.nPlaybackFreq),
+	IntKey   ("nSdlAudioBufferSize", Config.Sound.nSdlAudioBufferSize),
+	StringKey("szYMCaptureFileName", Config.Sound.szYMCaptureFileName),
+	IntKey   ("YmVolumeMixing",      Config.Sound.YmVolumeMixing),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry MemoryKeys[] = {
+	IntKey   ("nMemorySize",             Config.Memory.nMemorySize),
+	IntKey   ("nTTRamSize",              Config.Memory.nTTRamSize),
+	BoolKey  ("bAutoSave",               Config.Memory.bAutoSave),
+	StringKey("szMemoryCaptureFileName", Config.Memory.szMemoryCaptureFileName),
+	StringKey("szAutoSaveFileName",      Config.Memory.szAutoSaveFileName),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry FloppyKeys[] = {
+	BoolKey  ("bAutoInsertDiskB",     Config.DiskImage.bAutoInsertDiskB),
+	BoolKey  ("FastFloppy",           Config.DiskImage.FastFloppy),
+	BoolKey  ("EnableDriveA",         Config.DiskImage.EnableDriveA),
+	IntKey   ("DriveA_NumberOfHeads", Config.DiskImage.DriveA_NumberOfHeads),
+	BoolKey  ("EnableDriveB",         Config.DiskImage.EnableDriveB),
+	IntKey   ("DriveB_NumberOfHeads", Config.DiskImage.DriveB_NumberOfHeads),
+	IntKey   ("nWriteProtection",     Config.DiskImage.nWriteProtection),
+	StringKey("szDiskAZipPath",       Config.DiskImage.szDiskAZipPath),
+	StringKey("szDiskAFileName",      Config.DiskImage.szDiskAFileName),
+	StringKey("szDiskBZipPath",       Config.DiskImage.szDiskBZipPath),
+	StringKey("szDiskBFileName",      Config.DiskImage.szDiskBFileName),
+	StringKey("szDiskImageDirectory", Config.DiskImage.szDiskImageDirectory),
+	EndOfTable,
+};
+
+// ACSI device 0 is keyed here as the hard-disk image; only the first GEMDOS
+// directory name is keyed.
+constexpr ConfigKeyEntry HardDiskKeys[] = {
+	IntKey   ("nGemdosDrive",               Config.HardDisk.nGemdosDrive),
+	BoolKey  ("bBootFromHardDisk",          Config.HardDisk.bBootFromHardDisk),
+	BoolKey  ("bUseHardDiskDirectory",      Config.HardDisk.bUseHardDiskDirectory),
+	StringKey("szHardDiskDirectory",        Config.HardDisk.szHardDiskDirectory[0]),
+	IntKey   ("nGemdosCase",                Config.HardDisk.nGemdosCase),
+	IntKey   ("nWriteProtection",           Config.HardDisk.nWriteProtection),
+	BoolKey  ("bFilenameConversion",        Config.HardDisk.bFilenameConversion),
+	BoolKey  ("bUseHardDiskImage",          Config.Acsi[0].bUseDevice),
+	StringKey("szHardDiskImage",            Config.Acsi[0].sDeviceFile),
+	BoolKey  ("bUseIdeMasterHardDiskImage", Config.HardDisk.bUseIdeMasterHardDiskImage),
+	BoolKey  ("bUseIdeSlaveHardDiskImage",  Config.HardDisk.bUseIdeSlaveHardDiskImage),
+	StringKey("szIdeMasterHardDiskImage",   Config.HardDisk.szIdeMasterHardDiskImage),
+	StringKey("szIdeSlaveHardDiskImage",    Config.HardDisk.szIdeSlaveHardDiskImage),
+	EndOfTable,
+};
+
+// [ACSI] and [SCSI] key devices 1-7 (SCSI device 0 has no key).
+constexpr const char *DeviceKeyNames[7][2] = {
+	{"bUseDevice1", "sDeviceFile1"}, {"bUseDevice2", "sDeviceFile2"},
+	{"bUseDevice3", "sDeviceFile3"}, {"bUseDevice4", "sDeviceFile4"},
+	{"bUseDevice5", "sDeviceFile5"}, {"bUseDevice6", "sDeviceFile6"},
+	{"bUseDevice7", "sDeviceFile7"},
+};
+
+using DeviceTable = std::array<ConfigKeyEntry, 15>;
+
+constexpr DeviceTable MakeDeviceKeys(ConfigDiskDevice (&devices)[8])
+{
+	DeviceTable table{};
+	for (int id = 1; id < 8; id++) {
+		table[2 * id - 2] = BoolKey(DeviceKeyNames[id - 1][0], devices[id].bUseDevice);
+		table[2 * id - 1] = StringKey(DeviceKeyNames[id - 1][1], devices[id].sDeviceFile);
+	}
+	table[14] = EndOfTable;
+	return table;
+}
+
+constexpr DeviceTable AcsiKeys = MakeDeviceKeys(Config.Acsi);
+constexpr DeviceTable ScsiKeys = MakeDeviceKeys(Config.Scsi);
+
+constexpr ConfigKeyEntry RomKeys[] = {
+	StringKey("szTosImageFileName",       Config.Rom.szTosImageFileName),
+	BoolKey  ("bPatchTos",                Config.Rom.bPatchTos),
+	StringKey("szCartridgeImageFileName", Config.Rom.szCartridgeImageFileName),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry Rs232Keys[] = {
+	BoolKey  ("bEnableRS232",  Config.RS232.bEnableRS232),
+	StringKey("szOutFileName", Config.RS232.szOutFileName),
+	StringKey("szInFileName",  Config.RS232.szInFileName),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry PrinterKeys[] = {
+	BoolKey  ("bEnablePrinting",   Config.Printer.bEnablePrinting),
+	StringKey("szPrintToFileName", Config.Printer.szPrintToFileName),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry MidiKeys[] = {
+	BoolKey  ("bEnableMidi",      Config.Midi.bEnableMidi),
+	StringKey("sMidiInFileName",  Config.Midi.sMidiInFileName),
+	StringKey("sMidiOutFileName", Config.Midi.sMidiOutFileName),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry SystemKeys[] = {
+	IntKey ("nCpuLevel",       Config.System.nCpuLevel),
+	IntKey ("nCpuFreq",        Config.System.nCpuFreq),
+	BoolKey("bCompatibleCpu",  Config.System.bCompatibleCpu),
+	IntKey ("nModelType",      Config.System.nModelType),
+	BoolKey("bBlitter",        Config.System.bBlitter),
+	IntKey ("nDSPType",        Config.System.nDSPType),
+	BoolKey("bPatchTimerD",    Config.System.bPatchTimerD),
+	BoolKey("bFastBoot",       Config.System.bFastBoot),
+	BoolKey("bFastForward",    Config.System.bFastForward),
+	BoolKey("bAddressSpace24", Config.System.bAddressSpace24),
+	BoolKey("bCycleExactCpu",  Config.System.bCycleExactCpu),
+	IntKey ("n_FPUType",       Config.System.n_FPUType),
+	BoolKey("bMMU",            Config.System.bMMU),
+	IntKey ("VideoTiming",     Config.System.VideoTiming),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry OldSystemKeys[] = {
+	IntKey ("nMachineType",   OldMachineType),
+	BoolKey("bRealTimeClock", OldRealTimeClock),
+	EndOfTable,
+};
+
+constexpr ConfigKeyEntry VideoKeys[] = {
+	IntKey   ("AviRecordVcodec", Config.Video.AviRecordVcodec),
+	IntKey   ("AviRecordFps",    Config.Video.AviRecordFps),
+	StringKey("AviRecordFile",   Config.Video.AviRecordFile),
+	EndOfTable,
+};
+
+struct ConfigSection {
+	const char *header;
+	const ConfigKeyEntry *table;
+};
+
+// Read after the old [System] keys, which need the machine translation at
+// once. Older key sets come first so that current keys override them.
+constexpr ConfigSection LoadOrder[] = {
+	{"[ShortcutsWithModifiers]",    OldShortcutWithModKeys.data()},
+	{"[ShortcutsWithoutModifiers]", OldShortcutWithoutModKeys.data()},
+	{"[Joystick0]", OldJoystickKeys[0].data()},
+	{"[Joystick1]", OldJoystickKeys[1].data()},
+	{"[Joystick2]", OldJoystickKeys[2].data()},
+	{"[Joystick3]", OldJoystickKeys[3].data()},
+	{"[Joystick4]", OldJoystickKeys[4].data()},
+	{"[Joystick5]", OldJoystickKeys[5].data()},
+	{"[Log]",       LogKeys},
+	{"[Debugger]",  DebuggerKeys},
+	{"[Screen]",    ScreenKeys},
+	{"[Joystick0]", JoystickKeys[0].data()},
+	{"[Joystick1]", JoystickKeys[1].data()},
+	{"[Joystick2]", JoystickKeys[2].data()},
+	{"[Joystick3]", JoystickKeys[3].data()},
+	{"[Joystick4]", JoystickKeys[4].data()},
+	{"[Joystick5]", JoystickKeys[5].data()},
+	{"[Keyboard]",  KeyboardKeys},
+	{"[KeyShortcutsWithMod]",    ShortcutWithModKeys.data()},
+	{"[KeyShortcutsWithoutMod]", ShortcutWithoutModKeys.data()},
+	{"[Sound]",     SoundKeys},
+	{"[Memory]",    MemoryKeys},
+	{"[Floppy]",    FloppyKeys},
+	{"[HardDisk]",  HardDiskKeys},
+	{"[ACSI]",      AcsiKeys.data()},
+	{"[SCSI]",      ScsiKeys.data()},
+	{"[ROM]",       RomKeys},
+	{"[RS232]",     Rs232Keys},
+	{"[Printer]",   PrinterKeys},
+	{"[Midi]",      MidiKeys},
+	{"[System]",    SystemKeys},
+	{"[Video]",     VideoKeys},
+};
+
+// [ACSI], [SCSI] and the older key sets are never written.
+constexpr ConfigSection SaveOrder[] = {
+	{"[Log]",       LogKeys},
+	{"[Debugger]",  DebuggerKeys},
+	{"[Screen]",    ScreenKeys},
+	{"[Joystick0]", JoystickKeys[0].data()},
+	{"[Joystick1]", JoystickKeys[1].data()},
+	{"[Joystick2]", JoystickKeys[2].data()},
+	{"[Joystick3]", JoystickKeys[3].data()},
+	{"[Joystick4]", JoystickKeys[4].data()},
+	{"[Joystick5]", JoystickKeys[5].data()},
+	{"[Keyboard]",  KeyboardKeys},
+	{"[KeyShortcutsWithMod]",    ShortcutWithModKeys.data()},
+	{"[KeyShortcutsWithoutMod]", ShortcutWithoutModKeys.data()},
+	{"[Sound]",     SoundKeys},
+	{"[Memory]",    MemoryKeys},
+	{"[Floppy]",    FloppyKeys},
+	{"[HardDisk]",  HardDiskKeys},
+	{"[ROM]",       RomKeys},
+	{"[RS232]",     Rs232Keys},
+	{"[Printer]",   PrinterKeys},
+	{"[Midi]",      MidiKeys},
+	{"[System]",    SystemKeys},
+	{"[Video]",     VideoKeys},
+};
+
+// ---------------------------------------------------------------------------
+// Defaults
+
+// Copies a default file name into its field. A name that does not fit is
+// refused, leaving the field empty: a cut name would point at another file.
+void SetDefaultName(char (&field)[FILE_PATH_MAX], const char *key, const char *dir, const char *name)
+{
+	const int length = name ? snprintf(field, FILE_PATH_MAX, "%s%c%s", dir, PATHSEP, name)
+	                        : snprintf(field, FILE_PATH_MAX, "%s", dir);
+	if (length < 0 || static_cast<size_t>(length) >= FILE_PATH_MAX) {
+		field[0] = '\0';
+		Log_Print(LOG_WARN, "Default %s is longer than %zu characters, left empty.\n", key, FILE_PATH_MAX - 1);
+	}
+}
+
+void SetDefaultText(char (&field)[FILE_PATH_MAX], const char *text)
+{
+	snprintf(field, FILE_PATH_MAX, "%s", text);
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file lines
+
+struct FileCloser {
+	void operator()(FILE *fp) const { fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Whole lines of a text file, each trimmed of white space at both ends and
+// of its line end. Lines are never split, whatever their length, so the tail
+// of an over-long line is never taken for a line of its own.
+class LineReader {
+public:
+	explicit LineReader(FILE *fp) : fp_(fp) {}
+	~LineReader() { free(buffer_); }
+	LineReader(const LineReader &) = delete;
+	LineReader &operator=(const LineReader &) = delete;
+
+	// The next line, or null at the end of the file or on a read error.
+	char *Next()
+	{
+		if (getline(&buffer_, &capacity_, fp_) < 0)
+			return nullptr;
+		return Str_Trim(buffer_);
+	}
+
+private:
+	FILE *fp_;
+	char *buffer_ = nullptr;
+	size_t capacity_ = 0;
+};
+
+bool StartsWithHeader(const char *line, const char *header)
+{
+	// Only the header's length is compared: "[Screen] old" still matches.
+	return strncmp(line, header, strlen(header)) == 0;
+}
+
+// The key of a "key = value" line, trimmed, cutting the line at its first
+// '=' the way strtok does; `rest` is left at the text after that '='.
+// Null for a line without any text besides '=' signs.
+char *SplitKey(char *line, char **rest)
+{
+	char *key = strtok_r(line, "=", rest);
+	return key ? Str_Trim(key) : nullptr;
+}
+
+// Decimal int as sscanf's "%d" reads it, but refusing values that do not fit.
+bool ParseInt(const char *text, int *value, bool *out_of_range)
+{
+	char *end = nullptr;
+	errno = 0;
+	const long parsed = strtol(text, &end, 10);
+	*out_of_range = false;
+	if (end == text)
+		return false;
+	if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+		*out_of_range = true;
+		return false;
+	}
+	*value = static_cast<int>(parsed);
+	return true;
+}
+
+void StoreValue(const char *file, const ConfigKeyEntry &row, const char *value)
+{
+	switch (row.type) {
+	case ConfigValueType::Bool:
+		// Any text other than TRUE or FALSE leaves the field as it was.
+		if (strcasecmp(value, "TRUE") == 0)
+			*static_cast<bool *>(row.field) = true;
+		else if (strcasecmp(value, "FALSE") == 0)
+			*static_cast<bool *>(row.field) = false;
+		return;
+	case ConfigValueType::Int: {
+		int number = 0;
+		bool out_of_range = false;
+		if (ParseInt(value, &number, &out_of_range))
+			*static_cast<int *>(row.field) = number;
+		else if (out_of_range)
+			Log_Print(LOG_WARN, "Configuration file %s: value of %s is out of range, ignored.\n", file, row.key);
+		return;
+	}
+	case ConfigValueType::String: {
+		const size_t length = strlen(value);
+		if (length >= FILE_PATH_MAX) {
+			Log_Print(LOG_WARN, "Configuration file %s: value of %s is longer than %zu characters, ignored.\n",
+			          file, row.key, FILE_PATH_MAX - 1);
+			return;
+		}
+		memcpy(row.field, value, length + 1);
+		return;
+	}
+	case ConfigValueType::Key:
+		*static_cast<int *>(row.field) = Keymap_GetKeyFromName(value);
+		return;
+	}
+}
+
+size_t TableRows(const ConfigKeyEntry *table)
+{
+	size_t rows = 0;
+	while (table[rows].field != nullptr)
+		rows++;
+	return rows;
+}
+
+// Header line, every key of the table and an empty line; keys written or -1.
+int WriteWholeSection(FILE *out, const ConfigKeyEntry *table, const char *section)
+{
+	fprintf(out, "%s\n", section);
+	int written = 0;
+	for (const ConfigKeyEntry *row = table; row->field != nullptr; row++) {
+		if (write_config_key(out, row) < 0)
+			return -1;
+		written++;
+	}
+	fprintf(out, "\n");
+	return written;
+}
+
+// Copies the rest of `in` into `out` with the section rewritten; keys
+// written or -1.
+int RewriteSection(LineReader &in, FILE *out, const ConfigKeyEntry *table, const char *section)
+{
+	char *line = nullptr;
+	bool found = false;
+	while (!found && (line = in.Next()) != nullptr) {
+		fprintf(out, "%s\n", line);
+		found = StartsWithHeader(line, section);
+	}
+	if (!found) {
+		// The section is new: it goes at the end of the file.
+		return WriteWholeSection(out, table, section);
+	}
+
+	// Keys keep their lines; keys of the table that the file did not have
+	// follow the known ones. Unknown keys and empty lines are dropped.
+	std::vector<bool> written(TableRows(table), false);
+	int count = 0;
+	while ((line = in.Next()) != nullptr && line[0] != '[') {
+		if (line[0] == '#') {
+			fprintf(out, "%s\n", line);
+			continue;
+		}
+		char *rest = nullptr;
+		const char *key = SplitKey(line, &rest);
+		if (key == nullptr)
+			continue;
+		for (size_t i = 0; i < written.size(); i++) {
+			if (strcmp(key, table[i].key) != 0)
+				continue;
+			if (write_config_key(out, &table[i]) < 0)
+				return -1;
+			written[i] = true;
+			count++;
+		}
+	}
+	for (size_t i = 0; i < written.size(); i++) {
+		if (written[i])
+			continue;
+		fprintf(stderr, "Wrote new token %s -> %s \n", section, table[i].key);
+		if (write_config_key(out, &table[i]) < 0)
+			return -1;
+		count++;
+	}
+	if (line != nullptr) {
+		// The section ended at the next section's header.
+		fprintf(out, "\n%s\n", line);
+		while ((line = in.Next()) != nullptr)
+			fprintf(out, "%s\n", line);
+	}
+	return count;
+}
+
+void LoadSection(const char *file, const ConfigSection &section)
+{
+	if (read_config_section(file, section.table, section.header) < 0)
+		fprintf(stderr, "Can not load configuration file %s (section %s).\n", file, section.header);
+}
+
+// The machine number of older files: 0 ST (Mega ST with the real-time
+// clock), 1 STE, 2 TT, 3 Falcon.
+void TranslateOldMachineType()
+{
+	switch (OldMachineType) {
+	case 0:
+		Config.System.nModelType = OldRealTimeClock ? MACHINE_MEGA_ST : MACHINE_ST;
+		break;
+	case 1:
+		Config.System.nModelType = MACHINE_STE;
+		break;
+	case 2:
+		Config.System.nModelType = MACHINE_TT;
+		break;
+	case 3:
+		Config.System.nModelType = MACHINE_FALCON;
+		break;
+	default:
+		break;
+	}
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Defaults and apply
+
+void Configuration_SetDefaults()
+{
+	const char *working_dir = Paths_GetWorkingDir();
+	const char *user_dir = Paths_GetUserConfigDir();
+	const char *data_dir = Paths_GetDataDir();
+
+	memset(&Config, 0, sizeof(Config));
+
+	ConfigLog &log = Config.Log;
+	SetDefaultText(log.sLogFileName, "stderr");
+	SetDefaultText(log.sTraceFileName, "stderr");
+	log.nExceptionDebugMask = EXCEPT_BUS | EXCEPT_ADDRESS | EXCEPT_DSP;
+	log.nTextLogLevel = LOG_INFO;
+	log.nAlertDlgLogLevel = LOG_ERROR;
+	log.bConfirmQuit = true;
+	log.bNatFeats = false;
+	log.bConsoleWindow = false;
+
+	ConfigDebugger &debugger = Config.Debugger;
+	debugger.nNumberBase = 10;
+	debugger.nDisasmLines = 8;
+	debugger.nMemdumpLines = 8;
+	// nDisasmOptions takes Disasm_GetOptions() when the disassembler exists.
+	debugger.bDisasmQel = false;
+
+	ConfigFloppy &floppy = Config.DiskImage;
+	floppy.bAutoInsertDiskB = true;
+	floppy.FastFloppy = false;
+	floppy.EnableDriveA = true;
+	// FDC_EnableDrive(0, true) joins here when the floppy controller exists.
+	floppy.EnableDriveB = true;
+	// FDC_EnableDrive(1, true) joins here when the floppy controller exists.
+	floppy.DriveA_NumberOfHeads = 2;
+	// FDC_SetDriveHeads(0, 2) joins here when the floppy controller exists.
+	floppy.DriveB_NumberOfHeads = 2;
+	// FDC_SetDriveHeads(1, 2) joins here when the floppy controller exists.
+	floppy.nWriteProtection = 0;
+	SetDefaultName(floppy.szDiskImageDirectory, "szDiskImageDirectory", working_dir, nullptr);
+	// The separator is added only where it fits; without it the name still
+	// names the same folder.
+	if (strlen(floppy.szDiskImageDirectory) + 1 < FILE_PATH_MAX)
+		File_AppendSeparator(floppy.szDiskImageDirectory);
+
+	ConfigHardDisk &hard_disk = Config.HardDisk;
+	hard_disk.nGemdosDrive = 0; // drive C:
+	hard_disk.bUseHardDiskDirectory = false;
+	hard_disk.bUseIdeMasterHardDiskImage = false;
+	hard_disk.bUseIdeSlaveHardDiskImage = false;
+	hard_disk.nWriteProtection = 0;
+	hard_disk.nGemdosCase = 0;
+	hard_disk.bFilenameConversion = false;
+	hard_disk.bBootFromHardDisk = false;
+	for (char (&dir)[FILE_PATH_MAX] : hard_disk.szHardDiskDirectory) {
+		SetDefaultName(dir, "szHardDiskDirectory", working_dir, nullptr);
+		File_StripTrailingSeparators(dir);
+	}
+	SetDefaultName(hard_disk.szIdeMasterHardDiskImage, "szIdeMasterHardDiskImage", working_dir, nullptr);
+	SetDefaultName(hard_disk.szIdeSlaveHardDiskImage, "szIdeSlaveHardDiskImage", working_dir, nullptr);
+
+	for (ConfigDiskDevice &device : Config.Acsi) {
+		device.bUseDevice = false;
+		SetDefaultName(device.sDeviceFile, "sDeviceFile", working_dir, nullptr);
+	}
+	for (ConfigDiskDevice &device : Config.Scsi) {
+		device.bUseDevice = false;
+		SetDefaultName(device.sDeviceFile, "sDeviceFile", working_dir, nullptr);
+	}
+
+	// Host joysticks are not known yet (Joy_GetMaxId joins with the joystick
+	// code): with none, every port keeps host joystick 0 and no port is
+	// switched to a real joystick.
+	for (JoystickPortConfig &port : Config.Joysticks) {
+		port.nJoystickMode = JOYSTICK_DISABLED;
+		port.bEnableAutoFire = false;
+		port.bEnableJumpOnFire2 = false;
+		port.nJoyId = 0;
+		port.nKeyCodeUp = 273;    // cursor up
+		port.nKeyCodeDown = 274;  // cursor down
+		port.nKeyCodeLeft = 276;  // cursor left
+		port.nKeyCodeRight = 275; // cursor right
+		port.nKeyCodeFire = 305;  // right control
+	}
+
+	ConfigKeyboard &keyboard = Config.Keyboard;
+	keyboard.bDisableKeyRepeat = false;
+	keyboard.nKeymapType = KEYMAP_SYMBOLIC;
+	keyboard.szMappingFileName[0] = '\0';
+
+	int (&with_mod)[SHORTCUT_KEYS] = Config.Shortcut.withModifier;
+	with_mod[SHORTCUT_OPTIONS] = 111;     // 'o'
+	with_mod[SHORTCUT_FULLSCREEN] = 13;   // return
+	with_mod[SHORTCUT_MOUSEGRAB] = 103;   // 'g'
+	with_mod[SHORTCUT_COLDRESET] = 99;    // 'c'
+	with_mod[SHORTCUT_WARMRESET] = 114;   // 'r'
+	with_mod[SHORTCUT_SCREENSHOT] = 115;  // 's'
+	with_mod[SHORTCUT_BOSSKEY] = 105;     // 'i'
+	with_mod[SHORTCUT_CURSOREMU] = 106;   // 'j'
+	with_mod[SHORTCUT_FASTFORWARD] = 119; // 'w'
+	with_mod[SHORTCUT_RECANIM] = 97;      // 'a'
+	with_mod[SHORTCUT_RECSOUND] = 121;    // 'y'
+	with_mod[SHORTCUT_SOUND] = 109;       // 'm'
+	with_mod[SHORTCUT_DEBUG] = 19;        // pause
+	with_mod[SHORTCUT_PAUSE] = 0;
+	with_mod[SHORTCUT_QUIT] = 113;        // 'q'
+	with_mod[SHORTCUT_LOADMEM] = 108;     // 'l'
+	with_mod[SHORTCUT_SAVEMEM] = 107;     // 'k'
+	with_mod[SHORTCUT_INSERTDISKA] = 100; // 'd'
+	with_mod[SHORTCUT_JOY_0] = 282;       // F1
+	with_mod[SHORTCUT_JOY_1] = 283;       // F2
+	with_mod[SHORTCUT_PAD_A] = 284;       // F3
+	with_mod[SHORTCUT_PAD_B] = 285;       // F4
+	int (&without_mod)[SHORTCUT_KEYS] = Config.Shortcut.withoutModifier;
+	for (int &key : without_mod)
+		key = 0;
+	without_mod[SHORTCUT_OPTIONS] = 293;    // F12
+	without_mod[SHORTCUT_FULLSCREEN] = 292; // F11
+	without_mod[SHORTCUT_PAUSE] = 112;      // 'p'
+
+	ConfigMemory &memory = Config.Memory;
+	memory.nMemorySize = 1;
+	memory.nTTRamSize = 0;
+	memory.bAutoSave = false;
+	SetDefaultName(memory.szMemoryCaptureFileName, "szMemoryCaptureFileName", user_dir, "dovrin.sav");
+	SetDefaultName(memory.szAutoSaveFileName, "szAutoSaveFileName", user_dir, "auto.sav");
+
+	Config.Printer.bEnablePrinting = false;
+	SetDefaultName(Config.Printer.szPrintToFileName, "szPrintToFileName", user_dir, "dovrin.prn");
+
+	Config.RS232.bEnableRS232 = false;
+	SetDefaultText(Config.RS232.szOutFileName, "/dev/modem");
+	SetDefaultText(Config.RS232.szInFileName, "/dev/modem");
+
+	Config.Midi.bEnableMidi = false;
+	SetDefaultText(Config.Midi.sMidiInFileName, "/dev/snd/midiC1D0");
+	SetDefaultText(Config.Midi.sMidiOutFileName, "/dev/snd/midiC1D0");
+
+	ConfigScreen &screen = Config.Screen;
+	screen.nMonitorType = MONITOR_TYPE_RGB;
+	screen.nFrameSkips = 5;
+	screen.bFullScreen = false;
+	screen.bKeepResolution = true;
+	screen.bKeepResolutionST = false;
+	screen.bAllowOverscan = true;
+	screen.bAspectCorrect = true;
+	screen.bUseExtVdiResolutions = false;
+	screen.nSpec512Threshold = 1;
+	screen.nForceBpp = 0;
+	screen.nVdiColors = 2; // 16 colours
+	screen.nVdiWidth = 640;
+	screen.nVdiHeight = 480;
+	screen.bMouseWarp = true;
+	screen.bShowStatusbar = true;
+	screen.bShowDriveLed = true;
+	screen.bCrop = false;
+	screen.bForceMax = false;
+	screen.nMaxWidth = 832;
+	screen.nMaxHeight = 588;
+
+	ConfigSound &sound = Config.Sound;
+	sound.bEnableMicrophone = true;
+	sound.bEnableSound = true;
+	sound.bEnableSoundSync = false;
+	sound.nPlaybackFreq = 44100;
+	sound.nSdlAudioBufferSize = 0; // automatic
+	SetDefaultName(sound.szYMCaptureFileName, "szYMCaptureFileName", working_dir, "dovrin.wav");
+	sound.YmVolumeMixing = 2; // table
+
+	SetDefaultName(Config.Rom.szTosImageFileName, "szTosImageFileName", data_dir, "tos.img");
+	Config.Rom.bPatchTos = true;
+	Config.Rom.szCartridgeImageFileName[0] = '\0';
+
+	ConfigSystem &system = Config.System;
+	system.nCpuLevel = 0;
+	system.nCpuFreq = 8;
+	system.bCompatibleCpu = true;
+	system.nModelType = MACHINE_ST;
+	system.bBlitter = false;
+	system.nDSPType = DSP_TYPE_NONE;
+	system.bPatchTimerD = true;
+	system.bFastBoot = false;
+	system.bFastForward = false;
+	system.bAddressSpace24 = true;
+	system.VideoTiming = 3; // WS3
+	system.bCycleExactCpu = true;
+	system.n_FPUType = FPU_NONE;
+	system.bFpuCompatFlag = true;
+	system.bMMU = false;
+
+	Config.Video.AviRecordVcodec = 2; // PNG
+	Config.Video.AviRecordFps = 0;    // the machine's rate
+	SetDefaultName(Config.Video.AviRecordFile, "AviRecordFile", working_dir, "dovrin.avi");
+
+	// A user folder name that leaves no room for the file name falls back
+	// to the file of the working folder.
+	if (strlen(user_dir) > 246)
+		snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "dovrin.cfg");
+	else
+		snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s%cdovrin.cfg", user_dir, PATHSEP);
+}
+
+void Configuration_ApplySettings(bool reset)
+{
+	ConfigScreen &screen = Config.Screen;
+	if (reset) {
+		// The video's VDI-mode flag takes bUseExtVdiResolutions, its monochrome
+		// flag (VDI with 2 colours, or mono monitor without VDI) and then its
+		// ST-high resolution setting join here when the video exists; so do
+		// VDI_SetResolution(nVdiColors, nVdiWidth, nVdiHeight) and the VDI/AES
+		// trap interception in VDI mode.
+	}
+	// Above 4 the automatic frame skipping keeps its current count.
+	if (screen.nFrameSkips <= 4)
+		Main_SetVideoFrameSkips(screen.nFrameSkips);
+	if (screen.nForceBpp <= 14)
+		screen.nForceBpp = 0;
+
+	ClocksTimings_SetMachine(Config.System.nModelType);
+	// Video_SetSystemTimings(nModelType, VideoTiming) joins here when the video exists.
+
+	// The sound code's buffer size takes nSdlAudioBufferSize, 1-9 raised to 10
+	// and above 100 lowered to 100, when the sound code exists; the record
+	// keeps the value as given.
+	// Audio_SetOutputRate(nPlaybackFreq) joins here when the audio output exists.
+
+	ConfigSound &sound = Config.Sound;
+	if (sound.YmVolumeMixing < 1 || sound.YmVolumeMixing > 3)
+		sound.YmVolumeMixing = 2;
+	// The sound code takes YmVolumeMixing and Sound_SetYmVolumeMixing() runs
+	// here when the sound code exists.
+
+	// On the Falcon Recalculate_clock_Cycles() joins here with the sound code.
+	M68000_ApplyCpuConfig();
+
+	File_MakeAbsoluteName(Config.Rom.szTosImageFileName);
+	if (Config.Rom.szCartridgeImageFileName[0] != '\0')
+		File_MakeAbsoluteName(Config.Rom.szCartridgeImageFileName);
+	File_StripTrailingSeparators(Config.HardDisk.szHardDiskDirectory[0]);
+	File_MakeAbsoluteName(Config.HardDisk.szHardDiskDirectory[0]);
+	File_MakeAbsoluteName(Config.Memory.szMemoryCaptureFileName);
+	File_MakeAbsoluteName(sound.szYMCaptureFileName);
+	if (Config.Keyboard.szMappingFileName[0] != '\0')
+		File_MakeAbsoluteName(Config.Keyboard.szMappingFileName);
+	File_MakeAbsoluteName(Config.Video.AviRecordFile);
+	for (ConfigDiskDevice &device : Config.Acsi)
+		File_MakeAbsoluteName(device.sDeviceFile);
+	for (ConfigDiskDevice &device : Config.Scsi)
+		File_MakeAbsoluteName(device.sDeviceFile);
+
+	// Device names may be the standard streams; those stay as they are.
+	File_MakeAbsoluteUnlessStream(Config.Log.sLogFileName);
+	File_MakeAbsoluteUnlessStream(Config.Log.sTraceFileName);
+	File_MakeAbsoluteUnlessStream(Config.RS232.szInFileName);
+	File_MakeAbsoluteUnlessStream(Config.RS232.szOutFileName);
+	File_MakeAbsoluteUnlessStream(Config.Midi.sMidiInFileName);
+	File_MakeAbsoluteUnlessStream(Config.Midi.sMidiOutFileName);
+	File_MakeAbsoluteUnlessStream(Config.Printer.szPrintToFileName);
+
+	// FDC_EnableDrive(0/1, EnableDriveA/B) and FDC_SetDriveHeads(0/1,
+	// DriveA/B_NumberOfHeads) join here when the floppy controller exists.
+	// Disasm_SetCPUType(nCpuLevel, n_FPUType) joins here with the disassembler.
+	// DSP_Enable() for nDSPType 2, else DSP_Disable(), join here with the DSP.
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file
+
+int read_config_section(const char *file, const ConfigKeyEntry *table, const char *section)
+{
+	FilePtr fp(fopen(file, "r"));
+	if (!fp)
+		return -1;
+	LineReader in(fp.get());
+
+	char *line = nullptr;
+	while ((line = in.Next()) != nullptr && !StartsWithHeader(line, section)) {
+	}
+	if (line == nullptr)
+		return 0;
+
+	int applied = 0;
+	for (int line_number = 1; (line = in.Next()) != nullptr && line[0] != '['; line_number++) {
+		if (line[0] == '#')
+			continue;
+		char *rest = nullptr;
+		const char *key = SplitKey(line, &rest);
+		if (key == nullptr || key[0] == '\0')
+			continue;
+		for (const ConfigKeyEntry *row = table; row->field != nullptr; row++) {
+			if (strcmp(key, row->key) != 0)
+				continue;
+			// A value ends at the next '=' sign; a key name takes the whole
+			// rest of the line, since the keys "=" and "Keypad =" have one.
+			char *raw = row->type == ConfigValueType::Key ? rest : strtok_r(nullptr, "=", &rest);
+			const char *value = raw ? Str_Trim(raw) : nullptr;
+			if (value == nullptr) {
+				if (row->type != ConfigValueType::String && row->type != ConfigValueType::Key) {
+					fprintf(stdout, "Error in Config file %s on line %d\n", file, line_number);
+					continue;
+				}
+				value = "";
+			}
+			StoreValue(file, *row, value);
+			applied++;
+		}
+	}
+	return applied;
+}
+
+int write_config_key(FILE *out, const ConfigKeyEntry *row)
+{
+	switch (row->type) {
+	case ConfigValueType::Bool:
+		fprintf(out, "%s = %s\n", row->key, *static_cast<const bool *>(row->field) ? "TRUE" : "FALSE");
+		return 0;
+	case ConfigValueType::Int:
+		fprintf(out, "%s = %d\n", row->key, *static_cast<const int *>(row->field));
+		return 0;
+	case ConfigValueType::String: {
+		const char *text = static_cast<const char *>(row->field);
+		fprintf(out, "%s = %.*s\n", row->key, static_cast<int>(strnlen(text, FILE_PATH_MAX - 1)), text);
+		return 0;
+	}
+	case ConfigValueType::Key:
+		fprintf(out, "%s = %s\n", row->key, Keymap_GetKeyName(*static_cast<const int *>(row->field)));
+		return 0;
+	}
+	fprintf(stderr, "Error in Config structure (Contact author).\n");
+	return -1;
+}
+
+int update_config(const char *file, const ConfigKeyEntry *table, const char *section)
+{
+	// The new text goes to a temporary file beside the old one, which is
+	// replaced only once the new text is complete.
+	FilePtr in(fopen(file, "r"));
+	if (!in && errno != ENOENT) {
+		// A file that exists but cannot be read is never replaced: its other
+		// sections would be lost.
+		perror("update_config");
+		return -1;
+	}
+	HostFsAtomicFile out;
+	if (!HostFs_AtomicOpen(&out, file)) {
+		perror("update_config");
+		return -1;
+	}
+
+	int count;
+	if (!in) {
+		count = WriteWholeSection(out.fp, table, section);
+	} else {
+		LineReader reader(in.get());
+		count = RewriteSection(reader, out.fp, table, section);
+		if (ferror(in.get()))
+			count = -1; // a read error must not cut the rest of the file off
+		in.reset();
+	}
+	if (count < 0 || ferror(out.fp)) {
+		HostFs_AtomicAbort(&out);
+		return -1;
+	}
+	if (!HostFs_AtomicCommit(&out)) {
+		perror("update_config");
+		return -1;
+	}
+	return count;
+}
+
+void Configuration_LoadFile(const char *path)
+{
+	const char *file = path ? path : UserConfigFilePath;
+	if (!File_Exists(file)) {
+		Log_Print(LOG_DEBUG, "Configuration file %s not found.\n", file);
+		return;
+	}
+
+	OldMachineType = -1;
+	LoadSection(file, {"[System]", OldSystemKeys});
+	TranslateOldMachineType();
+
+	for (const ConfigSection &section : LoadOrder)
+		LoadSection(file, section);
+}
+
+void Configuration_SaveFile(const char *path)
+{
+	const char *file = path ? path : UserConfigFilePath;
+	for (const ConfigSection &section : SaveOrder) {
+		if (update_config(file, section.table, section.header) >= 0)
+			continue;
+		fprintf(stderr, "Error while updating section %s in %s\n", section.header, file);
+		if (&section == &SaveOrder[0]) {
+			Log_AlertDlg(LOG_ERROR, "Error saving config file.");
+			return;
+		}
+	}
+}
+
+void Configuration_MemorySnapShot_Capture(bool save)
+{
+	// The configuration block of a memory snapshot (the machine-defining
+	// fields and OldRealTimeClock) joins here when the snapshot file exists,
+	// followed on restore by Configuration_ApplySettings(true).
+	(void)save;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "file.h"
 
@@ -294,5 +295,27 @@ void Configuration_ApplySettings(bool reset);
 
 // Configuration file
 void Configuration_LoadFile(const char *path); // nullptr = the user's file
-void Configuration_SaveFile(const char *path);
+void Configuration_SaveFile(const char *path); // nullptr = the user's file
 void Configuration_MemorySnapShot_Capture(bool save);
+
+// Generic section reader and writer over key tables
+enum class ConfigValueType : int {
+	Bool = 1,   // "TRUE" / "FALSE", read case-insensitively
+	Int = 4,    // decimal
+	String = 8, // a FILE_PATH_MAX-byte field
+	Key = 9,    // an SDL key code (int) written as its key name
+};
+
+// One row of a section's key table; a table ends with a row whose field is null.
+struct ConfigKeyEntry {
+	const char *key; // matched exactly, case-sensitive
+	ConfigValueType type;
+	void *field;     // the field in ConfigParams (or another variable)
+};
+
+// Keys applied, 0 when the section is missing, -1 when the file cannot be opened.
+int read_config_section(const char *file, const ConfigKeyEntry *table, const char *section);
+// Writes "key = value"; 0, or -1 for an unknown type.
+int write_config_key(FILE *out, const ConfigKeyEntry *row);
+// Rewrites one section of the file in place (whole or not at all); keys written, or -1.
+int update_config(const char *file, const ConfigKeyEntry *table, const char *section);

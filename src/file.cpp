@@ -1,29 +1,552 @@
-// Placeholder bodies; being implemented.
+// Host file utilities: '/'-separated paths in FILE_PATH_MAX buffers,
+// whole-file reads of plain, gzip and zip files, atomic saves.
 #include "file.h"
 
+#include "host/hostfs.h"
+#include "log.h"
+#include "zip.h"
 
-void File_StripTrailingSeparators(char *path) {}
-size_t File_AppendSeparator(char *path) { return {}; }
-bool File_EndsWithSeparator(const char *path) { return {}; }
-bool File_ExtensionMatches(const char *name, const char *suffix) { return {}; }
-bool File_ReplaceExtension(const char *name, const char *old_suffix, char *dest, const char *new_suffix) { return {}; }
-bool File_Exists(const char *path) { return {}; }
-bool File_DirExists(const char *path) { return {}; }
-long File_GetSize(const char *path) { return {}; }
-bool File_ConfirmOverwrite(const char *path) { return {}; }
-bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask) { return {}; }
-uint8_t * File_ReadAll(const char *path, long *size, const char *const extensions[]) { return nullptr; }
-char * File_FindPossibleExtFileName(const char *path, const char *const extensions[]) { return nullptr; }
-void File_SplitPath(const char *path, char *dir, char *name, char *ext) {}
-char * File_MakePath(const char *dir, const char *name, const char *ext) { return nullptr; }
-void File_ShrinkName(char *dest, const char *name, int width) {}
-void File_MakeAbsoluteName(char *path) {}
-void File_MakeAbsoluteUnlessStream(char *path) {}
-void File_TrimToExistingDir(char *path) {}
-void File_StripDirLevels(char *path, int n) {}
-void File_ResolveDotDirs(char *path) {}
-FILE * File_Open(const char *path, const char *mode) { return nullptr; }
-FILE * File_Close(FILE *fp) { return nullptr; }
-bool File_Lock(FILE *fp) { return {}; }
-void File_Unlock(FILE *fp) {}
-bool File_InputAvailable(FILE *fp) { return {}; }
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <unistd.h>
+#include <zlib.h>
+
+// The directory scan hands out names in path-sized buffers.
+static_assert(sizeof(ScanDirEntry::d_name) == FILE_PATH_MAX);
+
+namespace {
+
+constexpr const char *STREAM_NAMES[] = {"stdin", "stdout", "stderr"};
+
+bool IsStreamName(const char *path)
+{
+	return std::any_of(std::begin(STREAM_NAMES), std::end(STREAM_NAMES),
+	                   [path](const char *s) { return strcmp(path, s) == 0; });
+}
+
+bool IsGzipName(const char *name)
+{
+	return strlen(name) > 2 && File_ExtensionMatches(name, ".gz");
+}
+
+// Copies at most size - 1 bytes of src[0..len) and terminates dest.
+void CopyBounded(char *dest, size_t size, const char *src, size_t len)
+{
+	len = std::min(len, size - 1);
+	memcpy(dest, src, len);
+	dest[len] = '\0';
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* Separators and extensions */
+
+void File_StripTrailingSeparators(char *path)
+{
+	size_t len = strlen(path);
+	while (len > 1 && path[len - 1] == PATHSEP)
+		path[--len] = '\0';
+}
+
+size_t File_AppendSeparator(char *path)
+{
+	size_t len = strlen(path);
+	if (len > 0 && path[len - 1] != PATHSEP && len + 1 < FILE_PATH_MAX) {
+		path[len] = PATHSEP;
+		path[len + 1] = '\0';
+	}
+	return len;
+}
+
+bool File_EndsWithSeparator(const char *path)
+{
+	size_t len = strlen(path);
+	return len > 0 && path[len - 1] == PATHSEP;
+}
+
+bool File_ExtensionMatches(const char *name, const char *suffix)
+{
+	size_t name_len = strlen(name), suffix_len = strlen(suffix);
+	return name_len >= suffix_len && strcasecmp(name + name_len - suffix_len, suffix) == 0;
+}
+
+bool File_ReplaceExtension(const char *name, const char *old_suffix, char *dest, const char *new_suffix)
+{
+	size_t name_len = strlen(name), new_len = strlen(new_suffix);
+	if (name_len + new_len >= FILE_PATH_MAX || !File_ExtensionMatches(name, old_suffix))
+		return false;
+	// Built aside, so that dest may be the name's own buffer.
+	char result[FILE_PATH_MAX];
+	size_t keep = name_len - strlen(old_suffix);
+	memcpy(result, name, keep);
+	memcpy(result + keep, new_suffix, new_len + 1);
+	memcpy(dest, result, keep + new_len + 1);
+	return true;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Existence and size */
+
+bool File_Exists(const char *path)
+{
+	return HostFs_IsRegularFile(path);
+}
+
+bool File_DirExists(const char *path)
+{
+	return HostFs_IsDirectory(path);
+}
+
+long File_GetSize(const char *path)
+{
+	FILE *fp = fopen(path, "rb");
+	if (!fp)
+		return -1;
+	long size = -1;
+	if (fseek(fp, 0, SEEK_END) == 0)
+		size = ftell(fp);
+	fclose(fp);
+	return size;
+}
+
+bool File_ConfirmOverwrite(const char *path)
+{
+	if (!File_Exists(path))
+		return true;
+	fprintf(stderr, "File '%s' exists, overwrite?\n", path);
+	// DlgAlert_Query joins here when the dialogs exist; until then the answer is yes.
+	return true;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Whole-file save */
+
+namespace {
+
+// Compresses into the open temporary file through a duplicate descriptor;
+// zlib writes with write(2), so nothing is left in the stdio buffer of fp.
+bool WriteGzip(FILE *fp, const uint8_t *data, size_t length)
+{
+	int fd = dup(fileno(fp));
+	if (fd < 0)
+		return false;
+	gzFile gz = gzdopen(fd, "wb");
+	if (!gz) {
+		close(fd);
+		return false;
+	}
+	bool ok = true;
+	for (size_t done = 0; ok && done < length;) {
+		unsigned chunk = (unsigned)std::min(length - done, (size_t)1 << 30);
+		int n = gzwrite(gz, data + done, chunk);
+		ok = n > 0 && (unsigned)n == chunk;
+		done += chunk;
+	}
+	if (gzclose(gz) != Z_OK)
+		ok = false;
+	return ok;
+}
+
+} // namespace
+
+bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask)
+{
+	if (ask && !File_ConfirmOverwrite(path))
+		return false;
+
+	HostFsAtomicFile out;
+	if (!HostFs_AtomicOpen(&out, path))
+		return false;
+	bool ok;
+	if (IsGzipName(path))
+		ok = WriteGzip(out.fp, data, length);
+	else
+		ok = length == 0 || fwrite(data, 1, length, out.fp) == length;
+	if (!ok) {
+		HostFs_AtomicAbort(&out);
+		return false;
+	}
+	return HostFs_AtomicCommit(&out);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Whole-file read */
+
+namespace {
+
+// Unpacks the whole stream in one pass into a growing buffer. The stream
+// must end cleanly: a truncated stream (Z_BUF_ERROR), a damaged one or a
+// wrong CRC or length in the trailer (Z_DATA_ERROR) gives nothing.
+uint8_t *ReadGzip(const char *path, long *size)
+{
+	gzFile gz = gzopen(path, "rb");
+	if (!gz)
+		return nullptr;
+
+	uint8_t *buf = nullptr;
+	size_t len = 0, capacity = 0;
+	bool ok = true, too_big = false;
+	for (;;) {
+		if (len == capacity) {
+			if (capacity > FILE_UNPACKED_MAX) {
+				too_big = true;
+				break;
+			}
+			size_t grown = capacity ? std::min(capacity * 2, FILE_UNPACKED_MAX + 1) : 64 * 1024;
+			auto *p = (uint8_t *)realloc(buf, grown);
+			if (!p) {
+				perror("File_ReadAll");
+				ok = false;
+				break;
+			}
+			buf = p;
+			capacity = grown;
+		}
+		int n = gzread(gz, buf + len, (unsigned)std::min(capacity - len, (size_t)INT_MAX));
+		if (n < 0) {
+			ok = false;
+			break;
+		}
+		if (n == 0)
+			break;
+		len += (size_t)n;
+	}
+	int err = Z_OK;
+	gzerror(gz, &err);
+	if (err != Z_OK)
+		ok = false;
+	if (gzclose(gz) != Z_OK)
+		ok = false;
+
+	if (too_big || !ok) {
+		if (too_big)
+			fprintf(stderr, "File '%s' unpacks to more than %zu MB!\n", path, FILE_UNPACKED_MAX >> 20);
+		else
+			fprintf(stderr, "Failed to read gzip file!\n");
+		free(buf);
+		return nullptr;
+	}
+	if (auto *p = (uint8_t *)realloc(buf, std::max<size_t>(len, 1)))
+		buf = p;
+	*size = (long)len;
+	return buf;
+}
+
+uint8_t *ReadPlain(const char *path, long *size)
+{
+	// A folder opens for reading and may claim a huge size when sought to its end.
+	if (HostFs_IsDirectory(path))
+		return nullptr;
+	FILE *fp = fopen(path, "rb");
+	if (!fp)
+		return nullptr;
+	uint8_t *buf = nullptr;
+	long len = -1;
+	if (fseek(fp, 0, SEEK_END) == 0)
+		len = ftell(fp);
+	if (len >= 0 && fseek(fp, 0, SEEK_SET) == 0) {
+		buf = (uint8_t *)malloc(std::max<size_t>((size_t)len, 1));
+		if (buf && fread(buf, 1, (size_t)len, fp) != (size_t)len) {
+			free(buf);
+			buf = nullptr;
+		}
+	}
+	fclose(fp);
+	if (buf)
+		*size = len;
+	return buf;
+}
+
+} // namespace
+
+uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[])
+{
+	if (size)
+		*size = 0;
+	if (!path || !*path)
+		return nullptr;
+
+	char *found = nullptr;
+	if (extensions && !File_Exists(path)) {
+		found = File_FindPossibleExtFileName(path, extensions);
+		if (found)
+			path = found;
+	}
+
+	long len = 0;
+	uint8_t *buf;
+	if (IsGzipName(path))
+		buf = ReadGzip(path, &len);
+	else if (ZIP_FileNameIsZIP(path))
+		buf = ZIP_ReadFirstFile(path, &len, extensions);
+	else
+		buf = ReadPlain(path, &len);
+	free(found);
+
+	if (size && buf)
+		*size = len;
+	return buf;
+}
+
+char *File_FindPossibleExtFileName(const char *path, const char *const extensions[])
+{
+	char dir[FILE_PATH_MAX], name[FILE_PATH_MAX], ext[FILE_PATH_MAX];
+	File_SplitPath(path, dir, name, ext);
+	for (int i = 0; extensions[i]; i++) {
+		char *candidate = File_MakePath(dir, name, extensions[i]);
+		if (candidate && File_Exists(candidate))
+			return candidate;
+		free(candidate);
+	}
+	return nullptr;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Path composition */
+
+void File_SplitPath(const char *path, char *dir, char *name, char *ext)
+{
+	const char *slash = strrchr(path, PATHSEP);
+	const char *base = slash ? slash + 1 : path;
+	if (!slash)
+		CopyBounded(dir, FILE_PATH_MAX, "./", 2);
+	else if (slash == path)
+		CopyBounded(dir, FILE_PATH_MAX, path, 1); // a file in the root: the folder is "/"
+	else
+		CopyBounded(dir, FILE_PATH_MAX, path, (size_t)(slash - path));
+
+	size_t base_len = strlen(base);
+	if (ext) {
+		const char *dot = strrchr(base, '.');
+		if (dot && dot != base) {
+			CopyBounded(ext, FILE_PATH_MAX, dot + 1, strlen(dot + 1));
+			base_len = (size_t)(dot - base);
+		} else {
+			ext[0] = '\0';
+		}
+	}
+	CopyBounded(name, FILE_PATH_MAX, base, base_len);
+}
+
+char *File_MakePath(const char *dir, const char *name, const char *ext)
+{
+	if (!dir || !*dir)
+		dir = ".";
+	if (!name)
+		name = "";
+	bool has_ext = ext && *ext;
+	const char *sep = File_EndsWithSeparator(dir) ? "" : "/";
+	const char *dot = has_ext && ext[0] != '.' ? "." : "";
+	size_t len = strlen(dir) + strlen(sep) + strlen(name) + strlen(dot) + (has_ext ? strlen(ext) : 0);
+	if (len >= FILE_PATH_MAX) {
+		errno = ENAMETOOLONG;
+		perror("File_MakePath");
+		return nullptr;
+	}
+	auto *path = (char *)malloc(len + 1);
+	if (!path) {
+		perror("File_MakePath");
+		return nullptr;
+	}
+	snprintf(path, len + 1, "%s%s%s%s%s", dir, sep, name, dot, has_ext ? ext : "");
+	return path;
+}
+
+void File_ShrinkName(char *dest, const char *name, int width)
+{
+	width = std::clamp(width, 0, (int)FILE_PATH_MAX - 1);
+	size_t len = strlen(name);
+	if (len < (size_t)width) {
+		memcpy(dest, name, len + 1);
+		return;
+	}
+	if (width < 3) { // no room for the ellipsis
+		CopyBounded(dest, (size_t)width + 1, name, len);
+		return;
+	}
+	int n = width / 2;
+	int head = (width & 1) ? n - 1 : n - 2;
+	int tail = n - 1;
+	memcpy(dest, name, (size_t)head);
+	memcpy(dest + head, "...", 3);
+	memcpy(dest + head + 3, name + len - tail, (size_t)tail);
+	dest[width] = '\0';
+}
+
+void File_MakeAbsoluteName(char *path)
+{
+	size_t path_len = strlen(path);
+	char *cwd = nullptr;
+	size_t cwd_len = 0;
+	if (path[0] != PATHSEP) {
+		cwd = (char *)malloc(PATH_MAX);
+		if (!cwd) {
+			perror("File_MakeAbsoluteName - malloc");
+			return;
+		}
+		if (!HostFs_GetCwd(cwd, PATH_MAX)) {
+			perror("File_MakeAbsoluteName - getcwd");
+			free(cwd);
+			return;
+		}
+		cwd_len = strlen(cwd);
+	}
+
+	size_t in_size = cwd_len + 1 + path_len + 1;
+	auto *in = (char *)malloc(in_size);
+	auto *out = (char *)malloc(in_size + 1);
+	if (!in || !out) {
+		perror("File_MakeAbsoluteName - malloc");
+		free(cwd);
+		free(in);
+		free(out);
+		return;
+	}
+	if (cwd)
+		snprintf(in, in_size, "%s%c%s", cwd, PATHSEP, path);
+	else
+		memcpy(in, path, path_len + 1);
+	free(cwd);
+
+	// Copy the components; between components `out` ends with a separator.
+	size_t out_len = 0;
+	out[out_len++] = PATHSEP;
+	for (const char *p = in; *p;) {
+		while (*p == PATHSEP)
+			p++;
+		if (!*p)
+			break;
+		const char *end = strchr(p, PATHSEP);
+		if (!end)
+			end = p + strlen(p);
+		size_t len = (size_t)(end - p);
+		bool last = *end == '\0';
+		bool dot = len == 1 && p[0] == '.';
+		bool dotdot = len == 2 && p[0] == '.' && p[1] == '.';
+		if (dotdot && out_len > 1) {
+			out_len--; // the separator after the last directory
+			while (out[out_len - 1] != PATHSEP)
+				out_len--;
+		} else if (!dot && !dotdot) {
+			memcpy(out + out_len, p, len);
+			out_len += len;
+			if (!last)
+				out[out_len++] = PATHSEP;
+		}
+		if (last && (dot || dotdot) && out_len > 1)
+			out_len--;
+		p = end;
+	}
+	CopyBounded(path, FILE_PATH_MAX, out, out_len);
+	free(in);
+	free(out);
+}
+
+void File_MakeAbsoluteUnlessStream(char *path)
+{
+	if (!*path || IsStreamName(path))
+		return;
+	File_MakeAbsoluteName(path);
+}
+
+void File_TrimToExistingDir(char *path)
+{
+	if (!*path)
+		return;
+	while (!HostFs_IsDirectory(path)) {
+		char *slash = strrchr(path, PATHSEP);
+		if (!slash || (slash == path && path[1] == '\0')) {
+			snprintf(path, FILE_PATH_MAX, "%c", PATHSEP);
+			return;
+		}
+		if (slash == path)
+			slash[1] = '\0'; // down to the root
+		else
+			*slash = '\0';
+	}
+	File_AppendSeparator(path);
+}
+
+void File_StripDirLevels(char *path, int n)
+{
+	if (!File_EndsWithSeparator(path))
+		return;
+	for (; n > 0; n--) {
+		size_t len = strlen(path);
+		char *prev = nullptr;
+		for (size_t i = len - 1; i-- > 0;) {
+			if (path[i] == PATHSEP) {
+				prev = path + i;
+				break;
+			}
+		}
+		if (!prev) {
+			snprintf(path, FILE_PATH_MAX, "%c", PATHSEP);
+			return;
+		}
+		prev[1] = '\0';
+	}
+}
+
+void File_ResolveDotDirs(char *path)
+{
+	size_t len = strlen(path);
+	if (len >= 2 && path[len - 2] == PATHSEP && path[len - 1] == '.') {
+		path[len - 1] = '\0';
+	} else if (len >= 3 && path[len - 3] == PATHSEP && path[len - 2] == '.' && path[len - 1] == '.') {
+		if (len == 3) {
+			path[1] = '\0';
+		} else {
+			path[len - 2] = '\0';
+			File_StripDirLevels(path, 1);
+		}
+	}
+}
+
+/*-----------------------------------------------------------------------*/
+/* Streams */
+
+FILE *File_Open(const char *path, const char *mode)
+{
+	if (!path || !*path)
+		return nullptr;
+	if (strcmp(path, "stdin") == 0)
+		return stdin;
+	if (strcmp(path, "stdout") == 0)
+		return stdout;
+	if (strcmp(path, "stderr") == 0)
+		return stderr;
+	FILE *fp = fopen(path, mode);
+	if (!fp) {
+		int wr = (strchr(mode, 'w') || strchr(mode, 'a')) ? 1 : 0;
+		int rd = strchr(mode, 'r') ? 1 : 0;
+		fprintf(stderr, "Can't open file '%s' (wr=%i, rd=%i):\n  %s\n", path, wr, rd, strerror(errno));
+	}
+	return fp;
+}
+
+FILE *File_Close(FILE *fp)
+{
+	if (fp && fp != stdin && fp != stdout && fp != stderr)
+		fclose(fp);
+	return nullptr;
+}
+
+bool File_Lock(FILE *)
+{
+	return true;
+}
+
+void File_Unlock(FILE *)
+{
+}
+
+bool File_InputAvailable(FILE *)
+{
+	return false;
+}

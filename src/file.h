@@ -1,6 +1,8 @@
 // Host file utilities: path manipulation, whole-file reads (plain, gzip or a
 // zip member), atomic saves, and a sorted directory scan. Host paths use '/'
 // as separator; every path buffer is FILE_PATH_MAX bytes including the NUL.
+// Functions that write into a caller's buffer never write more than the size
+// given next to them; a result that does not fit is refused or cut.
 #pragma once
 
 #include <cstddef>
@@ -10,28 +12,39 @@
 constexpr size_t FILE_PATH_MAX = 260;
 constexpr char PATHSEP = '/';
 
+// Largest result File_ReadAll unpacks from a gzip stream or a zip member;
+// bigger (or claimed bigger) contents are refused rather than allocated.
+constexpr size_t FILE_UNPACKED_MAX = 64u * 1024 * 1024;
+
 // Separators and extensions
-void File_StripTrailingSeparators(char *path);
-size_t File_AppendSeparator(char *path);
+void File_StripTrailingSeparators(char *path);     // never strips a lone "/"
+size_t File_AppendSeparator(char *path);           // path: FILE_PATH_MAX buffer; a full one is left as it is
 bool File_EndsWithSeparator(const char *path);
 bool File_ExtensionMatches(const char *name, const char *suffix);
+// dest: FILE_PATH_MAX bytes (may be the same buffer as name)
 bool File_ReplaceExtension(const char *name, const char *old_suffix, char *dest, const char *new_suffix);
 
 // Existence and size
-bool File_Exists(const char *path);
+bool File_Exists(const char *path);                // a regular file
 bool File_DirExists(const char *path);
-long File_GetSize(const char *path);
+long File_GetSize(const char *path);               // -1 when it cannot be opened
 bool File_ConfirmOverwrite(const char *path);
 
-// Whole-file save and read
+// Whole-file save and read. File_Save replaces the file atomically (a failed
+// save leaves the old file as it was) and gzips it for a ".gz" name.
+// File_ReadAll returns a malloc'd buffer the caller frees, or null with size 0.
 bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask);
 uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[]);
-char *File_FindPossibleExtFileName(const char *path, const char *const extensions[]);
+char *File_FindPossibleExtFileName(const char *path, const char *const extensions[]); // malloc'd
 
 // Path composition
+// dir, name and ext (ext may be null): FILE_PATH_MAX bytes each
 void File_SplitPath(const char *path, char *dir, char *name, char *ext);
+// malloc'd; null when the result would not fit a FILE_PATH_MAX buffer
 char *File_MakePath(const char *dir, const char *name, const char *ext);
+// dest: min(width, FILE_PATH_MAX - 1) + 1 bytes; the result is cut to that width
 void File_ShrinkName(char *dest, const char *name, int width);
+// The following edit a FILE_PATH_MAX buffer in place.
 void File_MakeAbsoluteName(char *path);
 void File_MakeAbsoluteUnlessStream(char *path);
 void File_TrimToExistingDir(char *path);

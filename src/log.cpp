@@ -1,20 +1,324 @@
-// Placeholder bodies; being implemented.
+// Logging and trace flags: the message levels and their two destinations, the
+// trace file, and the parsers of the trace-flag and exception-debug lists.
 #include "log.h"
 
-int TextLogLevel = 3;
+#include <array>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "configuration.h"
+#include "file.h"
+
+int TextLogLevel = LOG_INFO;
 int AlertDlgLogLevel = 0;
 FILE *LogFile = nullptr;
 FILE *TraceFile = nullptr;
 uint64_t TraceFlags = 0;
 
-void Log_SetDefaults() {}
-bool Log_Init() { return {}; }
-void Log_UnInit() {}
-int Log_SetAlertLevel(int level) { return {}; }
-void Log_Print(int level, const char *format, ...) {}
-void Log_AlertDlg(int level, const char *format, ...) {}
-void core_log_printf(const char *format, ...) {}
-int Log_ParseLevel(const char *name) { return {}; }
-const char * Log_OptionFlags(const char *list) { return nullptr; }
-const char * Log_ParseExceptionFlags(const char *list) { return nullptr; }
-char * Log_MatchTrace(const char *text, int state) { return nullptr; }
+namespace {
+
+struct FlagName {
+	uint64_t mask;
+	const char *name;
+};
+
+constexpr uint64_t bits(int first, int last)
+{
+	uint64_t mask = 0;
+	for (int bit = first; bit <= last; bit++)
+		mask |= 1ULL << bit;
+	return mask;
+}
+
+// Trace flags in the order the help lists them; the groups (video_all ...)
+// are rows of their own.
+constexpr std::array<FlagName, 63> TraceFlagNames = {{
+	{ 0,                           "none" },
+	{ TRACE_VIDEO_SYNC,            "video_sync" },
+	{ TRACE_VIDEO_RES,             "video_res" },
+	{ TRACE_VIDEO_COLOR,           "video_color" },
+	{ TRACE_VIDEO_BORDER_V,        "video_border_v" },
+	{ TRACE_VIDEO_BORDER_H,        "video_border_h" },
+	{ TRACE_VIDEO_ADDR,            "video_addr" },
+	{ TRACE_VIDEO_HBL,             "video_hbl" },
+	{ TRACE_VIDEO_VBL,             "video_vbl" },
+	{ TRACE_VIDEO_STE,             "video_ste" },
+	{ bits(0, 8),                  "video_all" },
+	{ TRACE_MFP_EXCEPTION,         "mfp_exception" },
+	{ TRACE_MFP_START,             "mfp_start" },
+	{ TRACE_MFP_READ,              "mfp_read" },
+	{ TRACE_MFP_WRITE,             "mfp_write" },
+	{ bits(9, 12),                 "mfp_all" },
+	{ TRACE_PSG_READ,              "psg_read" },
+	{ TRACE_PSG_WRITE,             "psg_write" },
+	{ bits(13, 14),                "psg_all" },
+	{ TRACE_CPU_PAIRING,           "cpu_pairing" },
+	{ TRACE_CPU_DISASM,            "cpu_disasm" },
+	{ TRACE_CPU_EXCEPTION,         "cpu_exception" },
+	{ bits(15, 17),                "cpu_all" },
+	{ TRACE_INT,                   "int" },
+	{ TRACE_FDC,                   "fdc" },
+	{ TRACE_ACIA,                  "acia" },
+	{ TRACE_IKBD_CMDS,             "ikbd_cmds" },
+	{ TRACE_IKBD_ACIA,             "ikbd_acia" },
+	{ TRACE_IKBD_EXEC,             "ikbd_exec" },
+	{ bits(21, 23),                "ikbd_all" },
+	{ TRACE_BLITTER,               "blitter" },
+	{ TRACE_OS_BIOS,               "bios" },
+	{ TRACE_OS_XBIOS,              "xbios" },
+	{ TRACE_OS_GEMDOS,             "gemdos" },
+	{ TRACE_OS_VDI,                "vdi" },
+	{ TRACE_OS_AES,                "aes" },
+	{ bits(25, 29) | TRACE_OS_BASE, "os_all" },
+	{ TRACE_IOMEM_RD,              "io_read" },
+	{ TRACE_IOMEM_WR,              "io_write" },
+	{ bits(30, 31),                "io_all" },
+	{ TRACE_DMASND,                "dmasound" },
+	{ TRACE_CROSSBAR,              "crossbar" },
+	{ TRACE_VIDEL,                 "videl" },
+	{ TRACE_DSP_HOST_INTERFACE,    "dsp_host_interface" },
+	{ TRACE_DSP_HOST_COMMAND,      "dsp_host_command" },
+	{ TRACE_DSP_HOST_SSI,          "dsp_host_ssi" },
+	{ TRACE_DSP_INTERRUPT,         "dsp_interrupt" },
+	{ TRACE_DSP_DISASM,            "dsp_disasm" },
+	{ TRACE_DSP_DISASM_REG,        "dsp_disasm_reg" },
+	{ TRACE_DSP_DISASM_MEM,        "dsp_disasm_mem" },
+	{ TRACE_DSP_STATE,             "dsp_state" },
+	{ bits(35, 42),                "dsp_all" },
+	{ TRACE_DSP_SYMBOLS,           "dsp_symbols" },
+	{ TRACE_CPU_SYMBOLS,           "cpu_symbols" },
+	{ TRACE_NVRAM,                 "nvram" },
+	{ TRACE_SCSI_CMD,              "scsi_cmd" },
+	{ TRACE_NATFEATS,              "natfeats" },
+	{ TRACE_KEYMAP,                "keymap" },
+	{ TRACE_MIDI,                  "midi" },
+	{ TRACE_IDE,                   "ide" },
+	{ TRACE_OS_BASE,               "os_base" },
+	{ TRACE_SCSIDRV,               "scsidrv" },
+	{ ~0ULL,                       "all" },
+}};
+
+// CPU exceptions that enter the debugger.
+constexpr std::array<FlagName, 13> ExceptionFlagNames = {{
+	{ 0,                "none" },
+	{ EXCEPT_BUS,       "bus" },
+	{ EXCEPT_ADDRESS,   "address" },
+	{ EXCEPT_ILLEGAL,   "illegal" },
+	{ EXCEPT_ZERODIV,   "zerodiv" },
+	{ EXCEPT_CHK,       "chk" },
+	{ EXCEPT_TRAPV,     "trapv" },
+	{ EXCEPT_PRIVILEGE, "privilege" },
+	{ EXCEPT_TRACE,     "trace" },
+	{ EXCEPT_NOHANDLER, "nohandler" },
+	{ EXCEPT_DSP,       "dsp" },
+	{ EXCEPT_AUTOSTART, "autostart" },
+	{ EXCEPT_ALL,       "all" },
+}};
+
+template <size_t N>
+constexpr bool rows_named(const std::array<FlagName, N> &table)
+{
+	for (const FlagName &row : table) {
+		if (row.name == nullptr)
+			return false;
+	}
+	return true;
+}
+static_assert(rows_named(TraceFlagNames) && rows_named(ExceptionFlagNames), "every row has its name");
+
+constexpr const char *LevelNames[] = { "fatal", "error", "warn", "info", "todo", "debug" };
+
+// Writes one message and, when its format does not end a line, a newline;
+// the stream lock keeps the two together against the serial input thread.
+void vlog(FILE *fp, const char *format, va_list args)
+{
+	flockfile(fp);
+	vfprintf(fp, format, args);
+	size_t len = strlen(format);
+	if (len == 0 || format[len - 1] != '\n')
+		fputc('\n', fp);
+	funlockfile(fp);
+}
+
+bool level_shown(int level, int threshold)
+{
+	return static_cast<unsigned>(level) <= static_cast<unsigned>(threshold);
+}
+
+// Parses a comma-separated list of names from `table` into *mask: a '-'
+// prefix removes the row's bits, '+' or no prefix adds them. Returns null on
+// success, "" after the help, or the error text; *mask holds what was parsed.
+template <size_t N>
+const char *parse_flag_list(const char *list, const std::array<FlagName, N> &table, uint64_t *mask)
+{
+	*mask = 0;
+	if (list == nullptr)
+		list = "";
+
+	if (strcmp(list, "help") == 0) {
+		fputs("\nList of available option flags :\n", stderr);
+		for (const FlagName &row : table)
+			fprintf(stderr, "  %s\n", row.name);
+		fputs("Multiple flags can be separated by ','.\n", stderr);
+		fputs("They can be prefixed by '+' or '-' to be mixed.\n", stderr);
+		fputs("Giving just 'none' flag disables all of them.\n\n", stderr);
+		return "";
+	}
+	if (strcmp(list, "none") == 0)
+		return nullptr;
+
+	char *copy = strdup(list);
+	if (copy == nullptr)
+		return "strdup error in Log_OptionFlags";
+
+	uint64_t result = 0;
+	const char *error = nullptr;
+	char *token = copy;
+	for (;;) {
+		char *comma = strchr(token, ',');
+		if (comma != nullptr)
+			*comma = '\0';
+
+		bool clear = false;
+		if (*token == '+') {
+			token++;
+		} else if (*token == '-') {
+			token++;
+			clear = true;
+		}
+
+		const FlagName *found = nullptr;
+		for (const FlagName &row : table) {
+			if (strcmp(token, row.name) == 0) {
+				found = &row;
+				break;
+			}
+		}
+		if (found == nullptr) {
+			fprintf(stderr, "Unknown flag type '%s'\n", token);
+			error = "Unknown flag type.";
+			break;
+		}
+		if (clear)
+			result &= ~found->mask;
+		else
+			result |= found->mask;
+
+		if (comma == nullptr)
+			break;
+		token = comma + 1;
+	}
+	free(copy);
+	*mask = result;
+	return error;
+}
+
+} // namespace
+
+void Log_SetDefaults()
+{
+	TextLogLevel = LOG_INFO;
+	LogFile = stderr;
+	TraceFile = stderr;
+}
+
+bool Log_Init()
+{
+	TextLogLevel = Config.Log.nTextLogLevel;
+	AlertDlgLogLevel = Config.Log.nAlertDlgLogLevel;
+	LogFile = File_Open(Config.Log.sLogFileName, "w");
+	TraceFile = File_Open(Config.Log.sTraceFileName, "w");
+	return LogFile != nullptr && TraceFile != nullptr;
+}
+
+void Log_UnInit()
+{
+	LogFile = File_Close(LogFile);
+	TraceFile = File_Close(TraceFile);
+}
+
+int Log_SetAlertLevel(int level)
+{
+	int previous = AlertDlgLogLevel;
+	AlertDlgLogLevel = level;
+	return previous;
+}
+
+void Log_Print(int level, const char *format, ...)
+{
+	if (LogFile == nullptr || !level_shown(level, TextLogLevel))
+		return;
+	va_list args;
+	va_start(args, format);
+	vlog(LogFile, format, args);
+	va_end(args);
+}
+
+void Log_AlertDlg(int level, const char *format, ...)
+{
+	if (LogFile != nullptr && level_shown(level, TextLogLevel)) {
+		va_list args;
+		va_start(args, format);
+		vlog(LogFile, format, args);
+		va_end(args);
+	}
+	// DlgAlert_Notice joins here when the host screen exists: at a level up to
+	// AlertDlgLogLevel the message, formatted into a 2048-byte buffer, is shown.
+}
+
+void core_log_printf(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	vfprintf(stderr, format, args);
+	va_end(args);
+}
+
+int Log_ParseLevel(const char *name)
+{
+	if (name == nullptr)
+		return LOG_UNKNOWN;
+	for (int level = LOG_FATAL; level <= LOG_DEBUG; level++) {
+		if (strcasecmp(name, LevelNames[level]) == 0)
+			return level;
+	}
+	return LOG_UNKNOWN;
+}
+
+const char *Log_OptionFlags(const char *list)
+{
+	const char *result = parse_flag_list(list, TraceFlagNames, &TraceFlags);
+	// Whatever the result, the chosen flags act on two other components:
+	// setting the VDI/AES interception flag joins here when the VDI code exists
+	// (TRACE_OS_VDI or TRACE_OS_AES set: TRAP #2 calls are intercepted so they
+	// can be traced; never switched off here);
+	// selecting console output device 2 joins here when the debugger console
+	// exists (TRACE_OS_BASE set while the device is 127, none chosen).
+	return result;
+}
+
+const char *Log_ParseExceptionFlags(const char *list)
+{
+	uint64_t mask = 0;
+	const char *result = parse_flag_list(list, ExceptionFlagNames, &mask);
+	Config.Log.nExceptionDebugMask = static_cast<int>(static_cast<uint32_t>(mask));
+	return result;
+}
+
+char *Log_MatchTrace(const char *text, int state)
+{
+	static size_t next_row;
+	if (state == 0)
+		next_row = 0;
+	if (text == nullptr)
+		text = "";
+	size_t len = strlen(text);
+	while (next_row < TraceFlagNames.size()) {
+		const char *name = TraceFlagNames[next_row++].name;
+		if (strncasecmp(name, text, len) == 0)
+			return strdup(name);
+	}
+	return nullptr;
+}

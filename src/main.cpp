@@ -1,5 +1,22 @@
-// Placeholder bodies; being implemented.
+// The program's start-up and shut-down, the run state (running, paused,
+// quitting), the frame pacing against host time and the host event pump.
 #include "main.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "clockstimings.h"
+#include "configuration.h"
+#include "file.h"
+#include "host/hostclock.h"
+#include "host/hostevents.h"
+#include "host/hostrandom.h"
+#include "host/hosttime.h"
+#include "log.h"
+#include "options.h"
+#include "paths.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -14,13 +31,386 @@ bool RestoreSnapshotAtStart = false;
 bool RestoreAutoSaveAtStart = false;
 bool RecordAviAtStart = false;
 
-int Main_Program(int, char **) { return 0; }
-bool Main_Pause(bool) { return false; }
-bool Main_Resume() { return false; }
-void Main_AskQuit(int) {}
-void Main_SetExitAfterVbls(int) {}
-bool Main_SetSlowdown(int) { return false; }
-void Main_PaceVbl() {}
-void Main_PollHostEvents() {}
-void Main_WarpMouse(int, int, bool) {}
-void Main_SetWindowTitle(const char *) {}
+int64_t NextVblDueMicros = 0;
+bool IgnoreNextMouseMotion = false;
+
+namespace {
+
+constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
+
+// The video's nominal VBL rate and frame-skip count; the video takes them over.
+int VideoNominalVblRate = 50;
+int VideoFrameSkipCount = 0;
+
+// Runs the machine until a quit. The CPU's run loop takes this place when it
+// exists; until then the program only pumps host events and paces frames at
+// the machine's VBL rate, so a quit (window close, Alt+Q) or --run-vbls ends it.
+void RunUntilQuit()
+{
+	// M68000_Run joins here and replaces this loop
+	while (!QuitRequested) {
+		Main_PollHostEvents();
+		if (QuitRequested)
+			break;
+		Main_PaceVbl();
+	}
+}
+
+// A late frame moves the schedule to now and, with frame skipping allowed,
+// skips one more frame after each shown one.
+void ResynchroniseVbl(int64_t now, int64_t duration)
+{
+	if (Config.Screen.nFrameSkips > VideoFrameSkipCount)
+		VideoFrameSkipCount++;
+	NextVblDueMicros = now + duration;
+}
+
+// Sleeps most of the spare time of a frame. Hosts with coarse delays sleep
+// only when more than 5 ms remain and at most 9 ms, so that they do not
+// oversleep the frame.
+void SleepSpareTime(int64_t wait)
+{
+	if (HostHasAccurateDelays) {
+		if (wait > 1000)
+			HostClock_SleepMicros(wait - 1000);
+	} else if (wait > 5000) {
+		HostClock_SleepMicros(wait < 10000 ? wait - 1000 : 9000);
+	}
+}
+
+// Prints the frame rate measured since fast-forward started and restarts
+// the measurement.
+void ReportMeasuredSpeed()
+{
+	uint32_t elapsed = HostClock_Ticks() - SpeedStartTicks;
+	if (elapsed == 0)
+		elapsed = 1; // a pause within the first millisecond would give an infinite speed
+	const float speed = PacedVblCount * 1000.0f / elapsed;
+	const float diff = LastMeasuredSpeed > 0 ? (speed - LastMeasuredSpeed) * 100 / LastMeasuredSpeed : 0;
+	printf("SPEED: %.1f VBL/s (%d/%.1fs), diff=%.1f%%\n", speed, static_cast<int>(PacedVblCount),
+	       elapsed / 1000.0f, diff);
+	SpeedStartTicks = 0;
+	PacedVblCount = 0;
+	LastMeasuredSpeed = speed;
+}
+
+// The start-up test of the host's sleeping accuracy: a 1 ms delay that takes
+// more than 8 ms means the pacing must not rely on short sleeps.
+void TestHostDelays()
+{
+	HostClock_Delay(10);
+	const uint32_t start = HostClock_Ticks();
+	HostClock_Delay(1);
+	const int elapsed = static_cast<int>(HostClock_Ticks() - start);
+	HostHasAccurateDelays = elapsed <= 8;
+	if (HostHasAccurateDelays)
+		Log_Print(LOG_DEBUG, "Host system has accurate delays. (%d)\n", elapsed);
+	else
+		Log_Print(LOG_WARN, "Host system does not have accurate delays. (%d)\n", elapsed);
+}
+
+} // namespace
+
+int Main_Program(int argc, char **argv)
+{
+	// Start-up
+	const time_t start_time = HostTime_Now();
+	srand(static_cast<unsigned>(start_time));
+	HostRandom_Seed(static_cast<uint32_t>(start_time));
+	Log_SetDefaults();
+	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
+	// Joy_Init joins here
+	// FDC_Init joins here
+	// STX_Init joins here
+	// Video_InitTimings joins here
+	Configuration_SetDefaults();
+
+	// The working directory's configuration file, then the user's, which overrides it.
+	char local_config[FILE_PATH_MAX];
+	snprintf(local_config, sizeof(local_config), ".%cdovrin.cfg", PATHSEP);
+	Configuration_LoadFile(local_config);
+	Configuration_LoadFile(nullptr);
+
+	if (!Options_Parse(argc, argv))
+		return 1;
+	Configuration_ApplySettings(true);
+	// WinCon_Open (when bConsoleWindow is set) joins here
+
+	if (!Log_Init()) {
+		fputs("Logging/tracing initialization failed\n", stderr);
+		return -1;
+	}
+	Log_Print(LOG_INFO, "%s, compiled on:  %s, %s\n", PROG_NAME, __DATE__, __TIME__);
+
+	if (SDL_Init(SDL_INIT_VIDEO | Options_NoParachuteFlag()) < 0) {
+		fprintf(stderr, "Could not initialize the SDL library:\n %s\n", SDL_GetError());
+		return -1;
+	}
+	// IPF_Init joins here (on failure "Could not initialize the IPF support\n" and -1)
+
+	ClocksTimings_SetMachine(Config.System.nModelType);
+	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
+	// Resolution_Init joins here
+	// SDLGUI_InitFonts joins here
+	// Printer_Init joins here
+	// RS232_Init joins here
+	// MIDI_Init joins here
+	// Videl_Init joins here
+	// Screen_Init joins here
+	Main_SetWindowTitle(nullptr);
+	// ACIA_Init (both ACIAs, MachineClocks.AciaClock for transmit and receive) joins here
+	// IKBD_Init joins here
+	// DSP_Init joins here
+	// Floppy_Init joins here
+	// M68000_Init joins here
+	// Audio_Init joins here
+	// Keymap_Init joins here
+	// HDC_Init joins here
+	// IDE_Init joins here
+	// GemDOS_Init, then GemDOS_InitDrives when bUseHardDiskDirectory is set, join here
+
+	// Reset_ColdBoot joins here, opening Dialog_RunSettings when no TOS image is usable
+	// The TOS check joins here: no image loaded, or a quit from that dialog, prints
+	// "Failed to load TOS image!\n", calls SDL_Quit and returns -2
+
+	// IoMem_Init joins here
+	// NVRAM_Load joins here
+	// Sound_Init joins here
+	// DebugUI_Init joins here
+	// The start message "Press %s for Options" (Statusbar_AddMessage, 5000 ms) and
+	// Statusbar_UpdateInfo join here with the status bar
+
+	TestHostDelays();
+	// AviStartRecording (when RecordAviAtStart is set) joins here with the AVI recorder
+	if (!EmulationActive)
+		Main_Resume();
+
+	RunUntilQuit();
+
+	// Shut-down
+	// AviStopRecording (after "Finishing AVI file..." in the status bar) joins here
+	// Screen_LeaveFullScreen joins here
+	// Floppy_UnInit joins here
+	// HDC_UnInit joins here
+	// MIDI_UnInit joins here
+	// RS232_UnInit joins here
+	// Printer_UnInit joins here
+	// IoMem_UnInit joins here
+	// NVRAM_Save joins here
+	// GemDOS_UnInitDrives joins here
+	// IDE_UnInit joins here
+	// Joy_UnInit joins here
+	// Sound_StopRecording (when Sound_IsRecording) joins here
+	// Audio_UnInit joins here
+	// SDLGUI_FreeFonts joins here
+	// DSP_UnInit joins here
+	// Screen_UnInit joins here
+	// Glue_ReleaseCpu joins here
+	// IPF_UnInit joins here
+	SDL_Quit();
+	Log_UnInit();
+	return QuitExitValue;
+}
+
+bool Main_Pause(bool visualize)
+{
+	if (!EmulationActive)
+		return false;
+	// Audio_EnablePlayback(false) joins here
+	EmulationActive = false;
+	if (!visualize)
+		return true;
+	if (SpeedStartTicks != 0)
+		ReportMeasuredSpeed();
+	// Statusbar_AddMessage("Emulation paused", 100) and Statusbar_Update(surface, true) join here
+	// Releasing a mouse grab outside full screen (SDL_WM_GrabInput(SDL_GRAB_OFF)) joins here with the screen
+	return true;
+}
+
+bool Main_Resume()
+{
+	if (EmulationActive)
+		return false;
+	// The sound's "restart the mix position at the next frame" request joins here
+	// Audio_EnablePlayback(Config.Sound.bEnableSound) joins here
+	EmulationActive = true;
+	// Screen_SetFullUpdate joins here
+	// Grabbing the mouse again when the grab setting is on joins here with the screen
+	return true;
+}
+
+void Main_AskQuit(int exit_value)
+{
+	if (Config.Memory.bAutoSave) {
+		QuitRequested = true;
+		// MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false) joins here
+		// Setting SpecialFlags bit 0x10 (leave the run loop) joins here with the CPU
+	} else if (Config.Log.bConfirmQuit) {
+		QuitRequested = false;
+		// DlgAlert_Query("All unsaved data will be lost.\nDo you really want to quit?")
+		// joins here; until the dialogs exist the answer is yes.
+		const bool confirmed = true;
+		QuitRequested = confirmed;
+		// Setting SpecialFlags bit 0x10 when confirmed joins here with the CPU
+	} else {
+		QuitRequested = true;
+		// Setting SpecialFlags bit 0x10 joins here with the CPU
+	}
+	// Kept also when the user declined, so the next request overwrites it.
+	QuitExitValue = exit_value;
+}
+
+void Main_SetExitAfterVbls(int n)
+{
+	fprintf(stderr, "Exit after %d VBLs.\n", n);
+	ExitAfterVbls = static_cast<uint32_t>(n);
+	PacedVblCount = 0;
+}
+
+bool Main_SetSlowdown(int factor)
+{
+	if (factor < 1 || factor > 8) {
+		fprintf(stderr, "ERROR: invalid VBL slowdown factor %d, should be 1-8!\n", factor);
+		return false;
+	}
+	fprintf(stderr, "Slow down host VBL wait by factor of %d.\n", factor);
+	VblSlowdown = factor;
+	return true;
+}
+
+// Holds the emulation to the frame rate of the machine. The due time advances
+// by exactly one frame duration per frame, so short delays are caught up in
+// the following frames; only a frame more than four durations late (or far
+// ahead after a host clock jump) or fast-forward moves the schedule to now.
+void Main_PaceVbl()
+{
+	PacedVblCount++;
+	if (ExitAfterVbls != 0 && PacedVblCount >= ExitAfterVbls) {
+		Main_Pause(true);
+		// An orderly quit, so shut-down writes changed floppy images and the NVRAM.
+		QuitRequested = true;
+		QuitExitValue = 0;
+		// Setting SpecialFlags bit 0x10 (leave the run loop) joins here with the CPU
+		return;
+	}
+
+	const int64_t duration = static_cast<int64_t>(VblSlowdown) *
+		ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
+	const int64_t now = HostClock_Micros();
+	const int64_t base = NextVblDueMicros != 0 ? NextVblDueMicros : now + duration;
+	NextVblDueMicros = base; // + the sound's speed correction, which joins here with the sound
+
+	if (Config.System.bFastForward) {
+		if (SpeedStartTicks == 0)
+			SpeedStartTicks = HostClock_Ticks();
+		ResynchroniseVbl(now, duration);
+		return;
+	}
+
+	const int64_t wait = NextVblDueMicros - now;
+	if (wait < -4 * duration || wait > 50 * duration) {
+		ResynchroniseVbl(now, duration);
+		return;
+	}
+
+	// Automatic frame skipping gives a skipped frame back while there is spare time.
+	if (Config.Screen.nFrameSkips > 4 && VideoFrameSkipCount > 0) {
+		if (2 * wait > duration / VideoFrameSkipCount)
+			VideoFrameSkipCount--;
+	}
+
+	SleepSpareTime(wait);
+	if (wait > 0) {
+		int64_t remaining;
+		do {
+			remaining = NextVblDueMicros - HostClock_Micros();
+		} while (remaining > 0 && remaining <= duration);
+	}
+	NextVblDueMicros += duration;
+}
+
+// While running, one call drains mouse motion and returns after the first
+// key, button or quit event; the next is taken at the next periodic call.
+// While paused it waits for events until the emulation resumes or a quit.
+void Main_PollHostEvents()
+{
+	for (;;) {
+		HostEvent event;
+		if (EmulationActive) {
+			if (!HostEvents_Poll(&event))
+				return;
+		} else {
+			// Shortcut_PerformPending joins here
+			if (EmulationActive)
+				return;
+			if (!HostEvents_Wait(&event))
+				return; // the host's wait failed: give control back instead of spinning
+		}
+
+		switch (event.type) {
+		case HostEventType::KeyDown:
+			if (event.key == HOSTKEY_Q && (event.modifiers & HOSTMOD_LALT))
+				QuitRequested = true;
+			// Keymap_KeyDown(event.key, event.modifiers) joins here
+			break;
+		case HostEventType::KeyUp:
+			// Keymap_KeyUp(event.key, event.modifiers) joins here
+			break;
+		case HostEventType::MouseMotion:
+			// The video's "fewer than 10 VBLs since reset" also drops the motion here
+			if (IgnoreNextMouseMotion) {
+				IgnoreNextMouseMotion = false;
+				continue;
+			}
+			// Scaling by the host screen's zoom (keeping the remainders) and adding
+			// event.dx/dy to the keyboard processor's motion join here
+			continue;
+		case HostEventType::MouseButtonDown:
+			// The keyboard processor's button state, the middle-button double click and
+			// the wheel keys (IKBD_SendKey 0x48/0x50 pressed) join here
+			break;
+		case HostEventType::MouseButtonUp:
+			// Releasing the keyboard processor's buttons and wheel keys joins here
+			break;
+		case HostEventType::Quit:
+			Main_AskQuit(0);
+			break;
+		case HostEventType::None:
+		case HostEventType::Other:
+			continue;
+		}
+
+		if (EmulationActive || QuitRequested)
+			return;
+	}
+}
+
+// Host window services: they act on the host window itself and so call SDL
+// directly.
+void Main_WarpMouse(int x, int y, bool force)
+{
+	if (!force && !Config.Screen.bMouseWarp)
+		return;
+	SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
+	IgnoreNextMouseMotion = true;
+}
+
+void Main_SetWindowTitle(const char *title)
+{
+	SDL_WM_SetCaption(title ? title : PROG_NAME, "Dovrin");
+}
+
+void Main_SetVideoVblRate(int rate)
+{
+	VideoNominalVblRate = rate;
+}
+
+void Main_SetVideoFrameSkips(int count)
+{
+	VideoFrameSkipCount = count;
+}
+
+int Main_GetVideoFrameSkips()
+{
+	return VideoFrameSkipCount;
+}

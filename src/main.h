@@ -31,7 +31,15 @@ void Main_SetExitAfterVbls(int n);
 bool Main_SetSlowdown(int factor);
 
 // Frame pacing and host events
+extern int64_t NextVblDueMicros;   // host time (us) at which the current frame should end; 0 before the first
+extern bool IgnoreNextMouseMotion; // drop the motion that warping the host pointer causes
 void Main_PaceVbl();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);
 void Main_SetWindowTitle(const char *title);
+
+// The video's nominal VBL rate (50, 60 or 71 Hz, initially 50) and its
+// current frame-skip count, held here until the video holds them.
+void Main_SetVideoVblRate(int rate);
+void Main_SetVideoFrameSkips(int count);
+int Main_GetVideoFrameSkips();

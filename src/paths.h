@@ -3,6 +3,8 @@
 // beside the executable.
 #pragma once
 
+// Computes the four folders from argv[0], the environment (HOME, PATH) and
+// the working directory; the getters return "" until then.
 void Paths_Init(const char *program);
 const char *Paths_GetWorkingDir();
 const char *Paths_GetUserHome();

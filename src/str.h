@@ -13,9 +13,15 @@ char *Str_ToUpper(char *s);
 char *Str_ToLower(char *s);
 
 // Host names and TOS names
-void Str_ToTosName(const char *host_name, char *tos_name); // tos_name: at least 13 bytes
+// Host name to 8.3 TOS name: writes at most 12 characters and the NUL, so
+// tos_name needs 13 bytes. With bFilenameConversion the name is read in the
+// host locale's multibyte encoding and mapped to the Atari character set.
+void Str_ToTosName(const char *host_name, char *tos_name);
+// Atari name to host name in `size` bytes, always terminated; with
+// bFilenameConversion in the host encoding, `replacement` for what it lacks.
 void Str_ConvertAtariToHost(const char *atari_name, char *out, size_t size, char replacement);
-void Str_PrecomposeUtf8(const char *in, char *out); // out: at least strlen(in) + 1 bytes
+// Composes letter + combining mark pairs; out needs strlen(in) + 1 bytes.
+void Str_PrecomposeUtf8(const char *in, char *out);
 
 // Dumps
 void Str_HexAsciiDump(const uint8_t *data, int length, int width, const char *prefix, FILE *fp);

@@ -20,7 +20,8 @@ void HostClock_Delay(uint32_t ms);
 // Seam control: install a table (nullptr restores the real clock).
 void HostClock_Install(const HostClockOps *ops);
 
-// Fake clock for tests: starts at the given time; sleeping advances it.
+// Fake clock for tests: starts at the given time (ticks are that time / 1000);
+// sleeping and delays advance it and add to the slept total.
 void HostClock_UseFake(int64_t start_micros);
 void HostClock_FakeAdvance(int64_t us);
 int64_t HostClock_FakeSleptMicros(); // total slept since HostClock_UseFake

@@ -1,11 +1,271 @@
-// Placeholder bodies; being implemented.
+// POSIX implementation of the host file-system seam.
 #include "host/hostfs.h"
 
+#include "log.h"
 
-bool HostFs_GetCwd(char *buf, size_t size) { return {}; }
-bool HostFs_MakeDir(const char *path) { return {}; }
-bool HostFs_IsRegularFile(const char *path) { return {}; }
-bool HostFs_IsDirectory(const char *path) { return {}; }
-bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path) { return {}; }
-bool HostFs_AtomicCommit(HostFsAtomicFile *f) { return {}; }
-void HostFs_AtomicAbort(HostFsAtomicFile *f) {}
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/*-----------------------------------------------------------------------*/
+/* Current directory, folders, stat tests */
+
+bool HostFs_GetCwd(char *buf, size_t size)
+{
+	return buf && size > 0 && getcwd(buf, size) != nullptr;
+}
+
+bool HostFs_MakeDir(const char *path)
+{
+	return mkdir(path, 0755) == 0;
+}
+
+bool HostFs_IsRegularFile(const char *path)
+{
+	struct stat st;
+	if (!path || stat(path, &st) != 0)
+		return false;
+	return (st.st_mode & (S_IRUSR | S_IWUSR)) != 0 && !S_ISDIR(st.st_mode);
+}
+
+bool HostFs_IsDirectory(const char *path)
+{
+	struct stat st;
+	return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Atomic replacement of a file */
+
+namespace {
+
+void AtomicReset(HostFsAtomicFile *f)
+{
+	f->fp = nullptr;
+	f->tmp_path[0] = '\0';
+	f->final_path[0] = '\0';
+}
+
+// Makes the rename itself durable; a failure here does not undo the save.
+void SyncFolderOf(const char *path)
+{
+	char dir[sizeof(HostFsAtomicFile::final_path)];
+	const char *slash = strrchr(path, '/');
+	if (!slash)
+		snprintf(dir, sizeof(dir), ".");
+	else if (slash == path)
+		snprintf(dir, sizeof(dir), "/");
+	else
+		snprintf(dir, sizeof(dir), "%.*s", (int)(slash - path), path);
+	int fd = open(dir, O_RDONLY | O_DIRECTORY);
+	if (fd >= 0) {
+		fsync(fd);
+		close(fd);
+	}
+}
+
+} // namespace
+
+bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
+{
+	AtomicReset(f);
+	if (!path || !*path) {
+		errno = EINVAL;
+		return false;
+	}
+
+	// Replace the target of a symbolic link, not the link itself.
+	const char *target = path;
+	char resolved[PATH_MAX];
+	struct stat st;
+	if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved))
+		target = resolved;
+	if ((size_t)snprintf(f->final_path, sizeof(f->final_path), "%s", target) >= sizeof(f->final_path)) {
+		f->final_path[0] = '\0';
+		errno = ENAMETOOLONG;
+		return false;
+	}
+
+	mode_t mode;
+	if (stat(f->final_path, &st) == 0) {
+		if (S_ISDIR(st.st_mode)) {
+			errno = EISDIR;
+			goto fail;
+		}
+		// A file the user may not write stays protected, as with a plain fopen.
+		if (access(f->final_path, W_OK) != 0)
+			goto fail;
+		mode = st.st_mode & 07777;
+	} else {
+		mode_t mask = umask(0);
+		umask(mask);
+		mode = 0666 & ~mask;
+	}
+
+	{
+		const char *slash = strrchr(f->final_path, '/');
+		int dir_len = slash ? (int)(slash - f->final_path + 1) : 0;
+		const char *base = f->final_path + dir_len;
+		int base_len = std::min((int)strlen(base), 200);
+		if ((size_t)snprintf(f->tmp_path, sizeof(f->tmp_path), "%.*s.%.*s-XXXXXX",
+		                     dir_len, f->final_path, base_len, base) >= sizeof(f->tmp_path)) {
+			errno = ENAMETOOLONG;
+			goto fail;
+		}
+		int fd = mkstemp(f->tmp_path);
+		if (fd < 0) {
+			f->tmp_path[0] = '\0';
+			goto fail;
+		}
+		if (fchmod(fd, mode) != 0 || !(f->fp = fdopen(fd, "wb"))) {
+			int err = errno;
+			close(fd);
+			unlink(f->tmp_path);
+			errno = err;
+			goto fail;
+		}
+	}
+	return true;
+
+fail:
+	{
+		int err = errno;
+		AtomicReset(f);
+		errno = err;
+	}
+	return false;
+}
+
+bool HostFs_AtomicCommit(HostFsAtomicFile *f)
+{
+	if (!f->fp) {
+		errno = EINVAL;
+		return false;
+	}
+	bool ok = !ferror(f->fp) && fflush(f->fp) == 0 && fsync(fileno(f->fp)) == 0;
+	int err = errno;
+	if (fclose(f->fp) != 0 && ok) {
+		ok = false;
+		err = errno;
+	}
+	f->fp = nullptr;
+	if (ok && rename(f->tmp_path, f->final_path) != 0) {
+		ok = false;
+		err = errno;
+	}
+	if (ok)
+		SyncFolderOf(f->final_path);
+	else
+		unlink(f->tmp_path);
+	AtomicReset(f);
+	if (!ok)
+		errno = err ? err : EIO;
+	return ok;
+}
+
+void HostFs_AtomicAbort(HostFsAtomicFile *f)
+{
+	if (f->fp)
+		fclose(f->fp);
+	if (f->tmp_path[0])
+		unlink(f->tmp_path);
+	AtomicReset(f);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Directory scan */
+
+int HostFs_AlphaSort(const ScanDirEntry **a, const ScanDirEntry **b)
+{
+	return strcasecmp((*a)->d_name, (*b)->d_name);
+}
+
+namespace {
+
+void FreeScanList(ScanDirEntry **list, int count)
+{
+	for (int i = 0; i < count; i++)
+		free(list[i]);
+	free(list);
+}
+
+} // namespace
+
+int HostFs_ScanDir(const char *dir, ScanDirEntry ***list, HostFsScanFilter filter, HostFsScanCompare compare)
+{
+	*list = nullptr;
+	Log_Print(LOG_DEBUG, "scandir : findIn orign='%s'\n", dir ? dir : "");
+
+	// An empty name means the current directory.
+	const char *folder = (dir && *dir) ? dir : ".";
+	Log_Print(LOG_DEBUG, "scandir : findIn processed='%s'\n", folder);
+
+	DIR *d = opendir(folder);
+	if (!d) {
+		Log_Print(LOG_DEBUG, "scandir : opendir error\n");
+		return 0;
+	}
+
+	constexpr int GROW = 32;
+	ScanDirEntry **entries = nullptr;
+	int count = 0, capacity = 0;
+	for (;;) {
+		errno = 0;
+		const struct dirent *de = readdir(d);
+		if (!de) {
+			if (errno != 0)
+				Log_Print(LOG_DEBUG, "scandir: last error = %ld\n", (long)errno);
+			break;
+		}
+		size_t len = strlen(de->d_name);
+		if (len >= sizeof(ScanDirEntry::d_name))
+			continue; // cannot be named in a path buffer
+		auto *entry = (ScanDirEntry *)malloc(sizeof(ScanDirEntry));
+		if (!entry)
+			goto out_of_memory;
+		memcpy(entry->d_name, de->d_name, len + 1);
+		if (filter && !filter(entry)) {
+			free(entry);
+			continue;
+		}
+		// Keep room for the entry and the closing null entry.
+		if (count + 1 >= capacity) {
+			auto *grown = (ScanDirEntry **)realloc(entries, (capacity + GROW) * sizeof(*entries));
+			if (!grown) {
+				free(entry);
+				goto out_of_memory;
+			}
+			entries = grown;
+			capacity += GROW;
+		}
+		entries[count++] = entry;
+		entries[count] = nullptr;
+	}
+	closedir(d);
+
+	if (!entries) {
+		entries = (ScanDirEntry **)malloc(sizeof(*entries));
+		if (!entries)
+			return -1;
+		entries[0] = nullptr;
+	}
+	if (compare) {
+		std::stable_sort(entries, entries + count, [compare](ScanDirEntry *a, ScanDirEntry *b) {
+			return compare((const ScanDirEntry **)&a, (const ScanDirEntry **)&b) < 0;
+		});
+	}
+	*list = entries;
+	return count;
+
+out_of_memory:
+	closedir(d);
+	FreeScanList(entries, count);
+	return -1;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 bool HostFs_GetCwd(char *buf, size_t size);
@@ -12,7 +13,11 @@ bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for t
 bool HostFs_IsDirectory(const char *path);
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
-// syncs and renames it over `path`; Abort removes it.
+// syncs and renames it over `path`; Abort removes it. The new file keeps the
+// permission bits of the file it replaces (a new one gets 0666 less the
+// umask); a symbolic link at `path` is kept and its target replaced. Open
+// refuses a directory and an existing file that is not writable. After
+// Commit or Abort the record is empty, so a further Abort does nothing.
 struct HostFsAtomicFile {
 	FILE *fp = nullptr;
 	char tmp_path[4096] = {};
@@ -21,3 +26,18 @@ struct HostFsAtomicFile {
 bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path);
 bool HostFs_AtomicCommit(HostFsAtomicFile *f);
 void HostFs_AtomicAbort(HostFsAtomicFile *f);
+
+// Directory scan: one malloc'd entry per directory entry ("." and ".."
+// included), in a malloc'd list that ends with a null entry; the caller frees
+// every entry and the list.
+struct ScanDirEntry {
+	uint8_t reserved[8];   // left unset
+	char d_name[260];      // entry name, NUL-terminated (a FILE_PATH_MAX buffer)
+};
+using HostFsScanFilter = int (*)(const ScanDirEntry *entry);                 // non-zero keeps the entry
+using HostFsScanCompare = int (*)(const ScanDirEntry **a, const ScanDirEntry **b);
+// Returns the number of entries; 0 with a null list when the directory cannot
+// be opened; -1 with a null list when memory runs out. filter and compare may
+// be null (keep everything, directory order).
+int HostFs_ScanDir(const char *dir, ScanDirEntry ***list, HostFsScanFilter filter, HostFsScanCompare compare);
+int HostFs_AlphaSort(const ScanDirEntry **a, const ScanDirEntry **b); // names, ignoring case

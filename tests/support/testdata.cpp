@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 std::string TestData_Dir()
 {
@@ -23,7 +24,16 @@ bool TestData_Exists(const std::string &relative)
 
 std::string TestData_ScratchDir(const std::string &name)
 {
-	std::filesystem::path dir = std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / name;
+	// CTest runs every test in its own process, many at once: give each test
+	// its own folder so that parallel tests never clear each other's files.
+	// Outside a test (suite set-up), the process id keeps parallel runs apart.
+	std::string test = "outside-test-" + std::to_string(getpid());
+	if (const auto *info = ::testing::UnitTest::GetInstance()->current_test_info())
+		test = std::string(info->test_suite_name()) + "." + info->name();
+	for (char &c : test)
+		if (c == '/')
+			c = '_';
+	std::filesystem::path dir = std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test / name;
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
 	std::filesystem::create_directories(dir);

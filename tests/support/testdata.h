@@ -13,7 +13,8 @@ std::string TestData_Dir();
 std::string TestData_Path(const std::string &relative);
 // True when the path exists.
 bool TestData_Exists(const std::string &relative);
-// Folder for a test's own scratch files, created empty.
+// Folder for a test's own scratch files, created empty; unique per test, so
+// tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
 
 #define TESTDATA_REQUIRE(relative)                                                   \

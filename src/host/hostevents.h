@@ -1,0 +1,51 @@
+// Host event seam: the host window's keyboard, mouse and quit events as
+// Dovrin's own small record. The real source is the SDL event queue; tests
+// switch to a scripted queue and push the events they want to be seen.
+#pragma once
+
+#include <cstdint>
+
+enum class HostEventType : uint8_t {
+	None,            // no event
+	KeyDown,         // key, modifiers
+	KeyUp,           // key, modifiers
+	MouseMotion,     // dx, dy
+	MouseButtonDown, // button
+	MouseButtonUp,   // button
+	Quit,            // the window was closed (or the program was interrupted)
+	Other,           // any other host event; carries nothing
+};
+
+// Key codes and modifier bits are the host's key symbols and modifier mask,
+// the same values the keyboard mapping and the shortcut keys store.
+struct HostEvent {
+	HostEventType type = HostEventType::None;
+	int key = 0;        // host key code
+	int modifiers = 0;  // host modifier bits (HOSTMOD_*)
+	int dx = 0;         // relative motion in host pixels
+	int dy = 0;
+	int button = 0;     // HOSTBUTTON_*
+};
+
+// Host key codes and modifiers the event pump tests itself
+constexpr int HOSTKEY_Q = 113;        // the 'q' key
+constexpr int HOSTMOD_LALT = 0x0100;  // left Alt held
+constexpr int HOSTMOD_RALT = 0x0200;  // right Alt held
+
+// Host mouse buttons
+constexpr int HOSTBUTTON_LEFT = 1;
+constexpr int HOSTBUTTON_MIDDLE = 2;
+constexpr int HOSTBUTTON_RIGHT = 3;
+constexpr int HOSTBUTTON_WHEELUP = 4;
+constexpr int HOSTBUTTON_WHEELDOWN = 5;
+
+// Taking events: Poll returns false at once when none is waiting; Wait
+// blocks until one arrives and returns false only when the host's wait
+// fails (the scripted queue: when it is empty).
+bool HostEvents_Poll(HostEvent *event);
+bool HostEvents_Wait(HostEvent *event);
+
+// Scripted queue for tests: UseScript(true) switches to an empty scripted
+// queue, UseScript(false) back to the host's events; Push appends.
+void HostEvents_UseScript(bool scripted);
+void HostEvents_Push(const HostEvent &event);

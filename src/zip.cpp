@@ -1,0 +1,230 @@
+// Zip archives through minizip. Everything an archive says about itself
+// (member count, names, sizes) is outside input: names are cut to the
+// 256-byte buffer, sizes are capped and checked against the bytes unpacked.
+#include "zip.h"
+
+#include "file.h"
+#include "log.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t ZIP_NAME_SIZE = 256;
+
+// The current member's name and information. minizip leaves a name that fills
+// the buffer unterminated, so it gets one byte less and the NUL goes last.
+bool CurrentMemberInfo(unzFile uf, char (&name)[ZIP_NAME_SIZE], unz_file_info *info)
+{
+	name[ZIP_NAME_SIZE - 1] = '\0';
+	return unzGetCurrentFileInfo(uf, info, name, ZIP_NAME_SIZE - 1, nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+bool AppendName(ZipFileList *list, int *capacity, const char *name)
+{
+	if (list->nfiles == *capacity) {
+		if (*capacity > INT_MAX / 2)
+			return false;
+		int grown = *capacity ? *capacity * 2 : 16;
+		auto *names = (char **)realloc(list->names, (size_t)grown * sizeof(char *));
+		if (!names)
+			return false;
+		list->names = names;
+		*capacity = grown;
+	}
+	char *copy = strdup(name);
+	if (!copy)
+		return false;
+	list->names[list->nfiles++] = copy;
+	return true;
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* Name test */
+
+bool ZIP_FileNameIsZIP(const char *name)
+{
+	return File_ExtensionMatches(name, ".zip");
+}
+
+/*-----------------------------------------------------------------------*/
+/* Member lists */
+
+ZipFileList *ZIP_GetFiles(const char *archive)
+{
+	unzFile uf = unzOpen(archive);
+	if (!uf) {
+		Log_Print(LOG_ERROR, "ZIP_GetFiles: Cannot open %s\n", archive);
+		return nullptr;
+	}
+	unz_global_info gi;
+	int err = unzGetGlobalInfo(uf, &gi);
+	if (err != UNZ_OK) {
+		Log_Print(LOG_ERROR, "Error %d with zipfile in unzGetGlobalInfo \n", err);
+		unzClose(uf);
+		return nullptr;
+	}
+
+	auto *list = (ZipFileList *)calloc(1, sizeof(ZipFileList));
+	if (!list) {
+		perror("ZIP_GetFiles");
+		unzClose(uf);
+		return nullptr;
+	}
+	// The count is only a claim: the walk stops at the first member that
+	// cannot be read, and the list grows with the members really found.
+	int capacity = 0;
+	for (uLong i = 0; i < gi.number_entry; i++) {
+		char name[ZIP_NAME_SIZE];
+		unz_file_info info;
+		if (!CurrentMemberInfo(uf, name, &info) ||
+		    (i + 1 < gi.number_entry && unzGoToNextFile(uf) != UNZ_OK)) {
+			Log_Print(LOG_ERROR, "ZIP_GetFiles: Error in ZIP-file\n");
+			ZIP_FreeFileList(list);
+			unzClose(uf);
+			return nullptr;
+		}
+		if (!AppendName(list, &capacity, name)) {
+			perror("ZIP_GetFiles");
+			ZIP_FreeFileList(list);
+			unzClose(uf);
+			return nullptr;
+		}
+	}
+	unzClose(uf);
+	return list;
+}
+
+void ZIP_FreeFileList(ZipFileList *list)
+{
+	if (!list)
+		return;
+	for (int i = 0; i < list->nfiles; i++)
+		free(list->names[i]);
+	free(list->names);
+	free(list);
+}
+
+char *ZIP_FirstFile(const char *archive, const char *const extensions[])
+{
+	ZipFileList *list = ZIP_GetFiles(archive);
+	if (!list)
+		return nullptr;
+
+	const char *match = nullptr;
+	for (int i = 0; i < list->nfiles && !match; i++) {
+		if (!extensions) {
+			match = list->names[i];
+			break;
+		}
+		for (int e = 0; extensions[e]; e++) {
+			if (File_ExtensionMatches(list->names[i], extensions[e])) {
+				match = list->names[i];
+				break;
+			}
+		}
+	}
+
+	char *result = nullptr;
+	if (match) {
+		result = (char *)malloc(ZIP_NAME_SIZE);
+		if (result)
+			snprintf(result, ZIP_NAME_SIZE, "%s", match);
+		else
+			perror("ZIP_FirstFile");
+	}
+	ZIP_FreeFileList(list);
+	return result;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Extraction */
+
+uint8_t *ZIP_ExtractFile(unzFile uf, const char *name, unsigned long size)
+{
+	if (unzLocateFile(uf, name, 0) != UNZ_OK) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: could not find file in archive\n");
+		return nullptr;
+	}
+	char member[ZIP_NAME_SIZE];
+	unz_file_info info;
+	if (!CurrentMemberInfo(uf, member, &info)) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: could not get file info\n");
+		return nullptr;
+	}
+	if (size > FILE_UNPACKED_MAX) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: file in archive is too large\n");
+		return nullptr;
+	}
+	auto *buf = (uint8_t *)malloc(std::max<size_t>(size, 1));
+	if (!buf) {
+		perror("ZIP_ExtractFile");
+		return nullptr;
+	}
+	if (unzOpenCurrentFile(uf) != UNZ_OK) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: could not open file\n");
+		free(buf);
+		return nullptr;
+	}
+
+	unsigned long done = 0;
+	bool ok = true;
+	while (done < size) {
+		int n = unzReadCurrentFile(uf, buf + done, (unsigned)std::min<unsigned long>(size - done, 1u << 30));
+		if (n <= 0) {
+			ok = false;
+			break;
+		}
+		done += (unsigned long)n;
+	}
+	// The member must hold exactly `size` bytes: not fewer, and not more.
+	uint8_t extra;
+	if (done != size || unzReadCurrentFile(uf, &extra, 1) != 0)
+		ok = false;
+	int close_err = unzCloseCurrentFile(uf);
+	if (!ok) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: could not read file\n");
+	} else if (close_err == UNZ_CRCERROR) {
+		Log_Print(LOG_ERROR, "ZIP_ExtractFile: CRC error in file\n");
+		ok = false;
+	}
+	if (!ok) {
+		free(buf);
+		return nullptr;
+	}
+	return buf;
+}
+
+uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const extensions[])
+{
+	if (size)
+		*size = 0;
+	unzFile uf = unzOpen(archive);
+	if (!uf) {
+		Log_Print(LOG_ERROR, "Cannot open '%s'\n", archive);
+		return nullptr;
+	}
+	uint8_t *buf = nullptr;
+	char member[ZIP_NAME_SIZE];
+	unz_file_info info;
+	char *name = ZIP_FirstFile(archive, extensions);
+	if (!name)
+		Log_Print(LOG_ERROR, "Failed to locate first file in '%s'\n", archive);
+	else if (unzLocateFile(uf, name, 0) != UNZ_OK)
+		Log_Print(LOG_ERROR, "Error: Can not locate '%s' in the archive!\n", name);
+	else if (!CurrentMemberInfo(uf, member, &info))
+		Log_Print(LOG_ERROR, "Error with zipfile in unzGetCurrentFileInfo.\n");
+	else
+		buf = ZIP_ExtractFile(uf, name, info.uncompressed_size);
+	free(name);
+	unzClose(uf);
+	if (buf && size)
+		*size = (long)info.uncompressed_size;
+	return buf;
+}

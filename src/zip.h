@@ -1,0 +1,29 @@
+// Zip archives (read only): member lists, the first member matching a list
+// of extensions, and extraction of one member into memory.
+#pragma once
+
+#include <cstdint>
+#include <unzip.h>
+
+// Member names as in the archive's central directory, in archive order.
+struct ZipFileList {
+	char **names;
+	int nfiles;
+};
+
+// Name test
+bool ZIP_FileNameIsZIP(const char *name);
+
+// Member lists; ZIP_FreeFileList releases every name and the list.
+ZipFileList *ZIP_GetFiles(const char *archive);
+void ZIP_FreeFileList(ZipFileList *list);
+// First member in archive order whose name ends (ignoring case) with one of
+// the extensions, or the first member without a list; malloc'd, 256 bytes.
+char *ZIP_FirstFile(const char *archive, const char *const extensions[]);
+
+// Extraction. Both return a malloc'd buffer or null: a member that is not
+// found, is damaged, fails its CRC, unpacks to another size than `size` or is
+// bigger than FILE_UNPACKED_MAX gives null.
+uint8_t *ZIP_ExtractFile(unzFile uf, const char *name, unsigned long size);
+// The first matching member, as it is; *size is 0 on failure.
+uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const extensions[]);

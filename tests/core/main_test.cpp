@@ -1,0 +1,570 @@
+#include "main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "clockstimings.h"
+#include "configuration.h"
+#include "host/hostclock.h"
+#include "host/hostevents.h"
+#include "support/testdata.h"
+
+namespace {
+
+// A host clock that moves on a little at every reading, as real time does
+// while the pacing busy-waits, and records every sleep instead of sleeping.
+struct TestClock {
+	int64_t now = 0;
+	int64_t read_step = 0;
+	std::vector<int64_t> sleeps;
+};
+TestClock test_clock;
+
+uint32_t TestTicks() { return static_cast<uint32_t>(test_clock.now / 1000); }
+int64_t TestMicros()
+{
+	const int64_t t = test_clock.now;
+	test_clock.now += test_clock.read_step;
+	return t;
+}
+void TestSleep(int64_t us)
+{
+	test_clock.sleeps.push_back(us);
+	test_clock.now += us;
+}
+void TestDelay(uint32_t ms) { test_clock.now += static_cast<int64_t>(ms) * 1000; }
+constexpr HostClockOps TestClockOps = { TestTicks, TestMicros, TestSleep, TestDelay };
+
+constexpr int64_t StartMicros = 1'000'000'000;
+constexpr int64_t D = 19979; // one ST frame at 50 Hz, in microseconds
+
+class MainTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		test_clock = {};
+		test_clock.now = StartMicros;
+		test_clock.read_step = 10;
+		HostClock_Install(&TestClockOps);
+		HostEvents_UseScript(true);
+
+		EmulationActive = true;
+		QuitRequested = false;
+		QuitExitValue = 0;
+		HostHasAccurateDelays = true;
+		VblSlowdown = 1;
+		ExitAfterVbls = 0;
+		PacedVblCount = 0;
+		SpeedStartTicks = 0;
+		LastMeasuredSpeed = 0;
+		NextVblDueMicros = 0;
+		IgnoreNextMouseMotion = false;
+		Config = {};
+		Config.System.nModelType = MACHINE_ST;
+		ClocksTimings_SetMachine(MACHINE_ST);
+		Main_SetVideoVblRate(50);
+		Main_SetVideoFrameSkips(0);
+	}
+	void TearDown() override
+	{
+		HostEvents_UseScript(false);
+		HostClock_Install(nullptr);
+	}
+
+	// Paces one frame whose due time lies `wait` microseconds ahead of now.
+	void PaceFrameDueIn(int64_t wait)
+	{
+		NextVblDueMicros = test_clock.now + wait;
+		Main_PaceVbl();
+	}
+};
+
+// ---- Run-state changes
+
+struct SlowdownCase {
+	int factor;
+	bool ok;
+	const char *message;
+	int slowdown_after;
+};
+
+TEST_F(MainTest, SetSlowdownAcceptsOneToEight)
+{
+	const SlowdownCase cases[] = {
+		{ 0, false, "ERROR: invalid VBL slowdown factor 0, should be 1-8!\n", 3 },
+		{ 9, false, "ERROR: invalid VBL slowdown factor 9, should be 1-8!\n", 3 },
+		{ 8, true, "Slow down host VBL wait by factor of 8.\n", 8 },
+		{ 1, true, "Slow down host VBL wait by factor of 1.\n", 1 },
+	};
+	for (const SlowdownCase &c : cases) {
+		SCOPED_TRACE(c.factor);
+		VblSlowdown = 3;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(Main_SetSlowdown(c.factor), c.ok);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+		EXPECT_EQ(VblSlowdown, c.slowdown_after);
+	}
+}
+
+TEST_F(MainTest, SetExitAfterVblsRestartsTheCount)
+{
+	PacedVblCount = 42;
+	testing::internal::CaptureStderr();
+	Main_SetExitAfterVbls(100);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exit after 100 VBLs.\n");
+	EXPECT_EQ(ExitAfterVbls, 100u);
+	EXPECT_EQ(PacedVblCount, 0u);
+}
+
+TEST_F(MainTest, PauseTwiceReportsTheSpeedOnce)
+{
+	SpeedStartTicks = TestTicks() - 2000;
+	PacedVblCount = 100;
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(Main_Pause(true));
+	EXPECT_FALSE(Main_Pause(true));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "SPEED: 50.0 VBL/s (100/2.0s), diff=0.0%\n");
+	EXPECT_FALSE(EmulationActive);
+	EXPECT_EQ(SpeedStartTicks, 0u);
+	EXPECT_EQ(PacedVblCount, 0u);
+	EXPECT_FLOAT_EQ(LastMeasuredSpeed, 50.0f);
+
+	EXPECT_TRUE(Main_Resume());
+	EXPECT_TRUE(EmulationActive);
+	EXPECT_FALSE(Main_Resume());
+}
+
+TEST_F(MainTest, PauseWithoutVisualizingKeepsTheMeasurement)
+{
+	SpeedStartTicks = TestTicks() - 2000;
+	PacedVblCount = 100;
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(Main_Pause(false));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_FALSE(EmulationActive);
+	EXPECT_NE(SpeedStartTicks, 0u);
+	EXPECT_EQ(PacedVblCount, 100u);
+}
+
+struct SpeedCase {
+	uint32_t frames;
+	uint32_t elapsed_ms;
+	float last_speed;
+	const char *report;
+};
+
+TEST_F(MainTest, SpeedReportComparesWithThePreviousOne)
+{
+	const SpeedCase cases[] = {
+		{ 100, 2000, 0, "SPEED: 50.0 VBL/s (100/2.0s), diff=0.0%\n" },
+		{ 100, 2000, 40, "SPEED: 50.0 VBL/s (100/2.0s), diff=25.0%\n" },
+		{ 300, 1500, 250, "SPEED: 200.0 VBL/s (300/1.5s), diff=-20.0%\n" },
+		// a pause in the measurement's first millisecond counts one millisecond
+		{ 1, 0, 0, "SPEED: 1000.0 VBL/s (1/0.0s), diff=0.0%\n" },
+	};
+	for (const SpeedCase &c : cases) {
+		SCOPED_TRACE(c.report);
+		EmulationActive = true;
+		SpeedStartTicks = TestTicks() - c.elapsed_ms;
+		PacedVblCount = c.frames;
+		LastMeasuredSpeed = c.last_speed;
+		testing::internal::CaptureStdout();
+		Main_Pause(true);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report);
+	}
+}
+
+struct AskQuitCase {
+	const char *name;
+	bool auto_save;
+	bool confirm;
+};
+
+TEST_F(MainTest, AskQuitRequestsTheQuitAndKeepsTheExitValue)
+{
+	const AskQuitCase cases[] = {
+		{ "at once", false, false },
+		{ "after the auto-save", true, false },
+		{ "auto-save wins over the question", true, true },
+		{ "confirmed", false, true },
+	};
+	for (const AskQuitCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		QuitRequested = false;
+		Config.Memory.bAutoSave = c.auto_save;
+		Config.Log.bConfirmQuit = c.confirm;
+		Main_AskQuit(3);
+		EXPECT_TRUE(QuitRequested);
+		EXPECT_EQ(QuitExitValue, 3);
+		// The next request overwrites the value.
+		Main_AskQuit(0);
+		EXPECT_EQ(QuitExitValue, 0);
+	}
+}
+
+// ---- Frame pacing
+
+struct SleepCase {
+	bool accurate;
+	int64_t wait;
+	std::vector<int64_t> sleeps;
+};
+
+TEST_F(MainTest, PacingSleepsTheSpareTimeAndWaitsForTheDueTime)
+{
+	const SleepCase cases[] = {
+		{ true, 0, {} },
+		{ true, 1000, {} },
+		{ true, 1001, { 1 } },
+		{ true, 15000, { 14000 } },
+		// coarse host delays: sleep only when more than 5 ms remain, 9 ms at most
+		{ false, 5000, {} },
+		{ false, 5001, { 4001 } },
+		{ false, 9999, { 8999 } },
+		{ false, 10000, { 9000 } },
+		{ false, 19000, { 9000 } },
+		{ false, -100, {} },
+	};
+	for (const SleepCase &c : cases) {
+		SCOPED_TRACE(testing::Message() << (c.accurate ? "accurate" : "coarse") << " wait " << c.wait);
+		HostHasAccurateDelays = c.accurate;
+		test_clock.sleeps.clear();
+		const int64_t before = test_clock.now;
+		const int64_t due = before + c.wait;
+		PaceFrameDueIn(c.wait);
+		EXPECT_EQ(test_clock.sleeps, c.sleeps);
+		// Busy-waits up to the due time, and no longer.
+		EXPECT_GE(test_clock.now, due);
+		EXPECT_LE(test_clock.now, std::max(due, before) + 2 * test_clock.read_step);
+		EXPECT_EQ(NextVblDueMicros, due + D);
+	}
+}
+
+TEST_F(MainTest, FirstFrameLastsOneFrameDuration)
+{
+	for (int slowdown : { 1, 2 }) {
+		SCOPED_TRACE(slowdown);
+		VblSlowdown = slowdown;
+		NextVblDueMicros = 0;
+		test_clock.sleeps.clear();
+		const int64_t before = test_clock.now;
+		Main_PaceVbl();
+		EXPECT_EQ(test_clock.sleeps, std::vector<int64_t>{ slowdown * D - 1000 });
+		EXPECT_EQ(NextVblDueMicros, before + 2 * slowdown * D);
+	}
+}
+
+struct ResyncCase {
+	const char *name;
+	int64_t wait;
+	bool resync;
+};
+
+TEST_F(MainTest, PacingResynchronisesOnlyFarOffTheSchedule)
+{
+	const ResyncCase cases[] = {
+		{ "more than four frames late", -4 * D - 1, true },
+		{ "four frames late", -4 * D, false },
+		{ "three frames late", -3 * D, false },
+		{ "more than fifty frames ahead", 50 * D + 1, true },
+		{ "fifty frames ahead", 50 * D, false },
+	};
+	Config.Screen.nFrameSkips = 2;
+	for (const ResyncCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Main_SetVideoFrameSkips(0);
+		test_clock.sleeps.clear();
+		const int64_t now = test_clock.now;
+		PaceFrameDueIn(c.wait);
+		if (c.resync) {
+			EXPECT_EQ(NextVblDueMicros, now + D);
+			EXPECT_TRUE(test_clock.sleeps.empty());
+			EXPECT_EQ(Main_GetVideoFrameSkips(), 1); // one more frame skipped after a resynchronisation
+		} else {
+			EXPECT_EQ(NextVblDueMicros, now + c.wait + D);
+			EXPECT_EQ(Main_GetVideoFrameSkips(), 0);
+		}
+	}
+}
+
+TEST_F(MainTest, LateFramesCatchUpWithoutSleeping)
+{
+	const int64_t start = test_clock.now;
+	PaceFrameDueIn(-3 * D);
+	for (int frame = 2; frame <= 4; frame++)
+		Main_PaceVbl();
+	EXPECT_TRUE(test_clock.sleeps.empty());
+	EXPECT_EQ(NextVblDueMicros, start - 3 * D + 4 * D); // the schedule was kept
+	Main_PaceVbl(); // back on time: sleeps again
+	EXPECT_EQ(test_clock.sleeps.size(), 1u);
+}
+
+TEST_F(MainTest, FastForwardStartsTheMeasurementAndNeverSleeps)
+{
+	Config.System.bFastForward = true;
+	const int64_t start = test_clock.now;
+	PaceFrameDueIn(D);
+	const uint32_t start_ticks = SpeedStartTicks;
+	EXPECT_EQ(start_ticks, static_cast<uint32_t>(start / 1000));
+	EXPECT_EQ(NextVblDueMicros, start + D);
+	for (int frame = 2; frame <= 100; frame++)
+		Main_PaceVbl();
+	EXPECT_TRUE(test_clock.sleeps.empty());
+	EXPECT_EQ(SpeedStartTicks, start_ticks);
+
+	test_clock.now = start + 2'000'000;
+	testing::internal::CaptureStdout();
+	Main_Pause(true);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "SPEED: 50.0 VBL/s (100/2.0s), diff=0.0%\n");
+}
+
+struct FrameSkipCase {
+	const char *name;
+	int max_skips;   // nFrameSkips
+	int count;       // the video's frame-skip count before the frame
+	int64_t wait;
+	int count_after;
+};
+
+TEST_F(MainTest, FrameSkipsGrowOnResyncAndFallOnlyWhenAutomatic)
+{
+	const FrameSkipCase cases[] = {
+		{ "resync raises the count", 3, 2, -5 * D, 3 },
+		{ "up to the maximum", 3, 3, -5 * D, 3 },
+		{ "without skipping", 0, 0, -5 * D, 0 },
+		{ "automatic maximum", 8, 7, -5 * D, 8 },
+		{ "fixed skips never fall", 3, 3, D, 3 },
+		{ "four is still fixed", 4, 2, D, 2 },
+		{ "automatic: falls with spare time", 8, 2, 4995, 1 },
+		{ "automatic: keeps with too little", 8, 2, 4994, 2 },
+		{ "automatic: falls to none", 5, 1, D / 2 + 1, 0 },
+		{ "automatic: nothing skipped", 8, 0, D, 0 },
+	};
+	for (const FrameSkipCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Config.Screen.nFrameSkips = c.max_skips;
+		Main_SetVideoFrameSkips(c.count);
+		PaceFrameDueIn(c.wait);
+		EXPECT_EQ(Main_GetVideoFrameSkips(), c.count_after);
+	}
+}
+
+TEST_F(MainTest, RepeatedResyncsNeverPassFixedSkips)
+{
+	Config.Screen.nFrameSkips = 3;
+	for (int frame = 0; frame < 5; frame++)
+		PaceFrameDueIn(-5 * D);
+	EXPECT_EQ(Main_GetVideoFrameSkips(), 3);
+	for (int frame = 0; frame < 5; frame++)
+		PaceFrameDueIn(D);
+	EXPECT_EQ(Main_GetVideoFrameSkips(), 3);
+}
+
+TEST_F(MainTest, RunVblsRequestsAnOrderlyQuitAtTheLastFrame)
+{
+	testing::internal::CaptureStderr();
+	Main_SetExitAfterVbls(100);
+	testing::internal::GetCapturedStderr();
+	QuitExitValue = 5;
+	for (int frame = 1; frame < 100; frame++) {
+		Main_PaceVbl();
+		ASSERT_FALSE(QuitRequested) << frame;
+	}
+	Main_PaceVbl();
+	EXPECT_TRUE(QuitRequested);
+	EXPECT_EQ(QuitExitValue, 0);
+	EXPECT_FALSE(EmulationActive);
+}
+
+// ---- Host event pump
+
+HostEvent Key(HostEventType type, int key, int modifiers = 0)
+{
+	return { .type = type, .key = key, .modifiers = modifiers };
+}
+HostEvent Motion() { return { .type = HostEventType::MouseMotion, .dx = 4, .dy = -2 }; }
+HostEvent Button(HostEventType type, int button) { return { .type = type, .button = button }; }
+HostEvent Of(HostEventType type) { return { .type = type }; }
+
+constexpr int KEY_A = 97;
+constexpr int KEY_B = 98;
+constexpr int HOSTMOD_NUM = 0x1000;
+constexpr auto KeyDown = HostEventType::KeyDown;
+constexpr auto KeyUp = HostEventType::KeyUp;
+constexpr auto ButtonDown = HostEventType::MouseButtonDown;
+constexpr auto ButtonUp = HostEventType::MouseButtonUp;
+
+struct PumpCase {
+	const char *name;
+	bool running;
+	std::vector<HostEvent> events;
+	bool quit;
+	int exit_value;   // QuitExitValue after the call; 7 before it
+	size_t left;      // events still queued after the call
+};
+
+TEST_F(MainTest, EventPumpHandlesOneEventPerCallWhileRunning)
+{
+	const PumpCase cases[] = {
+		{ "motion drained, returns after the first key", true,
+		  { Motion(), Motion(), Key(KeyDown, KEY_A), Key(KeyUp, KEY_A) }, false, 7, 1 },
+		{ "key up returns", true, { Key(KeyUp, KEY_A), Motion() }, false, 7, 1 },
+		{ "Alt+Q requests the quit only", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyUp, HOSTKEY_Q) },
+		  true, 7, 1 },
+		{ "Alt+Q with Num Lock on", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT | HOSTMOD_NUM) }, true, 7, 0 },
+		{ "right Alt+Q is a key", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_RALT) }, false, 7, 0 },
+		{ "Q alone is a key", true, { Key(KeyDown, HOSTKEY_Q) }, false, 7, 0 },
+		{ "Alt+Q released is a key", true, { Key(KeyUp, HOSTKEY_Q, HOSTMOD_LALT) }, false, 7, 0 },
+		{ "other events skipped, returns after a button", true,
+		  { Of(HostEventType::Other), Button(ButtonDown, HOSTBUTTON_LEFT), Motion() }, false, 7, 1 },
+		{ "button up returns", true, { Button(ButtonUp, HOSTBUTTON_WHEELDOWN), Key(KeyDown, KEY_A) }, false, 7, 1 },
+		{ "window close quits with 0", true, { Of(HostEventType::Quit), Key(KeyDown, KEY_A) }, true, 0, 1 },
+		{ "nothing waiting", true, {}, false, 7, 0 },
+		{ "paused: waits on until a quit", false,
+		  { Key(KeyDown, KEY_A), Key(KeyUp, KEY_A), Motion(), Button(ButtonDown, HOSTBUTTON_RIGHT),
+		    Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyDown, KEY_B) }, true, 7, 1 },
+		{ "paused: window close", false, { Motion(), Of(HostEventType::Quit), Motion() }, true, 0, 1 },
+		{ "paused: a failed wait returns", false, { Key(KeyDown, KEY_A) }, false, 7, 0 },
+	};
+	for (const PumpCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		HostEvents_UseScript(true);
+		for (const HostEvent &event : c.events)
+			HostEvents_Push(event);
+		EmulationActive = c.running;
+		QuitRequested = false;
+		QuitExitValue = 7;
+		Main_PollHostEvents();
+		EXPECT_EQ(QuitRequested, c.quit);
+		EXPECT_EQ(QuitExitValue, c.exit_value);
+		EXPECT_EQ(EmulationActive, c.running);
+		size_t left = 0;
+		for (HostEvent event; HostEvents_Poll(&event);)
+			left++;
+		EXPECT_EQ(left, c.left);
+	}
+}
+
+TEST_F(MainTest, EventPumpDropsTheMotionOfAWarp)
+{
+	IgnoreNextMouseMotion = true;
+	HostEvents_Push(Motion());
+	HostEvents_Push(Motion());
+	Main_PollHostEvents();
+	EXPECT_FALSE(IgnoreNextMouseMotion);
+	HostEvent event;
+	EXPECT_FALSE(HostEvents_Poll(&event));
+
+	// Warping sets it only when forced or with mouse warping on.
+	Config.Screen.bMouseWarp = false;
+	Main_WarpMouse(10, 20, false);
+	EXPECT_FALSE(IgnoreNextMouseMotion);
+}
+
+// ---- The whole program
+
+class MainProgramTest : public MainTest {
+protected:
+	void SetUp() override
+	{
+		MainTest::SetUp();
+		const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+		dir = TestData_ScratchDir(std::string("main_program_") + info->name());
+		std::filesystem::create_directories(dir + "/home/.dovrin");
+		std::filesystem::create_directories(dir + "/work");
+		old_cwd = std::filesystem::current_path();
+		std::filesystem::current_path(dir + "/work");
+		if (const char *home = getenv("HOME"))
+			old_home = home;
+		setenv("HOME", (dir + "/home").c_str(), 1);
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+	}
+	void TearDown() override
+	{
+		std::filesystem::current_path(old_cwd);
+		setenv("HOME", old_home.c_str(), 1);
+		MainTest::TearDown();
+	}
+
+	int Run(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), "dovrin");
+		std::vector<char *> argv;
+		for (std::string &arg : args)
+			argv.push_back(arg.data());
+		argv.push_back(nullptr);
+		return Main_Program(static_cast<int>(args.size()), argv.data());
+	}
+
+	static void WriteFile(const std::string &path, const std::string &text)
+	{
+		std::ofstream(path) << text;
+	}
+
+	std::string dir;
+	std::filesystem::path old_cwd;
+	std::string old_home;
+};
+
+TEST_F(MainProgramTest, HelpEndsWithOne)
+{
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Run({ "--help" }), 1);
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(MainProgramTest, LogFileThatCannotBeOpenedEndsWithMinusOne)
+{
+	testing::internal::CaptureStderr();
+	const int result = Run({ "--log-file", dir + "/missing/dovrin.log" });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(result, -1);
+	EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
+}
+
+struct ConfigFilesCase {
+	const char *name;
+	const char *working_dir_file; // nullptr: none
+	const char *user_file;
+	uint32_t cpu_clock;
+};
+
+// Start-up to shut-down: both configuration files in their order, the
+// machine clocks of the configured machine, and --run-vbls ending the run
+// through the ordinary quit with exit value 0.
+TEST_F(MainProgramTest, RunVblsRunsStartUpToShutDown)
+{
+	const ConfigFilesCase cases[] = {
+		{ "no files: an ST", nullptr, nullptr, 8021247 },
+		{ "working directory's file", "[System]\nnModelType = 4\n", nullptr, 32084988 },
+		{ "the user's file overrides it", "[System]\nnModelType = 4\n", "[System]\nnModelType = 5\n", 16042494 },
+	};
+	for (const ConfigFilesCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(dir + "/work/dovrin.cfg");
+		std::filesystem::remove(dir + "/home/.dovrin/dovrin.cfg");
+		if (c.working_dir_file)
+			WriteFile(dir + "/work/dovrin.cfg", c.working_dir_file);
+		if (c.user_file)
+			WriteFile(dir + "/home/.dovrin/dovrin.cfg", c.user_file);
+		QuitRequested = false;
+		QuitExitValue = 9;
+		EmulationActive = true;
+		ExitAfterVbls = 0;
+		NextVblDueMicros = 0;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(Run({ "--run-vbls", "3" }), 0);
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(QuitRequested);
+		EXPECT_EQ(MachineClocks.CpuClock, c.cpu_clock);
+		EXPECT_TRUE(HostHasAccurateDelays); // the test clock's delays are exact
+	}
+}
+
+} // namespace

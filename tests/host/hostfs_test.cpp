@@ -1,0 +1,234 @@
+#include "host/hostfs.h"
+
+#include "support/testdata.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ListDir(const std::string &dir)
+{
+	std::vector<std::string> names;
+	for (const auto &e : fs::directory_iterator(dir))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+mode_t ModeOf(const std::string &path)
+{
+	struct stat st{};
+	stat(path.c_str(), &st);
+	return st.st_mode & 07777;
+}
+
+// Runs the scan and frees what it returns.
+int Scan(const std::string &dir, std::vector<std::string> *names, HostFsScanFilter filter,
+         HostFsScanCompare compare, bool *terminated)
+{
+	ScanDirEntry **list = nullptr;
+	int n = HostFs_ScanDir(dir.c_str(), &list, filter, compare);
+	names->clear();
+	*terminated = !list || list[std::max(n, 0)] == nullptr;
+	for (int i = 0; list && i < n; i++) {
+		names->push_back(list[i]->d_name);
+		free(list[i]);
+	}
+	free(list);
+	return n;
+}
+
+int OnlyText(const ScanDirEntry *e)
+{
+	size_t len = strlen(e->d_name);
+	return len > 4 && strcmp(e->d_name + len - 4, ".txt") == 0;
+}
+
+} // namespace
+
+TEST(HostFs, StatTests)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-stat");
+	WriteFile(dir + "/f", "x");
+	WriteFile(dir + "/nobits", "x");
+	chmod((dir + "/nobits").c_str(), 0);
+	struct Case {
+		std::string path;
+		bool regular, directory;
+	};
+	const Case cases[] = {
+		{dir + "/f", true, false},
+		{dir + "/nobits", false, false},
+		{dir, false, true},
+		{dir + "/missing", false, false},
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(HostFs_IsRegularFile(c.path.c_str()), c.regular) << c.path;
+		EXPECT_EQ(HostFs_IsDirectory(c.path.c_str()), c.directory) << c.path;
+	}
+
+	EXPECT_TRUE(HostFs_MakeDir((dir + "/new").c_str()));
+	EXPECT_TRUE(HostFs_IsDirectory((dir + "/new").c_str()));
+	EXPECT_FALSE(HostFs_MakeDir((dir + "/new").c_str()));
+	EXPECT_FALSE(HostFs_MakeDir((dir + "/a/b").c_str()));
+
+	char cwd[4096];
+	ASSERT_TRUE(HostFs_GetCwd(cwd, sizeof(cwd)));
+	EXPECT_EQ(fs::path(cwd), fs::current_path());
+	char tiny[2];
+	EXPECT_FALSE(HostFs_GetCwd(tiny, sizeof(tiny)));
+}
+
+TEST(HostFs, ScanDirListsSortsAndFilters)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-scan");
+	for (const char *name : {"b.txt", "A.txt", "c", "Zeta.txt"})
+		WriteFile(dir + "/" + name, "");
+	fs::create_directory(dir + "/D");
+
+	const std::vector<std::string> sorted = {".", "..", "A.txt", "b.txt", "c", "D", "Zeta.txt"};
+	struct Case {
+		std::string dir;
+		HostFsScanFilter filter;
+		HostFsScanCompare compare;
+		std::vector<std::string> names; // in order when compare is set
+	};
+	const Case cases[] = {
+		{dir, nullptr, HostFs_AlphaSort, sorted},
+		{dir + "/", nullptr, HostFs_AlphaSort, sorted},
+		{dir, OnlyText, HostFs_AlphaSort, {"A.txt", "b.txt", "Zeta.txt"}},
+		{dir, nullptr, nullptr, sorted},
+		{dir + "/D", nullptr, HostFs_AlphaSort, {".", ".."}},
+	};
+	for (const auto &c : cases) {
+		std::vector<std::string> names;
+		bool terminated = false;
+		int n = Scan(c.dir, &names, c.filter, c.compare, &terminated);
+		EXPECT_EQ(n, (int)c.names.size()) << c.dir;
+		EXPECT_TRUE(terminated) << c.dir;
+		if (!c.compare)
+			std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+				return strcasecmp(a.c_str(), b.c_str()) < 0;
+			});
+		EXPECT_EQ(names, c.names) << c.dir;
+	}
+
+	ScanDirEntry **list = reinterpret_cast<ScanDirEntry **>(&list);
+	EXPECT_EQ(HostFs_ScanDir((dir + "/missing").c_str(), &list, nullptr, HostFs_AlphaSort), 0);
+	EXPECT_EQ(list, nullptr);
+}
+
+TEST(HostFs, ScanDirOfAnEmptyNameListsTheCurrentFolder)
+{
+	std::vector<std::string> empty_name, dot;
+	bool terminated;
+	EXPECT_GT(Scan("", &empty_name, nullptr, HostFs_AlphaSort, &terminated), 0);
+	Scan(".", &dot, nullptr, HostFs_AlphaSort, &terminated);
+	EXPECT_EQ(empty_name, dot);
+}
+
+TEST(HostFs, AlphaSortIgnoresCase)
+{
+	struct Case {
+		const char *a, *b;
+		int sign;
+	};
+	constexpr Case cases[] = {{"apple", "Banana", -1}, {"Banana", "apple", 1}, {"abc", "ABC", 0}, {"a", "ab", -1}};
+	for (const auto &c : cases) {
+		ScanDirEntry ea{}, eb{};
+		strcpy(ea.d_name, c.a);
+		strcpy(eb.d_name, c.b);
+		const ScanDirEntry *pa = &ea, *pb = &eb;
+		int r = HostFs_AlphaSort(&pa, &pb);
+		EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " " << c.b;
+	}
+}
+
+TEST(HostFs, AtomicCommitReplacesAndKeepsPermissions)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-atomic");
+	const std::string path = dir + "/cfg";
+	WriteFile(path, "old");
+	chmod(path.c_str(), 0640);
+
+	HostFsAtomicFile f;
+	ASSERT_TRUE(HostFs_AtomicOpen(&f, path.c_str()));
+	fputs("new contents", f.fp);
+	EXPECT_EQ(ReadFile(path), "old"); // untouched until the commit
+	ASSERT_TRUE(HostFs_AtomicCommit(&f));
+	EXPECT_EQ(ReadFile(path), "new contents");
+	EXPECT_EQ(ModeOf(path), 0640u);
+	EXPECT_EQ(ListDir(dir), std::vector<std::string>{"cfg"});
+	HostFs_AtomicAbort(&f); // a spent record: nothing happens
+	EXPECT_EQ(ReadFile(path), "new contents");
+
+	// A new file gets the usual mode for new files.
+	const mode_t mask = umask(022);
+	ASSERT_TRUE(HostFs_AtomicOpen(&f, (dir + "/fresh").c_str()));
+	ASSERT_TRUE(HostFs_AtomicCommit(&f));
+	umask(mask);
+	EXPECT_EQ(ModeOf(dir + "/fresh"), 0644u);
+}
+
+TEST(HostFs, AtomicAbortLeavesTheOldFile)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-abort");
+	const std::string path = dir + "/cfg";
+	WriteFile(path, "old");
+	HostFsAtomicFile f;
+	ASSERT_TRUE(HostFs_AtomicOpen(&f, path.c_str()));
+	fputs("half written", f.fp);
+	HostFs_AtomicAbort(&f);
+	EXPECT_EQ(ReadFile(path), "old");
+	EXPECT_EQ(ListDir(dir), std::vector<std::string>{"cfg"});
+}
+
+TEST(HostFs, AtomicSaveThroughASymlinkReplacesItsTarget)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-link");
+	WriteFile(dir + "/real", "old");
+	fs::create_symlink("real", dir + "/link");
+	HostFsAtomicFile f;
+	ASSERT_TRUE(HostFs_AtomicOpen(&f, (dir + "/link").c_str()));
+	fputs("new", f.fp);
+	ASSERT_TRUE(HostFs_AtomicCommit(&f));
+	EXPECT_TRUE(fs::is_symlink(dir + "/link"));
+	EXPECT_EQ(ReadFile(dir + "/real"), "new");
+}
+
+TEST(HostFs, AtomicOpenRefusesWhatCannotBeReplaced)
+{
+	const std::string dir = TestData_ScratchDir("hostfs-refuse");
+	fs::create_directory(dir + "/folder");
+	const std::string cases[] = {dir + "/folder", dir + "/missing/file", ""};
+	for (const auto &path : cases) {
+		HostFsAtomicFile f;
+		EXPECT_FALSE(HostFs_AtomicOpen(&f, path.c_str())) << path;
+		EXPECT_EQ(f.fp, nullptr) << path;
+	}
+	EXPECT_EQ(ListDir(dir), std::vector<std::string>{"folder"});
+	EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+}
