@@ -342,44 +342,7 @@ struct ConfigSection {
 	const ConfigKeyEntry *table;
 };
 
-// Read after the old [System] keys, which need the machine translation at
-// once. Older key sets come first so that current keys override them.
-constexpr ConfigSection LoadOrder[] = {
-	{"[ShortcutsWithModifiers]",    OldShortcutWithModKeys.data()},
-	{"[ShortcutsWithoutModifiers]", OldShortcutWithoutModKeys.data()},
-	{"[Joystick0]", OldJoystickKeys[0].data()},
-	{"[Joystick1]", OldJoystickKeys[1].data()},
-	{"[Joystick2]", OldJoystickKeys[2].data()},
-	{"[Joystick3]", OldJoystickKeys[3].data()},
-	{"[Joystick4]", OldJoystickKeys[4].data()},
-	{"[Joystick5]", OldJoystickKeys[5].data()},
-	{"[Log]",       LogKeys},
-	{"[Debugger]",  DebuggerKeys},
-	{"[Screen]",    ScreenKeys},
-	{"[Joystick0]", JoystickKeys[0].data()},
-	{"[Joystick1]", JoystickKeys[1].data()},
-	{"[Joystick2]", JoystickKeys[2].data()},
-	{"[Joystick3]", JoystickKeys[3].data()},
-	{"[Joystick4]", JoystickKeys[4].data()},
-	{"[Joystick5]", JoystickKeys[5].data()},
-	{"[Keyboard]",  KeyboardKeys},
-	{"[KeyShortcutsWithMod]",    ShortcutWithModKeys.data()},
-	{"[KeyShortcutsWithoutMod]", ShortcutWithoutModKeys.data()},
-	{"[Sound]",     SoundKeys},
-	{"[Memory]",    MemoryKeys},
-	{"[Floppy]",    FloppyKeys},
-	{"[HardDisk]",  HardDiskKeys},
-	{"[ACSI]",      AcsiKeys.data()},
-	{"[SCSI]",      ScsiKeys.data()},
-	{"[ROM]",       RomKeys},
-	{"[RS232]",     Rs232Keys},
-	{"[Printer]",   PrinterKeys},
-	{"[Midi]",      MidiKeys},
-	{"[System]",    SystemKeys},
-	{"[Video]",     VideoKeys},
-};
-
-// [ACSI], [SCSI] and the older key sets are never written.
+// The sections Dovrin writes back, in file order.
 constexpr ConfigSection SaveOrder[] = {
 	{"[Log]",       LogKeys},
 	{"[Debugger]",  DebuggerKeys},
@@ -403,6 +366,27 @@ constexpr ConfigSection SaveOrder[] = {
 	{"[Midi]",      MidiKeys},
 	{"[System]",    SystemKeys},
 	{"[Video]",     VideoKeys},
+};
+
+// Read before the current sections (after the old [System] keys, which need
+// the machine translation at once), so that current keys override them.
+constexpr ConfigSection OldKeySets[] = {
+	{"[ShortcutsWithModifiers]",    OldShortcutWithModKeys.data()},
+	{"[ShortcutsWithoutModifiers]", OldShortcutWithoutModKeys.data()},
+	{"[Joystick0]", OldJoystickKeys[0].data()},
+	{"[Joystick1]", OldJoystickKeys[1].data()},
+	{"[Joystick2]", OldJoystickKeys[2].data()},
+	{"[Joystick3]", OldJoystickKeys[3].data()},
+	{"[Joystick4]", OldJoystickKeys[4].data()},
+	{"[Joystick5]", OldJoystickKeys[5].data()},
+};
+
+// Read but never written: ACSI devices 1-7 and SCSI devices 1-7. Their
+// fields are distinct from every other section's, so reading them last
+// changes nothing.
+constexpr ConfigSection ReadOnlySections[] = {
+	{"[ACSI]",      AcsiKeys.data()},
+	{"[SCSI]",      ScsiKeys.data()},
 };
 
 // ---------------------------------------------------------------------------
@@ -1013,7 +997,11 @@ void Configuration_LoadFile(const char *path)
 	LoadSection(file, {"[System]", OldSystemKeys});
 	TranslateOldMachineType();
 
-	for (const ConfigSection &section : LoadOrder)
+	for (const ConfigSection &section : OldKeySets)
+		LoadSection(file, section);
+	for (const ConfigSection &section : SaveOrder)
+		LoadSection(file, section);
+	for (const ConfigSection &section : ReadOnlySections)
 		LoadSection(file, section);
 }
 

@@ -1,26 +1,258 @@
-// Placeholder bodies; being implemented.
+// Glue between the machine and the CPU core: start-up, run and reset, the
+// configuration the core runs with, interrupt levels raised by the devices,
+// device wait states, bus errors of the memory map and the instruction-pairing
+// table of the 68000 timing.
 #include "m68000.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "configuration.h"
+#include "cycles.h"
+#include "main.h"
+#include "memorysnapshot.h"
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/mnemonics.h"
 
 int CpuClockShift = 0;
 int BusMode = BUS_MODE_CPU;
 bool CpuInInterruptAck = false;
 uint32_t pending_interrupts = 0;
 uint8_t PairingArray[128][128];
+void (*M68000_BusErrorHook)(uint32_t, bool, int) = nullptr;
 
-void M68000_Init() {}
-void M68000_Run() {}
-void M68000_Reset(bool) {}
-void M68000_ApplyCpuConfig() {}
-void M68000_MemorySnapShot_Capture(bool) {}
-void M68000_ReportBusError(uint32_t, bool, int, uint32_t) {}
-void M68000_Exception(int) {}
-void M68000_UpdateIntLevel() {}
-void M68000_AddCpuCycles(int) {}
-int M68000_WaitEClock() { return 0; }
-int M68000_AlignReadAccess() { return 0; }
-int M68000_AlignWriteAccess() { return 0; }
-void M68000_FlushCaches(uint32_t, uint32_t) {}
-void M68000_FlushInstrCache(uint32_t, uint32_t) {}
-void M68000_FlushDataCache(uint32_t, uint32_t) {}
-uint8_t M68000_DmaAddressHighMask() { return 0x3F; }
-void M68000_ChangeCpuFreq() {}
+namespace {
+
+// Instruction pairs whose bus accesses overlap on the 68000: each group pairs
+// every instruction of its first list with every one of its second.
+struct PairGroup {
+	std::initializer_list<Mnemonic> first;
+	std::initializer_list<Mnemonic> second;
+};
+
+const PairGroup PairGroups[] = {
+	{{MN_SUB, MN_ADD}, {MN_MOVE}},
+	{{MN_SBCD, MN_ABCD}, {MN_DBcc}},
+	{{MN_BTST, MN_CMP, MN_CMPA}, {MN_Bcc}},
+	{{MN_EXG}, {MN_MOVE, MN_MOVEA, MN_DBcc}},
+	{{MN_MULU, MN_MULS}, {MN_MOVE, MN_MOVEA, MN_JSR, MN_DIVU, MN_DIVS}},
+	{{MN_ASR, MN_ASL, MN_LSR, MN_LSL, MN_ROL, MN_ROR, MN_ROXL, MN_ROXR},
+	 {MN_OR, MN_AND, MN_EOR, MN_SUB, MN_SUBX, MN_SBCD, MN_ADD, MN_ADDX, MN_ABCD, MN_NEG, MN_CLR,
+	  MN_NOT, MN_MOVE, MN_MOVEA, MN_JMP, MN_LEA, MN_DBcc}},
+};
+
+void InitPairing()
+{
+	std::memset(PairingArray, 0, sizeof(PairingArray));
+	for (const PairGroup &group : PairGroups)
+		for (Mnemonic prev : group.first)
+			for (Mnemonic cur : group.second)
+				PairingArray[prev][cur] = 1;
+}
+
+// Wait cycles of a device access: the cycle-exact mode counts 1/256 cycles.
+void AddWaitCycles(int n)
+{
+	if (Config.System.bCycleExactCpu)
+		ce_cycle_counter += static_cast<uint32_t>(n) * 256;
+	else
+		WaitCycleCount += n;
+}
+
+// Delay that puts an access on the 4-cycle bus grid; returns the phase found.
+int AlignToBus(int64_t clock)
+{
+	const int c = static_cast<int>(clock % 4);
+	if (c != 0)
+		AddWaitCycles(4 - c);
+	return c;
+}
+
+// The level update: the MFP and the DSP host port share level 6.
+void UpdateIntLevel()
+{
+	// MFP_GetIrqLine and DSP_GetHostInterruptPending join here when the MFP and the DSP exist
+	const uint8_t line = 0;
+	if (line == 1) {
+		pending_interrupts |= 1u << 6;
+		m68k_recheck_interrupts();
+	} else {
+		pending_interrupts &= ~(1u << 6);
+		if (pending_interrupts)
+			m68k_recheck_interrupts();
+		else
+			M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
+	}
+	// The cycle-exact 68000 acts on the new level at once.
+	if (Config.System.bCycleExactCpu)
+		regs.ipl = regs.ipl_sampled;
+}
+
+} // namespace
+
+// Start-up, run, reset
+
+void M68000_Init()
+{
+	Init680x0();
+	InitPairing();
+}
+
+void M68000_Run()
+{
+	if (RestoreSnapshotAtStart)
+		MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, false);
+	else if (RestoreAutoSaveAtStart)
+		MemorySnapShot_RestoreFile(Config.Memory.szAutoSaveFileName, false);
+	m68k_go(1);
+}
+
+void M68000_Reset(bool cold)
+{
+	const uint32_t kept = regs.SpecialFlags & (SPCFLAG_BRK | SPCFLAG_MODE_CHANGE);
+	// A cold reset clears the registers and the core's per-run state;
+	// the timing unit and what follows it stay.
+	if (cold)
+		std::memset(static_cast<void *>(&regs), 0, offsetof(CpuRegFile, cycleunit));
+	m68k_cpu_reset();
+	BusMode = BUS_MODE_CPU;
+	CpuInInterruptAck = false;
+	regs.SpecialFlags |= kept;
+}
+
+void M68000_ApplyCpuConfig()
+{
+	ConfigSystem &sys = Config.System;
+	const int old_shift = CpuClockShift;
+	if (sys.nCpuFreq <= 11) {
+		sys.nCpuFreq = 8;
+		CpuClockShift = 0;
+	} else if (sys.nCpuFreq <= 26) {
+		sys.nCpuFreq = 16;
+		CpuClockShift = 1;
+	} else {
+		sys.nCpuFreq = 32;
+		CpuClockShift = 2;
+	}
+	if (CpuClockShift != old_shift && sys.nModelType == MACHINE_FALCON) {
+		// Recalculate_clock_Cycles joins here when the sound code exists
+	}
+
+	CpuConfig &pending = pending_cpu_config;
+	pending.cpu_level = static_cast<uint32_t>(sys.nCpuLevel);
+	pending.prefetch = sys.bCompatibleCpu;
+	static constexpr uint32_t Models[] = {68000, 68010, 68020, 68030, 68040, 68060};
+	if (sys.nCpuLevel >= 0 && sys.nCpuLevel <= 5)
+		pending.cpu_model = Models[sys.nCpuLevel];
+	else
+		fprintf(stderr, "Init680x0() : Error, cpu_level unknown\n");
+
+	for (CpuConfig *config : {&pending_cpu_config, &current_cpu_config}) {
+		config->cpu_level = static_cast<uint32_t>(sys.nCpuLevel);
+		config->speed = 0;
+		config->clock_multiplier = 512;
+		config->jit_cache_size = 0;
+	}
+
+	pending.address_24bit = sys.bAddressSpace24;
+	pending.cycle_exact = sys.bCycleExactCpu;
+	pending.memory_cycle_exact = sys.bCycleExactCpu;
+	pending.fpu_model = static_cast<uint32_t>(sys.n_FPUType);
+	pending.mmu_model = sys.bMMU ? pending.cpu_model : 0;
+
+	if (decoded_instruction_table)
+		m68k_apply_changed_config();
+}
+
+void M68000_MemorySnapShot_Capture(bool save)
+{
+	if (save) {
+		m68k_save_state();
+		m68k_save_state_extra();
+		fpu_save_state();
+		m68k_save_mmu_model();
+		return;
+	}
+	m68k_restore_state();
+	m68k_restore_state_extra();
+	fpu_restore_state();
+	m68k_restore_mmu_model();
+	m68k_restore_finish();
+	m68k_areg(7) = regs.s ? regs.isp : regs.usp;
+}
+
+// Faults and interrupts
+
+void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value)
+{
+	// TosImageAddress/TosImageSize join here when the TOS loader exists: bus
+	// errors raised by the TOS ROM itself are expected and not reported.
+	if (address != 0xFFFA42)
+		fprintf(stderr, "M68000 Bus Error %s at address $%x PC=$%x.\n", read ? "reading" : "writing", address,
+		        regs.instr_pc);
+	if (M68000_BusErrorHook)
+		M68000_BusErrorHook(address, read, size);
+	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
+}
+
+// Vectors 25-31 are the autovector interrupts of levels 1-7.
+void M68000_Exception(int vector)
+{
+	if (vector >= 25 && vector <= 31) {
+		pending_interrupts |= 1u << (vector - 24);
+		UpdateIntLevel();
+	} else {
+		m68k_exception(vector);
+	}
+}
+
+void M68000_UpdateIntLevel() { UpdateIntLevel(); }
+
+// Device timing
+
+void M68000_AddCpuCycles(int n) { AddWaitCycles(n); }
+
+// The E clock runs at a tenth of the CPU clock; an access to a 6800-family
+// peripheral waits for its next edge.
+int M68000_WaitEClock()
+{
+	const int r = static_cast<int>(GlobalCpuClock % 10);
+	return r == 0 ? 0 : 10 - r;
+}
+
+int M68000_AlignReadAccess() { return AlignToBus(Cycles_ClockOnRead()); }
+int M68000_AlignWriteAccess() { return AlignToBus(Cycles_ClockOnWrite()); }
+
+// Caches, DMA, speed
+
+// The range is not used: the whole caches are invalidated.
+void M68000_FlushCaches(uint32_t, uint32_t)
+{
+	m68k_flush_icache();
+	m68k_flush_dcache();
+}
+
+void M68000_FlushInstrCache(uint32_t, uint32_t) { m68k_flush_icache(); }
+void M68000_FlushDataCache(uint32_t, uint32_t) { m68k_flush_dcache(); }
+
+// The top byte of a DMA address register keeps 6 bits (4 MB) unless the
+// machine is a TT or Falcon or has more than 4 MB of ST RAM.
+uint8_t M68000_DmaAddressHighMask()
+{
+	const int machine = Config.System.nModelType;
+	if (machine == MACHINE_TT || machine == MACHINE_FALCON || Config.Memory.nMemorySize > 4)
+		return 0xFF;
+	return 0x3F;
+}
+
+void M68000_ChangeCpuFreq()
+{
+	if (Config.System.nModelType == MACHINE_FALCON) {
+		// Recalculate_clock_Cycles joins here when the sound code exists
+	}
+}

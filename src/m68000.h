@@ -25,6 +25,7 @@ void M68000_ApplyCpuConfig();
 void M68000_MemorySnapShot_Capture(bool save);
 
 // Faults and interrupts
+constexpr uint32_t M68000_FC_DATA = 1; // function code of a data access, for M68000_ReportBusError
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value);
 void M68000_Exception(int vector);
 void M68000_UpdateIntLevel();
@@ -41,3 +42,7 @@ void M68000_FlushInstrCache(uint32_t address, uint32_t length);
 void M68000_FlushDataCache(uint32_t address, uint32_t length);
 uint8_t M68000_DmaAddressHighMask();
 void M68000_ChangeCpuFreq();
+
+// Test seam: when set, M68000_ReportBusError calls it before handing the
+// fault over to the CPU core, so tests can count and inspect bus errors.
+extern void (*M68000_BusErrorHook)(uint32_t address, bool read, int size);

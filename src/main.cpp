@@ -14,7 +14,9 @@
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
 #include "host/hosttime.h"
+#include "iomem.h"
 #include "log.h"
+#include "m68000.h"
 #include "options.h"
 #include "paths.h"
 
@@ -162,7 +164,7 @@ int Main_Program(int argc, char **argv)
 	// IKBD_Init joins here
 	// DSP_Init joins here
 	// Floppy_Init joins here
-	// M68000_Init joins here
+	M68000_Init();
 	// Audio_Init joins here
 	// Keymap_Init joins here
 	// HDC_Init joins here
@@ -173,7 +175,7 @@ int Main_Program(int argc, char **argv)
 	// The TOS check joins here: no image loaded, or a quit from that dialog, prints
 	// "Failed to load TOS image!\n", calls SDL_Quit and returns -2
 
-	// IoMem_Init joins here
+	IoMem_Init();
 	// NVRAM_Load joins here
 	// Sound_Init joins here
 	// DebugUI_Init joins here
@@ -195,7 +197,7 @@ int Main_Program(int argc, char **argv)
 	// MIDI_UnInit joins here
 	// RS232_UnInit joins here
 	// Printer_UnInit joins here
-	// IoMem_UnInit joins here
+	IoMem_UnInit();
 	// NVRAM_Save joins here
 	// GemDOS_UnInitDrives joins here
 	// IDE_UnInit joins here

@@ -1,16 +1,539 @@
-// Placeholder bodies; being implemented.
+// The memory map: the nine bank records, their access functions, and the
+// placement of the banks for every RAM size, ROM address and addressing mode.
 #include "memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
+#include "iomem.h"
+#include "log.h"
+#include "m68000.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
 uint8_t BankTimingClass[MEMORY_BANKS];
 uint8_t BankCacheable[MEMORY_BANKS];
-uint8_t *AtariMemory = nullptr;
-uint32_t STRamSize = 0x80000;
+// The 16 MB image is one fixed array for the program's lifetime, so every
+// component can reach it from the start (snapshot blocks, device access)
+// without an allocation that could fail or dangle.
+alignas(64) static uint8_t AtariMemoryImage[ATARI_MEMORY_SIZE + MEMORY_PADDING];
+uint8_t *AtariMemory = AtariMemoryImage;
+uint32_t STRamSize = MEMORY_ST_RAM_MIN;
 
-void Memory_Init() {}
-void Memory_UnInit() {}
-void Memory_InitMap(uint32_t, uint32_t, uint32_t) {}
-void Memory_MapBanks(MemoryBank *, int, int, uint32_t) {}
-void Memory_MapBanksClass(MemoryBank *, int, int, uint32_t, uint8_t, uint8_t) {}
-void Memory_FreeTTRam() {}
-bool memory_region_bus_error(uint32_t) { return false; }
+uint8_t *rom_memory = nullptr;
+uint8_t *ide_memory = nullptr;
+uint8_t *io_memory = nullptr;
+uint8_t *tt_memory = nullptr;
+uint32_t st_mem_size = 0;
+uint32_t tt_mem_size = 0;
+bool bank_map_24bit = true;
+int illegal_access_messages_left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+
+namespace {
+
+constexpr uint32_t ADDRESS_24BIT_MASK = 0xFFFFFF;
+constexpr uint32_t TT_RAM_START = 0x01000000;
+constexpr uint32_t ROM_START_E00000 = 0xE00000;
+constexpr uint32_t ROM_START_FC0000 = 0xFC0000;
+constexpr uint32_t ROM_AREA_SIZE = 0x1F0000; // 0xE00000-0xFEFFFF
+constexpr uint32_t IDE_START = 0xF00000;
+constexpr uint32_t IO_START = 0xFF0000;
+constexpr uint32_t SYS_PROTECTED_END = 0x7FF; // last byte of the supervisor-only area
+constexpr uint32_t SYS_RESET_VECTORS_END = 7; // last byte of the two reset vectors
+
+// Throttled message of an illegal access: 50 per map build, then one line
+// that says the rest are suppressed.
+void IllegalAccessMessage(const char *text, uint32_t address)
+{
+	if (illegal_access_messages_left <= 0)
+		return;
+	core_log_printf("%s at %08lx\n", text, static_cast<unsigned long>(address));
+	if (--illegal_access_messages_left == 0)
+		core_log_printf("Suppressing further messages about illegal memory accesses.\n");
+}
+
+void ReadBusError(uint32_t address, int size)
+{
+	M68000_ReportBusError(address, true, size, M68000_FC_DATA);
+}
+
+void WriteBusError(uint32_t address, int size)
+{
+	M68000_ReportBusError(address, false, size, M68000_FC_DATA);
+}
+
+uint8_t *ReportXlate(const char *bank, uint32_t address)
+{
+	core_log_printf("Your Atari program just did something terribly stupid: %s($%x)\n", bank, address);
+	return AtariMemory + (address & ADDRESS_24BIT_MASK);
+}
+
+// ST RAM: the 24-bit image at address & 0xFFFFFF.
+uint8_t *StRam(uint32_t address) { return AtariMemory + (address & ADDRESS_24BIT_MASK); }
+
+uint32_t StMem_lget(uint32_t address) { return Memory_LoadBE32(StRam(address)); }
+uint32_t StMem_wget(uint32_t address) { return Memory_LoadBE16(StRam(address)); }
+uint32_t StMem_bget(uint32_t address) { return *StRam(address); }
+void StMem_lput(uint32_t address, uint32_t value) { Memory_StoreBE32(StRam(address), value); }
+void StMem_wput(uint32_t address, uint32_t value) { Memory_StoreBE16(StRam(address), value); }
+void StMem_bput(uint32_t address, uint32_t value) { *StRam(address) = static_cast<uint8_t>(value); }
+uint8_t *StMem_xlate(uint32_t address) { return StRam(address); }
+bool StMem_check(uint32_t address, uint32_t size)
+{
+	return uint64_t{address & ADDRESS_24BIT_MASK} + size <= st_mem_size;
+}
+
+// System area (bank 0): the first 2 KB belong to the supervisor, and the
+// reset vectors at 0-7 are read-only even for it.
+bool UserInProtectedArea(uint32_t address) { return address <= SYS_PROTECTED_END && !regs.s; }
+
+uint32_t SysMem_lget(uint32_t address)
+{
+	address &= ADDRESS_24BIT_MASK;
+	if (UserInProtectedArea(address)) {
+		ReadBusError(address, 4);
+		return 0;
+	}
+	return Memory_LoadBE32(AtariMemory + address);
+}
+
+uint32_t SysMem_wget(uint32_t address)
+{
+	address &= ADDRESS_24BIT_MASK;
+	// The blitter reads the protected area freely.
+	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
+		ReadBusError(address, 2);
+		return 0;
+	}
+	return Memory_LoadBE16(AtariMemory + address);
+}
+
+uint32_t SysMem_bget(uint32_t address)
+{
+	address &= ADDRESS_24BIT_MASK;
+	if (UserInProtectedArea(address)) {
+		ReadBusError(address, 1);
+		return 0;
+	}
+	return AtariMemory[address];
+}
+
+void SysMem_lput(uint32_t address, uint32_t value)
+{
+	address &= ADDRESS_24BIT_MASK;
+	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
+		WriteBusError(address, 4);
+		return;
+	}
+	Memory_StoreBE32(AtariMemory + address, value);
+}
+
+void SysMem_wput(uint32_t address, uint32_t value)
+{
+	address &= ADDRESS_24BIT_MASK;
+	if (address <= SYS_RESET_VECTORS_END) {
+		// The blitter's writes to the reset vectors vanish without a fault.
+		if (BusMode == BUS_MODE_CPU)
+			WriteBusError(address, 2);
+		return;
+	}
+	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
+		WriteBusError(address, 2);
+		return;
+	}
+	Memory_StoreBE16(AtariMemory + address, value);
+}
+
+void SysMem_bput(uint32_t address, uint32_t value)
+{
+	address &= ADDRESS_24BIT_MASK;
+	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
+		WriteBusError(address, 1);
+		return;
+	}
+	AtariMemory[address] = static_cast<uint8_t>(value);
+}
+
+// TT RAM: its own buffer from 0x01000000.
+uint8_t *TtRam(uint32_t address) { return tt_memory + (address - TT_RAM_START); }
+
+uint32_t TtMem_lget(uint32_t address) { return Memory_LoadBE32(TtRam(address)); }
+uint32_t TtMem_wget(uint32_t address) { return Memory_LoadBE16(TtRam(address)); }
+uint32_t TtMem_bget(uint32_t address) { return *TtRam(address); }
+void TtMem_lput(uint32_t address, uint32_t value) { Memory_StoreBE32(TtRam(address), value); }
+void TtMem_wput(uint32_t address, uint32_t value) { Memory_StoreBE16(TtRam(address), value); }
+void TtMem_bput(uint32_t address, uint32_t value) { *TtRam(address) = static_cast<uint8_t>(value); }
+uint8_t *TtMem_xlate(uint32_t address) { return TtRam(address); }
+bool TtMem_check(uint32_t address, uint32_t size)
+{
+	return uint64_t{address - TT_RAM_START} + size <= tt_mem_size;
+}
+
+// ROM and cartridge: the 2 MB from 0xE00000; writes fault.
+uint8_t *Rom(uint32_t address) { return rom_memory + ((address - ROM_START_E00000) & ADDRESS_24BIT_MASK); }
+
+uint32_t RomMem_lget(uint32_t address) { return Memory_LoadBE32(Rom(address)); }
+uint32_t RomMem_wget(uint32_t address) { return Memory_LoadBE16(Rom(address)); }
+uint32_t RomMem_bget(uint32_t address) { return *Rom(address); }
+void RomMem_lput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Illegal ROMmem lput", address);
+	WriteBusError(address, 4);
+}
+void RomMem_wput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Illegal ROMmem wput", address);
+	WriteBusError(address, 2);
+}
+void RomMem_bput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Illegal ROMmem bput", address);
+	WriteBusError(address, 1);
+}
+uint8_t *RomMem_xlate(uint32_t address) { return Rom(address); }
+bool RomMem_check(uint32_t address, uint32_t size)
+{
+	return uint64_t{(address - ROM_START_E00000) & ADDRESS_24BIT_MASK} + size <= ROM_AREA_SIZE;
+}
+
+// I/O page: the register dispatch; the image holds the last byte of each register.
+uint8_t *IoMem_xlate(uint32_t address) { return io_memory + (address & 0xFFFF); }
+bool IoMem_check(uint32_t address, uint32_t size) { return uint64_t{address & 0xFFFF} + size <= 0x10000; }
+
+// IDE window: the IDE controller's register functions take these places
+// when the controller joins; until then the window reads 0 and ignores writes.
+uint32_t IdeMem_get(uint32_t) { return 0; }
+void IdeMem_put(uint32_t, uint32_t) {}
+uint8_t *IdeMem_xlate(uint32_t address) { return ide_memory + (address & 0xFFFF); }
+bool IdeMem_check(uint32_t address, uint32_t size) { return uint64_t{address & 0xFFFF} + size <= 0x10000; }
+
+// Void memory: unpopulated RAM space, silent.
+uint32_t VoidMem_get(uint32_t) { return 0; }
+void VoidMem_put(uint32_t, uint32_t) {}
+uint8_t *VoidMem_xlate(uint32_t address) { return ReportXlate("VoidMem_xlate", address); }
+bool VoidMem_check(uint32_t address, uint32_t)
+{
+	core_log_printf("Void memory check at %08lx\n", static_cast<unsigned long>(address));
+	return false;
+}
+
+// Bus-error memory: nothing answers, the CPU takes a bus error.
+uint32_t BusErrMem_lget(uint32_t address)
+{
+	IllegalAccessMessage("Bus error lget", address);
+	ReadBusError(address, 4);
+	return 0;
+}
+uint32_t BusErrMem_wget(uint32_t address)
+{
+	IllegalAccessMessage("Bus error wget", address);
+	ReadBusError(address, 2);
+	return 0;
+}
+uint32_t BusErrMem_bget(uint32_t address)
+{
+	IllegalAccessMessage("Bus error bget", address);
+	ReadBusError(address, 1);
+	return 0;
+}
+void BusErrMem_lput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Bus error lput", address);
+	WriteBusError(address, 4);
+}
+void BusErrMem_wput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Bus error wput", address);
+	WriteBusError(address, 2);
+}
+void BusErrMem_bput(uint32_t address, uint32_t)
+{
+	IllegalAccessMessage("Bus error bput", address);
+	WriteBusError(address, 1);
+}
+uint8_t *BusErrMem_xlate(uint32_t address) { return ReportXlate("BusErrMem_xlate", address); }
+bool BusErrMem_check(uint32_t address, uint32_t)
+{
+	core_log_printf("Bus error check at %08lx\n", static_cast<unsigned long>(address));
+	return false;
+}
+
+// Dummy bank: what no placement covers; every access is reported.
+uint32_t Dummy_get(char size, uint32_t address)
+{
+	core_log_printf("Illegal %cget at %08x PC=%x\n", size, address, m68k_getpc());
+	return 0;
+}
+void Dummy_put(char size, uint32_t address, uint32_t value)
+{
+	core_log_printf("Illegal %cput at %08x=%08x PC=%x\n", size, address, value, m68k_getpc());
+}
+uint32_t Dummy_lget(uint32_t address) { return Dummy_get('l', address); }
+uint32_t Dummy_wget(uint32_t address) { return Dummy_get('w', address); }
+uint32_t Dummy_bget(uint32_t address) { return Dummy_get('b', address); }
+void Dummy_lput(uint32_t address, uint32_t value) { Dummy_put('l', address, value); }
+void Dummy_wput(uint32_t address, uint32_t value) { Dummy_put('w', address, value); }
+void Dummy_bput(uint32_t address, uint32_t value) { Dummy_put('b', address, value); }
+uint8_t *Dummy_xlate(uint32_t address) { return ReportXlate("dummy_xlate", address); }
+bool Dummy_check(uint32_t, uint32_t) { return false; }
+
+// The bank records. Instruction fetches use the data read functions.
+MemoryBank st_mem_bank = {
+	StMem_lget, StMem_wget, StMem_bget, StMem_lput, StMem_wput, StMem_bput,
+	StMem_xlate, StMem_check, nullptr, "st_mem", "ST memory",
+	StMem_lget, StMem_wget, BANK_RAM, ADDRESS_24BIT_MASK, 0,
+	BANK_DIRECT_READ | BANK_DIRECT_WRITE,
+};
+MemoryBank sys_mem_bank = {
+	SysMem_lget, SysMem_wget, SysMem_bget, SysMem_lput, SysMem_wput, SysMem_bput,
+	StMem_xlate, StMem_check, nullptr, "sys_mem", "Sys memory",
+	SysMem_lget, SysMem_wget, BANK_RAM, ADDRESS_24BIT_MASK, 0,
+	0,
+};
+MemoryBank tt_mem_bank = {
+	TtMem_lget, TtMem_wget, TtMem_bget, TtMem_lput, TtMem_wput, TtMem_bput,
+	TtMem_xlate, TtMem_check, nullptr, "tt_mem", "TT memory",
+	TtMem_lget, TtMem_wget, BANK_RAM, 0xFFFFFFFF, TT_RAM_START,
+	BANK_DIRECT_READ | BANK_DIRECT_WRITE,
+};
+MemoryBank rom_mem_bank = {
+	RomMem_lget, RomMem_wget, RomMem_bget, RomMem_lput, RomMem_wput, RomMem_bput,
+	RomMem_xlate, RomMem_check, nullptr, "rom_mem", "ROM memory",
+	RomMem_lget, RomMem_wget, BANK_ROM, ADDRESS_24BIT_MASK, ROM_START_E00000,
+	BANK_DIRECT_READ,
+};
+MemoryBank io_mem_bank = {
+	IoMem_lget, IoMem_wget, IoMem_bget, IoMem_lput, IoMem_wput, IoMem_bput,
+	IoMem_xlate, IoMem_check, nullptr, "io_mem", "IO memory",
+	IoMem_lget, IoMem_wget, BANK_IO, 0xFFFF, IO_START,
+	0,
+};
+MemoryBank ide_mem_bank = {
+	IdeMem_get, IdeMem_get, IdeMem_get, IdeMem_put, IdeMem_put, IdeMem_put,
+	IdeMem_xlate, IdeMem_check, nullptr, "ide_mem", "IDE memory",
+	IdeMem_get, IdeMem_get, BANK_IO, 0xFFFF, IDE_START,
+	0,
+};
+MemoryBank void_mem_bank = {
+	VoidMem_get, VoidMem_get, VoidMem_get, VoidMem_put, VoidMem_put, VoidMem_put,
+	VoidMem_xlate, VoidMem_check, nullptr, "void_mem", "Void memory",
+	VoidMem_get, VoidMem_get, BANK_NONE, 0, 0,
+	0,
+};
+MemoryBank bus_err_mem_bank = {
+	BusErrMem_lget, BusErrMem_wget, BusErrMem_bget, BusErrMem_lput, BusErrMem_wput, BusErrMem_bput,
+	BusErrMem_xlate, BusErrMem_check, nullptr, "bus_err_mem", "BusError memory",
+	BusErrMem_lget, BusErrMem_wget, BANK_NONE, 0, 0,
+	0,
+};
+MemoryBank dummy_bank = {
+	Dummy_lget, Dummy_wget, Dummy_bget, Dummy_lput, Dummy_wput, Dummy_bput,
+	Dummy_xlate, Dummy_check, nullptr, nullptr, nullptr,
+	Dummy_lget, Dummy_wget, BANK_NONE, 0, 0,
+	0,
+};
+
+void SetStorage(MemoryBank &bank, uint8_t *base, uint32_t mask, uint32_t start)
+{
+	bank.host_base = base;
+	bank.mask = mask;
+	bank.start = start;
+}
+
+// Memory_MapBanksClass with real size 0, for the steps of the map build.
+void Place(MemoryBank &bank, int first, int count, uint8_t timing_class, uint8_t cacheable)
+{
+	Memory_MapBanksClass(&bank, first, count, 0, timing_class, cacheable);
+}
+
+uint32_t AlignTo64K(uint32_t size)
+{
+	return static_cast<uint32_t>((uint64_t{size} + 0xFFFF) & ~uint64_t{0xFFFF});
+}
+
+void FillWithDummy()
+{
+	for (int i = 0; i < MEMORY_BANKS; i++) {
+		MemoryBankMap[i] = &dummy_bank;
+		BankTimingClass[i] = 1;
+		BankCacheable[i] = 0;
+	}
+}
+
+} // namespace
+
+bool Memory_SetSTRamSize(uint32_t bytes)
+{
+	if (bytes < MEMORY_ST_RAM_MIN || bytes > MEMORY_ST_RAM_MAX)
+		return false;
+	STRamSize = bytes;
+	return true;
+}
+
+bool Memory_ValidTTRamSize(uint64_t bytes)
+{
+	return bytes <= MEMORY_TT_RAM_MAX;
+}
+
+void Memory_Init()
+{
+	// Until the first map build every access is reported by the dummy bank.
+	if (MemoryBankMap[0] == nullptr)
+		FillWithDummy();
+}
+
+void Memory_UnInit()
+{
+	Memory_FreeTTRam();
+	rom_memory = ide_memory = io_memory = nullptr;
+	SetStorage(st_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
+	SetStorage(sys_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
+	SetStorage(rom_mem_bank, nullptr, ADDRESS_24BIT_MASK, ROM_START_E00000);
+	SetStorage(io_mem_bank, nullptr, 0xFFFF, IO_START);
+	SetStorage(ide_mem_bank, nullptr, 0xFFFF, IDE_START);
+	for (auto &entry : MemoryBankMap)
+		entry = nullptr;
+}
+
+void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size)
+{
+	if (bank == nullptr || first < 0 || count <= 0 || first >= MEMORY_BANKS)
+		return;
+	if (count > MEMORY_BANKS - first)
+		count = MEMORY_BANKS - first;
+	if (real_size != 0 && real_size > static_cast<uint64_t>(count) << 16)
+		core_log_printf("Broken mapping, size=%x, realsize=%x\nStart is %x\n",
+		                static_cast<uint32_t>(count) << 16, real_size, static_cast<uint32_t>(first) << 16);
+
+	const uint8_t timing_class = BankTimingClass[first];
+	const uint8_t cacheable = BankCacheable[first];
+	const int mirrors = (first < 256 && bank_map_24bit) ? 256 : 1;
+	for (int k = 0; k < mirrors; k++) {
+		for (int i = first; i < first + count; i++) {
+			const int entry = i + 256 * k;
+			if (entry >= MEMORY_BANKS)
+				break;
+			MemoryBankMap[entry] = bank;
+			BankTimingClass[entry] = timing_class;
+			BankCacheable[entry] = cacheable;
+		}
+	}
+}
+
+void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_size,
+                          uint8_t timing_class, uint8_t cacheable)
+{
+	if (first < 0 || count <= 0 || first >= MEMORY_BANKS)
+		return;
+	const int last = first + count < MEMORY_BANKS ? first + count : MEMORY_BANKS;
+	for (int i = first; i < last; i++) {
+		BankTimingClass[i] = timing_class;
+		BankCacheable[i] = cacheable;
+	}
+	Memory_MapBanks(bank, first, count, real_size);
+}
+
+void Memory_FreeTTRam()
+{
+	if (tt_memory != nullptr) {
+		free(tt_memory);
+		tt_memory = nullptr;
+	}
+	tt_mem_bank.host_base = nullptr;
+}
+
+void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_start)
+{
+	Memory_Init();
+
+	// 1. Addressing mode, storage pointers, sizes. Sizes outside what the
+	// machine can hold (a damaged snapshot or configuration) are brought
+	// into range so that no placement runs past the map or the image.
+	bank_map_24bit = current_cpu_config.address_24bit != 0;
+	rom_memory = AtariMemory + ROM_START_E00000;
+	ide_memory = AtariMemory + IDE_START;
+	io_memory = AtariMemory + IO_START;
+	if (st_ram_size < MEMORY_ST_RAM_MIN)
+		st_ram_size = MEMORY_ST_RAM_MIN;
+	if (st_ram_size > MEMORY_ST_RAM_MAX)
+		st_ram_size = MEMORY_ST_RAM_MAX;
+	if (!Memory_ValidTTRamSize(tt_ram_size))
+		tt_ram_size = MEMORY_TT_RAM_MAX;
+	st_mem_size = AlignTo64K(st_ram_size);
+	tt_mem_size = AlignTo64K(tt_ram_size);
+
+	// 2. Everything unmapped; RAM banks take their storage.
+	FillWithDummy();
+	SetStorage(st_mem_bank, AtariMemory, ADDRESS_24BIT_MASK, 0);
+	SetStorage(sys_mem_bank, AtariMemory, ADDRESS_24BIT_MASK, 0);
+	void_mem_bank.host_base = nullptr;
+	bus_err_mem_bank.host_base = nullptr;
+	dummy_bank.host_base = nullptr;
+
+	// 3.-6. Low 14 MB: system area, RAM space without RAM, bus errors,
+	// then the ST RAM over them up to its end.
+	Place(sys_mem_bank, 0x00, 1, 1, 1);
+	Place(void_mem_bank, 0x08, 0x40 - 0x08, 1, 0);
+	Place(bus_err_mem_bank, 0x40, 0xE0 - 0x40, 1, 0);
+	Place(st_mem_bank, 0x01, static_cast<int>(st_mem_size >> 16) - 1, 1, 1);
+
+	// 7. TT RAM, only with 32-bit addressing. A buffer left from an earlier
+	// build is released first so that a rebuild never leaks it.
+	Memory_FreeTTRam();
+	if (bank_map_24bit) {
+		tt_mem_size = 0;
+	} else {
+		Place(bus_err_mem_bank, 0x0100, 0x8000 - 0x0100, 1, 0);
+		if (tt_mem_size != 0) {
+			tt_memory = static_cast<uint8_t *>(malloc(size_t{tt_mem_size} + MEMORY_PADDING));
+			if (tt_memory != nullptr) {
+				// Only the padding is cleared; TT RAM starts with whatever
+				// the host gave, as real RAM does.
+				std::memset(tt_memory + tt_mem_size, 0, MEMORY_PADDING);
+				SetStorage(tt_mem_bank, tt_memory, 0xFFFFFFFF, TT_RAM_START);
+				Place(tt_mem_bank, 0x0100, static_cast<int>(tt_mem_size >> 16), 0, 3);
+			} else {
+				core_log_printf("can't allocate %d MB for TT RAM\n", static_cast<int>(tt_mem_size >> 20));
+				tt_mem_size = 0;
+			}
+		}
+	}
+
+	// 8. TOS ROM at one of its two addresses; the other range faults.
+	if (rom_start == ROM_START_FC0000) {
+		Place(rom_mem_bank, 0xFC, 3, 4, 1);
+		Place(bus_err_mem_bank, 0xE0, 0x10, 1, 0);
+	} else if (rom_start == ROM_START_E00000) {
+		Place(rom_mem_bank, 0xE0, 0x10, 4, 1);
+		Place(bus_err_mem_bank, 0xFC, 3, 1, 0);
+	} else {
+		core_log_printf("Illegal ROM memory start!\n");
+	}
+
+	// 9.-12. Cartridge, I/O page, IDE window, and the gap between them.
+	Place(rom_mem_bank, 0xFA, 2, 4, 1);
+	SetStorage(rom_mem_bank, rom_memory, ADDRESS_24BIT_MASK, ROM_START_E00000);
+	Place(io_mem_bank, 0xFF, 1, 4, 0);
+	SetStorage(io_mem_bank, io_memory, 0xFFFF, IO_START);
+	Place(ide_mem_bank, 0xF0, 1, 1, 0);
+	SetStorage(ide_mem_bank, ide_memory, 0xFFFF, IDE_START);
+	Place(bus_err_mem_bank, 0xF1, 0xFA - 0xF1, 1, 0);
+
+	// 13. With 32-bit addressing the low 16 MB appear again at the top.
+	if (!bank_map_24bit) {
+		for (int i = 0; i < 0x100; i++) {
+			MemoryBankMap[0xFF00 + i] = MemoryBankMap[i];
+			BankTimingClass[0xFF00 + i] = BankTimingClass[i];
+			BankCacheable[0xFF00 + i] = BankCacheable[i];
+		}
+	}
+
+	// 14.
+	illegal_access_messages_left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+}
+
+bool memory_region_bus_error(uint32_t address)
+{
+	return Memory_GetBank(address) == &bus_err_mem_bank;
+}

@@ -52,6 +52,22 @@ constexpr uint32_t ATARI_MEMORY_SIZE = 0x1000000;
 constexpr uint32_t MEMORY_PADDING = 8;
 extern uint8_t *AtariMemory;
 extern uint32_t STRamSize; // ST RAM size of the current boot in bytes
+extern uint8_t *rom_memory; // AtariMemory + 0xE00000: ROM, IDE window, cartridge, I/O page
+extern uint8_t *ide_memory; // AtariMemory + 0xF00000
+extern uint8_t *io_memory;  // AtariMemory + 0xFF0000
+extern uint8_t *tt_memory;  // TT RAM buffer, null when none is allocated
+
+// RAM sizes the machine can hold
+constexpr uint32_t MEMORY_ST_RAM_MIN = 0x80000;   // 512 KB
+constexpr uint32_t MEMORY_ST_RAM_MAX = 0xE00000;  // 14 MB, up to the ROM area
+constexpr uint32_t MEMORY_TT_RAM_MAX = 256u << 20; // 256 MB
+
+// Sizes and state of the current map
+extern uint32_t st_mem_size;  // ST RAM size aligned up to 64 KB
+extern uint32_t tt_mem_size;  // TT RAM size aligned up to 64 KB; 0 without TT RAM
+extern bool bank_map_24bit;   // the map was built for 24-bit addressing
+constexpr int MEMORY_ILLEGAL_ACCESS_MESSAGES = 50; // per map build
+extern int illegal_access_messages_left;
 
 // Big-endian helpers for host buffers
 inline uint32_t Memory_LoadBE32(const uint8_t *p)
@@ -131,7 +147,7 @@ inline void put_byte(uint32_t address, uint32_t value)
 }
 
 // Building the map
-void Memory_Init();     // allocates AtariMemory (once)
+void Memory_Init();     // fills the map with the dummy bank until the first build
 void Memory_UnInit();
 void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_start);
 void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size);
@@ -139,3 +155,9 @@ void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_
                           uint8_t timing_class, uint8_t cacheable);
 void Memory_FreeTTRam();
 bool memory_region_bus_error(uint32_t address);
+
+// RAM sizes from a snapshot or the configuration: the setter refuses a size
+// outside 512 KB .. 14 MB and leaves STRamSize unchanged; a TT RAM size is
+// valid up to 256 MB.
+bool Memory_SetSTRamSize(uint32_t bytes);
+bool Memory_ValidTTRamSize(uint64_t bytes);

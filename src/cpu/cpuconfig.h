@@ -29,3 +29,7 @@ struct CpuConfig {
 
 extern CpuConfig current_cpu_config; // what the core runs with
 extern CpuConfig pending_cpu_config; // what the glue asks for next
+
+// Corrects a configuration the core cannot run (FPU or MMU on CPUs without
+// one, addressing of the 68000/68010, prefetch under cycle-exact timing).
+void cpu_config_fixup(CpuConfig &config);

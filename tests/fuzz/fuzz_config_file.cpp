@@ -3,58 +3,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "configuration.h"
+#include "fuzzscratch.h"
 #include "paths.h"
 
 namespace {
 
+// The files of one process, in its scratch folder, which is also the home
+// folder (the user's configuration file is looked for there).
 struct FuzzFiles {
-	std::string dir;
 	std::string load; // the file read
 	std::string save; // the copy rewritten
 };
 
-const FuzzFiles &Files();
-
-void RemoveFiles()
-{
-	std::error_code ec;
-	std::filesystem::remove_all(Files().dir, ec);
-}
-
-// A scratch folder, also the home folder, made once per process; in memory
-// where the host has such a folder, since every rewrite syncs the file.
 const FuzzFiles &Files()
 {
 	static const FuzzFiles files = [] {
-		char shm_dir[] = "/dev/shm/dovrin-fuzz-config-XXXXXX";
-		char tmp_dir[] = "/tmp/dovrin-fuzz-config-XXXXXX";
-		const char *dir = mkdtemp(shm_dir);
-		if (!dir)
-			dir = mkdtemp(tmp_dir);
-		if (!dir)
-			abort();
-		setenv("HOME", dir, 1);
+		const std::string &dir = Fuzz_ScratchDir("config");
+		setenv("HOME", dir.c_str(), 1);
 		Paths_Init("dovrin");
 		Configuration_SetDefaults();
-		return FuzzFiles{dir, std::string(dir) + "/load.cfg", std::string(dir) + "/save.cfg"};
+		return FuzzFiles{dir + "/load.cfg", dir + "/save.cfg"};
 	}();
-	static const bool cleanup = atexit(RemoveFiles) == 0;
-	(void)cleanup;
 	return files;
-}
-
-void WriteInput(const std::string &path, const uint8_t *data, size_t size)
-{
-	FILE *fp = fopen(path.c_str(), "wb");
-	if (!fp)
-		abort();
-	if (size > 0 && fwrite(data, 1, size, fp) != size)
-		abort();
-	fclose(fp);
 }
 
 // A section table of every value type over variables of its own.
@@ -75,11 +48,11 @@ const ConfigKeyEntry Table[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	const FuzzFiles &files = Files();
-	WriteInput(files.load, data, size);
+	Fuzz_WriteFile(files.load, data, size);
 	Configuration_LoadFile(files.load.c_str());
 
 	read_config_section(files.load.c_str(), Table, "[Screen]");
-	WriteInput(files.save, data, size);
+	Fuzz_WriteFile(files.save, data, size);
 	update_config(files.save.c_str(), Table, "[Screen]");
 	return 0;
 }

@@ -3,50 +3,37 @@
 // the bytes, the reader must either fail with size 0 or return a buffer that
 // holds exactly the size it reports.
 #include "file.h"
+#include "fuzzscratch.h"
 #include "log.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-// Two scratch names made once per process and reused for every input; the
-// file is removed after each read, as libFuzzer may end the process without
-// running destructors.
+// Two scratch names made once per process and reused for every input.
 struct ScratchFiles {
-	char gz[64] = "/tmp/dovrin-fuzz-readall-XXXXXX.gz";
-	char zip[64] = "/tmp/dovrin-fuzz-readall-XXXXXX.zip";
-	bool ok = false;
-
-	ScratchFiles()
-	{
-		int gz_fd = mkstemps(gz, 3);
-		int zip_fd = mkstemps(zip, 4);
-		ok = gz_fd >= 0 && zip_fd >= 0;
-		if (gz_fd >= 0)
-			close(gz_fd);
-		if (zip_fd >= 0)
-			close(zip_fd);
-		TextLogLevel = LOG_FATAL; // keep the log quiet about damaged inputs
-	}
+	std::string gz;
+	std::string zip;
 };
 
-ScratchFiles &Files()
+const ScratchFiles &Files()
 {
-	static ScratchFiles files;
+	static const ScratchFiles files = [] {
+		TextLogLevel = LOG_FATAL; // keep the log quiet about damaged inputs
+		const std::string &dir = Fuzz_ScratchDir("readall");
+		return ScratchFiles{dir + "/input.gz", dir + "/input.zip"};
+	}();
 	return files;
 }
 
-void ReadAs(const char *path, const uint8_t *data, size_t size)
+void ReadAs(const std::string &name, const uint8_t *data, size_t size)
 {
-	FILE *fp = fopen(path, "wb");
-	if (!fp)
-		return;
-	if (size)
-		fwrite(data, 1, size, fp);
-	fclose(fp);
+	Fuzz_WriteFile(name, data, size);
+	const char *path = name.c_str();
 
 	static const char *const extensions[] = {".img", ".st", nullptr};
 	long len = -1;
@@ -70,9 +57,7 @@ void ReadAs(const char *path, const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	ScratchFiles &files = Files();
-	if (!files.ok)
-		return 0;
+	const ScratchFiles &files = Files();
 	ReadAs(files.gz, data, size);
 	ReadAs(files.zip, data, size);
 	return 0;

@@ -1,0 +1,143 @@
+// Cycle-exact bus access wrappers and the cycle-exact time functions.
+#include "cpu/cebus.h"
+
+#include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
+#include "cycles.h"
+#include "memory.h"
+
+uint32_t ce_cycle_counter = 0;
+uint32_t ce_accumulated_units = 0;
+CeTimeFunction x_cycles = ce_add_cycles;
+CeTimeFunction x_cycles_post = ce_add_cycles;
+
+namespace {
+
+constexpr uint32_t UNITS_PER_CYCLE = 256;
+constexpr uint32_t UNITS_PER_HALF_SLOT = 512;
+constexpr uint32_t BUS_ACCESS_68000 = 0x400; // 4 cycles
+constexpr uint32_t BUS_ACCESS_68020 = 0x200; // 2 cycles
+constexpr uint32_t EXTRA_CYCLE_68020 = 0x100;
+
+// The 68000 starts a bus cycle only at phases 0, 1 and 3 of the 4-cycle
+// bus grid; at phase 2 the video owns the bus.
+uint32_t BusPhase68000()
+{
+	return (ce_cycle_counter / UNITS_PER_CYCLE + static_cast<uint32_t>(GlobalCpuClock)) % 4;
+}
+
+void WaitForBus68000()
+{
+	if (BusPhase68000() == 2)
+		x_cycles(2 * static_cast<uint32_t>(regs.cycleunit));
+}
+
+uint32_t BankRead(uint32_t address, int size)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (size < 0)
+		return bank->lget(address);
+	if (size > 0)
+		return bank->wget(address);
+	return bank->bget(address);
+}
+
+void BankWrite(uint32_t address, int size, uint32_t value)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (size < 0)
+		bank->lput(address, value);
+	else if (size > 0)
+		bank->wput(address, value);
+	else
+		bank->bput(address, value);
+}
+
+// The 68020/68030 bus runs on 2-cycle boundaries.
+void AlignToHalfSlot()
+{
+	const uint32_t offset = ce_cycle_counter % UNITS_PER_HALF_SLOT;
+	if (offset != 0)
+		ce_add_cycles(UNITS_PER_HALF_SLOT - offset);
+}
+
+} // namespace
+
+uint32_t ce_add_cycles(uint32_t units)
+{
+	ce_cycle_counter += units;
+	return units;
+}
+
+uint32_t ce_accumulate_cycles(uint32_t units)
+{
+	ce_accumulated_units += units;
+	while (ce_accumulated_units >= UNITS_PER_HALF_SLOT) {
+		ce_add_cycles(UNITS_PER_HALF_SLOT);
+		ce_accumulated_units -= UNITS_PER_HALF_SLOT;
+	}
+	return units;
+}
+
+uint32_t ce_do_cycles_stepwise(uint32_t units)
+{
+	uint32_t left = units;
+	if (left == 0)
+		return units;
+	const uint32_t offset = ce_cycle_counter % UNITS_PER_HALF_SLOT;
+	if (offset != 0) {
+		const uint32_t to_boundary = UNITS_PER_HALF_SLOT - offset;
+		if (left < to_boundary) {
+			ce_add_cycles(left);
+			return units;
+		}
+		ce_add_cycles(to_boundary);
+		left -= to_boundary;
+	}
+	while (left >= UNITS_PER_HALF_SLOT) {
+		ce_add_cycles(UNITS_PER_HALF_SLOT);
+		left -= UNITS_PER_HALF_SLOT;
+	}
+	if (left != 0)
+		ce_add_cycles(left);
+	return units;
+}
+
+uint32_t ce_read_68000(uint32_t address, int size)
+{
+	WaitForBus68000();
+	const uint32_t value = BankRead(address, size);
+	x_cycles_entry(BUS_ACCESS_68000, value);
+	return value;
+}
+
+void ce_write_68000(uint32_t address, int size, uint32_t value)
+{
+	WaitForBus68000();
+	BankWrite(address, size, value);
+	x_cycles_entry(BUS_ACCESS_68000, value);
+}
+
+uint32_t ce_read_68020(uint32_t address, int size)
+{
+	AlignToHalfSlot();
+	x_cycles_post(BUS_ACCESS_68020);
+	const uint32_t value = BankRead(address, size);
+	// The 68020 spends one more cycle after the transfer; the 68030 does not.
+	if (current_cpu_config.cpu_model == 68020)
+		x_cycles_entry(EXTRA_CYCLE_68020, value);
+	return value;
+}
+
+void ce_write_68020(uint32_t address, int size, uint32_t value)
+{
+	AlignToHalfSlot();
+	x_cycles_post(BUS_ACCESS_68020);
+	BankWrite(address, size, value);
+	if (current_cpu_config.cpu_model == 68020)
+		x_cycles_entry(EXTRA_CYCLE_68020, value);
+}
+
+bool tas_write_blocked() { return false; }
+void cpu_go_start_hook() {}
+void fpcr_changed_hook() {}

@@ -1,0 +1,375 @@
+// The cycle-based event scheduler: 17 fixed slots, the selection of the
+// earliest event, the calls the devices use to schedule, change and retire
+// their events, and the scheduler's block of a memory snapshot.
+#include "cycint.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "cycles.h"
+#include "log.h"
+#include "m68000.h"
+#include "memorysnapshot.h"
+
+int32_t pending_count = 0;
+CycIntHandler pending_handler = nullptr;
+
+namespace {
+
+struct CycIntSlot {
+	bool active;           // scheduled
+	int64_t cycles;        // internal units until it fires, relative to the last update step
+	CycIntHandler handler; // taken from CycIntHandlerTable
+};
+
+// Counts at or above this are never selected, so the selected count always
+// fits pending_count. It is also what a cleared slot holds.
+constexpr int64_t CYCINT_COUNT_UNSELECTABLE = 0x7FFFFFFF;
+
+// The largest count a device can ask for is 2^31 - 1 MFP cycles at 32 MHz,
+// below 2^48 units; a restored count beyond this bound was never saved.
+constexpr int64_t CYCINT_COUNT_LIMIT = int64_t{1} << 52;
+// Due events run after every instruction, so the selected event is never
+// more than an instruction (or a blitter word) late: a pending count below
+// this, over 100000 cycles overdue, was never saved.
+constexpr int32_t CYCINT_OVERDUE_LIMIT = -(1 << 30);
+
+// Device handlers by CycIntHandlerId; the order is stored in snapshots.
+CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
+	nullptr, // no handler
+	nullptr, // Video_VblHandler joins here when the video exists
+	nullptr, // Video_HblHandler joins here when the video exists
+	nullptr, // Video_EndLineHandler joins here when the video exists
+	nullptr, // MFP_TimerAHandler joins here when the MFP exists
+	nullptr, // MFP_TimerBHandler joins here when the MFP exists
+	nullptr, // MFP_TimerCHandler joins here when the MFP exists
+	nullptr, // MFP_TimerDHandler joins here when the MFP exists
+	nullptr, // ACIA_IkbdClockHandler joins here when the ACIA exists
+	nullptr, // IKBD_ResetTimerHandler joins here when the keyboard processor exists
+	nullptr, // IKBD_AutoSendHandler joins here when the keyboard processor exists
+	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
+	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
+	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
+	nullptr, // FDC_UpdateEvent joins here when the floppy controller exists
+	nullptr, // Blitter_RunHandler joins here when the blitter exists
+	nullptr, // MIDI_PollHandler joins here when the MIDI port exists
+};
+
+CycIntSlot Slots[CYCINT_ID_COUNT];
+int active_int = 0;      // id of the selected slot
+int32_t cycle_over = 0;  // pending_count as captured by the last update step
+
+/*-----------------------------------------------------------------------*/
+/* Trace */
+
+__attribute__((cold, noinline, format(printf, 1, 2)))
+void Trace(const char *format, ...)
+{
+	if (!TraceFile)
+		return;
+	va_list args;
+	va_start(args, format);
+	vfprintf(TraceFile, format, args);
+	va_end(args);
+	fflush(TraceFile);
+}
+
+inline bool Tracing() { return LOG_TRACE_LEVEL(TRACE_INT); }
+int VideoCycles() { return Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO); }
+
+/*-----------------------------------------------------------------------*/
+/* Counting */
+
+int64_t ToInternalUnits(int n, int type)
+{
+	const int64_t clock_factor = int64_t{1} << CpuClockShift;
+	switch (type) {
+	case CYCINT_CYCLES_CPU:
+		return int64_t{n} * CYCINT_UNITS_PER_CPU_CYCLE;
+	case CYCINT_CYCLES_MFP:
+		return int64_t{n} * CYCINT_UNITS_PER_MFP_CYCLE * clock_factor;
+	default:
+		return int64_t{n} * CYCINT_UNITS_PER_CPU_CYCLE * clock_factor;
+	}
+}
+
+// Steps 2-4 of the update step: takes the time passed since the last one
+// (the selected slot's count less cycle_over) off every active slot.
+void SubtractElapsed()
+{
+	const int64_t sub = Slots[active_int].cycles - cycle_over;
+	for (CycIntSlot &slot : Slots) {
+		if (slot.active)
+			slot.cycles -= sub;
+	}
+	if (Tracing())
+		Trace("int upd video_cyc=%d cycle_over=%d cycle_sub=%" PRId64 "\n",
+		      VideoCycles(), cycle_over, sub);
+}
+
+// Makes every slot's count relative to now.
+void UpdateStep()
+{
+	cycle_over = pending_count;
+	SubtractElapsed();
+}
+
+// The earliest active slot among 1-16 whose count is below 2^31 - 1; ties go
+// to the lowest id; 0 when there is none.
+int ChooseNext(const CycIntSlot *slots)
+{
+	int64_t best = CYCINT_COUNT_UNSELECTABLE;
+	int chosen = CYCINT_ID_NONE;
+	for (int id = 1; id < CYCINT_ID_COUNT; id++) {
+		if (slots[id].active && slots[id].cycles < best) {
+			best = slots[id].cycles;
+			chosen = id;
+		}
+	}
+	return chosen;
+}
+
+void CycInt_SelectNext()
+{
+	if (Tracing())
+		Trace("int set new in video_cyc=%d active_int=%d pending_count=%d\n",
+		      VideoCycles(), active_int, pending_count);
+	active_int = ChooseNext(Slots);
+	pending_count = static_cast<int32_t>(Slots[active_int].cycles); // low 32 bits
+	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
+	if (Tracing())
+		Trace("int set new out video_cyc=%d active_int=%d pending_count=%d\n",
+		      VideoCycles(), active_int, pending_count);
+}
+
+void TraceSlot(const char *what, int id)
+{
+	Trace("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%d\n",
+	      what, VideoCycles(), id, Slots[id].cycles, pending_count);
+}
+
+void AddWithOffset(int n, int type, int id, int offset)
+{
+	if (active_int > 0)
+		UpdateStep();
+	Slots[id].active = true;
+	Slots[id].cycles = ToInternalUnits(n, type) + offset;
+	CycInt_SelectNext();
+	if (Tracing())
+		Trace("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
+		      " offset_cyc=%d pending_count=%d\n",
+		      VideoCycles(), id, Slots[id].cycles, offset, pending_count);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Snapshot block: per slot active (1 byte), count (8), handler id (4);
+ * then cycle_over, pending_count and the pending handler's id (4 each). */
+
+constexpr int SLOT_RECORD_SIZE = 1 + 8 + 4;
+constexpr int BLOCK_SIZE = CYCINT_ID_COUNT * SLOT_RECORD_SIZE + 3 * 4;
+
+
+
+uint32_t HandlerId(CycIntHandler handler)
+{
+	for (int id = 0; id < CYCINT_ID_COUNT; id++) {
+		if (CycIntHandlerTable[id] == handler)
+			return id;
+	}
+	fprintf(stderr, "\nError: didn't find interrupt function matching 0x%" PRIxPTR "\n",
+	        reinterpret_cast<uintptr_t>(handler));
+	return CYCINT_ID_NONE;
+}
+
+void SaveBlock()
+{
+	uint8_t block[BLOCK_SIZE];
+	uint8_t *p = block;
+	for (const CycIntSlot &slot : Slots) {
+		*p++ = slot.active ? 1 : 0;
+		MemorySnapShot_StoreLE(p, static_cast<uint64_t>(slot.cycles), 8);
+		MemorySnapShot_StoreLE(p + 8, HandlerId(slot.handler), 4);
+		p += 12;
+	}
+	MemorySnapShot_StoreLE(p, static_cast<uint32_t>(cycle_over), 4);
+	MemorySnapShot_StoreLE(p + 4, static_cast<uint32_t>(pending_count), 4);
+	MemorySnapShot_StoreLE(p + 8, HandlerId(pending_handler), 4);
+	MemorySnapShot_Transfer(block, BLOCK_SIZE);
+}
+
+// Reads the block whole and takes it over only when every value is one a
+// save could have written: a short block, an active byte other than 0 or 1,
+// a handler id outside the table, a count beyond any device's reach, or a
+// pending count above the selected slot's (time since the last update step
+// is never negative) or far overdue leave the scheduler as it was and fail
+// the restore.
+void RestoreBlock()
+{
+	uint8_t block[BLOCK_SIZE] = {};
+	if (!MemorySnapShot_Transfer(block, BLOCK_SIZE))
+		return;
+
+	CycIntSlot slots[CYCINT_ID_COUNT];
+	const uint8_t *p = block;
+	bool valid = true;
+	for (CycIntSlot &slot : slots) {
+		const uint8_t active = p[0];
+		const int64_t cycles = static_cast<int64_t>(MemorySnapShot_LoadLE(p + 1, 8));
+		const uint64_t id = MemorySnapShot_LoadLE(p + 9, 4);
+		p += SLOT_RECORD_SIZE;
+		valid = valid && active <= 1 && id < CYCINT_ID_COUNT
+			&& cycles >= -CYCINT_COUNT_LIMIT && cycles <= CYCINT_COUNT_LIMIT;
+		slot.active = active == 1;
+		slot.cycles = cycles;
+		slot.handler = valid ? CycIntHandlerTable[id] : nullptr;
+	}
+	const int32_t saved_cycle_over = static_cast<int32_t>(MemorySnapShot_LoadLE(p, 4));
+	const int32_t saved_pending_count = static_cast<int32_t>(MemorySnapShot_LoadLE(p + 4, 4));
+	const uint64_t pending_id = MemorySnapShot_LoadLE(p + 8, 4);
+	valid = valid && pending_id < CYCINT_ID_COUNT && saved_pending_count >= CYCINT_OVERDUE_LIMIT
+		&& saved_pending_count <= slots[ChooseNext(slots)].cycles;
+	if (!valid) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
+
+	for (int id = 0; id < CYCINT_ID_COUNT; id++)
+		Slots[id] = slots[id];
+	cycle_over = saved_cycle_over;
+	pending_handler = CycIntHandlerTable[pending_id];
+	CycInt_SelectNext();
+	// The selection measures from the last update step; the saved count also
+	// holds the time run since then, so the next event keeps its moment.
+	pending_count = saved_pending_count;
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* Scheduling */
+
+void CycInt_Clear()
+{
+	pending_count = 0;
+	active_int = CYCINT_ID_NONE;
+	cycle_over = 0;
+	for (int id = 0; id < CYCINT_ID_COUNT; id++)
+		Slots[id] = { false, CYCINT_COUNT_UNSELECTABLE, CycIntHandlerTable[id] };
+}
+
+void CycInt_Acknowledge()
+{
+	UpdateStep();
+	Slots[active_int].active = false;
+	CycInt_SelectNext();
+	if (Tracing())
+		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%d\n",
+		      VideoCycles(), active_int, static_cast<int32_t>(Slots[active_int].cycles),
+		      pending_count);
+}
+
+void CycInt_AddRelative(int n, int type, int id)
+{
+	AddWithOffset(n, type, id, 0);
+}
+
+void CycInt_AddRelativeWithOffset(int n, int type, int id, int offset)
+{
+	AddWithOffset(n, type, id, offset);
+}
+
+void CycInt_AddAbsolute(int n, int type, int id)
+{
+	if (active_int > 0)
+		UpdateStep();
+	Slots[id].active = true;
+	Slots[id].cycles = ToInternalUnits(n, type) + cycle_over;
+	CycInt_SelectNext();
+	if (Tracing())
+		TraceSlot("add abs", id);
+}
+
+void CycInt_Modify(int n, int type, int id)
+{
+	if (active_int > 0)
+		UpdateStep();
+	Slots[id].cycles += ToInternalUnits(n, type);
+	CycInt_SelectNext();
+	if (Tracing())
+		TraceSlot("modify", id);
+}
+
+void CycInt_RemovePending(int id)
+{
+	UpdateStep();
+	Slots[id].active = false;
+	CycInt_SelectNext();
+	if (Tracing())
+		TraceSlot("remove pending", id);
+}
+
+void CycInt_ResumeStopped(int id)
+{
+	// The slot is active before the elapsed time is taken off, so it loses
+	// only the time since the last update step, not the time it was stopped.
+	cycle_over = pending_count;
+	Slots[id].active = true;
+	SubtractElapsed();
+	CycInt_SelectNext();
+	if (Tracing())
+		TraceSlot("resume stopped", id);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Queries */
+
+bool CycInt_IsActive(int id)
+{
+	return Slots[id].active;
+}
+
+int CycInt_GetActiveId()
+{
+	return active_int;
+}
+
+int CycInt_CyclesPassed(int id, int type)
+{
+	const int64_t elapsed = Slots[active_int].cycles - pending_count;
+	const int64_t left = Slots[id].cycles - elapsed;
+	if (Tracing())
+		Trace("int find passed cyc video_cyc=%d handler=%d last_cyc=%" PRId64 " passed_cyc=%" PRId64 "\n",
+		      VideoCycles(), id, elapsed, left);
+	int64_t result;
+	switch (type) {
+	case CYCINT_CYCLES_CPU:
+		result = left / CYCINT_UNITS_PER_CPU_CYCLE;
+		break;
+	case CYCINT_CYCLES_MFP:
+		// MFP cycles rounded up
+		result = ((left + CYCINT_UNITS_PER_MFP_CYCLE - 1) / CYCINT_UNITS_PER_MFP_CYCLE) >> CpuClockShift;
+		break;
+	default:
+		result = (left / CYCINT_UNITS_PER_CPU_CYCLE) >> CpuClockShift;
+		break;
+	}
+	return static_cast<int>(result); // low 32 bits
+}
+
+/*-----------------------------------------------------------------------*/
+/* Snapshot and tests */
+
+void CycInt_MemorySnapShot_Capture(bool save)
+{
+	if (save)
+		SaveBlock();
+	else
+		RestoreBlock();
+}
+
+void CycInt_SetHandlerForTest(int id, CycIntHandler handler)
+{
+	if (id >= 0 && id < CYCINT_ID_COUNT)
+		CycIntHandlerTable[id] = handler;
+}

@@ -1,0 +1,281 @@
+// Memory snapshot files: the gzip stream and its header, the transfer
+// primitives of the component functions, and the fixed order in which the
+// components save and restore their blocks.
+#include "memorysnapshot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "configuration.h"
+#include "cycint.h"
+#include "cycles.h"
+#include "file.h"
+#include "host/hostfs.h"
+#include "iomem.h"
+#include "stmemory.h"
+#include "log.h"
+
+namespace {
+
+// Header: the program version as a NUL-terminated text, then the version of
+// the CPU core's state chunks.
+constexpr char SnapshotVersion[] = DOVRIN_VERSION;
+static_assert(sizeof(SnapshotVersion) == 6, "the version text fills 6 header bytes");
+constexpr uint8_t CORE_STATE_VERSION = 1;
+constexpr uint32_t END_MARKER = 0xDEADBEEF;
+
+// The stream of the save or restore in progress
+gzFile Stream = nullptr;
+bool Saving = false;
+bool Failed = false;
+HostFsAtomicFile SaveTarget; // the temporary file a save writes
+
+
+
+void Put(uint64_t value, int bytes)
+{
+	if (!Stream)
+		return;
+	if (!Saving) {
+		Failed = true; // a component wrote while restoring
+		return;
+	}
+	uint8_t buf[8];
+	MemorySnapShot_StoreLE(buf, value, bytes);
+	MemorySnapShot_Transfer(buf, bytes);
+}
+
+uint64_t Get(int bytes)
+{
+	if (!Stream)
+		return 0;
+	if (Saving) {
+		Failed = true; // a component read while saving
+		return 0;
+	}
+	uint8_t buf[8] = {};
+	MemorySnapShot_Transfer(buf, bytes);
+	return MemorySnapShot_LoadLE(buf, bytes);
+}
+
+bool OpenForSaving(const char *file, bool confirm)
+{
+	if (confirm && file && !File_ConfirmOverwrite(file)) {
+		Log_Print(LOG_INFO, "Save canceled.");
+		return false;
+	}
+	int fd = -1;
+	if (HostFs_AtomicOpen(&SaveTarget, file)) {
+		// zlib writes through its own descriptor; the FILE stays empty and
+		// is only used to commit or remove the temporary file.
+		fd = dup(fileno(SaveTarget.fp));
+		Stream = fd >= 0 ? gzdopen(fd, "wb") : nullptr;
+	}
+	if (!Stream) {
+		const int err = errno;
+		if (fd >= 0)
+			close(fd);
+		HostFs_AtomicAbort(&SaveTarget);
+		Log_Print(LOG_WARN, "Save file open error: %s", strerror(err));
+		Failed = true;
+		return false;
+	}
+	Saving = true;
+	uint8_t header[sizeof(SnapshotVersion) + 1];
+	memcpy(header, SnapshotVersion, sizeof(SnapshotVersion));
+	header[sizeof(SnapshotVersion)] = CORE_STATE_VERSION;
+	MemorySnapShot_Transfer(header, sizeof(header));
+	return true;
+}
+
+void RefuseRestore(const char *message)
+{
+	Log_AlertDlg(LOG_ERROR, "%s", message);
+	Failed = true;
+	gzclose(Stream);
+	Stream = nullptr;
+}
+
+bool OpenForRestoring(const char *file)
+{
+	if (!file || !*file)
+		errno = ENOENT;
+	else if (HostFs_IsDirectory(file))
+		errno = EISDIR;
+	else
+		Stream = gzopen(file, "rb");
+	if (!Stream) {
+		Log_Print(LOG_WARN, "File open error: %s", strerror(errno ? errno : ENOENT));
+		Failed = true;
+		return false;
+	}
+	Saving = false;
+	char version[sizeof(SnapshotVersion)] = {};
+	MemorySnapShot_Transfer(version, sizeof(version));
+	if (memcmp(version, SnapshotVersion, sizeof(version)) != 0) {
+		RefuseRestore("Unable to restore Dovrin memory state.\nGiven state file is compatible only with\n"
+		              "Dovrin version " DOVRIN_VERSION ".");
+		return false;
+	}
+	if (MemorySnapShot_GetU8() != CORE_STATE_VERSION) {
+		RefuseRestore("Unable to restore Dovrin memory state.\nGiven state file is for different Dovrin\n"
+		              "CPU core version.");
+		return false;
+	}
+	return true;
+}
+
+// Every component's block, in the one order saving and restoring share.
+void CaptureComponents(const char *file, bool save)
+{
+	(void)file; // DebugUI_SnapshotBreakpoints(file, save) below will use it
+	Configuration_MemorySnapShot_Capture(save);
+	// TOS_MemorySnapShot_Capture(save) joins here when the TOS loader exists
+	if (!save) {
+		// The memory map, I/O tables and ROM must fit the restored
+		// configuration before the machine state is read over them.
+		IoMem_UnInit();
+		IoMem_Init();
+		// Reset_ColdBoot() joins here when the machine reset exists
+	}
+	STMemory_MemorySnapShot_Capture(save);
+	Cycles_MemorySnapShot_Capture(save);
+	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
+	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
+	CycInt_MemorySnapShot_Capture(save);
+	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
+	// MFP_Snapshot, PSG_, Sound_MemorySnapShot_Capture, Video_Snapshot, Blitter_Snapshot,
+	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
+	IoMem_MemorySnapShot_Capture(save);
+	// ScreenConvert_Snapshot(save) joins here with the screen conversion
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* The stream */
+
+bool MemorySnapShot_OpenFile(const char *file, bool save, bool confirm)
+{
+	if (Stream) {
+		// Left open by an earlier caller: a save that was not closed is dropped.
+		Failed = true;
+		MemorySnapShot_CloseFile();
+	}
+	Failed = false;
+	errno = 0;
+	return save ? OpenForSaving(file, confirm) : OpenForRestoring(file);
+}
+
+bool MemorySnapShot_CloseFile()
+{
+	if (!Stream)
+		return !Failed;
+	if (gzclose(Stream) != Z_OK)
+		Failed = true;
+	Stream = nullptr;
+	if (Saving) {
+		// Whole or nothing: the target is replaced only by a complete snapshot.
+		if (Failed)
+			HostFs_AtomicAbort(&SaveTarget);
+		else if (!HostFs_AtomicCommit(&SaveTarget))
+			Failed = true;
+	}
+	return !Failed;
+}
+
+bool MemorySnapShot_Transfer(void *data, int size)
+{
+	if (!Stream || size <= 0)
+		return size == 0 || !Stream;
+	int done;
+	if (Saving) {
+		done = gzwrite(Stream, data, static_cast<unsigned>(size));
+	} else {
+		done = gzread(Stream, data, static_cast<unsigned>(size));
+		// What a truncated or damaged stream could not give reads as zeros.
+		const int kept = done > 0 ? done : 0;
+		if (kept < size)
+			memset(static_cast<uint8_t *>(data) + kept, 0, static_cast<size_t>(size - kept));
+	}
+	if (done != size) {
+		Failed = true;
+		return false;
+	}
+	return true;
+}
+
+void MemorySnapShot_Skip(int size)
+{
+	if (!Stream)
+		return;
+	if (size < 0 || gzseek(Stream, size, SEEK_CUR) < 0)
+		Failed = true;
+}
+
+void MemorySnapShot_PutU8(uint8_t value) { Put(value, 1); }
+void MemorySnapShot_PutU16(uint16_t value) { Put(value, 2); }
+void MemorySnapShot_PutU32(uint32_t value) { Put(value, 4); }
+void MemorySnapShot_PutU64(uint64_t value) { Put(value, 8); }
+uint8_t MemorySnapShot_GetU8() { return static_cast<uint8_t>(Get(1)); }
+uint16_t MemorySnapShot_GetU16() { return static_cast<uint16_t>(Get(2)); }
+uint32_t MemorySnapShot_GetU32() { return static_cast<uint32_t>(Get(4)); }
+uint64_t MemorySnapShot_GetU64() { return Get(8); }
+
+void MemorySnapShot_MarkFailed()
+{
+	Failed = true;
+}
+
+bool MemorySnapShot_HasFailed()
+{
+	return Failed;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Whole files */
+
+void MemorySnapShot_SaveFile(const char *file, bool confirm)
+{
+	if (!MemorySnapShot_OpenFile(file, true, confirm)) {
+		if (Failed)
+			Log_AlertDlg(LOG_ERROR, "Unable to save memory state to file: %s", file);
+		return;
+	}
+	CaptureComponents(file, true);
+	MemorySnapShot_PutU32(END_MARKER);
+	if (!MemorySnapShot_CloseFile()) {
+		Log_AlertDlg(LOG_ERROR, "Unable to save memory state to file: %s", file);
+		return;
+	}
+	if (confirm)
+		Log_AlertDlg(LOG_INFO, "Memory state file saved: %s", file);
+	else
+		Log_Print(LOG_INFO, "Memory state file saved: %s", file);
+}
+
+void MemorySnapShot_RestoreFile(const char *file, bool confirm)
+{
+	if (!MemorySnapShot_OpenFile(file, false, confirm)) {
+		Log_AlertDlg(LOG_ERROR, "Unable to restore memory state from file: %s", file);
+		return;
+	}
+	CaptureComponents(file, false);
+	const bool earlier_failure = Failed;
+	uint8_t marker[4] = {};
+	if (MemorySnapShot_Transfer(marker, sizeof(marker)) && !earlier_failure
+	    && MemorySnapShot_LoadLE(marker, 4) != END_MARKER)
+		Failed = true;
+	MemorySnapShot_CloseFile();
+	// Cartridge_InstallHooks() joins here when the cartridge exists
+	// Statusbar_UpdateInfo() joins here when the status bar exists
+	if (Failed)
+		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");
+	else if (confirm)
+		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
+	else
+		Log_Print(LOG_INFO, "Memory state file restored: %s", file);
+}

@@ -1,0 +1,268 @@
+// Device access to emulated memory: the emulator's own view of RAM, ROM and
+// the I/O image, bypassing the bank functions and thus their side effects.
+#include "stmemory.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "configuration.h"
+#include "log.h"
+#include "m68000.h"
+#include "memory.h"
+#include "memorysnapshot.h"
+
+namespace {
+
+// Host address of `size` bytes at `address` when all of them lie in the
+// storage of the address's bank; null otherwise. Banks without storage
+// are never asked for their check, which would report the access.
+uint8_t *StoragePointer(uint32_t address, uint32_t size)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->host_base == nullptr || !bank->check(address, size))
+		return nullptr;
+	return bank->host_base + (bank->mask & (address - (bank->start & bank->mask)));
+}
+
+uint8_t ReadStorageByte(uint32_t address)
+{
+	const uint8_t *p = StoragePointer(address, 1);
+	return p != nullptr ? *p : 0;
+}
+
+void WriteStorageByte(uint32_t address, uint8_t value)
+{
+	uint8_t *p = StoragePointer(address, 1);
+	if (p != nullptr)
+		*p = value;
+}
+
+// An access that does not fit in one bank's storage: each byte on its own.
+uint32_t ReadStorageBytes(uint32_t address, int size)
+{
+	uint32_t value = 0;
+	for (int i = 0; i < size; i++)
+		value = (value << 8) | ReadStorageByte(address + i);
+	return value;
+}
+
+void WriteStorageBytes(uint32_t address, int size, uint32_t value)
+{
+	for (int i = size - 1; i >= 0; i--) {
+		WriteStorageByte(address + i, static_cast<uint8_t>(value));
+		value >>= 8;
+	}
+}
+
+void FlagsMismatch(uint32_t flags, uint32_t mask)
+{
+	core_log_printf("pBank flags mismatch: 0x%x & 0x%x (RAM = 0x%x)\n", flags, mask, BANK_RAM);
+}
+
+// Memory controller byte by nMemorySize 0-4; larger sizes give 0x0F.
+constexpr std::array<uint8_t, 5> MemoryControllerBytes = {0x01, 0x05, 0x02, 0x06, 0x0A};
+
+// Falcon 0xFF8006: RAM bits by nMemorySize, monitor bits by nMonitorType.
+uint8_t FalconMemoryBits(int megabytes)
+{
+	switch (megabytes) {
+	case 14: return 0x26;
+	case 8:  return 0x24;
+	case 4:  return 0x16;
+	case 2:  return 0x14;
+	case 1:  return 0x06;
+	default: return 0x04;
+	}
+}
+constexpr std::array<uint8_t, 4> FalconMonitorBits = {0x00, 0x40, 0x80, 0xC0}; // mono, RGB, VGA, TV
+
+constexpr uint32_t SCREEN_SIZE = 0x8000;
+constexpr uint32_t TT_RAM_START = 0x01000000;
+
+} // namespace
+
+uint8_t STMemory_ReadByte(uint32_t address)
+{
+	return ReadStorageByte(address);
+}
+
+uint16_t STMemory_ReadWord(uint32_t address)
+{
+	if (const uint8_t *p = StoragePointer(address, 2))
+		return static_cast<uint16_t>(Memory_LoadBE16(p));
+	return static_cast<uint16_t>(ReadStorageBytes(address, 2));
+}
+
+uint32_t STMemory_ReadLong(uint32_t address)
+{
+	if (const uint8_t *p = StoragePointer(address, 4))
+		return Memory_LoadBE32(p);
+	return ReadStorageBytes(address, 4);
+}
+
+void STMemory_WriteByte(uint32_t address, uint8_t value)
+{
+	WriteStorageByte(address, value);
+	M68000_FlushCaches(address, 1);
+}
+
+void STMemory_WriteWord(uint32_t address, uint16_t value)
+{
+	if (uint8_t *p = StoragePointer(address, 2))
+		Memory_StoreBE16(p, value);
+	else
+		WriteStorageBytes(address, 2, value);
+	M68000_FlushCaches(address, 2);
+}
+
+void STMemory_WriteLong(uint32_t address, uint32_t value)
+{
+	if (uint8_t *p = StoragePointer(address, 4))
+		Memory_StoreBE32(p, value);
+	else
+		WriteStorageBytes(address, 4, value);
+	M68000_FlushCaches(address, 4);
+}
+
+uint8_t *STMemory_AddrToHostPtr(uint32_t address)
+{
+	if (Config.System.bAddressSpace24)
+		address &= 0xFFFFFF;
+	return Memory_GetBank(address)->xlate(address);
+}
+
+bool STMemory_CheckRegion(uint32_t address, uint32_t size, uint32_t area_mask)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if ((bank->flags & area_mask) == 0) {
+		FlagsMismatch(bank->flags, area_mask);
+		return false;
+	}
+	return bank->check(address, size);
+}
+
+bool STMemory_IsBusErrorRegion(uint32_t address)
+{
+	return memory_region_bus_error(address);
+}
+
+bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t length, const char *name)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if ((bank->flags & BANK_RAM) && bank->host_base != nullptr && bank->check(address, length)) {
+		if (length != 0)
+			std::memcpy(StoragePointer(address, length), source, length);
+		return true;
+	}
+
+	if ((bank->flags & BANK_RAM) == 0)
+		FlagsMismatch(bank->flags, BANK_RAM);
+	Log_Print(LOG_WARN, "Invalid '%s' RAM range 0x%x+%i!\n", name, address, static_cast<int>(length));
+
+	// Keep what fits: each byte goes into RAM when its own bank holds it.
+	for (uint32_t i = 0; i < length; i++) {
+		const uint32_t byte_address = address + i;
+		const MemoryBank *byte_bank = Memory_GetBank(byte_address);
+		if ((byte_bank->flags & BANK_RAM) == 0) {
+			FlagsMismatch(byte_bank->flags, BANK_RAM);
+			continue;
+		}
+		if (byte_bank->host_base != nullptr && byte_bank->check(byte_address, 1))
+			*StoragePointer(byte_address, 1) = source[i];
+	}
+	return false;
+}
+
+void STMemory_MemorySnapShot_Capture(bool save)
+{
+	// The size travels first so that a restore reads as many RAM bytes as
+	// were saved; a size the machine cannot hold fails the restore rather
+	// than overrunning the image.
+	if (save) {
+		MemorySnapShot_PutU32(STRamSize);
+	} else {
+		const uint32_t size = MemorySnapShot_GetU32();
+		if (!Memory_SetSTRamSize(size)) {
+			MemorySnapShot_MarkFailed();
+			return;
+		}
+	}
+	MemorySnapShot_Transfer(AtariMemory, static_cast<int>(STRamSize));
+	MemorySnapShot_Transfer(AtariMemory + 0xE00000, 0x200000);
+}
+
+void STMemory_SetupSystemVars()
+{
+	const int memory_size = Config.Memory.nMemorySize;
+	const int machine = Config.System.nModelType;
+	// TosImageIsEmuTos joins here with the TOS loader; until then the image
+	// counts as a TOS ROM.
+	const bool emutos = false;
+
+	// 1. Clear the RAM. A TOS image loaded into RAM (TosImageIsRamTos) keeps
+	// its own range when the TOS loader joins.
+	if (STRamSize <= MEMORY_ST_RAM_MAX) {
+		std::memset(AtariMemory, 0, STRamSize);
+		M68000_FlushCaches(0, STRamSize);
+	}
+
+	// 2. The reset vectors: the longs at TosImageAddress + 0 and + 4 go to
+	// 0 and 4 here when the TOS loader joins.
+
+	// 3. Values that make TOS skip its memory test.
+	const bool tt_ram = tt_memory != nullptr;
+	const bool fast_boot = Config.System.bFastBoot
+	                       // || VdiMode (extended VDI resolution) joins with the VDI code
+	                       || (memory_size > 4 && !emutos)
+	                       || (machine == MACHINE_TT && Config.System.bAddressSpace24 && !emutos)
+	                       || (machine == MACHINE_FALCON && tt_ram && !emutos);
+	if (fast_boot) {
+		STMemory_WriteLong(0x420, 0x752019F3); // memvalid
+		STMemory_WriteLong(0x43A, 0x237698AA); // memval2
+		STMemory_WriteLong(0x51A, 0x5555AAAA); // memval3
+		STMemory_WriteLong(0x5A4, tt_ram ? TT_RAM_START + tt_mem_size : 0); // ramtop
+		STMemory_WriteLong(0x5A8, 0x1357BD13); // ramvalid
+		if (machine == MACHINE_FALCON)
+			STMemory_WriteByte(0xFF8007, STMemory_ReadByte(0xFF8007) | 0x40);
+		else if (machine == MACHINE_TT)
+			STMemory_WriteByte(0xFF8E09, STMemory_ReadByte(0xFF8E09) | 0x01);
+	}
+
+	// 4.-6. Screen at the top of ST RAM. The extended VDI screen size and
+	// its messages join here with the VDI code.
+	const uint32_t screen_size = SCREEN_SIZE;
+	const uint32_t memtop = (STRamSize - screen_size) & ~uint32_t{0x1FF};
+	uint32_t phystop;
+	if (machine == MACHINE_TT || machine == MACHINE_FALCON)
+		phystop = STRamSize;
+	else
+		phystop = memtop + 0x8000;
+	STMemory_WriteLong(0x436, memtop);
+	STMemory_WriteLong(0x42E, phystop);
+
+	// 7. Memory controller configuration.
+	uint8_t controller = 0x0F;
+	if (memory_size <= 4)
+		controller = MemoryControllerBytes[memory_size < 0 ? 0 : memory_size];
+	STMemory_WriteByte(0x424, controller);
+	STMemory_WriteByte(0xFF8001, controller);
+
+	// 8. Falcon monitor and RAM configuration.
+	if (machine == MACHINE_FALCON) {
+		const int monitor = Config.Screen.nMonitorType;
+		const uint8_t monitor_bits =
+		    (monitor >= 0 && monitor < static_cast<int>(FalconMonitorBits.size())) ? FalconMonitorBits[monitor] : 0;
+		STMemory_WriteByte(0xFF8006, monitor_bits | FalconMemoryBits(memory_size));
+	}
+
+	// 9. Word 0x446 (boot drive) joins here with the floppy and GEMDOS code.
+	// 10. Long 0x4C2 (connected drives) and the GEMDOS drive mask join here
+	// with the GEMDOS host drives.
+}
+
+uint32_t debug_peek_byte(uint32_t address) { return STMemory_ReadByte(address); }
+uint32_t debug_peek_word(uint32_t address) { return STMemory_ReadWord(address); }
+uint32_t debug_peek_long(uint32_t address) { return STMemory_ReadLong(address); }
+uint32_t debug_peek_iword(uint32_t address) { return STMemory_ReadWord(address); }
+uint32_t debug_peek_ilong(uint32_t address) { return STMemory_ReadLong(address); }

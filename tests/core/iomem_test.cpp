@@ -1,0 +1,781 @@
+// I/O register dispatch: the machines' register maps as data, the handler
+// tables IoMem_Init builds from them, and the dispatch rules (one call per
+// register, bus errors only when every byte is unassigned, the Falcon's
+// size-checked registers and bus mode, the access index, traces).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "cycles.h"
+#include "iomem.h"
+#include "log.h"
+#include "m68000.h"
+#include "memory.h"
+#include "memorysnapshot.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/mnemonics.h"
+#include "support/testdata.h"
+
+namespace {
+
+struct BusError {
+	uint32_t address;
+	bool read;
+	int size;
+};
+
+std::vector<BusError> BusErrors;
+void RecordBusError(uint32_t address, bool read, int size) { BusErrors.push_back({address, read, size}); }
+
+// Handlers that record what the dispatcher told them
+struct HandlerCall {
+	char id;
+	uint32_t current;
+	uint32_t base;
+	int size;
+};
+std::vector<HandlerCall> Calls;
+void Record(char id) { Calls.push_back({id, IoAccessCurrentAddress, IoAccessBaseAddress, IoMemAccessSize}); }
+void HandlerA() { Record('A'); }
+void HandlerB() { Record('B'); }
+void StoreAt01() { Record('1'); AtariMemory[0xFFFA01] = 0x12; }
+void StoreAt03() { Record('3'); AtariMemory[0xFFFA03] = 0x34; }
+
+uint8_t SeenAtWrite;
+void SeeWrittenByte() { SeenAtWrite = AtariMemory[IoAccessCurrentAddress]; }
+
+struct Machine {
+	int model;
+	bool blitter;
+	int dsp;
+	int bus_mode;
+};
+
+constexpr Machine ST{MACHINE_ST, false, DSP_TYPE_NONE, 0};
+constexpr Machine ST_BLITTER{MACHINE_ST, true, DSP_TYPE_NONE, 0};
+constexpr Machine MEGA_ST{MACHINE_MEGA_ST, false, DSP_TYPE_NONE, 0};
+constexpr Machine STE{MACHINE_STE, false, DSP_TYPE_NONE, 0};
+constexpr Machine MEGA_STE{MACHINE_MEGA_STE, false, DSP_TYPE_NONE, 0};
+constexpr Machine TT{MACHINE_TT, false, DSP_TYPE_NONE, 0};
+constexpr Machine FALCON{MACHINE_FALCON, false, DSP_TYPE_NONE, 0};
+constexpr Machine FALCON_STRICT{MACHINE_FALCON, false, DSP_TYPE_NONE, 1};
+constexpr Machine FALCON_DUMMY_DSP{MACHINE_FALCON, false, DSP_TYPE_DUMMY, 0};
+constexpr Machine FALCON_DSP{MACHINE_FALCON, false, DSP_TYPE_EMU, 0};
+
+class IoMemTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { Image.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0); }
+	static void TearDownTestSuite() { std::vector<uint8_t>().swap(Image); }
+
+	void SetUp() override
+	{
+		saved_memory = AtariMemory;
+		saved_system = Config.System;
+		saved_hook = M68000_BusErrorHook;
+		saved_s = regs.s;
+		saved_pc = regs.pc;
+		saved_opcode = regs.opcode;
+		saved_shift = CpuClockShift;
+		saved_clock = GlobalCpuClock;
+		saved_bus_mode = IoMemFalconBusMode;
+		AtariMemory = Image.data();
+		std::fill(Image.begin() + IOMEM_START, Image.begin() + IOMEM_START + IOMEM_SIZE, 0);
+		M68000_BusErrorHook = RecordBusError;
+		BusErrors.clear();
+		Calls.clear();
+		regs.s = 1;
+	}
+
+	void TearDown() override
+	{
+		AtariMemory = saved_memory;
+		Config.System = saved_system;
+		M68000_BusErrorHook = saved_hook;
+		regs.s = saved_s;
+		regs.pc = saved_pc;
+		regs.opcode = saved_opcode;
+		CpuClockShift = saved_shift;
+		GlobalCpuClock = saved_clock;
+		IoMemFalconBusMode = saved_bus_mode;
+	}
+
+	static void Build(const Machine &m)
+	{
+		Config.System.nModelType = m.model;
+		Config.System.bBlitter = m.blitter;
+		Config.System.nDSPType = m.dsp;
+		IoMemFalconBusMode = m.bus_mode;
+		IoMem_Init();
+	}
+
+	static uint32_t Read(int size, uint32_t address)
+	{
+		return size == 1 ? IoMem_bget(address) : size == 2 ? IoMem_wget(address) : IoMem_lget(address);
+	}
+	static void Write(int size, uint32_t address, uint32_t value)
+	{
+		if (size == 1)
+			IoMem_bput(address, value);
+		else if (size == 2)
+			IoMem_wput(address, value);
+		else
+			IoMem_lput(address, value);
+	}
+
+	static IoMemHandler &ReadHandler(uint32_t address) { return IoMemReadHandlers[address - IOMEM_START]; }
+	static IoMemHandler &WriteHandler(uint32_t address) { return IoMemWriteHandlers[address - IOMEM_START]; }
+
+	static std::vector<uint8_t> Image;
+
+private:
+	uint8_t *saved_memory;
+	ConfigSystem saved_system;
+	void (*saved_hook)(uint32_t, bool, int);
+	uint8_t saved_s;
+	uint32_t saved_pc;
+	uint32_t saved_opcode;
+	int saved_shift;
+	int64_t saved_clock;
+	int saved_bus_mode;
+};
+
+std::vector<uint8_t> IoMemTest::Image;
+
+// ---------------------------------------------------------------------------
+// The register maps as data
+
+struct NamedTable {
+	const char *name;
+	std::vector<IoMemTabEntry> rows;
+};
+
+std::vector<NamedTable> AllTables()
+{
+	return {
+		{"ST", {IoMemTable_ST.begin(), IoMemTable_ST.end()}},
+		{"STE", {IoMemTable_STE.begin(), IoMemTable_STE.end()}},
+		{"TT", {IoMemTable_TT.begin(), IoMemTable_TT.end()}},
+		{"Falcon", {IoMemTable_Falcon.begin(), IoMemTable_Falcon.end()}},
+	};
+}
+
+TEST(IoMemTables, RowsLieInTheRegisterSpaceAndNeverOverlap)
+{
+	for (NamedTable &table : AllTables()) {
+		SCOPED_TRACE(table.name);
+		for (const IoMemTabEntry &row : table.rows) {
+			EXPECT_GE(row.start, IOMEM_START) << std::hex << row.start;
+			EXPECT_GE(row.size, 1u) << std::hex << row.start;
+			EXPECT_LE(uint64_t{row.start} + row.size - 1, 0xFFFFFFu) << std::hex << row.start;
+			EXPECT_NE(row.read, nullptr) << std::hex << row.start;
+			EXPECT_NE(row.write, nullptr) << std::hex << row.start;
+		}
+		std::sort(table.rows.begin(), table.rows.end(),
+		          [](const IoMemTabEntry &a, const IoMemTabEntry &b) { return a.start < b.start; });
+		for (size_t i = 1; i < table.rows.size(); i++)
+			EXPECT_GE(table.rows[i].start, table.rows[i - 1].start + table.rows[i - 1].size)
+			        << std::hex << table.rows[i - 1].start << " overlaps " << table.rows[i].start;
+	}
+}
+
+// Building any machine's tables finds nothing defined twice.
+TEST_F(IoMemTest, BuildingTheTablesWarnsOfNoDoubleDefinition)
+{
+	const Machine machines[] = {ST, ST_BLITTER, MEGA_ST, STE, MEGA_STE, TT, FALCON, FALCON_STRICT,
+	                            FALCON_DUMMY_DSP, FALCON_DSP};
+	for (const Machine &m : machines) {
+		SCOPED_TRACE(m.model);
+		testing::internal::CaptureStderr();
+		Build(m);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Spot checks of the built tables: address -> read and write handler.
+// A null handler stands for "unassigned" (the bus-error handler of the
+// byte's parity). Rows of devices not emulated yet answer as void.
+
+constexpr IoMemHandler BE = nullptr;
+constexpr IoMemHandler PR = IoMem_PlainRead;
+constexpr IoMemHandler PW = IoMem_PlainWrite;
+constexpr IoMemHandler VR = IoMem_VoidRead;
+constexpr IoMemHandler VW = IoMem_VoidWrite;
+constexpr IoMemHandler VZ = IoMem_VoidReadZero;
+
+struct Spot {
+	uint32_t address;
+	IoMemHandler read;
+	IoMemHandler write;
+};
+
+struct MachineSpots {
+	const char *name;
+	Machine machine;
+	std::vector<Spot> spots;
+};
+
+const std::vector<MachineSpots> &SpotChecks()
+{
+	static const std::vector<MachineSpots> checks = {
+		{"ST without blitter", ST, {
+			{0xFF8000, BE, BE}, {0xFF8001, PR, PW},
+			{0xFF8201, PR, VW},                 // Video_WriteScreenBase
+			{0xFF8200, BE, BE}, {0xFF820F, VR, VW}, {0xFF860F, VR, VW}, {0xFF8608, BE, BE},
+			{0xFF8240, VR, VW},                 // Video_ReadColor0
+			{0xFF827F, VR, VW}, {0xFF8280, BE, BE},
+			{0xFF8604, VR, VW}, {0xFF8605, VR, VW},
+			{0xFF8A04, BE, BE}, {0xFF8A3D, BE, BE}, {0xFF8A3E, BE, BE},
+			{0xFF8804, VR, VW},                 // mirror of PSG_ff8800_ReadByte
+			{0xFF8900, BE, BE}, {0xFF8E21, BE, BE}, {0xFF9200, BE, BE},
+			{0xFFFA00, BE, BE}, {0xFFFA01, VR, VW}, {0xFFFA2F, VR, VW}, {0xFFFA31, VR, VW},
+			{0xFFFA40, BE, BE},
+			{0xFFFC00, VR, VW}, {0xFFFC01, VR, VW}, {0xFFFC20, VR, VW},
+			{0xFFFC21, VR, VW}, {0xFFFC25, VR, VW}, {0xFFFC3D, VR, VW}, // no clock chip
+			{0xFFFDFF, VR, VW}, {0xFFFE00, BE, BE}, {0xFFFFFF, BE, BE},
+		}},
+		{"ST with blitter", ST_BLITTER, {
+			{0xFF8A04, VR, VW},                 // Blitter_ReadHalftone2
+			{0xFF8A3D, VR, VW}, {0xFF8A3E, BE, BE},
+		}},
+		{"Mega ST", MEGA_ST, {
+			{0xFF8000, VR, VW}, {0xFF8002, VR, VW}, {0xFF800D, VR, VW}, {0xFF800E, BE, BE},
+			{0xFF8200, VR, VW}, {0xFF820C, VR, VW}, {0xFF820E, BE, BE}, {0xFF820F, BE, BE},
+			{0xFF8608, VR, VW}, {0xFF860E, BE, BE}, {0xFF860F, BE, BE},
+			{0xFF8A04, VR, VW}, {0xFF8A3E, VR, VW},
+			{0xFFFC21, VR, PW},                 // RTC_ReadSecondsUnits
+			{0xFFFC25, VR, VW},                 // RTC_ReadMinutesUnits / RTC_WriteMinutesUnits
+			{0xFFFC3D, PR, PW}, {0xFFFC22, VR, VW},
+		}},
+		{"STE", STE, {
+			{0xFF8000, VR, VW}, {0xFF8002, VR, VW}, {0xFF800F, VR, VW}, {0xFF8010, BE, BE},
+			{0xFF8200, VR, VW}, {0xFF820B, VZ, VW}, {0xFF820E, VR, VW}, {0xFF8261, VZ, VW},
+			{0xFF827F, VZ, VW}, {0xFF8280, BE, BE},
+			{0xFF8608, VR, VW}, {0xFF860F, VR, VW},
+			{0xFF8900, VR, VW},                 // DmaSnd_SoundControl_ReadWord
+			{0xFF8903, PR, VW},                 // DmaSnd_FrameStartHigh_WriteByte
+			{0xFF8914, VR, VW}, {0xFF891F, VR, VW}, {0xFF8920, PR, PW}, {0xFF893F, VR, VW},
+			{0xFF8940, BE, BE},
+			{0xFF8A04, VR, VW}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
+			{0xFF9000, VR, VW}, {0xFF9001, VR, VW},
+			{0xFF9200, BE, BE},
+			{0xFF9201, VR, PW},                 // Joy_ReadJoypadButtons
+			{0xFF9211, VR, PW}, {0xFF9223, VR, PW}, {0xFF9224, BE, BE},
+			{0xFF8E21, BE, BE}, {0xFFFC21, VR, VW}, {0xFFFC3D, VR, VW},
+		}},
+		{"Mega STE", MEGA_STE, {
+			{0xFF8E21, PR, IoMemTable_MegaSteSpeedWrite},
+			{0xFF8E01, PR, PW}, {0xFF8E0F, PR, PW}, {0xFF8E00, BE, BE}, {0xFF8E20, BE, BE},
+			{0xFFFC21, VR, PW}, {0xFFFC3D, PR, PW},
+		}},
+		{"TT", TT, {
+			{0xFF8000, VR, VW}, {0xFF8001, PR, PW}, {0xFF8002, BE, BE},
+			{0xFF820B, VZ, VW}, {0xFF820C, VZ, VW}, {0xFF820E, VR, VW},
+			{0xFF8240, PR, VW},                 // Video_WriteSTPaletteOnTT
+			{0xFF825F, PR, VW}, {0xFF8261, VZ, VW}, {0xFF8262, PR, VW}, {0xFF8264, PR, PW},
+			{0xFF8400, PR, VW},                 // Video_WriteTTPalette
+			{0xFF85FF, PR, VW}, {0xFF8600, BE, BE},
+			{0xFF8780, VZ, PW}, {0xFF878F, VZ, PW}, {0xFF8790, BE, BE},
+			{0xFF8801, BE, BE}, {0xFF8804, VR, VW}, {0xFF8805, BE, BE}, {0xFF88FE, VR, VW},
+			{0xFF88FF, BE, BE},
+			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, VR, VW},
+			{0xFF8A04, BE, BE}, {0xFF8E01, PR, PW}, {0xFF8E21, BE, BE},
+			{0xFF9200, IoMemTable_TTDipSwitchesRead, VW}, {0xFF9201, IoMemTable_TTDipSwitchesRead, VW},
+			{0xFF9211, BE, BE},
+			{0xFFFA31, VR, VW}, {0xFFFA80, VR, PW}, {0xFFFAAF, VR, PW}, {0xFFFAB0, BE, BE},
+			{0xFFFC01, BE, BE}, {0xFFFC07, BE, BE}, {0xFFFC08, VR, VW}, {0xFFFC0E, VR, VW},
+			{0xFFFC10, BE, BE}, {0xFFFC21, BE, BE},
+		}},
+		{"Falcon", FALCON, {
+			{0xFF8002, VR, VW}, {0xFF8006, PR, VW}, {0xFF8007, PR, IoMemTable_FalconBusControlWrite},
+			{0xFF800C, VR, VW}, {0xFF8060, VR, VW}, {0xFF8064, VR, VW}, {0xFF81FF, VR, VW},
+			{0xFF8200, VR, VW}, {0xFF8212, VR, VW}, {0xFF82C4, VR, VW}, {0xFF83FF, VR, VW},
+			{0xFF8400, BE, BE},
+			{0xFF8560, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite}, {0xFF8561, BE, BE},
+			{0xFF860F, VR, VW},                 // FDC_ff860f_ReadByte
+			{0xFF8804, VR, VW}, {0xFF88FF, VR, VW},
+			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
+			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
+			{0xFF8A04, VR, VW}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
+			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, VR, PW}, {0xFF9210, VR, VW},
+			{0xFF9800, PR, VW},                 // Videl_WriteFalconPalette
+			{0xFF9BFF, PR, VW}, {0xFF9C00, VR, VW},
+			{0xFFA200, PR, PW}, {0xFFA202, VR, PW}, {0xFFA207, PR, PW}, {0xFFA208, BE, BE},
+			{0xFFC020, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite},
+			{0xFFC021, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite},
+			{0xFFD074, IoMemTable_WordOnlyRead, IoMemTable_WordOnlyWrite},
+			{0xFFD075, IoMemTable_WordOnlyRead, IoMemTable_WordOnlyWrite}, {0xFFD076, BE, BE},
+			{0xFFFA00, VR, VW}, {0xFFFA2E, VR, VW}, {0xFFFA31, BE, BE},
+			{0xFFFC07, VR, VW}, {0xFFFC08, BE, BE}, {0xFFFC21, BE, BE},
+			{0xFFFF82, VR, VW}, {0xFFFF83, VR, VW}, {0xFFFF84, BE, BE},
+			// ends of the areas that answer on the STE-compatible bus
+			{0xFF8005, VR, VW}, {0xFF8008, VR, VW}, {0xFF800B, VR, VW}, {0xFF800E, VR, VW},
+			{0xFF805F, VR, VW}, {0xFF8964, VR, VW}, {0xFF896F, VR, VW}, {0xFF8970, BE, BE},
+			{0xFF8C00, VR, VW}, {0xFF8C7F, VR, VW}, {0xFF8CFF, VR, VW}, {0xFF8D00, BE, BE},
+			{0xFF9000, VR, VW}, {0xFF91FF, VR, VW}, {0xFF9204, VR, VW}, {0xFF920F, VR, VW},
+			{0xFF9218, VR, VW}, {0xFF921F, VR, VW}, {0xFF9224, VR, VW}, {0xFF97FF, VR, VW},
+			{0xFF9FFF, VR, VW}, {0xFFA000, BE, BE},
+		}},
+		{"Falcon without the STE bus", FALCON_STRICT, {
+			{0xFF8002, BE, BE}, {0xFF8064, BE, BE}, {0xFF8804, BE, BE}, {0xFF88FF, BE, BE},
+			{0xFF9C00, BE, BE}, {0xFF9224, BE, BE}, {0xFF8C00, BE, BE}, {0xFF9000, BE, BE},
+			{0xFF8007, PR, IoMemTable_FalconBusControlWrite},
+			{0xFFA200, PR, PW}, {0xFFA202, VR, PW},
+		}},
+		{"Falcon with the dummy DSP", FALCON_DUMMY_DSP, {
+			{0xFFA200, PR, PW}, {0xFFA201, IoMemTable_DummyDspToggle7Read, PW},
+			{0xFFA202, IoMemTable_DummyDspInvertRead, PW}, {0xFFA203, PR, PW},
+		}},
+		{"Falcon with the DSP", FALCON_DSP, {
+			{0xFFA200, VR, VW},                 // DSP_HostPortRead / DSP_HostPortWrite
+			{0xFFA207, VR, VW},
+		}},
+	};
+	return checks;
+}
+
+TEST_F(IoMemTest, EachMachineGetsItsRegisterMap)
+{
+	for (const MachineSpots &machine : SpotChecks()) {
+		SCOPED_TRACE(machine.name);
+		Build(machine.machine);
+		for (const Spot &spot : machine.spots) {
+			const bool odd = spot.address & 1;
+			const IoMemHandler read = spot.read ? spot.read : odd ? IoMem_BusErrorReadOdd : IoMem_BusErrorReadEven;
+			const IoMemHandler write = spot.write ? spot.write : odd ? IoMem_BusErrorWriteOdd : IoMem_BusErrorWriteEven;
+			EXPECT_EQ(ReadHandler(spot.address), read) << std::hex << spot.address;
+			EXPECT_EQ(WriteHandler(spot.address), write) << std::hex << spot.address;
+		}
+	}
+}
+
+// The YM2149 decodes two address bits: 0xFF8804-0xFF88FF repeat its four bytes.
+TEST_F(IoMemTest, SoundChipRegistersRepeatUpTo0xFF88FF)
+{
+	for (const Machine &m : {ST, MEGA_STE, TT}) {
+		SCOPED_TRACE(m.model);
+		Build(m);
+		for (uint32_t a = 0xFF8804; a <= 0xFF88FF; a++) {
+			ASSERT_EQ(ReadHandler(a), ReadHandler(0xFF8800 + (a & 3))) << std::hex << a;
+			ASSERT_EQ(WriteHandler(a), WriteHandler(0xFF8800 + (a & 3))) << std::hex << a;
+		}
+	}
+}
+
+TEST_F(IoMemTest, UnknownMachineTypeIsAnInternalError)
+{
+	Config.System.nModelType = 6;
+	EXPECT_DEATH(IoMem_Init(), "Internal error; file .*iomem\\.cpp, line [0-9]+");
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+struct AccessCase {
+	const char *name;
+	Machine machine;
+	bool supervisor;
+	bool write;
+	int size;
+	uint32_t address;
+	size_t bus_errors;
+	uint32_t fault_address; // reported address when a bus error is expected
+};
+
+TEST_F(IoMemTest, BusErrorsOnlyWhenRefusedOrEveryByteUnassigned)
+{
+	const AccessCase cases[] = {
+		{"user-mode read of a valid register", ST, false, false, 2, 0xFF8240, 1, 0xFF8240},
+		{"user-mode write of a valid register", ST, false, true, 1, 0xFF8001, 1, 0xFF8001},
+		{"below the register space", ST, true, false, 2, 0xFF7FFE, 1, 0xFF7FFE},
+		{"24-bit mirror of a valid register", ST, true, false, 2, 0xFFFF8240, 0, 0},
+		{"unassigned byte", ST, true, false, 1, 0xFF8100, 1, 0xFF8100},
+		{"unassigned word", ST, true, false, 2, 0xFF8100, 1, 0xFF8100},
+		{"unassigned long", ST, true, false, 4, 0xFF8100, 1, 0xFF8100},
+		{"unassigned word write", ST, true, true, 2, 0xFF8100, 1, 0xFF8100},
+		{"unassigned long write", ST, true, true, 4, 0xFF8100, 1, 0xFF8100},
+		{"word with one register byte", ST, true, false, 2, 0xFFFA00, 0, 0},
+		{"long over MFP registers", ST, true, false, 4, 0xFFFA00, 0, 0},
+		{"blitter on an ST without one", ST, true, false, 2, 0xFF8A04, 1, 0xFF8A04},
+		{"blitter on an STE", STE, true, false, 2, 0xFF8A04, 0, 0},
+		{"word at the last byte", ST, true, false, 2, 0xFFFFFF, 0, 0},
+		{"long past the end", ST, true, false, 4, 0xFFFFFD, 0, 0},
+		{"long write past the end", ST, true, true, 4, 0xFFFFFE, 0, 0},
+		{"last whole long, unassigned", ST, true, false, 4, 0xFFFFFC, 1, 0xFFFFFC},
+		{"misaligned word over two void bytes", ST, true, false, 2, 0xFFFC3F, 0, 0},
+	};
+	for (const AccessCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Build(c.machine);
+		BusErrors.clear();
+		regs.s = c.supervisor;
+		if (c.write)
+			Write(c.size, c.address, 0);
+		else
+			Read(c.size, c.address);
+		ASSERT_EQ(BusErrors.size(), c.bus_errors);
+		if (c.bus_errors) {
+			EXPECT_EQ(BusErrors[0].address, c.fault_address);
+			EXPECT_EQ(BusErrors[0].read, !c.write);
+			EXPECT_EQ(BusErrors[0].size, c.size);
+		}
+	}
+}
+
+TEST_F(IoMemTest, FaultingAndOverlongReadsReturnAllOnes)
+{
+	Build(ST);
+	struct {
+		int size;
+		uint32_t address;
+	} cases[] = {{1, 0xFF8100}, {2, 0xFF8100}, {4, 0xFF8100}, {2, 0xFFFFFF}, {4, 0xFFFFFD}, {4, 0xFF0000}};
+	for (const auto &c : cases)
+		EXPECT_EQ(Read(c.size, c.address), 0xFFFFFFFFu) << c.size << " " << std::hex << c.address;
+}
+
+TEST_F(IoMemTest, OverlongAccessIsReportedAndStoresNothing)
+{
+	Build(ST);
+	struct {
+		int size;
+		bool write;
+		uint32_t address;
+		const char *message;
+	} cases[] = {
+		{2, false, 0xFFFFFF, "Illegal IO memory access: IoMem_wget($ffffff)\n"},
+		{4, false, 0xFFFFFE, "Illegal IO memory access: IoMem_lget($fffffe)\n"},
+		{2, true, 0xFFFFFF, "Illegal IO memory access: IoMem_wput($ffffff)\n"},
+		{4, true, 0xFFFFFD, "Illegal IO memory access: IoMem_lput($fffffd)\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.message);
+		std::fill(Image.begin() + 0xFFFFFC, Image.begin() + 0x1000000 + MEMORY_PADDING, 0x5A);
+		testing::internal::CaptureStderr();
+		if (c.write)
+			Write(c.size, c.address, 0x11223344);
+		else
+			Read(c.size, c.address);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+		for (uint32_t a = 0xFFFFFC; a < 0x1000000 + MEMORY_PADDING; a++)
+			EXPECT_EQ(Image[a], 0x5A) << std::hex << a;
+	}
+}
+
+// A long read at 0xFFFA00 on an ST: the even bytes are unassigned and read
+// 0xFF, the odd ones are MFP registers; no bus error.
+TEST_F(IoMemTest, PartlyUnassignedLongReadsTheRegistersAndFF)
+{
+	Build(ST);
+	ReadHandler(0xFFFA01) = StoreAt01;
+	ReadHandler(0xFFFA03) = StoreAt03;
+	EXPECT_EQ(IoMem_lget(0xFFFA00), 0xFF12FF34u);
+	EXPECT_TRUE(BusErrors.empty());
+	ASSERT_EQ(Calls.size(), 2u);
+	EXPECT_EQ(Calls[0].current, 0xFFFA01u);
+	EXPECT_EQ(Calls[1].current, 0xFFFA03u);
+	EXPECT_EQ(Calls[1].base, 0xFFFA00u);
+	EXPECT_EQ(Calls[1].size, 4);
+}
+
+// A handler covering several bytes runs once per access; a change of
+// handler starts a new call at that byte.
+TEST_F(IoMemTest, EachRegisterHandlerRunsOncePerAccess)
+{
+	struct {
+		bool write;
+		int size;
+		uint32_t address;
+		std::string calls; // handler ids in call order
+		std::vector<uint32_t> at;
+	} cases[] = {
+		{false, 4, 0xFF8100, "AB", {0xFF8100, 0xFF8102}},
+		{true, 4, 0xFF8100, "AB", {0xFF8100, 0xFF8102}},
+		{false, 2, 0xFF8101, "AB", {0xFF8101, 0xFF8102}},
+		{false, 2, 0xFF8102, "B", {0xFF8102}},
+		{false, 1, 0xFF8103, "B", {0xFF8103}},
+		{false, 4, 0xFF8102, "BA", {0xFF8102, 0xFF8104}},
+	};
+	Build(ST);
+	for (uint32_t a : {0xFF8100u, 0xFF8101u, 0xFF8104u})
+		ReadHandler(a) = WriteHandler(a) = HandlerA;
+	for (uint32_t a : {0xFF8102u, 0xFF8103u})
+		ReadHandler(a) = WriteHandler(a) = HandlerB;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.size) + (c.write ? " write at " : " read at ") + std::to_string(c.address));
+		Calls.clear();
+		if (c.write)
+			Write(c.size, c.address, 0);
+		else
+			Read(c.size, c.address);
+		std::string ids;
+		std::vector<uint32_t> at;
+		for (const HandlerCall &call : Calls) {
+			ids += call.id;
+			at.push_back(call.current);
+		}
+		EXPECT_EQ(ids, c.calls);
+		EXPECT_EQ(at, c.at);
+	}
+}
+
+// The image carries the values: writes land before the handlers run, plain
+// bytes read back, void bytes read 0xFF (or 0x00) whatever was written.
+TEST_F(IoMemTest, RegisterValuesTravelThroughTheImage)
+{
+	struct {
+		const char *name;
+		Machine machine;
+		int size;
+		uint32_t address;
+		uint32_t written;
+		uint32_t read_back;
+	} cases[] = {
+		{"plain byte", ST, 1, 0xFF8001, 0x0A, 0x0A},
+		{"void byte", ST, 1, 0xFFFC40, 0x55, 0xFF},
+		{"void-zero byte", STE, 1, 0xFF820B, 0x55, 0x00},
+		{"void and plain in one word", STE, 2, 0xFF8000, 0x1234, 0xFF34},
+		{"plain long", FALCON, 4, 0xFF893E, 0x01020304, 0x01020304},
+		{"void-zero long", TT, 4, 0xFF8780, 0xDEADBEEF, 0},
+		{"void bytes around a register", ST, 4, 0xFF8000, 0x11223344, 0xFF22FFFF},
+		{"TT DIP switches", TT, 2, 0xFF9200, 0x1234, 0xBF00},
+		{"Falcon DIP switches", FALCON, 1, 0xFF9200, 0x12, 0xBF},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Build(c.machine);
+		Write(c.size, c.address, c.written);
+		EXPECT_EQ(Read(c.size, c.address), c.read_back);
+		EXPECT_TRUE(BusErrors.empty());
+	}
+}
+
+TEST_F(IoMemTest, WriteHandlersSeeTheWrittenBytes)
+{
+	Build(ST);
+	WriteHandler(0xFF8100) = SeeWrittenByte;
+	WriteHandler(0xFF8101) = HandlerA;
+	IoMem_wput(0xFF8100, 0xA55A);
+	EXPECT_EQ(SeenAtWrite, 0xA5);
+	EXPECT_EQ(Image[0xFF8101], 0x5A);
+}
+
+// Falcon registers of one access size, and bit 5 of 0xFF8007 which turns
+// the STE-compatible bus off (then unused areas and wrong sizes fault).
+TEST_F(IoMemTest, FalconSizedRegistersAndBusMode)
+{
+	struct {
+		const char *name;
+		uint8_t bus_control; // written to 0xFF8007 first
+		bool write;
+		int size;
+		uint32_t address;
+		size_t bus_errors;
+	} cases[] = {
+		{"byte-only register, word read", 0x00, false, 2, 0xFFD020, 1},
+		{"byte-only register, byte read", 0x00, false, 1, 0xFFD020, 0},
+		{"byte-only register, word write", 0x00, true, 2, 0xFFC020, 1},
+		{"word-only register, word read", 0x00, false, 2, 0xFFD074, 0},
+		{"word-only register, byte read", 0x00, false, 1, 0xFFD075, 1},
+		{"word-only register, byte write", 0x00, true, 1, 0xFFD520, 1},
+		{"STE-bus area, byte read", 0x00, false, 1, 0xFF8004, 0},
+		{"strict bus: byte-only register, byte read", 0x20, false, 1, 0xFFD020, 1},
+		{"strict bus: word-only register, word write", 0x20, true, 2, 0xFFD530, 1},
+		{"strict bus: STE-bus area, byte read", 0x20, false, 1, 0xFF8004, 1},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Build(FALCON);
+		IoMem_bput(0xFF8007, c.bus_control);
+		EXPECT_EQ(IoMemFalconBusMode, c.bus_control ? 1 : 0);
+		BusErrors.clear();
+		uint32_t value = 0;
+		if (c.write)
+			Write(c.size, c.address, 0);
+		else
+			value = Read(c.size, c.address);
+		ASSERT_EQ(BusErrors.size(), c.bus_errors);
+		if (c.bus_errors) {
+			EXPECT_EQ(BusErrors[0].address, c.address);
+			EXPECT_EQ(BusErrors[0].size, c.size);
+		}
+		if (c.address == 0xFF8004 && !c.bus_errors) {
+			EXPECT_EQ(value, 0xFFu);
+		}
+	}
+}
+
+TEST_F(IoMemTest, DummyDspStatusBitsChangeOnEveryRead)
+{
+	Build(FALCON_DUMMY_DSP);
+	const uint32_t first = IoMem_bget(0xFFA202);
+	EXPECT_EQ(IoMem_bget(0xFFA202), first ^ 0xFF);
+	EXPECT_EQ(IoMem_bget(0xFFA202), first);
+	const uint32_t status = IoMem_bget(0xFFA201);
+	EXPECT_EQ(IoMem_bget(0xFFA201), status ^ 0x80);
+}
+
+TEST_F(IoMemTest, CpuSpeedRegisters)
+{
+	struct {
+		const char *name;
+		Machine machine;
+		uint32_t address;
+		int cpu_level;
+		uint8_t value;
+		int shift;
+		int freq;
+	} cases[] = {
+		{"Mega STE 68000 to 16 MHz", MEGA_STE, 0xFF8E21, 0, 0x01, 1, 16},
+		{"Mega STE 68000 to 8 MHz", MEGA_STE, 0xFF8E21, 0, 0x00, 0, 8},
+		{"Mega STE with a 68030 keeps its speed", MEGA_STE, 0xFF8E21, 3, 0x01, 2, 32},
+		{"Falcon 68030 to 16 MHz", FALCON, 0xFF8007, 3, 0x01, 1, 16},
+		{"Falcon 68030 to 8 MHz", FALCON, 0xFF8007, 3, 0x00, 0, 8},
+		{"Falcon with a 68040 keeps its speed", FALCON, 0xFF8007, 4, 0x01, 2, 32},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Build(c.machine);
+		Config.System.nCpuLevel = c.cpu_level;
+		Config.System.nCpuFreq = 32;
+		CpuClockShift = 2;
+		IoMem_bput(c.address, c.value);
+		EXPECT_EQ(CpuClockShift, c.shift);
+		EXPECT_EQ(Config.System.nCpuFreq, c.freq);
+	}
+}
+
+// The position of an access within its instruction: 0 for an instruction
+// that makes one access, 1, 2, 3 ... for each access of one that makes more.
+TEST_F(IoMemTest, AccessIndexCountsTheAccessesOfOneInstruction)
+{
+	std::vector<DecodedInstruction> decoded(65536);
+	DecodedInstruction *saved_table = decoded_instruction_table;
+	const int saved_mnemonic = current_mnemonic;
+	decoded_instruction_table = decoded.data();
+
+	struct {
+		const char *name;
+		Mnemonic mnemonic;
+		uint32_t operand_size;
+		int access_size;
+		std::vector<int> indexes;
+	} cases[] = {
+		{"MOVE.B", MN_MOVE, OPERAND_SIZE_BYTE, 1, {0}},
+		{"MOVE.W", MN_MOVE, OPERAND_SIZE_WORD, 2, {0}},
+		{"MOVE.L", MN_MOVE, OPERAND_SIZE_LONG, 4, {0}},
+		{"MOVEM.L to memory", MN_MVMLE, OPERAND_SIZE_LONG, 4, {1, 2, 3}},
+		{"MOVEM.W from memory", MN_MVMEL, OPERAND_SIZE_WORD, 2, {1, 2}},
+		{"MOVEP.L to memory", MN_MVPRM, OPERAND_SIZE_LONG, 1, {1, 2, 3, 4}},
+		{"MOVE.L split into words", MN_MOVE, OPERAND_SIZE_LONG, 2, {1, 2}},
+	};
+	Build(ST);
+	regs.opcode = 0x1234;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		decoded[0x1234].mnemonic = c.mnemonic;
+		decoded[0x1234].size = c.operand_size;
+		current_mnemonic = c.mnemonic;
+		GlobalCpuClock += 20; // a new instruction
+		std::vector<int> seen;
+		for (size_t i = 0; i < c.indexes.size(); i++) {
+			Write(c.access_size, 0xFF8240, 0);
+			seen.push_back(IoMemAccessIndex);
+		}
+		EXPECT_EQ(seen, c.indexes);
+	}
+	decoded_instruction_table = saved_table;
+	current_mnemonic = saved_mnemonic;
+}
+
+TEST_F(IoMemTest, TraceLines)
+{
+	struct {
+		const char *name;
+		bool supervisor;
+		bool write;
+		int size;
+		uint32_t address;
+		uint32_t value;
+		const char *line;
+	} cases[] = {
+		{"byte read", true, false, 1, 0xFF8001, 0x0A, "IO read.b $ff8001 = $0a pc=1234\n"},
+		{"word read", true, false, 2, 0xFF8000, 0x0A, "IO read.w $ff8000 = $ff0a pc=1234\n"},
+		{"long write", true, true, 4, 0xFFFF8240, 0x00770123, "IO write.l $ff8240 = $00770123 pc=1234\n"},
+		{"word write, size-masked", true, true, 2, 0xFF8240, 0x12345678, "IO write.w $ff8240 = $5678 pc=1234\n"},
+		{"refused write is traced too", false, true, 1, 0xFF8001, 0x07, "IO write.b $ff8001 = $07 pc=1234\n"},
+	};
+	const uint64_t saved_flags = TraceFlags;
+	FILE *saved_file = TraceFile;
+	Build(STE);
+	regs.pc = 0x1234;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		FILE *trace = tmpfile();
+		ASSERT_NE(trace, nullptr);
+		TraceFile = trace;
+		regs.s = 1;
+		if (!c.write)
+			Write(c.size, c.address, c.value);
+		TraceFlags = c.write ? TRACE_IOMEM_WR : TRACE_IOMEM_RD;
+		regs.s = c.supervisor;
+		if (c.write)
+			Write(c.size, c.address, c.value);
+		else
+			Read(c.size, c.address);
+		TraceFlags = 0;
+		char line[128] = {};
+		rewind(trace);
+		ASSERT_NE(fgets(line, sizeof(line), trace), nullptr);
+		EXPECT_STREQ(line, c.line);
+		fclose(trace);
+	}
+	TraceFlags = saved_flags;
+	TraceFile = saved_file;
+}
+
+// The Falcon bus mode travels in snapshots and takes effect on restore; a
+// value no save could have written fails the restore.
+TEST_F(IoMemTest, FalconBusModeSnapshot)
+{
+	const std::string dir = TestData_ScratchDir("iomem_snapshot");
+	struct {
+		const char *name;
+		bool through_capture; // else the raw value is written
+		uint32_t saved;
+		bool fails;
+		int restored;
+	} cases[] = {
+		{"STE bus off", true, 1, false, 1},
+		{"STE bus on", true, 0, false, 0},
+		{"impossible mode", false, 2, true, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string file = dir + "/state.sav";
+		Build(FALCON);
+		IoMemFalconBusMode = static_cast<int>(c.saved);
+		ASSERT_TRUE(MemorySnapShot_OpenFile(file.c_str(), true, false));
+		if (c.through_capture)
+			IoMem_MemorySnapShot_Capture(true);
+		else
+			MemorySnapShot_PutU32(c.saved);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+		Build(FALCON); // bus mode 0 again
+		ASSERT_TRUE(MemorySnapShot_OpenFile(file.c_str(), false, false));
+		IoMem_MemorySnapShot_Capture(false);
+		EXPECT_EQ(MemorySnapShot_HasFailed(), c.fails);
+		MemorySnapShot_CloseFile();
+		EXPECT_EQ(IoMemFalconBusMode, c.restored);
+		const bool strict = ReadHandler(0xFF8002) == IoMem_BusErrorReadEven;
+		EXPECT_EQ(strict, c.restored == 1);
+	}
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+#include "memorysnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "support/gzfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "cycint.h"
+#include "cycles.h"
+#include "log.h"
+#include "support/testdata.h"
+
+namespace {
+
+std::vector<uint8_t> ReadRaw(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteRaw(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+
+
+std::vector<std::string> FolderEntries(const std::string &dir)
+{
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+const std::vector<uint8_t> Header = { 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01 };
+
+// Collects what the snapshot code tells the user (log and alerts).
+class MemorySnapShotTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_log = LogFile;
+		saved_level = TextLogLevel;
+		LogFile = tmpfile();
+		ASSERT_NE(LogFile, nullptr);
+		TextLogLevel = LOG_DEBUG;
+		CycInt_Clear();
+		pending_handler = nullptr; // a clear keeps the previous one
+		GlobalCpuClock = 0;
+	}
+	void TearDown() override
+	{
+		fclose(LogFile);
+		LogFile = saved_log;
+		TextLogLevel = saved_level;
+		CycInt_Clear();
+		GlobalCpuClock = 0;
+	}
+	std::string TakeLog()
+	{
+		fflush(LogFile);
+		rewind(LogFile);
+		std::string text;
+		char buf[1024];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), LogFile)) > 0)
+			text.append(buf, n);
+		rewind(LogFile);
+		if (ftruncate(fileno(LogFile), 0) != 0)
+			ADD_FAILURE() << "cannot empty the log";
+		return text;
+	}
+	FILE *saved_log = nullptr;
+	int saved_level = 0;
+};
+
+TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_header");
+	const std::string path = dir + "/state.sav";
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	EXPECT_EQ(TakeLog(), "Memory state file saved: " + path + "\n");
+
+	const std::vector<uint8_t> raw = ReadRaw(path);
+	ASSERT_GE(raw.size(), 2u);
+	EXPECT_EQ(raw[0], 0x1F); // gzip magic
+	EXPECT_EQ(raw[1], 0x8B);
+	const std::vector<uint8_t> bytes = TestGz_Read(path);
+	ASSERT_GE(bytes.size(), Header.size() + 4);
+	EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 7), Header);
+	EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{ 0xEF, 0xBE, 0xAD, 0xDE }));
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{ "state.sav" }); // no temporary left
+
+	MemorySnapShot_RestoreFile(path.c_str(), true);
+	EXPECT_EQ(TakeLog(), "Memory state file restored: " + path + "\n");
+}
+
+TEST_F(MemorySnapShotTest, FileOfAnotherVersionIsRefusedAndChangesNothing)
+{
+	const std::string path = TestData_ScratchDir("snapshot_version") + "/state.sav";
+	GlobalCpuClock = 4242;
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	const std::vector<uint8_t> good = TestGz_Read(path);
+	TakeLog();
+	const std::string version_alert =
+		"Unable to restore Dovrin memory state.\nGiven state file is compatible only with\nDovrin version 2.0.0.\n";
+	const std::string core_alert =
+		"Unable to restore Dovrin memory state.\nGiven state file is for different Dovrin\nCPU core version.\n";
+
+	struct Row {
+		const char *name;
+		std::function<void(std::vector<uint8_t> &)> change;
+		std::string alert;
+	};
+	const Row rows[] = {
+		{ "version 2.0.1", [](std::vector<uint8_t> &b) { b[4] = '1'; }, version_alert },
+		{ "version text without its zero", [](std::vector<uint8_t> &b) { b[5] = '1'; }, version_alert },
+		{ "core state version 2", [](std::vector<uint8_t> &b) { b[6] = 2; }, core_alert },
+		{ "empty stream", [](std::vector<uint8_t> &b) { b.clear(); }, version_alert },
+		{ "header cut after the version", [](std::vector<uint8_t> &b) { b.resize(6); }, core_alert },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<uint8_t> bytes = good;
+		row.change(bytes);
+		ASSERT_TRUE(TestGz_Write(path, bytes));
+		GlobalCpuClock = 1;
+		MemorySnapShot_RestoreFile(path.c_str(), false);
+		EXPECT_EQ(TakeLog(), row.alert + "Unable to restore memory state from file: " + path + "\n");
+		EXPECT_EQ(GlobalCpuClock, 1);
+	}
+}
+
+TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
+{
+	const std::string path = TestData_ScratchDir("snapshot_truncated") + "/state.sav";
+	GlobalCpuClock = 4242;
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	const std::vector<uint8_t> compressed = ReadRaw(path);
+	const std::vector<uint8_t> good = TestGz_Read(path);
+	TakeLog();
+
+	struct Row {
+		const char *name;
+		std::function<void()> write;
+		int blocks_read; // the counters' block came through: 1 yes, 0 no, -1 depends on the compressor
+	};
+	const Row rows[] = {
+		{ "end marker missing", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.end() - 4))); }, 1 },
+		{ "end marker cut in half", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.end() - 2))); }, 1 },
+		{ "wrong end marker", [&] {
+			  std::vector<uint8_t> b = good;
+			  b.back() = 0xDF;
+			  ASSERT_TRUE(TestGz_Write(path, b));
+		  }, 1 },
+		{ "compressed file cut in half", [&] {
+			  WriteRaw(path, std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2));
+		  }, -1 },
+		{ "stream cut inside the counters", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.begin() + 20))); }, 0 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		row.write();
+		GlobalCpuClock = 1;
+		MemorySnapShot_RestoreFile(path.c_str(), true);
+		EXPECT_EQ(TakeLog(), "Full memory state restore failed!\nPlease reboot emulation.\n");
+		if (row.blocks_read >= 0) {
+			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
+		}
+	}
+}
+
+TEST_F(MemorySnapShotTest, FilesThatCannotBeOpenedAreReported)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_open");
+	const std::string missing = dir + "/missing.sav";
+	MemorySnapShot_RestoreFile(missing.c_str(), false);
+	EXPECT_EQ(TakeLog(), "File open error: No such file or directory\n"
+	                     "Unable to restore memory state from file: " + missing + "\n");
+
+	MemorySnapShot_RestoreFile(dir.c_str(), false);
+	EXPECT_EQ(TakeLog(), "File open error: Is a directory\n"
+	                     "Unable to restore memory state from file: " + dir + "\n");
+
+	const std::string nowhere = dir + "/no/such/folder/state.sav";
+	MemorySnapShot_SaveFile(nowhere.c_str(), false);
+	EXPECT_EQ(TakeLog(), "Save file open error: No such file or directory\n"
+	                     "Unable to save memory state to file: " + nowhere + "\n");
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{});
+}
+
+TEST_F(MemorySnapShotTest, FailedSaveLeavesTheOldFileAsItWas)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_atomic");
+	const std::string path = dir + "/state.sav";
+	WriteRaw(path, { 'o', 'l', 'd' });
+
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	MemorySnapShot_PutU32(1);
+	MemorySnapShot_MarkFailed(); // a block that could not be saved
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+	EXPECT_EQ(ReadRaw(path), (std::vector<uint8_t>{ 'o', 'l', 'd' }));
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{ "state.sav" });
+
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	MemorySnapShot_PutU32(1);
+	EXPECT_TRUE(MemorySnapShot_CloseFile());
+	EXPECT_EQ(TestGz_Read(path), (std::vector<uint8_t>{ 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01, 1, 0, 0, 0 }));
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{ "state.sav" });
+}
+
+TEST_F(MemorySnapShotTest, FixedWidthValuesAreLittleEndian)
+{
+	const std::string path = TestData_ScratchDir("snapshot_values") + "/values.sav";
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	MemorySnapShot_PutU8(0x12);
+	MemorySnapShot_PutU16(0x3456);
+	MemorySnapShot_PutU32(0x789ABCDE);
+	MemorySnapShot_PutU64(0x0102030405060708);
+	MemorySnapShot_Skip(2); // leaves zeros
+	uint8_t raw[3] = { 0xA1, 0xA2, 0xA3 };
+	EXPECT_TRUE(MemorySnapShot_Transfer(raw, 3));
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	std::vector<uint8_t> expected = Header;
+	const std::vector<uint8_t> values = { 0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78,
+	                                      8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0xA1, 0xA2, 0xA3 };
+	expected.insert(expected.end(), values.begin(), values.end());
+	EXPECT_EQ(TestGz_Read(path), expected);
+
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	EXPECT_EQ(MemorySnapShot_GetU8(), 0x12);
+	EXPECT_EQ(MemorySnapShot_GetU16(), 0x3456);
+	EXPECT_EQ(MemorySnapShot_GetU32(), 0x789ABCDEu);
+	EXPECT_EQ(MemorySnapShot_GetU64(), 0x0102030405060708u);
+	MemorySnapShot_Skip(2);
+	EXPECT_EQ(MemorySnapShot_GetU8(), 0xA1);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
+	// Past the end: the missing bytes read as zeros and the restore fails.
+	uint8_t tail[4] = { 0xEE, 0xEE, 0xEE, 0xEE };
+	EXPECT_FALSE(MemorySnapShot_Transfer(tail, 4));
+	EXPECT_EQ(std::vector<uint8_t>(tail, tail + 4), (std::vector<uint8_t>{ 0xA2, 0xA3, 0, 0 }));
+	EXPECT_EQ(MemorySnapShot_GetU32(), 0u);
+	EXPECT_TRUE(MemorySnapShot_HasFailed());
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+
+	// Without an open stream the transfers do nothing.
+	uint8_t untouched = 0x5A;
+	EXPECT_TRUE(MemorySnapShot_Transfer(&untouched, 1));
+	EXPECT_EQ(untouched, 0x5A);
+	EXPECT_EQ(MemorySnapShot_GetU16(), 0);
+}
+
+} // namespace
