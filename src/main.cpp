@@ -15,7 +15,9 @@
 #include "host/hostrandom.h"
 #include "host/hosttime.h"
 #include "iomem.h"
+#include "cpu/m68k.h"
 #include "log.h"
+#include "memorysnapshot.h"
 #include "m68000.h"
 #include "options.h"
 #include "paths.h"
@@ -245,18 +247,20 @@ void Main_AskQuit(int exit_value)
 {
 	if (Config.Memory.bAutoSave) {
 		QuitRequested = true;
-		// MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false) joins here
-		// Setting SpecialFlags bit 0x10 (leave the run loop) joins here with the CPU
+		// No overwrite question; a failure is reported and the quit goes on.
+		MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false);
+		M68000_SetSpecial(SPCFLAG_BRK);
 	} else if (Config.Log.bConfirmQuit) {
 		QuitRequested = false;
 		// DlgAlert_Query("All unsaved data will be lost.\nDo you really want to quit?")
 		// joins here; until the dialogs exist the answer is yes.
 		const bool confirmed = true;
 		QuitRequested = confirmed;
-		// Setting SpecialFlags bit 0x10 when confirmed joins here with the CPU
+		if (confirmed)
+			M68000_SetSpecial(SPCFLAG_BRK);
 	} else {
 		QuitRequested = true;
-		// Setting SpecialFlags bit 0x10 joins here with the CPU
+		M68000_SetSpecial(SPCFLAG_BRK);
 	}
 	// Kept also when the user declined, so the next request overwrites it.
 	QuitExitValue = exit_value;
@@ -292,7 +296,7 @@ void Main_PaceVbl()
 		// An orderly quit, so shut-down writes changed floppy images and the NVRAM.
 		QuitRequested = true;
 		QuitExitValue = 0;
-		// Setting SpecialFlags bit 0x10 (leave the run loop) joins here with the CPU
+		M68000_SetSpecial(SPCFLAG_BRK);
 		return;
 	}
 

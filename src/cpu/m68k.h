@@ -39,7 +39,8 @@ struct CpuRegFile {
 	uint16_t ir;                 // 68000/68010 prefetch: instruction register
 	uint16_t data_bus;           // last word that crossed the data bus
 	uint32_t SpecialFlags;       // work requests between instructions (SPCFLAG_*)
-	uint32_t chip_latch;
+	uint32_t chip_latch;         // "Chip latch" of the register dump
+	uint32_t chip_latch_spare[2]; // kept with chip_latch in the CPU snapshot
 	uint32_t usp, isp, msp;      // user, interrupt and master stack pointers
 	uint16_t sr;                 // status register as last composed
 	uint8_t t1, t0, s, m;        // trace, supervisor and master bits
@@ -54,7 +55,26 @@ struct CpuRegFile {
 	uint32_t cacr, caar;         // cache control and address registers
 	uint32_t itt0, itt1, dtt0, dtt1; // 68040/68060 transparent translation
 	uint32_t tc, mmusr, urp, srp, buscr; // 68040/68060 MMU, 68060 bus control
+	// 68040/68060 access-fault status, stacked by the access error frames
+	uint32_t fslw;               // 68060 fault status long word
+	uint32_t mmu_fault_addr;     // fault address (68040 FA and WB3A)
+	uint32_t mmu_effective_addr; // 68040 EA field
+	uint16_t mmu_ssw;            // 68040 special status word
+	uint32_t wb2_address;        // 68040 write-back 2 address
+	uint32_t wb3_data;           // 68040 write-back 3 data: the faulting write's value
+	uint8_t wb3_status, wb2_status; // 68040 write-back status bytes
 	uint32_t pcr;                // 68060 processor configuration
+	// 68020/68030 instruction prefetch and pipeline tracking
+	uint32_t prefetch020[2];     // two aligned longs of the instruction stream, big-endian values
+	uint32_t prefetch020_addr2;  // second holding address (68040 cache, run loops); -1 none
+	uint32_t cache_holding_data; // long last delivered by an instruction-cache fetch
+	uint32_t cache_holding_addr; // its aligned address; -1 none
+	int32_t pipeline_remaining;  // bytes of the tracked instruction not yet seen; <0 stops tracking
+	int32_t pipeline_ext1, pipeline_ext2; // remaining counts at which indexed extension words arrive
+	int32_t pipeline_branch;     // 0 normal, 1 branch tracked, -1 its last word arrived
+	int32_t memory_cycle_balance; // 1/256-cycle units of bus time later decodes may absorb
+	int32_t fast_fetch_count;    // instruction words fetched at negative speed (cycle-exact)
+	uint8_t memory_access_done;  // set by the timed data accessors, cleared by cache misses
 	int32_t pc_access_mode;      // how pc is kept (handler-table dependent)
 	int32_t cycleunit;           // 1/256-cycle units per bus cycle of the emulated CPU
 };
@@ -64,6 +84,13 @@ struct CpuCondCodes {
 	uint32_t nzvc; // N bit 15, Z bit 14, C bit 8, V bit 0
 	uint32_t x;    // X bit 8
 };
+
+// Flag bits of CpuCondCodes
+constexpr uint32_t CCR_NZVC_N = 1u << 15;
+constexpr uint32_t CCR_NZVC_Z = 1u << 14;
+constexpr uint32_t CCR_NZVC_C = 1u << 8;
+constexpr uint32_t CCR_NZVC_V = 1u << 0;
+constexpr uint32_t CCR_X = 1u << 8;
 
 extern CpuRegFile regs;
 extern CpuCondCodes regflags;
@@ -85,7 +112,36 @@ constexpr uint32_t SPCFLAG_CPURESET = 0x8000;       // CPU reset performed or re
 inline void M68000_SetSpecial(uint32_t flags) { regs.SpecialFlags |= flags; }
 inline void M68000_UnsetSpecial(uint32_t flags) { regs.SpecialFlags &= ~flags; }
 
+// Status register: SR is composed from its parts on demand and split back
+// after a write. m68k_compose_sr fills regs.sr from t1/t0/s/m/imask and the
+// condition codes; m68k_apply_sr makes the parts agree with a new regs.sr
+// (stack-pointer switch, interrupt re-evaluation, trace flag);
+// m68k_unpack_sr only splits it and loads A7 from isp or usp (reset,
+// snapshot restore).
+void m68k_compose_sr();
+void m68k_apply_sr();
+void m68k_unpack_sr();
+// m68k_recheck_interrupts (cpu/m68kcore.h) asks for a new interrupt evaluation.
+
+// The configured CPU model: 68000, 68010, 68020, 68030, 68040 or 68060.
+uint32_t m68k_get_cpu_model();
+
+// Interrupt level at the CPU's inputs from the pending autovector levels:
+// 6 (MFP or DSP), 4 (frame), 2 (line) or -1 for none.
+int Glue_InterruptLevel();
+
 // Register access by number (0-7 data, 8-15 address)
 inline uint32_t &m68k_dreg(int n) { return regs.regs[n]; }
 inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
-inline uint32_t m68k_getpc() { return regs.pc; }
+// Sets the program counter and the instruction address to an emulated
+// address; in fast mode also the host address of the PC in its bank.
+void m68k_setpc(uint32_t pc);
+
+// The current program counter: in fast mode (host-pointer access) pc plus
+// how far the host pointer has moved since pc was last set.
+inline uint32_t m68k_getpc()
+{
+	if (regs.pc_access_mode == 0 && regs.pc_host != nullptr)
+		return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base);
+	return regs.pc;
+}

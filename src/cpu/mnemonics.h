@@ -1,6 +1,7 @@
-// Mnemonic ids of the 680x0 instruction set, in the order of the mnemonic
-// table. The id is what every opcode handler stores in current_mnemonic; the
-// instruction-pairing table and the I/O dispatch index by it.
+// Mnemonic ids of the 680x0 instruction set, in the order of mnemonic_table
+// (cpu/instrdef.h), whose rows are built from these names. The id is what
+// every opcode handler stores in current_mnemonic; the instruction-pairing
+// table and the I/O dispatch index by it.
 #pragma once
 
 #include <cstdint>

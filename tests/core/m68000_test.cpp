@@ -287,6 +287,9 @@ TEST_F(M68000Test, ResetKeepsBreakAndModeChangeRequests)
 	} cases[] = {{false, 0x12345678}, {true, 0}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.cold ? "cold" : "warm");
+		// D0 is a register the CPU reset itself does not set: only a cold
+		// reset clears it. VBR and the other special flags are set by every
+		// CPU reset.
 		regs.regs[0] = 0x12345678;
 		regs.vbr = 0x100;
 		regs.cycleunit = 128;
@@ -295,10 +298,10 @@ TEST_F(M68000Test, ResetKeepsBreakAndModeChangeRequests)
 		CpuInInterruptAck = true;
 		M68000_Reset(c.cold);
 		EXPECT_EQ(regs.regs[0], c.d0_after);
-		EXPECT_EQ(regs.vbr, c.cold ? 0u : 0x100u);
+		EXPECT_EQ(regs.vbr, 0u);
 		EXPECT_EQ(regs.cycleunit, 128);
 		EXPECT_EQ(regs.SpecialFlags & (SPCFLAG_BRK | SPCFLAG_MODE_CHANGE), SPCFLAG_BRK | SPCFLAG_MODE_CHANGE);
-		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_TRACE) != 0, !c.cold);
+		EXPECT_FALSE(regs.SpecialFlags & SPCFLAG_TRACE);
 		EXPECT_EQ(BusMode, BUS_MODE_CPU);
 		EXPECT_FALSE(CpuInInterruptAck);
 	}

@@ -10,6 +10,7 @@
 
 #include "clockstimings.h"
 #include "configuration.h"
+#include "cpu/m68k.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
 #include "support/testdata.h"
@@ -193,14 +194,21 @@ TEST_F(MainTest, AskQuitRequestsTheQuitAndKeepsTheExitValue)
 		{ "auto-save wins over the question", true, true },
 		{ "confirmed", false, true },
 	};
+	const std::string snapshot = TestData_ScratchDir("autosave") + "/auto.sav";
 	for (const AskQuitCase &c : cases) {
 		SCOPED_TRACE(c.name);
+		std::filesystem::remove(snapshot);
+		snprintf(Config.Memory.szAutoSaveFileName, sizeof(Config.Memory.szAutoSaveFileName), "%s", snapshot.c_str());
 		QuitRequested = false;
+		regs.SpecialFlags = 0;
 		Config.Memory.bAutoSave = c.auto_save;
 		Config.Log.bConfirmQuit = c.confirm;
 		Main_AskQuit(3);
 		EXPECT_TRUE(QuitRequested);
 		EXPECT_EQ(QuitExitValue, 3);
+		// The run loop leaves at the next instruction; the auto-save comes first.
+		EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_BRK);
+		EXPECT_EQ(std::filesystem::exists(snapshot), c.auto_save);
 		// The next request overwrites the value.
 		Main_AskQuit(0);
 		EXPECT_EQ(QuitExitValue, 0);

@@ -1,0 +1,163 @@
+// The RESET instruction, the common tail of STOP and LPSTOP, the refill of
+// the pipeline after code outside the handlers moved the PC, and the CPU's
+// power-on state at a machine reset.
+#include <cstdint>
+
+#include "log.h"
+#include "memory.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/cputbl.h"
+#include "cpu/exceptions.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+
+namespace {
+
+constexpr uint32_t CACR_CLEAR_CACHE_020 = 0x8;
+
+bool CycleExact68000()
+{
+	return current_cpu_config.cpu_model == 68000 && current_cpu_config.cycle_exact;
+}
+
+// The pipeline after a jump: the 68000/68010 prefetch holds the opcode and
+// the word after it.
+void RefillPrefetch()
+{
+	const CpuConfig &config = current_cpu_config;
+	if (!config.prefetch)
+		return;
+	if (config.cpu_model <= 68010) {
+		const uint32_t pc = m68k_getpc();
+		regs.ir = static_cast<uint16_t>(x_get_word(pc));
+		regs.irc = static_cast<uint16_t>(x_get_word(pc + 2));
+	}
+	// The 68020/68030 prefetch buffer and the 68040 instruction cache refill
+	// (m68k_refill_prefetch_020/_030, m68k_icache040_read) join here with
+	// the caches.
+}
+
+} // namespace
+
+void m68k_resync_prefetch()
+{
+	regs.pipeline_remaining = 0;
+	RefillPrefetch();
+}
+
+void m68k_reset_instruction()
+{
+	M68000_SetSpecial(SPCFLAG_CPURESET);
+	const uint32_t pc = m68k_getpc();
+	const MemoryBank *bank = Memory_GetBank(pc + 2);
+	const char *name = bank->name ? bank->name : "";
+	if (bank->check(pc + 2, 2))
+		core_log_printf("CPU reset PC=%x (%s)..\n", pc, name);
+	else
+		core_log_printf("CPU Reset PC=%x (%s), invalid memory\n", pc + 2, name);
+	// Glue_OnResetInstruction joins here when the cartridge glue exists: the
+	// RESET line resets the peripherals, not the CPU.
+}
+
+void m68k_stop()
+{
+	if (regs.SpecialFlags & SPCFLAG_DOTRACE) {
+		// A trace exception is due: the CPU does not stop, the trace comes next.
+		if (regs.stopped) {
+			if (CycleExact68000())
+				x_cycles(6 * static_cast<uint32_t>(regs.cycleunit));
+			m68k_resync_prefetch();
+			regs.stopped = 0;
+			M68000_UnsetSpecial(SPCFLAG_STOP);
+		}
+		return;
+	}
+	// The run loop's service step keeps the CPU waiting until an interrupt
+	// (level 7 whatever the mask) is taken.
+	if (!regs.stopped) {
+		regs.stopped = 1;
+		M68000_SetSpecial(SPCFLAG_STOP);
+	}
+}
+
+void m68k_cpu_reset()
+{
+	const CpuConfig &config = current_cpu_config;
+
+	// A cold reset cleared the way the installed table reaches the PC and the
+	// prefetch holding addresses: take them from the table again.
+	m68k_restore_handler_state();
+
+	regs.halted = 0;
+	regs.SpecialFlags = 0;
+	M68000_SetSpecial(SPCFLAG_CPURESET);
+	regs.exception_number = 0;
+	exception_stacking = 0;
+	regs.ipl = 0;
+	regs.ipl_sampled = 0;
+	regs.s = 1;
+	regs.m = 0;
+	regs.stopped = 0;
+	regs.t1 = 0;
+	regs.t0 = 0;
+
+	// The reset vectors come through the bank of address 0: the RAM copy, or
+	// the ROM where the ROM is mirrored at 0 during boot. Before the first map
+	// build there is no memory to read them from, and the CPU starts at 0.
+	const MemoryBank *bank0 = MemoryBankMap[0];
+	const bool have_memory = bank0 != nullptr;
+	m68k_areg(7) = have_memory ? bank0->lget(0) : 0;
+	const uint32_t pc = have_memory ? bank0->lget(4) : 0;
+	regs.pc = pc;
+	regs.instr_pc = pc;
+	if (regs.pc_access_mode > 0 || !have_memory) {
+		regs.pc_host = nullptr;
+		regs.pc_host_base = nullptr;
+	} else {
+		uint8_t *host = Memory_GetBank(pc)->xlate(pc);
+		regs.pc_host = host;
+		regs.pc_host_base = host;
+	}
+
+	regflags.x = 0;
+	regflags.nzvc &= ~(CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C);
+	regs.imask = 7;
+	regs.sfc = 0;
+	regs.dfc = 0;
+	regs.vbr = 0;
+	regs.irc = 0xFFFF;
+	// fpu_reset joins here with the FPU
+
+	regs.cacr = 0;
+	regs.caar = 0;
+	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+	regs.tc = regs.mmusr = regs.urp = regs.srp = regs.buscr = 0;
+	// mmu_update_tt_enabled joins here with the 68040/68060 MMU
+	if (config.cpu_model == 68020) {
+		regs.cache_holding_addr = 0xFFFFFFFFu;
+		regs.prefetch020_addr2 = 0xFFFFFFFFu;
+		regs.cacr |= CACR_CLEAR_CACHE_020;
+		m68k_flush_caches(regs.cacr);
+	}
+	MmuRegisterFixup[0].reg = -1;
+	MmuRegisterFixup[1].reg = -1;
+	// With an MMU model, mmu_reset, mmu_write_tc(0) and mmu_set_super(s)
+	// (68040/68060) or mmu030_reset (68030) join here with the MMU units;
+	// without one, the 68030 register copies of the MMU instructions (TC,
+	// TT0, TT1 lose bit 31, MMUSR cleared) join with the MMU instruction
+	// dispatch.
+
+	regs.pcr = 0;
+	if (config.cpu_model == 68060) {
+		const uint32_t revision = (config.cpu_revision * 256) & 0xFFFF;
+		regs.pcr = revision | (config.fpu_model == 68060 ? 0x04300000u : 0x04310000u);
+	}
+	regs.memory_cycle_balance = 0;
+	m68k_compose_sr();
+
+	regs.pipeline_remaining = 0;
+	if (have_memory)
+		RefillPrefetch();
+}

@@ -1,0 +1,967 @@
+// Exception processing of the 680x0: stack frames, the interrupt-acknowledge
+// cycle, the four model-dependent exception sequences, interrupts, illegal and
+// unimplemented instructions, address and bus errors, and the bookkeeping of
+// the recovery points that a fault unwinds to.
+#include "cpu/exceptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "configuration.h"
+#include "cycint.h"
+#include "cycles.h"
+#include "log.h"
+#include "m68000.h"
+#include "memory.h"
+#include "stmemory.h"
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cputbl.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+#include "cpu/runloop.h"
+
+AddressErrorRecord AddressErrorInfo = {};
+int exception_stacking = 0;
+int32_t bus_error_pc_offset = 0;
+int32_t mmu_try_fault_value = 0;
+MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
+
+bool (*m68k_trap2_hook)(uint32_t) = nullptr;
+bool (*m68k_bios_hook)() = nullptr;
+bool (*m68k_xbios_hook)() = nullptr;
+int (*m68k_dsp_vector_hook)() = nullptr;
+bool (*m68k_dsp_pending_hook)() = nullptr;
+int (*m68k_mfp_ack_hook)(int) = nullptr;
+void (*m68k_halt_hook)() = nullptr;
+
+namespace {
+
+// Vector numbers
+constexpr int VECTOR_BUS_ERROR = 2;
+constexpr int VECTOR_ADDRESS_ERROR = 3;
+constexpr int VECTOR_ILLEGAL = 4;
+constexpr int VECTOR_TRACE = 9;
+constexpr int VECTOR_LINE_A = 10;
+constexpr int VECTOR_LINE_F = 11;
+constexpr int VECTOR_SPURIOUS = 24;
+constexpr int VECTOR_TRAP_2 = 34;
+constexpr int VECTOR_TRAP_13 = 45;
+constexpr int VECTOR_TRAP_14 = 46;
+constexpr int VECTOR_FPU_PROTOCOL = 56;
+constexpr int VECTOR_UNIMPLEMENTED_060 = 61;
+
+// The cartridge's VDI hook, where an intercepted TRAP #2 returns to.
+constexpr uint32_t VDI_HOOK_ADDRESS = 0xFA0028;
+
+constexpr uint16_t SR_S_BIT = 0x2000;
+constexpr int LOGGED_MESSAGES_MAX = 20; // illegal and 68060-unimplemented messages each
+
+// 68000 exception time in CPU cycles, vectors 2-11
+constexpr int ExceptionCycles68000[12] = {0, 0, 50, 50, 34, 38, 40, 34, 34, 34, 34, 34};
+
+int try_depth = 0;
+int illegal_messages = 0;
+int unimplemented_messages = 0;
+uint32_t unsupported_formats_logged = 0; // bit per frame format already reported
+
+bool IsGroup0(int n) { return n == VECTOR_BUS_ERROR || n == VECTOR_ADDRESS_ERROR; }
+bool IsInterrupt(int n) { return n >= 24 && n <= 31; }
+bool IsTrap(int n) { return n >= 32 && n <= 47; }
+uint32_t Model() { return current_cpu_config.cpu_model; }
+bool Is68000Or68010() { return Model() <= 68010; }
+uint32_t &A7() { return m68k_areg(7); }
+uint32_t VectorAddress(int n) { return regs.vbr + 4 * static_cast<uint32_t>(n); }
+// The vector's long as the debugger sees it: no device side effects, no bus error.
+uint32_t PeekVector(int n) { return STMemory_ReadLong(VectorAddress(n)); }
+
+void PushWord(uint32_t value)
+{
+	A7() -= 2;
+	x_put_word(A7(), value & 0xFFFF);
+}
+
+void PushLong(uint32_t value)
+{
+	A7() -= 4;
+	x_put_long(A7(), value);
+}
+
+// Time spent outside the cycle-exact counter goes straight to the scheduler
+// and the CPU clocks.
+void ChargeCycles(int cycles)
+{
+	PendingCpuCycles += cycles;
+	GlobalCpuClock += cycles;
+	CycInt_ChargeCpuCycles(cycles);
+}
+
+// Hands the time collected in the cycle-exact counter to the scheduler;
+// fractions of a cycle are dropped.
+void ChargeCeCounter()
+{
+	const int cycles = static_cast<int>(ce_cycle_counter / 256);
+	ce_cycle_counter = 0;
+	ChargeCycles(cycles);
+}
+
+// Function code of the faulting access: the mode it was made in (the S bit of
+// the SR image; accesses of exception processing itself are supervisor ones),
+// program or data space.
+uint32_t FaultFunctionCode()
+{
+	const AddressErrorRecord &e = AddressErrorInfo;
+	const bool super = e.not_instruction || (regs.sr & SR_S_BIT) != 0;
+	return (super ? 4u : 0u) + (e.instruction_access ? 2u : 1u);
+}
+
+// Status word of the 68000 group-0 frame: the opcode's upper bits, R/W, I/N, FC.
+uint32_t Group0StatusWord()
+{
+	const AddressErrorRecord &e = AddressErrorInfo;
+	return (e.op_e3 & ~0x1Fu) | (e.write ? 0u : 0x10u) | (e.not_instruction ? 0x08u : 0u) | FaultFunctionCode();
+}
+
+// Special status word of the 68010-68030 format B frame: word size, read, FC.
+uint32_t SpecialStatusWord()
+{
+	return 0x20u | (AddressErrorInfo.write ? 0u : 0x40u) | FaultFunctionCode();
+}
+
+void Group0Message(int n)
+{
+	const AddressErrorRecord &e = AddressErrorInfo;
+	// The TOS ROM's own probe of 0xFF8A00 prints nothing once the TOS loader
+	// tells where the ROM lies (TosImageAddress/TosImageSize join here).
+	fprintf(stderr, "%s Error at address $%x, PC=$%x addr_e3=%x op_e3=%x\n", n == VECTOR_BUS_ERROR ? "Bus" : "Address",
+	        e.fault_e3, m68k_getpc(), e.addr_e3, e.op_e3);
+}
+
+void TraceLineCe(int n)
+{
+	if (!LOG_TRACE_LEVEL(TRACE_CPU_EXCEPTION) || !TraceFile)
+		return;
+	const AddressErrorRecord &e = AddressErrorInfo;
+	fprintf(TraceFile, "cpu exception %d currpc %x buspc %x newpc %x fault_e3 %x op_e3 %hx addr_e3 %x SR %x\n", n,
+	        m68k_getpc(), regs.instr_pc, PeekVector(n), e.fault_e3, e.op_e3, e.addr_e3, regs.sr);
+	fflush(TraceFile);
+}
+
+void TraceLine(int n)
+{
+	if (!LOG_TRACE_LEVEL(TRACE_CPU_EXCEPTION) || !TraceFile)
+		return;
+	const AddressErrorRecord &e = AddressErrorInfo;
+	fprintf(TraceFile,
+	        "cpu exception %d vector %x currpc %x buspc %x newpc %x fault_e3 %x op_e3 %hx addr_e3 %x SR %x\n", n,
+	        VectorAddress(n), m68k_getpc(), regs.instr_pc, PeekVector(n), e.fault_e3, e.op_e3, e.addr_e3, regs.sr);
+	fflush(TraceFile);
+}
+
+// The PC that the log and trace lines report for vector n.
+uint32_t ReportedPc(int n)
+{
+	if (Model() == 68000)
+		return m68k_getpc();
+	switch (n) {
+	case 2: case 3: case 4: case 8: case 10: case 11:
+		return regs.instr_pc;
+	default:
+		return m68k_getpc();
+	}
+}
+
+// A fault while a group-0 frame is stacked: the CPU halts. Processing ends
+// here; the marker is cleared so that the CPU can take group-0 faults again
+// after the halt dialog's reset or the debugger.
+void DoubleFault(int n)
+{
+	exception_stacking = 0;
+	core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", n, m68k_getpc());
+	if (m68k_halt_hook)
+		m68k_halt_hook(); // the halt dialog (DlgHalt_Show) sets this hook
+}
+
+// An address error raised by exception processing itself: an odd stack
+// pointer or an odd vector.
+void ProcessingAddressError(uint32_t address, bool write, bool not_instruction)
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.not_instruction = not_instruction;
+	e.instruction_access = 0;
+	e.write = write;
+	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
+	e.addr_e3 = Is68000Or68010() ? m68k_getpc() : regs.instr_pc;
+	e.op_e3 = static_cast<uint16_t>(regs.opcode);
+	m68k_take_exception(VECTOR_ADDRESS_ERROR);
+}
+
+// Supervisor state for the exception: SR is composed first (the frame stacks
+// the old one); a switch from user state saves A7 as USP and takes ISP, or
+// MSP when M is set on a 68020-68060 and `master_allowed`.
+void EnterSupervisor(bool master_allowed)
+{
+	m68k_compose_sr();
+	if (!regs.s) {
+		regs.usp = A7();
+		regs.s = 1;
+		A7() = (master_allowed && Model() >= 68020 && regs.m) ? regs.msp : regs.isp;
+	}
+	// mmu_set_super(1) joins here with the MMU units (any MMU model)
+}
+
+// A device that answers no vector during the acknowledge leaves the CPU
+// with the spurious-interrupt vector, as on the hardware.
+int AcknowledgeInterrupt(int n)
+{
+	const int v = m68k_interrupt_ack(n);
+	return v < 0 ? VECTOR_SPURIOUS : v;
+}
+
+// Loads the new PC and refills the pipeline: the last step of every sequence
+// but the cycle-exact one.
+void Jump(uint32_t new_pc, int n)
+{
+	m68k_setpc(new_pc);
+	CycInt_RunDueEvents();
+	m68k_resync_prefetch();
+	m68k_exception_trace_check(n);
+}
+
+// 68000/68010 in the cycle-exact mode: every stack write and vector read
+// at its own bus cycle.
+void ExceptionCe000(int n)
+{
+	const uint32_t unit = static_cast<uint32_t>(regs.cycleunit);
+	int before = 8;
+	if (n == VECTOR_ILLEGAL || (n >= 8 && n <= 11) || IsTrap(n))
+		before = 4;
+	else if (n == 7)
+		before = 0; // TRAPV
+	else if (IsInterrupt(n))
+		before = 6;
+	if (before)
+		x_cycles(static_cast<uint32_t>(before) * unit);
+
+	m68k_compose_sr();
+	TraceLineCe(n);
+	m68k_exception_debug_check(n);
+	m68k_compose_sr();
+	if (!regs.s) {
+		regs.usp = A7();
+		regs.s = 1;
+		A7() = regs.isp;
+	}
+
+	int v = n;
+	uint32_t new_pc;
+	if (IsGroup0(n)) {
+		if ((A7() & 1) || exception_stacking < 0) {
+			DoubleFault(n);
+			return;
+		}
+		const AddressErrorRecord &e = AddressErrorInfo;
+		exception_stacking = -1;
+		A7() -= 14;
+		const uint32_t sp = A7();
+		x_put_word(sp + 12, e.addr_e3 & 0xFFFF);
+		x_put_word(sp + 8, regs.sr);
+		x_put_word(sp + 10, e.addr_e3 >> 16);
+		x_put_word(sp + 6, e.op_e3);
+		x_put_word(sp + 4, e.fault_e3 & 0xFFFF);
+		x_put_word(sp + 0, Group0StatusWord());
+		x_put_word(sp + 2, e.fault_e3 >> 16);
+		x_cycles(2 * unit);
+		Group0Message(n);
+		new_pc = x_get_word(VectorAddress(n)) << 16;
+		new_pc |= x_get_word(VectorAddress(n) + 2);
+		exception_stacking = 0;
+		if (new_pc & 1) {
+			DoubleFault(n);
+			return;
+		}
+	} else {
+		const uint32_t pc = m68k_getpc();
+		const bool is_68010 = Model() == 68010;
+		const uint32_t frame = is_68010 ? 8 : 6;
+		if ((A7() - frame) & 1) {
+			ProcessingAddressError(A7() - frame, true, true);
+			return;
+		}
+		A7() -= frame;
+		const uint32_t sp = A7();
+		exception_stacking = 1;
+		// The low word of the PC goes out before the acknowledge cycle.
+		x_put_word(sp + 4, pc & 0xFFFF);
+		if (IsInterrupt(n))
+			v = AcknowledgeInterrupt(n);
+		x_put_word(sp, regs.sr);
+		x_put_word(sp + 2, pc >> 16);
+		if (is_68010)
+			x_put_word(sp + 6, 4 * static_cast<uint32_t>(v));
+		new_pc = x_get_word(VectorAddress(v)) << 16;
+		new_pc |= x_get_word(VectorAddress(v) + 2);
+		exception_stacking = 0;
+		if (new_pc & 1) {
+			ProcessingAddressError(new_pc, true, true);
+			return;
+		}
+	}
+
+	m68k_setpc(new_pc);
+	regs.ir = static_cast<uint16_t>(x_get_word(new_pc));
+	x_cycles(2 * unit);
+	x_cycles(2 * unit);
+	ChargeCeCounter();
+	CycInt_RunDueEvents();
+	regs.ipl_sampled = Glue_InterruptLevel();
+	regs.ipl = regs.ipl_sampled;
+	regs.irc = static_cast<uint16_t>(x_get_word(new_pc + 2));
+	m68k_exception_trace_check(n);
+	ChargeCeCounter();
+}
+
+// 68000 exception time outside the cycle-exact mode: the scheduler is charged
+// in 4-cycle bus steps, the access functions' time counter the exact value.
+void ChargeException68000(int original)
+{
+	int exact = 4, charged = 4;
+	if (IsInterrupt(original)) {
+		exact = charged = (original == 26 || original == 28 || original == 30) ? 32 : 48;
+	} else if (IsTrap(original)) {
+		exact = 30;
+		charged = 32;
+	} else if (original >= 2 && original <= 11) {
+		exact = ExceptionCycles68000[original];
+		charged = (exact + 3) & ~3;
+	}
+	ChargeCycles(charged);
+	int32_t value = exact * 256;
+	if (current_cpu_config.speed >= 0 && m68k_speed_multiplier != 0)
+		value = static_cast<int32_t>(static_cast<int64_t>(value) * m68k_speed_multiplier / 8192);
+	x_cycles(static_cast<uint32_t>(value));
+}
+
+// Every model without MMU, except the 68000/68010 in the cycle-exact mode.
+void ExceptionGeneral(int n)
+{
+	const int original = n;
+	const uint32_t model = Model();
+	if (IsInterrupt(n))
+		n = AcknowledgeInterrupt(n);
+	m68k_exception_debug_check(n);
+	EnterSupervisor(true);
+
+	if (model <= 68010 && (A7() & 1)) {
+		if (IsGroup0(n))
+			DoubleFault(n);
+		else
+			ProcessingAddressError(A7(), true, true);
+		return;
+	}
+	if (IsGroup0(n) && exception_stacking < 0) {
+		DoubleFault(n);
+		return;
+	}
+	if (model == 68000)
+		ChargeException68000(original);
+	TraceLine(n);
+
+	const uint32_t pc = m68k_getpc();
+	const uint32_t vector_offset = 4 * static_cast<uint32_t>(n);
+	bool frame_done = false; // the 68000 group-0 frame already holds SR and PC
+	if (model == 68000 && IsGroup0(n)) {
+		const AddressErrorRecord &e = AddressErrorInfo;
+		exception_stacking = -1;
+		A7() -= 14;
+		const uint32_t sp = A7();
+		x_put_word(sp, Group0StatusWord());
+		x_put_long(sp + 2, e.fault_e3);
+		x_put_word(sp + 6, e.op_e3);
+		x_put_word(sp + 8, regs.sr);
+		x_put_long(sp + 10, e.addr_e3);
+		Group0Message(n);
+		frame_done = true;
+	} else if (IsGroup0(n)) {
+		const AddressErrorRecord &e = AddressErrorInfo;
+		if (model <= 68030) {
+			// Format B, 92 bytes: the fault address at offset 16, the special
+			// status word at 10.
+			for (int i = 0; i < 36; i++)
+				PushWord(0);
+			PushLong(e.fault_e3);
+			PushWord(0);
+			PushWord(0);
+			PushWord(SpecialStatusWord());
+			PushWord(0);
+			PushWord(0xB000 | vector_offset);
+		} else if (n == VECTOR_BUS_ERROR) {
+			// Format 7, the 68040 access error frame.
+			for (int i = 0; i < 18; i++)
+				PushWord(0);
+			PushLong(e.fault_e3);
+			PushWord(0);
+			PushWord(0);
+			PushWord(0);
+			PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
+			PushLong(e.addr_e3);
+			PushWord(0x7000 | vector_offset);
+			PushLong(regs.instr_pc);
+			PushWord(regs.sr);
+			const uint32_t new_pc = x_get_long(VectorAddress(n));
+			exception_stacking = 0;
+			if (new_pc & 1)
+				DoubleFault(n);
+			else
+				Jump(new_pc, n);
+			return;
+		} else {
+			PushLong(e.fault_e3);
+			PushWord(0x2000 | vector_offset);
+		}
+		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
+	} else if (model >= 68010) {
+		if (n == 5 || n == 6 || n == 7 || n == VECTOR_TRACE) {
+			PushLong(regs.instr_pc);
+			PushWord(0x2000 | vector_offset);
+		} else if (IsInterrupt(original) && regs.m && model >= 68020 && model < 68060) {
+			// Format 0 on the master stack, then a throwaway frame on the
+			// interrupt stack, completed below.
+			PushWord(vector_offset);
+			PushLong(pc);
+			PushWord(regs.sr);
+			regs.sr |= SR_S_BIT;
+			regs.m = 0;
+			regs.msp = A7();
+			A7() = regs.isp;
+			PushWord(0x1000 | vector_offset);
+		} else {
+			PushWord(vector_offset);
+		}
+	}
+	if (!frame_done) {
+		PushLong(pc);
+		PushWord(regs.sr);
+		if (model == 68060 && IsInterrupt(original))
+			regs.m = 0;
+	}
+
+	const uint32_t new_pc = x_get_long(VectorAddress(n));
+	exception_stacking = 0;
+	if (new_pc & 1) {
+		if (IsGroup0(n))
+			DoubleFault(n);
+		else
+			ProcessingAddressError(new_pc, true, true);
+		return;
+	}
+	Jump(new_pc, n);
+}
+
+// 68030 with its MMU.
+void ExceptionMmu030(int n)
+{
+	const int original = n;
+	if (IsInterrupt(n))
+		n = AcknowledgeInterrupt(n);
+	m68k_compose_sr();
+	TraceLine(n);
+	m68k_exception_debug_check(n);
+	EnterSupervisor(true);
+	const uint32_t new_pc = x_get_long(VectorAddress(n));
+	const uint32_t pc = m68k_getpc();
+
+	if (IsInterrupt(original) && regs.m) {
+		m68k_push_exception_frame(0, pc, 0, n, 0);
+		regs.m = 0;
+		regs.msp = A7();
+		A7() = regs.isp;
+		m68k_push_exception_frame(0, pc, 0, n, 1);
+	} else if (n == VECTOR_TRACE || n == VECTOR_FPU_PROTOCOL || n == 5 || n == 6 || n == 7) {
+		m68k_push_exception_frame(regs.instr_pc, pc, 0, n, 2);
+	} else if (n == VECTOR_BUS_ERROR) {
+		m68k_push_exception_frame(regs.mmu_fault_addr, pc, regs.mmu_ssw, n, 0xB);
+	} else if (n == VECTOR_ADDRESS_ERROR) {
+		// The 68030 MMU's state words and retry counter are cleared here when
+		// the 68030 MMU exists.
+		regs.mmu_fault_addr = AddressErrorInfo.fault_e3;
+		m68k_push_exception_frame(regs.mmu_fault_addr, pc, (regs.sr & SR_S_BIT) ? 0x66 : 0x62, n, 0xA);
+	} else {
+		m68k_push_exception_frame(0, pc, 0, n, 0);
+	}
+
+	if (new_pc & 1) {
+		if (IsGroup0(n))
+			DoubleFault(n);
+		else
+			ProcessingAddressError(new_pc, false, false);
+		return;
+	}
+	Jump(new_pc, n);
+}
+
+// 68040 and 68060 with their MMU.
+void ExceptionMmu040(int n)
+{
+	const int original = n;
+	const uint32_t model = Model();
+	if (IsInterrupt(n))
+		n = AcknowledgeInterrupt(n);
+	m68k_compose_sr();
+	TraceLine(n);
+	m68k_exception_debug_check(n);
+	EnterSupervisor(true);
+	const uint32_t new_pc = x_get_long(VectorAddress(n));
+	const uint32_t pc = m68k_getpc();
+
+	if (n == VECTOR_BUS_ERROR) {
+		if (model == 68040) {
+			m68k_push_exception_frame(0, pc, regs.mmu_ssw, n, 7);
+		} else {
+			PushLong(regs.fslw);
+			PushLong(regs.mmu_fault_addr);
+			PushWord(0x4000 | (4 * static_cast<uint32_t>(n)));
+			PushLong(pc);
+			PushWord(regs.sr);
+		}
+		if (new_pc & 1)
+			DoubleFault(n);
+		else
+			Jump(new_pc, n);
+		return;
+	}
+	if (n == VECTOR_ADDRESS_ERROR) {
+		m68k_push_exception_frame(AddressErrorInfo.fault_e3, pc, 0, n, 2);
+		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, AddressErrorInfo.fault_e3, pc, PeekVector(n));
+		if (new_pc & 1)
+			DoubleFault(n);
+		else
+			Jump(new_pc, n);
+		return;
+	}
+
+	if (n == 5 || n == 6 || n == 7 || n == VECTOR_TRACE) {
+		m68k_push_exception_frame(regs.instr_pc, pc, 0, n, 2);
+	} else if (IsInterrupt(original) && regs.m) {
+		m68k_push_exception_frame(0, pc, 0, n, 0);
+		regs.m = 0;
+		m68k_compose_sr();
+		if (model == 68040) {
+			regs.msp = A7();
+			A7() = regs.isp;
+			m68k_push_exception_frame(0, pc, 0, n, 1);
+		}
+	} else if (n == VECTOR_UNIMPLEMENTED_060) {
+		m68k_push_exception_frame(0, regs.instr_pc, 0, n, 0);
+	} else {
+		m68k_push_exception_frame(0, pc, 0, n, 0);
+	}
+	if (new_pc & 1) {
+		ProcessingAddressError(new_pc, false, false);
+		return;
+	}
+	Jump(new_pc, n);
+}
+
+void FillAddressError(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t addr_e3)
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.not_instruction = 0;
+	e.instruction_access = instruction ? 1 : 0;
+	e.write = write ? 1 : 0;
+	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
+	e.addr_e3 = addr_e3;
+	e.op_e3 = static_cast<uint16_t>(opcode);
+	m68k_exception(VECTOR_ADDRESS_ERROR);
+}
+
+[[noreturn]] void TryStackFatal(const char *text, int line)
+{
+	fputs(text, stderr);
+	core_log_printf("Internal error; file %s, line %d\n", __FILE__, line);
+	abort();
+}
+
+} // namespace
+
+// Recovery-point bookkeeping
+
+void mmu_try_push()
+{
+	if (try_depth >= MMU_TRY_LEVELS)
+		TryStackFatal("try stack overflow...\n", __LINE__);
+	++try_depth;
+}
+
+void mmu_try_pop()
+{
+	if (try_depth <= 0)
+		TryStackFatal("try stack underflow...\n", __LINE__);
+	--try_depth;
+}
+
+bool mmu_try_active() { return try_depth > 0; }
+int mmu_try_depth() { return try_depth; }
+
+void m68k_raise_fault(int32_t value)
+{
+	// A throw that no recovery point catches would end the program without
+	// a word; reaching this without one is a bug of the raiser.
+	if (!mmu_try_active())
+		TryStackFatal("fault raised without a recovery point...\n", __LINE__);
+	throw CpuFault{value};
+}
+
+// Stack frames
+
+void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int vector, int format)
+{
+	const uint32_t vector_offset = 4 * static_cast<uint32_t>(vector);
+	switch (format) {
+	case 0x0:
+	case 0x1:
+		break;
+	case 0x2:
+		PushLong(address);
+		break;
+	case 0x9:
+		PushLong(0);
+		PushLong(0);
+		PushLong(address);
+		break;
+	case 0x4:
+		if (Model() == 68040)
+			goto unsupported;
+		PushLong(regs.fslw);
+		PushLong(address);
+		break;
+	case 0x7:
+		// The MOVE16 line buffer (four longs at 44-56) joins here with the
+		// 68040 MMU's access functions; until then it stacks 0.
+		for (int i = 0; i < 4; i++)
+			PushLong(0);
+		PushLong(0);                  // WB1A
+		PushLong(0);                  // WB2D
+		PushLong(regs.wb2_address);   // WB2A
+		PushLong(regs.wb3_data);      // WB3D
+		PushLong(regs.mmu_fault_addr); // WB3A
+		PushLong(regs.mmu_fault_addr); // FA
+		PushWord(0);                  // WB1S
+		PushWord(regs.wb2_status);
+		PushWord(regs.wb3_status);
+		regs.wb2_status = 0;
+		regs.wb3_status = 0;
+		PushWord(ssw);
+		PushLong(regs.mmu_effective_addr);
+		break;
+	case 0xB:
+		// The 68030 MMU's restart state (access log values, state words,
+		// log index, data-fault address, second indexed-address slot)
+		// joins here with the 68030 MMU; until then it stacks 0.
+		for (int i = 0; i < 9; i++)
+			PushLong(0);
+		PushWord(0); // access-log index
+		PushWord(0); // state word 2
+		PushWord(0); // state word 1
+		PushWord(0); // state word 0
+		PushLong(address);
+		PushWord(0);
+		PushWord(0);
+		PushLong(0); // data-fault address
+		PushLong(0); // indexed-address slot 1
+		[[fallthrough]];
+	case 0xA:
+		// Retry opcode, data output buffer and indexed-address slot 0 come
+		// from the 68030 MMU's restart state; until it exists they stack 0.
+		PushLong(0); // indexed-address slot 0
+		PushLong(0); // data output buffer
+		PushLong(0); // retry opcode
+		PushLong(address);
+		PushWord(0);
+		PushWord(0);
+		PushWord(ssw);
+		PushWord(0);
+		break;
+	default:
+	unsupported:
+		// Formats without a layout here: report once per format and stack a
+		// format 0 frame, so the guest's handler and RTE still find SR, PC
+		// and the vector.
+		if (!(unsupported_formats_logged & (1u << (format & 0xF)))) {
+			unsupported_formats_logged |= 1u << (format & 0xF);
+			if (format == 3 || format == 8 || format == 4)
+				core_log_printf("Exception stack frame format %X not implemented\n", format);
+			else
+				core_log_printf("Unknown exception stack frame format: %X\n", format);
+		}
+		format = 0;
+		break;
+	}
+	PushWord((static_cast<uint32_t>(format) << 12) | vector_offset);
+	PushLong(pc);
+	PushWord(regs.sr);
+}
+
+void m68k_push_frame_format2(uint32_t address, uint32_t pc, int vector)
+{
+	PushLong(address);
+	PushWord(0x2000 | (4 * static_cast<uint32_t>(vector)));
+	PushLong(pc);
+	PushWord(regs.sr);
+}
+
+void m68k_push_frame_format0(uint32_t pc, int vector)
+{
+	PushWord(4 * static_cast<uint32_t>(vector));
+	PushLong(pc);
+	PushWord(regs.sr);
+}
+
+// Interrupt acknowledge
+
+namespace {
+
+// Scheduler events that fall inside the acknowledge cycle see CpuInInterruptAck.
+void RunDueEventsInAck(bool evaluate_mfp)
+{
+	CpuInInterruptAck = true;
+	CycInt_RunDueEvents();
+	if (evaluate_mfp) {
+		// MFP_EvaluateIrq(0, 0) joins here when the MFP exists (when its
+		// update-needed flag is set).
+	}
+	CpuInInterruptAck = false;
+}
+
+} // namespace
+
+int m68k_interrupt_ack(int vector)
+{
+	const bool cycle_exact = current_cpu_config.cycle_exact && current_cpu_config.mmu_model == 0;
+	const uint32_t unit = static_cast<uint32_t>(regs.cycleunit);
+	int result = vector;
+
+	if (vector == 30) {
+		int source = -1;
+		if (m68k_dsp_vector_hook && Config.System.nDSPType == DSP_TYPE_EMU)
+			source = m68k_dsp_vector_hook();
+		if (source < 0) {
+			if (!cycle_exact) {
+				ChargeCycles(24);
+			} else {
+				x_cycles(12 * unit);
+				ChargeCeCounter();
+			}
+			RunDueEventsInAck(false);
+			source = m68k_mfp_ack_hook ? m68k_mfp_ack_hook(30) : -1;
+		}
+		if (source >= 0 && !(m68k_dsp_pending_hook && m68k_dsp_pending_hook()))
+			pending_interrupts &= ~(1u << 6);
+		result = source;
+	} else if (vector == 26 || vector == 28) {
+		// The video interrupts are autovectored: the acknowledge waits for
+		// the E clock.
+		if (!cycle_exact) {
+			ChargeCycles(12);
+			ChargeCycles((M68000_WaitEClock() + 13) & ~3);
+		} else {
+			ChargeCeCounter();
+			x_cycles(static_cast<uint32_t>(M68000_WaitEClock() + 10) * unit);
+			ChargeCeCounter();
+		}
+		RunDueEventsInAck(true);
+		pending_interrupts &= ~(1u << (vector - 24));
+	}
+
+	if (cycle_exact)
+		x_cycles(4 * unit);
+	return result;
+}
+
+// Checks after every exception
+
+void m68k_exception_trace_check(int vector)
+{
+	M68000_UnsetSpecial(SPCFLAG_TRACE | SPCFLAG_DOTRACE);
+	// A trap taken while tracing (T1 alone) is traced before its handler runs.
+	if (regs.t1 && !regs.t0 && (vector == 5 || vector == 6 || vector == 7 || IsTrap(vector)))
+		M68000_SetSpecial(SPCFLAG_DOTRACE);
+	regs.t0 = 0;
+	regs.t1 = 0;
+}
+
+void m68k_exception_debug_check(int vector)
+{
+	if ((static_cast<uint32_t>(Config.Log.nExceptionDebugMask) & EXCEPT_NOHANDLER) && PeekVector(vector) == 0) {
+		fprintf(stderr, "Uninitialized exception handler #%i!\n", vector);
+		// DebugUI(1) joins here when the debugger exists
+		return;
+	}
+	// DebugUI_CheckException(vector, PC) joins here when the debugger exists
+}
+
+// Taking exceptions and interrupts
+
+void m68k_take_exception(int vector)
+{
+	regs.exception_number = vector;
+
+	if (vector == VECTOR_TRAP_2 && m68k_trap2_hook && m68k_trap2_hook(m68k_getpc())) {
+		// The trap's frame returns to the cartridge's VDI hook, which patches
+		// the results and goes on at the saved return address.
+		m68k_setpc(VDI_HOOK_ADDRESS);
+	} else if ((vector == VECTOR_TRAP_13 && m68k_bios_hook && m68k_bios_hook()) ||
+	           (vector == VECTOR_TRAP_14 && m68k_xbios_hook && m68k_xbios_hook())) {
+		// Served by the emulator: the trap is not taken.
+		m68k_resync_prefetch();
+		regs.exception_number = 0;
+		return;
+	}
+
+	const CpuConfig &config = current_cpu_config;
+	if (config.cycle_exact && config.cpu_model <= 68010)
+		ExceptionCe000(vector);
+	else if (config.mmu_model == 68030)
+		ExceptionMmu030(vector);
+	else if (config.mmu_model != 0)
+		ExceptionMmu040(vector);
+	else
+		ExceptionGeneral(vector);
+	regs.exception_number = 0;
+}
+
+void m68k_exception(int vector) { m68k_take_exception(vector); }
+
+void m68k_take_interrupt(int level)
+{
+	regs.stopped = 0;
+	M68000_UnsetSpecial(SPCFLAG_STOP);
+	const CpuConfig &config = current_cpu_config;
+	for (;;) {
+		m68k_take_exception(24 + level);
+		regs.imask = level;
+		if (!config.prefetch || config.cpu_model == 68060)
+			break;
+		// A higher level that became pending during the acknowledge is
+		// stacked at once on top of this one.
+		const int next = ce_table_active ? regs.ipl : Glue_InterruptLevel();
+		if (next <= 0 || next <= regs.imask)
+			break;
+		level = next;
+	}
+	if (ce_table_active) {
+		regs.ipl_sampled = Glue_InterruptLevel();
+		M68000_UnsetSpecial(SPCFLAG_INT);
+	} else if (config.cpu_model <= 68010 && config.prefetch) {
+		M68000_SetSpecial(SPCFLAG_INT);
+	} else {
+		M68000_SetSpecial(SPCFLAG_DOINT);
+	}
+}
+
+void m68k_bus_error_exception()
+{
+	mmu_try_push();
+	try {
+		m68k_take_exception(VECTOR_BUS_ERROR);
+		mmu_try_pop();
+	} catch (const CpuFault &fault) {
+		// A bus error while the bus error itself is stacked.
+		mmu_try_fault_value = fault.value;
+		DoubleFault(VECTOR_BUS_ERROR);
+		mmu_try_pop();
+	}
+}
+
+// Illegal and unimplemented instructions
+
+uint32_t m68k_illegal_instruction(uint32_t opcode)
+{
+	if ((opcode & 0xF000) == 0xA000) {
+		m68k_exception(VECTOR_LINE_A);
+	} else if ((opcode & 0xF000) == 0xF000) {
+		m68k_exception(VECTOR_LINE_F);
+	} else {
+		if (illegal_messages < LOGGED_MESSAGES_MAX) {
+			++illegal_messages;
+			core_log_printf("Illegal instruction: %04x at %08X -> %08X\n", opcode & 0xFFFF, m68k_getpc(),
+			                PeekVector(VECTOR_ILLEGAL));
+		}
+		m68k_exception(VECTOR_ILLEGAL);
+	}
+	return ILLEGAL_INSTRUCTION_CYCLES;
+}
+
+uint32_t m68k_handler_illegal(uint32_t opcode) { return m68k_illegal_instruction(opcode); }
+
+void m68k_unimplemented_060(uint32_t opcode)
+{
+	if (unimplemented_messages < LOGGED_MESSAGES_MAX) {
+		++unimplemented_messages;
+		core_log_printf("68060 unimplemented opcode %04X, PC=%08x\n", opcode & 0xFFFF, regs.instr_pc);
+	}
+	m68k_exception(VECTOR_UNIMPLEMENTED_060);
+}
+
+uint32_t m68k_handler_unimplemented_060(uint32_t opcode)
+{
+	if ((opcode & 0xF000) == 0xF000 || Model() < 68060)
+		m68k_illegal_instruction(opcode);
+	else
+		m68k_unimplemented_060(opcode);
+	return ILLEGAL_INSTRUCTION_CYCLES;
+}
+
+// Address errors
+
+void m68k_address_error_on_read(uint32_t opcode, uint32_t address)
+{
+	FillAddressError(opcode, address, 0, 0, Is68000Or68010() ? m68k_getpc() : regs.instr_pc);
+}
+
+void m68k_address_error_on_write(uint32_t opcode, uint32_t address)
+{
+	FillAddressError(opcode, address, 1, 0, Is68000Or68010() ? m68k_getpc() : regs.instr_pc);
+}
+
+void m68k_address_error_on_fetch(uint32_t opcode, uint32_t address)
+{
+	FillAddressError(opcode, address, 0, 1, Is68000Or68010() ? m68k_getpc() + 2 : regs.instr_pc);
+}
+
+void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t pc)
+{
+	uint32_t addr_e3 = regs.instr_pc;
+	if (Is68000Or68010())
+		addr_e3 = pc == M68K_CURRENT_PC ? m68k_getpc() + 2 : pc;
+	FillAddressError(opcode, address, write, instruction, addr_e3);
+}
+
+// Bus errors
+
+int m68k_bus_error(uint32_t address, int read, int size, int function_code)
+{
+	(void)size;
+	// With an MMU model the MMU units record their own fault status:
+	// mmu030_bus_error (68030) and mmu_raise_fault (68040/68060) join here
+	// with them. Until then the plain record below serves every model.
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.fault_e3 = address;
+	e.addr_e3 = m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset);
+	e.write = read ? 0 : 1;
+	e.instruction_access = (function_code & 1) == 0 ? 1 : 0;
+	e.op_e3 = static_cast<uint16_t>(regs.opcode);
+	e.not_instruction = exception_stacking != 0 ? 1 : 0;
+	if (mmu_try_active())
+		m68k_raise_fault(CPU_FAULT_VALUE);
+
+	// No recovery point (debugger, device code outside the run loop): the
+	// access completes (a read gives 0), and the bus error is taken before
+	// the next instruction.
+	// The glue has reported the access on standard error already.
+	M68000_SetSpecial(SPCFLAG_BUSERROR);
+	Log_Print(LOG_DEBUG, "Bus error at $%x outside the CPU's instruction loop: taken before the next instruction\n",
+	          address);
+	return 0;
+}

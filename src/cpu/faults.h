@@ -1,0 +1,78 @@
+// Faults inside an instruction: the record of the last bus or address error
+// from which exception processing builds the group-0 frame, the program-counter
+// offset the handlers set before each data access, and the way a fault leaves
+// the instruction.
+//
+// A bus error or MMU fault abandons the rest of the instruction by throwing a
+// CpuFault, caught at the innermost recovery point (the run loop, the bus-error
+// exception entry, or an MMU unit that absorbs or amends the fault). The
+// recovery points keep a depth count through mmu_try_push/mmu_try_pop, so any
+// code can ask whether a fault would be caught (mmu_try_active). Without an
+// active recovery point a fault is not thrown: m68k_bus_error (cpu/m68kcore.h)
+// then records it, asks for the bus error before the next instruction
+// (SPCFLAG_BUSERROR) and returns, so the access reads 0 or has no effect.
+//
+// Shape of a recovery point:
+//
+//	mmu_try_push();
+//	try {
+//		work();
+//		mmu_try_pop();
+//	} catch (const CpuFault &fault) {
+//		// the level is still counted here: handle the fault, then either
+//		mmu_try_pop();              // absorb it and go on, or
+//		// mmu_try_pop(); throw;    // hand it on to the next outer level
+//	}
+#pragma once
+
+#include <cstdint>
+
+// Record of the last group-0 fault (bus or address error)
+struct AddressErrorRecord {
+	uint8_t not_instruction;    // fault during exception processing: the I/N bit of the 68000 frame
+	uint8_t instruction_access; // 1 program-space access, 0 data
+	uint8_t write;              // 1 write, 0 read
+	uint32_t fault_e3;          // access address that faulted (68040 and later: bit 0 cleared)
+	uint32_t addr_e3;           // program counter stacked with the fault
+	uint16_t op_e3;             // opcode of the faulting instruction
+};
+extern AddressErrorRecord AddressErrorInfo;
+
+// Group-0 progress marker: -1 while a 68000 group-0 frame is being stacked,
+// 1 while a 68000/68010 cycle-exact group 1/2 frame is being stacked, else 0.
+extern int exception_stacking;
+
+// Distance from PC to the program counter that a bus error on the current data
+// access reports; the 68000/68010 prefetch and cycle-exact handlers set it
+// before each data access.
+extern int32_t bus_error_pc_offset;
+
+// The fault that leaves an instruction. Trivially copyable; value is the
+// exception vector the recovery point takes (2, bus error / access fault).
+struct CpuFault {
+	int32_t value;
+};
+constexpr int32_t CPU_FAULT_VALUE = 2;
+
+// Recovery-point bookkeeping. At most MMU_TRY_LEVELS nested levels; a push
+// beyond them or a pop at depth 0 is an internal error that ends the program.
+constexpr int MMU_TRY_LEVELS = 256;
+void mmu_try_push();
+void mmu_try_pop();
+bool mmu_try_active();
+int mmu_try_depth();
+extern int32_t mmu_try_fault_value; // value the last unwinding arrived with; 0 when none
+
+// Leaves the instruction: throws CpuFault{value}. Only call with a recovery
+// point active (mmu_try_active()); fault raisers record their status first.
+[[noreturn]] void m68k_raise_fault(int32_t value = CPU_FAULT_VALUE);
+
+// Address-register updates that a fault must undo: an MMU-mode instruction
+// stores the register number (0-15, D0-D7 then A0-A7) and its old value before
+// an (An)+ or -(An) access that may still fault, and empties the pair (-1) when
+// its accesses are done. The run loop's fault path writes back non-empty pairs.
+struct MmuRegisterFixupPair {
+	int32_t reg;    // register number, -1 empty
+	uint32_t value; // value to restore
+};
+extern MmuRegisterFixupPair MmuRegisterFixup[2];

@@ -1,0 +1,408 @@
+// The memory-access set and its families: plain banks, the host-pointer and
+// counted-PC instruction fetches, the 68000 cycle-exact bus, and the timed
+// byte accesses of the 68020/68030 memory-cycle-exact modes; plus the choice
+// of the families for the configured CPU, accuracy mode and MMU.
+//
+// The 68020/68030 caches and instruction fetch, the 68040/68060 caches and
+// the MMUs supply their own access functions. Until they exist their rows
+// install the bank family and the counted-PC fetch in their place (marked
+// "stands in" below), with the time function and empty slots of the row.
+#include "cpu/memaccess.h"
+
+#include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
+#include "memory.h"
+
+namespace {
+
+// Bank family: the bank functions of the map (inline where the bank allows)
+uint32_t BankGetByte(uint32_t address) { return get_byte(address); }
+uint32_t BankGetWord(uint32_t address) { return get_word(address); }
+uint32_t BankGetLong(uint32_t address) { return get_long(address); }
+void BankPutByte(uint32_t address, uint32_t value) { put_byte(address, value); }
+void BankPutWord(uint32_t address, uint32_t value) { put_word(address, value); }
+void BankPutLong(uint32_t address, uint32_t value) { put_long(address, value); }
+
+// Host-pointer fetch (fast mode): big-endian from pc_host + offset
+uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
+uint32_t HostFetchWord(int offset) { return Memory_LoadBE16(regs.pc_host + offset); }
+uint32_t HostFetchLong(int offset) { return Memory_LoadBE32(regs.pc_host + offset); }
+uint32_t HostFetchNextWord()
+{
+	const uint32_t value = Memory_LoadBE16(regs.pc_host);
+	regs.pc_host += 2;
+	return value;
+}
+uint32_t HostFetchNextLong()
+{
+	const uint32_t value = Memory_LoadBE32(regs.pc_host);
+	regs.pc_host += 4;
+	return value;
+}
+
+// Counted-PC fetch: the bank's instruction reads at pc + offset
+uint32_t PcWord(uint32_t address) { return Memory_GetBank(address)->wgeti(address); }
+uint32_t PcLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
+uint32_t PcFetchByte(int offset) { return PcWord(regs.pc + offset) & 0xFF; }
+uint32_t PcFetchWord(int offset) { return PcWord(regs.pc + offset); }
+uint32_t PcFetchLong(int offset) { return PcLong(regs.pc + offset); }
+uint32_t PcFetchNextWord()
+{
+	const uint32_t value = PcWord(regs.pc);
+	regs.pc += 2;
+	return value;
+}
+uint32_t PcFetchNextLong()
+{
+	const uint32_t value = PcLong(regs.pc);
+	regs.pc += 4;
+	return value;
+}
+
+// 68000 cycle-exact family. Each word or byte is one bus access, timed by
+// the class of its bank: fixed-cost banks take 4 cycles, chip-bus banks go
+// through the bus wrappers (which wait for the video's slot), the rest cost
+// nothing. A long is two word accesses, high word first.
+constexpr int CE_SIZE_BYTE = 0;
+constexpr int CE_SIZE_DATA_WORD = 1;
+constexpr int CE_SIZE_INSTRUCTION_WORD = 2;
+
+uint32_t FixedBusCost() { return 4 * static_cast<uint32_t>(regs.cycleunit); }
+
+uint32_t Ce000Read(uint32_t address, int size)
+{
+	uint32_t value;
+	switch (BankTimingClass[address >> 16]) {
+	case 0:
+	case 4:
+		value = size == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
+		x_cycles_entry(FixedBusCost(), value);
+		break;
+	case 1:
+	case 2:
+		value = ce_read_68000(address, size);
+		break;
+	default:
+		value = size == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
+		break;
+	}
+	// A byte crosses the bus on both halves.
+	regs.data_bus = static_cast<uint16_t>(size == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
+	return value;
+}
+
+void Ce000Write(uint32_t address, int size, uint32_t value)
+{
+	regs.data_bus = static_cast<uint16_t>(size == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
+	switch (BankTimingClass[address >> 16]) {
+	case 0:
+	case 4:
+		if (size == CE_SIZE_BYTE)
+			put_byte(address, value);
+		else
+			put_word(address, value);
+		x_cycles_entry(FixedBusCost(), value);
+		break;
+	case 1:
+	case 2:
+		ce_write_68000(address, size, value);
+		break;
+	default:
+		if (size == CE_SIZE_BYTE)
+			put_byte(address, value);
+		else
+			put_word(address, value);
+		break;
+	}
+}
+
+uint32_t Ce000GetByte(uint32_t address) { return Ce000Read(address, CE_SIZE_BYTE); }
+uint32_t Ce000GetWord(uint32_t address) { return Ce000Read(address, CE_SIZE_DATA_WORD); }
+uint32_t Ce000GetLong(uint32_t address)
+{
+	const uint32_t high = Ce000Read(address, CE_SIZE_DATA_WORD);
+	return (high << 16) | Ce000Read(address + 2, CE_SIZE_DATA_WORD);
+}
+void Ce000PutByte(uint32_t address, uint32_t value) { Ce000Write(address, CE_SIZE_BYTE, value & 0xFF); }
+void Ce000PutWord(uint32_t address, uint32_t value) { Ce000Write(address, CE_SIZE_DATA_WORD, value & 0xFFFF); }
+void Ce000PutLong(uint32_t address, uint32_t value)
+{
+	Ce000Write(address, CE_SIZE_DATA_WORD, value >> 16);
+	Ce000Write(address + 2, CE_SIZE_DATA_WORD, value & 0xFFFF);
+}
+uint32_t Ce000FetchWord(int offset) { return Ce000Read(regs.pc + offset, CE_SIZE_INSTRUCTION_WORD); }
+
+// 68020 memory-cycle-exact byte accesses. The access restarts the balance
+// that later instruction decodes may absorb and adds to it the bus time it
+// spent itself.
+uint32_t Timed020Byte(uint32_t address, bool write, uint32_t value)
+{
+	regs.memory_cycle_balance = 0;
+	regs.memory_access_done = 1;
+	const uint32_t start = ce_cycle_counter;
+	switch (BankTimingClass[address >> 16]) {
+	case 0:
+	case 4:
+		if (write)
+			put_byte(address, value);
+		else
+			value = get_byte(address);
+		x_cycles_entry(3 * static_cast<uint32_t>(regs.cycleunit), value);
+		break;
+	case 1:
+	case 2:
+		if (write)
+			ce_write_68020(address, CE_SIZE_BYTE, value);
+		else
+			value = ce_read_68020(address, CE_SIZE_BYTE);
+		break;
+	default:
+		if (write)
+			put_byte(address, value);
+		else
+			value = get_byte(address);
+		break;
+	}
+	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
+	return value;
+}
+uint32_t Timed020GetByte(uint32_t address) { return Timed020Byte(address, false, 0); }
+void Timed020PutByte(uint32_t address, uint32_t value) { Timed020Byte(address, true, value & 0xFF); }
+
+// Families of a row of the choice
+enum class DataFamily { Bank, Ce000, Timed020, DataCache030, Cache040, Mmu030, Mmu040, Mmu060 };
+enum class FetchFamily {
+	FastMode,       // host pointer or counted PC, by pc_access_mode
+	CountedPcShort, // byte and word only
+	Ce000Word,      // word only
+	Fetch020,
+	Fetch020Ce,
+	Fetch030,
+	Fetch030Ce,
+	Cache040,
+	Mmu030,
+	Mmu040,
+	Mmu060,
+};
+
+struct AccessRow {
+	DataFamily data;
+	FetchFamily fetch;
+	CeTimeFunction time;
+};
+
+// The choice rules, first match wins.
+AccessRow ChooseRow(const CpuConfig &c)
+{
+	const uint32_t model = c.cpu_model;
+	const bool is_000 = model == 68000 || model == 68010;
+	const bool is_020_030 = model == 68020 || model == 68030;
+	const bool is_040_060 = model == 68040 || model == 68060;
+
+	if (c.mmu_model != 0) {
+		if (model == 68060)
+			return {DataFamily::Mmu060, FetchFamily::Mmu060, ce_add_cycles};
+		if (model == 68040)
+			return {DataFamily::Mmu040, FetchFamily::Mmu040, ce_add_cycles};
+		return {DataFamily::Mmu030, FetchFamily::Mmu030, ce_add_cycles};
+	}
+	if (is_000) {
+		if (c.cycle_exact)
+			return {DataFamily::Ce000, FetchFamily::Ce000Word, ce_accumulate_cycles};
+		if (c.memory_cycle_exact)
+			return {DataFamily::Ce000, FetchFamily::CountedPcShort, ce_add_cycles};
+		if (c.prefetch)
+			return {DataFamily::Bank, FetchFamily::CountedPcShort, ce_add_cycles};
+	}
+	if (is_020_030) {
+		const DataFamily timed = model == 68020 ? DataFamily::Timed020 : DataFamily::DataCache030;
+		const FetchFamily fetch_ce = model == 68020 ? FetchFamily::Fetch020Ce : FetchFamily::Fetch030Ce;
+		const FetchFamily fetch = model == 68020 ? FetchFamily::Fetch020 : FetchFamily::Fetch030;
+		if (c.cycle_exact)
+			return {timed, fetch_ce, ce_do_cycles_stepwise};
+		if (c.memory_cycle_exact)
+			return {timed, fetch, ce_add_cycles};
+		if (c.prefetch)
+			return {DataFamily::Bank, fetch, ce_add_cycles};
+	}
+	if (is_040_060) {
+		if (c.cycle_exact)
+			return {DataFamily::Cache040, FetchFamily::Cache040, ce_do_cycles_stepwise};
+		if (c.memory_cycle_exact || c.prefetch)
+			return {DataFamily::Cache040, FetchFamily::Cache040, ce_add_cycles};
+	}
+	return {DataFamily::Bank, FetchFamily::FastMode, ce_add_cycles};
+}
+
+void InstallBankData()
+{
+	x_get_byte = BankGetByte;
+	x_get_word = BankGetWord;
+	x_get_long = BankGetLong;
+	x_put_byte = BankPutByte;
+	x_put_word = BankPutWord;
+	x_put_long = BankPutLong;
+}
+
+void InstallData(DataFamily family)
+{
+	InstallBankData();
+	switch (family) {
+	case DataFamily::Bank:
+		break;
+	case DataFamily::Ce000:
+		x_get_byte = Ce000GetByte;
+		x_get_word = Ce000GetWord;
+		x_get_long = Ce000GetLong;
+		x_put_byte = Ce000PutByte;
+		x_put_word = Ce000PutWord;
+		x_put_long = Ce000PutLong;
+		break;
+	case DataFamily::Timed020:
+		// mem_timed_get_word/long and mem_timed_put_word/long join here when
+		// the 68020/68030 caches exist; the banks stand in for them.
+		x_get_byte = Timed020GetByte;
+		x_put_byte = Timed020PutByte;
+		break;
+	case DataFamily::DataCache030:
+		// m68k_dcache030_read and m68k_dcache030_write_update join here when
+		// the 68030 data cache exists; the banks stand in for it.
+		break;
+	case DataFamily::Cache040:
+		// phys_ce_get_* and phys_ce_put_* join here when the 68040/68060
+		// caches exist; the banks stand in for them.
+		break;
+	case DataFamily::Mmu030:
+		// mmu030_get_* and mmu030_put_* join here when the 68030 MMU exists;
+		// the banks stand in for it.
+		break;
+	case DataFamily::Mmu040:
+	case DataFamily::Mmu060:
+		// The 68040/68060 MMU accessors join here when that MMU exists; the
+		// banks stand in for them.
+		break;
+	}
+}
+
+void InstallCountedPcFetch(bool full)
+{
+	x_fetch_byte = PcFetchByte;
+	x_fetch_word = PcFetchWord;
+	x_fetch_long = full ? PcFetchLong : nullptr;
+	x_fetch_next_word = full ? PcFetchNextWord : nullptr;
+	x_fetch_next_long = full ? PcFetchNextLong : nullptr;
+}
+
+void InstallFetch(FetchFamily family)
+{
+	x_fetch_byte = nullptr;
+	x_fetch_word = nullptr;
+	x_fetch_long = nullptr;
+	x_fetch_next_word = nullptr;
+	x_fetch_next_long = nullptr;
+	x_prefetch_word = nullptr;
+	switch (family) {
+	case FetchFamily::FastMode:
+		m68k_select_fetch_funcs();
+		break;
+	case FetchFamily::CountedPcShort:
+		InstallCountedPcFetch(false);
+		break;
+	case FetchFamily::Ce000Word:
+		x_fetch_word = Ce000FetchWord;
+		break;
+	case FetchFamily::Fetch020:
+	case FetchFamily::Fetch020Ce:
+	case FetchFamily::Fetch030:
+	case FetchFamily::Fetch030Ce:
+		// m68k_iword_020(_ce) and m68k_iword_030(_ce) join here when the
+		// 68020/68030 instruction fetch exists; the counted PC stands in.
+		InstallCountedPcFetch(true);
+		break;
+	case FetchFamily::Cache040:
+		// m68k_iword_040, m68k_ilong_040 and the next forms join here when
+		// the 68040/68060 instruction cache exists; the counted PC stands in.
+		// The byte slot stays empty in this family.
+		InstallCountedPcFetch(true);
+		x_fetch_byte = nullptr;
+		break;
+	case FetchFamily::Mmu030:
+	case FetchFamily::Mmu040:
+	case FetchFamily::Mmu060:
+		// mmu030_get_iword/ilong and the 68040/68060 MMU instruction reads
+		// join here when the MMUs exist; the counted PC stands in.
+		InstallCountedPcFetch(true);
+		x_prefetch_word = x_fetch_word;
+		break;
+	}
+}
+
+// The FPU and bit-field code use the handler slots' accesses.
+void CopyAuxiliarySlots(DataFamily family)
+{
+	aux_get_byte = x_get_byte;
+	aux_get_word = x_get_word;
+	aux_get_long = x_get_long;
+	aux_put_byte = x_put_byte;
+	aux_put_word = x_put_word;
+	aux_put_long = x_put_long;
+	aux_next_iword = x_fetch_next_word;
+	aux_next_ilong = x_fetch_next_long;
+	// m68k_ea_indexed joins aux_ea_indexed here when the 68020 indexed
+	// addressing exists.
+	aux_ea_indexed = nullptr;
+	if (family == DataFamily::Mmu030) {
+		// The 68030 MMU's access-log variants and mmu030_ea_indexed join
+		// the auxiliary slots here when the 68030 MMU exists.
+	}
+}
+
+} // namespace
+
+MemoryReadFunc x_get_byte = BankGetByte;
+MemoryReadFunc x_get_word = BankGetWord;
+MemoryReadFunc x_get_long = BankGetLong;
+MemoryWriteFunc x_put_byte = BankPutByte;
+MemoryWriteFunc x_put_word = BankPutWord;
+MemoryWriteFunc x_put_long = BankPutLong;
+FetchFunc x_fetch_byte = PcFetchByte;
+FetchFunc x_fetch_word = PcFetchWord;
+FetchFunc x_fetch_long = PcFetchLong;
+FetchNextFunc x_fetch_next_word = PcFetchNextWord;
+FetchNextFunc x_fetch_next_long = PcFetchNextLong;
+FetchFunc x_prefetch_word = nullptr;
+MemoryReadFunc aux_get_byte = BankGetByte;
+MemoryReadFunc aux_get_word = BankGetWord;
+MemoryReadFunc aux_get_long = BankGetLong;
+MemoryWriteFunc aux_put_byte = BankPutByte;
+MemoryWriteFunc aux_put_word = BankPutWord;
+MemoryWriteFunc aux_put_long = BankPutLong;
+FetchNextFunc aux_next_iword = PcFetchNextWord;
+FetchNextFunc aux_next_ilong = PcFetchNextLong;
+EaIndexedFunc aux_ea_indexed = nullptr;
+
+void m68k_select_fetch_funcs()
+{
+	if (regs.pc_access_mode == 0) {
+		x_fetch_byte = HostFetchByte;
+		x_fetch_word = HostFetchWord;
+		x_fetch_long = HostFetchLong;
+		x_fetch_next_word = HostFetchNextWord;
+		x_fetch_next_long = HostFetchNextLong;
+	} else {
+		InstallCountedPcFetch(true);
+	}
+}
+
+void m68k_select_access_funcs()
+{
+	const AccessRow row = ChooseRow(current_cpu_config);
+	InstallData(row.data);
+	InstallFetch(row.fetch);
+	x_cycles = row.time;
+	x_cycles_post = row.time;
+	CopyAuxiliarySlots(row.data);
+	// mmu_bind_physical_access and mmu030_bind_physical_access join here
+	// when the MMUs exist, so their physical accessors follow the same
+	// accuracy settings.
+}

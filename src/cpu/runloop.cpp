@@ -1,0 +1,842 @@
+// The CPU's run loops. m68k_go picks the loop that fits the CPU model and
+// accuracy mode and re-enters it after every mode change until the emulator
+// quits. Each loop runs one instruction after another: it calls the opcode's
+// handler, charges the time the instruction took to the cycle counters and
+// the scheduler, runs the events that have come due and, when a special flag
+// is raised, the work between instructions (m68k_service_special_flags).
+//
+// A bus or MMU fault deep inside an instruction leaves it by throwing
+// CpuFault (cpu/faults.h). Each loop catches it at one recovery point around
+// its instruction loop, takes the exception and enters a new recovery point,
+// so the per-instruction path pays nothing for faults.
+//
+// REQUESTS to the owners of other files:
+// - Glue_InterruptLevel (cpu/cpuregs.cpp) never gives level 7, so outside the
+//   cycle-exact mode a level-7 request (M68000_Exception(31) sets bit 7 of
+//   pending_interrupts) is never taken; the checks here already treat level 7
+//   as non-maskable once it can arrive.
+// - Main_AskQuit (main.cpp) should now set SpecialFlags bit 0x10
+//   (M68000_SetSpecial(SPCFLAG_BRK)) where it says the CPU joins: the run
+//   loops leave only on that bit, and m68k_go then sees the quit flag.
+#include "cpu/runloop.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cycint.h"
+#include "cycles.h"
+#include "log.h"
+#include "m68000.h"
+#include "main.h"
+#include "memory.h"
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/cputbl.h"
+#include "cpu/exceptions.h"
+#include "cpu/faults.h"
+#include "cpu/instrdef.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+
+int32_t m68k_speed_multiplier = 0;
+int32_t m68k_prev_cycle_value = 0;
+int32_t index_extra_cycles = 0;
+int32_t pairing_prev_mnemonic = 0;
+int32_t pairing_prev_cycles = 0;
+bool pairing_detected = false;
+uint8_t mmu040_restartable = 0;
+uint32_t mmu060_opcode_fetched = 0;
+
+namespace {
+
+int go_depth = 0; // m68k_go runs at most once at a time
+
+constexpr int32_t SPEED_ONE = 8192;   // m68k_speed_multiplier of 1.0
+constexpr uint32_t CACR_040_IE = 0x8000; // 68040/68060 instruction cache enable
+constexpr int FAST_FETCH_LIMIT = 15;  // words fetched at negative speed before 8 cycles are charged
+
+// Time
+
+inline int32_t RoundUp4(int32_t cycles) { return (cycles + 3) & ~3; }
+
+inline void ChargeCycles(int32_t cycles)
+{
+	PendingCpuCycles += cycles;
+	GlobalCpuClock += cycles;
+	CycInt_ChargeCpuCycles(cycles);
+}
+
+// The whole cycles of the cycle-exact counter go to the counters and the
+// scheduler; the 68000 loop starts each instruction at 0, the others keep
+// the counter until the next instruction starts.
+inline void ChargeCeCounter()
+{
+	ChargeCycles(static_cast<int32_t>(ce_cycle_counter / 256));
+}
+
+// At negative speed the 68020/68030 cycle-exact fetch counts words instead
+// of charging them; every 16 words cost 8 cycles.
+inline void ChargeFastFetchCount()
+{
+	if (regs.fast_fetch_count > FAST_FETCH_LIMIT) {
+		regs.fast_fetch_count = 0;
+		x_cycles(2048);
+	}
+}
+
+// A handler's cycle value (1/256 cycles) at the configured speed.
+inline int32_t ScaleCycleValue(uint32_t result)
+{
+	int32_t value = static_cast<int32_t>(result);
+	if (current_cpu_config.speed >= 0 && m68k_speed_multiplier != 0)
+		value = static_cast<int32_t>(static_cast<int64_t>(value) * m68k_speed_multiplier / SPEED_ONE);
+	return value;
+}
+
+// The wait cycles devices added outside the cycle-exact mode, on the
+// 4-cycle bus grid.
+inline void ChargeWaitCycles()
+{
+	if (WaitCycleCount != 0) {
+		ChargeCycles(RoundUp4(WaitCycleCount));
+		WaitCycleCount = 0;
+	}
+}
+
+const char *MnemonicName(int id)
+{
+	for (const MnemonicEntry &entry : mnemonic_table)
+		if (entry.id == id)
+			return entry.name;
+	return "?";
+}
+
+[[gnu::cold]] void TracePairing(int prev, int cur, int prev_cycles, int cycles)
+{
+	FILE *out = TraceFile != nullptr ? TraceFile : stderr;
+	fprintf(out, "cpu pairing detected pc=%x family %s/%s cycles %d/%d\n",
+	        regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base), MnemonicName(prev),
+	        MnemonicName(cur), prev_cycles, cycles);
+	fflush(out);
+}
+
+// 68000 instruction pairing: when the previous instruction ended 2 cycles
+// off the 4-cycle bus grid and the pair's bus accesses overlap, this one
+// starts in the gap, so the pair costs 2 cycles less than two rounded-up
+// instructions. Returns the cycles to charge for this instruction.
+inline int32_t PairedCycles(int32_t cycles)
+{
+	const int32_t penalty = index_extra_cycles;
+	const int prev = pairing_prev_mnemonic;
+	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
+	int32_t charged;
+	pairing_detected = false;
+	if (PairingArray[prev][cur] == 1 && pairing_prev_cycles % 4 == 2 && (cycles % 4 == 2 || penalty > 0)) {
+		pairing_detected = true;
+		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
+			TracePairing(prev, cur, pairing_prev_cycles, cycles);
+		charged = cycles % 4 == 2 ? cycles - 2 : cycles;
+	} else {
+		charged = RoundUp4(cycles + penalty);
+	}
+	pairing_prev_mnemonic = cur;
+	pairing_prev_cycles = cycles + penalty;
+	index_extra_cycles = 0;
+	return charged;
+}
+
+// Scheduler events that have come due run at the instruction boundary,
+// except while the CPU is stopped: the STOP loop of the special-flag
+// service runs them then.
+inline void RunDueEventsUnlessStopped()
+{
+	while (pending_count <= 0 && pending_handler != nullptr && !(regs.SpecialFlags & SPCFLAG_STOP))
+		pending_handler();
+}
+
+// Program counter
+
+inline uint32_t CurrentPc() { return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base); }
+
+// Trace of each instruction before it runs
+[[gnu::cold]] void TraceInstruction()
+{
+	FILE *out = TraceFile != nullptr ? TraceFile : stderr;
+	// Video_GetBeamPosition joins here when the video exists; until then the
+	// video counter stands for the frame cycle and the line position is 0.
+	fprintf(out, "cpu video_cyc=%6d %3d@%3d : ", Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0);
+	// The core disassembler's one-instruction trace line joins here when it
+	// exists; until then the address and the opcode word stand for it.
+	fprintf(stderr, "%08X %04x\n", CurrentPc(), regs.opcode & 0xFFFF);
+}
+
+inline void TraceIfEnabled()
+{
+	if (LOG_TRACE_LEVEL(TRACE_CPU_DISASM))
+		TraceInstruction();
+}
+
+// The service step after an instruction. A mode change leaves the loop
+// without service; m68k_go rebuilds and re-enters.
+inline void ServiceFlags(bool &exit)
+{
+	if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE)
+		exit = true;
+	else if (m68k_service_special_flags())
+		exit = true;
+}
+
+// Only when a flag is raised (prefetch, fast and 68040/68060 loops)
+inline void ServiceOnFlags(bool &exit)
+{
+	if (regs.SpecialFlags != 0)
+		ServiceFlags(exit);
+}
+
+// Also when the level the instruction latched is above the mask or is the
+// non-maskable level 7 (cycle-exact 68000-68030 loops)
+inline void ServiceOnFlagsOrLevel(bool &exit)
+{
+	if (regs.SpecialFlags != 0 || regs.ipl > regs.imask || regs.ipl == 7)
+		ServiceFlags(exit);
+}
+
+// The level sampled at the CPU's inputs becomes the level acted on.
+inline void PinInterruptLevel() { regs.ipl = regs.ipl_sampled; }
+
+// 68040/68060 opcode fetch: the long that holds the PC, and with the
+// instruction cache on also the long 16 bytes on, so the next line is loaded.
+// m68k_icache040_read joins here when the 68040 instruction cache exists;
+// until then the long is read through the bank's instruction read.
+uint32_t ReadInstructionLong040(uint32_t address)
+{
+	const uint32_t aligned = address & ~3u;
+	return Memory_GetBank(aligned)->lgeti(aligned);
+}
+
+inline uint32_t FetchOpcode040()
+{
+	const uint32_t pc = regs.pc;
+	const uint32_t line = ReadInstructionLong040(pc);
+	if (regs.cacr & CACR_040_IE)
+		ReadInstructionLong040(regs.instr_pc + 16);
+	return (pc & 2) ? (line & 0xFFFF) : (line >> 16);
+}
+
+// One instruction of each loop
+
+inline void Step_1_ce(bool &exit)
+{
+	const uint32_t opcode = regs.ir;
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	regs.instr_pc = regs.pc;
+	ce_cycle_counter = 0;
+	// The handler charges every bus access and internal delay as it goes.
+	opcode_handler_table[opcode](opcode);
+	ChargeFastFetchCount();
+	ChargeCeCounter();
+	ce_cycle_counter = 0;
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlagsOrLevel(exit);
+	if (!current_cpu_config.cycle_exact || current_cpu_config.cpu_model > 68010)
+		exit = true;
+}
+
+inline void Step_1(bool &exit)
+{
+	const uint32_t opcode = regs.ir;
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	regs.instr_pc = regs.pc;
+	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	// Device wait cycles count as part of the instruction here.
+	const int32_t cycles = value / 256 + WaitCycleCount;
+	WaitCycleCount = 0;
+	ChargeCycles(PairedCycles(cycles));
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlags(exit);
+	PinInterruptLevel();
+	if (!current_cpu_config.prefetch || (current_cpu_config.cycle_exact && current_cpu_config.cpu_model <= 68010))
+		exit = true;
+}
+
+inline void Step_2(bool &exit)
+{
+	regs.instr_pc = CurrentPc();
+	const uint32_t opcode = x_fetch_word(0);
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	ChargeCycles(PairedCycles(value / 256));
+	ChargeWaitCycles();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlags(exit);
+	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+}
+
+inline void Step_2p(bool &exit)
+{
+	regs.instr_pc = regs.pc;
+	const uint32_t opcode = regs.irc;
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	ChargeCycles(RoundUp4(value / 256));
+	ChargeWaitCycles();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlags(exit);
+	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	PinInterruptLevel();
+}
+
+inline void Step_2ce(bool &exit)
+{
+	regs.instr_pc = regs.pc;
+	const uint32_t opcode = regs.irc;
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	ce_cycle_counter = 0;
+	opcode_handler_table[opcode](opcode);
+	ChargeFastFetchCount();
+	ChargeCeCounter();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlagsOrLevel(exit);
+	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+	PinInterruptLevel();
+}
+
+// The 68040/68060 prefetch mode charges 1 cycle per instruction whatever
+// the handler returns.
+inline void Step_3p(bool &exit)
+{
+	regs.instr_pc = regs.pc;
+	const uint32_t opcode = FetchOpcode040();
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	opcode_handler_table[opcode](opcode);
+	m68k_prev_cycle_value = 256;
+	ChargeCycles(1);
+	ChargeWaitCycles();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlags(exit);
+	// DSP_RunCycles(2) joins here (while the DSP is enabled) when the DSP exists
+}
+
+inline void Step_3ce(bool &exit)
+{
+	regs.instr_pc = regs.pc;
+	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
+	const uint32_t opcode = FetchOpcode040();
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	opcode_handler_table[opcode](opcode);
+	ChargeCeCounter();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	ServiceOnFlags(exit);
+	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+}
+
+// The MMU loops keep the condition codes of the instruction's start, so a
+// faulting instruction can be restarted by RTE from its original state.
+struct InstructionStart {
+	uint32_t nzvc;
+	uint32_t x;
+};
+
+inline void CaptureStart(InstructionStart &start)
+{
+	start.nzvc = regflags.nzvc;
+	start.x = regflags.x;
+}
+
+// Charging, events and service of the MMU loops; false when the loop must
+// return at once (the DSP step is then skipped).
+inline bool FinishMmuInstruction(int32_t value)
+{
+	ChargeCycles(RoundUp4(value / 256));
+	ChargeWaitCycles();
+	RunDueEventsUnlessStopped();
+	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	if (regs.SpecialFlags != 0) {
+		if ((regs.SpecialFlags & SPCFLAG_MODE_CHANGE) || m68k_service_special_flags())
+			return false;
+	}
+	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	return true;
+}
+
+inline void Step_mmu030(bool &exit, InstructionStart &start)
+{
+	CaptureStart(start);
+	regs.instr_pc = regs.pc;
+	// The 68030 MMU's per-instruction reset (its three state words, the retry
+	// opcode), its fake-prefetch word and its saved opcode word join here when
+	// the 68030 MMU exists; until then the opcode is always fetched.
+	const uint32_t opcode = x_prefetch_word(0);
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	// The access log's first entry and index are reset here when the 68030 MMU exists.
+	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
+	// The 68030 MMU's retry loop (the handler of the retry opcode run again,
+	// at most 51 passes, the halt dialog on the last) joins here when the
+	// 68030 MMU exists; until then the handler runs once.
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	if (!FinishMmuInstruction(value))
+		exit = true;
+}
+
+inline void Step_mmu040(bool &exit, InstructionStart &start)
+{
+	CaptureStart(start);
+	regs.instr_pc = regs.pc;
+	mmu040_restartable = 1;
+	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
+	const uint32_t opcode = x_prefetch_word(0);
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	if (!FinishMmuInstruction(value))
+		exit = true;
+}
+
+inline void Step_mmu060(bool &exit, InstructionStart &start)
+{
+	CaptureStart(start);
+	regs.instr_pc = regs.pc;
+	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
+	mmu060_opcode_fetched = 0;
+	const uint32_t opcode = x_prefetch_word(0);
+	regs.opcode = opcode;
+	TraceIfEnabled();
+	mmu060_opcode_fetched = 1;
+	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	m68k_prev_cycle_value = value;
+	if (!FinishMmuInstruction(value))
+		exit = true;
+}
+
+// Fault paths of the loops without MMU: the bus error exception (taken
+// under its own recovery point), then the loop's service step.
+void AfterFaultFlags(bool &exit)
+{
+	m68k_bus_error_exception();
+	ServiceOnFlags(exit);
+}
+
+void AfterFaultFlagsPin(bool &exit)
+{
+	m68k_bus_error_exception();
+	ServiceOnFlags(exit);
+	PinInterruptLevel();
+}
+
+void AfterFaultFlagsOrLevel(bool &exit)
+{
+	m68k_bus_error_exception();
+	ServiceOnFlagsOrLevel(exit);
+}
+
+void AfterFaultFlagsOrLevelPin(bool &exit)
+{
+	m68k_bus_error_exception();
+	ServiceOnFlagsOrLevel(exit);
+	PinInterruptLevel();
+}
+
+// Levels a fault left behind (a recovery point that did not pop before
+// handing the fault on) are dropped, so the loop returns with every level it
+// pushed popped.
+void DropLevelsAbove(int depth)
+{
+	while (mmu_try_depth() > depth)
+		mmu_try_pop();
+}
+
+// The frame of the loops without MMU. Each pass is one recovery point; a
+// fault ends the pass after its fault path ran. A fault inside the fault path
+// itself (taking an interrupt in the service step, say) runs the fault path
+// again, as a second unwinding to the same recovery point would.
+template <void (*Step)(bool &), void (*AfterFault)(bool &)>
+void RunLoop(const char *name)
+{
+	Log_Print(LOG_DEBUG, "%s\n", name);
+	bool exit = false;
+	const int depth = mmu_try_depth();
+	for (;;) {
+		mmu_try_push();
+		try {
+			while (!exit)
+				Step(exit);
+		} catch (const CpuFault &fault) {
+			int32_t value = fault.value;
+			for (;;) {
+				DropLevelsAbove(depth + 1);
+				mmu_try_fault_value = value;
+				try {
+					AfterFault(exit);
+					break;
+				} catch (const CpuFault &again) {
+					value = again.value;
+				}
+			}
+		}
+		DropLevelsAbove(depth);
+		if (exit)
+			return;
+	}
+}
+
+// How much of the start state each MMU loop restores after a fault
+enum class MmuRestart {
+	Mmu030, // PC always, both register fix-ups
+	Mmu040, // PC when the instruction may be restarted, the first fix-up
+	Mmu060, // PC always, both register fix-ups
+};
+
+void UndoRegisterFixups(int pairs)
+{
+	for (int i = 0; i < pairs; i++) {
+		MmuRegisterFixupPair &fixup = MmuRegisterFixup[i];
+		if (fixup.reg >= 0 && fixup.reg < 16)
+			regs.regs[fixup.reg] = fixup.value;
+		fixup.reg = -1;
+	}
+}
+
+// The frame of the MMU loops: the faulting instruction's start state comes
+// back, then the exception the fault carries is taken under a second
+// recovery point; a fault while taking it is a double fault, which halts.
+template <void (*Step)(bool &, InstructionStart &), MmuRestart restart>
+void RunMmuLoop(const char *name)
+{
+	Log_Print(LOG_DEBUG, "%s\n", name);
+	bool exit = false;
+	InstructionStart start = {regflags.nzvc, regflags.x};
+	const int depth = mmu_try_depth();
+	for (;;) {
+		mmu_try_push();
+		try {
+			while (!exit)
+				Step(exit, start);
+		} catch (const CpuFault &fault) {
+			DropLevelsAbove(depth + 1);
+			mmu_try_fault_value = fault.value;
+			regflags.nzvc = start.nzvc;
+			regflags.x = start.x;
+			if (restart != MmuRestart::Mmu040 || mmu040_restartable)
+				regs.pc = regs.instr_pc;
+			UndoRegisterFixups(restart == MmuRestart::Mmu040 ? 1 : 2);
+			bool double_fault = false;
+			mmu_try_push();
+			try {
+				m68k_take_exception(fault.value);
+			} catch (const CpuFault &) {
+				double_fault = true;
+			}
+			DropLevelsAbove(depth);
+			if (double_fault) {
+				core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", fault.value, m68k_getpc());
+				if (m68k_halt_hook != nullptr)
+					m68k_halt_hook();
+				return;
+			}
+			continue;
+		}
+		DropLevelsAbove(depth);
+		if (exit)
+			return;
+	}
+}
+
+// Which run loop m68k_go enters: first matching row, else the fast loop.
+enum class RunLoopNeed { CycleExact, Prefetch, Mmu };
+
+struct RunLoopChoice {
+	uint32_t model_a, model_b; // the CPU models the row applies to
+	RunLoopNeed need;
+	RunLoopFunc loop;
+};
+
+constexpr RunLoopChoice RunLoopChoices[] = {
+	{68000, 68010, RunLoopNeed::CycleExact, m68k_run_1_ce},
+	{68000, 68010, RunLoopNeed::Prefetch,   m68k_run_1},
+	{68030, 68030, RunLoopNeed::Mmu,        m68k_run_mmu030},
+	{68040, 68040, RunLoopNeed::Mmu,        m68k_run_mmu040},
+	{68060, 68060, RunLoopNeed::Mmu,        m68k_run_mmu060},
+	{68020, 68030, RunLoopNeed::CycleExact, m68k_run_2ce},
+	{68040, 68060, RunLoopNeed::CycleExact, m68k_run_3ce},
+	{68040, 68060, RunLoopNeed::Prefetch,   m68k_run_3p},
+	{68020, 68030, RunLoopNeed::Prefetch,   m68k_run_2p},
+};
+
+bool ConfigHas(const CpuConfig &config, RunLoopNeed need)
+{
+	switch (need) {
+	case RunLoopNeed::CycleExact:
+		return config.cycle_exact != 0;
+	case RunLoopNeed::Prefetch:
+		return config.prefetch != 0;
+	case RunLoopNeed::Mmu:
+		return config.mmu_model != 0;
+	}
+	return false;
+}
+
+// Special-flag service
+
+// The sixteen 68000 conditions on N, Z, V and C
+constexpr bool ConditionHolds(int cond, bool n, bool z, bool v, bool c)
+{
+	switch (cond) {
+	case 0: return true;
+	case 1: return false;
+	case 2: return !c && !z;
+	case 3: return c || z;
+	case 4: return !c;
+	case 5: return c;
+	case 6: return !z;
+	case 7: return z;
+	case 8: return !v;
+	case 9: return v;
+	case 10: return !n;
+	case 11: return n;
+	case 12: return n == v;
+	case 13: return n != v;
+	case 14: return !z && n == v;
+	default: return z || n != v;
+	}
+}
+
+// Bit f of entry c is set when condition c holds for the flags
+// f = N<<3 | Z<<2 | V<<1 | C.
+constexpr std::array<uint16_t, 16> BuildConditionTable()
+{
+	std::array<uint16_t, 16> table{};
+	for (int cond = 0; cond < 16; cond++)
+		for (int f = 0; f < 16; f++)
+			if (ConditionHolds(cond, f & 8, f & 4, f & 2, f & 1))
+				table[cond] |= static_cast<uint16_t>(1u << f);
+	return table;
+}
+constexpr std::array<uint16_t, 16> ConditionTable = BuildConditionTable();
+
+bool ConditionTrue(int cond)
+{
+	const uint32_t f = regflags.nzvc;
+	const int flags = ((f & CCR_NZVC_N) ? 8 : 0) | ((f & CCR_NZVC_Z) ? 4 : 0) | ((f & CCR_NZVC_V) ? 2 : 0) |
+	                  ((f & CCR_NZVC_C) ? 1 : 0);
+	return (ConditionTable[cond & 15] >> flags) & 1;
+}
+
+// T0 (68020 and later) traces only instructions that change the flow: does
+// the instruction word w, about to run, change it?
+bool ChangesFlow(uint32_t w)
+{
+	if (w >= 0x4E73 && w <= 0x4E77) // RTE, RTD, RTS, TRAPV, RTR
+		return true;
+	if ((w & 0xFF80) == 0x4E80) // JSR, JMP
+		return true;
+	if ((w & 0xFF00) == 0x6100) // BSR
+		return true;
+	if ((w & 0xF000) == 0x6000) // Bcc: taken
+		return ConditionTrue(static_cast<int>((w >> 8) & 15));
+	if ((w & 0xF0F8) == 0x50C8) // DBcc: loops
+		return !ConditionTrue(static_cast<int>((w >> 8) & 15)) && (m68k_dreg(static_cast<int>(w & 7)) & 0xFFFF) != 0;
+	return false;
+}
+
+void ArmTrace()
+{
+	M68000_UnsetSpecial(SPCFLAG_TRACE);
+	M68000_SetSpecial(SPCFLAG_DOTRACE);
+}
+
+// Time passing while stopped: 4 cycles per pass.
+void PassStoppedTime()
+{
+	const bool cycle_exact = current_cpu_config.cycle_exact != 0;
+	x_cycles(cycle_exact ? 1024 : 2048);
+	if (!cycle_exact || current_cpu_config.mmu_model != 0) {
+		ChargeCycles(4);
+	} else {
+		ChargeCeCounter();
+		ce_cycle_counter = 0;
+	}
+}
+
+// A mode change ends STOP: the CPU refills its pipeline and goes on.
+void ReleaseStop()
+{
+	if (!regs.stopped)
+		return;
+	if (current_cpu_config.cycle_exact && current_cpu_config.cpu_model == 68000)
+		x_cycles(static_cast<uint32_t>(6 * regs.cycleunit));
+	m68k_resync_prefetch();
+	regs.stopped = 0;
+	M68000_UnsetSpecial(SPCFLAG_STOP);
+}
+
+void UpdateMfpLine()
+{
+	// MFP_DelayIrq joins here when the MFP exists
+	M68000_UpdateIntLevel();
+}
+
+// The STOP state: time passes and scheduler events run until an interrupt
+// is taken, the loop is told to break out, or a mode change releases the
+// CPU. True when the run loop must return (mode change).
+bool WaitWhileStopped()
+{
+	bool first = true;
+	while ((regs.SpecialFlags & SPCFLAG_STOP) && !(regs.SpecialFlags & SPCFLAG_BRK)) {
+		if (!first)
+			PassStoppedTime();
+		first = false;
+		CycInt_RunDueEvents();
+		// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+		if (regs.SpecialFlags & SPCFLAG_MFP)
+			UpdateMfpLine();
+		// Level 7 is non-maskable: it ends STOP #$2700 in every mode.
+		if (ce_table_active) {
+			regs.ipl = regs.ipl_sampled;
+			if (regs.ipl > regs.imask || regs.ipl == 7)
+				m68k_take_interrupt(regs.ipl);
+		} else if (regs.SpecialFlags & (SPCFLAG_INT | SPCFLAG_DOINT)) {
+			const int level = Glue_InterruptLevel();
+			M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
+			if (level > 0 && (level > regs.imask || level == 7))
+				m68k_take_interrupt(level);
+		}
+		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE) {
+			ReleaseStop();
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+RunLoopFunc m68k_choose_run_loop(const CpuConfig &config)
+{
+	for (const RunLoopChoice &row : RunLoopChoices)
+		if (config.cpu_model >= row.model_a && config.cpu_model <= row.model_b && ConfigHas(config, row.need))
+			return row.loop;
+	return m68k_run_2;
+}
+
+void m68k_go(int may_quit)
+{
+	if (go_depth != 0 || may_quit == 0) {
+		core_log_printf("Bug! m68k_go is not reentrant.\n");
+		core_log_printf("Internal error; file %s, line %d\n", __FILE__, __LINE__);
+		abort();
+	}
+	cpu_go_start_hook();
+	m68k_set_cycle_unit();
+	m68k_cpu_change_flags = 0;
+	go_depth++;
+	for (;;) {
+		if (QuitRequested) {
+			go_depth--;
+			return;
+		}
+		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE) {
+			if (m68k_cpu_change_flags & CPU_CHANGE_REBUILT) {
+				printf("cpu change %d\n", static_cast<int>(m68k_cpu_change_flags));
+				// The new handler table may keep the PC differently.
+				m68k_setpc(CurrentPc());
+				m68k_resync_prefetch();
+			}
+			m68k_cpu_change_flags = 0;
+		}
+		m68k_select_access_funcs();
+		M68000_UnsetSpecial(SPCFLAG_MODE_CHANGE);
+		m68k_choose_run_loop(current_cpu_config)();
+		Log_Print(LOG_DEBUG, "exit m68k_run\n");
+	}
+}
+
+int m68k_service_special_flags()
+{
+	// A bus error that was raised outside an instruction
+	if (regs.SpecialFlags & SPCFLAG_BUSERROR) {
+		M68000_UnsetSpecial(SPCFLAG_BUSERROR);
+		m68k_take_exception(2);
+	}
+	// Exception processing clears both trace bits.
+	if (regs.SpecialFlags & SPCFLAG_DOTRACE)
+		m68k_take_exception(9);
+	if ((regs.SpecialFlags & SPCFLAG_STOP) && WaitWhileStopped())
+		return 1;
+
+	if (regs.SpecialFlags & SPCFLAG_TRACE) {
+		if (regs.t0 && current_cpu_config.cpu_model >= 68020) {
+			m68k_setpc(CurrentPc());
+			m68k_resync_prefetch();
+			if (ChangesFlow(x_get_word(regs.pc) & 0xFFFF))
+				ArmTrace();
+		} else if (regs.t1) {
+			ArmTrace();
+		}
+	}
+
+	if (regs.SpecialFlags & SPCFLAG_MFP)
+		UpdateMfpLine();
+
+	// Level 7 is non-maskable.
+	if (ce_table_active) {
+		if (regs.ipl > regs.imask || regs.ipl == 7)
+			m68k_take_interrupt(regs.ipl);
+	} else if (regs.SpecialFlags & SPCFLAG_INT) {
+		const int level = Glue_InterruptLevel();
+		M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
+		if (level > 0 && (level > regs.imask || level == 7))
+			m68k_take_interrupt(level);
+	}
+	// The check asked for before the next instruction moves to the next pass.
+	if (regs.SpecialFlags & SPCFLAG_DOINT) {
+		M68000_UnsetSpecial(SPCFLAG_DOINT);
+		M68000_SetSpecial(SPCFLAG_INT);
+	}
+
+	if (regs.SpecialFlags & SPCFLAG_DEBUGGER) {
+		// DebugCpu_InstructionHook joins here when the debugger exists
+	}
+
+	if (regs.SpecialFlags & SPCFLAG_BRK) {
+		M68000_UnsetSpecial(SPCFLAG_BRK);
+		return 1;
+	}
+	return 0;
+}
+
+void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
+void m68k_run_1() { RunLoop<Step_1, AfterFaultFlagsPin>("m68k_run_1"); }
+void m68k_run_2() { RunLoop<Step_2, AfterFaultFlags>("m68k_run_2"); }
+void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
+void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }
+void m68k_run_3p() { RunLoop<Step_3p, AfterFaultFlags>("m68k_run_3p"); }
+void m68k_run_3ce() { RunLoop<Step_3ce, AfterFaultFlags>("m68k_run_3ce"); }
+void m68k_run_mmu030() { RunMmuLoop<Step_mmu030, MmuRestart::Mmu030>("m68k_run_mmu030"); }
+void m68k_run_mmu040() { RunMmuLoop<Step_mmu040, MmuRestart::Mmu040>("m68k_run_mmu040"); }
+void m68k_run_mmu060() { RunMmuLoop<Step_mmu060, MmuRestart::Mmu060>("m68k_run_mmu060"); }
