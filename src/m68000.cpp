@@ -88,9 +88,10 @@ void UpdateIntLevel()
 		else
 			M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
 	}
-	// The cycle-exact 68000 acts on the new level at once.
-	if (Config.System.bCycleExactCpu)
-		regs.ipl = regs.ipl_sampled;
+	// The new level is not copied into the latched level here: a cycle-exact
+	// instruction latches it only at its own sampling points (before its
+	// final prefetch), at exception entry and in the STOP wait, which the
+	// branch and DBcc timings depend on (docs/cpu-generator.md).
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
+#include "handler_tables.h"
 #include "log.h"
 
 cpuop_func opcode_handler_table[65536];
@@ -25,9 +26,25 @@ int instr_base_cycles = 0;
 void (*m68k_post_select_hook)() = nullptr;
 
 // The generated tables (handler_table_fast_68000, handler_table_ce000_68000
-// ... handler_table_mmu060_68060) are declared and entered here when the
-// handler generator emits them; until then every slot is empty.
-constinit HandlerTableMatrix handler_table_matrix = {};
+// ... handler_table_mmu060_68060) are declared by the generator's
+// handler_tables.h, which also defines HAVE_<table> for each; a slot whose
+// table the generator does not write yet stays empty.
+#ifdef HAVE_handler_table_ce000_68000
+#define TABLE_CE000_68000 handler_table_ce000_68000
+#else
+#define TABLE_CE000_68000 nullptr
+#endif
+#ifdef HAVE_handler_table_ce000_68010
+#define TABLE_CE000_68010 handler_table_ce000_68010
+#else
+#define TABLE_CE000_68010 nullptr
+#endif
+
+constinit HandlerTableMatrix handler_table_matrix = {
+	// fast, jit, jit alt, prefetch, cycle-exact, MMU
+	nullptr, nullptr, nullptr, nullptr, TABLE_CE000_68000, nullptr, // 68000
+	nullptr, nullptr, nullptr, nullptr, TABLE_CE000_68010, nullptr, // 68010
+};
 
 namespace {
 

@@ -165,14 +165,16 @@ TEST_F(M68000Test, LevelUpdateWithNothingPendingDropsTheInterruptChecks)
 	}
 }
 
-TEST_F(M68000Test, CycleExactCpuTakesTheSampledLevelAtOnce)
+TEST_F(M68000Test, LevelUpdateLeavesTheLatchedLevelToTheInstruction)
 {
+	// The running instruction latches the new level at its sampling point;
+	// the glue only changes what the CPU's inputs present.
 	for (bool cycle_exact : {false, true}) {
 		Config.System.bCycleExactCpu = cycle_exact;
 		regs.ipl = 0;
 		regs.ipl_sampled = 4;
 		M68000_UpdateIntLevel();
-		EXPECT_EQ(regs.ipl, cycle_exact ? 4 : 0);
+		EXPECT_EQ(regs.ipl, 0);
 	}
 }
 

@@ -1,0 +1,112 @@
+// The cycle-exact 68000 core over plain ST RAM: a fixed instruction mix
+// (moves, adds, shifts, compares, branches, a subroutine call, memory reads
+// and writes; bench/ce68000_mix.s) runs through the cycle-exact run loop for
+// a few emulated seconds, without devices or frame pacing. Prints the
+// emulated MHz and the ratio to a real 8 MHz ST.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "ce68000_mix.h"
+#include "cycint.h"
+#include "cycles.h"
+#include "host/hostclock.h"
+#include "memory.h"
+#include "stmemory.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/cputbl.h"
+#include "cpu/instrdef.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/runloop.h"
+
+namespace {
+
+constexpr uint32_t RAM_SIZE = 0x400000;   // 4 MB of ST RAM
+constexpr uint32_t PROGRAM = 0x1000;      // where the mix is loaded
+constexpr uint32_t STACK = 0x3FFF00;
+constexpr uint32_t TRAP = 0x800;          // every exception vector leads here
+constexpr uint16_t BRA_SELF = 0x60FE;     // bra.s *
+constexpr double CPU_MHZ = 8.0;
+constexpr int64_t SECONDS = 4;            // emulated
+constexpr int32_t SLICE_CYCLES = 100000;  // scheduler slice, inside pending_count's range
+constexpr int64_t SLICES = SECONDS * 8000000 / SLICE_CYCLES;
+
+int64_t slices_left = 0;
+
+// The only scheduler event: counts slices down, then asks the run loop to return.
+void SliceDone()
+{
+	pending_count += SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	if (--slices_left <= 0)
+		M68000_SetSpecial(SPCFLAG_BRK);
+}
+
+CpuConfig CycleExact68000()
+{
+	CpuConfig c{};
+	c.cpu_model = 68000;
+	c.cycle_exact = 1;
+	c.memory_cycle_exact = 1;
+	c.prefetch = 1;
+	c.address_24bit = 1;
+	c.speed = 0;
+	c.clock_multiplier = 512;
+	return c;
+}
+
+void LoadMachine()
+{
+	current_cpu_config = pending_cpu_config = CycleExact68000();
+	Memory_Init();
+	Memory_InitMap(RAM_SIZE, 0, 0xE00000);
+	for (int n = 2; n < 256; n++)
+		STMemory_WriteLong(4 * static_cast<uint32_t>(n), TRAP);
+	STMemory_WriteLong(0, STACK);
+	STMemory_WriteLong(4, PROGRAM);
+	STMemory_WriteWord(TRAP, BRA_SELF);
+	for (uint32_t i = 0; i < sizeof(ce68000_mix); i++)
+		STMemory_WriteByte(PROGRAM + i, ce68000_mix[i]);
+	m68k_startup();
+	m68k_cpu_reset();
+	regs.SpecialFlags = 0;
+}
+
+} // namespace
+
+int main()
+{
+	if (handler_table_matrix[CPU_LEVEL_68000 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT] == nullptr) {
+		printf("bench_ce68000: this build has no cycle-exact 68000 handler table yet; nothing to measure\n");
+		return 0;
+	}
+	LoadMachine();
+
+	slices_left = SLICES;
+	pending_handler = SliceDone;
+	pending_count = SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	const int64_t start_clock = GlobalCpuClock;
+	const int64_t start = HostClock_Micros();
+	while (slices_left > 0)
+		m68k_run_1_ce();
+	int64_t micros = HostClock_Micros() - start;
+	if (micros <= 0)
+		micros = 1;
+	pending_handler = nullptr;
+
+	// The mix never leaves its loop: a PC elsewhere means an exception was
+	// taken (every vector leads to the trap) or an instruction went astray.
+	if (regs.pc < PROGRAM || regs.pc >= PROGRAM + sizeof(ce68000_mix)) {
+		printf("bench_ce68000: the instruction mix left its loop (PC $%06X, last opcode $%04X); "
+		       "its instructions do not all run right yet\n",
+		       regs.pc, regs.opcode & 0xFFFF);
+		return 1;
+	}
+	const double cycles = static_cast<double>(GlobalCpuClock - start_clock);
+	const double mhz = cycles / static_cast<double>(micros);
+	printf("%-10s %14s %12s %14s %10s\n", "workload", "cycles", "host ms", "emulated MHz", "x real");
+	printf("%-10s %14.0f %12.1f %14.1f %10.2f\n", "ce68000", cycles, static_cast<double>(micros) / 1000.0, mhz,
+	       mhz / CPU_MHZ);
+	return 0;
+}

@@ -1,0 +1,37 @@
+// Shared parts of the handler under construction.
+#include "cpu/gen/backend.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void Handler::take_word(const char *name)
+{
+	line("const uint32_t %s = regs.irc;", name);
+	prefetch(next_fetch);
+	next_fetch += 2;
+}
+
+std::string Handler::field(const char *name, int position, bool &declared)
+{
+	if (!declared) {
+		if (position == 0)
+			line("const uint32_t %s = opcode & 7;", name);
+		else
+			line("const uint32_t %s = (opcode >> %d) & 7;", name, position);
+		declared = true;
+	}
+	return name;
+}
+
+std::string Handler::src_reg() { return field("src_reg", form.src_pos < 0 ? 0 : form.src_pos, src_declared_); }
+std::string Handler::dst_reg() { return field("dst_reg", form.dst_pos < 0 ? 0 : form.dst_pos, dst_declared_); }
+
+void Handler::line(const char *format, ...)
+{
+	char buffer[1024];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(buffer, sizeof buffer, format, args);
+	va_end(args);
+	code.line("%s", buffer);
+}

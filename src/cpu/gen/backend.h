@@ -1,0 +1,108 @@
+// The generator's back-end interface. A back-end is one handler family of
+// the CPU core (fast, prefetch, cycle-exact, MMU): it decides what each step
+// of an instruction's sequence becomes in C++ (how the instruction stream is
+// fetched, how data is accessed, how odd addresses are tested, how time is
+// charged and where the interrupt level is latched). An instruction family
+// (cpu/gen/family.h) writes each handler as a sequence of these steps on a
+// Handler, so one instruction family serves every back-end that implements
+// the steps.
+//
+// Step names follow the cycle-exact notation: P(k) prefetch at PC + k, IR,
+// S (latch the interrupt level), I(n) internal cycles, data reads and writes
+// of a byte or word (a long is always two word accesses, the caller orders
+// them), the odd-address test and the bus-error PC offset.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpu/gen/code.h"
+#include "cpu/gen/describe.h"
+
+class Handler;
+
+// Which operand's register field an addressing step uses.
+enum class Operand { Src, Dst };
+
+class Backend {
+public:
+	virtual ~Backend() = default;
+
+	// Identity: "ce000" names handler_ce000_<opcode> and handler_table_ce000_<model>.
+	virtual const char *name() const = 0;
+	// CPU levels that have a table of this family (0 68000 .. 5 68060).
+	virtual std::vector<int> levels() const = 0;
+	// The header every generated file of the family includes first.
+	virtual const char *runtime_header() const = 0;
+
+	// Handler frame: the first statements (mnemonic and declared cycles) and
+	// the return at every exit.
+	virtual void begin(Handler &h, int mnemonic, int cycles) = 0;
+	virtual void leave(Handler &h) = 0;
+
+	// Instruction stream
+	virtual void prefetch(Handler &h, int offset) = 0; // P(k): irc = word at PC + k
+	virtual void ir_from_irc(Handler &h) = 0;          // IR
+	virtual void sample(Handler &h) = 0;               // S
+	virtual void advance_pc(Handler &h, int bytes) = 0; // PC+L
+
+	// Time: I(n), fixed or computed at run time
+	virtual void internal(Handler &h, int cycles) = 0;
+	virtual void internal_expr(Handler &h, const std::string &cycles) = 0;
+
+	// Data accesses. size 0 byte, 1 word.
+	virtual void bus_error_offset(Handler &h, int offset) = 0;
+	virtual std::string read(Handler &h, int size, const std::string &address) = 0; // expression
+	virtual void write(Handler &h, int size, const std::string &address, const std::string &value) = 0;
+	// Leaves the handler with an address error when `address` is odd: PC
+	// advanced by `pc_offset`, the read or write entry called.
+	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
+};
+
+// One handler being written: the form it serves, the table level it is
+// written for, its text and the instruction-stream position of the next
+// refill.
+class Handler {
+public:
+	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level) {}
+
+	Backend &be;
+	const InstrForm &form;
+	const int level;   // CPU level of the table (a family may differ per level)
+	HandlerCode code;
+	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
+
+	// Frame
+	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }
+	void leave() { be.leave(*this); }
+	// Steps (see Backend)
+	void prefetch(int offset) { be.prefetch(*this, offset); }
+	void ir() { be.ir_from_irc(*this); }
+	void sample() { be.sample(*this); }
+	void pc_add(int bytes) { be.advance_pc(*this, bytes); }
+	void internal(int cycles) { be.internal(*this, cycles); }
+	void offset(int k) { be.bus_error_offset(*this, k); }
+	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
+	std::string read(int size, const std::string &address) { return be.read(*this, size, address); }
+	void write(int size, const std::string &address, const std::string &value) { be.write(*this, size, address, value); }
+
+	// Takes the extension word now in irc into `name` (a new const) and
+	// refills irc: P(next_fetch).
+	void take_word(const char *name);
+	// The refill of the last taken word is P(L); the final prefetch is P(L + 2).
+	void final_prefetch() { prefetch(next_fetch); }
+	// IR, S, final prefetch: the common end of a sequence.
+	void ir_sample_final() { ir(); sample(); final_prefetch(); }
+
+	// Register number of the source or destination field as an expression,
+	// declared once as const src_reg / dst_reg.
+	std::string src_reg();
+	std::string dst_reg();
+	std::string reg(Operand which) { return which == Operand::Src ? src_reg() : dst_reg(); }
+	// Raw C++ statement (results, flags and anything the steps do not cover).
+	void line(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+	std::string field(const char *name, int position, bool &declared);
+	bool src_declared_ = false, dst_declared_ = false;
+};

@@ -1,0 +1,26 @@
+// The cycle-exact 68000/68010 back-end: every step is a timed bus access or
+// internal delay made when it happens, through the memory-access set's
+// x_fetch_word, x_get_byte/word, x_put_byte/word and x_cycles slots.
+#pragma once
+
+#include "cpu/gen/backend.h"
+
+class Ce000Backend final : public Backend {
+public:
+	const char *name() const override { return "ce000"; }
+	std::vector<int> levels() const override { return {0, 1}; }
+	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
+
+	void begin(Handler &h, int mnemonic, int cycles) override;
+	void leave(Handler &h) override;
+	void prefetch(Handler &h, int offset) override;
+	void ir_from_irc(Handler &h) override;
+	void sample(Handler &h) override;
+	void advance_pc(Handler &h, int bytes) override;
+	void internal(Handler &h, int cycles) override;
+	void internal_expr(Handler &h, const std::string &cycles) override;
+	void bus_error_offset(Handler &h, int offset) override;
+	std::string read(Handler &h, int size, const std::string &address) override;
+	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) override;
+};

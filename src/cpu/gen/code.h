@@ -1,0 +1,24 @@
+// A handler's C++ text, written statement by statement with tab
+// indentation, so the generated files read like hand-written code.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+class HandlerCode {
+public:
+	// One statement (or comment) at the current depth; printf-style.
+	void line(const char *format, ...) __attribute__((format(printf, 2, 3)));
+	// "head {" and a deeper level; close() ends it with "}".
+	void open(const char *format, ...) __attribute__((format(printf, 2, 3)));
+	void close();
+	// "} else {" at the current block.
+	void otherwise();
+	const std::string &text() const { return text_; }
+	int depth() const { return depth_; }
+
+private:
+	void append(const char *format, va_list args);
+	std::string text_;
+	int depth_ = 1;
+};

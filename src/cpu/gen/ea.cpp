@@ -1,0 +1,140 @@
+// Effective addresses of the 68000/68010 families.
+#include "cpu/gen/ea.h"
+
+#include <cstdio>
+
+#include "cpu/readcpu.h"
+
+int Ea_ReadOffset(int mode)
+{
+	switch (mode) {
+	case Apdi: case absw: return 4;
+	case absl: return 6;
+	default: return 2;
+	}
+}
+
+std::string Ea_Step(int size, const std::string &reg)
+{
+	if (size == OPERAND_SIZE_BYTE)
+		return "byte_address_step[" + reg + "]";
+	return size == OPERAND_SIZE_WORD ? "2" : "4";
+}
+
+EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *name,
+                     bool predecrement_cycles)
+{
+	const bool has_register = mode == Aind || mode == Aipi || mode == Apdi || mode == Ad16 || mode == Ad8r;
+	return Ea_Address(h, mode, size, has_register ? h.reg(which) : std::string(), name, predecrement_cycles);
+}
+
+EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                     bool predecrement_cycles)
+{
+	EaOperand ea;
+	ea.mode = mode;
+	ea.size = size;
+	ea.reg = reg;
+	ea.address = name;
+	ea.k = Ea_ReadOffset(mode);
+	const std::string an = "m68k_areg(" + reg + ")";
+	switch (mode) {
+	case Aind:
+	case Aipi:
+		h.line("const uint32_t %s = %s;", name, an.c_str());
+		break;
+	case Apdi:
+		if (predecrement_cycles)
+			h.internal(2);
+		h.line("const uint32_t %s = %s - %s;", name, an.c_str(), Ea_Step(size, reg).c_str());
+		break;
+	case Ad16: {
+		const std::string d = std::string(name) + "_d16";
+		h.take_word(d.c_str());
+		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
+		break;
+	}
+	case Ad8r: {
+		const std::string x = std::string(name) + "_ext";
+		h.internal(2);
+		h.take_word(x.c_str());
+		h.line("const uint32_t %s = %s + ce000_brief_index(%s);", name, an.c_str(), x.c_str());
+		break;
+	}
+	case absw: {
+		const std::string w = std::string(name) + "_abs";
+		h.take_word(w.c_str());
+		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
+		break;
+	}
+	case absl: {
+		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
+		h.take_word(hi.c_str());
+		h.take_word(lo.c_str());
+		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
+		break;
+	}
+	case PC16: {
+		const int at = h.next_fetch - 2; // the extension word's own address
+		const std::string d = std::string(name) + "_d16";
+		h.take_word(d.c_str());
+		h.line("const uint32_t %s = regs.pc + %d + sem_sext16(%s);", name, at, d.c_str());
+		break;
+	}
+	case PC8r: {
+		const int at = h.next_fetch - 2;
+		const std::string x = std::string(name) + "_ext";
+		h.internal(2);
+		h.take_word(x.c_str());
+		h.line("const uint32_t %s = regs.pc + %d + ce000_brief_index(%s);", name, at, x.c_str());
+		break;
+	}
+	default:
+		h.line("#error addressing mode %d has no memory address", mode);
+		break;
+	}
+	return ea;
+}
+
+void Ea_Update(Handler &h, const EaOperand &ea)
+{
+	if (ea.mode == Aipi)
+		h.line("m68k_areg(%s) = %s + %s;", ea.reg.c_str(), ea.address.c_str(), Ea_Step(ea.size, ea.reg).c_str());
+	else if (ea.mode == Apdi)
+		h.line("m68k_areg(%s) = %s;", ea.reg.c_str(), ea.address.c_str());
+}
+
+void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
+{
+	if (ea.size == OPERAND_SIZE_LONG) {
+		h.line("uint32_t %s = %s << 16;", name, h.read(1, ea.address).c_str());
+		h.line("%s |= %s;", name, h.read(1, ea.address + " + 2").c_str());
+	} else {
+		h.line("const uint32_t %s = %s;", name, h.read(ea.size, ea.address).c_str());
+	}
+}
+
+void Ea_Immediate(Handler &h, int size, const char *name)
+{
+	if (size == OPERAND_SIZE_LONG) {
+		const std::string hi = std::string(name) + "_high";
+		h.take_word(hi.c_str());
+		h.line("const uint32_t %s = (%s << 16) | regs.irc;", name, hi.c_str());
+		h.prefetch(h.next_fetch);
+		h.next_fetch += 2;
+	} else if (size == OPERAND_SIZE_BYTE) {
+		h.line("const uint32_t %s = regs.irc & 0xFF;", name);
+		h.prefetch(h.next_fetch);
+		h.next_fetch += 2;
+	} else {
+		h.take_word(name);
+	}
+}
+
+std::string Ea_RegisterValue(int mode, int size, const std::string &reg)
+{
+	const std::string r = (mode == Areg ? "m68k_areg(" : "m68k_dreg(") + reg + ")";
+	if (size == OPERAND_SIZE_LONG)
+		return r;
+	return "(" + r + (size == OPERAND_SIZE_BYTE ? " & 0xFF)" : " & 0xFFFF)");
+}

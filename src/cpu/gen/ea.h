@@ -1,0 +1,51 @@
+// Effective addresses of the 68000/68010 handler families, written in the
+// back-end's steps: extension words taken from irc with their refills, the
+// internal cycles of the predecrement and indexed modes in their place, the
+// register update of (An)+ and -(An), and operand reads of every size.
+#pragma once
+
+#include <string>
+
+#include "cpu/gen/backend.h"
+
+// A memory operand whose address the handler has computed.
+struct EaOperand {
+	int mode = 0;
+	int size = 0;
+	std::string reg;     // register-number expression ("dst_reg")
+	std::string address; // name of the const holding the address
+	int k = 0;           // PC offset of a read operand: bus-error offset and odd-address PC advance
+};
+
+// The PC offset of a read operand in `mode`: (An), (An)+, (d16,An),
+// (d8,An,Xn), (d16,PC), (d8,PC,Xn) 2; -(An) and (xxx).W 4; (xxx).L 6.
+int Ea_ReadOffset(int mode);
+
+// Declares `const uint32_t <name>` with the operand's address. Extension
+// words come from irc, each followed by its refill; the indexed modes make
+// I(2) while their extension word is in irc, before its refill; -(An) makes
+// I(2) when `predecrement_cycles` is set (directly before the access, which
+// the caller makes next).
+// The register field is that of `which` (declared only for modes with a
+// register); the second form takes a register-number expression the family
+// has already declared.
+EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *name,
+                     bool predecrement_cycles);
+EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                     bool predecrement_cycles);
+
+// Size step of (An)+ and -(An): 1 (A7: 2) for a byte, 2 for a word, 4 for a long.
+std::string Ea_Step(int size, const std::string &reg);
+
+// The (An)+ or -(An) register update after the operand's access (nothing for other modes).
+void Ea_Update(Handler &h, const EaOperand &ea);
+
+// Reads the operand into `const uint32_t <name>` (a long as two words, high first).
+void Ea_Read(Handler &h, const EaOperand &ea, const char *name);
+
+// The immediate of `size` from the extension words: a byte is the low byte
+// of its word, a long two words high first.
+void Ea_Immediate(Handler &h, int size, const char *name);
+
+// Value of a register operand at the size, as an expression.
+std::string Ea_RegisterValue(int mode, int size, const std::string &reg);

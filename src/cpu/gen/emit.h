@@ -1,0 +1,35 @@
+// The emitter: writes one back-end's handlers and tables as C++ files.
+//
+// Files of a back-end <name> (all in the output folder):
+//   <name>_handlers.h            declarations of every handler and table
+//   <name>_line<0-f>.cpp         the handlers of opcode line 0-F
+//   <name>_table_<model>.cpp     the table of one CPU level
+// and, for all back-ends together, handler_tables.h (the table
+// declarations that cpu/cputbl.cpp enters into the matrix).
+//
+// A handler is written once per table level; when the text is the same on
+// every level (the rule) one function serves all tables, otherwise the
+// later levels' variants are named handler_<name>_<opcode>_<model>.
+// Output is deterministic (ascending opcodes, fixed order of levels), and a
+// file whose content is unchanged is not rewritten, so only the changed
+// opcode lines are compiled again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpu/gen/backend.h"
+#include "cpu/gen/describe.h"
+
+// Writes every file of `backend` into `folder`; false after an I/O error.
+bool Emit_Backend(Backend &backend, const Description &description, const std::string &folder);
+
+// Writes handler_tables.h for the back-ends given.
+bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string &folder);
+
+// Replaces `path` with `text` through a temporary file and a rename, unless
+// it already holds exactly that text.
+bool Emit_WriteIfChanged(const std::string &path, const std::string &text);
+
+// 68000, 68010 ... for levels 0-5.
+int Emit_ModelOfLevel(int level);

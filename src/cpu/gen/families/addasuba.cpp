@@ -1,0 +1,54 @@
+// ADDA and SUBA <ea>,An: the whole address register, no condition code.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
+
+// Cycles of the source: 4 per instruction word (the prefetches) and per word
+// read, plus the 2 internal cycles of -(An) and the indexed modes.
+int SourceCycles(const InstrForm &form)
+{
+	int cycles = 4 * (form.length / 2);
+	if (!IsRegisterOrImmediate(form.src_mode)) {
+		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
+		if (Operand_HasAddressCycles(form.src_mode))
+			cycles += 2;
+	}
+	return cycles;
+}
+
+bool Claims(const InstrForm &form, int)
+{
+	const int line = form.opcode >> 12;
+	return (line == 0x9 || line == 0xD) && (form.mnemonic == MN_ADDA || form.mnemonic == MN_SUBA);
+}
+
+// After the final prefetch the adder takes 4 internal cycles, except for a
+// long memory source, whose second read leaves only 2 to spend.
+int TailCycles(const InstrForm &form)
+{
+	return form.size == OPERAND_SIZE_WORD || IsRegisterOrImmediate(form.src_mode) ? 4 : 2;
+}
+
+void Write(Handler &h)
+{
+	h.begin(h.form.mnemonic, SourceCycles(h.form) + TailCycles(h.form));
+	Operand_ReadSource(h, h.form.size, "src");
+	h.ir_sample_final();
+	h.internal(TailCycles(h.form));
+	// A word source counts as its sign extension; An is read after the
+	// source's own register update, so (A0)+,A0 adds to the stepped A0.
+	const std::string reg = h.dst_reg();
+	const char *value = h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src";
+	h.line("m68k_areg(%s) %s= %s;", reg.c_str(), h.form.mnemonic == MN_ADDA ? "+" : "-", value);
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_addasuba = {"addasuba", Claims, Write, 0, {}};

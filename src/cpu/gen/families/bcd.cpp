@@ -1,0 +1,74 @@
+// SBCD and ABCD: packed-decimal byte subtract and add with extend, Dy,Dx
+// and -(Ay),-(Ax).
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int)
+{
+	const int line = form.opcode >> 12;
+	return (line == 0x8 || line == 0xC) && (form.mnemonic == MN_SBCD || form.mnemonic == MN_ABCD);
+}
+
+const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ABCD ? "sem_abcd" : "sem_sbcd"; }
+
+// Dy,Dx: the final prefetch, then the decimal correction's 2 internal
+// cycles before the byte goes into Dx.
+void WriteRegisterForm(Handler &h)
+{
+	h.begin(h.form.mnemonic, 6);
+	const std::string src = h.src_reg(), dst = h.dst_reg();
+	h.line("const uint32_t src = m68k_dreg(%s) & 0xFF;", src.c_str());
+	h.line("const uint32_t dst = m68k_dreg(%s) & 0xFF;", dst.c_str());
+	h.ir_sample_final();
+	h.line("uint32_t flags = regflags.nzvc;");
+	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
+	h.line("regflags.x = flags;");
+	h.line("regflags.nzvc = flags;");
+	h.internal(2);
+	h.pc_add(2);
+	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, 0);", dst.c_str(), dst.c_str());
+	h.leave();
+}
+
+// -(Ay),-(Ax): both reads and the write report PC + 2 on a bus error. Ax is
+// taken after Ay's store, so -(A1),-(A1) reads A1 - 1 and then A1 - 2.
+void WriteMemoryForm(Handler &h)
+{
+	h.begin(h.form.mnemonic, 18);
+	h.internal(2);
+	EaOperand src = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Src, "src_address", false);
+	src.k = 2;
+	h.offset(src.k);
+	Ea_Read(h, src, "src");
+	Ea_Update(h, src);
+	EaOperand dst = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Dst, "address", false);
+	dst.k = 2;
+	h.offset(dst.k);
+	Ea_Read(h, dst, "dst");
+	Ea_Update(h, dst);
+	h.ir_sample_final();
+	h.line("uint32_t flags = regflags.nzvc;");
+	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
+	h.line("regflags.x = flags;");
+	h.line("regflags.nzvc = flags;");
+	h.sample();
+	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
+	h.pc_add(2);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	if (h.form.src_mode == Dreg)
+		WriteRegisterForm(h);
+	else
+		WriteMemoryForm(h);
+}
+
+} // namespace
+
+const Family family_bcd = {"bcd", Claims, Write, 0, {}};

@@ -1,0 +1,161 @@
+// BTST, BCHG, BCLR and BSET with the bit number in a data register (dynamic
+// form) or in an extension word (static form), and MOVEP.
+#include <cstdio>
+
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+bool IsBitOp(int mnemonic)
+{
+	return mnemonic == MN_BTST || mnemonic == MN_BCHG || mnemonic == MN_BCLR || mnemonic == MN_BSET;
+}
+
+bool ClaimsBits(const InstrForm &form, int) { return form.opcode < 0x1000 && IsBitOp(form.mnemonic); }
+
+const char *Operation(int mnemonic)
+{
+	switch (mnemonic) {
+	case MN_BCHG: return "sem_bchg";
+	case MN_BCLR: return "sem_bclr";
+	default: return "sem_bset";
+	}
+}
+
+// The bit number: from Dr (dynamic) or from the word at offset 2 (static,
+// with its refill).
+void TakeBitNumber(Handler &h, bool on_register)
+{
+	if (h.form.src_mode == Dreg) {
+		const std::string r = h.src_reg();
+		h.line("const uint32_t bit = sem_bit_number(m68k_dreg(%s), %s);", r.c_str(), on_register ? "true" : "false");
+	} else {
+		h.take_word("number");
+		h.line("const uint32_t bit = sem_bit_number(number, %s);", on_register ? "true" : "false");
+	}
+}
+
+// Data-register destination: the 32-bit register, bit number modulo 32;
+// a bit number of 16 or more costs 2 more internal cycles.
+void WriteRegisterForm(Handler &h)
+{
+	const int mnemonic = h.form.mnemonic;
+	const bool dynamic = h.form.src_mode == Dreg;
+	const int base = (dynamic ? 4 : 8) + 2 + (mnemonic == MN_BCLR ? 2 : 0);
+	h.begin(mnemonic, base);
+	const std::string reg = h.dst_reg();
+	TakeBitNumber(h, true);
+	h.line("const uint32_t value = m68k_dreg(%s);", reg.c_str());
+	h.ir_sample_final();
+	h.internal(2);
+	if (mnemonic == MN_BTST) {
+		h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	} else {
+		h.code.open("if (bit >= 16)");
+		h.internal(2);
+		h.code.close();
+		if (mnemonic == MN_BCLR) {
+			h.internal(2);
+			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
+		} else {
+			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
+			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+		}
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// BTST Dn,#imm: the low byte of the word at offset 2, bit number modulo 8.
+void WriteImmediateForm(Handler &h)
+{
+	h.begin(h.form.mnemonic, 8);
+	TakeBitNumber(h, false);
+	h.line("const uint32_t value = regs.irc & 0xFF;");
+	h.prefetch(h.next_fetch);
+	h.next_fetch += 2;
+	h.ir_sample_final();
+	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// Memory destination: one byte, bit number modulo 8; no odd-address test.
+void WriteMemoryForm(Handler &h)
+{
+	const int mnemonic = h.form.mnemonic;
+	const int mode = h.form.dst_mode;
+	const bool indexed = mode == Apdi || mode == Ad8r || mode == PC8r;
+	const int cycles = 4 * (h.form.length / 2) + 4 + (mnemonic == MN_BTST ? 0 : 4) + (indexed ? 2 : 0);
+	h.begin(mnemonic, cycles);
+	TakeBitNumber(h, false);
+	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_BYTE, Operand::Dst, "address", true);
+	h.offset(ea.k);
+	Ea_Read(h, ea, "value");
+	Ea_Update(h, ea);
+	h.ir_sample_final();
+	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	if (mnemonic != MN_BTST) {
+		h.sample();
+		h.write(0, ea.address, std::string(Operation(mnemonic)) + "(value, bit)");
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+void WriteBits(Handler &h)
+{
+	if (h.form.dst_mode == Dreg)
+		WriteRegisterForm(h);
+	else if (h.form.dst_mode == Immd)
+		WriteImmediateForm(h);
+	else
+		WriteMemoryForm(h);
+}
+
+bool ClaimsMovep(const InstrForm &form, int) { return form.mnemonic == MN_MVPMR || form.mnemonic == MN_MVPRM; }
+
+// MOVEP: bytes at a, a + 2 (+ 4, + 6), most significant first, where
+// a = An + d16. Every byte access reports the offset of the (d16,An)
+// address, 2, on a bus error.
+void WriteMovep(Handler &h)
+{
+	const bool to_memory = h.form.mnemonic == MN_MVPRM;
+	const int bytes = h.form.size == OPERAND_SIZE_LONG ? 4 : 2;
+	h.begin(h.form.mnemonic, 8 + 4 * bytes);
+	const std::string data = to_memory ? h.src_reg() : h.dst_reg();
+	const EaOperand ea = Ea_Address(h, Ad16, h.form.size, to_memory ? Operand::Dst : Operand::Src, "address", false);
+	h.offset(2);
+	if (to_memory) {
+		h.line("const uint32_t value = m68k_dreg(%s);", data.c_str());
+		for (int i = 0; i < bytes; i++) {
+			char addr[48], value[48];
+			snprintf(addr, sizeof addr, i == 0 ? "%s" : "%s + %d", ea.address.c_str(), 2 * i);
+			snprintf(value, sizeof value, "(value >> %d) & 0xFF", 8 * (bytes - 1 - i));
+			h.write(0, addr, value);
+		}
+		h.ir_sample_final();
+	} else {
+		h.line("uint32_t value = 0;");
+		for (int i = 0; i < bytes; i++) {
+			char addr[48];
+			snprintf(addr, sizeof addr, i == 0 ? "%s" : "%s + %d", ea.address.c_str(), 2 * i);
+			h.line("value = (value << 8) | %s;", h.read(0, addr).c_str());
+		}
+		h.ir_sample_final();
+		if (bytes == 4)
+			h.line("m68k_dreg(%s) = value;", data.c_str());
+		else
+			h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), value, 1);", data.c_str(), data.c_str());
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_bits = {"bits", ClaimsBits, WriteBits, 0, {}};
+const Family family_movep = {"movep", ClaimsMovep, WriteMovep, 0, {}};

@@ -1,0 +1,126 @@
+// BRA, BSR and the conditional branches Bcc with a word displacement (low
+// opcode byte 0), a byte displacement, or the byte 0xFF, which on the
+// 68000 and 68010 is a displacement of -1 and so an odd target.
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR; }
+
+enum class Form { Word, Byte, FF };
+
+Form FormOf(const InstrForm &form)
+{
+	switch (form.opcode & 0xFF) {
+	case 0x00: return Form::Word;
+	case 0xFF: return Form::FF;
+	default: return Form::Byte;
+	}
+}
+
+// The displacement expression of the form.
+const char *Displacement(Form f)
+{
+	switch (f) {
+	case Form::Word: return "sem_sext16(regs.irc)";
+	case Form::Byte: return "sem_sext8(opcode)";
+	default: return "0xFFFFFFFFu";
+	}
+}
+
+// PC := target; the target's first word into IR and IRC, the level copied,
+// the next word into IRC.
+void Jump(Handler &h)
+{
+	h.line("regs.pc = target;");
+	h.line("regs.instr_pc = target;");
+	h.prefetch(0);
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+void WriteBsr(Handler &h, Form f)
+{
+	h.begin(MN_BSR, 18);
+	h.line("const uint32_t target = regs.pc + 2 + %s;", Displacement(f));
+	// An odd target fails before any cycle: the target is the faulting
+	// address and the faulting PC.
+	if (f == Form::FF) {
+		h.line("m68k_address_error(opcode, target, 0, 1, target);");
+		h.leave();
+		return;
+	}
+	h.code.open("if (target & 1)");
+	h.line("m68k_address_error(opcode, target, 0, 1, target);");
+	h.leave();
+	h.code.close();
+	h.internal(2);
+	h.line("const uint32_t return_address = regs.pc + %d;", f == Form::Word ? 4 : 2);
+	h.line("const uint32_t stack = m68k_areg(7) - 4;");
+	h.line("m68k_areg(7) = stack;");
+	// A bus error in the push reports the offset of a write-only -(A7)
+	// operand plus the displacement word, as JSR does, not a stale one.
+	h.offset(f == Form::Word ? 6 : 4);
+	h.write(1, "stack", "return_address >> 16");
+	h.write(1, "stack + 2", "return_address & 0xFFFF");
+	Jump(h);
+}
+
+void WriteBcc(Handler &h, Form f)
+{
+	const int cond = (h.form.opcode >> 8) & 15;
+	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
+	h.internal(2);
+	const bool always = cond == 0;
+	if (!always)
+		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
+	if (f == Form::FF) {
+		h.line("m68k_address_error_on_fetch(opcode, regs.pc + 1);");
+		h.leave();
+	} else {
+		h.line("const uint32_t target = regs.pc + 2 + %s;", Displacement(f));
+		h.code.open("if (target & 1)");
+		h.line("m68k_address_error_on_fetch(opcode, target);");
+		h.leave();
+		h.code.close();
+		Jump(h);
+	}
+	if (always)
+		return;
+	h.code.close();
+	// Not taken: the word form reads the next opcode again; the byte forms
+	// take it from IRC, and only the 0xFF form copies the level.
+	h.pc_add(f == Form::Word ? 4 : 2);
+	h.internal(2);
+	if (f == Form::Word)
+		h.prefetch(0);
+	h.ir();
+	if (f == Form::FF)
+		h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	const Form f = FormOf(h.form);
+	if (h.form.mnemonic == MN_BSR)
+		WriteBsr(h, f);
+	else
+		WriteBcc(h, f);
+}
+
+// The 0xFF forms are one word long; only BSR's counts as a branch.
+constexpr RowOverride rows[] = {
+	{0x60FF, -1, 2, 0}, {0x61FF, -1, 2, 1}, {0x62FF, -1, 2, 0}, {0x63FF, -1, 2, 0},
+	{0x64FF, -1, 2, 0}, {0x65FF, -1, 2, 0}, {0x66FF, -1, 2, 0}, {0x67FF, -1, 2, 0},
+	{0x68FF, -1, 2, 0}, {0x69FF, -1, 2, 0}, {0x6AFF, -1, 2, 0}, {0x6BFF, -1, 2, 0},
+	{0x6CFF, -1, 2, 0}, {0x6DFF, -1, 2, 0}, {0x6EFF, -1, 2, 0}, {0x6FFF, -1, 2, 0},
+};
+
+} // namespace
+
+const Family family_branch = {"branch", Claims, Write, 1, rows};

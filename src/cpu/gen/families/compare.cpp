@@ -1,0 +1,93 @@
+// CMP <ea>,Dn, CMPA <ea>,An and CMPM (Ay)+,(Ax)+: the flags of a
+// subtraction whose result is dropped; X is never touched.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
+
+// Cycles of the source: 4 per instruction word (the prefetches) and per word
+// read, plus the 2 internal cycles of -(An) and the indexed modes.
+int SourceCycles(const InstrForm &form)
+{
+	int cycles = 4 * (form.length / 2);
+	if (!IsRegisterOrImmediate(form.src_mode)) {
+		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
+		if (Operand_HasAddressCycles(form.src_mode))
+			cycles += 2;
+	}
+	return cycles;
+}
+
+bool Claims(const InstrForm &form, int)
+{
+	if ((form.opcode >> 12) != 0xB)
+		return false;
+	return form.mnemonic == MN_CMP || form.mnemonic == MN_CMPA || form.mnemonic == MN_CMPM;
+}
+
+// CMP.L and both CMPA sizes compare 32 bits: 2 internal cycles after the
+// final prefetch.
+bool ComparesLong(const InstrForm &form) { return form.size == OPERAND_SIZE_LONG || form.mnemonic == MN_CMPA; }
+
+void WriteCompare(Handler &h)
+{
+	const bool cmpa = h.form.mnemonic == MN_CMPA;
+	h.begin(h.form.mnemonic, SourceCycles(h.form) + (ComparesLong(h.form) ? 2 : 0));
+	Operand_ReadSource(h, h.form.size, "src");
+	h.ir_sample_final();
+	if (ComparesLong(h.form))
+		h.internal(2);
+	h.pc_add(h.form.length);
+	// CMPA.W compares the whole An with the sign-extended word; An is read
+	// after the source's own register update.
+	const std::string reg = h.dst_reg();
+	if (cmpa)
+		h.line("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
+		       h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src");
+	else
+		h.line("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
+		       h.form.size);
+	h.leave();
+}
+
+// CMPM: the source at Ay, then the destination at Ax taken after Ay's
+// step, so (A0)+,(A0)+ compares the word at A0 + 2 with the one at A0. An
+// odd Ax is found only after the source has been read and Ay stepped.
+void WriteCmpm(Handler &h)
+{
+	const int size = h.form.size;
+	const int words = size == OPERAND_SIZE_LONG ? 2 : 1;
+	h.begin(MN_CMPM, 4 + 8 * words);
+	const EaOperand src = Ea_Address(h, Aipi, size, Operand::Src, "src_address", false);
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(src.address, 2, false);
+	h.offset(2);
+	Ea_Read(h, src, "src");
+	Ea_Update(h, src);
+	const EaOperand dst = Ea_Address(h, Aipi, size, Operand::Dst, "address", false);
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(dst.address, 2, false);
+	h.offset(2);
+	Ea_Read(h, dst, "dst");
+	Ea_Update(h, dst);
+	h.ir_sample_final();
+	h.pc_add(2);
+	h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	if (h.form.mnemonic == MN_CMPM)
+		WriteCmpm(h);
+	else
+		WriteCompare(h);
+}
+
+} // namespace
+
+const Family family_compare = {"compare", Claims, Write, 0, {}};

@@ -1,0 +1,209 @@
+// The instructions that work with a control address: LEA, PEA, JMP, JSR, and
+// CHK, which bounds a data register by its operand.
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+// The register field, declared only for the modes that use a register.
+std::string EaReg(Handler &h, int mode, bool source = true)
+{
+	if (mode >= absw)
+		return "0";
+	return source ? h.src_reg() : h.dst_reg();
+}
+
+bool Claims(const InstrForm &form, int)
+{
+	if (form.opcode < 0x4000 || form.opcode > 0x4FFF)
+		return false;
+	switch (form.mnemonic) {
+	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return true;
+	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
+	default: return false;
+	}
+}
+
+bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
+
+// LEA and PEA: the address with its extension words and their refills.
+// The indexed modes add 2 more internal cycles later.
+EaOperand ControlAddress(Handler &h)
+{
+	return Ea_Address(h, h.form.src_mode, OPERAND_SIZE_LONG, EaReg(h, h.form.src_mode), "address", false);
+}
+
+void WriteLea(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	h.begin(MN_LEA, 4 * (h.form.length / 2) + (Indexed(mode) ? 4 : 0));
+	const std::string dst = h.dst_reg();
+	const EaOperand ea = ControlAddress(h);
+	if (Indexed(mode))
+		h.internal(2);
+	h.ir_sample_final();
+	h.line("m68k_areg(%s) = %s;", dst.c_str(), ea.address.c_str());
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// PEA pushes the address as a long; the absolute forms write both stack
+// words before their final prefetch, the others after it.
+void WritePea(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	h.begin(MN_PEA, 4 * (h.form.length / 2) + 8 + (Indexed(mode) ? 4 : 0));
+	const EaOperand ea = ControlAddress(h);
+	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
+	h.line("const uint32_t sp = m68k_areg(7) - 4;");
+	h.odd_test("sp", k, true);
+	h.line("m68k_areg(7) = sp;");
+	h.offset(k);
+	if (mode == absw || mode == absl) {
+		h.write(1, "sp", ea.address + " >> 16");
+		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+		h.ir_sample_final();
+	} else {
+		h.ir_sample_final();
+		if (Indexed(mode))
+			h.internal(2);
+		h.write(1, "sp", ea.address + " >> 16");
+		h.sample();
+		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// JMP and JSR read their extension words without refilling them: only the
+// low word of an absolute long target is fetched before the jump.
+void WriteTarget(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	const std::string reg = EaReg(h, mode);
+	switch (mode) {
+	case Aind: h.line("const uint32_t target = m68k_areg(%s);", reg.c_str()); break;
+	case Ad16: h.line("const uint32_t target = m68k_areg(%s) + sem_sext16(regs.irc);", reg.c_str()); break;
+	case Ad8r: h.line("const uint32_t target = m68k_areg(%s) + ce000_brief_index(regs.irc);", reg.c_str()); break;
+	case absw: h.line("const uint32_t target = sem_sext16(regs.irc);"); break;
+	case absl:
+		h.line("const uint32_t target_high = regs.irc;");
+		h.prefetch(4);
+		h.line("const uint32_t target = (target_high << 16) | regs.irc;");
+		break;
+	case PC16: h.line("const uint32_t target = regs.pc + 2 + sem_sext16(regs.irc);"); break;
+	default: h.line("const uint32_t target = regs.pc + 2 + ce000_brief_index(regs.irc);"); break;
+	}
+	h.code.open("if (target & 1)");
+	h.line("m68k_address_error_on_fetch(opcode, target);");
+	h.leave();
+	h.code.close();
+	if (Indexed(mode))
+		h.internal(6);
+	else if (mode != Aind && mode != absl)
+		h.internal(2);
+}
+
+int JumpInternal(int mode) { return Indexed(mode) ? 6 : (mode == Aind || mode == absl) ? 0 : 2; }
+
+void WriteJmp(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	h.begin(MN_JMP, 8 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	WriteTarget(h);
+	h.line("regs.pc = target;");
+	h.line("regs.instr_pc = target;");
+	h.prefetch(0);
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+// JSR fetches at the target before it pushes the return address. A bus
+// error on the push reports the target + 2, the word after the one fetched.
+void WriteJsr(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	h.begin(MN_JSR, 16 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	WriteTarget(h);
+	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
+	h.line("const uint32_t return_pc = regs.pc + %d;", ret);
+	h.line("regs.pc = target;");
+	h.line("regs.instr_pc = target;");
+	h.prefetch(0);
+	h.line("const uint32_t sp = m68k_areg(7) - 4;");
+	h.line("m68k_areg(7) = sp;");
+	h.offset(2);
+	h.write(1, "sp", "return_pc >> 16");
+	h.write(1, "sp + 2", "return_pc & 0xFFFF");
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+// CHK: PC already addresses the next instruction when the exception is
+// raised. The upper-bound test comes first and clears N; a negative value
+// sets N after 2 more cycles.
+void WriteChk(Handler &h)
+{
+	const int mode = h.form.src_mode;
+	const bool memory = mode != Dreg && mode != Immd;
+	h.begin(MN_CHK, 4 * (h.form.length / 2) + (memory ? 4 : 0) + 6 + ((mode == Apdi || Indexed(mode)) ? 2 : 0));
+	const std::string dst = h.dst_reg();
+	if (mode == Dreg) {
+		const std::string src = h.src_reg();
+		h.line("const uint32_t bound = m68k_dreg(%s) & 0xFFFF;", src.c_str());
+	} else if (mode == Immd) {
+		Ea_Immediate(h, OPERAND_SIZE_WORD, "bound");
+	} else {
+		const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, EaReg(h, mode), "address", true);
+		h.odd_test(ea.address, ea.k, false);
+		h.offset(ea.k);
+		Ea_Read(h, ea, "bound");
+		Ea_Update(h, ea);
+	}
+	h.pc_add(h.form.length);
+	h.internal(4);
+	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
+	h.code.open("if (value > static_cast<int16_t>(bound))");
+	h.line("regflags.nzvc &= ~CCR_NZVC_N;");
+	h.line("m68k_exception(6);");
+	h.leave();
+	h.code.close();
+	h.internal(2);
+	h.code.open("if (value < 0)");
+	h.line("regflags.nzvc |= CCR_NZVC_N;");
+	h.line("m68k_exception(6);");
+	h.leave();
+	h.code.close();
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	switch (h.form.mnemonic) {
+	case MN_LEA: WriteLea(h); break;
+	case MN_PEA: WritePea(h); break;
+	case MN_JMP: WriteJmp(h); break;
+	case MN_JSR: WriteJsr(h); break;
+	default: WriteChk(h); break;
+	}
+}
+
+// JMP and JSR change the flow; their indexed forms' rows have length 2.
+constexpr RowOverride kRows[] = {
+	{0x4E90, -1, -1, 1}, {0x4EA8, -1, -1, 1}, {0x4EB0, -1, 2, 1}, {0x4EB8, -1, -1, 1},
+	{0x4EB9, -1, -1, 1}, {0x4EBA, -1, -1, 1}, {0x4EBB, -1, 2, 1},
+	{0x4ED0, -1, -1, 1}, {0x4EE8, -1, -1, 1}, {0x4EF0, -1, 2, 1}, {0x4EF8, -1, -1, 1},
+	{0x4EF9, -1, -1, 1}, {0x4EFA, -1, -1, 1}, {0x4EFB, -1, 2, 1},
+};
+
+} // namespace
+
+const Family family_control = {"control", Claims, Write, 0, kRows};

@@ -1,0 +1,64 @@
+// DBcc: unless the condition holds, the low word of Dn counts down and the
+// instruction branches by its word displacement until the count passes
+// below zero. The closing prefetches come from the target or from the next
+// instruction; only the taken branch copies the interrupt level.
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DBcc; }
+
+// The fall-through path: the instruction after the DBcc, read afresh into
+// IR and IRC; the interrupt level is not copied.
+void FallThrough(Handler &h)
+{
+	h.line("regs.pc = pc + 4;");
+	h.line("regs.instr_pc = regs.pc;");
+	h.prefetch(0);
+	h.ir();
+	h.prefetch(2);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	const int cond = (h.form.opcode >> 8) & 15;
+	h.begin(MN_DBcc, 10);
+	h.line("const uint32_t pc = regs.pc;");
+	if (cond == 0) { // DBT: the condition always holds
+		h.internal(2);
+		h.internal(2);
+		FallThrough(h);
+		return;
+	}
+	const std::string reg = h.src_reg();
+	h.line("const uint32_t target = pc + 2 + sem_sext16(regs.irc);");
+	h.internal(2);
+	if (cond != 1) { // DBF never tests its condition
+		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
+		h.internal(2);
+		FallThrough(h);
+		h.code.close();
+	}
+	h.line("regs.pc = target;");
+	h.line("regs.instr_pc = target;");
+	h.prefetch(0);
+	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
+	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), count, 1);", reg.c_str(), reg.c_str());
+	h.code.open("if (count != 0xFFFF)");
+	h.code.open("if (target & 1)");
+	h.line("m68k_address_error_on_fetch(opcode, target);");
+	h.leave();
+	h.code.close();
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+	h.code.close();
+	FallThrough(h);
+}
+
+} // namespace
+
+const Family family_dbcc = {"dbcc", Claims, Write, 1, {}};

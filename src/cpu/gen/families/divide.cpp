@@ -1,0 +1,55 @@
+// DIVU and DIVS: the whole of Dn divided by a word source, the quotient in
+// the low word and the remainder in the high word. The division time,
+// worked out from the operands, is charged before the final prefetch; a
+// zero divisor takes exception 5 with PC past the instruction.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DIVU || form.mnemonic == MN_DIVS; }
+
+// The source fetch and the final prefetch; the division time comes on top.
+int Cycles(const InstrForm &form)
+{
+	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
+	return 4 * (form.length / 2) + (memory ? 4 : 0) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
+}
+
+void Write(Handler &h)
+{
+	const bool is_signed = h.form.mnemonic == MN_DIVS;
+	h.begin(h.form.mnemonic, Cycles(h.form));
+	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
+	const std::string reg = h.dst_reg();
+	h.line("const uint32_t dividend = m68k_dreg(%s);", reg.c_str());
+	// DIVU clears the flags before the zero test, DIVS after it.
+	if (!is_signed)
+		h.line("regflags.nzvc = 0;");
+	h.code.open("if ((src & 0xFFFF) == 0)");
+	h.pc_add(h.form.length);
+	h.line("m68k_exception(5);");
+	h.leave();
+	h.code.close();
+	if (is_signed) {
+		h.line("regflags.nzvc = 0;");
+		h.line("const int cycles = m68k_divs_cycles_68000(static_cast<int32_t>(dividend), static_cast<int16_t>(src));");
+	} else {
+		h.line("const int cycles = m68k_divu_cycles_68000(dividend, static_cast<uint16_t>(src));");
+	}
+	h.code.open("if (cycles > 4)");
+	h.be.internal_expr(h, "cycles - 4");
+	h.code.close();
+	h.ir_sample_final();
+	h.line("uint32_t flags;");
+	h.line("m68k_dreg(%s) = sem_%s(dividend, src, flags);", reg.c_str(), is_signed ? "divs" : "divu");
+	h.line("regflags.nzvc = flags;");
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_divide = {"divide", Claims, Write, 0, {}};

@@ -1,0 +1,64 @@
+// EOR Dn,<ea>: exclusive OR of a data register into a data register or,
+// read-modify-write, into memory. Unlike the arithmetic read-modify-write
+// instructions, EOR stores its flags before the final prefetch.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xB && form.mnemonic == MN_EOR; }
+
+int Cycles(const InstrForm &form)
+{
+	const bool is_long = form.size == OPERAND_SIZE_LONG;
+	if (form.dst_mode == Dreg)
+		return is_long ? 8 : 4;
+	int cycles = 4 * (form.length / 2) + (is_long ? 16 : 8);
+	if (Operand_HasAddressCycles(form.dst_mode))
+		cycles += 2;
+	return cycles;
+}
+
+void WriteRegisterForm(Handler &h)
+{
+	const int size = h.form.size;
+	const std::string src = h.src_reg(), dst = h.dst_reg();
+	h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
+	       Ea_RegisterValue(Dreg, size, src).c_str());
+	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.ir_sample_final();
+	if (size == OPERAND_SIZE_LONG)
+		h.internal(4);
+	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", dst.c_str(), dst.c_str(), size);
+	h.pc_add(2);
+	h.leave();
+}
+
+// The address error of an odd destination is reported as a read: the read
+// comes first.
+void WriteMemoryForm(Handler &h)
+{
+	const int size = h.form.size;
+	const EaOperand ea = Operand_ReadModify(h, size);
+	h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
+	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.ir_sample_final();
+	Operand_WriteBack(h, ea, "result");
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	h.begin(MN_EOR, Cycles(h.form));
+	if (h.form.dst_mode == Dreg)
+		WriteRegisterForm(h);
+	else
+		WriteMemoryForm(h);
+}
+
+} // namespace
+
+const Family family_eor = {"eor", Claims, Write, 0, {}};

@@ -1,0 +1,48 @@
+// The list of instruction families. A new family: one file in this folder
+// defining `const Family family_<name>`, its declaration in families.h and
+// one line here.
+#include "cpu/gen/families/families.h"
+
+namespace {
+
+const Family *const family_list[] = {
+	&family_immediate,
+	&family_bits,
+	&family_movep,
+	&family_move,
+	&family_quick,
+	&family_scc,
+	&family_dbcc,
+	&family_branch,
+	&family_moveq_exg,
+	&family_or_and,
+	&family_divide,
+	&family_multiply,
+	&family_negate,
+	&family_srmove,
+	&family_control,
+	&family_movem,
+	&family_single,
+	&family_traps,
+	&family_frames,
+	&family_bcd,
+	&family_addsub,
+	&family_addasuba,
+	&family_addxsubx,
+	&family_compare,
+	&family_eor,
+	&family_shiftreg,
+	&family_shiftmem,
+};
+
+} // namespace
+
+std::span<const Family *const> Family_List() { return family_list; }
+
+const Family *Family_Find(const InstrForm &form, int level)
+{
+	for (const Family *family : family_list)
+		if (family->claims(form, level))
+			return family;
+	return nullptr;
+}

@@ -1,0 +1,32 @@
+// Every instruction family of the generator, one per file of this folder.
+#pragma once
+
+#include "cpu/gen/family.h"
+
+extern const Family family_immediate; // ORI ANDI SUBI ADDI EORI CMPI, to CCR and SR
+extern const Family family_bits;      // BTST BCHG BCLR BSET, static and dynamic
+extern const Family family_movep;     // MOVEP
+extern const Family family_move;      // MOVE, MOVEA
+extern const Family family_quick;     // ADDQ SUBQ
+extern const Family family_scc;       // Scc
+extern const Family family_dbcc;      // DBcc
+extern const Family family_branch;    // BRA BSR Bcc
+extern const Family family_moveq_exg; // MOVEQ EXG
+extern const Family family_or_and;    // OR AND with a data register
+extern const Family family_divide;    // DIVU DIVS
+extern const Family family_multiply;  // MULU MULS
+extern const Family family_bcd;       // SBCD ABCD
+extern const Family family_addsub;    // ADD SUB with a data register
+extern const Family family_addasuba;  // ADDA SUBA
+extern const Family family_addxsubx;  // ADDX SUBX
+extern const Family family_compare;   // CMP CMPA CMPM
+extern const Family family_eor;       // EOR with a data register
+extern const Family family_shiftreg;  // ASd LSd ROXd ROd on a data register
+extern const Family family_shiftmem;  // ASd LSd ROXd ROd on a memory word
+extern const Family family_negate;    // NEGX CLR NEG NOT
+extern const Family family_srmove;    // MOVE from SR, from CCR, to CCR, to SR
+extern const Family family_control;   // LEA PEA JMP JSR CHK
+extern const Family family_movem;     // MOVEM
+extern const Family family_single;    // NBCD SWAP EXT TST TAS
+extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
+extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR

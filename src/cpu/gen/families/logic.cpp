@@ -1,0 +1,76 @@
+// OR and AND with a data register on one side: <ea>,Dn into the register,
+// and Dn,<ea> as a read-modify-write of memory. The flags word is stored
+// whole (N and Z from the result, V and C cleared) before the final
+// prefetch; X is never written.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int)
+{
+	const int line = form.opcode >> 12;
+	if (line != 8 && line != 0xC)
+		return false;
+	return form.mnemonic == MN_OR || form.mnemonic == MN_AND;
+}
+
+bool IsMemoryDestination(const InstrForm &form) { return (form.opcode & 0x100) != 0; }
+
+// 4 per prefetch, read and write plus the internal cycles.
+int Cycles(const InstrForm &form)
+{
+	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
+	int cycles = 4 * (form.length / 2);
+	if (IsMemoryDestination(form))
+		return cycles + 8 * words + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
+	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
+	if (memory)
+		cycles += 4 * words + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
+	if (form.size == OPERAND_SIZE_LONG)
+		cycles += memory ? 2 : 4;
+	return cycles;
+}
+
+const char *Operator(int mnemonic) { return mnemonic == MN_OR ? "|" : "&"; }
+
+void WriteRegisterDestination(Handler &h)
+{
+	const int size = h.form.size;
+	Operand_ReadSource(h, size, "src");
+	const std::string reg = h.dst_reg();
+	h.line("const uint32_t result = %s %s src;", Ea_RegisterValue(Dreg, size, reg).c_str(), Operator(h.form.mnemonic));
+	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.ir_sample_final();
+	if (size == OPERAND_SIZE_LONG)
+		h.internal(h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2);
+	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+}
+
+void WriteMemoryDestination(Handler &h)
+{
+	const int size = h.form.size;
+	const std::string reg = h.src_reg();
+	const EaOperand ea = Operand_ReadModify(h, size);
+	h.line("const uint32_t result = dst %s %s;", Operator(h.form.mnemonic), Ea_RegisterValue(Dreg, size, reg).c_str());
+	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.ir_sample_final();
+	Operand_WriteBack(h, ea, "result");
+}
+
+void Write(Handler &h)
+{
+	h.begin(h.form.mnemonic, Cycles(h.form));
+	if (IsMemoryDestination(h.form))
+		WriteMemoryDestination(h);
+	else
+		WriteRegisterDestination(h);
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_or_and = {"or_and", Claims, Write, 0, {}};

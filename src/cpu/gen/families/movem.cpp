@@ -1,0 +1,115 @@
+// MOVEM: a list of registers to or from consecutive memory words or longs.
+// The mask is the word after the opcode; -(An) walks it in reverse (bit 0 is
+// A7), every other mode from D0 up to A7.
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int)
+{
+	return form.opcode >= 0x4800 && form.opcode <= 0x4CFF &&
+	       (form.mnemonic == MN_MVMLE || form.mnemonic == MN_MVMEL);
+}
+
+// The start address after the mask word and its refill.
+std::string StartAddress(Handler &h, int mode)
+{
+	switch (mode) {
+	case Aind: case Aipi: case Apdi:
+		h.line("uint32_t address = m68k_areg(%s);", h.dst_reg().c_str());
+		return "address";
+	default: {
+		const std::string reg = mode >= absw ? "0" : h.dst_reg();
+		const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, reg, "start", false);
+		h.line("uint32_t address = %s;", ea.address.c_str());
+		return "address";
+	}
+	}
+}
+
+void WriteToMemory(Handler &h, int mode, bool is_long)
+{
+	if (mode == Apdi) {
+		// Each register goes below the last; a listed An is stored with its
+		// value from before the instruction.
+		h.code.open("for (int bit = 0; bit < 16; bit++)");
+		h.code.open("if (mask & (1u << bit))");
+		h.line("const uint32_t value = regs.regs[15 - bit];");
+		if (is_long) {
+			h.write(1, "address - 4", "value >> 16");
+			h.write(1, "address - 2", "value & 0xFFFF");
+			h.line("address -= 4;");
+		} else {
+			h.line("address -= 2;");
+			h.write(1, "address", "value & 0xFFFF");
+		}
+		h.code.close();
+		h.code.close();
+		h.line("m68k_areg(%s) = address;", h.dst_reg().c_str());
+		return;
+	}
+	h.code.open("for (int bit = 0; bit < 16; bit++)");
+	h.code.open("if (mask & (1u << bit))");
+	h.line("const uint32_t value = regs.regs[bit];");
+	if (is_long) {
+		h.write(1, "address", "value >> 16");
+		h.write(1, "address + 2", "value & 0xFFFF");
+		h.line("address += 4;");
+	} else {
+		h.write(1, "address", "value & 0xFFFF");
+		h.line("address += 2;");
+	}
+	h.code.close();
+	h.code.close();
+}
+
+// Words are sign-extended into data registers too. One more word is read
+// after the list; (An)+ then leaves An at the final address.
+void WriteToRegisters(Handler &h, int mode, bool is_long)
+{
+	h.code.open("for (int bit = 0; bit < 16; bit++)");
+	h.code.open("if (mask & (1u << bit))");
+	if (is_long) {
+		h.line("uint32_t value = %s << 16;", h.read(1, "address").c_str());
+		h.line("value |= %s;", h.read(1, "address + 2").c_str());
+		h.line("regs.regs[bit] = value;");
+		h.line("address += 4;");
+	} else {
+		h.line("regs.regs[bit] = sem_sext16(%s);", h.read(1, "address").c_str());
+		h.line("address += 2;");
+	}
+	h.code.close();
+	h.code.close();
+	h.line("%s;", h.read(1, "address").c_str());
+	if (mode == Aipi)
+		h.line("m68k_areg(%s) = address;", h.dst_reg().c_str());
+}
+
+void Write(Handler &h)
+{
+	const bool to_memory = h.form.mnemonic == MN_MVMLE;
+	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
+	const int mode = h.form.dst_mode;
+	const bool indexed = mode == Ad8r || mode == PC8r;
+	h.begin(h.form.mnemonic, 4 * (h.form.length / 2) + (to_memory ? 0 : 4) + (indexed ? 2 : 0));
+	h.take_word("mask");
+	const std::string address = StartAddress(h, mode);
+	// Only the start address is tested; the 68000 reports an odd MOVEM
+	// address in the direction of the transfer.
+	const int k = h.form.length < 6 ? 6 : h.form.length;
+	h.odd_test(address, k, to_memory);
+	h.offset(k);
+	if (to_memory)
+		WriteToMemory(h, mode, is_long);
+	else
+		WriteToRegisters(h, mode, is_long);
+	h.ir_sample_final();
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_movem = {"movem", Claims, Write, 0, {}};

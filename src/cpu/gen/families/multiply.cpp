@@ -1,0 +1,38 @@
+// MULU and MULS: the low word of Dn times a word source into all of Dn. The
+// time that depends on the source's bit pattern comes after the final
+// prefetch.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_MULU || form.mnemonic == MN_MULS; }
+
+// 38 (a source word with no bits counted) plus the source fetch.
+int Cycles(const InstrForm &form)
+{
+	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
+	return 34 + 4 * (form.length / 2) + (memory ? 4 : 0) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
+}
+
+void Write(Handler &h)
+{
+	const bool is_signed = h.form.mnemonic == MN_MULS;
+	h.begin(h.form.mnemonic, Cycles(h.form));
+	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
+	const std::string reg = h.dst_reg();
+	h.ir_sample_final();
+	h.line("uint32_t flags;");
+	h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
+	h.line("regflags.nzvc = flags;");
+	h.be.internal_expr(h, std::string(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"));
+	h.line("m68k_dreg(%s) = product;", reg.c_str());
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_multiply = {"multiply", Claims, Write, 0, {}};

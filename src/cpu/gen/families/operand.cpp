@@ -1,0 +1,48 @@
+// Operand steps shared by the families of lines 5-C.
+#include "cpu/gen/families/operand.h"
+
+#include "cpu/readcpu.h"
+
+bool Operand_HasAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
+
+void Operand_ReadSource(Handler &h, int size, const char *name)
+{
+	const int mode = h.form.src_mode;
+	if (mode == Dreg || mode == Areg) {
+		h.line("const uint32_t %s = %s;", name, Ea_RegisterValue(mode, size, h.src_reg()).c_str());
+		return;
+	}
+	if (mode == Immd) {
+		Ea_Immediate(h, size, name);
+		return;
+	}
+	const EaOperand ea = Ea_Address(h, mode, size, Operand::Src, "address", true);
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(ea.address, ea.k, false);
+	h.offset(ea.k);
+	Ea_Read(h, ea, name);
+	Ea_Update(h, ea);
+}
+
+EaOperand Operand_ReadModify(Handler &h, int size)
+{
+	const EaOperand ea = Ea_Address(h, h.form.dst_mode, size, Operand::Dst, "address", true);
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(ea.address, ea.k, false);
+	h.offset(ea.k);
+	Ea_Read(h, ea, "dst");
+	Ea_Update(h, ea);
+	return ea;
+}
+
+void Operand_WriteBack(Handler &h, const EaOperand &ea, const char *value)
+{
+	if (ea.size == OPERAND_SIZE_LONG) {
+		h.write(1, ea.address + " + 2", std::string(value) + " & 0xFFFF");
+		h.sample();
+		h.write(1, ea.address, std::string(value) + " >> 16");
+	} else {
+		h.sample();
+		h.write(ea.size, ea.address, value);
+	}
+}

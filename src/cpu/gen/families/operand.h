@@ -1,0 +1,26 @@
+// Operand steps shared by the families of lines 5-C: the source operand of
+// an <ea>,Dn form and the read of a read-modify-write memory operand, each
+// with its odd-address test, bus-error PC offset and (An)+ / -(An) update.
+#pragma once
+
+#include "cpu/gen/ea.h"
+
+// Reads the source of h.form (its src_mode) at `size` into `const uint32_t
+// <name>` (a long read from memory is a plain uint32_t): a register value, an
+// immediate from the extension words, or memory by the mode's sequence with
+// the odd test of a word or long (an address error on read), the bus-error
+// PC offset and the register update after the read.
+void Operand_ReadSource(Handler &h, int size, const char *name);
+
+// The memory destination of a read-modify-write (h.form's dst_mode): the
+// address into `address`, the odd test of a word or long, the bus-error PC
+// offset stored once, the read into `dst` and the register update.
+EaOperand Operand_ReadModify(Handler &h, int size);
+
+// The writes of a read-modify-write after the final prefetch: a byte or word
+// after a copy of the interrupt level; a long low word first, the copy, then
+// the high word.
+void Operand_WriteBack(Handler &h, const EaOperand &ea, const char *value);
+
+// True for the modes whose address takes 2 internal cycles before any access.
+bool Operand_HasAddressCycles(int mode);

@@ -1,0 +1,80 @@
+// ADDQ and SUBQ: a quick value of 1-8 from opcode bits 11-9 added to or
+// subtracted from a data register, an address register (all 32 bits, no
+// flags) or a memory operand (read-modify-write).
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int)
+{
+	if ((form.opcode >> 12) != 5 || form.src_imm_kind != static_cast<int>(IMM_KIND_QUICK))
+		return false;
+	switch (form.mnemonic) {
+	case MN_ADD: case MN_SUB: case MN_ADDA: case MN_SUBA: return true;
+	default: return false;
+	}
+}
+
+// 4 per prefetch, read and write plus the internal cycles.
+int Cycles(const InstrForm &form)
+{
+	const bool is_long = form.size == OPERAND_SIZE_LONG;
+	switch (form.dst_mode) {
+	case Dreg: return is_long ? 8 : 4;
+	case Areg: return 8;
+	default:
+		return 4 * (form.length / 2) + 8 * (is_long ? 2 : 1) + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
+	}
+}
+
+void Write(Handler &h)
+{
+	const InstrForm &form = h.form;
+	const int size = form.size;
+	const bool add = form.mnemonic == MN_ADD || form.mnemonic == MN_ADDA;
+	const char *operation = add ? "sem_add" : "sem_sub";
+	h.begin(form.mnemonic, Cycles(form));
+	h.line("const uint32_t src = quick_value_table[(opcode >> 9) & 7];");
+	switch (form.dst_mode) {
+	case Dreg: {
+		const std::string reg = h.dst_reg();
+		h.ir_sample_final();
+		if (size == OPERAND_SIZE_LONG)
+			h.internal(4);
+		h.line("uint32_t flags;");
+		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
+		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
+		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+		h.line("regflags.x = flags;");
+		h.line("regflags.nzvc = flags;");
+		break;
+	}
+	case Areg: {
+		// The whole register, whatever the size; the flags stay.
+		const std::string reg = h.dst_reg();
+		h.ir_sample_final();
+		h.internal(4);
+		h.line("m68k_areg(%s) %s= src;", reg.c_str(), add ? "+" : "-");
+		break;
+	}
+	default: {
+		const EaOperand ea = Operand_ReadModify(h, size);
+		h.ir_sample_final();
+		h.line("uint32_t flags;");
+		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
+		h.line("regflags.x = flags;");
+		h.line("regflags.nzvc = flags;");
+		Operand_WriteBack(h, ea, "result");
+		break;
+	}
+	}
+	h.pc_add(form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_quick = {"quick", Claims, Write, 0, {}};

@@ -1,0 +1,63 @@
+// Scc: a byte set to 0xFF when the condition holds and to 0x00 when it does
+// not. The data-register form is the same on both CPUs; the memory forms
+// read the byte first on the 68000 (the value is dropped) and only write it
+// on the 68010. The destination is the first (source) operand of the form.
+#include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Scc; }
+
+int Condition(const InstrForm &form) { return (form.opcode >> 8) & 15; }
+
+// The 68000 reads before it writes.
+bool ReadsFirst(int level) { return level == 0; }
+
+int Cycles(const InstrForm &form, int level)
+{
+	if (form.src_mode == Dreg)
+		return 4;
+	return 4 * (form.length / 2) + (ReadsFirst(level) ? 8 : 4) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
+}
+
+// Bus-error PC offset of the write-only byte (the 68010 forms).
+int WriteOffset(int mode) { return mode == absl ? 6 : 4; }
+
+void Write(Handler &h)
+{
+	const InstrForm &form = h.form;
+	h.begin(MN_Scc, Cycles(form, h.level));
+	h.line("const bool holds = sem_condition(%d, regflags.nzvc);", Condition(form));
+	if (form.src_mode == Dreg) {
+		const std::string reg = h.src_reg();
+		h.ir_sample_final();
+		h.code.open("if (holds)");
+		h.internal(2);
+		h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str());
+		h.code.otherwise();
+		h.line("m68k_dreg(%s) &= ~0xFFu;", reg.c_str());
+		h.code.close();
+	} else {
+		const EaOperand ea = Ea_Address(h, form.src_mode, OPERAND_SIZE_BYTE, Operand::Src, "address", true);
+		if (ReadsFirst(h.level)) {
+			h.offset(ea.k);
+			h.line("%s;", h.read(OPERAND_SIZE_BYTE, ea.address).c_str());
+			Ea_Update(h, ea);
+		} else {
+			Ea_Update(h, ea);
+			h.offset(WriteOffset(form.src_mode));
+		}
+		h.ir_sample_final();
+		h.sample();
+		h.write(OPERAND_SIZE_BYTE, ea.address, "holds ? 0xFF : 0x00");
+	}
+	h.pc_add(form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_scc = {"scc", Claims, Write, 0, {}};

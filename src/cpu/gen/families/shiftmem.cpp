@@ -1,0 +1,68 @@
+// The memory forms of the eight shifts and rotates: one word, one bit,
+// read-modify-write.
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+struct ShiftKind {
+	int mnemonic;
+	const char *operation; // the semantics function, applied with a count of 1
+	bool sets_x;
+};
+
+constexpr ShiftKind shift_kinds[] = {
+	{MN_ASRW, "sem_asr", true},   {MN_ASLW, "sem_asl", true},   {MN_LSRW, "sem_lsr", true},
+	{MN_LSLW, "sem_lsl", true},   {MN_ROXRW, "sem_roxr", true}, {MN_ROXLW, "sem_roxl", true},
+	{MN_RORW, "sem_ror", false},  {MN_ROLW, "sem_rol", false},
+};
+
+const ShiftKind *KindOf(int mnemonic)
+{
+	for (const ShiftKind &kind : shift_kinds)
+		if (kind.mnemonic == mnemonic)
+			return &kind;
+	return nullptr;
+}
+
+bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xE && KindOf(form.mnemonic) != nullptr; }
+
+int Cycles(const InstrForm &form)
+{
+	int cycles = 4 * (form.length / 2) + 8;
+	if (form.src_mode == Apdi || form.src_mode == Ad8r)
+		cycles += 2;
+	return cycles;
+}
+
+// An odd address is reported as a read: the read comes first.
+void Write(Handler &h)
+{
+	const ShiftKind &kind = *KindOf(h.form.mnemonic);
+	h.begin(kind.mnemonic, Cycles(h.form));
+	const EaOperand ea = Ea_Address(h, h.form.src_mode, OPERAND_SIZE_WORD, Operand::Src, "address", true);
+	h.odd_test(ea.address, ea.k, false);
+	h.offset(ea.k);
+	Ea_Read(h, ea, "value");
+	Ea_Update(h, ea);
+	h.ir_sample_final();
+	h.line("uint32_t flags;");
+	if (kind.sets_x) {
+		h.line("uint32_t x = regflags.x;");
+		h.line("const uint32_t result = %s(value, 1, 1, flags, x);", kind.operation);
+		h.line("regflags.x = x;");
+	} else {
+		h.line("const uint32_t result = %s(value, 1, 1, flags);", kind.operation);
+	}
+	h.line("regflags.nzvc = flags;");
+	h.sample();
+	h.write(OPERAND_SIZE_WORD, ea.address, "result");
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_shiftmem = {"shiftmem", Claims, Write, 0, {}};

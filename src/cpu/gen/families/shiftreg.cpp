@@ -1,0 +1,66 @@
+// ASR, ASL, LSR, LSL, ROXR, ROXL, ROR and ROL on a data register, by an
+// immediate count of 1-8 or by the low 6 bits of a data register. The only
+// bus access is the final prefetch; the shift then spends 2 internal cycles
+// per bit.
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+struct ShiftKind {
+	int mnemonic;
+	const char *operation; // the semantics function
+	bool sets_x;           // ROL and ROR leave X alone
+};
+
+constexpr ShiftKind shift_kinds[] = {
+	{MN_ASR, "sem_asr", true},   {MN_ASL, "sem_asl", true},   {MN_LSR, "sem_lsr", true},
+	{MN_LSL, "sem_lsl", true},   {MN_ROXR, "sem_roxr", true}, {MN_ROXL, "sem_roxl", true},
+	{MN_ROR, "sem_ror", false},  {MN_ROL, "sem_rol", false},
+};
+
+const ShiftKind *KindOf(int mnemonic)
+{
+	for (const ShiftKind &kind : shift_kinds)
+		if (kind.mnemonic == mnemonic)
+			return &kind;
+	return nullptr;
+}
+
+bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xE && KindOf(form.mnemonic) != nullptr; }
+
+void Write(Handler &h)
+{
+	const ShiftKind &kind = *KindOf(h.form.mnemonic);
+	const int size = h.form.size;
+	const bool is_long = size == OPERAND_SIZE_LONG;
+	h.begin(kind.mnemonic, is_long ? 8 : 6);
+	h.ir_sample_final();
+	// The count field names the count (0 meaning 8) or the count register.
+	if (h.form.src_mode == Dreg)
+		h.line("const int count = static_cast<int>(m68k_dreg(%s) & 63);", h.src_reg().c_str());
+	else
+		h.line("const int count = static_cast<int>(quick_value_table[(opcode >> 9) & 7]);");
+	const std::string reg = h.dst_reg();
+	h.line("uint32_t flags;");
+	if (kind.sets_x) {
+		h.line("uint32_t x = regflags.x;");
+		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags, x);", kind.operation, reg.c_str(), size);
+		h.line("regflags.x = x;");
+	} else {
+		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags);", kind.operation, reg.c_str(), size);
+	}
+	h.line("regflags.nzvc = flags;");
+	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
+	// rotates by nothing and still spends 18 cycles on it.
+	h.be.internal_expr(h, std::string(is_long ? "4" : "2") + " + 2 * count");
+	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+	h.pc_add(2);
+	h.leave();
+}
+
+} // namespace
+
+const Family family_shiftreg = {"shiftreg", Claims, Write, 0, {}};

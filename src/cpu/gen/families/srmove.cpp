@@ -1,0 +1,123 @@
+// The moves between the status register and an operand: MOVE from SR (the
+// 68000's unprivileged set and the 68010's privileged one), the 68010's MOVE
+// from CCR, and MOVE to CCR and to SR.
+#include "cpu/gen/ea.h"
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+// The register field, declared only for the modes that use a register.
+std::string EaReg(Handler &h, int mode, bool source = true)
+{
+	if (mode >= absw)
+		return "0";
+	return source ? h.src_reg() : h.dst_reg();
+}
+
+bool Claims(const InstrForm &form, int)
+{
+	return form.opcode >= 0x4000 && form.opcode <= 0x46FF &&
+	       (form.mnemonic == MN_MVSR2 || form.mnemonic == MN_MV2SR);
+}
+
+bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
+
+void PrivilegeTest(Handler &h)
+{
+	h.code.open("if (!regs.s)");
+	h.line("m68k_exception(8);");
+	h.leave();
+	h.code.close();
+}
+
+// MOVE from SR and from CCR. The SR form writes its destination twice: first
+// the SR word as it stood (with bit 4 set), then, after the final prefetch,
+// the freshly composed one.
+void WriteFrom(Handler &h)
+{
+	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
+	const int mode = h.form.src_mode;
+	const int writes = ccr ? 1 : 2;
+	h.begin(MN_MVSR2, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 4 * writes + (InternalAddressCycles(mode) ? 2 : 0));
+	if (!ccr && h.level >= 1)
+		PrivilegeTest(h);
+	const std::string reg = EaReg(h, mode);
+	if (mode == Dreg) {
+		h.ir_sample_final();
+		h.internal(2);
+		h.line("m68k_compose_sr();");
+		h.line("m68k_dreg(%s) = (m68k_dreg(%s) & 0xFFFF0000u) | %s;", reg.c_str(), reg.c_str(),
+		       ccr ? "(regs.sr & 0xFFu)" : "regs.sr");
+		h.pc_add(2);
+		h.leave();
+		return;
+	}
+	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, reg, "address", true);
+	const int k = mode == absl ? 6 : 4;
+	h.odd_test(ea.address, k, true);
+	Ea_Update(h, ea);
+	h.offset(k);
+	if (!ccr)
+		h.write(1, ea.address, "regs.sr | 0x10u");
+	h.ir_sample_final();
+	h.line("m68k_compose_sr();");
+	h.sample();
+	h.write(1, ea.address, ccr ? "regs.sr & 0xFFu" : "regs.sr");
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// MOVE to CCR and to SR: the new SR takes effect before the refill at the
+// next instruction, so an interrupt that the new mask admits comes next.
+void WriteTo(Handler &h)
+{
+	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
+	const int mode = h.form.src_mode;
+	const bool memory = mode != Dreg && mode != Immd;
+	int cycles = 4 * (h.form.length / 2 - 1) + (memory ? 4 : 0) + 4 + 8;
+	if (InternalAddressCycles(mode))
+		cycles += 2;
+	h.begin(MN_MV2SR, cycles);
+	if (!ccr)
+		PrivilegeTest(h);
+	if (mode == Dreg) {
+		const std::string reg = h.src_reg();
+		h.line("const uint32_t src = m68k_dreg(%s) & 0xFFFF;", reg.c_str());
+	} else if (mode == Immd) {
+		Ea_Immediate(h, OPERAND_SIZE_WORD, "src");
+	} else {
+		const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, EaReg(h, mode), "address", true);
+		h.odd_test(ea.address, ea.k, false);
+		h.offset(ea.k);
+		Ea_Read(h, ea, "src");
+		Ea_Update(h, ea);
+	}
+	h.internal(4);
+	if (ccr) {
+		h.line("m68k_compose_sr();");
+		h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (src & 0xFFu));");
+	} else {
+		h.line("regs.sr = static_cast<uint16_t>(src);");
+	}
+	h.line("m68k_apply_sr();");
+	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.pc_add(h.form.length);
+	h.prefetch(0);
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+	h.leave();
+}
+
+void Write(Handler &h)
+{
+	if (h.form.mnemonic == MN_MVSR2)
+		WriteFrom(h);
+	else
+		WriteTo(h);
+}
+
+} // namespace
+
+const Family family_srmove = {"srmove", Claims, Write, 0, {}};

@@ -1,0 +1,100 @@
+// TRAP, TRAPV, the moves to and from USP, RESET, NOP and STOP: the one-word
+// control instructions of 0x4E40-0x4E77 that do not unwind a stack frame.
+#include "cpu/gen/families/families.h"
+#include "cpu/mnemonics.h"
+
+namespace {
+
+bool Claims(const InstrForm &form, int)
+{
+	if (form.opcode < 0x4E40 || form.opcode > 0x4E7F)
+		return false;
+	switch (form.mnemonic) {
+	case MN_TRAP: case MN_TRAPV: case MN_MVR2USP: case MN_MVUSP2R:
+	case MN_RESET: case MN_NOP: case MN_STOP:
+		return true;
+	default:
+		// MOVEC (68010) joins here with m68k_movec_read and m68k_movec_write.
+		return false;
+	}
+}
+
+void PrivilegeTest(Handler &h)
+{
+	h.code.open("if (!regs.s)");
+	h.line("m68k_exception(8);");
+	h.leave();
+	h.code.close();
+}
+
+int Cycles(int mnemonic)
+{
+	switch (mnemonic) {
+	case MN_RESET: return 132;
+	case MN_STOP: return 8;
+	default: return 4;
+	}
+}
+
+void Write(Handler &h)
+{
+	const int mnemonic = h.form.mnemonic;
+	h.begin(mnemonic, Cycles(mnemonic));
+	switch (mnemonic) {
+	case MN_TRAP:
+		// The exception sequence makes every bus cycle; it stacks the PC after the TRAP.
+		h.pc_add(2);
+		h.line("m68k_exception(32 + static_cast<int>(opcode & 15));");
+		break;
+	case MN_TRAPV:
+		h.pc_add(2);
+		h.ir();
+		h.sample();
+		h.prefetch(2);
+		h.code.open("if (regflags.nzvc & CCR_NZVC_V)");
+		h.line("m68k_exception(7);");
+		h.code.close();
+		break;
+	case MN_NOP:
+		h.ir_sample_final();
+		h.pc_add(2);
+		break;
+	case MN_MVR2USP:
+	case MN_MVUSP2R: {
+		PrivilegeTest(h);
+		const std::string reg = h.src_reg();
+		h.ir_sample_final();
+		if (mnemonic == MN_MVR2USP)
+			h.line("regs.usp = m68k_areg(%s);", reg.c_str());
+		else
+			h.line("m68k_areg(%s) = regs.usp;", reg.c_str());
+		h.pc_add(2);
+		break;
+	}
+	case MN_RESET:
+		// The devices see the RESET line after the prefetch; the word after
+		// RESET is fetched again once they are reset.
+		PrivilegeTest(h);
+		h.ir_sample_final();
+		h.line("m68k_reset_instruction();");
+		h.pc_add(2);
+		h.internal(128);
+		h.prefetch(2);
+		break;
+	default:
+		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
+		PrivilegeTest(h);
+		h.line("regs.sr = regs.irc;");
+		h.internal(8);
+		h.line("m68k_apply_sr();");
+		h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+		h.line("m68k_stop();");
+		h.pc_add(4);
+		break;
+	}
+	h.leave();
+}
+
+} // namespace
+
+const Family family_traps = {"traps", Claims, Write, 0, {}};

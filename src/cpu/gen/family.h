@@ -1,0 +1,40 @@
+// Instruction families: each file of cpu/gen/families/ writes the handlers
+// of one group of instructions (the immediate instructions, the bit
+// instructions, MOVE ...) and is entered once in family_list
+// (cpu/gen/families/families.cpp). For every base opcode of a table the
+// generator asks the families in list order; the first that claims it
+// writes its handler. A base that no family claims gets the stand-in
+// handler <prefix>_unwritten, which takes the illegal-instruction exception.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "cpu/gen/backend.h"
+#include "cpu/gen/describe.h"
+
+// A table row whose fields differ from the defaults (length = the form's
+// length, branch = the family's branch flag). level -1 means every level.
+struct RowOverride {
+	uint16_t opcode;
+	int8_t level;
+	int8_t length;  // -1: keep the form's length
+	int8_t branch;  // -1: keep the family's flag
+};
+
+struct Family {
+	const char *name;
+	// True for the bases this family writes at table level `level`.
+	bool (*claims)(const InstrForm &form, int level);
+	// Writes the handler body of h.form for h.level, from the first
+	// statement to the last return.
+	void (*write)(Handler &h);
+	uint8_t branch;                     // branch flag of the family's rows
+	std::span<const RowOverride> rows;  // irregular rows, by opcode
+};
+
+// The registered families, in the order they are asked.
+std::span<const Family *const> Family_List();
+
+// The family that writes `form` at `level`, null when none does yet.
+const Family *Family_Find(const InstrForm &form, int level);

@@ -1,0 +1,28 @@
+// dovrin_cpugen: writes every generated handler table of the CPU core from
+// the one instruction description. Usage: dovrin_cpugen <output folder>.
+#include <cstdio>
+#include <vector>
+
+#include "cpu/gen/ce000.h"
+#include "cpu/gen/describe.h"
+#include "cpu/gen/emit.h"
+
+int main(int argc, char **argv)
+{
+	if (argc != 2) {
+		fprintf(stderr, "usage: dovrin_cpugen <output folder>\n");
+		return 2;
+	}
+	const std::string folder = argv[1];
+	Description description;
+	if (!Describe_Build(description))
+		return 1;
+
+	Ce000Backend ce000;
+	std::vector<Backend *> backends = {&ce000};
+	bool ok = true;
+	for (Backend *backend : backends)
+		ok = Emit_Backend(*backend, description, folder) && ok;
+	ok = Emit_TableHeader(backends, folder) && ok;
+	return ok ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+// What the generated handlers of the 68000/68010 families call besides the
+// CPU core's interfaces: the prefetch into irc, internal cycles (charged
+// only at a non-negative speed setting) and the index of a brief extension
+// word. Included first by every generated file of these families.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
+#include "cpu/faults.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+#include "cpu/muldiv.h"
+#include "cpu/semantics.h"
+
+// P(k): the instruction-stream word at PC + k into irc.
+inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetch_word(offset)); }
+
+// I(n): n internal cycles. With a negative speed setting the CPU runs as
+// fast as it can: internal cycles are left out, bus accesses still cost.
+inline void ce000_internal(int cycles)
+{
+	if (current_cpu_config.speed >= 0)
+		x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
+}
+
+// Index plus displacement of a brief extension word: register bits 15-12
+// (D0-D7, A0-A7), bit 11 long or sign-extended low word, displacement in bits
+// 7-0; bits 10-8 (no scale on the 68000) are ignored.
+inline uint32_t ce000_brief_index(uint32_t extension)
+{
+	const uint32_t reg = regs.regs[(extension >> 12) & 15];
+	const uint32_t index = (extension & 0x800) ? reg : sem_sext16(reg);
+	return index + sem_sext8(extension);
+}

@@ -1,0 +1,163 @@
+// Shared by the structural tests of the generated instruction families of
+// lines 8-E: the rows of a family in both cycle-exact tables, and runs of
+// one handler on the recording bus compared with the expected sequence,
+// cycles, results and address errors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ce000_handlers.h"
+#include "cpu/cputbl.h"
+#include "cpu/exceptions.h"
+#include "cpu/m68kcore.h"
+#include "cpu/readcpu.h"
+#include "cpu/recording_bus.h"
+
+namespace family_test {
+
+inline const std::vector<DecodedInstruction> &Decoded()
+{
+	static const std::vector<DecodedInstruction> table = [] {
+		std::vector<DecodedInstruction> t(OPCODE_COUNT);
+		readcpu_decode(instruction_definition_table, t.data(), readcpu_default_error);
+		readcpu_merge(t.data(), readcpu_default_error);
+		return t;
+	}();
+	return table;
+}
+
+// The row serving `opcode` (its own or its merged base's), null when none.
+inline const OpcodeTableEntry *RowFor(const OpcodeTableEntry *table, uint32_t opcode)
+{
+	const DecodedInstruction &d = Decoded()[opcode];
+	const uint32_t base = d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) : opcode;
+	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
+		if (row->opcode == base)
+			return row;
+	return nullptr;
+}
+
+inline cpuop_func HandlerFor(uint32_t opcode)
+{
+	const OpcodeTableEntry *row = RowFor(handler_table_ce000_68000, opcode);
+	return row != nullptr ? row->handler : nullptr;
+}
+
+// The rows of the 68000 table in opcode line `line` whose instruction is
+// one of `mnemonics`; each must stand with the same handler, length and
+// branch flag in the 68010 table, and none may be the stand-in.
+inline std::vector<OpcodeTableEntry> FamilyRows(int line, std::initializer_list<int> mnemonics)
+{
+	std::vector<OpcodeTableEntry> rows;
+	for (const OpcodeTableEntry *row = handler_table_ce000_68000; row->handler != nullptr; row++) {
+		if ((row->opcode >> 12) != line)
+			continue;
+		bool member = false;
+		for (int m : mnemonics)
+			member = member || Decoded()[row->opcode].mnemonic == m;
+		if (!member)
+			continue;
+		rows.push_back(*row);
+		const OpcodeTableEntry *twin = RowFor(handler_table_ce000_68010, row->opcode);
+		EXPECT_NE(twin, nullptr) << std::hex << row->opcode;
+		if (twin != nullptr) {
+			EXPECT_EQ(twin->handler, row->handler) << std::hex << row->opcode;
+			EXPECT_EQ(twin->length, row->length) << std::hex << row->opcode;
+		}
+		EXPECT_NE(row->handler, handler_ce000_unwritten) << std::hex << row->opcode;
+		EXPECT_EQ(row->branch, 0) << std::hex << row->opcode;
+	}
+	return rows;
+}
+
+// One handler run: the words placed at CODE, the setup, the expected
+// recording and elapsed cycles (0: not checked), and the checks after it.
+struct SequenceCase {
+	const char *name;
+	std::vector<uint16_t> words;
+	std::function<void()> setup;
+	const char *sequence;
+	uint32_t cycles;
+	std::function<void()> check;
+};
+
+// One odd-address case: the recording before exception processing starts,
+// the program counter and address the fault reports, and the checks.
+struct AddressErrorCase {
+	const char *name;
+	std::vector<uint16_t> words;
+	std::function<void()> setup;
+	const char *sequence;
+	uint32_t fault_pc, fault_address;
+	std::function<void()> check;
+};
+
+constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C, X = CCR_X;
+constexpr uint32_t NZVC = N | Z | V | C;
+
+class FamilySequences : public RecordingBus {
+protected:
+	void RunCase(const SequenceCase &c)
+	{
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		if (c.setup)
+			c.setup();
+		const cpuop_func handler = HandlerFor(c.words[0]);
+		ASSERT_NE(handler, nullptr);
+		EXPECT_EQ(Run(handler), c.sequence);
+		if (c.cycles != 0) {
+			EXPECT_EQ(Cycles(), c.cycles);
+		}
+		if (c.check)
+			c.check();
+	}
+
+	// The fault is reported as a read: every operand of these families is
+	// read before it is written.
+	void RunAddressError(const AddressErrorCase &c)
+	{
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		if (c.setup)
+			c.setup();
+		AddressErrorInfo = {};
+		const std::string log = Run(HandlerFor(c.words[0]));
+		const std::string expected = c.sequence;
+		EXPECT_EQ(log.substr(0, expected.size()), expected);
+		if (log.size() > expected.size() && !expected.empty()) {
+			EXPECT_EQ(log[expected.size()], ' ');
+		}
+		EXPECT_EQ(AddressErrorInfo.addr_e3, c.fault_pc);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, c.fault_address);
+		EXPECT_EQ(AddressErrorInfo.write, 0);
+		EXPECT_EQ(AddressErrorInfo.op_e3, c.words[0]);
+		if (c.check)
+			c.check();
+	}
+
+	// Runs `opcode` with every address register at 0x4000 and returns the
+	// elapsed cycles; the declared count must be the same.
+	uint32_t TimedRun(uint32_t opcode)
+	{
+		Place({static_cast<uint16_t>(opcode), 0x0000, 0x4000, 0x0000});
+		for (int r = 8; r < 16; r++)
+			regs.regs[r] = 0x4000;
+		Run(HandlerFor(opcode));
+		EXPECT_EQ(static_cast<uint32_t>(instr_base_cycles), Cycles()) << std::hex << opcode;
+		return Cycles();
+	}
+};
+
+constexpr uint32_t A = RecordingBus::CODE;
+
+// Mode fields in the order of the cycle tables: Dn An (An) (An)+ -(An)
+// (d16,An) (d8,An,Xn) (xxx).W (xxx).L (d16,PC) (d8,PC,Xn) #imm
+constexpr int mode_fields[12] = {0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x39, 0x3A, 0x3B, 0x3C};
+
+} // namespace family_test

@@ -1,0 +1,433 @@
+#include "vectorrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/testdata.h"
+#include "cpu/cputbl.h"
+#include "cpu/m68k.h"
+#include "cpu/exceptions.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+// Hand-written cycle-exact handlers, as the handler contract has them: the
+// mnemonic and declared cycles first, then for a 2-byte instruction the final
+// prefetch IR, S, P(4) and PC + 2.
+void FinalPrefetch()
+{
+	regs.ir = regs.irc;
+	regs.ipl = regs.ipl_sampled;
+	regs.irc = static_cast<uint16_t>(x_fetch_word(4));
+	regs.pc += 2;
+}
+
+uint32_t HandNop(uint32_t)
+{
+	current_mnemonic = MN_NOP;
+	instr_base_cycles = 4;
+	FinalPrefetch();
+	return 0;
+}
+
+// MOVEQ #d8,Dn: sign-extended data; N and Z from it, V and C cleared, X kept.
+uint32_t HandMoveq(uint32_t opcode)
+{
+	current_mnemonic = MN_MOVE;
+	instr_base_cycles = 4;
+	const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(opcode & 0xFF)));
+	m68k_dreg((opcode >> 9) & 7) = value;
+	regflags.nzvc = ((value & 0x80000000u) ? CCR_NZVC_N : 0) | (value == 0 ? CCR_NZVC_Z : 0);
+	FinalPrefetch();
+	return 0;
+}
+
+// Every other base of the hand-made table: not part of it.
+uint32_t NotInThisTable(uint32_t opcode) { return m68k_handler_illegal(opcode); }
+
+// A cycle-exact 68000 table with a row for every 68000 base, NOP and MOVEQ
+// written by hand, installed through the real selection.
+class HandTable {
+public:
+	HandTable()
+	{
+		if (decoded_instruction_table == nullptr) {
+			readcpu_build_table();
+			readcpu_merge_table();
+		}
+		for (uint32_t op = 0; op < 65536; op++) {
+			const DecodedInstruction &d = decoded_instruction_table[op];
+			if (d.mnemonic == MN_ILLEGAL || d.merged_opcode >= 0 || d.min_level != 0)
+				continue;
+			cpuop_func handler = op == 0x4E71 ? HandNop : op == 0x7000 ? HandMoveq : NotInThisTable;
+			rows_.push_back({handler, static_cast<uint16_t>(op), 2, 0, 0, 0, {0, 0}});
+		}
+		rows_.push_back({nullptr, 0, 0, 0, 0, 0, {0, 0}});
+	}
+	const OpcodeTableEntry *Rows() const { return rows_.data(); }
+
+private:
+	std::vector<OpcodeTableEntry> rows_;
+};
+
+// The matrix has only the one slot the runner selects.
+HandlerTableMatrix &HandMatrix()
+{
+	static HandTable table;
+	static const OpcodeTableEntry *const matrix[HANDLER_LEVELS * HANDLER_MODES] = {
+		nullptr, nullptr, nullptr, nullptr, table.Rows(), nullptr,
+	};
+	return matrix;
+}
+
+class VectorRunner : public testing::Test {
+protected:
+	void SetUp() override { VectorRun_Begin(HandMatrix()); }
+	void TearDown() override { VectorRun_End(); }
+};
+
+// A NOP at $1000 in supervisor mode, as the recording would give it: one
+// prefetch read at $1004 during the instruction's 4 cycles.
+VectorTest NopTest()
+{
+	VectorTest t;
+	t.name = "000 NOP 4e71";
+	VectorState s{};
+	for (int i = 0; i < 8; i++)
+		s.d[i] = 0x11111111u * static_cast<uint32_t>(i);
+	for (int i = 0; i < 7; i++)
+		s.a[i] = 0x00200000u + 0x100u * static_cast<uint32_t>(i);
+	s.usp = 0x3000;
+	s.ssp = 0x4000;
+	s.sr = 0x2700;
+	s.pc = 0x1004;
+	s.prefetch[0] = 0x4E71;
+	s.prefetch[1] = 0x4E71;
+	s.ram = {{0x1000, 0x4E71}, {0x1002, 0x4E71}, {0x1004, 0x1234}, {0x200100, 0xABCD}};
+	t.initial = s;
+	t.final = s;
+	t.final.pc = 0x1006;
+	t.final.prefetch[1] = 0x1234;
+	t.cycles = 4;
+	t.bus = {{VECTOR_BUS_READ, 4, 6, 0x1004, 0x1234, 1, 1}};
+	return t;
+}
+
+// Faulty NOPs the comparison must catch
+uint32_t NopWithoutPrefetch(uint32_t)
+{
+	regs.ir = regs.irc;
+	regs.pc += 2;
+	return 0;
+}
+uint32_t NopWithIdleCycles(uint32_t)
+{
+	x_cycles(2 * 256);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWritingD3(uint32_t)
+{
+	m68k_dreg(3) ^= 1;
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWritingRam(uint32_t)
+{
+	x_put_word(0x200100, 0xABCE);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopSettingCarry(uint32_t)
+{
+	regflags.nzvc |= CCR_NZVC_C;
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopJumpingTooFar(uint32_t)
+{
+	FinalPrefetch();
+	regs.pc += 2;
+	return 0;
+}
+uint32_t NopReadingTwice(uint32_t)
+{
+	x_get_word(0x200100);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopSwitchingToUser(uint32_t)
+{
+	regs.sr = 0x0700;
+	m68k_apply_sr();
+	FinalPrefetch();
+	return 0;
+}
+
+} // namespace
+
+TEST_F(VectorRunner, HandWrittenNopMatchesItsRecording)
+{
+	std::string report;
+	EXPECT_TRUE(VectorRun_Test(NopTest(), report)) << report;
+	// The same in user mode, with A7 taken from USP
+	VectorTest user = NopTest();
+	user.initial.sr = user.final.sr = 0x0000;
+	EXPECT_TRUE(VectorRun_Test(user, report)) << report;
+}
+
+TEST_F(VectorRunner, EachKindOfDifferenceIsReported)
+{
+	struct Case {
+		const char *what;
+		cpuop_func handler;
+		std::vector<const char *> expected; // texts the report must hold
+	};
+	const Case cases[] = {
+		{"no final prefetch", NopWithoutPrefetch, {"IRC = $00004E71, expected $00001234", "0 cycles, expected 4",
+		                                           "bus: 0 accesses, expected 1"}},
+		{"two idle cycles too many", NopWithIdleCycles, {"6 cycles, expected 4", "at cycle 2, expected"}},
+		{"a register changed", NopWritingD3, {"D3 = $33333332, expected $33333333"}},
+		{"a memory word changed", NopWritingRam, {"RAM $200100 = $ABCE, expected $ABCD", "bus access 1: write word"}},
+		{"a flag changed", NopSettingCarry, {"SR = $00002701, expected $00002700"}},
+		{"the PC moved too far", NopJumpingTooFar, {"PC + 4 = $00001008, expected $00001006"}},
+		{"an extra read", NopReadingTwice, {"8 cycles, expected 4", "bus access 1: read word $200100"}},
+		{"switched to user mode", NopSwitchingToUser, {"SR = $00000700, expected $00002700"}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		opcode_handler_table[0x4E71] = c.handler;
+		std::string report;
+		EXPECT_FALSE(VectorRun_Test(NopTest(), report));
+		for (const char *text : c.expected)
+			EXPECT_NE(report.find(text), std::string::npos) << "missing \"" << text << "\" in:\n" << report;
+	}
+}
+
+namespace {
+uint32_t byte_write_address = 0;
+// NOP that writes the low byte of D0 at a fixed address before its prefetch
+uint32_t NopWritingByte(uint32_t)
+{
+	x_put_byte(byte_write_address, m68k_dreg(0));
+	FinalPrefetch();
+	return 0;
+}
+} // namespace
+
+TEST_F(VectorRunner, BytesAreComparedOnTheirDataLanes)
+{
+	struct Case {
+		uint32_t address;
+		uint32_t bus_address, data, uds, lds; // as the recording shows the write
+	};
+	const Case cases[] = {
+		{0x200100, 0x200100, 0x5A00, 1, 0}, // even: upper lane
+		{0x200101, 0x200100, 0x005A, 0, 1}, // odd: lower lane, word address
+		{0xFF200101, 0x200100, 0x005A, 0, 1}, // only 24 address lines
+	};
+	opcode_handler_table[0x4E71] = NopWritingByte;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.address);
+		byte_write_address = c.address;
+		VectorTest t = NopTest();
+		t.initial.d[0] = t.final.d[0] = 0x1234565A;
+		const uint16_t written = (c.address & 1) ? 0xAB5A : 0x5ACD;
+		t.final.ram.back().value = written;
+		t.cycles = 8;
+		t.bus = {{VECTOR_BUS_WRITE, 4, 5, c.bus_address, c.data, c.uds, c.lds},
+		         {VECTOR_BUS_READ, 4, 6, 0x1004, 0x1234, 1, 1}};
+		std::string report;
+		EXPECT_TRUE(VectorRun_Test(t, report)) << report;
+		// The other lane is not the one written.
+		t.bus[0].uds = !c.uds;
+		t.bus[0].lds = !c.lds;
+		EXPECT_FALSE(VectorRun_Test(t, report));
+	}
+}
+
+TEST_F(VectorRunner, IdleAndAddressErrorCyclesCountOnlyAsTime)
+{
+	// An idle cycle of 2 before the read matches a handler's I(2); an
+	// address-error cycle adds time but is no access of its own.
+	opcode_handler_table[0x4E71] = NopWithIdleCycles;
+	VectorTest t = NopTest();
+	t.cycles = 6;
+	t.bus = {{VECTOR_BUS_IDLE, 2, 0, 0, 0, 0, 0}, {VECTOR_BUS_READ, 4, 6, 0x1004, 0x1234, 1, 1}};
+	std::string report;
+	EXPECT_TRUE(VectorRun_Test(t, report)) << report;
+	t.bus.insert(t.bus.begin(), {VECTOR_BUS_READ_ADDRERR, 2, 5, 0x200101, 0, 1, 1});
+	t.cycles = 8;
+	EXPECT_FALSE(VectorRun_Test(t, report));
+	EXPECT_NE(report.find("at cycle 2, expected read word $001004 = $1234 at cycle 4"), std::string::npos) << report;
+}
+
+TEST_F(VectorRunner, HandWrittenHandlersPassTheSharedFiles)
+{
+	TESTDATA_REQUIRE("m68000");
+	for (const char *file : {"NOP.json.bin", "MOVE.q.json.bin"}) {
+		SCOPED_TRACE(file);
+		const VectorFileResult r = VectorRun_File(TestData_Path(std::string("m68000/") + file));
+		EXPECT_TRUE(r.error.empty()) << r.error;
+		EXPECT_EQ(r.failed, 0) << r.first_failure;
+		EXPECT_EQ(r.passed, 500);
+	}
+}
+
+TEST(VectorRun, BadFilesCountAsOneFailureWithAMessage)
+{
+	const std::string dir = TestData_ScratchDir("vectorrun_bad");
+	struct Case {
+		const char *name;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{"empty.json.bin", ""},
+		{"text.json.bin", "not a vector file"},
+		{"cut.json.bin", std::string("\x71\x5D\x3F\x1A\x01\x00\x00\x00\x10", 9)},
+	};
+	VectorRun_Begin(HandMatrix());
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = dir + "/" + c.name;
+		FILE *f = std::fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+		std::fclose(f);
+		const VectorFileResult r = VectorRun_File(path);
+		EXPECT_EQ(r.name, c.name);
+		EXPECT_FALSE(r.error.empty());
+		EXPECT_EQ(r.passed, 0);
+		EXPECT_EQ(r.failed, 1);
+		EXPECT_EQ(r.listed, 0);
+	}
+	const VectorFileResult missing = VectorRun_File(dir + "/none.json.bin");
+	EXPECT_NE(missing.error.find("cannot open"), std::string::npos);
+	EXPECT_EQ(missing.failed, 1);
+	VectorRun_End();
+}
+
+TEST(VectorRun, FolderListsItsVectorFilesInOrder)
+{
+	const std::string dir = TestData_ScratchDir("vectorrun_list");
+	for (const char *name : {"b.json.bin", "a.json.bin", "FORMAT.md", "c.bin.txt"}) {
+		FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		std::fclose(f);
+	}
+	std::vector<std::string> paths;
+	std::string error;
+	ASSERT_TRUE(VectorRun_ListFolder(dir, paths, error)) << error;
+	ASSERT_EQ(paths.size(), 2u);
+	EXPECT_EQ(paths[0], dir + "/a.json.bin");
+	EXPECT_EQ(paths[1], dir + "/b.json.bin");
+	EXPECT_FALSE(VectorRun_ListFolder(dir + "/missing", paths, error));
+	EXPECT_FALSE(error.empty());
+}
+
+TEST(VectorRun, DisagreementListCoversOnlyItsFilesAndTests)
+{
+	struct Case {
+		const char *file, *test;
+		bool listed;
+		VectorExcuse excuse;
+	};
+	const Case cases[] = {
+		{"TAS.json.bin", "000 TAS (A1) 4ad1", true, VectorExcuse::UntrustedRecording},
+		{"TRAPV.json.bin", "499 TRAPV 4e76", true, VectorExcuse::UntrustedRecording},
+		{"NOP.json.bin", "000 NOP 4e71", false, VectorExcuse::Disagreement},
+		{"TAS.json", "000 TAS (A1) 4ad1", false, VectorExcuse::Disagreement},
+		{"", "", false, VectorExcuse::Disagreement},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.file) + " " + c.test);
+		const VectorDisagreement *d = VectorRun_FindDisagreement(c.file, c.test);
+		ASSERT_EQ(d != nullptr, c.listed);
+		if (d != nullptr) {
+			EXPECT_EQ(d->excuse, c.excuse);
+			EXPECT_NE(d->reason, nullptr);
+		}
+	}
+}
+
+// The shared vectors on the installed cycle-exact 68000 table, one test per
+// group file so that they run in parallel. The groups whose generated
+// handlers are expected to pass must pass completely, apart from the
+// disagreement list; the others are reported as information until their
+// handlers are right.
+const std::set<std::string> &GroupsExpectedToPass()
+{
+	static const std::set<std::string> groups = {
+		"ABCD",     "ADD.b",  "ADDX.b", "AND.b",   "ANDItoCCR", "ASL.b",  "ASL.l",   "ASR.b",  "ASR.l",
+		"BCHG",     "BCLR",   "BSET",   "CLR.b",   "CMP.b",     "EOR.b",  "EORItoCCR", "EXG",  "EXT.l",
+		"EXT.w",    "LEA",    "LSL.b",  "LSL.l",   "LSR.b",     "LSR.l",  "MOVE.b",  "MOVE.q", "MOVEP.l",
+		"MOVEP.w",  "NEG.b",  "NEGX.b", "NOP",     "NOT.b",     "OR.b",   "ORItoCCR", "ROL.b", "ROL.l",
+		"ROR.b",    "ROR.l",  "ROXL.b", "ROXL.l",  "ROXR.b",    "ROXR.l", "SBCD",    "SUB.b",  "SUBX.b",
+		"SWAP",     "Scc",    "TST.b",
+	};
+	return groups;
+}
+
+std::vector<std::string> SharedGroupFiles()
+{
+	std::vector<std::string> paths;
+	std::string error;
+	if (TestData_Exists("m68000"))
+		VectorRun_ListFolder(TestData_Path("m68000"), paths, error);
+	return paths;
+}
+
+class SharedVectors : public testing::TestWithParam<std::string> {};
+
+TEST_P(SharedVectors, OnTheInstalledTable)
+{
+	if (!VectorRun_HasTable(handler_table_matrix))
+		GTEST_SKIP() << "no cycle-exact 68000 table in this build";
+	VectorRun_Begin(handler_table_matrix);
+	const VectorFileResult r = VectorRun_File(GetParam());
+	VectorRun_End();
+	const std::string group = r.name.substr(0, r.name.find(".json.bin"));
+	if (GroupsExpectedToPass().count(group)) {
+		EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
+		EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: " << r.first_failure;
+	} else if (r.failed != 0) {
+		std::printf("[ info ] %s: %d passed, %d failed (%d listed)\n", r.name.c_str(), r.passed, r.failed,
+		            r.listed);
+	}
+}
+
+std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
+{
+	std::string name = info.param.substr(info.param.find_last_of('/') + 1);
+	name = name.substr(0, name.find(".json.bin"));
+	for (char &c : name)
+		if (!std::isalnum(static_cast<unsigned char>(c)))
+			c = '_';
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SharedVectors, testing::ValuesIn(SharedGroupFiles()), GroupTestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SharedVectors);
+
+// Without the shared folder the groups above do not exist: this test says so
+// (and fails under CI); it also checks that every expected group has a file.
+TEST(VectorRun, SharedFolderHoldsEveryExpectedGroup)
+{
+	TESTDATA_REQUIRE("m68000");
+	std::set<std::string> seen;
+	for (const std::string &path : SharedGroupFiles()) {
+		std::string name = path.substr(path.find_last_of('/') + 1);
+		seen.insert(name.substr(0, name.find(".json.bin")));
+	}
+	for (const std::string &group : GroupsExpectedToPass())
+		EXPECT_TRUE(seen.count(group)) << group << " has no vector file";
+}

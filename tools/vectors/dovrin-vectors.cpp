@@ -1,0 +1,76 @@
+// dovrin-vectors FOLDER: runs every single-instruction 68000 vector file of a
+// folder on the cycle-exact core and prints one line per file and a total.
+// Exit value 0 when nothing failed outside the disagreement list, else 1.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpu/cputbl.h"
+#include "vectorrun.h"
+
+namespace {
+
+void Usage()
+{
+	fprintf(stderr,
+	        "Usage: dovrin-vectors [--verbose] FOLDER\n"
+	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact 68000 core.\n"
+	        "--verbose also shows the first unlisted failure of each file.\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	bool verbose = false;
+	const char *folder = nullptr;
+	for (int i = 1; i < argc; i++) {
+		if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
+			verbose = true;
+		} else if (argv[i][0] == '-' || folder != nullptr) {
+			Usage();
+			return 1;
+		} else {
+			folder = argv[i];
+		}
+	}
+	if (folder == nullptr) {
+		Usage();
+		return 1;
+	}
+
+	std::vector<std::string> paths;
+	std::string error;
+	if (!VectorRun_ListFolder(folder, paths, error)) {
+		fprintf(stderr, "dovrin-vectors: %s\n", error.c_str());
+		return 1;
+	}
+	if (!VectorRun_HasTable(handler_table_matrix))
+		fprintf(stderr, "dovrin-vectors: this build has no cycle-exact 68000 handler table; "
+		                "every opcode runs the illegal-instruction handler\n");
+
+	VectorRun_Begin(handler_table_matrix);
+	long passed = 0, failed = 0, unlisted = 0;
+	for (const std::string &path : paths) {
+		const VectorFileResult r = VectorRun_File(path);
+		passed += r.passed;
+		failed += r.failed;
+		unlisted += r.failed - r.listed;
+		if (!r.error.empty()) {
+			printf("%s: %d passed, %d failed (cannot be read: %s)\n", r.name.c_str(), r.passed, r.failed,
+			       r.error.c_str());
+			continue;
+		}
+		if (r.listed != 0)
+			printf("%s: %d passed, %d failed (%d of them listed)\n", r.name.c_str(), r.passed, r.failed,
+			       r.listed);
+		else
+			printf("%s: %d passed, %d failed\n", r.name.c_str(), r.passed, r.failed);
+		if (verbose && !r.first_failure.empty())
+			printf("  first unlisted failure: %s", r.first_failure.c_str());
+	}
+	VectorRun_End();
+	printf("%ld passed, %ld failed\n", passed, failed);
+	return unlisted == 0 ? 0 : 1;
+}
