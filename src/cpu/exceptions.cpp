@@ -311,8 +311,12 @@ void ExceptionCe000(int n)
 
 	m68k_setpc(new_pc);
 	regs.ir = static_cast<uint16_t>(x_get_word(new_pc));
+	// Between the handler's first two words a bus or address error spends
+	// 2 + 2 cycles; every other exception 2, which gives the 68000's 34
+	// cycles for TRAP, line A/F, illegal and privilege violations.
 	x_cycles(2 * unit);
-	x_cycles(2 * unit);
+	if (IsGroup0(n))
+		x_cycles(2 * unit);
 	ChargeCeCounter();
 	CycInt_RunDueEvents();
 	regs.ipl_sampled = Glue_InterruptLevel();

@@ -367,12 +367,16 @@ TEST(VectorRun, DisagreementListCoversOnlyItsFilesAndTests)
 const std::set<std::string> &GroupsExpectedToPass()
 {
 	static const std::set<std::string> groups = {
-		"ABCD",     "ADD.b",  "ADDX.b", "AND.b",   "ANDItoCCR", "ASL.b",  "ASL.l",   "ASR.b",  "ASR.l",
-		"BCHG",     "BCLR",   "BSET",   "CLR.b",   "CMP.b",     "EOR.b",  "EORItoCCR", "EXG",  "EXT.l",
-		"EXT.w",    "LEA",    "LSL.b",  "LSL.l",   "LSR.b",     "LSR.l",  "MOVE.b",  "MOVE.q", "MOVEP.l",
-		"MOVEP.w",  "NEG.b",  "NEGX.b", "NOP",     "NOT.b",     "OR.b",   "ORItoCCR", "ROL.b", "ROL.l",
-		"ROR.b",    "ROR.l",  "ROXL.b", "ROXL.l",  "ROXR.b",    "ROXR.l", "SBCD",    "SUB.b",  "SUBX.b",
-		"SWAP",     "Scc",    "TST.b",
+		"ABCD", "ADD.b", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "ANDItoCCR",
+		"ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "BCHG", "BCLR", "BSET", "BSR",
+		"Bcc", "CLR.b", "CMP.b", "CMPA.l", "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EORItoCCR",
+		"EORItoSR", "EXG", "EXT.l", "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "LEA", "LINK", "LSL.b",
+		"LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.q", "MOVEP.l", "MOVEP.w",
+		"MOVEfromSR", "MOVEfromUSP", "MOVEtoUSP", "MULS", "MULU", "NBCD", "NEG.b", "NEGX.b", "NOP",
+		"NOT.b", "OR.b", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w", "ROR.b",
+		"ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "SBCD",
+		"STOP", "SUB.b", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w", "SWAP", "Scc", "TAS", "TRAP",
+		"TRAPV", "TST.b", "UNLINK",
 	};
 	return groups;
 }
