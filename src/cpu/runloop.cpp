@@ -40,6 +40,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/semantics.h"
 
 int32_t m68k_speed_multiplier = 0;
 int32_t m68k_prev_cycle_value = 0;
@@ -603,29 +604,6 @@ bool ConfigHas(const CpuConfig &config, RunLoopNeed need)
 
 // Special-flag service
 
-// The sixteen 68000 conditions on N, Z, V and C
-constexpr bool ConditionHolds(int cond, bool n, bool z, bool v, bool c)
-{
-	switch (cond) {
-	case 0: return true;
-	case 1: return false;
-	case 2: return !c && !z;
-	case 3: return c || z;
-	case 4: return !c;
-	case 5: return c;
-	case 6: return !z;
-	case 7: return z;
-	case 8: return !v;
-	case 9: return v;
-	case 10: return !n;
-	case 11: return n;
-	case 12: return n == v;
-	case 13: return n != v;
-	case 14: return !z && n == v;
-	default: return z || n != v;
-	}
-}
-
 // Bit f of entry c is set when condition c holds for the flags
 // f = N<<3 | Z<<2 | V<<1 | C.
 constexpr std::array<uint16_t, 16> BuildConditionTable()
@@ -633,7 +611,8 @@ constexpr std::array<uint16_t, 16> BuildConditionTable()
 	std::array<uint16_t, 16> table{};
 	for (int cond = 0; cond < 16; cond++)
 		for (int f = 0; f < 16; f++)
-			if (ConditionHolds(cond, f & 8, f & 4, f & 2, f & 1))
+			if (sem_condition(cond, ((f & 8) ? CCR_NZVC_N : 0) | ((f & 4) ? CCR_NZVC_Z : 0) |
+			                        ((f & 2) ? CCR_NZVC_V : 0) | ((f & 1) ? CCR_NZVC_C : 0)))
 				table[cond] |= static_cast<uint16_t>(1u << f);
 	return table;
 }
