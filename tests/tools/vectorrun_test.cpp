@@ -172,6 +172,30 @@ uint32_t NopSwitchingToUser(uint32_t)
 	FinalPrefetch();
 	return 0;
 }
+uint32_t NopStepping(uint32_t)
+{
+	m68k_areg(1) += 2;
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopMovingA1(uint32_t)
+{
+	m68k_areg(1) += 0x100;
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWritingPc(uint32_t)
+{
+	x_put_word(0x200100, 0xABCD + 2);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWritingFar(uint32_t)
+{
+	x_put_word(0x200100, 0x1234);
+	FinalPrefetch();
+	return 0;
+}
 
 } // namespace
 
@@ -191,17 +215,30 @@ TEST_F(VectorRunner, EachKindOfDifferenceIsReported)
 		const char *what;
 		cpuop_func handler;
 		std::vector<const char *> expected; // texts the report must hold
+		uint32_t differences;               // what VectorRun_Compare finds
 	};
 	const Case cases[] = {
-		{"no final prefetch", NopWithoutPrefetch, {"IRC = $00004E71, expected $00001234", "0 cycles, expected 4",
-		                                           "bus: 0 accesses, expected 1"}},
-		{"two idle cycles too many", NopWithIdleCycles, {"6 cycles, expected 4", "at cycle 2, expected"}},
-		{"a register changed", NopWritingD3, {"D3 = $33333332, expected $33333333"}},
-		{"a memory word changed", NopWritingRam, {"RAM $200100 = $ABCE, expected $ABCD", "bus access 1: write word"}},
-		{"a flag changed", NopSettingCarry, {"SR = $00002701, expected $00002700"}},
-		{"the PC moved too far", NopJumpingTooFar, {"PC + 4 = $00001008, expected $00001006"}},
-		{"an extra read", NopReadingTwice, {"8 cycles, expected 4", "bus access 1: read word $200100"}},
-		{"switched to user mode", NopSwitchingToUser, {"SR = $00000700, expected $00002700"}},
+		{"no final prefetch", NopWithoutPrefetch,
+		 {"IRC = $00004E71, expected $00001234", "0 cycles, expected 4", "bus: 0 accesses, expected 1"},
+		 VECTOR_DIFF_PREFETCH | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"two idle cycles too many", NopWithIdleCycles, {"6 cycles, expected 4", "at cycle 2, expected"},
+		 VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a register changed", NopWritingD3, {"D3 = $33333332, expected $33333333"}, VECTOR_DIFF_DREG},
+		{"an address register stepped", NopStepping, {"A1 = "}, VECTOR_DIFF_AREG_STEP},
+		{"an address register moved", NopMovingA1, {"A1 = "}, VECTOR_DIFF_AREG},
+		// A written word that differs in bits 0-2 only, by 2, or otherwise
+		{"a memory word changed", NopWritingRam, {"RAM $200100 = $ABCE, expected $ABCD", "bus access 1: write word"},
+		 VECTOR_DIFF_WORD_FC | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a memory word written 2 higher", NopWritingPc, {"RAM $200100 = $ABCF, expected $ABCD"},
+		 VECTOR_DIFF_WORD_PC2 | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a memory word written far off", NopWritingFar, {"RAM $200100 = $1234, expected $ABCD"},
+		 VECTOR_DIFF_RAM | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a flag changed", NopSettingCarry, {"SR = $00002701, expected $00002700"}, VECTOR_DIFF_SR},
+		{"the PC moved too far", NopJumpingTooFar, {"PC + 4 = $00001008, expected $00001006"}, VECTOR_DIFF_PC},
+		{"an extra read", NopReadingTwice, {"8 cycles, expected 4", "bus access 1: read word $200100"},
+		 VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"switched to user mode", NopSwitchingToUser, {"SR = $00000700, expected $00002700"},
+		 VECTOR_DIFF_SR},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -210,6 +247,7 @@ TEST_F(VectorRunner, EachKindOfDifferenceIsReported)
 		EXPECT_FALSE(VectorRun_Test(NopTest(), report));
 		for (const char *text : c.expected)
 			EXPECT_NE(report.find(text), std::string::npos) << "missing \"" << text << "\" in:\n" << report;
+		EXPECT_EQ(VectorRun_Compare(NopTest(), report), c.differences) << report;
 	}
 }
 
@@ -269,6 +307,12 @@ TEST_F(VectorRunner, IdleAndAddressErrorCyclesCountOnlyAsTime)
 	t.cycles = 8;
 	EXPECT_FALSE(VectorRun_Test(t, report));
 	EXPECT_NE(report.find("at cycle 2, expected read word $001004 = $1234 at cycle 4"), std::string::npos) << report;
+	// The same access 2 cycles before the recording's counts as an early start.
+	EXPECT_EQ(VectorRun_Compare(t, report), VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS_EARLY);
+	// 6 cycles before it is more than an early start.
+	t.bus[0].clocks = 6;
+	t.cycles = 12;
+	EXPECT_EQ(VectorRun_Compare(t, report), VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS);
 }
 
 TEST_F(VectorRunner, HandWrittenHandlersPassTheSharedFiles)
@@ -334,27 +378,78 @@ TEST(VectorRun, FolderListsItsVectorFilesInOrder)
 	EXPECT_FALSE(error.empty());
 }
 
-TEST(VectorRun, DisagreementListCoversOnlyItsFilesAndTests)
+// A test record with just a name and, when `address_error`, an
+// address-error read in its recording.
+VectorTest RuleTest(const char *name, bool address_error)
 {
+	VectorTest t{};
+	t.name = name;
+	t.bus = {{VECTOR_BUS_READ, 4, 6, 0x1004, 0x1234, 1, 1}};
+	if (address_error)
+		t.bus.insert(t.bus.begin(), {VECTOR_BUS_READ_ADDRERR, 4, 5, 0x200101, 0, 1, 1});
+	return t;
+}
+
+TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
+{
+	constexpr uint32_t STEP = VECTOR_DIFF_AREG_STEP, EARLY = VECTOR_DIFF_BUS_EARLY;
 	struct Case {
 		const char *file, *test;
-		bool listed;
+		bool address_error;   // the recording holds an address-error cycle
+		uint32_t differences; // what the comparison found
+		const char *reason;   // a part of the covering rule's reason, or null when none covers it
 		VectorExcuse excuse;
 	};
 	const Case cases[] = {
-		{"TAS.json.bin", "000 TAS (A1) 4ad1", true, VectorExcuse::UntrustedRecording},
-		{"TRAPV.json.bin", "499 TRAPV 4e76", true, VectorExcuse::UntrustedRecording},
-		{"NOP.json.bin", "000 NOP 4e71", false, VectorExcuse::Disagreement},
-		{"TAS.json", "000 TAS (A1) 4ad1", false, VectorExcuse::Disagreement},
-		{"", "", false, VectorExcuse::Disagreement},
+		// The recording's known limits cover anything.
+		{"TAS.json.bin", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_ANY, "TAS", VectorExcuse::UntrustedRecording},
+		{"TRAPV.json.bin", "499 TRAPV 4e76", true, VECTOR_DIFF_PC, "TRAPV", VectorExcuse::UntrustedRecording},
+		{"TAS.json", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_BUS, nullptr, VectorExcuse::Disagreement},
+		{"NOP.json.bin", "000 NOP 4e71", false, EARLY, nullptr, VectorExcuse::Disagreement},
+		// An odd (An)+ or -(An): only An by one step and early accesses
+		{"ADD.w.json.bin", "050 ADD.w 3, (A4)+ 565c", true, STEP | EARLY, "already stepped", VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "038 ADD.w 6, -(A6) 5c66", true, STEP | EARLY, "already stepped", VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "050 ADD.w 3, (A4)+ 565c", false, STEP | EARLY, nullptr, VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "050 ADD.w 3, (A4)+ 565c", true, VECTOR_DIFF_AREG, nullptr, VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "050 ADD.w 3, (A4)+ 565c", true, STEP | VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "070 ADD.w 7, (d16, A7) 5f6f", true, STEP | EARLY, nullptr, VectorExcuse::Disagreement},
+		// Any odd operand: only early accesses
+		{"SUB.w.json.bin", "070 SUB.w 7, (d16, A7) 5f6f", true, EARLY, "4 cycles of the aborted", VectorExcuse::Disagreement},
+		{"SUB.w.json.bin", "070 SUB.w 7, (d16, A7) 5f6f", true, EARLY | VECTOR_DIFF_CYCLES, nullptr,
+		 VectorExcuse::Disagreement},
+		// A long -(An): An by one step, the stacked PC by 2; not for a word operand
+		{"ADD.l.json.bin", "032 ADD.l -(A0), D2 d4a0", true, STEP | VECTOR_DIFF_WORD_PC2 | EARLY, "PC + 2 stacked",
+		 VectorExcuse::Disagreement},
+		{"ADD.w.json.bin", "032 ADD.w -(A0), D2 d460", true, STEP | VECTOR_DIFF_WORD_PC2 | EARLY, nullptr,
+		 VectorExcuse::Disagreement},
+		// A PC-relative source: only the stacked function code
+		{"ADD.l.json.bin", "173 ADD.l (d16, PC), D5 daba", true, VECTOR_DIFF_WORD_FC | EARLY, "function code",
+		 VectorExcuse::Disagreement},
+		{"ADD.l.json.bin", "208 ADD.l (d8, PC, Xn), D2 d4bb", true, VECTOR_DIFF_WORD_FC, "function code",
+		 VectorExcuse::Disagreement},
+		{"ADD.l.json.bin", "173 ADD.l (d16, PC), D5 daba", true, VECTOR_DIFF_WORD_PC2, nullptr,
+		 VectorExcuse::Disagreement},
+		// Alternatives in the file pattern
+		{"SUBX.l.json.bin", "001 SUBX.l -(A1), -(A2) 9589", false, VECTOR_DIFF_RAM | VECTOR_DIFF_BUS, "high word first",
+		 VectorExcuse::Disagreement},
+		{"SUBX.l.json.bin", "001 SUBX.l D1, D2 9581", false, VECTOR_DIFF_BUS, nullptr, VectorExcuse::Disagreement},
+		// CHK's flags: SR must be among the differences; the early traps by name
+		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_SR | VECTOR_DIFF_RAM, "Z, V and C",
+		 VectorExcuse::Disagreement},
+		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, nullptr,
+		 VectorExcuse::Disagreement},
+		{"CHK.json.bin", "024 CHK D6, D5 4b86", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, "after 4",
+		 VectorExcuse::Disagreement},
+		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_PC | VECTOR_DIFF_CYCLES, "STOP", VectorExcuse::Disagreement},
+		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.file) + " " + c.test);
-		const VectorDisagreement *d = VectorRun_FindDisagreement(c.file, c.test);
-		ASSERT_EQ(d != nullptr, c.listed);
-		if (d != nullptr) {
-			EXPECT_EQ(d->excuse, c.excuse);
-			EXPECT_NE(d->reason, nullptr);
+		const VectorRule *r = VectorRun_FindRule(c.file, RuleTest(c.test, c.address_error), c.differences);
+		ASSERT_EQ(r != nullptr, c.reason != nullptr);
+		if (r != nullptr) {
+			EXPECT_EQ(r->excuse, c.excuse);
+			EXPECT_NE(std::string(r->reason).find(c.reason), std::string::npos) << r->reason;
 		}
 	}
 }
@@ -362,21 +457,22 @@ TEST(VectorRun, DisagreementListCoversOnlyItsFilesAndTests)
 // The shared vectors on the installed cycle-exact 68000 table, one test per
 // group file so that they run in parallel. The groups whose generated
 // handlers are expected to pass must pass completely, apart from the
-// disagreement list; the others are reported as information until their
+// rules of disagreements; the others are reported as information until their
 // handlers are right.
 const std::set<std::string> &GroupsExpectedToPass()
 {
 	static const std::set<std::string> groups = {
-		"ABCD", "ADD.b", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "ANDItoCCR",
-		"ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "BCHG", "BCLR", "BSET", "BSR",
-		"Bcc", "CLR.b", "CMP.b", "CMPA.l", "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EORItoCCR",
-		"EORItoSR", "EXG", "EXT.l", "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "LEA", "LINK", "LSL.b",
-		"LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.q", "MOVEP.l", "MOVEP.w",
-		"MOVEfromSR", "MOVEfromUSP", "MOVEtoUSP", "MULS", "MULU", "NBCD", "NEG.b", "NEGX.b", "NOP",
-		"NOT.b", "OR.b", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w", "ROR.b",
-		"ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "SBCD",
-		"STOP", "SUB.b", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w", "SWAP", "Scc", "TAS", "TRAP",
-		"TRAPV", "TST.b", "UNLINK",
+		"ABCD", "ADD.b", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "ANDItoCCR", "ANDItoSR",
+		"ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "Bcc", "BCHG", "BCLR", "BSET", "BSR", "CLR.b",
+		"CLR.l", "CLR.w", "CMP.b", "CMPA.l", "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EORItoCCR",
+		"EORItoSR", "EXG", "EXT.l", "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK",
+		"LSL.b", "LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.q", "MOVEA.l", "MOVEA.w",
+		"MOVEfromSR", "MOVEfromUSP", "MOVEM.l", "MOVEM.w", "MOVEP.l", "MOVEP.w", "MOVEtoCCR", "MOVEtoSR",
+		"MOVEtoUSP", "MULS", "MULU", "NBCD", "NEG.b", "NEG.l", "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOP",
+		"NOT.b", "NOT.l", "NOT.w", "OR.b", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w",
+		"ROR.b", "ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "RTR",
+		"RTS", "SBCD", "Scc", "STOP", "SUB.b", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w", "SWAP", "TAS",
+		"TRAP", "TRAPV", "TST.b", "TST.l", "TST.w", "UNLINK",
 	};
 	return groups;
 }

@@ -1,6 +1,6 @@
 // dovrin-vectors FOLDER: runs every single-instruction 68000 vector file of a
 // folder on the cycle-exact core and prints one line per file and a total.
-// Exit value 0 when nothing failed outside the disagreement list, else 1.
+// Exit value 0 when every failure is covered by a rule of disagreements, else 1.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -297,30 +297,78 @@ void CompareValue(Report &report, const char *name, uint32_t got, uint32_t expec
 		report.Add("%s = $%08X, expected $%08X", name, got, expected);
 }
 
-void CompareRegisters(Report &report, const VectorState &f)
+// An address register that differs by exactly one operand step (1, 2 or 4,
+// either way) counts apart from other address register differences.
+uint32_t AddressDifference(uint32_t got, uint32_t expected)
+{
+	if (got == expected)
+		return 0;
+	const uint32_t up = got - expected, down = expected - got;
+	const bool step = up == 1 || up == 2 || up == 4 || down == 1 || down == 2 || down == 4;
+	return step ? VECTOR_DIFF_AREG_STEP : VECTOR_DIFF_AREG;
+}
+
+uint32_t CompareRegisters(Report &report, const VectorState &f)
 {
 	static constexpr const char *dnames[8] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
 	static constexpr const char *anames[7] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6"};
-	for (int i = 0; i < 8; i++)
+	uint32_t diff = 0;
+	for (int i = 0; i < 8; i++) {
 		CompareValue(report, dnames[i], m68k_dreg(i), f.d[i]);
-	for (int i = 0; i < 7; i++)
+		if (m68k_dreg(i) != f.d[i])
+			diff |= VECTOR_DIFF_DREG;
+	}
+	for (int i = 0; i < 7; i++) {
 		CompareValue(report, anames[i], m68k_areg(i), f.a[i]);
-	CompareValue(report, "USP", regs.s ? regs.usp : m68k_areg(7), f.usp);
-	CompareValue(report, "SSP", regs.s ? m68k_areg(7) : regs.isp, f.ssp);
+		diff |= AddressDifference(m68k_areg(i), f.a[i]);
+	}
+	const uint32_t usp = regs.s ? regs.usp : m68k_areg(7);
+	const uint32_t ssp = regs.s ? m68k_areg(7) : regs.isp;
+	CompareValue(report, "USP", usp, f.usp);
+	CompareValue(report, "SSP", ssp, f.ssp);
+	if (usp != f.usp || ssp != f.ssp)
+		diff |= VECTOR_DIFF_A7;
 	m68k_compose_sr();
 	CompareValue(report, "SR", regs.sr, f.sr & 0xFFFF);
+	if (regs.sr != (f.sr & 0xFFFF))
+		diff |= VECTOR_DIFF_SR;
 	CompareValue(report, "PC + 4", regs.pc + 4, f.pc);
+	if (regs.pc + 4 != f.pc)
+		diff |= VECTOR_DIFF_PC;
 	CompareValue(report, "IR", regs.ir, f.prefetch[0] & 0xFFFF);
 	CompareValue(report, "IRC", regs.irc, f.prefetch[1] & 0xFFFF);
+	if (regs.ir != (f.prefetch[0] & 0xFFFF) || regs.irc != (f.prefetch[1] & 0xFFFF))
+		diff |= VECTOR_DIFF_PREFETCH;
+	return diff;
 }
 
-void CompareRam(Report &report, const VectorState &f)
+// How a stacked word differs: by exactly 2 (the low word of a stacked PC),
+// only in the function code (bits 0-2 of the access word of an
+// address-error frame), or otherwise (`other`).
+uint32_t WordDifference(uint32_t got, uint32_t expected, uint32_t other)
 {
+	if (got == expected)
+		return 0;
+	// The two kinds differ by 1 (data against program space, in either mode)
+	// and by 2, so a difference of 2 counts as a PC's.
+	if (((got - expected) & 0xFFFF) == 2 || ((expected - got) & 0xFFFF) == 2)
+		return VECTOR_DIFF_WORD_PC2;
+	if (((got ^ expected) & ~7u) == 0)
+		return VECTOR_DIFF_WORD_FC;
+	return other;
+}
+
+uint32_t CompareRam(Report &report, const VectorState &f)
+{
+	uint32_t diff = 0;
 	for (const VectorRamWord &w : f.ram) {
 		const uint32_t got = Memory_LoadBE16(Ram(w.address));
-		if (got != w.value)
+		if (got != w.value) {
 			report.Add("RAM $%06X = $%04X, expected $%04X", w.address & ADDRESS_MASK, got, w.value);
+			diff |= WordDifference(got, w.value, VECTOR_DIFF_RAM);
+		}
 	}
+	return diff;
 }
 
 // The recording's accesses with their start cycles; idle and address-error
@@ -353,24 +401,47 @@ bool SameAccess(const BusAccess &a, const BusAccess &b)
 	       a.cycle == b.cycle;
 }
 
-void CompareBus(Report &report, const VectorTest &test)
+// The bus difference: none; accesses alike but starting at most 4 cycles
+// before the recording's, or writing a stacked word that differs as
+// WordDifference tells; or any other.
+uint32_t CompareBus(Report &report, const VectorTest &test)
 {
 	const std::vector<BusAccess> expected = ExpectedBus(test);
 	const std::vector<BusAccess> &got = runner->bus;
 	const size_t common = std::min(expected.size(), got.size());
+	uint32_t diff = got.size() == expected.size() ? 0 : VECTOR_DIFF_BUS;
+	bool reported = false;
 	for (size_t i = 0; i < common; i++) {
-		if (!SameAccess(got[i], expected[i])) {
+		if (SameAccess(got[i], expected[i]))
+			continue;
+		if (!reported)
 			report.Add("bus access %zu: %s, expected %s", i + 1, Describe(got[i]).c_str(),
 			           Describe(expected[i]).c_str());
-			return;
+		reported = true;
+		BusAccess aligned = got[i];
+		aligned.cycle = expected[i].cycle;
+		aligned.data = expected[i].data;
+		if (!SameAccess(aligned, expected[i])) {
+			diff |= VECTOR_DIFF_BUS;
+			continue;
 		}
+		if (got[i].cycle != expected[i].cycle) {
+			const bool early = got[i].cycle < expected[i].cycle && expected[i].cycle - got[i].cycle <= 4;
+			diff |= early ? VECTOR_DIFF_BUS_EARLY : VECTOR_DIFF_BUS;
+		}
+		if (got[i].data != expected[i].data)
+			diff |= got[i].kind == BUS_WRITE ? WordDifference(got[i].data, expected[i].data, VECTOR_DIFF_BUS)
+			                                 : VECTOR_DIFF_BUS;
 	}
+	if (reported)
+		return diff;
 	if (got.size() > common)
 		report.Add("bus: %zu accesses, expected %zu; the first extra one: %s", got.size(), expected.size(),
 		           Describe(got[common]).c_str());
 	else if (expected.size() > common)
 		report.Add("bus: %zu accesses, expected %zu; the first missing one: %s", got.size(), expected.size(),
 		           Describe(expected[common]).c_str());
+	return diff;
 }
 
 // Wildcard match: '*' any run of characters, '?' any one character.
@@ -396,10 +467,25 @@ bool Matches(std::string_view pattern, std::string_view text)
 	return p == pattern.size();
 }
 
+// A pattern of alternatives separated by '|': any one of them matches.
+bool MatchesAny(std::string_view patterns, std::string_view text)
+{
+	size_t start = 0;
+	for (;;) {
+		const size_t bar = patterns.find('|', start);
+		const size_t length = bar == std::string_view::npos ? patterns.size() - start : bar - start;
+		if (Matches(patterns.substr(start, length), text))
+			return true;
+		if (bar == std::string_view::npos)
+			return false;
+		start = bar + 1;
+	}
+}
+
 } // namespace
 
-// The list itself is in disagreements.cpp.
-extern const VectorDisagreement vector_disagreements[];
+// The rules themselves are in disagreements.cpp.
+extern const VectorRule vector_rules[];
 
 bool VectorRun_HasTable(HandlerTableMatrix &matrix)
 {
@@ -446,7 +532,7 @@ void VectorRun_End()
 	runner.reset();
 }
 
-bool VectorRun_Test(const VectorTest &test, std::string &report_text)
+uint32_t VectorRun_Compare(const VectorTest &test, std::string &report_text)
 {
 	Runner &r = *runner;
 	LoadState(test);
@@ -458,19 +544,54 @@ bool VectorRun_Test(const VectorTest &test, std::string &report_text)
 	const uint32_t cycles = ElapsedCycles();
 
 	Report report(report_text);
-	CompareRegisters(report, test.final);
-	CompareRam(report, test.final);
-	if (cycles != test.cycles)
+	uint32_t diff = CompareRegisters(report, test.final);
+	diff |= CompareRam(report, test.final);
+	if (cycles != test.cycles) {
 		report.Add("%u cycles, expected %u", cycles, test.cycles);
-	CompareBus(report, test);
-	return report.Clean();
+		diff |= VECTOR_DIFF_CYCLES;
+	}
+	diff |= CompareBus(report, test);
+	return diff;
 }
 
-const VectorDisagreement *VectorRun_FindDisagreement(std::string_view file, std::string_view test)
+bool VectorRun_Test(const VectorTest &test, std::string &report_text)
 {
-	for (const VectorDisagreement *d = vector_disagreements; d->file != nullptr; d++)
-		if (file == d->file && Matches(d->test, test))
-			return d;
+	return VectorRun_Compare(test, report_text) == 0;
+}
+
+bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
+{
+	const bool address_error = std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
+		return c.kind == VECTOR_BUS_READ_ADDRERR || c.kind == VECTOR_BUS_WRITE_ADDRERR;
+	});
+	switch (condition) {
+	case VectorCondition::Always:
+		return true;
+	case VectorCondition::AddressError:
+		return address_error;
+	case VectorCondition::NoAddressError:
+		return !address_error;
+	}
+	return false;
+}
+
+const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences)
+{
+	for (const VectorRule *r = vector_rules; r->files != nullptr; r++) {
+		// Any bus difference includes the early starts, any address register
+		// difference the single steps.
+		uint32_t allowed = r->may_differ;
+		if (allowed & VECTOR_DIFF_BUS)
+			allowed |= VECTOR_DIFF_BUS_EARLY;
+		if (allowed & VECTOR_DIFF_AREG)
+			allowed |= VECTOR_DIFF_AREG_STEP;
+		if ((allowed & VECTOR_DIFF_RAM) && (allowed & VECTOR_DIFF_BUS))
+			allowed |= VECTOR_DIFF_WORD_FC | VECTOR_DIFF_WORD_PC2;
+		if (MatchesAny(r->files, file) && MatchesAny(r->tests, test.name) && (differences & ~allowed) == 0 &&
+		    (r->must_differ == 0 || (differences & r->must_differ) != 0) &&
+		    VectorRun_ConditionHolds(r->condition, test))
+			return r;
+	}
 	return nullptr;
 }
 
@@ -485,12 +606,13 @@ VectorFileResult VectorRun_File(const std::string &path)
 	}
 	std::string report;
 	for (const VectorTest &test : tests) {
-		if (VectorRun_Test(test, report)) {
+		const uint32_t differences = VectorRun_Compare(test, report);
+		if (differences == 0) {
 			result.passed++;
 			continue;
 		}
 		result.failed++;
-		if (VectorRun_FindDisagreement(result.name, test.name) != nullptr)
+		if (VectorRun_FindRule(result.name, test, differences) != nullptr)
 			result.listed++;
 		else if (result.first_failure.empty())
 			result.first_failure = test.name + ":\n" + report;

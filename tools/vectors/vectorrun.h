@@ -44,32 +44,65 @@ void VectorRun_End();
 // Whether `matrix` has a cycle-exact 68000 table at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix);
 
-// One test: true when every compared item matches; else `report` lists the
+// What of a test can differ from its recording: one bit per compared item.
+constexpr uint32_t VECTOR_DIFF_DREG = 1u << 0;       // a data register
+constexpr uint32_t VECTOR_DIFF_AREG_STEP = 1u << 1;  // A0-A6 by exactly 1, 2 or 4 (one operand step)
+constexpr uint32_t VECTOR_DIFF_AREG = 1u << 2;       // A0-A6 by any other amount
+constexpr uint32_t VECTOR_DIFF_A7 = 1u << 3;         // USP or SSP
+constexpr uint32_t VECTOR_DIFF_SR = 1u << 4;
+constexpr uint32_t VECTOR_DIFF_PC = 1u << 5;
+constexpr uint32_t VECTOR_DIFF_PREFETCH = 1u << 6;   // IR or IRC
+constexpr uint32_t VECTOR_DIFF_RAM = 1u << 7;        // a word of the final RAM list
+constexpr uint32_t VECTOR_DIFF_CYCLES = 1u << 8;     // the instruction's length
+constexpr uint32_t VECTOR_DIFF_BUS_EARLY = 1u << 9;  // accesses alike but some started 1-4 cycles before the recording's
+constexpr uint32_t VECTOR_DIFF_BUS = 1u << 10;       // any other bus difference (kind, address, data, strobes, order, count)
+// A stacked word, in RAM or in the data of a bus write, that differs only in
+// its function code bits (0-2), or by exactly 2 (the low word of a PC).
+constexpr uint32_t VECTOR_DIFF_WORD_FC = 1u << 11;
+constexpr uint32_t VECTOR_DIFF_WORD_PC2 = 1u << 12;
+constexpr uint32_t VECTOR_DIFF_ANY = (1u << 13) - 1;
+
+// One test: the items that differ (0 when all match); `report` lists the
 // differences (a few lines, the most telling first).
+uint32_t VectorRun_Compare(const VectorTest &test, std::string &report);
+// The same as a verdict: true when every compared item matches.
 bool VectorRun_Test(const VectorTest &test, std::string &report);
 
-// Vectors whose mismatches do not count as failures, with the reason.
+// Rules of vectors whose mismatches do not count as failures, with the reason.
 enum class VectorExcuse {
 	Disagreement,       // the recording and the documented behaviour differ; the documented one holds
 	UntrustedRecording, // the recording itself is not trustworthy here: information only
 };
-struct VectorDisagreement {
-	const char *file; // vector file name, e.g. "TAS.json.bin"
-	const char *test; // test name, or a pattern with '*' and '?'
+// What the recording of a test must show for a rule to apply.
+enum class VectorCondition {
+	Always,
+	AddressError,   // an address-error cycle (kind 4 or 5)
+	NoAddressError, // no address-error cycle
+};
+struct VectorRule {
+	const char *files;      // file name pattern ('*', '?'; alternatives separated by '|')
+	const char *tests;      // test name pattern, the same way
+	VectorCondition condition;
+	uint32_t may_differ;    // VECTOR_DIFF_* bits that may differ; every other item is still compared
+	                        // (BUS includes BUS_EARLY, AREG includes AREG_STEP, RAM with BUS the WORD_* bits)
+	uint32_t must_differ;   // VECTOR_DIFF_* bits of which one must differ (0: no such need)
 	VectorExcuse excuse;
 	const char *reason;
 };
-// The entry that covers a test of a file, or null.
-const VectorDisagreement *VectorRun_FindDisagreement(std::string_view file, std::string_view test);
+// Whether the recording of `test` shows what `condition` asks.
+bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test);
+// The first rule that covers a test of a file whose comparison found
+// `differences`, or null.
+const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences);
 
 // Results of one file
 struct VectorFileResult {
 	std::string name;          // file name without the folder
 	int passed = 0;
 	int failed = 0;            // every mismatching test, listed ones included
-	int listed = 0;            // failures covered by the disagreement list
+	int listed = 0;            // failures covered by a rule
 	std::string error;         // why the file could not be read; it then counts as one failure
-	std::string first_failure; // test name and report of the first failure outside the list
+	std::string first_failure; // test name and report of the first failure no rule covers
 };
 // Runs every test of a file (VectorRun_Begin must be active).
 VectorFileResult VectorRun_File(const std::string &path);
