@@ -463,7 +463,7 @@ const std::set<std::string> &GroupsExpectedToPass()
 {
 	static const std::set<std::string> groups = {
 		"ABCD", "ADD.b", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "ANDItoCCR", "ANDItoSR",
-		"ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "Bcc", "BCHG", "BCLR", "BSET", "BSR", "CLR.b",
+		"ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "Bcc", "BCHG", "BCLR", "BSET", "BSR", "BTST", "CLR.b",
 		"CLR.l", "CLR.w", "CMP.b", "CMPA.l", "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EORItoCCR",
 		"EORItoSR", "EXG", "EXT.l", "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK",
 		"LSL.b", "LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.q", "MOVEA.l", "MOVEA.w",

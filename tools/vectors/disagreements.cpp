@@ -24,6 +24,9 @@ constexpr const char odd_x_pdi[] = "ADDX/SUBX -(Ay),-(Ax) with an odd word opera
 constexpr const char x_long[] = "ADDX.L/SUBX.L -(Ay),-(Ax) read each long high word first and write high word, then low word, after the final prefetch; the recording reads the low word first and writes the low word before the final prefetch, the high word after it";
 constexpr const char odd_time[] = "an odd operand is not accessed and the address error spends 8 cycles before its first stack write; the recording also counts the 4 cycles of the aborted access";
 
+// Reasons of the handlers of opcodes 0x0000-0x3FFF.
+constexpr const char l0_btst_imm[] = "BTST Dn,#imm takes 8 cycles (its two prefetches); the recording spends 2 more cycles after them (10)";
+
 // Reasons of the handlers of opcodes 0x4000-0x4FFF.
 constexpr const char l4_fromsr[] = "MOVE from SR to memory writes the destination twice (first the SR word with bit 4 set) and reports an odd address as a write; the recording reads the destination before its one write and reports a read";
 constexpr const char l4_chk[] = "CHK leaves Z, V and C as they were; the recording changes them";
@@ -65,6 +68,7 @@ constexpr VectorRule vector_rules[] = {
 	 "TRAPV (its trap and its timing) is not recorded trustworthily"},
 
 	// Instruction-specific differences
+	{"BTST.json.bin", "*BTST D?, # *", always, CYCLES, 0, disagreement, l0_btst_imm},
 	{"ADDX.l.json.bin|SUBX.l.json.bin", "*-(A?), -(A?)*", always, RAM | BUS, 0, disagreement, x_long},
 	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi},
 	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm},
