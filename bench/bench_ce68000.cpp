@@ -15,7 +15,7 @@
 #include "stmemory.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"

@@ -4,7 +4,7 @@
 #include "cpu/m68k.h"
 
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68kcore.h"
 #include "m68000.h"
 #include "memory.h"

@@ -7,7 +7,7 @@
 #include "memory.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"

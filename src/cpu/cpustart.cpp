@@ -3,7 +3,7 @@
 #include "cpu/cpustart.h"
 
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"

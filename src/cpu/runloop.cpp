@@ -33,7 +33,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
 #include "cpu/instrdef.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68kcore.h"
 #include "m68000.h"
 

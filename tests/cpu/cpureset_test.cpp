@@ -12,7 +12,7 @@
 #include "stmemory.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"

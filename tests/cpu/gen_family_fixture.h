@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ce000_handlers.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"

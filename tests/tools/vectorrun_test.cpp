@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/testdata.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68kcore.h"

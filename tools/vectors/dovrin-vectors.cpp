@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "vectorrun.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "vectorfile.h"
 
 // Machine setup. VectorRun_Begin saves the memory map, the CPU state and

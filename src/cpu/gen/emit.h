@@ -5,7 +5,7 @@
 //   <name>_line<0-f>.cpp         the handlers of opcode line 0-F
 //   <name>_table_<model>.cpp     the table of one CPU level
 // and, for all back-ends together, handler_tables.h (the table
-// declarations that cpu/cputbl.cpp enters into the matrix).
+// declarations that cpu/handlertable.cpp enters into the matrix).
 //
 // A handler is written once per table level; when the text is the same on
 // every level (the rule) one function serves all tables, otherwise the

@@ -3,7 +3,7 @@
 // the run loops index by opcode. Opcodes without a row of their own borrow
 // the handler of the opcode they were merged with in the decoded table;
 // opcodes the CPU level lacks stay on the illegal-instruction handler.
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 
 #include <cstdlib>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cpu/cpuconfig.h"
-#include "cpu/cputbl.h"
+#include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/readcpu.h"
@@ -387,7 +387,7 @@ TEST_F(Selection, MissingRowOfAMergedBaseIsAnInternalError)
 	std::vector<OpcodeTableEntry> without_move = MakeTable(0, kSlotHandler[0], 0x2000);
 	matrix_[Slot(0, HANDLER_MODE_FAST)] = without_move.data();
 	Configure(68000, HANDLER_MODE_FAST);
-	EXPECT_DEATH(m68k_select_handlers_from(matrix_), "Internal error; file .*cputbl.cpp, line [0-9]+");
+	EXPECT_DEATH(m68k_select_handlers_from(matrix_), "Internal error; file .*handlertable.cpp, line [0-9]+");
 }
 
 TEST_F(Selection, NoMmuTableBelowThe68030IsAnInternalError)
@@ -395,7 +395,7 @@ TEST_F(Selection, NoMmuTableBelowThe68030IsAnInternalError)
 	Configure(68000, HANDLER_MODE_FAST);
 	current_cpu_config.mmu_model = 68030; // never reaches the core: the fix-up removes it
 	EXPECT_DEATH(m68k_select_handlers_from(matrix_),
-	             "no CPU emulation cores available CPU=68000!\nInternal error; file .*cputbl.cpp");
+	             "no CPU emulation cores available CPU=68000!\nInternal error; file .*handlertable.cpp");
 }
 
 // The machine's own matrix: the slots still waiting for their generated
