@@ -43,22 +43,9 @@ void SliceDone()
 		M68000_SetSpecial(SPCFLAG_BRK);
 }
 
-CpuConfig CycleExact68000()
-{
-	CpuConfig c{};
-	c.cpu_model = 68000;
-	c.cycle_exact = 1;
-	c.memory_cycle_exact = 1;
-	c.prefetch = 1;
-	c.address_24bit = 1;
-	c.speed = 0;
-	c.clock_multiplier = 512;
-	return c;
-}
-
 void LoadMachine()
 {
-	current_cpu_config = pending_cpu_config = CycleExact68000();
+	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
 	Memory_Init();
 	Memory_InitMap(RAM_SIZE, 0, 0xE00000);
 	for (int n = 2; n < 256; n++)

@@ -70,3 +70,17 @@ void cpu_config_fixup(CpuConfig &config)
 	if (config.cycle_exact)
 		config.prefetch = 1;
 }
+
+CpuConfig cpu_config_cycle_exact_68000()
+{
+	CpuConfig c{};
+	c.cpu_model = 68000;
+	c.cpu_level = 0;
+	c.cycle_exact = 1;
+	c.memory_cycle_exact = 1;
+	c.prefetch = 1;
+	c.address_24bit = 1;
+	c.speed = 0;
+	c.clock_multiplier = 512;
+	return c;
+}

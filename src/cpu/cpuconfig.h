@@ -33,3 +33,7 @@ extern CpuConfig pending_cpu_config; // what the glue asks for next
 // Corrects a configuration the core cannot run (FPU or MMU on CPUs without
 // one, addressing of the 68000/68010, prefetch under cycle-exact timing).
 void cpu_config_fixup(CpuConfig &config);
+
+// The default ST's CPU: a cycle-exact 68000 at real speed with 24-bit
+// addressing, as the configuration fills it in.
+CpuConfig cpu_config_cycle_exact_68000();

@@ -181,21 +181,6 @@ void RestoreMachine(const SavedMachine &s)
 	m68k_select_access_funcs();
 }
 
-// The cycle-exact 68000 at real speed (internal cycles charged)
-CpuConfig CycleExact68000()
-{
-	CpuConfig c{};
-	c.cpu_model = 68000;
-	c.cpu_level = 0;
-	c.cycle_exact = 1;
-	c.memory_cycle_exact = 1;
-	c.prefetch = 1;
-	c.address_24bit = 1;
-	c.speed = 0;
-	c.clock_multiplier = 512;
-	return c;
-}
-
 // Zeroes what the previous test set or wrote, so memory no test lists reads 0.
 void ClearTouchedRam()
 {
@@ -507,7 +492,7 @@ void VectorRun_Begin(HandlerTableMatrix &matrix)
 		BankCacheable[i] = 0;
 	}
 
-	current_cpu_config = CycleExact68000();
+	current_cpu_config = cpu_config_cycle_exact_68000();
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();
