@@ -322,7 +322,7 @@ TEST_F(VectorRunner, HandWrittenHandlersPassTheSharedFiles)
 		SCOPED_TRACE(file);
 		const VectorFileResult r = VectorRun_File(TestData_Path(std::string("m68000/") + file));
 		EXPECT_TRUE(r.error.empty()) << r.error;
-		EXPECT_EQ(r.failed, 0) << r.first_failure;
+		EXPECT_EQ(r.failed, 0) << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 		EXPECT_EQ(r.passed, 500);
 	}
 }
@@ -498,7 +498,7 @@ TEST_P(SharedVectors, OnTheInstalledTable)
 	const std::string group = r.name.substr(0, r.name.find(".json.bin"));
 	if (GroupsExpectedToPass().count(group)) {
 		EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
-		EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: " << r.first_failure;
+		EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: " << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 	} else if (r.failed != 0) {
 		std::printf("[ info ] %s: %d passed, %d failed (%d listed)\n", r.name.c_str(), r.passed, r.failed,
 		            r.listed);

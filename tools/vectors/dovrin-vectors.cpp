@@ -14,20 +14,22 @@ namespace {
 void Usage()
 {
 	fprintf(stderr,
-	        "Usage: dovrin-vectors [--verbose] FOLDER\n"
+	        "Usage: dovrin-vectors [--verbose | --all] FOLDER\n"
 	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact 68000 core.\n"
-	        "--verbose also shows the first unlisted failure of each file.\n");
+	        "--verbose also shows the first unlisted failure of each file, --all every one.\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	bool verbose = false;
+	bool verbose = false, all = false;
 	const char *folder = nullptr;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
 			verbose = true;
+		} else if (std::strcmp(argv[i], "--all") == 0) {
+			all = true;
 		} else if (argv[i][0] == '-' || folder != nullptr) {
 			Usage();
 			return 1;
@@ -67,8 +69,11 @@ int main(int argc, char **argv)
 			       r.listed);
 		else
 			printf("%s: %d passed, %d failed\n", r.name.c_str(), r.passed, r.failed);
-		if (verbose && !r.first_failure.empty())
-			printf("  first unlisted failure: %s", r.first_failure.c_str());
+		if (all)
+			for (const std::string &failure : r.unlisted)
+				printf("  unlisted failure: %s", failure.c_str());
+		else if (verbose && !r.unlisted.empty())
+			printf("  first unlisted failure: %s", r.unlisted.front().c_str());
 	}
 	VectorRun_End();
 	printf("%ld passed, %ld failed\n", passed, failed);

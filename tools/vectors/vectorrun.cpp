@@ -599,8 +599,8 @@ VectorFileResult VectorRun_File(const std::string &path)
 		result.failed++;
 		if (VectorRun_FindRule(result.name, test, differences) != nullptr)
 			result.listed++;
-		else if (result.first_failure.empty())
-			result.first_failure = test.name + ":\n" + report;
+		else
+			result.unlisted.push_back(test.name + ":\n" + report);
 	}
 	return result;
 }

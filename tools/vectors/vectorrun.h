@@ -102,7 +102,7 @@ struct VectorFileResult {
 	int failed = 0;            // every mismatching test, listed ones included
 	int listed = 0;            // failures covered by a rule
 	std::string error;         // why the file could not be read; it then counts as one failure
-	std::string first_failure; // test name and report of the first failure no rule covers
+	std::vector<std::string> unlisted; // test name and report of each failure no rule covers
 };
 // Runs every test of a file (VectorRun_Begin must be active).
 VectorFileResult VectorRun_File(const std::string &path);
