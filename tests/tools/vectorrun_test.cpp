@@ -190,6 +190,24 @@ uint32_t NopWritingPc(uint32_t)
 	FinalPrefetch();
 	return 0;
 }
+uint32_t NopWritingPc4(uint32_t)
+{
+	x_put_word(0x200100, 0xABCD + 4);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWritingFlags(uint32_t)
+{
+	x_put_word(0x200100, 0xABCD ^ 8);
+	FinalPrefetch();
+	return 0;
+}
+uint32_t NopWithSixIdleCycles(uint32_t)
+{
+	x_cycles(6 * 256);
+	FinalPrefetch();
+	return 0;
+}
 uint32_t NopWritingFar(uint32_t)
 {
 	x_put_word(0x200100, 0x1234);
@@ -222,18 +240,25 @@ TEST_F(VectorRunner, EachKindOfDifferenceIsReported)
 		 {"IRC = $00004E71, expected $00001234", "0 cycles, expected 4", "bus: 0 accesses, expected 1"},
 		 VECTOR_DIFF_PREFETCH | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
 		{"two idle cycles too many", NopWithIdleCycles, {"6 cycles, expected 4", "at cycle 2, expected"},
+		 VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS_LATE},
+		{"six idle cycles too many", NopWithSixIdleCycles, {"10 cycles, expected 4", "at cycle 6, expected"},
 		 VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
 		{"a register changed", NopWritingD3, {"D3 = $33333332, expected $33333333"}, VECTOR_DIFF_DREG},
 		{"an address register stepped", NopStepping, {"A1 = "}, VECTOR_DIFF_AREG_STEP},
 		{"an address register moved", NopMovingA1, {"A1 = "}, VECTOR_DIFF_AREG},
-		// A written word that differs in bits 0-2 only, by 2, or otherwise
+		// A written word that differs in bits 0-2 only, in bits 0-3 only, by 2
+		// within bits 0-3 (a PC's or the flags'), by 4, or otherwise
 		{"a memory word changed", NopWritingRam, {"RAM $200100 = $ABCE, expected $ABCD", "bus access 1: write word"},
 		 VECTOR_DIFF_WORD_FC | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a stacked flag changed", NopWritingFlags, {"RAM $200100 = $ABC5, expected $ABCD"},
+		 VECTOR_DIFF_WORD_CCR | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
 		{"a memory word written 2 higher", NopWritingPc, {"RAM $200100 = $ABCF, expected $ABCD"},
-		 VECTOR_DIFF_WORD_PC2 | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		 VECTOR_DIFF_WORD_PC2_OR_CCR | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
+		{"a memory word written 4 higher", NopWritingPc4, {"RAM $200100 = $ABD1, expected $ABCD"},
+		 VECTOR_DIFF_WORD_PC4 | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
 		{"a memory word written far off", NopWritingFar, {"RAM $200100 = $1234, expected $ABCD"},
 		 VECTOR_DIFF_RAM | VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
-		{"a flag changed", NopSettingCarry, {"SR = $00002701, expected $00002700"}, VECTOR_DIFF_SR},
+		{"a flag changed", NopSettingCarry, {"SR = $00002701, expected $00002700"}, VECTOR_DIFF_SR_FLAGS},
 		{"the PC moved too far", NopJumpingTooFar, {"PC + 4 = $00001008, expected $00001006"}, VECTOR_DIFF_PC},
 		{"an extra read", NopReadingTwice, {"8 cycles, expected 4", "bus access 1: read word $200100"},
 		 VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS},
@@ -401,8 +426,10 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 		VectorExcuse excuse;
 	};
 	const Case cases[] = {
-		// The recording's known limits cover anything.
-		{"TAS.json.bin", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_ANY, "TAS", VectorExcuse::UntrustedRecording},
+		// The recording's known limits
+		{"TAS.json.bin", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, "TAS",
+		 VectorExcuse::UntrustedRecording},
+		{"TAS.json.bin", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_DREG, nullptr, VectorExcuse::Disagreement},
 		{"TRAPV.json.bin", "499 TRAPV 4e76", true, VECTOR_DIFF_PC, "TRAPV", VectorExcuse::UntrustedRecording},
 		{"TAS.json", "000 TAS (A1) 4ad1", false, VECTOR_DIFF_BUS, nullptr, VectorExcuse::Disagreement},
 		{"NOP.json.bin", "000 NOP 4e71", false, EARLY, nullptr, VectorExcuse::Disagreement},
@@ -430,16 +457,18 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 		{"ADD.l.json.bin", "173 ADD.l (d16, PC), D5 daba", true, VECTOR_DIFF_WORD_PC2, nullptr,
 		 VectorExcuse::Disagreement},
 		// Alternatives in the file pattern
-		{"SUBX.l.json.bin", "001 SUBX.l -(A1), -(A2) 9589", false, VECTOR_DIFF_RAM | VECTOR_DIFF_BUS, "high word first",
+		{"SUBX.l.json.bin", "001 SUBX.l -(A1), -(A2) 9589", false, VECTOR_DIFF_BUS, "high word first",
 		 VectorExcuse::Disagreement},
 		{"SUBX.l.json.bin", "001 SUBX.l D1, D2 9581", false, VECTOR_DIFF_BUS, nullptr, VectorExcuse::Disagreement},
-		// CHK's flags: SR must be among the differences; the early traps by name
-		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_SR | VECTOR_DIFF_RAM, "Z, V and C",
+		// CHK: the flags and a trap up to 4 cycles later; more only where value - bound overflows
+		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_SR_FLAGS | VECTOR_DIFF_WORD_CCR, "Z, V and C",
 		 VectorExcuse::Disagreement},
+		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS_LATE, "4 cycles less",
+		 VectorExcuse::Disagreement},
+		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
 		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, nullptr,
 		 VectorExcuse::Disagreement},
-		{"CHK.json.bin", "024 CHK D6, D5 4b86", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, "after 4",
-		 VectorExcuse::Disagreement},
+
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_PC | VECTOR_DIFF_CYCLES, "STOP", VectorExcuse::Disagreement},
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
 	};
@@ -454,25 +483,37 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 	}
 }
 
+TEST(VectorRun, WriteFaultRulesNeedAFaultingWrite)
+{
+	VectorTest t = RuleTest("004 MOVE.w D1, (A2) 3481", false);
+	const uint32_t flags = VECTOR_DIFF_SR_FLAGS | VECTOR_DIFF_WORD_PC2_OR_CCR;
+	EXPECT_EQ(VectorRun_FindRule("MOVE.w.json.bin", t, flags), nullptr);
+	t.bus.insert(t.bus.begin(), {VECTOR_BUS_WRITE_ADDRERR, 4, 5, 0x200101, 0, 1, 1});
+	const VectorRule *r = VectorRun_FindRule("MOVE.w.json.bin", t, flags);
+	ASSERT_NE(r, nullptr);
+	EXPECT_NE(std::string(r->reason).find("before setting the flags"), std::string::npos) << r->reason;
+	// Only the flags of SR may differ
+	EXPECT_EQ(VectorRun_FindRule("MOVE.w.json.bin", t, VECTOR_DIFF_SR), nullptr);
+}
+
 // The shared vectors on the installed cycle-exact 68000 table, one test per
-// group file so that they run in parallel. The groups whose generated
-// handlers are expected to pass must pass completely, apart from the
-// rules of disagreements; the others are reported as information until their
-// handlers are right.
-const std::set<std::string> &GroupsExpectedToPass()
+// group file so that they run in parallel: every group passes completely,
+// apart from the rules of disagreements. The folder must hold every group.
+const std::set<std::string> &ExpectedGroups()
 {
 	static const std::set<std::string> groups = {
-		"ABCD", "ADD.b", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "ANDItoCCR", "ANDItoSR",
-		"ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "Bcc", "BCHG", "BCLR", "BSET", "BSR", "BTST", "CLR.b",
-		"CLR.l", "CLR.w", "CMP.b", "CMPA.l", "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EORItoCCR",
-		"EORItoSR", "EXG", "EXT.l", "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK",
-		"LSL.b", "LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.q", "MOVEA.l", "MOVEA.w",
-		"MOVEfromSR", "MOVEfromUSP", "MOVEM.l", "MOVEM.w", "MOVEP.l", "MOVEP.w", "MOVEtoCCR", "MOVEtoSR",
-		"MOVEtoUSP", "MULS", "MULU", "NBCD", "NEG.b", "NEG.l", "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOP",
-		"NOT.b", "NOT.l", "NOT.w", "OR.b", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w",
-		"ROR.b", "ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "RTR",
-		"RTS", "SBCD", "Scc", "STOP", "SUB.b", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w", "SWAP", "TAS",
-		"TRAP", "TRAPV", "TST.b", "TST.l", "TST.w", "UNLINK",
+		"ABCD", "ADD.b", "ADD.l", "ADD.w", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "AND.l",
+		"AND.w", "ANDItoCCR", "ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "BCHG", "BCLR",
+		"BSET", "BSR", "BTST", "Bcc", "CHK", "CLR.b", "CLR.l", "CLR.w", "CMP.b", "CMP.l", "CMP.w", "CMPA.l",
+		"CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EOR.l", "EOR.w", "EORItoCCR", "EORItoSR", "EXG", "EXT.l",
+		"EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK", "LSL.b", "LSL.l", "LSL.w", "LSR.b",
+		"LSR.l", "LSR.w", "MOVE.b", "MOVE.l", "MOVE.q", "MOVE.w", "MOVEA.l", "MOVEA.w", "MOVEM.l", "MOVEM.w",
+		"MOVEP.l", "MOVEP.w", "MOVEfromSR", "MOVEfromUSP", "MOVEtoCCR", "MOVEtoSR", "MOVEtoUSP", "MULS", "MULU",
+		"NBCD", "NEG.b", "NEG.l", "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOP", "NOT.b", "NOT.l", "NOT.w", "OR.b",
+		"OR.l", "OR.w", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w", "ROR.b", "ROR.l", "ROR.w",
+		"ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "RTR", "RTS", "SBCD", "STOP", "SUB.b",
+		"SUB.l", "SUB.w", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w", "SWAP", "Scc", "TAS", "TRAP", "TRAPV",
+		"TST.b", "TST.l", "TST.w", "UNLINK",
 	};
 	return groups;
 }
@@ -495,14 +536,9 @@ TEST_P(SharedVectors, OnTheInstalledTable)
 	VectorRun_Begin(handler_table_matrix);
 	const VectorFileResult r = VectorRun_File(GetParam());
 	VectorRun_End();
-	const std::string group = r.name.substr(0, r.name.find(".json.bin"));
-	if (GroupsExpectedToPass().count(group)) {
-		EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
-		EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: " << (r.unlisted.empty() ? std::string() : r.unlisted.front());
-	} else if (r.failed != 0) {
-		std::printf("[ info ] %s: %d passed, %d failed (%d listed)\n", r.name.c_str(), r.passed, r.failed,
-		            r.listed);
-	}
+	EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
+	EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: "
+	                                  << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 }
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
@@ -528,6 +564,6 @@ TEST(VectorRun, SharedFolderHoldsEveryExpectedGroup)
 		std::string name = path.substr(path.find_last_of('/') + 1);
 		seen.insert(name.substr(0, name.find(".json.bin")));
 	}
-	for (const std::string &group : GroupsExpectedToPass())
+	for (const std::string &group : ExpectedGroups())
 		EXPECT_TRUE(seen.count(group)) << group << " has no vector file";
 }

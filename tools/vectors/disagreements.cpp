@@ -9,8 +9,6 @@
 // covers a test decides, so the narrower rules come first.
 #include "vectorrun.h"
 
-extern const VectorRule vector_rules[];
-
 namespace {
 
 // Reasons shared by many address-error vectors of one instruction form.
@@ -26,10 +24,15 @@ constexpr const char odd_time[] = "an odd operand is not accessed and the addres
 
 // Reasons of the handlers of opcodes 0x0000-0x3FFF.
 constexpr const char l0_btst_imm[] = "BTST Dn,#imm takes 8 cycles (its two prefetches); the recording spends 2 more cycles after them (10)";
+constexpr const char l0_imm_odd_w[] = "ORI, ANDI, SUBI, ADDI, EORI and CMPI with an odd word operand in memory stack PC + the destination mode's offset, which does not count the immediate; the recording stacks PC + 2 more";
+constexpr const char l0_imm_odd_l[] = "ORI, ANDI, SUBI, ADDI, EORI and CMPI with an odd long operand in memory stack PC + the destination mode's offset, which does not count the immediate; the recording stacks PC + 4 more";
+constexpr const char l0_move_pdl[] = "MOVE.L to -(An) writes the high word at An - 4 before the low word at An - 2; the recording writes the low word first";
+constexpr const char l0_move_odd_pd[] = "MOVE to an odd -(An) takes the address error before lowering An, setting the flags and the final prefetch; the recording lowers An, sets the flags and prefetches first (its frame then holds the prefetched word as the instruction)";
+constexpr const char l0_move_odd_dst[] = "MOVE to an odd destination takes the address error before setting the flags; the recording has already set N and Z and cleared V and C";
 
 // Reasons of the handlers of opcodes 0x4000-0x4FFF.
 constexpr const char l4_fromsr[] = "MOVE from SR to memory writes the destination twice (first the SR word with bit 4 set) and reports an odd address as a write; the recording reads the destination before its one write and reports a read";
-constexpr const char l4_chk[] = "CHK leaves Z, V and C as they were; the recording changes them";
+constexpr const char l4_chk[] = "CHK leaves Z, V and C as they were and traps after 4 internal cycles (value above the bound) or 6 (negative value), to which the exception adds 8 before its first stack write; the recording changes Z, V and C and spends 4 cycles less before a trap";
 constexpr const char l4_jump_odd[] = "JMP and JSR test an odd target before their internal cycles, with PC at the instruction; the recording spends the cycles first and stacks a later PC";
 constexpr const char l4_link_a7[] = "LINK A7 pushes A7 already lowered by 4; the recording pushes its value from before the instruction";
 constexpr const char l4_movem_pc[] = "an odd MOVEM start address advances PC by 6 (8 for abs.L) in every mode; the recording stacks a PC 2 bytes further on for the forms with extension words";
@@ -41,7 +44,7 @@ constexpr const char l4_reset[] = "RESET prefetches before its 128 cycles and fe
 constexpr const char l4_rte_odd[] = "the 68000 RTE to an odd PC keeps the old SR; the recording has already applied the popped SR when it takes the address error";
 constexpr const char l4_stop[] = "STOP spends 8 internal cycles and leaves PC at the next instruction; the recording spends 4 and shows its prefetch address unchanged";
 constexpr const char l4_unlk_odd[] = "UNLK with an odd An has loaded A7 from An when it takes the address error (in supervisor mode the exception then meets an odd stack); the recording leaves A7 unchanged";
-constexpr const char l4_chk_time[] = "CHK with a negative Dn below the bound traps after 6 internal cycles; the recording traps some such values after 4";
+constexpr const char l4_chk_time[] = "CHK with a negative value traps after 6 internal cycles and the exception's 8 before its first stack write; where value - bound overflows 16 bits the recording traps 6 cycles earlier";
 
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
@@ -49,10 +52,13 @@ constexpr VectorCondition addrerr = VectorCondition::AddressError;
 constexpr VectorCondition no_addrerr = VectorCondition::NoAddressError;
 constexpr VectorExcuse disagreement = VectorExcuse::Disagreement;
 
+constexpr VectorCondition write_addrerr = VectorCondition::WriteAddressError;
+
 constexpr uint32_t DREG = VECTOR_DIFF_DREG, STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
-                   PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH, RAM = VECTOR_DIFF_RAM,
-                   CYCLES = VECTOR_DIFF_CYCLES, EARLY = VECTOR_DIFF_BUS_EARLY, BUS = VECTOR_DIFF_BUS,
-                   FC = VECTOR_DIFF_WORD_FC, PC2 = VECTOR_DIFF_WORD_PC2;
+                   FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
+                   RAM = VECTOR_DIFF_RAM, CYCLES = VECTOR_DIFF_CYCLES, EARLY = VECTOR_DIFF_BUS_EARLY,
+                   LATE = VECTOR_DIFF_BUS_LATE, BUS = VECTOR_DIFF_BUS, FC = VECTOR_DIFF_WORD_FC,
+                   PC2 = VECTOR_DIFF_WORD_PC2, PC4 = VECTOR_DIFF_WORD_PC4, CCR = VECTOR_DIFF_WORD_CCR;
 
 // Operand forms in test names
 constexpr const char step_operand[] = "*(A?)+*|*-(A?)*";
@@ -62,31 +68,36 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 
 constexpr VectorRule vector_rules[] = {
 	// The recording's own known limits
-	{"TAS.json.bin", "*", always, VECTOR_DIFF_ANY, 0, VectorExcuse::UntrustedRecording,
+	{"TAS.json.bin", "*", always, CYCLES | BUS, 0, VectorExcuse::UntrustedRecording,
 	 "the recorded timing of TAS's indivisible read-modify-write cycle is not trustworthy"},
 	{"TRAPV.json.bin", "*", always, VECTOR_DIFF_ANY, 0, VectorExcuse::UntrustedRecording,
 	 "TRAPV (its trap and its timing) is not recorded trustworthily"},
 
 	// Instruction-specific differences
 	{"BTST.json.bin", "*BTST D?, # *", always, CYCLES, 0, disagreement, l0_btst_imm},
-	{"ADDX.l.json.bin|SUBX.l.json.bin", "*-(A?), -(A?)*", always, RAM | BUS, 0, disagreement, x_long},
+	{"ADD.w.json.bin|SUB.w.json.bin|AND.w.json.bin|OR.w.json.bin|EOR.w.json.bin|CMP.w.json.bin", "* #, *", addrerr,
+	 STEP | PC2 | EARLY, PC2, disagreement, l0_imm_odd_w},
+	{"ADD.l.json.bin|SUB.l.json.bin|AND.l.json.bin|OR.l.json.bin|EOR.l.json.bin|CMP.l.json.bin", "* #, *", addrerr,
+	 STEP | PC4 | EARLY, PC4, disagreement, l0_imm_odd_l},
+	{"MOVE.l.json.bin", "*, -(A?) *", no_addrerr, BUS, 0, disagreement, l0_move_pdl},
+	{"MOVE.w.json.bin|MOVE.l.json.bin", "*, -(A?) *", write_addrerr, STEP | FLAGS | RAM | CYCLES | BUS, 0, disagreement,
+	 l0_move_odd_pd},
+	{"MOVE.w.json.bin|MOVE.l.json.bin", "*", write_addrerr, FLAGS | CCR | EARLY, 0, disagreement, l0_move_odd_dst},
+	{"ADDX.l.json.bin|SUBX.l.json.bin", "*-(A?), -(A?)*", always, BUS | PC2, 0, disagreement, x_long},
 	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi},
 	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm},
 	{"BSR.json.bin", "*", addrerr, A7 | RAM | CYCLES | BUS, 0, disagreement, odd_bsr},
 	{"DBcc.json.bin", "*", addrerr, DREG | RAM | CYCLES | BUS, 0, disagreement, odd_dbcc},
 	{"MOVEfromSR.json.bin", "*(*", always, STEP | RAM | BUS, 0, disagreement, l4_fromsr},
-	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, RAM | BUS, 0, disagreement, l4_movem_pc},
+	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, PC2 | FC | EARLY, PC2, disagreement, l4_movem_pc},
 	{"MOVEM.l.json.bin", "*, -(A?)*", no_addrerr, BUS, 0, disagreement, l4_movem_pdl},
-	{"JMP.json.bin|JSR.json.bin", "*", addrerr, RAM | CYCLES | BUS, 0, disagreement, l4_jump_odd},
-	// Which negative values the recording traps early follows no rule it shows: these tests by name.
-	{"CHK.json.bin",
-	 "024 CHK D6, D5 4b86|170 CHK (A6), D2 4596|296 CHK -(A1), D2 45a1|308 CHK (d16, A7), D0 41af|"
-	 "358 CHK (d16, A6), D6 4dae|471 CHK -(A3), D7 4fa3",
-	 no_addrerr, CYCLES | BUS, 0, disagreement, l4_chk_time},
-	{"CHK.json.bin", "*", no_addrerr, SR | RAM | CYCLES | BUS, SR, disagreement, l4_chk},
-	{"LINK.json.bin", "* LINK A7, *", always, RAM | BUS, 0, disagreement, l4_link_a7},
-	{"NBCD.json.bin", "* NBCD D? *", always, BUS, 0, disagreement, l4_nbcd_dn},
-	{"NBCD.json.bin", "*", always, SR, 0, disagreement, l4_nbcd_v},
+	{"JMP.json.bin|JSR.json.bin", "*", addrerr, CYCLES | BUS | PC2 | PC4, 0, disagreement, l4_jump_odd},
+	{"CHK.json.bin", "*", VectorCondition::ChkBoundOverflow, FLAGS | CCR | CYCLES | BUS, CYCLES, disagreement,
+	 l4_chk_time},
+	{"CHK.json.bin", "*", no_addrerr, FLAGS | CCR | CYCLES | LATE, 0, disagreement, l4_chk},
+	{"LINK.json.bin", "* LINK A7, *", always, PC4, PC4, disagreement, l4_link_a7},
+	{"NBCD.json.bin", "* NBCD D? *", always, LATE, 0, disagreement, l4_nbcd_dn},
+	{"NBCD.json.bin", "*", always, FLAGS, 0, disagreement, l4_nbcd_v},
 	{"PEA.json.bin", "*, Xn)*", always, EARLY, 0, disagreement, l4_pea_index},
 	{"RESET.json.bin", "*", always, CYCLES | BUS, 0, disagreement, l4_reset},
 	{"RTE.json.bin", "*", addrerr, SR | RAM | BUS, 0, disagreement, l4_rte_odd},

@@ -14,22 +14,26 @@ namespace {
 void Usage()
 {
 	fprintf(stderr,
-	        "Usage: dovrin-vectors [--verbose | --all] FOLDER\n"
+	        "Usage: dovrin-vectors [--verbose | --all] [--rules] FOLDER\n"
 	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact 68000 core.\n"
-	        "--verbose also shows the first unlisted failure of each file, --all every one.\n");
+	        "--verbose also shows the first unlisted failure of each file, --all every one;\n"
+	        "--rules ends with each rule of the disagreement list, the tests it covered and\n"
+	        "what differed in them.\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	bool verbose = false, all = false;
+	bool verbose = false, all = false, rules = false;
 	const char *folder = nullptr;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
 			verbose = true;
 		} else if (std::strcmp(argv[i], "--all") == 0) {
 			all = true;
+		} else if (std::strcmp(argv[i], "--rules") == 0) {
+			rules = true;
 		} else if (argv[i][0] == '-' || folder != nullptr) {
 			Usage();
 			return 1;
@@ -54,11 +58,21 @@ int main(int argc, char **argv)
 
 	VectorRun_Begin(handler_table_matrix);
 	long passed = 0, failed = 0, unlisted = 0;
+	std::vector<int> rule_tests;
+	std::vector<uint32_t> rule_differences;
 	for (const std::string &path : paths) {
 		const VectorFileResult r = VectorRun_File(path);
 		passed += r.passed;
 		failed += r.failed;
 		unlisted += r.failed - r.listed;
+		if (rule_tests.size() < r.rule_tests.size()) {
+			rule_tests.resize(r.rule_tests.size());
+			rule_differences.resize(r.rule_tests.size());
+		}
+		for (size_t i = 0; i < r.rule_tests.size(); i++) {
+			rule_tests[i] += r.rule_tests[i];
+			rule_differences[i] |= r.rule_differences[i];
+		}
 		if (!r.error.empty()) {
 			printf("%s: %d passed, %d failed (cannot be read: %s)\n", r.name.c_str(), r.passed, r.failed,
 			       r.error.c_str());
@@ -76,6 +90,14 @@ int main(int argc, char **argv)
 			printf("  first unlisted failure: %s", r.unlisted.front().c_str());
 	}
 	VectorRun_End();
+	if (rules)
+		for (size_t i = 0; vector_rules[i].files != nullptr; i++) {
+			const VectorRule &rule = vector_rules[i];
+			const int tests = i < rule_tests.size() ? rule_tests[i] : 0;
+			const uint32_t seen = i < rule_differences.size() ? rule_differences[i] : 0;
+			printf("rule %zu: %s / %s: %d tests; allowed: %s; seen: %s\n", i + 1, rule.files, rule.tests, tests,
+			       VectorRun_DifferenceNames(rule.may_differ).c_str(), VectorRun_DifferenceNames(seen).c_str());
+		}
 	printf("%ld passed, %ld failed\n", passed, failed);
 	return unlisted == 0 ? 0 : 1;
 }

@@ -316,7 +316,7 @@ uint32_t CompareRegisters(Report &report, const VectorState &f)
 	m68k_compose_sr();
 	CompareValue(report, "SR", regs.sr, f.sr & 0xFFFF);
 	if (regs.sr != (f.sr & 0xFFFF))
-		diff |= VECTOR_DIFF_SR;
+		diff |= ((regs.sr ^ f.sr) & 0xFFF0) == 0 ? VECTOR_DIFF_SR_FLAGS : VECTOR_DIFF_SR;
 	CompareValue(report, "PC + 4", regs.pc + 4, f.pc);
 	if (regs.pc + 4 != f.pc)
 		diff |= VECTOR_DIFF_PC;
@@ -327,19 +327,25 @@ uint32_t CompareRegisters(Report &report, const VectorState &f)
 	return diff;
 }
 
-// How a stacked word differs: by exactly 2 (the low word of a stacked PC),
-// only in the function code (bits 0-2 of the access word of an
-// address-error frame), or otherwise (`other`).
+// How a stacked word differs: by exactly 2 or 4 (the low word of a stacked
+// PC), only in the function code (bits 0-2 of the access word of an
+// address-error frame), only in the flags (bits 0-3 of a stacked SR), or
+// otherwise (`other`).
 uint32_t WordDifference(uint32_t got, uint32_t expected, uint32_t other)
 {
 	if (got == expected)
 		return 0;
 	// The two kinds differ by 1 (data against program space, in either mode)
 	// and by 2, so a difference of 2 counts as a PC's.
+	const bool flags_only = ((got ^ expected) & ~0xFu) == 0;
 	if (((got - expected) & 0xFFFF) == 2 || ((expected - got) & 0xFFFF) == 2)
-		return VECTOR_DIFF_WORD_PC2;
+		return flags_only ? VECTOR_DIFF_WORD_PC2_OR_CCR : VECTOR_DIFF_WORD_PC2;
+	if (((got - expected) & 0xFFFF) == 4 || ((expected - got) & 0xFFFF) == 4)
+		return flags_only ? VECTOR_DIFF_WORD_PC4_OR_CCR : VECTOR_DIFF_WORD_PC4;
 	if (((got ^ expected) & ~7u) == 0)
 		return VECTOR_DIFF_WORD_FC;
+	if (((got ^ expected) & ~0xFu) == 0)
+		return VECTOR_DIFF_WORD_CCR;
 	return other;
 }
 
@@ -387,7 +393,7 @@ bool SameAccess(const BusAccess &a, const BusAccess &b)
 }
 
 // The bus difference: none; accesses alike but starting at most 4 cycles
-// before the recording's, or writing a stacked word that differs as
+// before or after the recording's, or writing a stacked word that differs as
 // WordDifference tells; or any other.
 uint32_t CompareBus(Report &report, const VectorTest &test)
 {
@@ -410,10 +416,10 @@ uint32_t CompareBus(Report &report, const VectorTest &test)
 			diff |= VECTOR_DIFF_BUS;
 			continue;
 		}
-		if (got[i].cycle != expected[i].cycle) {
-			const bool early = got[i].cycle < expected[i].cycle && expected[i].cycle - got[i].cycle <= 4;
-			diff |= early ? VECTOR_DIFF_BUS_EARLY : VECTOR_DIFF_BUS;
-		}
+		if (got[i].cycle < expected[i].cycle)
+			diff |= expected[i].cycle - got[i].cycle <= 4 ? VECTOR_DIFF_BUS_EARLY : VECTOR_DIFF_BUS;
+		else if (got[i].cycle > expected[i].cycle)
+			diff |= got[i].cycle - expected[i].cycle <= 4 ? VECTOR_DIFF_BUS_LATE : VECTOR_DIFF_BUS;
 		if (got[i].data != expected[i].data)
 			diff |= got[i].kind == BUS_WRITE ? WordDifference(got[i].data, expected[i].data, VECTOR_DIFF_BUS)
 			                                 : VECTOR_DIFF_BUS;
@@ -544,6 +550,41 @@ bool VectorRun_Test(const VectorTest &test, std::string &report_text)
 	return VectorRun_Compare(test, report_text) == 0;
 }
 
+// CHK's bound as the recording shows it: a data register, the immediate in
+// IRC, or the first read that is not a prefetch of the words after the
+// instruction (PC-relative operands are read in program space).
+static bool ChkBound(const VectorTest &test, int16_t &bound)
+{
+	const uint16_t opcode = static_cast<uint16_t>(test.initial.prefetch[0]);
+	const int mode = (opcode >> 3) & 7, reg = opcode & 7;
+	if (mode == 0) {
+		bound = static_cast<int16_t>(test.initial.d[reg]);
+		return true;
+	}
+	if (mode == 7 && reg == 4) {
+		bound = static_cast<int16_t>(test.initial.prefetch[1]);
+		return true;
+	}
+	const uint32_t pc = test.initial.pc & ADDRESS_MASK;
+	for (const VectorBusCycle &c : test.bus)
+		if (c.kind == VECTOR_BUS_READ && ((c.address & ADDRESS_MASK) - pc) >= 8) {
+			bound = static_cast<int16_t>(c.data);
+			return true;
+		}
+	return false;
+}
+
+static bool ChkBoundOverflows(const VectorTest &test)
+{
+	const uint16_t opcode = static_cast<uint16_t>(test.initial.prefetch[0]);
+	const int16_t value = static_cast<int16_t>(test.initial.d[(opcode >> 9) & 7]);
+	int16_t bound;
+	if ((opcode & 0xF1C0) != 0x4180 || value >= 0 || !ChkBound(test, bound))
+		return false;
+	const int difference = value - bound;
+	return difference < -32768 || difference > 32767;
+}
+
 bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 {
 	const bool address_error = std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
@@ -556,8 +597,37 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 		return address_error;
 	case VectorCondition::NoAddressError:
 		return !address_error;
+	case VectorCondition::WriteAddressError:
+		return std::any_of(test.bus.begin(), test.bus.end(),
+		                   [](const VectorBusCycle &c) { return c.kind == VECTOR_BUS_WRITE_ADDRERR; });
+	case VectorCondition::ChkBoundOverflow:
+		return !address_error && ChkBoundOverflows(test);
 	}
 	return false;
+}
+
+// The difference bits a rule's bits stand for: any bus difference includes
+// the early and late starts, any address register difference the single
+// steps, any SR difference the flags, RAM with the bus every stacked-word
+// kind, a flag difference of a stacked word its function-code bits, and a
+// PC or flag difference of a stacked word the words that could be either.
+static uint32_t WithIncluded(uint32_t bits)
+{
+	if (bits & VECTOR_DIFF_BUS)
+		bits |= VECTOR_DIFF_BUS_EARLY | VECTOR_DIFF_BUS_LATE;
+	if (bits & VECTOR_DIFF_AREG)
+		bits |= VECTOR_DIFF_AREG_STEP;
+	if (bits & VECTOR_DIFF_SR)
+		bits |= VECTOR_DIFF_SR_FLAGS;
+	if ((bits & VECTOR_DIFF_RAM) && (bits & VECTOR_DIFF_BUS))
+		bits |= VECTOR_DIFF_WORD_FC | VECTOR_DIFF_WORD_PC2 | VECTOR_DIFF_WORD_PC4 | VECTOR_DIFF_WORD_CCR;
+	if (bits & VECTOR_DIFF_WORD_CCR)
+		bits |= VECTOR_DIFF_WORD_FC | VECTOR_DIFF_WORD_PC2_OR_CCR | VECTOR_DIFF_WORD_PC4_OR_CCR;
+	if (bits & VECTOR_DIFF_WORD_PC2)
+		bits |= VECTOR_DIFF_WORD_PC2_OR_CCR;
+	if (bits & VECTOR_DIFF_WORD_PC4)
+		bits |= VECTOR_DIFF_WORD_PC4_OR_CCR;
+	return bits;
 }
 
 const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences)
@@ -565,19 +635,30 @@ const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &te
 	for (const VectorRule *r = vector_rules; r->files != nullptr; r++) {
 		// Any bus difference includes the early starts, any address register
 		// difference the single steps.
-		uint32_t allowed = r->may_differ;
-		if (allowed & VECTOR_DIFF_BUS)
-			allowed |= VECTOR_DIFF_BUS_EARLY;
-		if (allowed & VECTOR_DIFF_AREG)
-			allowed |= VECTOR_DIFF_AREG_STEP;
-		if ((allowed & VECTOR_DIFF_RAM) && (allowed & VECTOR_DIFF_BUS))
-			allowed |= VECTOR_DIFF_WORD_FC | VECTOR_DIFF_WORD_PC2;
+		const uint32_t allowed = WithIncluded(r->may_differ);
 		if (MatchesAny(r->files, file) && MatchesAny(r->tests, test.name) && (differences & ~allowed) == 0 &&
-		    (r->must_differ == 0 || (differences & r->must_differ) != 0) &&
+		    (r->must_differ == 0 || (differences & WithIncluded(r->must_differ)) != 0) &&
 		    VectorRun_ConditionHolds(r->condition, test))
 			return r;
 	}
 	return nullptr;
+}
+
+std::string VectorRun_DifferenceNames(uint32_t differences)
+{
+	static constexpr const char *names[] = {"DREG", "AREG_STEP", "AREG", "A7", "SR", "PC", "PREFETCH",
+	                                        "RAM", "CYCLES", "BUS_EARLY", "BUS", "WORD_FC", "WORD_PC2",
+	                                        "WORD_PC4", "WORD_CCR", "SR_FLAGS", "BUS_LATE", "WORD_PC2_OR_CCR",
+	                                        "WORD_PC4_OR_CCR"};
+	static_assert(VECTOR_DIFF_ANY == (1u << std::size(names)) - 1);
+	std::string text;
+	for (size_t bit = 0; bit < std::size(names); bit++)
+		if (differences & (1u << bit)) {
+			if (!text.empty())
+				text += ' ';
+			text += names[bit];
+		}
+	return text;
 }
 
 VectorFileResult VectorRun_File(const std::string &path)
@@ -597,9 +678,16 @@ VectorFileResult VectorRun_File(const std::string &path)
 			continue;
 		}
 		result.failed++;
-		if (VectorRun_FindRule(result.name, test, differences) != nullptr)
+		if (const VectorRule *rule = VectorRun_FindRule(result.name, test, differences)) {
+			const size_t index = static_cast<size_t>(rule - vector_rules);
+			if (result.rule_tests.size() <= index) {
+				result.rule_tests.resize(index + 1);
+				result.rule_differences.resize(index + 1);
+			}
+			result.rule_tests[index]++;
+			result.rule_differences[index] |= differences;
 			result.listed++;
-		else
+		} else
 			result.unlisted.push_back(test.name + ":\n" + report);
 	}
 	return result;

@@ -60,7 +60,17 @@ constexpr uint32_t VECTOR_DIFF_BUS = 1u << 10;       // any other bus difference
 // its function code bits (0-2), or by exactly 2 (the low word of a PC).
 constexpr uint32_t VECTOR_DIFF_WORD_FC = 1u << 11;
 constexpr uint32_t VECTOR_DIFF_WORD_PC2 = 1u << 12;
-constexpr uint32_t VECTOR_DIFF_ANY = (1u << 13) - 1;
+// A stacked word that differs by exactly 4 (the low word of a PC), or only
+// in bits 0-3 (the N, Z, V and C flags of a stacked SR).
+constexpr uint32_t VECTOR_DIFF_WORD_PC4 = 1u << 13;
+constexpr uint32_t VECTOR_DIFF_WORD_CCR = 1u << 14;
+constexpr uint32_t VECTOR_DIFF_SR_FLAGS = 1u << 15; // SR differs only in N, Z, V and C
+constexpr uint32_t VECTOR_DIFF_BUS_LATE = 1u << 16; // accesses alike but some started 1-4 cycles after the recording's
+// A stacked word that differs by exactly 2 or 4 within bits 0-3: a PC's low
+// word or an SR's flags; a rule allowing either kind covers it.
+constexpr uint32_t VECTOR_DIFF_WORD_PC2_OR_CCR = 1u << 17;
+constexpr uint32_t VECTOR_DIFF_WORD_PC4_OR_CCR = 1u << 18;
+constexpr uint32_t VECTOR_DIFF_ANY = (1u << 19) - 1;
 
 // One test: the items that differ (0 when all match); `report` lists the
 // differences (a few lines, the most telling first).
@@ -76,15 +86,21 @@ enum class VectorExcuse {
 // What the recording of a test must show for a rule to apply.
 enum class VectorCondition {
 	Always,
-	AddressError,   // an address-error cycle (kind 4 or 5)
-	NoAddressError, // no address-error cycle
+	AddressError,      // an address-error cycle (kind 4 or 5)
+	NoAddressError,    // no address-error cycle
+	WriteAddressError, // a write that raised an address error (kind 5)
+	// CHK: no address error, the value (low word of Dn) is negative and
+	// value - bound overflows 16 bits
+	ChkBoundOverflow,
 };
 struct VectorRule {
 	const char *files;      // file name pattern ('*', '?'; alternatives separated by '|')
 	const char *tests;      // test name pattern, the same way
 	VectorCondition condition;
 	uint32_t may_differ;    // VECTOR_DIFF_* bits that may differ; every other item is still compared
-	                        // (BUS includes BUS_EARLY, AREG includes AREG_STEP, RAM with BUS the WORD_* bits)
+	                        // (BUS includes BUS_EARLY and BUS_LATE, AREG includes AREG_STEP, SR includes
+	                        // SR_FLAGS, WORD_CCR includes WORD_FC, WORD_PC2/WORD_PC4/WORD_CCR the
+	                        // matching *_OR_CCR kinds, RAM with BUS the WORD_* bits)
 	uint32_t must_differ;   // VECTOR_DIFF_* bits of which one must differ (0: no such need)
 	VectorExcuse excuse;
 	const char *reason;
@@ -94,6 +110,10 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 // The first rule that covers a test of a file whose comparison found
 // `differences`, or null.
 const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences);
+// The rules, ended by an entry with null `files`.
+extern const VectorRule vector_rules[];
+// Names of the VECTOR_DIFF_* bits of `differences`, separated by spaces.
+std::string VectorRun_DifferenceNames(uint32_t differences);
 
 // Results of one file
 struct VectorFileResult {
@@ -103,6 +123,10 @@ struct VectorFileResult {
 	int listed = 0;            // failures covered by a rule
 	std::string error;         // why the file could not be read; it then counts as one failure
 	std::vector<std::string> unlisted; // test name and report of each failure no rule covers
+	// Per rule of vector_rules (by index): the tests it covered and the
+	// union of their differences.
+	std::vector<int> rule_tests;
+	std::vector<uint32_t> rule_differences;
 };
 // Runs every test of a file (VectorRun_Begin must be active).
 VectorFileResult VectorRun_File(const std::string &path);
