@@ -126,6 +126,15 @@ void m68k_unpack_sr();
 // The configured CPU model: 68000, 68010, 68020, 68030, 68040 or 68060.
 uint32_t m68k_get_cpu_model();
 
+// Control registers by their MOVEC number (extension bits 11-0), for the
+// configured model. Read and write take the illegal-instruction exception
+// for a number the model lacks and return false, leaving every register
+// as it was; m68k_get_control_reg reads with no test (0 for an unknown number).
+bool m68k_movec_read(int number, uint32_t *reg);
+bool m68k_movec_write(int number, const uint32_t *reg);
+bool m68k_movec_invalid(int number); // true when the model lacks the number
+uint32_t m68k_get_control_reg(int number);
+
 // Interrupt level at the CPU's inputs from the pending autovector levels:
 // 6 (MFP or DSP), 4 (frame), 2 (line) or -1 for none.
 int Glue_InterruptLevel();

@@ -73,8 +73,21 @@ TEST(Ce000Tables, RowsAreSortedEndedAndCountedPerLevel)
 		EXPECT_EQ(rows.back().opcode, c.last);
 		for (size_t i = 1; i < rows.size(); i++)
 			EXPECT_LT(rows[i - 1].opcode, rows[i].opcode);
+		// The first 68020 extension position: 4 in the indexed rows of 0x4000
+		// and up, 2 in JMP's and JSR's indexed rows, 0 elsewhere.
+		const struct {
+			uint16_t opcode;
+			int8_t disp1;
+		} positions[] = {
+			{0x41F0, 4}, {0x41FB, 4}, {0xD0B0, 4}, {0x4CF0, 4}, {0x4EB0, 2}, {0x4EFB, 2},
+			{0x41D0, 0}, {0x2030, 0}, {0x0030, 0}, {0x6000, 0},
+		};
+		for (const auto &p : positions)
+			for (const OpcodeTableEntry &row : rows)
+				if (row.opcode == p.opcode) {
+					EXPECT_EQ(row.disp1, p.disp1) << std::hex << p.opcode;
+				}
 		for (const OpcodeTableEntry &row : rows) {
-			EXPECT_EQ(row.disp1, 0);
 			EXPECT_EQ(row.disp2, 0);
 			EXPECT_GE(row.length, 2);
 			EXPECT_LE(row.length, 10);
@@ -126,7 +139,7 @@ TEST(Ce000Tables, BasesStillOnTheStandIn)
 		std::vector<uint16_t> waiting;
 	} cases[] = {
 		{handler_table_ce000_68000, {}},
-		{handler_table_ce000_68010, {0x4E7A, 0x4E7B}}, // MOVEC
+		{handler_table_ce000_68010, {}},
 	};
 	for (const auto &c : cases) {
 		std::vector<uint16_t> waiting;

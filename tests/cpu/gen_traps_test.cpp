@@ -22,8 +22,7 @@ TEST(Ce000Traps, RowsPerTable)
 	EXPECT_NE(RowFor(handler_table_ce000_68010, 0x4E7A), nullptr);
 }
 
-// The whole of line 4: every row has its handler but MOVEC's, which waits
-// for the control-register moves of the CPU core.
+// The whole of line 4: every row has its handler.
 TEST(Ce000Line4, RowsAndStandIns)
 {
 	const struct {
@@ -32,7 +31,7 @@ TEST(Ce000Line4, RowsAndStandIns)
 		std::vector<uint16_t> stand_ins;
 	} cases[] = {
 		{handler_table_ce000_68000, 248, {}},
-		{handler_table_ce000_68010, 259, {0x4E7A, 0x4E7B}},
+		{handler_table_ce000_68010, 259, {}},
 	};
 	for (const auto &c : cases) {
 		const std::vector<OpcodeTableEntry> rows = Rows(c.table, 0x4000, 0x4FFF);

@@ -34,6 +34,9 @@ public:
 	virtual std::vector<int> levels() const = 0;
 	// The header every generated file of the family includes first.
 	virtual const char *runtime_header() const = 0;
+	// The first 68020 extension-word position a row of `form` carries for
+	// the pipeline tracker (0 none); a family's row override can replace it.
+	virtual int row_extension_position(const InstrForm &) const { return 0; }
 
 	// Handler frame: the first statements (mnemonic and declared cycles) and
 	// the return at every exit.

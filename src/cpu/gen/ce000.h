@@ -10,6 +10,14 @@ public:
 	const char *name() const override { return "ce000"; }
 	std::vector<int> levels() const override { return {0, 1}; }
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
+	// The rows of opcodes 0x4000 and up with a brief-format indexed operand
+	// carry 4; the table format is shared with the 68020 families, and this
+	// family never reads the field.
+	int row_extension_position(const InstrForm &form) const override
+	{
+		const auto indexed = [](int mode) { return mode == Ad8r || mode == PC8r; };
+		return form.opcode >= 0x4000 && (indexed(form.src_mode) || indexed(form.dst_mode)) ? 4 : 0;
+	}
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void leave(Handler &h) override;

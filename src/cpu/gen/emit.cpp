@@ -19,6 +19,7 @@ struct Row {
 	std::string handler;
 	int length;
 	int branch;
+	int disp1;
 };
 
 // One generated function.
@@ -109,7 +110,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
 			const Family *family = Family_Find(*form, level);
 			if (family == nullptr) {
-				rows.push_back({form->opcode, unwritten, form->length, 0});
+				rows.push_back({form->opcode, unwritten, form->length, 0, backend.row_extension_position(*form)});
 				continue;
 			}
 			Handler h(backend, *form, level);
@@ -129,14 +130,16 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				by_body[{form->opcode, body}] = name;
 				functions.push_back({form->opcode, name, Describe_FormText(*form), body});
 			}
-			int length = form->length, branch = family->branch;
+			int length = form->length, branch = family->branch, disp1 = backend.row_extension_position(*form);
 			if (const RowOverride *o = FindOverride(*family, form->opcode, level)) {
 				if (o->length >= 0)
 					length = o->length;
 				if (o->branch >= 0)
 					branch = o->branch;
+				if (o->disp1 >= 0)
+					disp1 = o->disp1;
 			}
-			rows.push_back({form->opcode, name, length, branch});
+			rows.push_back({form->opcode, name, length, branch, disp1});
 		}
 	}
 	std::stable_sort(functions.begin(), functions.end(),
@@ -186,8 +189,8 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 		text += "\nconst OpcodeTableEntry handler_table_" + name + "_" + std::to_string(model) + "[] = {\n";
 		for (const Row &row : tables[level]) {
 			char buffer[160];
-			snprintf(buffer, sizeof buffer, "\t{%s, 0x%s, %d, 0, 0, %d, {0, 0}},\n", row.handler.c_str(),
-			         Hex4(row.opcode).c_str(), row.length, row.branch);
+			snprintf(buffer, sizeof buffer, "\t{%s, 0x%s, %d, %d, 0, %d, {0, 0}},\n", row.handler.c_str(),
+			         Hex4(row.opcode).c_str(), row.length, row.disp1, row.branch);
 			text += buffer;
 		}
 		text += "\t{nullptr, 0, 0, 0, 0, 0, {0, 0}},\n};\n";

@@ -20,6 +20,7 @@ struct RowOverride {
 	int8_t level;
 	int8_t length;  // -1: keep the form's length
 	int8_t branch;  // -1: keep the family's flag
+	int8_t disp1 = -1; // first 68020 extension position; -1: the back-end's
 };
 
 struct Family {

@@ -196,12 +196,13 @@ void Write(Handler &h)
 	}
 }
 
-// JMP and JSR change the flow; their indexed forms' rows have length 2.
+// JMP and JSR change the flow; their indexed forms' rows have length 2 and
+// first extension position 2.
 constexpr RowOverride kRows[] = {
-	{0x4E90, -1, -1, 1}, {0x4EA8, -1, -1, 1}, {0x4EB0, -1, 2, 1}, {0x4EB8, -1, -1, 1},
-	{0x4EB9, -1, -1, 1}, {0x4EBA, -1, -1, 1}, {0x4EBB, -1, 2, 1},
-	{0x4ED0, -1, -1, 1}, {0x4EE8, -1, -1, 1}, {0x4EF0, -1, 2, 1}, {0x4EF8, -1, -1, 1},
-	{0x4EF9, -1, -1, 1}, {0x4EFA, -1, -1, 1}, {0x4EFB, -1, 2, 1},
+	{0x4E90, -1, -1, 1}, {0x4EA8, -1, -1, 1}, {0x4EB0, -1, 2, 1, 2}, {0x4EB8, -1, -1, 1},
+	{0x4EB9, -1, -1, 1}, {0x4EBA, -1, -1, 1}, {0x4EBB, -1, 2, 1, 2},
+	{0x4ED0, -1, -1, 1}, {0x4EE8, -1, -1, 1}, {0x4EF0, -1, 2, 1, 2}, {0x4EF8, -1, -1, 1},
+	{0x4EF9, -1, -1, 1}, {0x4EFA, -1, -1, 1}, {0x4EFB, -1, 2, 1, 2},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-// TRAP, TRAPV, the moves to and from USP, RESET, NOP and STOP: the one-word
-// control instructions of 0x4E40-0x4E77 that do not unwind a stack frame.
+// TRAP, TRAPV, the moves to and from USP, RESET, NOP, STOP and the 68010's
+// MOVEC: the control instructions of 0x4E40-0x4E7B that do not unwind a
+// stack frame.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -11,10 +12,9 @@ bool Claims(const InstrForm &form, int)
 		return false;
 	switch (form.mnemonic) {
 	case MN_TRAP: case MN_TRAPV: case MN_MVR2USP: case MN_MVUSP2R:
-	case MN_RESET: case MN_NOP: case MN_STOP:
+	case MN_RESET: case MN_NOP: case MN_STOP: case MN_MOVEC2: case MN_MOVE2C:
 		return true;
 	default:
-		// MOVEC (68010) joins here with m68k_movec_read and m68k_movec_write.
 		return false;
 	}
 }
@@ -31,7 +31,7 @@ int Cycles(int mnemonic)
 {
 	switch (mnemonic) {
 	case MN_RESET: return 132;
-	case MN_STOP: return 8;
+	case MN_STOP: case MN_MOVEC2: case MN_MOVE2C: return 8;
 	default: return 4;
 	}
 }
@@ -80,6 +80,19 @@ void Write(Handler &h)
 		h.pc_add(2);
 		h.internal(128);
 		h.prefetch(2);
+		break;
+	case MN_MOVEC2:
+	case MN_MOVE2C:
+		// The core knows which control registers the model has; for any other
+		// number it has taken the illegal instruction with PC on the MOVEC.
+		PrivilegeTest(h);
+		h.take_word("extension");
+		h.ir_sample_final();
+		h.code.open("if (!m68k_movec_%s(static_cast<int>(extension & 0xFFF), &regs.regs[extension >> 12]))",
+		            mnemonic == MN_MOVEC2 ? "read" : "write");
+		h.leave();
+		h.code.close();
+		h.pc_add(4);
 		break;
 	default:
 		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
