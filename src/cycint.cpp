@@ -10,6 +10,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "memorysnapshot.h"
 
 int32_t pending_count = 0;
@@ -38,7 +39,7 @@ constexpr int32_t CYCINT_OVERDUE_LIMIT = -(1 << 30);
 // Device handlers by CycIntHandlerId; the order is stored in snapshots.
 CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // no handler
-	nullptr, // Video_VblHandler joins here when the video exists
+	Main_FrameStandIn, // Video_VblHandler replaces it when the video exists
 	nullptr, // Video_HblHandler joins here when the video exists
 	nullptr, // Video_EndLineHandler joins here when the video exists
 	nullptr, // MFP_TimerAHandler joins here when the MFP exists
@@ -368,8 +369,11 @@ void CycInt_MemorySnapShot_Capture(bool save)
 		RestoreBlock();
 }
 
-void CycInt_SetHandlerForTest(int id, CycIntHandler handler)
+CycIntHandler CycInt_SetHandlerForTest(int id, CycIntHandler handler)
 {
-	if (id >= 0 && id < CYCINT_ID_COUNT)
-		CycIntHandlerTable[id] = handler;
+	if (id < 0 || id >= CYCINT_ID_COUNT)
+		return nullptr;
+	const CycIntHandler previous = CycIntHandlerTable[id];
+	CycIntHandlerTable[id] = handler;
+	return previous;
 }

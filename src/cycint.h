@@ -76,5 +76,5 @@ void CycInt_MemorySnapShot_Capture(bool save);
 
 // Tests, benchmarks and fuzz targets put their own function in the handler
 // table in place of a device's; slots take it at the next CycInt_Clear or
-// snapshot restore.
-void CycInt_SetHandlerForTest(int id, CycIntHandler handler);
+// snapshot restore. Returns the handler it replaced, for putting it back.
+CycIntHandler CycInt_SetHandlerForTest(int id, CycIntHandler handler);

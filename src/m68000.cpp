@@ -13,6 +13,7 @@
 #include "cycles.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "tos.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
@@ -191,9 +192,11 @@ void M68000_MemorySnapShot_Capture(bool save)
 
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value)
 {
-	// TosImageAddress/TosImageSize join here when the TOS loader exists: bus
-	// errors raised by the TOS ROM itself are expected and not reported.
-	if (address != 0xFFFA42)
+	// Bus errors raised by the TOS ROM itself (probing for hardware) are
+	// expected and not reported.
+	const uint32_t pc = regs.instr_pc;
+	const bool in_tos = pc >= TosImageAddress && uint64_t{pc} <= uint64_t{TosImageAddress} + TosImageSize;
+	if (!in_tos && address != 0xFFFA42)
 		fprintf(stderr, "M68000 Bus Error %s at address $%x PC=$%x.\n", read ? "reading" : "writing", address,
 		        regs.instr_pc);
 	if (M68000_BusErrorHook)

@@ -9,7 +9,9 @@
 
 #include "clockstimings.h"
 #include "configuration.h"
+#include "cycint.h"
 #include "file.h"
+#include "glue.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
@@ -21,6 +23,8 @@
 #include "m68000.h"
 #include "options.h"
 #include "paths.h"
+#include "reset.h"
+#include "tos.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -45,20 +49,6 @@ constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
 // The video's nominal VBL rate and frame-skip count; the video takes them over.
 int VideoNominalVblRate = 50;
 int VideoFrameSkipCount = 0;
-
-// Runs the machine until a quit. The CPU's run loop takes this place when it
-// exists; until then the program only pumps host events and paces frames at
-// the machine's VBL rate, so a quit (window close, Alt+Q) or --run-vbls ends it.
-void RunUntilQuit()
-{
-	// M68000_Run joins here and replaces this loop
-	while (!QuitRequested) {
-		Main_PollHostEvents();
-		if (QuitRequested)
-			break;
-		Main_PaceVbl();
-	}
-}
 
 // A late frame moves the schedule to now and, with frame skipping allowed,
 // skips one more frame after each shown one.
@@ -173,9 +163,14 @@ int Main_Program(int argc, char **argv)
 	// IDE_Init joins here
 	// GemDOS_Init, then GemDOS_InitDrives when bUseHardDiskDirectory is set, join here
 
-	// Reset_ColdBoot joins here, opening Dialog_RunSettings when no TOS image is usable
-	// The TOS check joins here: no image loaded, or a quit from that dialog, prints
-	// "Failed to load TOS image!\n", calls SDL_Quit and returns -2
+	if (Reset_ColdBoot() != 0) {
+		// Dialog_RunSettings joins here, so that the user can choose another image
+	}
+	if (!TosImageLoaded || QuitRequested) {
+		fputs("Failed to load TOS image!\n", stderr);
+		SDL_Quit();
+		return -2;
+	}
 
 	IoMem_Init();
 	// NVRAM_Load joins here
@@ -189,7 +184,7 @@ int Main_Program(int argc, char **argv)
 	if (!EmulationActive)
 		Main_Resume();
 
-	RunUntilQuit();
+	M68000_Run();
 
 	// Shut-down
 	// AviStopRecording (after "Finishing AVI file..." in the status bar) joins here
@@ -209,7 +204,7 @@ int Main_Program(int argc, char **argv)
 	// SDLGUI_FreeFonts joins here
 	// DSP_UnInit joins here
 	// Screen_UnInit joins here
-	// Glue_ReleaseCpu joins here
+	Glue_ReleaseCpu();
 	// IPF_UnInit joins here
 	SDL_Quit();
 	Log_UnInit();
@@ -393,6 +388,22 @@ void Main_PollHostEvents()
 
 // Host window services: they act on the host window itself and so call SDL
 // directly.
+// The end of an emulated frame until the video exists: its end-of-frame
+// event paces the frames and the keyboard processor's periodic event pumps
+// the host events; this one event in the frame slot does both, once per
+// 50 Hz frame of an ST (313 lines of 512 cycles at 8 MHz).
+constexpr int STAND_IN_FRAME_CYCLES = 313 * 512;
+
+void Main_FrameStandIn()
+{
+	CycInt_Acknowledge();
+	CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
+	Main_PaceVbl();
+	Main_PollHostEvents();
+}
+
+void Main_StartFrameStandIn() { CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL); }
+
 void Main_WarpMouse(int x, int y, bool force)
 {
 	if (!force && !Config.Screen.bMouseWarp)

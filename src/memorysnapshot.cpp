@@ -13,8 +13,11 @@
 #include "cycles.h"
 #include "file.h"
 #include "host/hostfs.h"
+#include "cartridge.h"
 #include "iomem.h"
+#include "reset.h"
 #include "stmemory.h"
+#include "tos.h"
 #include "log.h"
 
 namespace {
@@ -132,13 +135,13 @@ void CaptureComponents(const char *file, bool save)
 {
 	(void)file; // DebugUI_SnapshotBreakpoints(file, save) below will use it
 	Configuration_MemorySnapShot_Capture(save);
-	// TOS_MemorySnapShot_Capture(save) joins here when the TOS loader exists
+	TOS_MemorySnapShot_Capture(save);
 	if (!save) {
 		// The memory map, I/O tables and ROM must fit the restored
 		// configuration before the machine state is read over them.
 		IoMem_UnInit();
 		IoMem_Init();
-		// Reset_ColdBoot() joins here when the machine reset exists
+		Reset_ColdBoot();
 	}
 	STMemory_MemorySnapShot_Capture(save);
 	Cycles_MemorySnapShot_Capture(save);
@@ -270,7 +273,7 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 	    && MemorySnapShot_LoadLE(marker, 4) != END_MARKER)
 		Failed = true;
 	MemorySnapShot_CloseFile();
-	// Cartridge_InstallHooks() joins here when the cartridge exists
+	Cartridge_InstallHooks();
 	// Statusbar_UpdateInfo() joins here when the status bar exists
 	if (Failed)
 		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");

@@ -20,6 +20,7 @@
 #include "log.h"
 #include "main.h"
 #include "paths.h"
+#include "tos.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -587,7 +588,7 @@ static bool Options_FreeArgument(const char *arg)
 			name = arg;
 		}
 		Log_Print(LOG_INFO, "ARG = autostart program: %s\n", name);
-		// TOS_SetAutostartProgram(name) joins here when the TOS loader exists
+		TOS_SetAutostartProgram(name);
 		if (!File_DirExists(dir)) {
 			// Reported as a failed parse, so main ends with exit value 1
 			Log_Print(LOG_ERROR, "Given atari program path '%s' doesn't exist (anymore?)!\n", dir);

@@ -2,6 +2,7 @@
 // the I/O image, bypassing the bank functions and thus their side effects.
 #include "stmemory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "tos.h"
 
 namespace {
 
@@ -79,6 +81,32 @@ constexpr std::array<uint8_t, 4> FalconMonitorBits = {0x00, 0x40, 0x80, 0xC0}; /
 
 constexpr uint32_t SCREEN_SIZE = 0x8000;
 constexpr uint32_t TT_RAM_START = 0x01000000;
+
+// The extended VDI resolution state of the VDI code joins here; until then
+// the configured mode stands for it (colour index 0, 1, 2 = 1, 2, 4 planes).
+bool ExtVdiActive() { return Config.Screen.bUseExtVdiResolutions; }
+int VdiPlanes()
+{
+	const int colors = Config.Screen.nVdiColors;
+	return colors >= 0 && colors <= 2 ? 1 << colors : 4;
+}
+
+// Screen memory below the top of ST RAM: 32 KB, or a bigger extended VDI
+// screen. A screen larger than the RAM itself takes all of it rather than
+// putting memtop below 0.
+uint32_t ScreenSize(bool ext_vdi, uint32_t ram_size)
+{
+	if (!ext_vdi)
+		return SCREEN_SIZE;
+	const int64_t width = Config.Screen.nVdiWidth;
+	const int64_t height = Config.Screen.nVdiHeight;
+	if (width <= 0 || height <= 0)
+		return SCREEN_SIZE;
+	const uint64_t vdi_size = static_cast<uint64_t>(width * height / 8) * static_cast<uint64_t>(VdiPlanes());
+	if (vdi_size <= 0x7FFF)
+		return SCREEN_SIZE;
+	return vdi_size < ram_size ? static_cast<uint32_t>(vdi_size) : ram_size;
+}
 
 } // namespace
 
@@ -196,27 +224,30 @@ void STMemory_SetupSystemVars()
 {
 	const int memory_size = Config.Memory.nMemorySize;
 	const int machine = Config.System.nModelType;
-	// TosImageIsEmuTos joins here with the TOS loader; until then the image
-	// counts as a TOS ROM.
-	const bool emutos = false;
+	const bool emutos = TosImageIsEmuTos;
+	const uint32_t ram_size = STRamSize <= MEMORY_ST_RAM_MAX ? STRamSize : MEMORY_ST_RAM_MAX;
 
-	// 1. Clear the RAM. A TOS image loaded into RAM (TosImageIsRamTos) keeps
-	// its own range when the TOS loader joins.
-	if (STRamSize <= MEMORY_ST_RAM_MAX) {
-		std::memset(AtariMemory, 0, STRamSize);
-		M68000_FlushCaches(0, STRamSize);
+	// 1. Clear the RAM; a TOS image loaded into RAM keeps its own range.
+	if (TosImageIsRamTos) {
+		const uint32_t tos_start = TosImageAddress < ram_size ? TosImageAddress : ram_size;
+		const uint64_t tos_end = std::min<uint64_t>(uint64_t{TosImageAddress} + TosImageSize, ram_size);
+		std::memset(AtariMemory, 0, tos_start);
+		std::memset(AtariMemory + tos_end, 0, ram_size - tos_end);
+	} else {
+		std::memset(AtariMemory, 0, ram_size);
 	}
+	M68000_FlushCaches(0, ram_size);
 
-	// 2. The reset vectors: the longs at TosImageAddress + 0 and + 4 go to
-	// 0 and 4 here when the TOS loader joins.
+	// 2. The reset vectors (initial stack pointer and PC) from the image.
+	STMemory_WriteLong(0, STMemory_ReadLong(TosImageAddress));
+	STMemory_WriteLong(4, STMemory_ReadLong(TosImageAddress + 4));
 
 	// 3. Values that make TOS skip its memory test.
+	const bool ext_vdi = ExtVdiActive();
 	const bool tt_ram = tt_memory != nullptr;
-	const bool fast_boot = Config.System.bFastBoot
-	                       // || VdiMode (extended VDI resolution) joins with the VDI code
-	                       || (memory_size > 4 && !emutos)
-	                       || (machine == MACHINE_TT && Config.System.bAddressSpace24 && !emutos)
-	                       || (machine == MACHINE_FALCON && tt_ram && !emutos);
+	const bool fast_boot = Config.System.bFastBoot || ext_vdi || (memory_size > 4 && !emutos) ||
+	                       (machine == MACHINE_TT && Config.System.bAddressSpace24 && !emutos) ||
+	                       (machine == MACHINE_FALCON && tt_ram && !emutos);
 	if (fast_boot) {
 		STMemory_WriteLong(0x420, 0x752019F3); // memvalid
 		STMemory_WriteLong(0x43A, 0x237698AA); // memval2
@@ -229,17 +260,30 @@ void STMemory_SetupSystemVars()
 			STMemory_WriteByte(0xFF8E09, STMemory_ReadByte(0xFF8E09) | 0x01);
 	}
 
-	// 4.-6. Screen at the top of ST RAM. The extended VDI screen size and
-	// its messages join here with the VDI code.
-	const uint32_t screen_size = SCREEN_SIZE;
-	const uint32_t memtop = (STRamSize - screen_size) & ~uint32_t{0x1FF};
+	// 4.-6. The screen at the top of ST RAM.
+	const uint32_t screen_size = ScreenSize(ext_vdi, ram_size);
+	const uint32_t memtop = (ram_size - screen_size) & ~uint32_t{0x1FF};
 	uint32_t phystop;
-	if (machine == MACHINE_TT || machine == MACHINE_FALCON)
-		phystop = STRamSize;
-	else
+	if (machine == MACHINE_TT) {
+		// TOS 3 finds the RAM size from phystop: a bigger screen than the
+		// TT's own must look like RAM above memtop.
+		const uint32_t tt_limit = VdiPlanes() == 1 ? 153600 : 0x8000;
+		phystop = ram_size;
+		if (screen_size > tt_limit) {
+			core_log_printf("WARNING: too large VDI mode for TOS v3 memory detection to work correctly!\n");
+			phystop = tt_limit + memtop;
+		}
+	} else if (machine == MACHINE_FALCON) {
+		phystop = ram_size;
+	} else {
 		phystop = memtop + 0x8000;
+	}
 	STMemory_WriteLong(0x436, memtop);
 	STMemory_WriteLong(0x42E, phystop);
+	if (ext_vdi)
+		core_log_printf("VDI mode memtop: 0x%x, phystop: 0x%x (screensize: %d kB, memtop->phystop: %d kB)\n", memtop,
+		                phystop, static_cast<int>((screen_size + 511) / 1024),
+		                static_cast<int>((phystop - memtop + 511) / 1024));
 
 	// 7. Memory controller configuration.
 	uint8_t controller = 0x0F;
@@ -256,9 +300,15 @@ void STMemory_SetupSystemVars()
 		STMemory_WriteByte(0xFF8006, monitor_bits | FalconMemoryBits(memory_size));
 	}
 
-	// 9. Word 0x446 (boot drive) joins here with the floppy and GEMDOS code.
-	// 10. Long 0x4C2 (connected drives) and the GEMDOS drive mask join here
-	// with the GEMDOS host drives.
+	// 9. The boot drive: the floppy layer's boot drive number joins here;
+	// until then drive A.
+	STMemory_WriteWord(0x446, 0);
+
+	// 10. Connected drives: the bits of the GEMDOS host drives are set here,
+	// and the result handed to the GEMDOS layer as its connected-drive mask,
+	// when the GEMDOS layer exists.
+	const uint32_t drive_bits = STMemory_ReadLong(0x4C2);
+	STMemory_WriteLong(0x4C2, drive_bits);
 }
 
 uint32_t debug_peek_byte(uint32_t address) { return STMemory_ReadByte(address); }

@@ -185,18 +185,7 @@ void m68k_recheck_interrupts()
 
 uint32_t m68k_get_cpu_model() { return current_cpu_config.cpu_model; }
 
-// The glue of the cartridge hooks owns this once it exists; the level is
-// the highest autovector level the machine raises.
-int Glue_InterruptLevel()
-{
-	if (pending_interrupts & (1u << 6))
-		return 6;
-	if (pending_interrupts & (1u << 4))
-		return 4;
-	if (pending_interrupts & (1u << 2))
-		return 2;
-	return -1;
-}
+// Glue_InterruptLevel, the level at the CPU's inputs, is in glue.cpp.
 
 void m68k_setpc(uint32_t pc)
 {

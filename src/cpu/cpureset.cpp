@@ -3,6 +3,7 @@
 // power-on state at a machine reset.
 #include <cstdint>
 
+#include "glue.h"
 #include "log.h"
 #include "memory.h"
 #include "cpu/cpuconfig.h"
@@ -57,8 +58,8 @@ void m68k_reset_instruction()
 		core_log_printf("CPU reset PC=%x (%s)..\n", pc, name);
 	else
 		core_log_printf("CPU Reset PC=%x (%s), invalid memory\n", pc + 2, name);
-	// Glue_OnResetInstruction joins here when the cartridge glue exists: the
-	// RESET line resets the peripherals, not the CPU.
+	// The RESET line resets the peripherals, not the CPU.
+	Glue_OnResetInstruction();
 }
 
 void m68k_stop()

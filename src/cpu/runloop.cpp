@@ -11,7 +11,7 @@
 // so the per-instruction path pays nothing for faults.
 //
 // REQUESTS to the owners of other files:
-// - Glue_InterruptLevel (cpu/cpuregs.cpp) never gives level 7, so outside the
+// - Glue_InterruptLevel (glue.cpp) never gives level 7, so outside the
 //   cycle-exact mode a level-7 request (M68000_Exception(31) sets bit 7 of
 //   pending_interrupts) is never taken; the checks here already treat level 7
 //   as non-maskable once it can arrive.

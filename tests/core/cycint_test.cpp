@@ -77,21 +77,29 @@ protected:
 		CpuClockShift = 0;
 		fired.clear();
 		now_cycles = 0;
+		// A test may call SetUp again between its cases: the handlers of
+		// before the test are saved once.
 		for (int id = 0; id < CYCINT_ID_COUNT; id++) {
 			behaviour[id] = nullptr;
-			CycInt_SetHandlerForTest(id, id == 0 ? nullptr : Handlers[id]);
+			const CycIntHandler previous = CycInt_SetHandlerForTest(id, id == 0 ? nullptr : Handlers[id]);
+			if (!handlers_saved)
+				saved_handlers[id] = previous;
 		}
+		handlers_saved = true;
 		CycInt_Clear();
 	}
 	void TearDown() override
 	{
 		for (int id = 0; id < CYCINT_ID_COUNT; id++)
-			CycInt_SetHandlerForTest(id, nullptr);
+			CycInt_SetHandlerForTest(id, saved_handlers[id]);
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
 		CpuClockShift = 0;
 		TraceFlags = 0;
 	}
+
+	CycIntHandler saved_handlers[CYCINT_ID_COUNT] = {};
+	bool handlers_saved = false;
 };
 
 TEST_F(CycIntTest, CountsConvertToInternalUnits)

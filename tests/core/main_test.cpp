@@ -14,6 +14,7 @@
 #include "host/hostclock.h"
 #include "host/hostevents.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -536,6 +537,16 @@ TEST_F(MainProgramTest, LogFileThatCannotBeOpenedEndsWithMinusOne)
 	EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
 }
 
+TEST_F(MainProgramTest, MissingTosEndsWithMinusTwo)
+{
+	WriteFile(dir + "/work/dovrin.cfg", "[ROM]\nszTosImageFileName = " + dir + "/missing.img\n");
+	testing::internal::CaptureStderr();
+	const int result = Run({ "--run-vbls", "1" });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(result, -2);
+	EXPECT_NE(err.find("Failed to load TOS image!\n"), std::string::npos) << err;
+}
+
 struct ConfigFilesCase {
 	const char *name;
 	const char *working_dir_file; // nullptr: none
@@ -567,7 +578,7 @@ TEST_F(MainProgramTest, RunVblsRunsStartUpToShutDown)
 		ExitAfterVbls = 0;
 		NextVblDueMicros = 0;
 		testing::internal::CaptureStderr();
-		EXPECT_EQ(Run({ "--run-vbls", "3" }), 0);
+		EXPECT_EQ(Run({ "--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--run-vbls", "3" }), 0);
 		testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(QuitRequested);
 		EXPECT_EQ(MachineClocks.CpuClock, c.cpu_clock);

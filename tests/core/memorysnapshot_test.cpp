@@ -14,10 +14,12 @@
 #include <vector>
 #include <zlib.h>
 
+#include "configuration.h"
 #include "cycint.h"
 #include "cycles.h"
 #include "log.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -55,16 +57,21 @@ protected:
 		saved_level = TextLogLevel;
 		LogFile = tmpfile();
 		ASSERT_NE(LogFile, nullptr);
-		TextLogLevel = LOG_DEBUG;
+		TextLogLevel = LOG_INFO; // the messages of the restore, not the TOS loader's debug lines
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
 		GlobalCpuClock = 0;
+		// A restore cold-boots the machine: it needs a TOS image.
+		saved_tos = Config.Rom;
+		snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
+		         TestTos_WriteSpinning(TestData_ScratchDir("snapshot_tos") + "/tos.img").c_str());
 	}
 	void TearDown() override
 	{
 		fclose(LogFile);
 		LogFile = saved_log;
 		TextLogLevel = saved_level;
+		Config.Rom = saved_tos;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
 	}
@@ -84,6 +91,7 @@ protected:
 	}
 	FILE *saved_log = nullptr;
 	int saved_level = 0;
+	ConfigRom saved_tos{};
 };
 
 TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)

@@ -262,7 +262,7 @@ protected:
 		for (auto &slot : opcode_handler_table)
 			slot = Interpret;
 		for (int id = 0; id < CYCINT_ID_COUNT; id++) {
-			CycInt_SetHandlerForTest(id, EventHandlers[id]);
+			saved_events[id] = CycInt_SetHandlerForTest(id, EventHandlers[id]);
 			event_action[id] = nullptr;
 		}
 		CycInt_Clear();
@@ -301,7 +301,7 @@ protected:
 	void TearDown() override
 	{
 		for (int id = 0; id < CYCINT_ID_COUNT; id++)
-			CycInt_SetHandlerForTest(id, nullptr);
+			CycInt_SetHandlerForTest(id, saved_events[id]);
 		CycInt_Clear();
 		pending_handler = nullptr;
 		std::copy(saved_handlers.begin(), saved_handlers.end(), opcode_handler_table);
@@ -391,6 +391,7 @@ protected:
 	CpuConfig saved_current{}, saved_pending{};
 	uint8_t saved_ce_table = 0;
 	std::vector<cpuop_func> saved_handlers;
+	CycIntHandler saved_events[CYCINT_ID_COUNT] = {};
 	uint32_t saved_pending_interrupts = 0;
 	bool saved_cycle_exact_cfg = false;
 	uint8_t saved_pair = 0;

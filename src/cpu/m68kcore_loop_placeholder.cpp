@@ -1,4 +1,0 @@
-// Placeholder bodies; being implemented.
-#include "cpu/m68kcore.h"
-
-bool Init680x0() { return true; }

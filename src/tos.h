@@ -1,0 +1,27 @@
+// TOS image loading and patching: reads the ROM image at every cold reset,
+// checks it, fits the emulated machine to it, places and patches it, sets the
+// TOS system variables, and serves the virtual desktop INF file that makes
+// the desktop start an autostart program.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The loaded image, kept for the rest of the system
+extern uint16_t TosImageVersion; // version word of the header (0x0206 is 2.06), 0 until loaded
+extern uint32_t TosImageAddress; // 0xFC0000 or 0xE00000 for a ROM, the RAM address of a RAM TOS
+extern uint32_t TosImageSize;    // bytes of the image, without a RAM TOS header
+extern bool TosImageIsEmuTos;    // the header carries the "ETOS" mark at offset 0x2C
+extern bool TosImageIsRamTos;    // the file is a RAM TOS (starts with 0x46FC2700)
+extern bool TosImageLoaded;      // the last load succeeded
+
+// Loading at a cold reset: 0, -1 when the file cannot be read, -2 when it is
+// not a valid TOS image (the memory map is then left as it was).
+int TOS_LoadImage();
+void TOS_MemorySnapShot_Capture(bool save);
+
+// Autostart: the program named on the command line, and the virtual INF
+// file that the GEMDOS layer serves to the desktop in place of the host's.
+void TOS_SetAutostartProgram(const char *path);   // null or "" clears it
+FILE *TOS_MatchAutostartFile(const char *name);  // the file when name is its INF name, else null
+bool TOS_CloseAutostartFile(FILE *file);         // false unless file is the autostart file

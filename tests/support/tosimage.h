@@ -1,0 +1,16 @@
+// A TOS image for tests that only need the machine to start: 256 KB at
+// 0xE00000, shaped like EmuTOS (so the loader does not fit the machine to
+// it), whose reset code is a branch to itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t TEST_TOS_START = 0xE00000;
+constexpr uint32_t TEST_TOS_RESET_PC = 0xE00030;
+constexpr uint32_t TEST_TOS_RESET_SSP = 0x602E0206; // the header's branch and version words
+
+std::vector<uint8_t> TestTos_SpinningImage();
+// Writes it to `path` and returns the path.
+std::string TestTos_WriteSpinning(const std::string &path);
