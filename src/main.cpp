@@ -399,7 +399,10 @@ void Main_FrameStandIn()
 	CycInt_Acknowledge();
 	CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
 	Main_PaceVbl();
-	Main_PollHostEvents();
+	// After the quit that --run-vbls requests emulation is paused, where
+	// polling would wait for a host event.
+	if (!QuitRequested)
+		Main_PollHostEvents();
 }
 
 void Main_StartFrameStandIn() { CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL); }
