@@ -194,9 +194,7 @@ void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value
 {
 	// Bus errors raised by the TOS ROM itself (probing for hardware) are
 	// expected and not reported.
-	const uint32_t pc = regs.instr_pc;
-	const bool in_tos = pc >= TosImageAddress && uint64_t{pc} <= uint64_t{TosImageAddress} + TosImageSize;
-	if (!in_tos && address != 0xFFFA42)
+	if (!TOS_ImageHolds(regs.instr_pc) && address != 0xFFFA42)
 		fprintf(stderr, "M68000 Bus Error %s at address $%x PC=$%x.\n", read ? "reading" : "writing", address,
 		        regs.instr_pc);
 	if (M68000_BusErrorHook)

@@ -14,6 +14,12 @@ extern uint32_t TosImageSize;    // bytes of the image, without a RAM TOS header
 extern bool TosImageIsEmuTos;    // the header carries the "ETOS" mark at offset 0x2C
 extern bool TosImageIsRamTos;    // the file is a RAM TOS (starts with 0x46FC2700)
 extern bool TosImageLoaded;      // the last load succeeded
+// Whether `pc` lies in the loaded image, its start and end address included:
+// bus errors raised by the ROM's own hardware probes are not reported.
+inline bool TOS_ImageHolds(uint32_t pc)
+{
+	return pc >= TosImageAddress && uint64_t{pc} <= uint64_t{TosImageAddress} + TosImageSize;
+}
 
 // Loading at a cold reset: 0, -1 when the file cannot be read, -2 when it is
 // not a valid TOS image (the memory map is then left as it was).

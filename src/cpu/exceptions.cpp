@@ -14,6 +14,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "tos.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
@@ -132,8 +133,9 @@ uint32_t SpecialStatusWord()
 void Group0Message(int n)
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
-	// The TOS ROM's own probe of 0xFF8A00 prints nothing once the TOS loader
-	// tells where the ROM lies (TosImageAddress/TosImageSize join here).
+	// The TOS ROM's own probe of the blitter at 0xFF8A00 prints nothing.
+	if (n == VECTOR_BUS_ERROR && e.fault_e3 == 0xFF8A00 && TOS_ImageHolds(m68k_getpc()))
+		return;
 	fprintf(stderr, "%s Error at address $%x, PC=$%x addr_e3=%x op_e3=%x\n", n == VECTOR_BUS_ERROR ? "Bus" : "Address",
 	        e.fault_e3, m68k_getpc(), e.addr_e3, e.op_e3);
 }

@@ -1,4 +1,5 @@
 #include "stmemory.h"
+#include "tos.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,9 @@ TEST_F(STMemory, SystemVariablesAfterATosLoad)
 		const uint32_t st = c.megabytes == 0 ? 0x80000 : static_cast<uint32_t>(c.megabytes) << 20;
 		Build(!c.tt, st, c.tt);
 		std::memset(AtariMemory, 0xEE, st); // left over from the previous boot
+		// The image is a ROM TOS, not EmuTOS: the fast-boot rules below depend on it
+		TosImageIsEmuTos = false;
+		TosImageIsRamTos = false;
 		Config.System.nModelType = c.machine;
 		Config.Memory.nMemorySize = c.megabytes;
 		Config.Screen.nMonitorType = c.monitor;

@@ -15,6 +15,7 @@
 #include "memory.h"
 #include "stmemory.h"
 #include "support/testdata.h"
+#include "tos.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
@@ -487,6 +488,35 @@ TEST_F(Exceptions, Group0StatusWordCarriesTheAccess)
 			EXPECT_EQ(Word(ISP - 14), c.status) << "SR " << c.sr << " write " << int(c.write);
 		}
 	}
+}
+
+// The TOS ROM probes the blitter at 0xFF8A00 with its bus-error handler in
+// place: that one fault is taken without the message.
+TEST_F(Exceptions, RomProbeOfTheBlitterIsQuiet)
+{
+	const uint32_t saved_address = TosImageAddress, saved_size = TosImageSize;
+	const struct {
+		uint32_t rom_start, fault;
+		bool printed;
+	} cases[] = {
+		{0x0000, 0xFF8A00, false}, // the PC ($1000) in the ROM
+		{0x0000, 0xFF8A02, true},  // another address
+		{0x2000, 0xFF8A00, true},  // the PC outside the ROM
+	};
+	for (const auto &c : cases) {
+		Reset();
+		Configure(68000, Mode::CycleExact);
+		Start(0x2700);
+		TosImageAddress = c.rom_start;
+		TosImageSize = 0x1000;
+		AddressErrorInfo = {0, 0, 0, c.fault, 0x1002, 0x3010};
+		testing::internal::CaptureStderr();
+		m68k_exception(2);
+		EXPECT_EQ(!testing::internal::GetCapturedStderr().empty(), c.printed) << std::hex << c.fault;
+		EXPECT_EQ(m68k_getpc(), Word(0x08) * 0x10000u + Word(0x0A)) << "the exception is taken";
+	}
+	TosImageAddress = saved_address;
+	TosImageSize = saved_size;
 }
 
 TEST_F(Exceptions, CycleExactGroup0WriteOrder)
