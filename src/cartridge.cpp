@@ -76,8 +76,7 @@ void Cartridge_Load()
 {
 	std::memset(Area(), 0xFF, CARTRIDGE_SIZE);
 
-	// VdiMode (the extended VDI resolution being active) joins here when the VDI code exists.
-	const bool vdi_mode = false;
+	const bool vdi_mode = TOS_ExtVdiActive();
 	const bool hard_disk_directory = Config.HardDisk.bUseHardDiskDirectory;
 	const bool os_call_traces = LOG_TRACE_LEVEL(OS_CALL_TRACES);
 	const char *image = Config.Rom.szCartridgeImageFileName;

@@ -98,7 +98,9 @@ uint32_t Glue_OpGemdos(uint32_t opcode)
 		return IllegalHook(opcode, TRACE_OS_GEMDOS, "GEMDOS opcode invoked outside of cartridge space\n");
 	// GemDOS_OpCode joins here when the GEMDOS layer exists: it serves or
 	// declines the call and sets the condition codes the cartridge's handler
-	// branches on (Z served, V load the program, neither TOS's call).
+	// branches on (Z served, V load the program, neither TOS's call). Until
+	// then every call is declined, whatever flags the caller left.
+	regflags.nzvc &= ~(CCR_NZVC_Z | CCR_NZVC_V);
 	return ContinueAfterHook();
 }
 

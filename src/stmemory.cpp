@@ -82,9 +82,7 @@ constexpr std::array<uint8_t, 4> FalconMonitorBits = {0x00, 0x40, 0x80, 0xC0}; /
 constexpr uint32_t SCREEN_SIZE = 0x8000;
 constexpr uint32_t TT_RAM_START = 0x01000000;
 
-// The extended VDI resolution state of the VDI code joins here; until then
-// the configured mode stands for it (colour index 0, 1, 2 = 1, 2, 4 planes).
-bool ExtVdiActive() { return Config.Screen.bUseExtVdiResolutions; }
+// The configured VDI mode's planes (colour index 0, 1, 2 = 1, 2, 4 planes).
 int VdiPlanes()
 {
 	const int colors = Config.Screen.nVdiColors;
@@ -243,7 +241,7 @@ void STMemory_SetupSystemVars()
 	STMemory_WriteLong(4, STMemory_ReadLong(TosImageAddress + 4));
 
 	// 3. Values that make TOS skip its memory test.
-	const bool ext_vdi = ExtVdiActive();
+	const bool ext_vdi = TOS_ExtVdiActive();
 	const bool tt_ram = tt_memory != nullptr;
 	const bool fast_boot = Config.System.bFastBoot || ext_vdi || (memory_size > 4 && !emutos) ||
 	                       (machine == MACHINE_TT && Config.System.bAddressSpace24 && !emutos) ||

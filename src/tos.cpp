@@ -260,10 +260,6 @@ void PatchImage(int country)
 /*-----------------------------------------------------------------------*/
 /* Fitting the machine to the image */
 
-// The extended VDI resolution state of the VDI code joins here; until then
-// the mode is active when it is configured.
-bool ExtVdiActive() { return Config.Screen.bUseExtVdiResolutions; }
-
 void SwitchMachine(int machine, const char *text)
 {
 	ConfigSystem &sys = Config.System;
@@ -357,7 +353,7 @@ void FitMachineToImage()
 	if (v <= 0x0103 && Config.HardDisk.bUseHardDiskDirectory)
 		Log_AlertDlg(LOG_ERROR, "Please use at least TOS v1.04 for the HD directory emulation (all required GEMDOS "
 		                        "functionality isn't completely emulated for this TOS version).");
-	if (sys.nModelType == MACHINE_FALCON && ExtVdiActive())
+	if (sys.nModelType == MACHINE_FALCON && TOS_ExtVdiActive())
 		Log_AlertDlg(LOG_ERROR, "Please use EmuTOS for proper VDI results in Falcon mode (TOS 4 doesn't fully "
 		                        "support VDI).");
 }
@@ -490,6 +486,8 @@ void CreateAutostartFile()
 /*-----------------------------------------------------------------------*/
 /* Loading */
 
+bool TOS_ExtVdiActive() { return Config.Screen.bUseExtVdiResolutions; }
+
 int TOS_LoadImage()
 {
 	TosImageLoaded = false;
@@ -573,7 +571,7 @@ int TOS_LoadImage()
 	          TosImageVersion >> 8, '0' + ((TosImageVersion >> 4) & 0xF), '0' + (TosImageVersion & 0xF),
 	          TosImageAddress, country >> 1, (country & 1) ? "PAL" : "NTSC");
 
-	if (TosImageVersion == 0x0100 && ExtVdiActive()) {
+	if (TosImageVersion == 0x0100 && TOS_ExtVdiActive()) {
 		Log_AlertDlg(LOG_ERROR, "To use extended VDI resolutions, you must select a TOS >= 1.02.");
 		Config.Screen.bUseExtVdiResolutions = false;
 		// Clearing the VDI code's active flag joins here when the VDI code exists

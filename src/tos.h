@@ -21,6 +21,11 @@ inline bool TOS_ImageHolds(uint32_t pc)
 	return pc >= TosImageAddress && uint64_t{pc} <= uint64_t{TosImageAddress} + TosImageSize;
 }
 
+// Whether an extended VDI resolution is active, for the loader, the system
+// variables and the cartridge. The VDI code's own state joins here when it
+// exists; until then the configured mode stands for it.
+bool TOS_ExtVdiActive();
+
 // Loading at a cold reset: 0, -1 when the file cannot be read, -2 when it is
 // not a valid TOS image (the memory map is then left as it was).
 int TOS_LoadImage();

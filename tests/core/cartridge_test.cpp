@@ -207,6 +207,21 @@ TEST_F(CartridgeTest, BuiltinProgramOrImageFile)
 	}
 }
 
+// An extended VDI resolution needs the built-in program (its VDI hook) like
+// the host directory drive does.
+TEST_F(CartridgeTest, ExtendedVdiNeedsTheBuiltinProgram)
+{
+	const std::string path = TestData_ScratchDir("cartridge-vdi") + "/cart.img";
+	WriteFile(path, Pattern(0x400));
+	ConfigureImage(path);
+	Config.Screen.bUseExtVdiResolutions = true;
+	const size_t log_before = Log().size();
+	Cartridge_Load();
+	EXPECT_EQ(CartridgeUseBuiltin, 1);
+	EXPECT_TRUE(BuiltinPlaced());
+	EXPECT_EQ(Log().substr(log_before), "Cartridge can't be used together with extended VDI resolution!\n");
+}
+
 // The addresses that TOS, the emulator and the GEMDOS layer rely on.
 TEST_F(CartridgeTest, BuiltinProgramLayout)
 {
