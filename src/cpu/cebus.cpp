@@ -32,25 +32,24 @@ void WaitForBus68000()
 		x_cycles(2 * static_cast<uint32_t>(regs.cycleunit));
 }
 
+// Through the map, with plain RAM and ROM read and written in place.
 uint32_t BankRead(uint32_t address, int size)
 {
-	const MemoryBank *bank = Memory_GetBank(address);
 	if (size < 0)
-		return bank->lget(address);
+		return get_long(address);
 	if (size > 0)
-		return bank->wget(address);
-	return bank->bget(address);
+		return get_word(address);
+	return get_byte(address);
 }
 
 void BankWrite(uint32_t address, int size, uint32_t value)
 {
-	const MemoryBank *bank = Memory_GetBank(address);
 	if (size < 0)
-		bank->lput(address, value);
+		put_long(address, value);
 	else if (size > 0)
-		bank->wput(address, value);
+		put_word(address, value);
 	else
-		bank->bput(address, value);
+		put_byte(address, value);
 }
 
 // The 68020/68030 bus runs on 2-cycle boundaries.
@@ -72,10 +71,10 @@ uint32_t ce_add_cycles(uint32_t units)
 uint32_t ce_accumulate_cycles(uint32_t units)
 {
 	ce_accumulated_units += units;
-	while (ce_accumulated_units >= UNITS_PER_HALF_SLOT) {
-		ce_add_cycles(UNITS_PER_HALF_SLOT);
-		ce_accumulated_units -= UNITS_PER_HALF_SLOT;
-	}
+	// The whole half slots reach the counter, the remainder waits.
+	const uint32_t whole = ce_accumulated_units - ce_accumulated_units % UNITS_PER_HALF_SLOT;
+	ce_cycle_counter += whole;
+	ce_accumulated_units -= whole;
 	return units;
 }
 
