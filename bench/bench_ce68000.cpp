@@ -1,8 +1,8 @@
 // The cycle-exact 68000 core over plain ST RAM: a fixed instruction mix
 // (moves, adds, shifts, compares, branches, a subroutine call, memory reads
 // and writes; bench/ce68000_mix.s) runs through the cycle-exact run loop for
-// a few emulated seconds, without devices or frame pacing. Prints the
-// emulated MHz and the ratio to a real 8 MHz ST.
+// 40 emulated seconds, long enough for a steady figure, without devices or
+// frame pacing. Prints the emulated MHz and the ratio to a real 8 MHz ST.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +29,7 @@ constexpr uint32_t STACK = 0x3FFF00;
 constexpr uint32_t TRAP = 0x800;          // every exception vector leads here
 constexpr uint16_t BRA_SELF = 0x60FE;     // bra.s *
 constexpr double CPU_MHZ = 8.0;
-constexpr int64_t SECONDS = 4;            // emulated
+constexpr int64_t SECONDS = 40;           // emulated
 constexpr int32_t SLICE_CYCLES = 100000;  // scheduler slice, inside pending_count's range
 constexpr int64_t SLICES = SECONDS * 8000000 / SLICE_CYCLES;
 
