@@ -13,6 +13,7 @@
 #include "log.h"
 #include "memory.h"
 #include "tos.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
@@ -53,10 +54,7 @@ protected:
 		saved_trace_flags = TraceFlags;
 		saved_version = TosImageVersion;
 		saved_builtin = CartridgeUseBuiltin;
-		saved_log = LogFile;
 		saved_level = TextLogLevel;
-		log = open_memstream(&log_text, &log_length);
-		LogFile = log;
 		TextLogLevel = LOG_DEBUG;
 		Config.Rom.szCartridgeImageFileName[0] = '\0';
 		Config.HardDisk.bUseHardDiskDirectory = false;
@@ -70,16 +68,9 @@ protected:
 		TraceFlags = saved_trace_flags;
 		TosImageVersion = saved_version;
 		CartridgeUseBuiltin = saved_builtin;
-		LogFile = saved_log;
 		TextLogLevel = saved_level;
-		fclose(log);
-		free(log_text);
 	}
-	std::string Log()
-	{
-		fflush(log);
-		return std::string(log_text, log_length);
-	}
+	std::string Log() { return log.Text(); }
 	void ConfigureImage(const std::string &path)
 	{
 		snprintf(Config.Rom.szCartridgeImageFileName, FILE_PATH_MAX, "%s", path.c_str());
@@ -100,11 +91,8 @@ protected:
 	uint64_t saved_trace_flags = 0;
 	uint16_t saved_version = 0;
 	int saved_builtin = 0;
-	FILE *saved_log = nullptr;
 	int saved_level = 0;
-	FILE *log = nullptr;
-	char *log_text = nullptr;
-	size_t log_length = 0;
+	FileCapture log{LogFile};
 };
 
 TEST_F(CartridgeTest, ImageFileSizes)

@@ -17,6 +17,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "support/capture.h"
 #include "tos.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
@@ -210,28 +211,6 @@ protected:
 	bool had_table = false;
 };
 
-// A trace file on a memory stream
-class TraceCapture {
-public:
-	TraceCapture() : fp_(open_memstream(&text_, &length_)) { TraceFile = fp_; }
-	~TraceCapture()
-	{
-		TraceFile = nullptr;
-		fclose(fp_);
-		free(text_);
-	}
-	std::string Text()
-	{
-		fflush(fp_);
-		return std::string(text_, length_);
-	}
-
-private:
-	char *text_ = nullptr;
-	size_t length_ = 0;
-	FILE *fp_;
-};
-
 // Hook opcodes
 
 TEST_F(GlueMachine, HooksOutOfPlaceRaiseIllegalInstruction)
@@ -269,7 +248,7 @@ TEST_F(GlueMachine, HooksOutOfPlaceRaiseIllegalInstruction)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		ASSERT_EQ(CartridgeUseBuiltin, 1);
-		TraceCapture trace;
+		FileCapture trace(TraceFile);
 		TraceFlags = c.traces;
 		uint32_t saved_return = 0x2000;
 		Glue_VdiReturnAddress = c.vdi_return_saved ? &saved_return : nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
 #include "support/gzfile.h"
 
 #include <algorithm>
@@ -53,10 +54,7 @@ class MemorySnapShotTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		saved_log = LogFile;
 		saved_level = TextLogLevel;
-		LogFile = tmpfile();
-		ASSERT_NE(LogFile, nullptr);
 		TextLogLevel = LOG_INFO; // the messages of the restore, not the TOS loader's debug lines
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
@@ -68,28 +66,15 @@ protected:
 	}
 	void TearDown() override
 	{
-		fclose(LogFile);
-		LogFile = saved_log;
 		TextLogLevel = saved_level;
 		Config.Rom = saved_tos;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
 	}
-	std::string TakeLog()
-	{
-		fflush(LogFile);
-		rewind(LogFile);
-		std::string text;
-		char buf[1024];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), LogFile)) > 0)
-			text.append(buf, n);
-		rewind(LogFile);
-		if (ftruncate(fileno(LogFile), 0) != 0)
-			ADD_FAILURE() << "cannot empty the log";
-		return text;
-	}
-	FILE *saved_log = nullptr;
+	// What has been logged since the last call.
+	std::string TakeLog() { return log.Take(); }
+
+	FileCapture log{LogFile};
 	int saved_level = 0;
 	ConfigRom saved_tos{};
 };

@@ -19,6 +19,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 
 namespace {
@@ -70,7 +71,6 @@ protected:
 		saved_current = current_cpu_config;
 		saved_shift = CpuClockShift;
 		saved_regs = regs;
-		saved_log = LogFile;
 		saved_level = TextLogLevel;
 		saved_st_ram = STRamSize;
 		saved_version = TosImageVersion;
@@ -85,8 +85,6 @@ protected:
 		Config.System.bCycleExactCpu = false;
 		current_cpu_config.address_24bit = 1;
 		Memory_Init();
-		LogFile = tmpfile();
-		ASSERT_NE(LogFile, nullptr);
 		TextLogLevel = LOG_DEBUG;
 		TOS_SetAutostartProgram(nullptr);
 		scratch = TestData_ScratchDir("tos");
@@ -96,8 +94,6 @@ protected:
 		DropAutostartFile();
 		TOS_SetAutostartProgram(nullptr);
 		Memory_FreeTTRam();
-		fclose(LogFile);
-		LogFile = saved_log;
 		TextLogLevel = saved_level;
 		Config = saved_config;
 		pending_cpu_config = saved_pending;
@@ -137,19 +133,9 @@ protected:
 		Config.Memory.nMemorySize = megabytes;
 	}
 	// What has been logged since the last call.
-	std::string TakeLog()
-	{
-		fflush(LogFile);
-		rewind(LogFile);
-		std::string text;
-		char buf[1024];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), LogFile)) > 0)
-			text.append(buf, n);
-		fclose(LogFile);
-		LogFile = tmpfile();
-		return text;
-	}
+	std::string TakeLog() { return log.Take(); }
+
+	FileCapture log{LogFile};
 
 	std::string scratch;
 
@@ -158,7 +144,6 @@ private:
 	CpuConfig saved_pending, saved_current;
 	int saved_shift;
 	CpuRegFile saved_regs;
-	FILE *saved_log;
 	int saved_level;
 	uint32_t saved_st_ram;
 	uint16_t saved_version;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "memory.h"
 #include "reset.h"
 #include "stmemory.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 #include "tos.h"
 #include "cpu/exceptions.h"
@@ -53,15 +55,16 @@ struct Exception {
 };
 
 // The exception trace lines: "cpu exception N currpc X buspc Y newpc Z ...".
-std::vector<Exception> ReadTrace(FILE *trace)
+std::vector<Exception> ReadTrace(const std::string &trace)
 {
 	std::vector<Exception> list;
-	rewind(trace);
-	char line[256];
-	while (fgets(line, sizeof line, trace)) {
+	std::istringstream lines(trace);
+	std::string line;
+	while (std::getline(lines, line)) {
 		Exception e{};
 		unsigned pc = 0, bus_pc = 0, new_pc = 0;
-		if (sscanf(line, "cpu exception %d currpc %x buspc %x newpc %x", &e.vector, &pc, &bus_pc, &new_pc) == 4) {
+		if (sscanf(line.c_str(), "cpu exception %d currpc %x buspc %x newpc %x", &e.vector, &pc, &bus_pc, &new_pc) ==
+		    4) {
 			e.pc = pc;
 			e.new_pc = new_pc;
 			list.push_back(e);
@@ -75,13 +78,11 @@ protected:
 	void SetUp() override
 	{
 		saved_config = Config;
-		saved_trace = TraceFile;
 		saved_flags = TraceFlags;
 		saved_halt = m68k_halt_hook;
 	}
 	void TearDown() override
 	{
-		TraceFile = saved_trace;
 		TraceFlags = saved_flags;
 		m68k_halt_hook = saved_halt;
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
@@ -91,7 +92,6 @@ protected:
 
 private:
 	ConfigParams saved_config;
-	FILE *saved_trace;
 	uint64_t saved_flags;
 	void (*saved_halt)();
 
@@ -123,9 +123,7 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	EXPECT_EQ(m68k_areg(7), STMemory_ReadLong(ROM_START));
 	EXPECT_TRUE(regs.s);
 
-	FILE *trace = tmpfile();
-	ASSERT_NE(trace, nullptr);
-	TraceFile = trace;
+	FileCapture trace(TraceFile);
 	TraceFlags |= TRACE_CPU_EXCEPTION;
 	halts = 0;
 	m68k_halt_hook = CountHalt;
@@ -135,9 +133,7 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	while (frames_left > 0 && halts == 0)
 		m68k_run_1_ce();
 	const uint32_t final_pc = m68k_getpc();
-	const std::vector<Exception> exceptions = ReadTrace(trace);
-	TraceFile = nullptr;
-	fclose(trace);
+	const std::vector<Exception> exceptions = ReadTrace(trace.Text());
 
 	EXPECT_EQ(halts, 0) << "double fault";
 	std::string taken;

@@ -1,0 +1,28 @@
+// Catches what components write to one of the global output files (the log
+// file, the trace file) while the object lives, in a memory stream; the
+// file before it is put back at the end.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class FileCapture {
+public:
+	explicit FileCapture(FILE *&target);
+	~FileCapture();
+	FileCapture(const FileCapture &) = delete;
+	FileCapture &operator=(const FileCapture &) = delete;
+
+	// Everything written so far
+	std::string Text();
+	// What was written since the last call
+	std::string Take();
+
+private:
+	FILE *&target_;
+	FILE *saved_;
+	FILE *stream_;
+	char *buffer_ = nullptr;
+	size_t length_ = 0;
+	size_t taken_ = 0;
+};
