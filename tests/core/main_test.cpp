@@ -519,6 +519,7 @@ protected:
 	std::string dir;
 	std::filesystem::path old_cwd;
 	std::string old_home;
+	SavedTosImage saved_image;
 };
 
 TEST_F(MainProgramTest, HelpEndsWithOne)

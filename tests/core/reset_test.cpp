@@ -50,6 +50,7 @@ protected:
 
 private:
 	ConfigParams saved_config;
+	SavedTosImage saved_image;
 	CycIntHandler saved_frame = nullptr;
 };
 

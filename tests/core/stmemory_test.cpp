@@ -15,6 +15,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ struct SysVarsCase {
 
 TEST_F(STMemory, SystemVariablesAfterATosLoad)
 {
+	const SavedTosImage saved_image;
 	const SysVarsCase cases[] = {
 		// what                     machine         MB  monitor             fast  24    TT       memtop    phystop   ctrl  valid ramtop      8006  8007  8E09
 		{"ST 2 MB, no fast boot",   MACHINE_ST,     2,  MONITOR_TYPE_RGB,  false, true, 0,       0x1F8000, 0x200000, 0x02, false, 0,          0x00, 0x00, 0x00},

@@ -21,6 +21,7 @@
 #include "stmemory.h"
 #include "support/capture.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -72,13 +73,6 @@ protected:
 		saved_shift = CpuClockShift;
 		saved_regs = regs;
 		saved_level = TextLogLevel;
-		saved_st_ram = STRamSize;
-		saved_version = TosImageVersion;
-		saved_address = TosImageAddress;
-		saved_size = TosImageSize;
-		saved_emutos = TosImageIsEmuTos;
-		saved_ramtos = TosImageIsRamTos;
-		saved_loaded = TosImageLoaded;
 
 		Configuration_SetDefaults();
 		Config.System.bFastBoot = false;
@@ -100,13 +94,6 @@ protected:
 		current_cpu_config = saved_current;
 		CpuClockShift = saved_shift;
 		regs = saved_regs;
-		STRamSize = saved_st_ram;
-		TosImageVersion = saved_version;
-		TosImageAddress = saved_address;
-		TosImageSize = saved_size;
-		TosImageIsEmuTos = saved_emutos;
-		TosImageIsRamTos = saved_ramtos;
-		TosImageLoaded = saved_loaded;
 	}
 
 	// Writes the file and names it as the TOS image.
@@ -145,10 +132,7 @@ private:
 	int saved_shift;
 	CpuRegFile saved_regs;
 	int saved_level;
-	uint32_t saved_st_ram;
-	uint16_t saved_version;
-	uint32_t saved_address, saved_size;
-	bool saved_emutos, saved_ramtos, saved_loaded;
+	SavedTosImage saved_image;
 };
 
 TEST_F(Tos, ImagesAreCheckedBeforeTheyArePlaced)

@@ -23,6 +23,7 @@
 #include "stmemory.h"
 #include "support/capture.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 #include "tos.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
@@ -92,6 +93,7 @@ protected:
 
 private:
 	ConfigParams saved_config;
+	SavedTosImage saved_image;
 	uint64_t saved_flags;
 	void (*saved_halt)();
 

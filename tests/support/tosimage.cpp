@@ -4,6 +4,26 @@
 #include <fstream>
 #include <iterator>
 
+#include "memory.h"
+#include "tos.h"
+
+SavedTosImage::SavedTosImage()
+	: st_ram_size(STRamSize), address(TosImageAddress), size(TosImageSize), version(TosImageVersion),
+	  emutos(TosImageIsEmuTos), ramtos(TosImageIsRamTos), loaded(TosImageLoaded)
+{
+}
+
+SavedTosImage::~SavedTosImage()
+{
+	STRamSize = st_ram_size;
+	TosImageAddress = address;
+	TosImageSize = size;
+	TosImageVersion = version;
+	TosImageIsEmuTos = emutos;
+	TosImageIsRamTos = ramtos;
+	TosImageLoaded = loaded;
+}
+
 std::vector<uint8_t> TestTos_SpinningImage()
 {
 	std::vector<uint8_t> image(0x40000, 0);

@@ -12,5 +12,19 @@ constexpr uint32_t TEST_TOS_RESET_PC = 0xE00030;
 constexpr uint32_t TEST_TOS_RESET_SSP = 0x602E0206; // the header's branch and version words
 
 std::vector<uint8_t> TestTos_SpinningImage();
+
+// Keeps what the loader records of the loaded image (and the ST RAM size
+// it sets) for the object's life, so a test that loads TOS leaves the next
+// one the state it found.
+class SavedTosImage {
+public:
+	SavedTosImage();
+	~SavedTosImage();
+
+private:
+	uint32_t st_ram_size, address, size;
+	uint16_t version;
+	bool emutos, ramtos, loaded;
+};
 // Writes it to `path` and returns the path.
 std::string TestTos_WriteSpinning(const std::string &path);
