@@ -394,18 +394,18 @@ void Main_PollHostEvents()
 // 50 Hz frame of an ST (313 lines of 512 cycles at 8 MHz).
 constexpr int STAND_IN_FRAME_CYCLES = 313 * 512;
 
+void Main_StartFrameStandIn() { CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL); }
+
 void Main_FrameStandIn()
 {
 	CycInt_Acknowledge();
-	CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
+	Main_StartFrameStandIn();
 	Main_PaceVbl();
 	// After the quit that --run-vbls requests emulation is paused, where
 	// polling would wait for a host event.
 	if (!QuitRequested)
 		Main_PollHostEvents();
 }
-
-void Main_StartFrameStandIn() { CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL); }
 
 void Main_WarpMouse(int x, int y, bool force)
 {

@@ -5,7 +5,6 @@
 #include "reset.h"
 
 #include "cartridge.h"
-#include "configuration.h"
 #include "cycint.h"
 #include "m68000.h"
 #include "main.h"
@@ -28,19 +27,12 @@ int Reset_WarmBoot() { return Reset_Machine(false); }
 
 int Reset_Machine(bool cold)
 {
-	const int model = Config.System.nModelType;
 	CycInt_Clear();
 	// MFP_Reset, Video_Reset, VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
-	if (cold) {
-		// FDC_Reset(true) joins here; a warm reset keeps the floppy controller's state
-	}
+	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
 	// Floppy_Reset joins here (both kinds of reset)
-	if (model == MACHINE_TT || model == MACHINE_FALCON) {
-		// HDC_Reset joins here; on the Falcon then DSP_Reset and Crossbar_Reset(cold)
-	}
-	if (model != MACHINE_FALCON) {
-		// DmaSnd_Reset(cold) joins here
-	}
+	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
+	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
 	// PSG_Reset and Sound_Reset join here
 	// ACIA_Reset of both ACIAs and IKBD_Reset(cold) join here
 	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here
