@@ -24,52 +24,28 @@ struct Workload {
 	uint64_t (*run)(uint32_t step); // returns the number of accesses
 };
 
-uint64_t ReadLongs(uint32_t step)
+// Reads every `step` bytes through one accessor; the sum keeps the reads alive.
+template <uint32_t (*Get)(uint32_t)>
+uint64_t Reads(uint32_t step)
 {
 	uint32_t sum = 0;
 	for (uint32_t a = FIRST; a < END; a += step)
-		sum += get_long(a);
+		sum += Get(a);
 	sink = sum;
 	return (END - FIRST) / step;
 }
-uint64_t ReadWords(uint32_t step)
-{
-	uint32_t sum = 0;
-	for (uint32_t a = FIRST; a < END; a += step)
-		sum += get_word(a);
-	sink = sum;
-	return (END - FIRST) / step;
-}
-uint64_t ReadBytes(uint32_t step)
-{
-	uint32_t sum = 0;
-	for (uint32_t a = FIRST; a < END; a += step)
-		sum += get_byte(a);
-	sink = sum;
-	return (END - FIRST) / step;
-}
-uint64_t WriteLongs(uint32_t step)
+
+template <void (*Put)(uint32_t, uint32_t)>
+uint64_t Writes(uint32_t step)
 {
 	for (uint32_t a = FIRST; a < END; a += step)
-		put_long(a, a);
-	return (END - FIRST) / step;
-}
-uint64_t WriteWords(uint32_t step)
-{
-	for (uint32_t a = FIRST; a < END; a += step)
-		put_word(a, a);
-	return (END - FIRST) / step;
-}
-uint64_t WriteBytes(uint32_t step)
-{
-	for (uint32_t a = FIRST; a < END; a += step)
-		put_byte(a, a);
+		Put(a, a);
 	return (END - FIRST) / step;
 }
 
 constexpr Workload workloads[] = {
-	{"long read", 4, ReadLongs},   {"word read", 2, ReadWords},   {"byte read", 1, ReadBytes},
-	{"long write", 4, WriteLongs}, {"word write", 2, WriteWords}, {"byte write", 1, WriteBytes},
+	{"long read", 4, Reads<get_long>},   {"word read", 2, Reads<get_word>},   {"byte read", 1, Reads<get_byte>},
+	{"long write", 4, Writes<put_long>}, {"word write", 2, Writes<put_word>}, {"byte write", 1, Writes<put_byte>},
 };
 
 } // namespace

@@ -144,6 +144,14 @@ bool ParseEffectiveAddress(const char *&p, const FieldValues &f, int mode_kind, 
 	return valid;
 }
 
+// An immediate held in an opcode field: its value and the field's position.
+void FieldImmediate(const FieldValues &f, int field, int kind, Operand &operand)
+{
+	operand.reg = static_cast<int>(f.value[field]);
+	operand.pos = f.present[field] ? f.pos[field] : -1;
+	operand.imm_kind = kind;
+}
+
 // Parses one operand; returns false when the opcode is no instruction.
 bool ParseOperand(const char *&p, const FieldValues &f, bool second, Operand &operand)
 {
@@ -169,26 +177,10 @@ bool ParseOperand(const char *&p, const FieldValues &f, bool second, Operand &op
 			operand.pos = f.present[FIELD_QUICK] ? f.pos[FIELD_QUICK] : -1;
 			operand.imm_kind = IMM_KIND_QUICK;
 			break;
-		case 'J':
-			operand.reg = static_cast<int>(f.value[FIELD_TRAP]);
-			operand.pos = f.present[FIELD_TRAP] ? f.pos[FIELD_TRAP] : -1;
-			operand.imm_kind = IMM_KIND_TRAP;
-			break;
-		case 'k':
-			operand.reg = static_cast<int>(f.value[FIELD_BKPT]);
-			operand.pos = f.present[FIELD_BKPT] ? f.pos[FIELD_BKPT] : -1;
-			operand.imm_kind = IMM_KIND_BKPT;
-			break;
-		case 'K':
-			operand.reg = static_cast<int>(f.value[FIELD_FPU_COND]);
-			operand.pos = f.present[FIELD_FPU_COND] ? f.pos[FIELD_FPU_COND] : -1;
-			operand.imm_kind = IMM_KIND_FPU_COND;
-			break;
-		case 'p':
-			operand.reg = static_cast<int>(f.value[FIELD_CACHE]);
-			operand.pos = f.present[FIELD_CACHE] ? f.pos[FIELD_CACHE] : -1;
-			operand.imm_kind = IMM_KIND_CACHE;
-			break;
+		case 'J': FieldImmediate(f, FIELD_TRAP, IMM_KIND_TRAP, operand); break;
+		case 'k': FieldImmediate(f, FIELD_BKPT, IMM_KIND_BKPT, operand); break;
+		case 'K': FieldImmediate(f, FIELD_FPU_COND, IMM_KIND_FPU_COND, operand); break;
+		case 'p': FieldImmediate(f, FIELD_CACHE, IMM_KIND_CACHE, operand); break;
 		default:
 			throw DefinitionFault{second ? READCPU_BAD_DST_IMM : READCPU_BAD_SRC_IMM};
 		}
