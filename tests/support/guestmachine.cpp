@@ -1,0 +1,110 @@
+#include "support/guestmachine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+
+#include "iomem.h"
+#include "m68000.h"
+#include "main.h"
+#include "reset.h"
+#include "stmemory.h"
+#include "tos.h"
+#include "cpu/runloop.h"
+
+extern bool QuitRequested;
+
+std::vector<uint8_t> Guest_Binary(const std::string &name)
+{
+	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/tests/guest/" + name + ".bin", std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> Guest_Program(const std::string &name)
+{
+	const std::vector<uint8_t> text = Guest_Binary(name);
+	if (text.empty())
+		return {};
+	std::vector<uint8_t> prg(28, 0);
+	prg[0] = 0x60;
+	prg[1] = 0x1A;
+	const uint32_t size = static_cast<uint32_t>(text.size());
+	for (int i = 0; i < 4; i++)
+		prg[2 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+	prg.insert(prg.end(), text.begin(), text.end());
+	prg.insert(prg.end(), 4, 0); // first fixup offset 0: no relocations
+	return prg;
+}
+
+bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+	std::ofstream out(path, std::ios::binary);
+	out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	return static_cast<bool>(out);
+}
+
+GuestMachine::GuestMachine() : saved_config(Config)
+{
+	Configuration_SetDefaults();
+	Config.System.bFastForward = true;
+}
+
+GuestMachine::~GuestMachine()
+{
+	Main_SetExitAfterVbls(0);
+	QuitRequested = false;
+	Main_Resume();
+	Config = saved_config;
+	if (!rom_path.empty())
+		std::remove(rom_path.c_str());
+}
+
+bool GuestMachine::BootRom(const std::string &name)
+{
+	const std::vector<uint8_t> code = Guest_Binary(name);
+	if (code.empty())
+		return false;
+	std::vector<uint8_t> image = TestTos_SpinningImage();
+	if (code.size() > image.size() - (TEST_TOS_RESET_PC - TEST_TOS_START))
+		return false;
+	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
+	char path[] = "/tmp/dovrin-guest-rom-XXXXXX";
+	const int fd = mkstemp(path);
+	if (fd < 0)
+		return false;
+	close(fd);
+	rom_path = path;
+	if (!Guest_WriteFile(rom_path, image))
+		return false;
+	return BootTos(rom_path);
+}
+
+bool GuestMachine::BootTos(const std::string &tos_path)
+{
+	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s", tos_path.c_str());
+	return Boot();
+}
+
+bool GuestMachine::Boot()
+{
+	Configuration_ApplySettings(false);
+	M68000_Init();
+	IoMem_Init();
+	return Reset_ColdBoot() == 0 && TosImageLoaded;
+}
+
+void GuestMachine::RunVbls(int vbls)
+{
+	QuitRequested = false;
+	Main_Resume();
+	Main_SetExitAfterVbls(vbls);
+	M68000_Run();
+	Main_SetExitAfterVbls(0);
+	QuitRequested = false;
+}
+
+uint8_t GuestMachine::ReadByte(uint32_t address) const { return STMemory_ReadByte(address); }
+uint16_t GuestMachine::ReadWord(uint32_t address) const { return STMemory_ReadWord(address); }
+uint32_t GuestMachine::ReadLong(uint32_t address) const { return STMemory_ReadLong(address); }

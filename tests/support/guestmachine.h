@@ -1,0 +1,54 @@
+// Runs 68000 test programs of tests/guest on the emulated machine, headless
+// and without frame pacing.
+//
+// Two kinds of program are assembled at build time:
+// - NAME_rom.s is linked at 0xE00030 and becomes the reset code of a small
+//   ROM image (no TOS): it runs in supervisor mode straight after the cold
+//   reset and reports through RAM, which the test reads back.
+// - NAME_prg.s is a GEMDOS program written position-independent; it is
+//   given a program header with no relocations and put into a folder or a
+//   disk image, where TOS starts it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "support/tosimage.h"
+
+// The assembled bytes of tests/guest/NAME.s (empty when missing).
+std::vector<uint8_t> Guest_Binary(const std::string &name);
+// A GEMDOS executable of the assembled NAME_prg.s: header, text, no fixups.
+std::vector<uint8_t> Guest_Program(const std::string &name);
+// Writes bytes to a file; false on failure.
+bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+
+// One emulated machine for a test. The constructor keeps the configuration
+// and the loaded-TOS record; the destructor puts them back.
+class GuestMachine {
+public:
+	GuestMachine();
+	~GuestMachine();
+
+	// Configuration of the next boot (defaults with fast forward on); change it
+	// before calling a Boot function.
+	ConfigParams &Cfg() { return Config; }
+
+	// Cold-boots the machine with a ROM whose reset code is NAME_rom.s.
+	bool BootRom(const std::string &name);
+	// Cold-boots the machine with the TOS image at `tos_path`.
+	bool BootTos(const std::string &tos_path);
+	// Runs until `vbls` frames have been paced (the frame event counts them).
+	void RunVbls(int vbls);
+
+	uint8_t ReadByte(uint32_t address) const;
+	uint16_t ReadWord(uint32_t address) const;
+	uint32_t ReadLong(uint32_t address) const;
+
+private:
+	bool Boot();
+	ConfigParams saved_config;
+	SavedTosImage saved_image;
+	std::string rom_path;
+};
