@@ -12,6 +12,7 @@
 #include "m68000.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "io/mfp.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -42,10 +43,10 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	Main_FrameStandIn, // Video_VblHandler replaces it when the video exists
 	nullptr, // Video_HblHandler joins here when the video exists
 	nullptr, // Video_EndLineHandler joins here when the video exists
-	nullptr, // MFP_TimerAHandler joins here when the MFP exists
-	nullptr, // MFP_TimerBHandler joins here when the MFP exists
-	nullptr, // MFP_TimerCHandler joins here when the MFP exists
-	nullptr, // MFP_TimerDHandler joins here when the MFP exists
+	MFP_TimerAHandler,
+	MFP_TimerBHandler,
+	MFP_TimerCHandler,
+	MFP_TimerDHandler,
 	nullptr, // ACIA_IkbdClockHandler joins here when the ACIA exists
 	nullptr, // IKBD_ResetTimerHandler joins here when the keyboard processor exists
 	nullptr, // IKBD_AutoSendHandler joins here when the keyboard processor exists

@@ -22,6 +22,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
+#include "io/mfp.h"
 
 uint32_t *Glue_VdiReturnAddress = nullptr;
 
@@ -143,7 +144,7 @@ void Glue_OnResetInstruction()
 	// IKBD_Reset(false) joins here when the keyboard processor exists.
 	// Video_ResetShifterRegs joins here when the video exists.
 	// PSG_Reset joins here when the sound chip exists.
-	// MFP_Reset joins here when the MFP exists.
+	MFP_Reset();
 	// FDC_Reset(false) joins here when the floppy controller exists.
 }
 

@@ -18,6 +18,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/mfp.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -290,25 +291,25 @@ constexpr IoMemTabEntry JoypadRows[] = {
 
 // MFP 68901
 constexpr IoMemTabEntry MfpRows[] = {
-	{0xFFFA01,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadGPIP / MFP_WriteGPIP
-	{0xFFFA03,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadAER / MFP_WriteAER
-	{0xFFFA05,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadDDR / MFP_WriteDDR
-	{0xFFFA07,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIERA / MFP_WriteIERA
-	{0xFFFA09,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIERB / MFP_WriteIERB
-	{0xFFFA0B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIPRA / MFP_WriteIPRA
-	{0xFFFA0D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIPRB / MFP_WriteIPRB
-	{0xFFFA0F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadISRA / MFP_WriteISRA
-	{0xFFFA11,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadISRB / MFP_WriteISRB
-	{0xFFFA13,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIMRA / MFP_WriteIMRA
-	{0xFFFA15,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadIMRB / MFP_WriteIMRB
-	{0xFFFA17,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadVR / MFP_WriteVR
-	{0xFFFA19,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTACR / MFP_WriteTACR
-	{0xFFFA1B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTBCR / MFP_WriteTBCR
-	{0xFFFA1D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTCDCR / MFP_WriteTCDCR
-	{0xFFFA1F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTADR / MFP_WriteTADR
-	{0xFFFA21,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTBDR / MFP_WriteTBDR
-	{0xFFFA23,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTCDR / MFP_WriteTCDR
-	{0xFFFA25,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MFP_ReadTDDR / MFP_WriteTDDR
+	{0xFFFA01,    1, MFP_ReadGPIP,                     MFP_WriteGPIP},
+	{0xFFFA03,    1, MFP_ReadAER,                      MFP_WriteAER},
+	{0xFFFA05,    1, MFP_ReadDDR,                      MFP_WriteDDR},
+	{0xFFFA07,    1, MFP_ReadIERA,                     MFP_WriteIERA},
+	{0xFFFA09,    1, MFP_ReadIERB,                     MFP_WriteIERB},
+	{0xFFFA0B,    1, MFP_ReadIPRA,                     MFP_WriteIPRA},
+	{0xFFFA0D,    1, MFP_ReadIPRB,                     MFP_WriteIPRB},
+	{0xFFFA0F,    1, MFP_ReadISRA,                     MFP_WriteISRA},
+	{0xFFFA11,    1, MFP_ReadISRB,                     MFP_WriteISRB},
+	{0xFFFA13,    1, MFP_ReadIMRA,                     MFP_WriteIMRA},
+	{0xFFFA15,    1, MFP_ReadIMRB,                     MFP_WriteIMRB},
+	{0xFFFA17,    1, MFP_ReadVR,                       MFP_WriteVR},
+	{0xFFFA19,    1, MFP_ReadTACR,                     MFP_WriteTACR},
+	{0xFFFA1B,    1, MFP_ReadTBCR,                     MFP_WriteTBCR},
+	{0xFFFA1D,    1, MFP_ReadTCDCR,                    MFP_WriteTCDCR},
+	{0xFFFA1F,    1, MFP_ReadTADR,                     MFP_WriteTADR},
+	{0xFFFA21,    1, MFP_ReadTBDR,                     MFP_WriteTBDR},
+	{0xFFFA23,    1, MFP_ReadTCDR,                     MFP_WriteTCDR},
+	{0xFFFA25,    1, MFP_ReadTDDR,                     MFP_WriteTDDR},
 };
 
 // MFP serial port

@@ -15,10 +15,12 @@
 #include "memorysnapshot.h"
 #include "tos.h"
 #include "cpu/cebus.h"
+#include "cpu/exceptions.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/mfp.h"
 
 int CpuClockShift = 0;
 int BusMode = BUS_MODE_CPU;
@@ -77,8 +79,8 @@ int AlignToBus(int64_t clock)
 // The level update: the MFP and the DSP host port share level 6.
 void UpdateIntLevel()
 {
-	// MFP_GetIrqLine and DSP_GetHostInterruptPending join here when the MFP and the DSP exist
-	const uint8_t line = 0;
+	// DSP_GetHostInterruptPending joins here when the DSP exists
+	const uint8_t line = MFP_GetIrqLine();
 	if (line == 1) {
 		pending_interrupts |= 1u << 6;
 		m68k_recheck_interrupts();
@@ -103,6 +105,7 @@ void M68000_Init()
 {
 	Init680x0();
 	InitPairing();
+	m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
 }
 
 void M68000_Run()

@@ -22,6 +22,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/runloop.h"
+#include "io/mfp.h"
 
 AddressErrorRecord AddressErrorInfo = {};
 int exception_stacking = 0;
@@ -733,10 +734,8 @@ void RunDueEventsInAck(bool evaluate_mfp)
 {
 	CpuInInterruptAck = true;
 	CycInt_RunDueEvents();
-	if (evaluate_mfp) {
-		// MFP_EvaluateIrq(0, 0) joins here when the MFP exists (when its
-		// update-needed flag is set).
-	}
+	if (evaluate_mfp && MfpRegisters.IrqEvaluateNeeded)
+		MFP_EvaluateIrq(0);
 	CpuInInterruptAck = false;
 }
 

@@ -41,6 +41,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
+#include "io/mfp.h"
 
 int32_t m68k_speed_multiplier = 0;
 int32_t m68k_prev_cycle_value = 0;
@@ -158,6 +159,14 @@ inline void RunDueEventsUnlessStopped()
 		pending_handler();
 }
 
+// After an instruction that raised or dropped an MFP channel the MFP
+// chooses its requesting channel again.
+inline void EvaluateMfpWhenAsked()
+{
+	if (MfpRegisters.IrqEvaluateNeeded)
+		MFP_EvaluateIrq(0);
+}
+
 // Program counter
 
 inline uint32_t CurrentPc() { return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base); }
@@ -242,7 +251,7 @@ inline void Step_1_ce(bool &exit)
 	ChargeCeCounter();
 	ce_cycle_counter = 0;
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlagsOrLevel(exit);
 	if (!current_cpu_config.cycle_exact || current_cpu_config.cpu_model > 68010)
 		exit = true;
@@ -262,7 +271,7 @@ inline void Step_1(bool &exit)
 	WaitCycleCount = 0;
 	ChargeCycles(PairedCycles(cycles));
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	PinInterruptLevel();
 	if (!current_cpu_config.prefetch || (current_cpu_config.cycle_exact && current_cpu_config.cpu_model <= 68010))
@@ -281,7 +290,7 @@ inline void Step_2(bool &exit)
 	ChargeCycles(PairedCycles(value / 256));
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
 }
@@ -298,7 +307,7 @@ inline void Step_2p(bool &exit)
 	ChargeCycles(RoundUp4(value / 256));
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
 	PinInterruptLevel();
@@ -315,7 +324,7 @@ inline void Step_2ce(bool &exit)
 	ChargeFastFetchCount();
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlagsOrLevel(exit);
 	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
 	PinInterruptLevel();
@@ -334,7 +343,7 @@ inline void Step_3p(bool &exit)
 	ChargeCycles(1);
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	// DSP_RunCycles(2) joins here (while the DSP is enabled) when the DSP exists
 }
@@ -349,7 +358,7 @@ inline void Step_3ce(bool &exit)
 	opcode_handler_table[opcode](opcode);
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
 }
@@ -374,7 +383,7 @@ inline bool FinishMmuInstruction(int32_t value)
 	ChargeCycles(RoundUp4(value / 256));
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
-	// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+	EvaluateMfpWhenAsked();
 	if (regs.SpecialFlags != 0) {
 		if ((regs.SpecialFlags & SPCFLAG_MODE_CHANGE) || m68k_service_special_flags())
 			return false;
@@ -676,7 +685,7 @@ void ReleaseStop()
 
 void UpdateMfpLine()
 {
-	// MFP_DelayIrq joins here when the MFP exists
+	MFP_DelayIrq();
 	M68000_UpdateIntLevel();
 }
 
@@ -691,7 +700,7 @@ bool WaitWhileStopped()
 			PassStoppedTime();
 		first = false;
 		CycInt_RunDueEvents();
-		// MFP_EvaluateIrq(0, 0) joins here (when the MFP asked for an update) when the MFP exists
+		EvaluateMfpWhenAsked();
 		if (regs.SpecialFlags & SPCFLAG_MFP)
 			UpdateMfpLine();
 		// Level 7 is non-maskable: it ends STOP #$2700 in every mode.
