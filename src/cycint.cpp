@@ -12,6 +12,8 @@
 #include "m68000.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -46,9 +48,9 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // MFP_TimerBHandler joins here when the MFP exists
 	nullptr, // MFP_TimerCHandler joins here when the MFP exists
 	nullptr, // MFP_TimerDHandler joins here when the MFP exists
-	nullptr, // ACIA_IkbdClockHandler joins here when the ACIA exists
-	nullptr, // IKBD_ResetTimerHandler joins here when the keyboard processor exists
-	nullptr, // IKBD_AutoSendHandler joins here when the keyboard processor exists
+	ACIA_IkbdClockHandler,
+	IKBD_ResetTimerHandler,
+	IKBD_AutoSendHandler,
 	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
