@@ -15,7 +15,7 @@
 
 #include "clockstimings.h"
 #include "host/hostfs.h"
-#include "keymap.h"
+#include "io/keymap.h"
 #include "log.h"
 #include "m68000.h"
 #include "main.h"

@@ -12,6 +12,8 @@
 #include "m68000.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
 #include "io/mfp.h"
 
 int32_t pending_count = 0;
@@ -47,9 +49,9 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	MFP_TimerBHandler,
 	MFP_TimerCHandler,
 	MFP_TimerDHandler,
-	nullptr, // ACIA_IkbdClockHandler joins here when the ACIA exists
-	nullptr, // IKBD_ResetTimerHandler joins here when the keyboard processor exists
-	nullptr, // IKBD_AutoSendHandler joins here when the keyboard processor exists
+	ACIA_IkbdClockHandler,
+	IKBD_ResetTimerHandler,
+	IKBD_AutoSendHandler,
 	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists

@@ -15,6 +15,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "io/ikbd.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -141,7 +142,7 @@ uint32_t Glue_OpNatFeatsCall(uint32_t opcode)
 void Glue_OnResetInstruction()
 {
 	pending_interrupts = 0;
-	// IKBD_Reset(false) joins here when the keyboard processor exists.
+	IKBD_Reset(false);
 	// Video_ResetShifterRegs joins here when the video exists.
 	// PSG_Reset joins here when the sound chip exists.
 	MFP_Reset();

@@ -18,6 +18,8 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/acia.h"
+#include "io/joy.h"
 #include "io/mfp.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
@@ -279,8 +281,8 @@ constexpr IoMemTabEntry SteGapRows[] = {
 
 // Joypad ports
 constexpr IoMemTabEntry JoypadRows[] = {
-	{0xFF9201,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // Joy_ReadJoypadButtons
-	{0xFF9202,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Joy_ReadJoypadDirections / Joy_WriteJoypadSelect
+	{0xFF9201,    1, Joy_ReadJoypadButtons,            IoMem_PlainWrite},
+	{0xFF9202,    2, Joy_ReadJoypadDirections,         Joy_WriteJoypadSelect},
 	{0xFF9211,    1, IoMem_VoidRead,                   IoMem_PlainWrite},
 	{0xFF9213,    1, IoMem_VoidRead,                   IoMem_PlainWrite},
 	{0xFF9215,    1, IoMem_VoidRead,                   IoMem_PlainWrite},
@@ -335,8 +337,8 @@ constexpr IoMemTabEntry MfpVoidOddRows[] = {
 
 // Keyboard and MIDI ACIAs
 constexpr IoMemTabEntry AciaRows[] = {
-	{0xFFFC00,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // ACIA_ReadIkbdStatus / ACIA_WriteIkbdControl
-	{0xFFFC02,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // ACIA_ReadIkbdData / ACIA_WriteIkbdData
+	{0xFFFC00,    1, ACIA_ReadIkbdStatus,              ACIA_WriteIkbdControl},
+	{0xFFFC02,    1, ACIA_ReadIkbdData,                ACIA_WriteIkbdData},
 	{0xFFFC04,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadStatus / MIDI_WriteControl
 	{0xFFFC06,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadData / MIDI_WriteData
 };

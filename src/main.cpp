@@ -25,6 +25,10 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
+#include "io/joy.h"
+#include "io/keymap.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -103,6 +107,16 @@ void TestHostDelays()
 		Log_Print(LOG_WARN, "Host system does not have accurate delays. (%d)\n", elapsed);
 }
 
+// A host key event for the keyboard mapping.
+void Main_KeyEvent(const HostEvent &event, bool pressed)
+{
+	const HostKeyEvent key = {static_cast<uint8_t>(event.scancode), event.key, event.modifiers};
+	if (pressed)
+		Keymap_KeyDown(&key);
+	else
+		Keymap_KeyUp(&key);
+}
+
 } // namespace
 
 int Main_Program(int argc, char **argv)
@@ -113,7 +127,7 @@ int Main_Program(int argc, char **argv)
 	HostRandom_Seed(static_cast<uint32_t>(start_time));
 	Log_SetDefaults();
 	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
-	// Joy_Init joins here
+	Joy_Init();
 	// FDC_Init joins here
 	// STX_Init joins here
 	// Video_InitTimings joins here
@@ -152,13 +166,13 @@ int Main_Program(int argc, char **argv)
 	// Videl_Init joins here
 	// Screen_Init joins here
 	Main_SetWindowTitle(nullptr);
-	// ACIA_Init (both ACIAs, MachineClocks.AciaClock for transmit and receive) joins here
-	// IKBD_Init joins here
+	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
+	IKBD_Init();
 	// DSP_Init joins here
 	// Floppy_Init joins here
 	M68000_Init();
 	// Audio_Init joins here
-	// Keymap_Init joins here
+	Keymap_Init();
 	// HDC_Init joins here
 	// IDE_Init joins here
 	// GemDOS_Init, then GemDOS_InitDrives when bUseHardDiskDirectory is set, join here
@@ -198,7 +212,7 @@ int Main_Program(int argc, char **argv)
 	// NVRAM_Save joins here
 	// GemDOS_UnInitDrives joins here
 	// IDE_UnInit joins here
-	// Joy_UnInit joins here
+	Joy_UnInit();
 	// Sound_StopRecording (when Sound_IsRecording) joins here
 	// Audio_UnInit joins here
 	// SDLGUI_FreeFonts joins here
@@ -352,10 +366,10 @@ void Main_PollHostEvents()
 		case HostEventType::KeyDown:
 			if (event.key == HOSTKEY_Q && (event.modifiers & HOSTMOD_LALT))
 				QuitRequested = true;
-			// Keymap_KeyDown(event.key, event.modifiers) joins here
+			Main_KeyEvent(event, true);
 			break;
 		case HostEventType::KeyUp:
-			// Keymap_KeyUp(event.key, event.modifiers) joins here
+			Main_KeyEvent(event, false);
 			break;
 		case HostEventType::MouseMotion:
 			// The video's "fewer than 10 VBLs since reset" also drops the motion here
@@ -363,15 +377,14 @@ void Main_PollHostEvents()
 				IgnoreNextMouseMotion = false;
 				continue;
 			}
-			// Scaling by the host screen's zoom (keeping the remainders) and adding
-			// event.dx/dy to the keyboard processor's motion join here
+			// Scaling by the host screen's zoom (keeping the remainders) joins here with the screen
+			IKBD_AddMouseMotion(event.dx, event.dy);
 			continue;
 		case HostEventType::MouseButtonDown:
-			// The keyboard processor's button state, the middle-button double click and
-			// the wheel keys (IKBD_SendKey 0x48/0x50 pressed) join here
+			IKBD_SetMouseButton(event.button, true);
 			break;
 		case HostEventType::MouseButtonUp:
-			// Releasing the keyboard processor's buttons and wheel keys joins here
+			IKBD_SetMouseButton(event.button, false);
 			break;
 		case HostEventType::Quit:
 			Main_AskQuit(0);

@@ -18,6 +18,8 @@
 #include "reset.h"
 #include "stmemory.h"
 #include "tos.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
 #include "log.h"
 #include "io/mfp.h"
 
@@ -147,7 +149,9 @@ void CaptureComponents(const char *file, bool save)
 	STMemory_MemorySnapShot_Capture(save);
 	Cycles_MemorySnapShot_Capture(save);
 	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
-	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
+	ACIA_Snapshot(save);
+	IKBD_Snapshot(save);
+	// MIDI_Snapshot(save) joins here with the MIDI port
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
 	MFP_Snapshot(save);

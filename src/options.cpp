@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "io/joy.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -751,12 +752,9 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 
 	case OPT_JOYSTICK: {
-		// Joy_SetKeyboardEmulation(port) makes this change when the joystick
-		// code exists; it refuses ports above 5
-		int port = value[0] - '0';
-		if (value[0] == '\0' || value[1] != '\0' || port < 0 || port >= JOYSTICK_COUNT)
+		const int port = value[0] - '0';
+		if (value[0] == '\0' || value[1] != '\0' || port < 0 || !Joy_SetKeyboardEmulation(static_cast<unsigned>(port)))
 			return Options_ShowUsage(id, value, "Invalid joystick port");
-		Config.Joysticks[port].nJoystickMode = JOYSTICK_KEYBOARD;
 		return true;
 	}
 	case OPT_JOYSTICK0:

@@ -9,6 +9,8 @@
 #include "m68000.h"
 #include "main.h"
 #include "tos.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
 #include "io/mfp.h"
 
 int Reset_ColdBoot()
@@ -36,7 +38,8 @@ int Reset_Machine(bool cold)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
 	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
 	// PSG_Reset and Sound_Reset join here
-	// ACIA_Reset of both ACIAs and IKBD_Reset(cold) join here
+	ACIA_Reset(AciaArray);
+	IKBD_Reset(cold);
 	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here

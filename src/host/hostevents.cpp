@@ -7,6 +7,7 @@
 #include <deque>
 
 static_assert(HOSTKEY_Q == SDLK_q && HOSTMOD_LALT == KMOD_LALT && HOSTMOD_RALT == KMOD_RALT);
+static_assert(HOSTMOD_LSHIFT == KMOD_LSHIFT && HOSTMOD_RSHIFT == KMOD_RSHIFT && HOSTMOD_NUM == KMOD_NUM);
 static_assert(HOSTBUTTON_LEFT == SDL_BUTTON_LEFT && HOSTBUTTON_MIDDLE == SDL_BUTTON_MIDDLE &&
 	      HOSTBUTTON_RIGHT == SDL_BUTTON_RIGHT && HOSTBUTTON_WHEELUP == SDL_BUTTON_WHEELUP &&
 	      HOSTBUTTON_WHEELDOWN == SDL_BUTTON_WHEELDOWN);
@@ -15,6 +16,7 @@ namespace {
 
 bool use_script = false;
 std::deque<HostEvent> script;
+int script_modifiers = 0;
 
 HostEvent Translate(const SDL_Event &sdl)
 {
@@ -25,6 +27,7 @@ HostEvent Translate(const SDL_Event &sdl)
 		event.type = sdl.type == SDL_KEYDOWN ? HostEventType::KeyDown : HostEventType::KeyUp;
 		event.key = sdl.key.keysym.sym;
 		event.modifiers = sdl.key.keysym.mod;
+		event.scancode = sdl.key.keysym.scancode;
 		break;
 	case SDL_MOUSEMOTION:
 		event.type = HostEventType::MouseMotion;
@@ -79,13 +82,18 @@ bool HostEvents_Wait(HostEvent *event)
 	return true;
 }
 
+int HostEvents_GetModState() { return use_script ? script_modifiers : SDL_GetModState(); }
+
 void HostEvents_UseScript(bool scripted)
 {
 	use_script = scripted;
 	script.clear();
+	script_modifiers = 0;
 }
 
 void HostEvents_Push(const HostEvent &event)
 {
 	script.push_back(event);
 }
+
+void HostEvents_SetModState(int modifiers) { script_modifiers = modifiers; }

@@ -21,6 +21,7 @@ enum class HostEventType : uint8_t {
 struct HostEvent {
 	HostEventType type = HostEventType::None;
 	int key = 0;        // host key code
+	int scancode = 0;   // host scancode of the key; 0 when the host gives none
 	int modifiers = 0;  // host modifier bits (HOSTMOD_*)
 	int dx = 0;         // relative motion in host pixels
 	int dy = 0;
@@ -31,6 +32,9 @@ struct HostEvent {
 constexpr int HOSTKEY_Q = 113;        // the 'q' key
 constexpr int HOSTMOD_LALT = 0x0100;  // left Alt held
 constexpr int HOSTMOD_RALT = 0x0200;  // right Alt held
+constexpr int HOSTMOD_LSHIFT = 0x0001;
+constexpr int HOSTMOD_RSHIFT = 0x0002;
+constexpr int HOSTMOD_NUM = 0x1000;   // Num Lock on
 
 // Host mouse buttons
 constexpr int HOSTBUTTON_LEFT = 1;
@@ -45,7 +49,12 @@ constexpr int HOSTBUTTON_WHEELDOWN = 5;
 bool HostEvents_Poll(HostEvent *event);
 bool HostEvents_Wait(HostEvent *event);
 
+// The host's modifier state now (HOSTMOD_* bits); with the scripted queue,
+// the state last set by SetModState.
+int HostEvents_GetModState();
+
 // Scripted queue for tests: UseScript(true) switches to an empty scripted
 // queue, UseScript(false) back to the host's events; Push appends.
 void HostEvents_UseScript(bool scripted);
 void HostEvents_Push(const HostEvent &event);
+void HostEvents_SetModState(int modifiers);

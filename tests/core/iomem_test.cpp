@@ -18,6 +18,8 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "cpu/m68k.h"
+#include "io/acia.h"
+#include "io/joy.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
@@ -238,7 +240,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFFFA00, BE, BE}, {0xFFFA01, MFP_ReadGPIP, MFP_WriteGPIP},
 			{0xFFFA25, MFP_ReadTDDR, MFP_WriteTDDR}, {0xFFFA2F, VR, VW}, {0xFFFA31, VR, VW},
 			{0xFFFA40, BE, BE},
-			{0xFFFC00, VR, VW}, {0xFFFC01, VR, VW}, {0xFFFC20, VR, VW},
+			{0xFFFC00, ACIA_ReadIkbdStatus, ACIA_WriteIkbdControl}, {0xFFFC01, VR, VW}, {0xFFFC20, VR, VW},
 			{0xFFFC21, VR, VW}, {0xFFFC25, VR, VW}, {0xFFFC3D, VR, VW}, // no clock chip
 			{0xFFFDFF, VR, VW}, {0xFFFE00, BE, BE}, {0xFFFFFF, BE, BE},
 		}},
@@ -267,7 +269,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8A04, VR, VW}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
 			{0xFF9000, VR, VW}, {0xFF9001, VR, VW},
 			{0xFF9200, BE, BE},
-			{0xFF9201, VR, PW},                 // Joy_ReadJoypadButtons
+			{0xFF9201, Joy_ReadJoypadButtons, PW},
 			{0xFF9211, VR, PW}, {0xFF9223, VR, PW}, {0xFF9224, BE, BE},
 			{0xFF8E21, BE, BE}, {0xFFFC21, VR, VW}, {0xFFFC3D, VR, VW},
 		}},
@@ -305,7 +307,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
 			{0xFF8A04, VR, VW}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
-			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, VR, PW}, {0xFF9210, VR, VW},
+			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, Joy_ReadJoypadButtons, PW}, {0xFF9210, VR, VW},
 			{0xFF9800, PR, VW},                 // Videl_WriteFalconPalette
 			{0xFF9BFF, PR, VW}, {0xFF9C00, VR, VW},
 			{0xFFA200, PR, PW}, {0xFFA202, VR, PW}, {0xFFA207, PR, PW}, {0xFFA208, BE, BE},

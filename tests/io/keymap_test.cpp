@@ -1,4 +1,4 @@
-#include "keymap.h"
+#include "io/keymap.h"
 
 #include <gtest/gtest.h>
 
