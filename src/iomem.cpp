@@ -18,6 +18,8 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/nvram.h"
+#include "io/rtc.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -350,20 +352,20 @@ constexpr IoMemTabEntry AciaVoidStRows[] = {
 
 // Real-time clock (Mega ST, Mega STE)
 constexpr IoMemTabEntry RtcRows[] = {
-	{0xFFFC21,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadSecondsUnits
-	{0xFFFC23,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadSecondsTens
-	{0xFFFC25,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMinutesUnits / RTC_WriteMinutesUnits
-	{0xFFFC27,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMinutesTens / RTC_WriteMinutesTens
-	{0xFFFC29,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadHoursUnits
-	{0xFFFC2B,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadHoursTens
-	{0xFFFC2D,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadWeekday
-	{0xFFFC2F,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadDayUnits
-	{0xFFFC31,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadDayTens
-	{0xFFFC33,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadMonthUnits
-	{0xFFFC35,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadMonthTens
-	{0xFFFC37,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadYearUnits
-	{0xFFFC39,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadYearTens
-	{0xFFFC3B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMode / RTC_WriteMode
+	{0xFFFC21,    1, RTC_ReadSecondsUnits,              IoMem_PlainWrite},
+	{0xFFFC23,    1, RTC_ReadSecondsTens,               IoMem_PlainWrite},
+	{0xFFFC25,    1, RTC_ReadMinutesUnits,              RTC_WriteMinutesUnits},
+	{0xFFFC27,    1, RTC_ReadMinutesTens,               RTC_WriteMinutesTens},
+	{0xFFFC29,    1, RTC_ReadHoursUnits,                IoMem_PlainWrite},
+	{0xFFFC2B,    1, RTC_ReadHoursTens,                 IoMem_PlainWrite},
+	{0xFFFC2D,    1, RTC_ReadWeekday,                   IoMem_PlainWrite},
+	{0xFFFC2F,    1, RTC_ReadDayUnits,                  IoMem_PlainWrite},
+	{0xFFFC31,    1, RTC_ReadDayTens,                   IoMem_PlainWrite},
+	{0xFFFC33,    1, RTC_ReadMonthUnits,                IoMem_PlainWrite},
+	{0xFFFC35,    1, RTC_ReadMonthTens,                 IoMem_PlainWrite},
+	{0xFFFC37,    1, RTC_ReadYearUnits,                 IoMem_PlainWrite},
+	{0xFFFC39,    1, RTC_ReadYearTens,                  IoMem_PlainWrite},
+	{0xFFFC3B,    1, RTC_ReadMode,                      RTC_WriteMode},
 	{0xFFFC3D,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFFFC3F,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFFFC22,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
@@ -397,8 +399,8 @@ constexpr IoMemTabEntry Tt8780Rows[] = {
 
 // NVRAM
 constexpr IoMemTabEntry NvramTtRows[] = {
-	{0xFF8961,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadIndex / NVRAM_WriteIndex
-	{0xFF8963,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadData / NVRAM_WriteData
+	{0xFF8961,    1, NVRAM_ReadIndex,                   NVRAM_WriteIndex},
+	{0xFF8963,    1, NVRAM_ReadData,                    NVRAM_WriteData},
 };
 
 // TT: odd bytes 0xFF8E01-0xFF8E0F, unused word 0xFF9000, DIP switches
@@ -560,9 +562,9 @@ constexpr IoMemTabEntry CrossbarRows[] = {
 // NVRAM
 constexpr IoMemTabEntry NvramFalconRows[] = {
 	{0xFF8960,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8961,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadIndex / NVRAM_WriteIndex
+	{0xFF8961,    1, NVRAM_ReadIndex,                   NVRAM_WriteIndex},
 	{0xFF8962,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8963,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadData / NVRAM_WriteData
+	{0xFF8963,    1, NVRAM_ReadData,                    NVRAM_WriteData},
 };
 
 // Falcon: bytes 0xFF8C80-0xFF8C87, DIP switches

@@ -25,6 +25,8 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "io/nvram.h"
+#include "io/printer.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -146,7 +148,7 @@ int Main_Program(int argc, char **argv)
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
 	// Resolution_Init joins here
 	// SDLGUI_InitFonts joins here
-	// Printer_Init joins here
+	Printer_Init();
 	// RS232_Init joins here
 	// MIDI_Init joins here
 	// Videl_Init joins here
@@ -173,7 +175,7 @@ int Main_Program(int argc, char **argv)
 	}
 
 	IoMem_Init();
-	// NVRAM_Load joins here
+	NVRAM_Load();
 	// Sound_Init joins here
 	// DebugUI_Init joins here
 	// The start message "Press %s for Options" (Statusbar_AddMessage, 5000 ms) and
@@ -193,9 +195,9 @@ int Main_Program(int argc, char **argv)
 	// HDC_UnInit joins here
 	// MIDI_UnInit joins here
 	// RS232_UnInit joins here
-	// Printer_UnInit joins here
+	Printer_UnInit();
 	IoMem_UnInit();
-	// NVRAM_Save joins here
+	NVRAM_Save();
 	// GemDOS_UnInitDrives joins here
 	// IDE_UnInit joins here
 	// Joy_UnInit joins here
