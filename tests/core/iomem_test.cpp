@@ -21,6 +21,8 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "support/testdata.h"
+#include "io/nvram.h"
+#include "io/rtc.h"
 
 namespace {
 
@@ -249,8 +251,8 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8200, VR, VW}, {0xFF820C, VR, VW}, {0xFF820E, BE, BE}, {0xFF820F, BE, BE},
 			{0xFF8608, VR, VW}, {0xFF860E, BE, BE}, {0xFF860F, BE, BE},
 			{0xFF8A04, VR, VW}, {0xFF8A3E, VR, VW},
-			{0xFFFC21, VR, PW},                 // RTC_ReadSecondsUnits
-			{0xFFFC25, VR, VW},                 // RTC_ReadMinutesUnits / RTC_WriteMinutesUnits
+			{0xFFFC21, RTC_ReadSecondsUnits, PW},
+			{0xFFFC25, RTC_ReadMinutesUnits, RTC_WriteMinutesUnits},
 			{0xFFFC3D, PR, PW}, {0xFFFC22, VR, VW},
 		}},
 		{"STE", STE, {
@@ -272,7 +274,7 @@ const std::vector<MachineSpots> &SpotChecks()
 		{"Mega STE", MEGA_STE, {
 			{0xFF8E21, PR, IoMemTable_MegaSteSpeedWrite},
 			{0xFF8E01, PR, PW}, {0xFF8E0F, PR, PW}, {0xFF8E00, BE, BE}, {0xFF8E20, BE, BE},
-			{0xFFFC21, VR, PW}, {0xFFFC3D, PR, PW},
+			{0xFFFC21, RTC_ReadSecondsUnits, PW}, {0xFFFC3D, PR, PW},
 		}},
 		{"TT", TT, {
 			{0xFF8000, VR, VW}, {0xFF8001, PR, PW}, {0xFF8002, BE, BE},
@@ -284,7 +286,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8780, VZ, PW}, {0xFF878F, VZ, PW}, {0xFF8790, BE, BE},
 			{0xFF8801, BE, BE}, {0xFF8804, VR, VW}, {0xFF8805, BE, BE}, {0xFF88FE, VR, VW},
 			{0xFF88FF, BE, BE},
-			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, VR, VW},
+			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, NVRAM_ReadIndex, NVRAM_WriteIndex},
 			{0xFF8A04, BE, BE}, {0xFF8E01, PR, PW}, {0xFF8E21, BE, BE},
 			{0xFF9200, IoMemTable_TTDipSwitchesRead, VW}, {0xFF9201, IoMemTable_TTDipSwitchesRead, VW},
 			{0xFF9211, BE, BE},
