@@ -18,6 +18,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/blitter.h"
 #include "io/nvram.h"
 #include "io/rtc.h"
 
@@ -235,37 +236,37 @@ constexpr IoMemTabEntry DmaSndSteGapRows[] = {
 
 // Blitter
 constexpr IoMemTabEntry BlitterRows[] = {
-	{0xFF8A00,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone0 / Blitter_WriteHalftone0
-	{0xFF8A02,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone1 / Blitter_WriteHalftone1
-	{0xFF8A04,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone2 / Blitter_WriteHalftone2
-	{0xFF8A06,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone3 / Blitter_WriteHalftone3
-	{0xFF8A08,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone4 / Blitter_WriteHalftone4
-	{0xFF8A0A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone5 / Blitter_WriteHalftone5
-	{0xFF8A0C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone6 / Blitter_WriteHalftone6
-	{0xFF8A0E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone7 / Blitter_WriteHalftone7
-	{0xFF8A10,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone8 / Blitter_WriteHalftone8
-	{0xFF8A12,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone9 / Blitter_WriteHalftone9
-	{0xFF8A14,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone10 / Blitter_WriteHalftone10
-	{0xFF8A16,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone11 / Blitter_WriteHalftone11
-	{0xFF8A18,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone12 / Blitter_WriteHalftone12
-	{0xFF8A1A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone13 / Blitter_WriteHalftone13
-	{0xFF8A1C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone14 / Blitter_WriteHalftone14
-	{0xFF8A1E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone15 / Blitter_WriteHalftone15
-	{0xFF8A20,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcXInc / Blitter_WriteSrcXInc
-	{0xFF8A22,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcYInc / Blitter_WriteSrcYInc
-	{0xFF8A24,    4, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcAddr / Blitter_WriteSrcAddr
-	{0xFF8A28,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask1 / Blitter_WriteEndMask1
-	{0xFF8A2A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask2 / Blitter_WriteEndMask2
-	{0xFF8A2C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask3 / Blitter_WriteEndMask3
-	{0xFF8A2E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstXInc / Blitter_WriteDstXInc
-	{0xFF8A30,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstYInc / Blitter_WriteDstYInc
-	{0xFF8A32,    4, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstAddr / Blitter_WriteDstAddr
-	{0xFF8A36,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadWordCount / Blitter_WriteWordCount
-	{0xFF8A38,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadLineCount / Blitter_WriteLineCount
-	{0xFF8A3A,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHOP / Blitter_WriteHOP
-	{0xFF8A3B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadLOP / Blitter_WriteLOP
-	{0xFF8A3C,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadControl / Blitter_WriteControl
-	{0xFF8A3D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSkew / Blitter_WriteSkew
+	{0xFF8A00,    2, Blitter_ReadHalftone0,             Blitter_WriteHalftone0},
+	{0xFF8A02,    2, Blitter_ReadHalftone1,             Blitter_WriteHalftone1},
+	{0xFF8A04,    2, Blitter_ReadHalftone2,             Blitter_WriteHalftone2},
+	{0xFF8A06,    2, Blitter_ReadHalftone3,             Blitter_WriteHalftone3},
+	{0xFF8A08,    2, Blitter_ReadHalftone4,             Blitter_WriteHalftone4},
+	{0xFF8A0A,    2, Blitter_ReadHalftone5,             Blitter_WriteHalftone5},
+	{0xFF8A0C,    2, Blitter_ReadHalftone6,             Blitter_WriteHalftone6},
+	{0xFF8A0E,    2, Blitter_ReadHalftone7,             Blitter_WriteHalftone7},
+	{0xFF8A10,    2, Blitter_ReadHalftone8,             Blitter_WriteHalftone8},
+	{0xFF8A12,    2, Blitter_ReadHalftone9,             Blitter_WriteHalftone9},
+	{0xFF8A14,    2, Blitter_ReadHalftone10,            Blitter_WriteHalftone10},
+	{0xFF8A16,    2, Blitter_ReadHalftone11,            Blitter_WriteHalftone11},
+	{0xFF8A18,    2, Blitter_ReadHalftone12,            Blitter_WriteHalftone12},
+	{0xFF8A1A,    2, Blitter_ReadHalftone13,            Blitter_WriteHalftone13},
+	{0xFF8A1C,    2, Blitter_ReadHalftone14,            Blitter_WriteHalftone14},
+	{0xFF8A1E,    2, Blitter_ReadHalftone15,            Blitter_WriteHalftone15},
+	{0xFF8A20,    2, Blitter_ReadSrcXInc,               Blitter_WriteSrcXInc},
+	{0xFF8A22,    2, Blitter_ReadSrcYInc,               Blitter_WriteSrcYInc},
+	{0xFF8A24,    4, Blitter_ReadSrcAddr,               Blitter_WriteSrcAddr},
+	{0xFF8A28,    2, Blitter_ReadEndMask1,              Blitter_WriteEndMask1},
+	{0xFF8A2A,    2, Blitter_ReadEndMask2,              Blitter_WriteEndMask2},
+	{0xFF8A2C,    2, Blitter_ReadEndMask3,              Blitter_WriteEndMask3},
+	{0xFF8A2E,    2, Blitter_ReadDstXInc,               Blitter_WriteDstXInc},
+	{0xFF8A30,    2, Blitter_ReadDstYInc,               Blitter_WriteDstYInc},
+	{0xFF8A32,    4, Blitter_ReadDstAddr,               Blitter_WriteDstAddr},
+	{0xFF8A36,    2, Blitter_ReadWordCount,             Blitter_WriteWordCount},
+	{0xFF8A38,    2, Blitter_ReadLineCount,             Blitter_WriteLineCount},
+	{0xFF8A3A,    1, Blitter_ReadHOP,                   Blitter_WriteHOP},
+	{0xFF8A3B,    1, Blitter_ReadLOP,                   Blitter_WriteLOP},
+	{0xFF8A3C,    1, Blitter_ReadControl,               Blitter_WriteControl},
+	{0xFF8A3D,    1, Blitter_ReadSkew,                  Blitter_WriteSkew},
 };
 
 // Blitter: bytes 0xFF8A3E-0xFF8A3F

@@ -21,6 +21,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "support/testdata.h"
+#include "io/blitter.h"
 #include "io/nvram.h"
 #include "io/rtc.h"
 
@@ -243,14 +244,14 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFFFDFF, VR, VW}, {0xFFFE00, BE, BE}, {0xFFFFFF, BE, BE},
 		}},
 		{"ST with blitter", ST_BLITTER, {
-			{0xFF8A04, VR, VW},                 // Blitter_ReadHalftone2
-			{0xFF8A3D, VR, VW}, {0xFF8A3E, BE, BE},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2},
+			{0xFF8A3D, Blitter_ReadSkew, Blitter_WriteSkew}, {0xFF8A3E, BE, BE},
 		}},
 		{"Mega ST", MEGA_ST, {
 			{0xFF8000, VR, VW}, {0xFF8002, VR, VW}, {0xFF800D, VR, VW}, {0xFF800E, BE, BE},
 			{0xFF8200, VR, VW}, {0xFF820C, VR, VW}, {0xFF820E, BE, BE}, {0xFF820F, BE, BE},
 			{0xFF8608, VR, VW}, {0xFF860E, BE, BE}, {0xFF860F, BE, BE},
-			{0xFF8A04, VR, VW}, {0xFF8A3E, VR, VW},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8A3E, VR, VW},
 			{0xFFFC21, RTC_ReadSecondsUnits, PW},
 			{0xFFFC25, RTC_ReadMinutesUnits, RTC_WriteMinutesUnits},
 			{0xFFFC3D, PR, PW}, {0xFFFC22, VR, VW},
@@ -264,7 +265,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8903, PR, VW},                 // DmaSnd_FrameStartHigh_WriteByte
 			{0xFF8914, VR, VW}, {0xFF891F, VR, VW}, {0xFF8920, PR, PW}, {0xFF893F, VR, VW},
 			{0xFF8940, BE, BE},
-			{0xFF8A04, VR, VW}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
 			{0xFF9000, VR, VW}, {0xFF9001, VR, VW},
 			{0xFF9200, BE, BE},
 			{0xFF9201, VR, PW},                 // Joy_ReadJoypadButtons
@@ -304,7 +305,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8804, VR, VW}, {0xFF88FF, VR, VW},
 			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
-			{0xFF8A04, VR, VW}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
 			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, VR, PW}, {0xFF9210, VR, VW},
 			{0xFF9800, PR, VW},                 // Videl_WriteFalconPalette
 			{0xFF9BFF, PR, VW}, {0xFF9C00, VR, VW},
