@@ -13,6 +13,7 @@
 #include "main.h"
 #include "memorysnapshot.h"
 #include "io/blitter.h"
+#include "io/midi.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -55,7 +56,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
 	nullptr, // FDC_UpdateEvent joins here when the floppy controller exists
 	Blitter_RunHandler,
-	nullptr, // MIDI_PollHandler joins here when the MIDI port exists
+	MIDI_PollHandler,
 };
 
 CycIntSlot Slots[CYCINT_ID_COUNT];

@@ -19,7 +19,9 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/blitter.h"
+#include "io/midi.h"
 #include "io/nvram.h"
+#include "io/rs232.h"
 #include "io/rtc.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
@@ -316,11 +318,11 @@ constexpr IoMemTabEntry MfpRows[] = {
 
 // MFP serial port
 constexpr IoMemTabEntry Rs232Rows[] = {
-	{0xFFFA27,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadSCR / RS232_WriteSCR
-	{0xFFFA29,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadUCR / RS232_WriteUCR
-	{0xFFFA2B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadRSR / RS232_WriteRSR
-	{0xFFFA2D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadTSR / RS232_WriteTSR
-	{0xFFFA2F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadUDR / RS232_WriteUDR
+	{0xFFFA27,    1, RS232_ReadSCR,                     RS232_WriteSCR},
+	{0xFFFA29,    1, RS232_ReadUCR,                     RS232_WriteUCR},
+	{0xFFFA2B,    1, RS232_ReadRSR,                     RS232_WriteRSR},
+	{0xFFFA2D,    1, RS232_ReadTSR,                     RS232_WriteTSR},
+	{0xFFFA2F,    1, RS232_ReadUDR,                     RS232_WriteUDR},
 };
 
 // MFP: unused odd bytes 0xFFFA31-0xFFFA3F
@@ -339,8 +341,8 @@ constexpr IoMemTabEntry MfpVoidOddRows[] = {
 constexpr IoMemTabEntry AciaRows[] = {
 	{0xFFFC00,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // ACIA_ReadIkbdStatus / ACIA_WriteIkbdControl
 	{0xFFFC02,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // ACIA_ReadIkbdData / ACIA_WriteIkbdData
-	{0xFFFC04,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadStatus / MIDI_WriteControl
-	{0xFFFC06,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadData / MIDI_WriteData
+	{0xFFFC04,    1, MIDI_ReadStatus,                   MIDI_WriteControl},
+	{0xFFFC06,    1, MIDI_ReadData,                     MIDI_WriteData},
 };
 
 // ACIAs: unused bytes (ST, STE)

@@ -25,8 +25,10 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "io/midi.h"
 #include "io/nvram.h"
 #include "io/printer.h"
+#include "io/rs232.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -149,8 +151,8 @@ int Main_Program(int argc, char **argv)
 	// Resolution_Init joins here
 	// SDLGUI_InitFonts joins here
 	Printer_Init();
-	// RS232_Init joins here
-	// MIDI_Init joins here
+	RS232_Init();
+	MIDI_Init();
 	// Videl_Init joins here
 	// Screen_Init joins here
 	Main_SetWindowTitle(nullptr);
@@ -193,8 +195,8 @@ int Main_Program(int argc, char **argv)
 	// Screen_LeaveFullScreen joins here
 	// Floppy_UnInit joins here
 	// HDC_UnInit joins here
-	// MIDI_UnInit joins here
-	// RS232_UnInit joins here
+	MIDI_UnInit();
+	RS232_UnInit();
 	Printer_UnInit();
 	IoMem_UnInit();
 	NVRAM_Save();

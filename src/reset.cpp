@@ -9,6 +9,7 @@
 #include "m68000.h"
 #include "main.h"
 #include "tos.h"
+#include "io/midi.h"
 #include "io/nvram.h"
 
 int Reset_ColdBoot()
@@ -40,7 +41,7 @@ int Reset_Machine(bool cold)
 	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
-	// MIDI_Reset joins here
+	MIDI_Reset();
 	// Video_StartInterrupts(0) joins here: the first scanline and end-of-line events of the frame;
 	// until then the stand-in frame event paces the machine and pumps the host events
 	Main_StartFrameStandIn();
