@@ -23,6 +23,7 @@
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
+#include "io/rs232.h"
 #include "io/rtc.h"
 
 namespace {
@@ -237,7 +238,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8A04, BE, BE}, {0xFF8A3D, BE, BE}, {0xFF8A3E, BE, BE},
 			{0xFF8804, VR, VW},                 // mirror of PSG_ff8800_ReadByte
 			{0xFF8900, BE, BE}, {0xFF8E21, BE, BE}, {0xFF9200, BE, BE},
-			{0xFFFA00, BE, BE}, {0xFFFA01, VR, VW}, {0xFFFA2F, VR, VW}, {0xFFFA31, VR, VW},
+			{0xFFFA00, BE, BE}, {0xFFFA01, VR, VW}, {0xFFFA2F, RS232_ReadUDR, RS232_WriteUDR}, {0xFFFA31, VR, VW},
 			{0xFFFA40, BE, BE},
 			{0xFFFC00, VR, VW}, {0xFFFC01, VR, VW}, {0xFFFC20, VR, VW},
 			{0xFFFC21, VR, VW}, {0xFFFC25, VR, VW}, {0xFFFC3D, VR, VW}, // no clock chip

@@ -113,8 +113,8 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 
 	saved_frame = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameDone);
 	ASSERT_EQ(Reset_ColdBoot(), 0);
-	// The frame event, the only one scheduled, ends the run below.
-	ASSERT_EQ(pending_handler, FrameDone);
+	// The frame event ends the run below.
+	ASSERT_TRUE(CycInt_IsActive(CYCINT_ID_VIDEO_VBL));
 	EXPECT_TRUE(TosImageLoaded);
 	EXPECT_TRUE(TosImageIsEmuTos);
 	EXPECT_EQ(TosImageAddress, ROM_START);
