@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "cycles.h"
 #include "iomem.h"
 #include "stmemory.h"
+#include "memorysnapshot.h"
 #include "support/capture.h"
+#include "support/gzfile.h"
+#include "support/testdata.h"
 #include "support/guestmachine.h"
 #include "io/blitter.h"
 
@@ -372,4 +376,41 @@ TEST_F(BlitterPass, InfoShowsTheInternalValues)
 	EXPECT_NE(out.Text().find("src X-inc: -2\n"), std::string::npos);
 	EXPECT_NE(out.Text().find("skew:      0x83\n"), std::string::npos);
 	EXPECT_NE(out.Text().find("control:   0x25\n"), std::string::npos);
+}
+
+TEST_F(BlitterPass, SnapshotBlockRoundTripsAndRefusesImpossibleValues)
+{
+	const std::string path = TestData_ScratchDir("blitter-snapshot") + "/blitter.sav";
+	Set({-2, 6, 0x12344, 0x0F0F, 0xF0F0, 0x00FF, 4, -6, 0x23456, 7, 9, 1, 6, 0, 0x83});
+	for (int i = 0; i < 16; i++)
+		IoMem_wput(0xFF8A00 + 2 * i, 0x1111u * static_cast<unsigned>(i));
+	IoMem_bput(0xFF8A3C, 0x25);
+	const BlitterRegisters regs = BlitterRegs;
+	const BlitterInternals vars = BlitterVars;
+
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	Blitter_Snapshot(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	std::vector<uint8_t> saved = TestGz_Read(path);
+
+	BlitterRegs = BlitterRegisters{};
+	BlitterVars = BlitterInternals{};
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Blitter_Snapshot(false);
+	EXPECT_TRUE(MemorySnapShot_CloseFile());
+	EXPECT_EQ(std::memcmp(&BlitterRegs, &regs, sizeof regs), 0);
+	EXPECT_EQ(BlitterVars.line, vars.line);
+	EXPECT_EQ(BlitterVars.skew, vars.skew);
+	EXPECT_EQ(BlitterVars.x_count_reset, vars.x_count_reset);
+
+	// A LOP above 15 (byte 31 of the register record, after the header) is
+	// never saved: the restore fails and the blitter keeps its state.
+	constexpr size_t HEADER_SIZE = 7;
+	saved[HEADER_SIZE + 31] = 0x20;
+	ASSERT_TRUE(TestGz_Write(path, saved));
+	BlitterRegs.lop = 9;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Blitter_Snapshot(false);
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+	EXPECT_EQ(BlitterRegs.lop, 9);
 }
