@@ -13,8 +13,10 @@
 #include "main.h"
 #include "memorysnapshot.h"
 #include "io/acia.h"
+#include "io/blitter.h"
 #include "io/ikbd.h"
 #include "io/mfp.h"
+#include "io/midi.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -56,8 +58,8 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
 	nullptr, // FDC_UpdateEvent joins here when the floppy controller exists
-	nullptr, // Blitter_RunHandler joins here when the blitter exists
-	nullptr, // MIDI_PollHandler joins here when the MIDI port exists
+	Blitter_RunHandler,
+	MIDI_PollHandler,
 };
 
 CycIntSlot Slots[CYCINT_ID_COUNT];

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <poll.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -546,7 +547,12 @@ void File_Unlock(FILE *)
 {
 }
 
-bool File_InputAvailable(FILE *)
+// Whether a read of the stream would find a byte (or its end) without
+// waiting: the stream must be unbuffered, as the port files are.
+bool File_InputAvailable(FILE *fp)
 {
-	return false;
+	if (!fp)
+		return false;
+	struct pollfd waiting = {fileno(fp), POLLIN, 0};
+	return poll(&waiting, 1, 0) > 0 && (waiting.revents & (POLLIN | POLLHUP)) != 0;
 }

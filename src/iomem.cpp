@@ -19,8 +19,13 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/acia.h"
+#include "io/blitter.h"
 #include "io/joy.h"
 #include "io/mfp.h"
+#include "io/midi.h"
+#include "io/nvram.h"
+#include "io/rs232.h"
+#include "io/rtc.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -236,37 +241,37 @@ constexpr IoMemTabEntry DmaSndSteGapRows[] = {
 
 // Blitter
 constexpr IoMemTabEntry BlitterRows[] = {
-	{0xFF8A00,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone0 / Blitter_WriteHalftone0
-	{0xFF8A02,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone1 / Blitter_WriteHalftone1
-	{0xFF8A04,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone2 / Blitter_WriteHalftone2
-	{0xFF8A06,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone3 / Blitter_WriteHalftone3
-	{0xFF8A08,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone4 / Blitter_WriteHalftone4
-	{0xFF8A0A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone5 / Blitter_WriteHalftone5
-	{0xFF8A0C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone6 / Blitter_WriteHalftone6
-	{0xFF8A0E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone7 / Blitter_WriteHalftone7
-	{0xFF8A10,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone8 / Blitter_WriteHalftone8
-	{0xFF8A12,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone9 / Blitter_WriteHalftone9
-	{0xFF8A14,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone10 / Blitter_WriteHalftone10
-	{0xFF8A16,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone11 / Blitter_WriteHalftone11
-	{0xFF8A18,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone12 / Blitter_WriteHalftone12
-	{0xFF8A1A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone13 / Blitter_WriteHalftone13
-	{0xFF8A1C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone14 / Blitter_WriteHalftone14
-	{0xFF8A1E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHalftone15 / Blitter_WriteHalftone15
-	{0xFF8A20,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcXInc / Blitter_WriteSrcXInc
-	{0xFF8A22,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcYInc / Blitter_WriteSrcYInc
-	{0xFF8A24,    4, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSrcAddr / Blitter_WriteSrcAddr
-	{0xFF8A28,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask1 / Blitter_WriteEndMask1
-	{0xFF8A2A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask2 / Blitter_WriteEndMask2
-	{0xFF8A2C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadEndMask3 / Blitter_WriteEndMask3
-	{0xFF8A2E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstXInc / Blitter_WriteDstXInc
-	{0xFF8A30,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstYInc / Blitter_WriteDstYInc
-	{0xFF8A32,    4, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadDstAddr / Blitter_WriteDstAddr
-	{0xFF8A36,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadWordCount / Blitter_WriteWordCount
-	{0xFF8A38,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadLineCount / Blitter_WriteLineCount
-	{0xFF8A3A,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadHOP / Blitter_WriteHOP
-	{0xFF8A3B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadLOP / Blitter_WriteLOP
-	{0xFF8A3C,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadControl / Blitter_WriteControl
-	{0xFF8A3D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Blitter_ReadSkew / Blitter_WriteSkew
+	{0xFF8A00,    2, Blitter_ReadHalftone0,             Blitter_WriteHalftone0},
+	{0xFF8A02,    2, Blitter_ReadHalftone1,             Blitter_WriteHalftone1},
+	{0xFF8A04,    2, Blitter_ReadHalftone2,             Blitter_WriteHalftone2},
+	{0xFF8A06,    2, Blitter_ReadHalftone3,             Blitter_WriteHalftone3},
+	{0xFF8A08,    2, Blitter_ReadHalftone4,             Blitter_WriteHalftone4},
+	{0xFF8A0A,    2, Blitter_ReadHalftone5,             Blitter_WriteHalftone5},
+	{0xFF8A0C,    2, Blitter_ReadHalftone6,             Blitter_WriteHalftone6},
+	{0xFF8A0E,    2, Blitter_ReadHalftone7,             Blitter_WriteHalftone7},
+	{0xFF8A10,    2, Blitter_ReadHalftone8,             Blitter_WriteHalftone8},
+	{0xFF8A12,    2, Blitter_ReadHalftone9,             Blitter_WriteHalftone9},
+	{0xFF8A14,    2, Blitter_ReadHalftone10,            Blitter_WriteHalftone10},
+	{0xFF8A16,    2, Blitter_ReadHalftone11,            Blitter_WriteHalftone11},
+	{0xFF8A18,    2, Blitter_ReadHalftone12,            Blitter_WriteHalftone12},
+	{0xFF8A1A,    2, Blitter_ReadHalftone13,            Blitter_WriteHalftone13},
+	{0xFF8A1C,    2, Blitter_ReadHalftone14,            Blitter_WriteHalftone14},
+	{0xFF8A1E,    2, Blitter_ReadHalftone15,            Blitter_WriteHalftone15},
+	{0xFF8A20,    2, Blitter_ReadSrcXInc,               Blitter_WriteSrcXInc},
+	{0xFF8A22,    2, Blitter_ReadSrcYInc,               Blitter_WriteSrcYInc},
+	{0xFF8A24,    4, Blitter_ReadSrcAddr,               Blitter_WriteSrcAddr},
+	{0xFF8A28,    2, Blitter_ReadEndMask1,              Blitter_WriteEndMask1},
+	{0xFF8A2A,    2, Blitter_ReadEndMask2,              Blitter_WriteEndMask2},
+	{0xFF8A2C,    2, Blitter_ReadEndMask3,              Blitter_WriteEndMask3},
+	{0xFF8A2E,    2, Blitter_ReadDstXInc,               Blitter_WriteDstXInc},
+	{0xFF8A30,    2, Blitter_ReadDstYInc,               Blitter_WriteDstYInc},
+	{0xFF8A32,    4, Blitter_ReadDstAddr,               Blitter_WriteDstAddr},
+	{0xFF8A36,    2, Blitter_ReadWordCount,             Blitter_WriteWordCount},
+	{0xFF8A38,    2, Blitter_ReadLineCount,             Blitter_WriteLineCount},
+	{0xFF8A3A,    1, Blitter_ReadHOP,                   Blitter_WriteHOP},
+	{0xFF8A3B,    1, Blitter_ReadLOP,                   Blitter_WriteLOP},
+	{0xFF8A3C,    1, Blitter_ReadControl,               Blitter_WriteControl},
+	{0xFF8A3D,    1, Blitter_ReadSkew,                  Blitter_WriteSkew},
 };
 
 // Blitter: bytes 0xFF8A3E-0xFF8A3F
@@ -316,11 +321,11 @@ constexpr IoMemTabEntry MfpRows[] = {
 
 // MFP serial port
 constexpr IoMemTabEntry Rs232Rows[] = {
-	{0xFFFA27,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadSCR / RS232_WriteSCR
-	{0xFFFA29,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadUCR / RS232_WriteUCR
-	{0xFFFA2B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadRSR / RS232_WriteRSR
-	{0xFFFA2D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadTSR / RS232_WriteTSR
-	{0xFFFA2F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RS232_ReadUDR / RS232_WriteUDR
+	{0xFFFA27,    1, RS232_ReadSCR,                     RS232_WriteSCR},
+	{0xFFFA29,    1, RS232_ReadUCR,                     RS232_WriteUCR},
+	{0xFFFA2B,    1, RS232_ReadRSR,                     RS232_WriteRSR},
+	{0xFFFA2D,    1, RS232_ReadTSR,                     RS232_WriteTSR},
+	{0xFFFA2F,    1, RS232_ReadUDR,                     RS232_WriteUDR},
 };
 
 // MFP: unused odd bytes 0xFFFA31-0xFFFA3F
@@ -339,8 +344,8 @@ constexpr IoMemTabEntry MfpVoidOddRows[] = {
 constexpr IoMemTabEntry AciaRows[] = {
 	{0xFFFC00,    1, ACIA_ReadIkbdStatus,              ACIA_WriteIkbdControl},
 	{0xFFFC02,    1, ACIA_ReadIkbdData,                ACIA_WriteIkbdData},
-	{0xFFFC04,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadStatus / MIDI_WriteControl
-	{0xFFFC06,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // MIDI_ReadData / MIDI_WriteData
+	{0xFFFC04,    1, MIDI_ReadStatus,                   MIDI_WriteControl},
+	{0xFFFC06,    1, MIDI_ReadData,                     MIDI_WriteData},
 };
 
 // ACIAs: unused bytes (ST, STE)
@@ -353,20 +358,20 @@ constexpr IoMemTabEntry AciaVoidStRows[] = {
 
 // Real-time clock (Mega ST, Mega STE)
 constexpr IoMemTabEntry RtcRows[] = {
-	{0xFFFC21,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadSecondsUnits
-	{0xFFFC23,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadSecondsTens
-	{0xFFFC25,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMinutesUnits / RTC_WriteMinutesUnits
-	{0xFFFC27,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMinutesTens / RTC_WriteMinutesTens
-	{0xFFFC29,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadHoursUnits
-	{0xFFFC2B,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadHoursTens
-	{0xFFFC2D,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadWeekday
-	{0xFFFC2F,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadDayUnits
-	{0xFFFC31,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadDayTens
-	{0xFFFC33,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadMonthUnits
-	{0xFFFC35,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadMonthTens
-	{0xFFFC37,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadYearUnits
-	{0xFFFC39,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // RTC_ReadYearTens
-	{0xFFFC3B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // RTC_ReadMode / RTC_WriteMode
+	{0xFFFC21,    1, RTC_ReadSecondsUnits,              IoMem_PlainWrite},
+	{0xFFFC23,    1, RTC_ReadSecondsTens,               IoMem_PlainWrite},
+	{0xFFFC25,    1, RTC_ReadMinutesUnits,              RTC_WriteMinutesUnits},
+	{0xFFFC27,    1, RTC_ReadMinutesTens,               RTC_WriteMinutesTens},
+	{0xFFFC29,    1, RTC_ReadHoursUnits,                IoMem_PlainWrite},
+	{0xFFFC2B,    1, RTC_ReadHoursTens,                 IoMem_PlainWrite},
+	{0xFFFC2D,    1, RTC_ReadWeekday,                   IoMem_PlainWrite},
+	{0xFFFC2F,    1, RTC_ReadDayUnits,                  IoMem_PlainWrite},
+	{0xFFFC31,    1, RTC_ReadDayTens,                   IoMem_PlainWrite},
+	{0xFFFC33,    1, RTC_ReadMonthUnits,                IoMem_PlainWrite},
+	{0xFFFC35,    1, RTC_ReadMonthTens,                 IoMem_PlainWrite},
+	{0xFFFC37,    1, RTC_ReadYearUnits,                 IoMem_PlainWrite},
+	{0xFFFC39,    1, RTC_ReadYearTens,                  IoMem_PlainWrite},
+	{0xFFFC3B,    1, RTC_ReadMode,                      RTC_WriteMode},
 	{0xFFFC3D,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFFFC3F,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFFFC22,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
@@ -400,8 +405,8 @@ constexpr IoMemTabEntry Tt8780Rows[] = {
 
 // NVRAM
 constexpr IoMemTabEntry NvramTtRows[] = {
-	{0xFF8961,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadIndex / NVRAM_WriteIndex
-	{0xFF8963,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadData / NVRAM_WriteData
+	{0xFF8961,    1, NVRAM_ReadIndex,                   NVRAM_WriteIndex},
+	{0xFF8963,    1, NVRAM_ReadData,                    NVRAM_WriteData},
 };
 
 // TT: odd bytes 0xFF8E01-0xFF8E0F, unused word 0xFF9000, DIP switches
@@ -563,9 +568,9 @@ constexpr IoMemTabEntry CrossbarRows[] = {
 // NVRAM
 constexpr IoMemTabEntry NvramFalconRows[] = {
 	{0xFF8960,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8961,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadIndex / NVRAM_WriteIndex
+	{0xFF8961,    1, NVRAM_ReadIndex,                   NVRAM_WriteIndex},
 	{0xFF8962,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8963,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // NVRAM_ReadData / NVRAM_WriteData
+	{0xFF8963,    1, NVRAM_ReadData,                    NVRAM_WriteData},
 };
 
 // Falcon: bytes 0xFF8C80-0xFF8C87, DIP switches

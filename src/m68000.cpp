@@ -59,9 +59,10 @@ void InitPairing()
 }
 
 // Wait cycles of a device access: the cycle-exact mode counts 1/256 cycles.
+// Accesses the blitter makes while it owns the bus are charged to its pass.
 void AddWaitCycles(int n)
 {
-	if (Config.System.bCycleExactCpu)
+	if (Config.System.bCycleExactCpu && BusMode != BUS_MODE_BLITTER)
 		ce_cycle_counter += static_cast<uint32_t>(n) * 256;
 	else
 		WaitCycleCount += n;

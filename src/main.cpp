@@ -29,6 +29,10 @@
 #include "io/ikbd.h"
 #include "io/joy.h"
 #include "io/keymap.h"
+#include "io/midi.h"
+#include "io/nvram.h"
+#include "io/printer.h"
+#include "io/rs232.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -160,9 +164,9 @@ int Main_Program(int argc, char **argv)
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
 	// Resolution_Init joins here
 	// SDLGUI_InitFonts joins here
-	// Printer_Init joins here
-	// RS232_Init joins here
-	// MIDI_Init joins here
+	Printer_Init();
+	RS232_Init();
+	MIDI_Init();
 	// Videl_Init joins here
 	// Screen_Init joins here
 	Main_SetWindowTitle(nullptr);
@@ -187,7 +191,7 @@ int Main_Program(int argc, char **argv)
 	}
 
 	IoMem_Init();
-	// NVRAM_Load joins here
+	NVRAM_Load();
 	// Sound_Init joins here
 	// DebugUI_Init joins here
 	// The start message "Press %s for Options" (Statusbar_AddMessage, 5000 ms) and
@@ -205,11 +209,11 @@ int Main_Program(int argc, char **argv)
 	// Screen_LeaveFullScreen joins here
 	// Floppy_UnInit joins here
 	// HDC_UnInit joins here
-	// MIDI_UnInit joins here
-	// RS232_UnInit joins here
-	// Printer_UnInit joins here
+	MIDI_UnInit();
+	RS232_UnInit();
+	Printer_UnInit();
 	IoMem_UnInit();
-	// NVRAM_Save joins here
+	NVRAM_Save();
 	// GemDOS_UnInitDrives joins here
 	// IDE_UnInit joins here
 	Joy_UnInit();

@@ -12,6 +12,8 @@
 #include "io/acia.h"
 #include "io/ikbd.h"
 #include "io/mfp.h"
+#include "io/midi.h"
+#include "io/nvram.h"
 
 int Reset_ColdBoot()
 {
@@ -32,7 +34,8 @@ int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
 	MFP_Reset();
-	// Video_Reset, VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
+	// Video_Reset, VDI_Reset and GemDOS_Reset join here
+	NVRAM_Reset();
 	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
 	// Floppy_Reset joins here (both kinds of reset)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
@@ -43,7 +46,7 @@ int Reset_Machine(bool cold)
 	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
-	// MIDI_Reset joins here
+	MIDI_Reset();
 	// Video_StartInterrupts(0) joins here: the first scanline and end-of-line events of the frame;
 	// until then the stand-in frame event paces the machine and pumps the host events
 	Main_StartFrameStandIn();

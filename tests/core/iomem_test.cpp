@@ -24,6 +24,10 @@
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
 #include "support/testdata.h"
+#include "io/blitter.h"
+#include "io/nvram.h"
+#include "io/rs232.h"
+#include "io/rtc.h"
 
 namespace {
 
@@ -238,23 +242,23 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8804, VR, VW},                 // mirror of PSG_ff8800_ReadByte
 			{0xFF8900, BE, BE}, {0xFF8E21, BE, BE}, {0xFF9200, BE, BE},
 			{0xFFFA00, BE, BE}, {0xFFFA01, MFP_ReadGPIP, MFP_WriteGPIP},
-			{0xFFFA25, MFP_ReadTDDR, MFP_WriteTDDR}, {0xFFFA2F, VR, VW}, {0xFFFA31, VR, VW},
+			{0xFFFA25, MFP_ReadTDDR, MFP_WriteTDDR}, {0xFFFA2F, RS232_ReadUDR, RS232_WriteUDR}, {0xFFFA31, VR, VW},
 			{0xFFFA40, BE, BE},
 			{0xFFFC00, ACIA_ReadIkbdStatus, ACIA_WriteIkbdControl}, {0xFFFC01, VR, VW}, {0xFFFC20, VR, VW},
 			{0xFFFC21, VR, VW}, {0xFFFC25, VR, VW}, {0xFFFC3D, VR, VW}, // no clock chip
 			{0xFFFDFF, VR, VW}, {0xFFFE00, BE, BE}, {0xFFFFFF, BE, BE},
 		}},
 		{"ST with blitter", ST_BLITTER, {
-			{0xFF8A04, VR, VW},                 // Blitter_ReadHalftone2
-			{0xFF8A3D, VR, VW}, {0xFF8A3E, BE, BE},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2},
+			{0xFF8A3D, Blitter_ReadSkew, Blitter_WriteSkew}, {0xFF8A3E, BE, BE},
 		}},
 		{"Mega ST", MEGA_ST, {
 			{0xFF8000, VR, VW}, {0xFF8002, VR, VW}, {0xFF800D, VR, VW}, {0xFF800E, BE, BE},
 			{0xFF8200, VR, VW}, {0xFF820C, VR, VW}, {0xFF820E, BE, BE}, {0xFF820F, BE, BE},
 			{0xFF8608, VR, VW}, {0xFF860E, BE, BE}, {0xFF860F, BE, BE},
-			{0xFF8A04, VR, VW}, {0xFF8A3E, VR, VW},
-			{0xFFFC21, VR, PW},                 // RTC_ReadSecondsUnits
-			{0xFFFC25, VR, VW},                 // RTC_ReadMinutesUnits / RTC_WriteMinutesUnits
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8A3E, VR, VW},
+			{0xFFFC21, RTC_ReadSecondsUnits, PW},
+			{0xFFFC25, RTC_ReadMinutesUnits, RTC_WriteMinutesUnits},
 			{0xFFFC3D, PR, PW}, {0xFFFC22, VR, VW},
 		}},
 		{"STE", STE, {
@@ -266,7 +270,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8903, PR, VW},                 // DmaSnd_FrameStartHigh_WriteByte
 			{0xFF8914, VR, VW}, {0xFF891F, VR, VW}, {0xFF8920, PR, PW}, {0xFF893F, VR, VW},
 			{0xFF8940, BE, BE},
-			{0xFF8A04, VR, VW}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},
 			{0xFF9000, VR, VW}, {0xFF9001, VR, VW},
 			{0xFF9200, BE, BE},
 			{0xFF9201, Joy_ReadJoypadButtons, PW},
@@ -276,7 +280,7 @@ const std::vector<MachineSpots> &SpotChecks()
 		{"Mega STE", MEGA_STE, {
 			{0xFF8E21, PR, IoMemTable_MegaSteSpeedWrite},
 			{0xFF8E01, PR, PW}, {0xFF8E0F, PR, PW}, {0xFF8E00, BE, BE}, {0xFF8E20, BE, BE},
-			{0xFFFC21, VR, PW}, {0xFFFC3D, PR, PW},
+			{0xFFFC21, RTC_ReadSecondsUnits, PW}, {0xFFFC3D, PR, PW},
 		}},
 		{"TT", TT, {
 			{0xFF8000, VR, VW}, {0xFF8001, PR, PW}, {0xFF8002, BE, BE},
@@ -288,7 +292,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8780, VZ, PW}, {0xFF878F, VZ, PW}, {0xFF8790, BE, BE},
 			{0xFF8801, BE, BE}, {0xFF8804, VR, VW}, {0xFF8805, BE, BE}, {0xFF88FE, VR, VW},
 			{0xFF88FF, BE, BE},
-			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, VR, VW},
+			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, NVRAM_ReadIndex, NVRAM_WriteIndex},
 			{0xFF8A04, BE, BE}, {0xFF8E01, PR, PW}, {0xFF8E21, BE, BE},
 			{0xFF9200, IoMemTable_TTDipSwitchesRead, VW}, {0xFF9201, IoMemTable_TTDipSwitchesRead, VW},
 			{0xFF9211, BE, BE},
@@ -306,7 +310,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8804, VR, VW}, {0xFF88FF, VR, VW},
 			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
-			{0xFF8A04, VR, VW}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
+			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
 			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, Joy_ReadJoypadButtons, PW}, {0xFF9210, VR, VW},
 			{0xFF9800, PR, VW},                 // Videl_WriteFalconPalette
 			{0xFF9BFF, PR, VW}, {0xFF9C00, VR, VW},
