@@ -14,6 +14,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "io/acia.h"
 #include "io/mfp.h"
 #include "io/portfile.h"
 #include "video/video.h"
@@ -118,7 +119,7 @@ void MIDI_UpdateIrq()
 
 void MIDI_ReadStatus()
 {
-	// ACIA_WaitEClock joins here with the keyboard ACIA
+	ACIA_WaitEClock();
 	RefreshTdre();
 	Trace("midi read fffc04 sr=0x%02x VBL=%d HBL=%d\n", MidiPort.sr);
 	RegisterByte(MIDI_CONTROL) = MidiPort.sr;
@@ -126,7 +127,7 @@ void MIDI_ReadStatus()
 
 void MIDI_WriteControl()
 {
-	// ACIA_WaitEClock joins here with the keyboard ACIA
+	ACIA_WaitEClock();
 	MidiPort.cr = RegisterByte(MIDI_CONTROL);
 	Trace("midi write fffc04 cr=0x%02x VBL=%d HBL=%d\n", MidiPort.cr);
 	MIDI_UpdateIrq();
@@ -134,7 +135,7 @@ void MIDI_WriteControl()
 
 void MIDI_ReadData()
 {
-	// ACIA_WaitEClock joins here with the keyboard ACIA
+	ACIA_WaitEClock();
 	Trace("midi read fffc06 rdr=0x%02x VBL=%d HBL=%d\n", MidiPort.rdr);
 	RegisterByte(MIDI_DATA) = MidiPort.rdr;
 	MidiPort.sr &= ~SR_RDRF;
@@ -143,7 +144,7 @@ void MIDI_ReadData()
 
 void MIDI_WriteData()
 {
-	// ACIA_WaitEClock joins here with the keyboard ACIA
+	ACIA_WaitEClock();
 	const uint8_t byte = RegisterByte(MIDI_DATA);
 	const uint64_t start = Now() > MidiPort.TxLineFreeTime ? Now() : MidiPort.TxLineFreeTime;
 	MidiPort.TxLineFreeTime = start + static_cast<uint64_t>(ByteTime());
