@@ -19,9 +19,11 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "io/acia.h"
+#include "io/blitter.h"
 #include "io/ikbd.h"
 #include "log.h"
 #include "io/mfp.h"
+#include "io/midi.h"
 
 namespace {
 
@@ -151,11 +153,12 @@ void CaptureComponents(const char *file, bool save)
 	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
 	ACIA_Snapshot(save);
 	IKBD_Snapshot(save);
-	// MIDI_Snapshot(save) joins here with the MIDI port
+	MIDI_Snapshot(save);
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
 	MFP_Snapshot(save);
-	// PSG_, Sound_MemorySnapShot_Capture, Video_Snapshot, Blitter_Snapshot,
+	// PSG_, Sound_MemorySnapShot_Capture and Video_Snapshot join here
+	Blitter_Snapshot(save);
 	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
 	IoMem_MemorySnapShot_Capture(save);

@@ -20,8 +20,18 @@
 #include "io/mfp.h"
 #include "video/video.h"
 
-BlitterRegisters BlitterRegs;
-BlitterInternals BlitterVars;
+// At power-on the X count register holds 0, which the blitter counts as
+// 65536 words, so a blit started before any count is written still ends.
+BlitterRegisters BlitterRegs = [] {
+	BlitterRegisters r{};
+	r.x_count = 65536;
+	return r;
+}();
+BlitterInternals BlitterVars = [] {
+	BlitterInternals v{};
+	v.x_count_reset = 65536;
+	return v;
+}();
 
 namespace {
 
