@@ -25,6 +25,10 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "video/avirecord.h"
+#include "video/resolution.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -144,13 +148,13 @@ int Main_Program(int argc, char **argv)
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
-	// Resolution_Init joins here
+	Resolution_Init();
 	// SDLGUI_InitFonts joins here
 	// Printer_Init joins here
 	// RS232_Init joins here
 	// MIDI_Init joins here
 	// Videl_Init joins here
-	// Screen_Init joins here
+	Screen_Init();
 	Main_SetWindowTitle(nullptr);
 	// ACIA_Init (both ACIAs, MachineClocks.AciaClock for transmit and receive) joins here
 	// IKBD_Init joins here
@@ -176,19 +180,29 @@ int Main_Program(int argc, char **argv)
 	// NVRAM_Load joins here
 	// Sound_Init joins here
 	// DebugUI_Init joins here
-	// The start message "Press %s for Options" (Statusbar_AddMessage, 5000 ms) and
-	// Statusbar_UpdateInfo join here with the status bar
+	{
+		char message[64];
+		const int key = Config.Shortcut.withoutModifier[SHORTCUT_OPTIONS];
+		snprintf(message, sizeof(message), "Press %s for Options", SDL_GetKeyName(static_cast<SDLKey>(key)));
+		Statusbar_AddMessage(message, 5000);
+		Statusbar_UpdateInfo();
+	}
 
 	TestHostDelays();
-	// AviStartRecording (when RecordAviAtStart is set) joins here with the AVI recorder
+	if (RecordAviAtStart)
+		Avi_StartConfiguredRecording();
 	if (!EmulationActive)
 		Main_Resume();
 
 	M68000_Run();
 
 	// Shut-down
-	// AviStopRecording (after "Finishing AVI file..." in the status bar) joins here
-	// Screen_LeaveFullScreen joins here
+	if (Avi_IsRecording()) {
+		Statusbar_AddMessage("Finishing AVI file...", 100);
+		Statusbar_Update(HostScreen.Surface, true);
+		AviStopRecording();
+	}
+	Screen_LeaveFullScreen();
 	// Floppy_UnInit joins here
 	// HDC_UnInit joins here
 	// MIDI_UnInit joins here
@@ -203,7 +217,7 @@ int Main_Program(int argc, char **argv)
 	// Audio_UnInit joins here
 	// SDLGUI_FreeFonts joins here
 	// DSP_UnInit joins here
-	// Screen_UnInit joins here
+	Screen_UnInit();
 	Glue_ReleaseCpu();
 	// IPF_UnInit joins here
 	SDL_Quit();
@@ -221,7 +235,8 @@ bool Main_Pause(bool visualize)
 		return true;
 	if (SpeedStartTicks != 0)
 		ReportMeasuredSpeed();
-	// Statusbar_AddMessage("Emulation paused", 100) and Statusbar_Update(surface, true) join here
+	Statusbar_AddMessage("Emulation paused", 100);
+	Statusbar_Update(HostScreen.Surface, true);
 	// Releasing a mouse grab outside full screen (SDL_WM_GrabInput(SDL_GRAB_OFF)) joins here with the screen
 	return true;
 }
@@ -233,7 +248,7 @@ bool Main_Resume()
 	// The sound's "restart the mix position at the next frame" request joins here
 	// Audio_EnablePlayback(Config.Sound.bEnableSound) joins here
 	EmulationActive = true;
-	// Screen_SetFullUpdate joins here
+	Screen_SetFullUpdate();
 	// Grabbing the mouse again when the grab setting is on joins here with the screen
 	return true;
 }
@@ -400,6 +415,9 @@ void Main_FrameStandIn()
 {
 	CycInt_Acknowledge();
 	Main_StartFrameStandIn();
+	Screen_Draw();
+	if (Avi_IsRecording())
+		Avi_RecordVideoStream_PNG();
 	Main_PaceVbl();
 	// After the quit that --run-vbls requests emulation is paused, where
 	// polling would wait for a host event.
