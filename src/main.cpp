@@ -33,6 +33,10 @@
 #include "io/nvram.h"
 #include "io/printer.h"
 #include "io/rs232.h"
+#include "video/avirecord.h"
+#include "video/resolution.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -162,13 +166,13 @@ int Main_Program(int argc, char **argv)
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
-	// Resolution_Init joins here
+	Resolution_Init();
 	// SDLGUI_InitFonts joins here
 	Printer_Init();
 	RS232_Init();
 	MIDI_Init();
 	// Videl_Init joins here
-	// Screen_Init joins here
+	Screen_Init();
 	Main_SetWindowTitle(nullptr);
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
 	IKBD_Init();
@@ -194,19 +198,29 @@ int Main_Program(int argc, char **argv)
 	NVRAM_Load();
 	// Sound_Init joins here
 	// DebugUI_Init joins here
-	// The start message "Press %s for Options" (Statusbar_AddMessage, 5000 ms) and
-	// Statusbar_UpdateInfo join here with the status bar
+	{
+		char message[64];
+		const int key = Config.Shortcut.withoutModifier[SHORTCUT_OPTIONS];
+		snprintf(message, sizeof(message), "Press %s for Options", SDL_GetKeyName(static_cast<SDLKey>(key)));
+		Statusbar_AddMessage(message, 5000);
+		Statusbar_UpdateInfo();
+	}
 
 	TestHostDelays();
-	// AviStartRecording (when RecordAviAtStart is set) joins here with the AVI recorder
+	if (RecordAviAtStart)
+		Avi_StartConfiguredRecording();
 	if (!EmulationActive)
 		Main_Resume();
 
 	M68000_Run();
 
 	// Shut-down
-	// AviStopRecording (after "Finishing AVI file..." in the status bar) joins here
-	// Screen_LeaveFullScreen joins here
+	if (Avi_IsRecording()) {
+		Statusbar_AddMessage("Finishing AVI file...", 100);
+		Statusbar_Update(HostScreen.Surface, true);
+		AviStopRecording();
+	}
+	Screen_LeaveFullScreen();
 	// Floppy_UnInit joins here
 	// HDC_UnInit joins here
 	MIDI_UnInit();
@@ -221,7 +235,7 @@ int Main_Program(int argc, char **argv)
 	// Audio_UnInit joins here
 	// SDLGUI_FreeFonts joins here
 	// DSP_UnInit joins here
-	// Screen_UnInit joins here
+	Screen_UnInit();
 	Glue_ReleaseCpu();
 	// IPF_UnInit joins here
 	SDL_Quit();
@@ -239,7 +253,8 @@ bool Main_Pause(bool visualize)
 		return true;
 	if (SpeedStartTicks != 0)
 		ReportMeasuredSpeed();
-	// Statusbar_AddMessage("Emulation paused", 100) and Statusbar_Update(surface, true) join here
+	Statusbar_AddMessage("Emulation paused", 100);
+	Statusbar_Update(HostScreen.Surface, true);
 	// Releasing a mouse grab outside full screen (SDL_WM_GrabInput(SDL_GRAB_OFF)) joins here with the screen
 	return true;
 }
@@ -251,7 +266,7 @@ bool Main_Resume()
 	// The sound's "restart the mix position at the next frame" request joins here
 	// Audio_EnablePlayback(Config.Sound.bEnableSound) joins here
 	EmulationActive = true;
-	// Screen_SetFullUpdate joins here
+	Screen_SetFullUpdate();
 	// Grabbing the mouse again when the grab setting is on joins here with the screen
 	return true;
 }
@@ -417,6 +432,9 @@ void Main_FrameStandIn()
 {
 	CycInt_Acknowledge();
 	Main_StartFrameStandIn();
+	Screen_Draw();
+	if (Avi_IsRecording())
+		Avi_RecordVideoStream_PNG();
 	Main_PaceVbl();
 	// After the quit that --run-vbls requests emulation is paused, where
 	// polling would wait for a host event.

@@ -22,6 +22,7 @@
 #include "paths.h"
 #include "tos.h"
 #include "io/joy.h"
+#include "video/avirecord.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -741,8 +742,8 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		RecordAviAtStart = true;
 		return true;
 	case OPT_AVI_PNG_LEVEL:
-		// Avi_SetCompressionLevel(value) takes and checks the level here when
-		// the recorder exists ("Invalid compression level" when it refuses)
+		if (!Avi_SetCompressionLevel(value))
+			return Options_ShowUsage(id, value, "Invalid compression level");
 		return true;
 	case OPT_AVI_FPS:
 		if (x < 0 || x > 100)

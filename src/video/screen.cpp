@@ -1,8 +1,462 @@
-// Host screen. Until the display is built frames are not converted.
+// Host screen: the host surface and its OpenGL window, presentation, and
+// the host mode (size, zoom, borders) chosen for each emulated picture.
 #include "video/screen.h"
 
-FrameCopyRecord FrameCopy;
-int LeftBorderPixels = 0;
-int RightBorderPixels = 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-void Screen_Draw() {}
+#include "configuration.h"
+#include "file.h"
+#include "host/hostclock.h"
+#include "host/hostdisplay.h"
+#include "main.h"
+#include "options.h"
+#include "paths.h"
+#include "video/avirecord.h"
+#include "video/resolution.h"
+#include "video/screenconvert.h"
+#include "video/statusbar.h"
+
+HostScreenState HostScreen = {
+	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
+	{0, 0, 0, 0}, 1, 1,
+};
+int AreaOffsetX = 0, AreaOffsetY = 0;
+int ScreenStRes = 0;
+int LeftBorderPixels = 0, RightBorderPixels = 0;
+int TopBorderLines = 0, BottomBorderLines = 0;
+int LineByteOffsets[FRAME_COPY_LINES];
+
+namespace {
+
+// The last request of Screen_SetupMode after halving; the full-screen
+// switches repeat it.
+struct ModeRequest {
+	int width = 640, height = 400, depth = 32;
+};
+ModeRequest LastModeRequest;
+
+// MonoMonitor and VdiMode of the video join here; until then the
+// configured monitor and VDI mode stand for them.
+bool MonoMonitor() { return Config.Screen.nMonitorType == MONITOR_TYPE_MONO; }
+bool VdiMode() { return Config.Screen.bUseExtVdiResolutions; }
+bool TtOrFalcon()
+{
+	return Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON;
+}
+
+// The VDI screen of the extended resolution (the VDI's own size joins here).
+void VdiSize(int *w, int *h, int *planes)
+{
+	static constexpr int plane_counts[] = {1, 2, 4};
+	*w = Config.Screen.nVdiWidth;
+	*h = Config.Screen.nVdiHeight;
+	const int colours = Config.Screen.nVdiColors;
+	*planes = colours >= 0 && colours <= 2 ? plane_counts[colours] : 4;
+}
+
+void ReadEnvDouble(const char *name, double *field)
+{
+	const char *value = getenv(name);
+	if (value)
+		sscanf(value, "%lf", field);
+}
+
+void FillArea(uint32_t colour)
+{
+	if (!HostScreen.Surface)
+		return;
+	SDL_Rect area = HostScreen.ScreenArea;
+	SDL_FillRect(HostScreen.Surface, &area, colour);
+}
+
+void GrabAsConfigured()
+{
+	HostDisplay_GrabInput(HostScreen.FullScreen || HostScreen.GrabMouse);
+}
+
+} // namespace
+
+// ---- Start-up and the window ----
+
+void Screen_Init()
+{
+	const uint8_t *old_current = FrameCopy.CurrentCopy, *old_previous = FrameCopy.PreviousCopy;
+	free(const_cast<uint8_t *>(old_current));
+	free(const_cast<uint8_t *>(old_previous));
+	memset(&FrameCopy, 0, sizeof(FrameCopy));
+	FrameCopy.CurrentCopy = static_cast<uint8_t *>(calloc(FRAME_COPY_BYTES, 1));
+	FrameCopy.PreviousCopy = static_cast<uint8_t *>(calloc(FRAME_COPY_BYTES, 1));
+	if (!FrameCopy.CurrentCopy || !FrameCopy.PreviousCopy) {
+		fputs("Failed to allocate frame buffer memory.\n", stderr);
+		exit(-1);
+	}
+
+	char icon_path[FILE_PATH_MAX];
+	if (snprintf(icon_path, sizeof(icon_path), "%s%cdovrin-icon.bmp", Paths_GetDataDir(), PATHSEP) <
+	    static_cast<int>(sizeof(icon_path))) {
+		if (SDL_Surface *icon = SDL_LoadBMP(icon_path)) {
+			SDL_SetColorKey(icon, SDL_SRCCOLORKEY, SDL_MapRGB(icon->format, 255, 255, 255));
+			HostDisplay_SetIcon(icon);
+			SDL_FreeSurface(icon);
+		}
+	}
+
+	HostScreen.FullScreen = Config.Screen.bFullScreen;
+	Screen_SelectHostMode(false);
+	HostScreen.StConverters[2] = StConv_Mono;
+	// Video_ResetLineCursors joins here
+	HostDisplay_ShowCursor(false);
+	Screen_SetFullUpdate();
+}
+
+void Screen_UnInit()
+{
+	free(FrameCopy.CurrentCopy);
+	free(FrameCopy.PreviousCopy);
+	FrameCopy.CurrentCopy = FrameCopy.PreviousCopy = nullptr;
+	if (HostScreen.Surface) {
+		SDL_FreeSurface(HostScreen.Surface);
+		HostScreen.Surface = nullptr;
+	}
+}
+
+bool Screen_OpenWindow(int width, int height, int, bool forceChange)
+{
+	// The surface is always 32 bits: whatever depth a selection asks for,
+	// the same size keeps the window (and a running recording).
+	SDL_Surface *old = HostScreen.Surface;
+	if (old && old->w == width && old->h == height && !forceChange)
+		return false;
+	if (Avi_IsRecording())
+		AviStopRecording();
+
+	SDL_Surface *surface = HostDisplay_CreateSurface(width, height);
+	if (!surface) {
+		fprintf(stderr, "Could not set video mode:\n %s\n", SDL_GetError());
+		SDL_Quit();
+		exit(-2);
+	}
+	HostScreen.Surface = surface;
+	if (old)
+		SDL_FreeSurface(old);
+
+	int mode = 0;
+	int x = 0, y = 0, w = 640, h = 480;
+	if (const char *env = getenv("QORN_FULLSCREEN"))
+		sscanf(env, "%d", &mode);
+	if (const char *env = getenv("QORN_GEOMETRY"))
+		sscanf(env, "%d,%d,%d,%d", &x, &y, &w, &h);
+	HostWindowKind kind = HostWindowKind::Framed;
+	if (mode == 0) {
+		w = width;
+		h = height;
+	} else {
+		kind = mode == 1 ? HostWindowKind::Borderless : HostWindowKind::FullScreen;
+	}
+	if (!HostDisplay_OpenWindow(kind, x, y, w, h, width, height)) {
+		fprintf(stderr, "Could not set video mode:\n %s\n", SDL_GetError());
+		SDL_Quit();
+		exit(-2);
+	}
+	HostScreen.WindowWidth = w;
+	HostScreen.WindowHeight = h;
+
+	ReadEnvDouble("FILTER_VERT_OFFSET", &HostScreen.FilterOffsetY);
+	ReadEnvDouble("FILTER_HORIZ_OFFSET", &HostScreen.FilterOffsetX);
+	ReadEnvDouble("FILTER_VERT_ZOOM", &HostScreen.FilterZoomY);
+	ReadEnvDouble("FILTER_HORIZ_ZOOM", &HostScreen.FilterZoomX);
+	return true;
+}
+
+void Screen_PresentMatrix(int window_w, int window_h, int surface_w, int surface_h, double zoom_x, double zoom_y,
+			  double offset_x, double offset_y, double m[16], PresentGeometryRecord *geometry)
+{
+	const double scale_x = static_cast<double>(window_w) / surface_w;
+	const double scale_y = static_cast<double>(window_h) / surface_h;
+	const double scale = scale_x < scale_y ? scale_x : scale_y;
+	const int quad_w = static_cast<int>(surface_w * scale + 0.5);
+	const int quad_h = static_cast<int>(surface_h * scale + 0.5);
+	// Translate to the window centre, scale to half the quad, then the
+	// filter zoom, then the offsets in units of the zoomed half-picture.
+	const double sx = quad_w * 0.5 * zoom_x, sy = quad_h * 0.5 * zoom_y;
+	const double cx = (window_w - quad_w) * 0.5 + quad_w * 0.5;
+	const double cy = (window_h - quad_h) * 0.5 + quad_h * 0.5;
+	for (int i = 0; i < 16; i++)
+		m[i] = 0;
+	m[0] = sx;
+	m[5] = sy;
+	m[10] = 1;
+	m[12] = cx + sx * offset_x;
+	m[13] = cy + sy * offset_y;
+	m[14] = 1;
+	m[15] = 1;
+	geometry->ScaleX = scale * zoom_x;
+	geometry->ScaleY = scale * zoom_y;
+	geometry->QuadLeft = m[12] - m[0];
+	geometry->QuadTop = m[13] - m[5];
+}
+
+void Screen_PresentGl()
+{
+	SDL_Surface *s = HostScreen.Surface;
+	if (!s)
+		return;
+	double m[16];
+	Screen_PresentMatrix(HostScreen.WindowWidth, HostScreen.WindowHeight, s->w, s->h, HostScreen.FilterZoomX,
+			     HostScreen.FilterZoomY, HostScreen.FilterOffsetX, HostScreen.FilterOffsetY, m,
+			     &HostScreen.PresentGeometry);
+	HostDisplay_Present(s, m);
+}
+
+// The host surface is a software surface that never needs locking.
+bool Screen_Lock() { return true; }
+void Screen_Unlock() {}
+
+void Screen_UpdateArea(const SDL_Rect *, bool) { Screen_PresentGl(); }
+
+uint16_t Screen_GetAreaWidth() { return HostScreen.ScreenArea.w; }
+uint16_t Screen_GetAreaHeight() { return HostScreen.ScreenArea.h; }
+
+// ---- Host mode selection ----
+
+void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
+{
+	if (bitsPerPixel == 24)
+		bitsPerPixel = 32;
+	const bool keep = Config.Screen.bKeepResolution;
+
+	int sx = 1, sy = 1;
+	if (width > DesktopWidth)
+		for (sx = 2; sx * DesktopWidth < width; sx *= 2) {}
+	if (height > DesktopHeight)
+		for (sy = 2; sy * DesktopHeight < height; sy *= 2) {}
+	if (sx * sy != 1) {
+		fprintf(stderr, "WARNING: too large screen size %dx%d -> divided by %dx%d!\n", width, height, sx, sy);
+		width /= sx;
+		height /= sy;
+	}
+
+	int max_w, max_h;
+	Resolution_GetMaxSize(&max_w, &max_h, bitsPerPixel, keep);
+
+	int zoom_x = 1, zoom_y = 1;
+	if (Config.Screen.bAspectCorrect) {
+		if (width < height && max_w > 2 * width) {
+			zoom_x = 2;
+			while (height > width * zoom_x && width * 2 * zoom_x < max_w)
+				zoom_x *= 2;
+		}
+		if (width > 2 * height && 2 * height < max_h) {
+			zoom_y = 2;
+			while (width > height * 2 * zoom_y && height * 2 * zoom_y < max_h)
+				zoom_y *= 2;
+		}
+		if (zoom_x * zoom_y > 2)
+			fprintf(stderr, "WARNING: strange screen size %dx%d -> aspect corrected by %dx%d!\n", width, height,
+				zoom_x, zoom_y);
+	}
+	const int nx = max_w / (width * zoom_x), ny = max_h / (height * zoom_y);
+	if (nx > 1 && ny > 1) {
+		const int n = nx < ny ? nx : ny;
+		zoom_x *= n;
+		zoom_y *= n;
+	}
+	HostScreen.HostZoomX = zoom_x;
+	HostScreen.HostZoomY = zoom_y;
+	LastModeRequest = {width, height, bitsPerPixel};
+
+	const int picture_w = width * zoom_x, picture_h = height * zoom_y;
+	const int first_bar = Statusbar_GetHeightForSize(picture_w, picture_h);
+	int host_w = picture_w, host_h = picture_h + first_bar;
+	Resolution_PickMode(&host_w, &host_h, bitsPerPixel, keep);
+
+	const int bar = Statusbar_SetHeight(host_w, host_h - first_bar);
+	HostScreen.ScreenArea = {0, 0, static_cast<Uint16>(host_w), static_cast<Uint16>(host_h - bar)};
+
+	if (Screen_OpenWindow(host_w, host_h, bitsPerPixel, forceChange)) {
+		ScreenConvert_RemapPalette();
+		Statusbar_Init(HostScreen.Surface);
+		Main_WarpMouse(host_w / 2, host_h / 2, false);
+	} else if (host_w > picture_w || picture_h + bar < host_h) {
+		FillArea(0);
+		Statusbar_Init(HostScreen.Surface);
+	}
+}
+
+void Screen_SetupStMode(bool forceChange)
+{
+	puts("...forcing 32-bit mode");
+	LeftBorderPixels = RightBorderPixels = TopBorderLines = BottomBorderLines = 0;
+	HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
+
+	int picture_w = 320, picture_h = 200, factor = 1;
+	if (ScreenStRes != 0) {
+		picture_w = 640;
+		picture_h = 400;
+		factor = 2;
+		if (ScreenStRes == 1)
+			HostScreen.HostZoomY = 2;
+	}
+	const bool keep = (TtOrFalcon() || MonoMonitor() || VdiMode()) ? Config.Screen.bKeepResolution
+									   : Config.Screen.bKeepResolutionST;
+	int max_w, max_h;
+	Resolution_GetMaxSize(&max_w, &max_h, 32, keep);
+
+	bool doubled = false;
+	if (ScreenStRes == 0 && max_w >= 640 && Statusbar_GetHeightForSize(640, 400) + 400 <= max_h) {
+		picture_w = 640;
+		picture_h = 400;
+		factor = 2;
+		HostScreen.HostZoomX = HostScreen.HostZoomY = 2;
+		doubled = true;
+	}
+
+	if (Config.Screen.bAllowOverscan && !MonoMonitor()) {
+		const int side = Options_ClampToStep(((max_w - picture_w) / factor) / 2, 16, 0, 48);
+		LeftBorderPixels = RightBorderPixels = side;
+		const int lines = (max_h - picture_h - Statusbar_GetHeightForSize(picture_w, picture_h)) / factor;
+		if (lines <= 0) {
+			TopBorderLines = BottomBorderLines = 0;
+		} else if (lines < 59) {
+			TopBorderLines = BottomBorderLines = lines / 2;
+		} else if (lines < 76) {
+			TopBorderLines = 29;
+			BottomBorderLines = lines - 29;
+		} else {
+			TopBorderLines = 29;
+			BottomBorderLines = 47;
+		}
+		picture_w += 2 * side * factor;
+		picture_h += (TopBorderLines + BottomBorderLines) * factor;
+	}
+
+	const int line_bytes = 160 + LeftBorderPixels / 2 + RightBorderPixels / 2;
+	for (int i = 0; i < FRAME_COPY_LINES; i++)
+		LineByteOffsets[i] = i * line_bytes;
+
+	const int bar = Statusbar_SetHeight(picture_w, picture_h);
+	int host_w = picture_w, host_h = picture_h + bar;
+	AreaOffsetX = AreaOffsetY = 0;
+	if (HostScreen.FullScreen && Config.Screen.bKeepResolutionST) {
+		int dw, dh;
+		Resolution_GetDesktopSize(&dw, &dh);
+		Statusbar_SetHeight(dw, dh - Statusbar_GetHeightForSize(dw, dh));
+		AreaOffsetY = (dh - host_h) / 2;
+		AreaOffsetX = (dw - host_w) / 2;
+		host_w = dw;
+		host_h = dh;
+	}
+
+	if (Screen_OpenWindow(host_w, host_h, 32, forceChange)) {
+		Screen_BuildStColourTable();
+		Statusbar_Init(HostScreen.Surface);
+		SDL_Surface *s = HostScreen.Surface;
+		HostScreen.ScreenArea = {0, 0, static_cast<Uint16>(s->w), static_cast<Uint16>(s->h - Statusbar_GetHeight())};
+	}
+	HostScreen.StConverters[1] = StConv_Mixed640;
+	HostScreen.StConverters[0] = doubled ? StConv_LowDoubled640 : StConv_Low320;
+	Screen_SetFullUpdate();
+}
+
+void Screen_SelectHostMode(bool forceChange)
+{
+	const int model = Config.System.nModelType;
+	if (VdiMode()) {
+		int w, h, planes;
+		VdiSize(&w, &h, &planes);
+		Screen_SetupMode(w, h, Config.Screen.nForceBpp, forceChange);
+	} else if (model == MACHINE_FALCON) {
+		// Videl_SetHostMode(forceChange) joins here; until then a VGA screen
+		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
+	} else if (model == MACHINE_TT) {
+		// Video_GetTTResolution joins here; until then TT medium resolution
+		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
+	} else if (MonoMonitor()) {
+		Screen_SetupMode(640, 400, Config.Screen.nForceBpp, forceChange);
+	} else {
+		Screen_SetupStMode(forceChange);
+	}
+	GrabAsConfigured();
+}
+
+void Screen_ModeChanged(bool forceChange)
+{
+	if (!HostScreen.Surface)
+		return;
+	Screen_SelectHostMode(forceChange);
+}
+
+void Screen_Reset()
+{
+	if (VdiMode()) {
+		// The VDI resolution code joins here with the extended VDI mode.
+		if (!HostScreen.Surface)
+			return;
+		int w, h, planes;
+		VdiSize(&w, &h, &planes);
+		Screen_SetupMode(w, h, Config.Screen.nForceBpp, false);
+	} else {
+		// The TT resolution (6 with a monochrome monitor, else 4) joins here.
+		ScreenStRes = MonoMonitor() ? 2 : 0;
+		if (!HostScreen.Surface)
+			return;
+		Screen_SelectHostMode(false);
+		return;
+	}
+	GrabAsConfigured();
+}
+
+namespace {
+
+// The pictures of the generic path: TT, Falcon, monochrome and VDI screens.
+bool GenericPath() { return TtOrFalcon() || MonoMonitor() || VdiMode(); }
+
+// Both full-screen switches: the new host mode, then the picture again.
+void SwitchFullScreen(bool enter)
+{
+	const bool running = Main_Pause(false);
+	HostScreen.FullScreen = enter;
+	const bool generic = GenericPath();
+	if (generic) {
+		Screen_SetupMode(LastModeRequest.width, LastModeRequest.height, LastModeRequest.depth, true);
+		Screen_UpdateArea(&HostScreen.ScreenArea, false);
+	} else {
+		Screen_SetupStMode(true);
+		if (enter)
+			FillArea(0);
+	}
+	if (!(generic ? Config.Screen.bKeepResolution : Config.Screen.bKeepResolutionST))
+		HostClock_Delay(20);
+	if (running) {
+		Main_Resume();
+	} else if (VdiMode()) {
+		// ScreenConvert_RenderFrame of the VDI screen at FrameVideoBase joins here.
+	} else if (Config.System.nModelType == MACHINE_FALCON) {
+		// Videl_RenderFrame joins here
+	} else if (Config.System.nModelType == MACHINE_TT) {
+		// Video_RenderTTFrame joins here
+	} else {
+		Screen_DrawStFrame(true);
+	}
+}
+
+} // namespace
+
+void Screen_EnterFullScreen()
+{
+	if (HostScreen.FullScreen)
+		return;
+	SwitchFullScreen(true);
+	HostDisplay_GrabInput(true);
+}
+
+void Screen_LeaveFullScreen()
+{
+	if (!HostScreen.FullScreen)
+		return;
+	SwitchFullScreen(false);
+	if (!HostScreen.GrabMouse)
+		HostDisplay_GrabInput(false);
+}

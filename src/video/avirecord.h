@@ -1,0 +1,22 @@
+// AVI recording: what the host surface shows, once per emulated frame, with
+// the emulated sound, into one RIFF AVI file (uncompressed 24-bit or PNG
+// frames, 16-bit stereo PCM), its index written when the recording stops.
+#pragma once
+
+#include <cstdint>
+
+constexpr int AVI_VCODEC_BMP = 1;
+constexpr int AVI_VCODEC_PNG = 2;
+constexpr int AVI_SOUND_RING_FRAMES = 16384; // stereo frames of the sound's mix ring
+
+bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t fpsScale, int videoCodec);
+bool Avi_RecordVideoStream_PNG();
+bool Avi_RecordVideoStream_BMP();
+// Adds the frame's sound: count stereo samples from the ring, starting at
+// index first (taken modulo the ring's size).
+bool Avi_RecordAudioStream_PCM(const int16_t ring[][2], int first, int count);
+bool AviStopRecording();
+bool Avi_IsRecording();
+bool Avi_SetCompressionLevel(const char *text);
+// The recording the configuration asks for (file, crop, rate, codec).
+bool Avi_StartConfiguredRecording();

@@ -1,0 +1,168 @@
+// Screenshots as numbered PNG (or BMP) files, and the PNG writer.
+#include "video/screensnapshot.h"
+
+#include <png.h>
+
+#include <cctype>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "configuration.h"
+#include "host/hostfs.h"
+#include "paths.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
+
+namespace {
+
+constexpr int NAME_BYTES = 260;
+
+bool Exists(const char *path)
+{
+	struct stat st;
+	return stat(path, &st) == 0;
+}
+
+// Row y of a surface from column `left`, width pixels, as R, G, B bytes.
+void SurfaceRowToRgb(const SDL_Surface *s, int y, int left, int width, uint8_t *out)
+{
+	const SDL_PixelFormat *f = s->format;
+	const auto *row = static_cast<const uint8_t *>(s->pixels) + y * s->pitch;
+	for (int x = 0; x < width; x++) {
+		uint32_t pixel;
+		if (f->BytesPerPixel == 4) {
+			memcpy(&pixel, row + 4 * (left + x), 4);
+		} else if (f->BytesPerPixel == 2) {
+			uint16_t p16;
+			memcpy(&p16, row + 2 * (left + x), 2);
+			pixel = p16;
+		} else {
+			const SDL_Color c = f->palette ? f->palette->colors[row[left + x]] : SDL_Color{0, 0, 0, 0};
+			out[3 * x] = c.r;
+			out[3 * x + 1] = c.g;
+			out[3 * x + 2] = c.b;
+			continue;
+		}
+		out[3 * x] = static_cast<uint8_t>(((pixel & f->Rmask) >> f->Rshift) << f->Rloss);
+		out[3 * x + 1] = static_cast<uint8_t>(((pixel & f->Gmask) >> f->Gshift) << f->Gloss);
+		out[3 * x + 2] = static_cast<uint8_t>(((pixel & f->Bmask) >> f->Bshift) << f->Bloss);
+	}
+}
+
+// libpng reports its failures by a long jump back into the writer.
+long WritePngImage(png_structp png, png_infop info, SDL_Surface *surface, FILE *file, int level, int filter,
+		   int left, int upper, int width, int height, uint8_t *row_buffer)
+{
+	if (setjmp(png_jmpbuf(png)))
+		return -1;
+	const long start = ftell(file);
+	png_init_io(png, file);
+	png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+		     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	if (level >= 0)
+		png_set_compression_level(png, level);
+	if (filter >= 0)
+		png_set_filter(png, 0, filter);
+	png_text text{};
+	char key[] = "Title";
+	char value[] = "Dovrin screenshot";
+	text.compression = PNG_TEXT_COMPRESSION_NONE;
+	text.key = key;
+	text.text = value;
+	png_set_text(png, info, &text, 1);
+	png_write_info(png, info);
+	for (int y = 0; y < height; y++) {
+		if (SDL_MUSTLOCK(surface))
+			SDL_LockSurface(surface);
+		SurfaceRowToRgb(surface, upper + y, left, width, row_buffer);
+		if (SDL_MUSTLOCK(surface))
+			SDL_UnlockSurface(surface);
+		png_write_row(png, row_buffer);
+	}
+	png_write_end(png, nullptr);
+	fflush(file);
+	return ftell(file) - start;
+}
+
+} // namespace
+
+long ScreenSnapShot_WritePng(SDL_Surface *surface, FILE *file, int level, int filter, int left, int right,
+			     int upper, int lower)
+{
+	if (!surface || !file)
+		return -1;
+	const int width = surface->w - left - right, height = surface->h - upper - lower;
+	if (width <= 0 || height <= 0)
+		return -1;
+	auto *row_buffer = static_cast<uint8_t *>(malloc(3 * static_cast<size_t>(surface->w)));
+	if (!row_buffer)
+		return -1;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png ? png_create_info_struct(png) : nullptr;
+	long written = -1;
+	if (png && info)
+		written = WritePngImage(png, info, surface, file, level, filter, left, upper, width, height, row_buffer);
+	png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+	free(row_buffer);
+	return written;
+}
+
+int ScreenSnapShot_NextNumber(const char *directory)
+{
+	ScanDirEntry **list = nullptr;
+	const int n = HostFs_ScanDir(directory, &list, nullptr, nullptr);
+	if (!list)
+		return 1;
+	int largest = 0;
+	for (int i = 0; i < n; i++) {
+		const char *name = list[i]->d_name;
+		if (strncmp(name, "grab", 4) == 0) {
+			int number = 0;
+			for (int d = 4; d < 8 && isdigit(static_cast<unsigned char>(name[d])); d++)
+				number = number * 10 + (name[d] - '0');
+			if (number > largest)
+				largest = number;
+		}
+		free(list[i]);
+	}
+	free(list);
+	return largest + 1;
+}
+
+void ScreenSnapShot_SaveScreen()
+{
+	SDL_Surface *surface = HostScreen.Surface;
+	if (!surface)
+		return;
+	char name[NAME_BYTES];
+	const char *dir = Paths_GetWorkingDir();
+	// Past the number the scan finds, the first one free under both names:
+	// a screenshot never replaces a file.
+	int number = ScreenSnapShot_NextNumber(dir);
+	char png_name[NAME_BYTES], bmp_name[NAME_BYTES];
+	for (;; number++) {
+		snprintf(png_name, sizeof(png_name), "%s/grab%4.4d.png", dir, number);
+		snprintf(bmp_name, sizeof(bmp_name), "%s/grab%4.4d.bmp", dir, number);
+		if (!Exists(png_name) && !Exists(bmp_name))
+			break;
+	}
+	long written = 0;
+	FILE *file = fopen(png_name, "wbx");
+	if (file) {
+		const int crop = Config.Screen.bCrop ? Statusbar_GetHeight() : 0;
+		written = ScreenSnapShot_WritePng(surface, file, -1, -1, 0, 0, 0, crop);
+		fclose(file);
+		snprintf(name, sizeof(name), "%s", png_name);
+	}
+	if (written <= 0) {
+		// The whole surface as BMP under the same number.
+		if (Exists(bmp_name) || SDL_SaveBMP_RW(surface, SDL_RWFromFile(bmp_name, "wb"), 1) != 0) {
+			fputs("Screen dump failed!\n", stderr);
+			return;
+		}
+		snprintf(name, sizeof(name), "%s", bmp_name);
+	}
+	fprintf(stderr, "Screen dump saved to: %s\n", name);
+}
