@@ -15,6 +15,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "sound/psg.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -142,7 +143,7 @@ void Glue_OnResetInstruction()
 	pending_interrupts = 0;
 	// IKBD_Reset(false) joins here when the keyboard processor exists.
 	// Video_ResetShifterRegs joins here when the video exists.
-	// PSG_Reset joins here when the sound chip exists.
+	PSG_Reset();
 	// MFP_Reset joins here when the MFP exists.
 	// FDC_Reset(false) joins here when the floppy controller exists.
 }

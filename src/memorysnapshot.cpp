@@ -16,6 +16,8 @@
 #include "cartridge.h"
 #include "iomem.h"
 #include "reset.h"
+#include "sound/psg.h"
+#include "sound/sound.h"
 #include "stmemory.h"
 #include "tos.h"
 #include "log.h"
@@ -149,7 +151,10 @@ void CaptureComponents(const char *file, bool save)
 	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
-	// MFP_Snapshot, PSG_, Sound_MemorySnapShot_Capture, Video_Snapshot, Blitter_Snapshot,
+	// MFP_Snapshot joins here with the MFP
+	PSG_MemorySnapShot_Capture(save);
+	Sound_MemorySnapShot_Capture(save);
+	// Video_Snapshot, Blitter_Snapshot,
 	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
 	IoMem_MemorySnapShot_Capture(save);
