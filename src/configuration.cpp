@@ -20,6 +20,8 @@
 #include "m68000.h"
 #include "main.h"
 #include "paths.h"
+#include "sound/audio.h"
+#include "sound/sound.h"
 #include "str.h"
 
 ConfigParams Config;
@@ -836,16 +838,15 @@ void Configuration_ApplySettings(bool reset)
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here when the video exists.
 
-	// The sound code's buffer size takes nSdlAudioBufferSize, 1-9 raised to 10
-	// and above 100 lowered to 100, when the sound code exists; the record
-	// keeps the value as given.
-	// Audio_SetOutputRate(nPlaybackFreq) joins here when the audio output exists.
+	// The audio buffer takes nSdlAudioBufferSize, 1-9 raised to 10 and above
+	// 100 lowered to 100; the record keeps the value as given.
+	Audio_SetBufferSetting(Config.Sound.nSdlAudioBufferSize);
+	Audio_SetOutputRate(Config.Sound.nPlaybackFreq);
 
 	ConfigSound &sound = Config.Sound;
 	if (sound.YmVolumeMixing < 1 || sound.YmVolumeMixing > 3)
 		sound.YmVolumeMixing = 2;
-	// The sound code takes YmVolumeMixing and Sound_SetYmVolumeMixing() runs
-	// here when the sound code exists.
+	Sound_SetYmVolumeMixing();
 
 	// On the Falcon Recalculate_clock_Cycles() joins here with the sound code.
 	M68000_ApplyCpuConfig();

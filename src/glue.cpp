@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "stmemory.h"
 #include "io/ikbd.h"
+#include "sound/psg.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -144,7 +145,7 @@ void Glue_OnResetInstruction()
 	pending_interrupts = 0;
 	IKBD_Reset(false);
 	// Video_ResetShifterRegs joins here when the video exists.
-	// PSG_Reset joins here when the sound chip exists.
+	PSG_Reset();
 	MFP_Reset();
 	// FDC_Reset(false) joins here when the floppy controller exists.
 }

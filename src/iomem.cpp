@@ -26,6 +26,7 @@
 #include "io/nvram.h"
 #include "io/rs232.h"
 #include "io/rtc.h"
+#include "sound/psg.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -194,16 +195,16 @@ constexpr IoMemTabEntry FdcFalcon860fRows[] = {
 
 // YM2149
 constexpr IoMemTabEntry PsgRows[] = {
-	{0xFF8800,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff8800_ReadByte / PSG_ff8800_WriteByte
-	{0xFF8801,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff880x_ReadByte / PSG_ff8801_WriteByte
-	{0xFF8802,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff880x_ReadByte / PSG_ff8802_WriteByte
-	{0xFF8803,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff880x_ReadByte / PSG_ff8803_WriteByte
+	{0xFF8800,    1, PSG_ff8800_ReadByte,              PSG_ff8800_WriteByte},
+	{0xFF8801,    1, PSG_ff880x_ReadByte,              PSG_ff8801_WriteByte},
+	{0xFF8802,    1, PSG_ff880x_ReadByte,              PSG_ff8802_WriteByte},
+	{0xFF8803,    1, PSG_ff880x_ReadByte,              PSG_ff8803_WriteByte},
 };
 
 // YM2149 (TT: the odd bytes are not decoded)
 constexpr IoMemTabEntry PsgTtRows[] = {
-	{0xFF8800,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff8800_ReadByte / PSG_ff8800_WriteByte
-	{0xFF8802,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // PSG_ff880x_ReadByte / PSG_ff8802_WriteByte
+	{0xFF8800,    1, PSG_ff8800_ReadByte,              PSG_ff8800_WriteByte},
+	{0xFF8802,    1, PSG_ff880x_ReadByte,              PSG_ff8802_WriteByte},
 };
 
 // DMA sound and Microwire

@@ -24,6 +24,9 @@
 #include "options.h"
 #include "paths.h"
 #include "reset.h"
+#include "sound/audio.h"
+#include "sound/sound.h"
+#include "sound/ymformat.h"
 #include "tos.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
@@ -179,7 +182,7 @@ int Main_Program(int argc, char **argv)
 	// DSP_Init joins here
 	// Floppy_Init joins here
 	M68000_Init();
-	// Audio_Init joins here
+	Audio_Init();
 	Keymap_Init();
 	// HDC_Init joins here
 	// IDE_Init joins here
@@ -196,7 +199,7 @@ int Main_Program(int argc, char **argv)
 
 	IoMem_Init();
 	NVRAM_Load();
-	// Sound_Init joins here
+	Sound_Init();
 	// DebugUI_Init joins here
 	{
 		char message[64];
@@ -231,8 +234,9 @@ int Main_Program(int argc, char **argv)
 	// GemDOS_UnInitDrives joins here
 	// IDE_UnInit joins here
 	Joy_UnInit();
-	// Sound_StopRecording (when Sound_IsRecording) joins here
-	// Audio_UnInit joins here
+	if (Sound_IsRecording())
+		Sound_StopRecording();
+	Audio_UnInit();
 	// SDLGUI_FreeFonts joins here
 	// DSP_UnInit joins here
 	Screen_UnInit();
@@ -247,7 +251,7 @@ bool Main_Pause(bool visualize)
 {
 	if (!EmulationActive)
 		return false;
-	// Audio_EnablePlayback(false) joins here
+	Audio_EnablePlayback(false);
 	EmulationActive = false;
 	if (!visualize)
 		return true;
@@ -264,7 +268,7 @@ bool Main_Resume()
 	if (EmulationActive)
 		return false;
 	// The sound's "restart the mix position at the next frame" request joins here
-	// Audio_EnablePlayback(Config.Sound.bEnableSound) joins here
+	Audio_EnablePlayback(Config.Sound.bEnableSound);
 	EmulationActive = true;
 	Screen_SetFullUpdate();
 	// Grabbing the mouse again when the grab setting is on joins here with the screen
@@ -332,7 +336,7 @@ void Main_PaceVbl()
 		ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
 	const int64_t now = HostClock_Micros();
 	const int64_t base = NextVblDueMicros != 0 ? NextVblDueMicros : now + duration;
-	NextVblDueMicros = base; // + the sound's speed correction, which joins here with the sound
+	NextVblDueMicros = base + AudioSpeedCorrection.load(std::memory_order_relaxed);
 
 	if (Config.System.bFastForward) {
 		if (SpeedStartTicks == 0)
@@ -432,6 +436,7 @@ void Main_FrameStandIn()
 {
 	CycInt_Acknowledge();
 	Main_StartFrameStandIn();
+	YMFormat_AddFrame(); Sound_EndOfFrame(); // until the video's end-of-frame handler calls them
 	Screen_Draw();
 	if (Avi_IsRecording())
 		Avi_RecordVideoStream_PNG();
@@ -459,6 +464,8 @@ void Main_SetVideoVblRate(int rate)
 {
 	VideoNominalVblRate = rate;
 }
+
+int Main_GetVideoVblRate() { return VideoNominalVblRate; }
 
 void Main_SetVideoFrameSkips(int count)
 {

@@ -45,5 +45,6 @@ void Main_SetWindowTitle(const char *title);
 // The video's nominal VBL rate (50, 60 or 71 Hz, initially 50) and its
 // current frame-skip count, held here until the video holds them.
 void Main_SetVideoVblRate(int rate);
+int Main_GetVideoVblRate();
 void Main_SetVideoFrameSkips(int count);
 int Main_GetVideoFrameSkips();

@@ -16,6 +16,8 @@
 #include "cartridge.h"
 #include "iomem.h"
 #include "reset.h"
+#include "sound/psg.h"
+#include "sound/sound.h"
 #include "stmemory.h"
 #include "tos.h"
 #include "io/acia.h"
@@ -157,7 +159,9 @@ void CaptureComponents(const char *file, bool save)
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
 	MFP_Snapshot(save);
-	// PSG_, Sound_MemorySnapShot_Capture and Video_Snapshot join here
+	PSG_MemorySnapShot_Capture(save);
+	Sound_MemorySnapShot_Capture(save);
+	// Video_Snapshot joins here
 	Blitter_Snapshot(save);
 	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists

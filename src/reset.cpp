@@ -8,6 +8,8 @@
 #include "cycint.h"
 #include "m68000.h"
 #include "main.h"
+#include "sound/psg.h"
+#include "sound/sound.h"
 #include "tos.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
@@ -40,7 +42,8 @@ int Reset_Machine(bool cold)
 	// Floppy_Reset joins here (both kinds of reset)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
 	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
-	// PSG_Reset and Sound_Reset join here
+	PSG_Reset();
+	Sound_Reset();
 	ACIA_Reset(AciaArray);
 	IKBD_Reset(cold);
 	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here

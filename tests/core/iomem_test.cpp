@@ -23,6 +23,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
+#include "sound/psg.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
@@ -239,7 +240,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF827F, VR, VW}, {0xFF8280, BE, BE},
 			{0xFF8604, VR, VW}, {0xFF8605, VR, VW},
 			{0xFF8A04, BE, BE}, {0xFF8A3D, BE, BE}, {0xFF8A3E, BE, BE},
-			{0xFF8804, VR, VW},                 // mirror of PSG_ff8800_ReadByte
+			{0xFF8804, PSG_ff8800_ReadByte, PSG_ff8800_WriteByte}, // mirror of 0xFF8800
 			{0xFF8900, BE, BE}, {0xFF8E21, BE, BE}, {0xFF9200, BE, BE},
 			{0xFFFA00, BE, BE}, {0xFFFA01, MFP_ReadGPIP, MFP_WriteGPIP},
 			{0xFFFA25, MFP_ReadTDDR, MFP_WriteTDDR}, {0xFFFA2F, RS232_ReadUDR, RS232_WriteUDR}, {0xFFFA31, VR, VW},
@@ -290,7 +291,8 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8400, PR, VW},                 // Video_WriteTTPalette
 			{0xFF85FF, PR, VW}, {0xFF8600, BE, BE},
 			{0xFF8780, VZ, PW}, {0xFF878F, VZ, PW}, {0xFF8790, BE, BE},
-			{0xFF8801, BE, BE}, {0xFF8804, VR, VW}, {0xFF8805, BE, BE}, {0xFF88FE, VR, VW},
+			{0xFF8801, BE, BE}, {0xFF8804, PSG_ff8800_ReadByte, PSG_ff8800_WriteByte},
+			{0xFF8805, BE, BE}, {0xFF88FE, PSG_ff880x_ReadByte, PSG_ff8802_WriteByte},
 			{0xFF88FF, BE, BE},
 			{0xFF8914, BE, BE}, {0xFF8960, BE, BE}, {0xFF8961, NVRAM_ReadIndex, NVRAM_WriteIndex},
 			{0xFF8A04, BE, BE}, {0xFF8E01, PR, PW}, {0xFF8E21, BE, BE},

@@ -1,0 +1,249 @@
+// YM2149 register interface and ports. Sound registers are handed to the
+// synthesis after the sound has been brought up to the current cycle, so a
+// write takes effect at the sample it belongs to.
+#include "sound/psg.h"
+
+#include "configuration.h"
+#include "cycles.h"
+#include "iomem.h"
+#include "log.h"
+#include "m68000.h"
+#include "memory.h"
+#include "memorysnapshot.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/mnemonics.h"
+#include "io/mfp.h"
+#include "sound/sound.h"
+#include "storage/fdc.h"
+#include "video/statusbar.h"
+
+PsgState Psg;
+
+namespace {
+
+constexpr int PSG_REGS = 16;
+constexpr int PORT_A = 14;
+constexpr int PORT_B = 15;
+
+// Bits each register keeps.
+constexpr uint8_t PsgRegisterMasks[PSG_REGS] = {
+	0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF, 0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF,
+};
+
+// The chip sits behind wait states: 4 cycles at an instruction's first
+// access. A MOVEM spreads its accesses over the bus, paying 4 more at every
+// fourth access after the first; any other instruction pays once.
+void AddWaitStates()
+{
+	const uint64_t clock = static_cast<uint64_t>(GlobalCpuClock);
+	if (clock != Psg.last_access_clock) {
+		M68000_AddCpuCycles(4);
+		Psg.access_count = 0;
+		Psg.last_access_clock = clock;
+	} else if (current_mnemonic == MN_MVMEL || current_mnemonic == MN_MVMLE) {
+		if (++Psg.access_count % 4 == 0)
+			M68000_AddCpuCycles(4);
+	}
+}
+
+bool IsByteAccess() { return IoMemAccessSize == 1; }
+uint8_t WrittenByte() { return AtariMemory[IoAccessCurrentAddress]; }
+
+// Trace lines carry the beam position; Video_GetBeamPosition joins here with
+// the video timing, until then the video counter stands in for it.
+void Trace(const char *what, uint32_t address, uint32_t value)
+{
+	fprintf(TraceFile, "ym %s %x=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", what, address, value,
+		Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+	fflush(TraceFile);
+}
+
+void TraceWrite(const char *what)
+{
+	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE))
+		Trace(what, IoAccessCurrentAddress, WrittenByte());
+}
+
+void SelectRegister(uint8_t value)
+{
+	Psg.selected = value;
+	if (value < PSG_REGS)
+		Psg.latch = Psg.regs[value];
+	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		fprintf(TraceFile, "ym write reg=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", value,
+			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+		fflush(TraceFile);
+	}
+}
+
+void WritePortA(uint8_t old_value, uint8_t value)
+{
+	const bool falcon = Config.System.nModelType == MACHINE_FALCON;
+	// A falling strobe edge hands port B's byte to the printer, which
+	// acknowledges on the MFP's busy line at once.
+	if (Config.Printer.bEnablePrinting && Psg.strobe == PSG_PORTA_STROBE && !(value & PSG_PORTA_STROBE)) {
+		// Printer_TransferByteTo(Psg.regs[PORT_B]) joins here with the printer
+		MFP_RaiseChannel(0, 0);
+		if (falcon)
+			MFP_RaiseChannel(1, 0);
+	}
+	Psg.strobe = value & PSG_PORTA_STROBE;
+
+	Statusbar_SetFloppyLed(0, (value & PSG_PORTA_DRIVE_A) ? LED_STATE_OFF : LED_STATE_ON);
+	Statusbar_SetFloppyLed(1, (value & PSG_PORTA_DRIVE_B) ? LED_STATE_OFF : LED_STATE_ON);
+	FDC_SetDriveSide(old_value & 7, value & 7);
+
+	if (falcon) {
+		if (value & PSG_PORTA_DSP_RESET) {
+			Log_Print(LOG_DEBUG, "Calling DSP_Reset?\n");
+			// DSP_Reset() joins here with the DSP, when nDSPType is 2 (emulated)
+		}
+		if (value & PSG_PORTA_IDE_RESET)
+			Log_Print(LOG_DEBUG, "Falcon: Reset IDE subsystem\n");
+	}
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* Register handlers */
+
+void PSG_ff8800_ReadByte()
+{
+	AddWaitStates();
+	uint8_t value = 0xFF;
+	if (Psg.selected < PSG_REGS) {
+		// Parallel-port joysticks refresh the ports here: Joy_ReadPort(5) fire clears
+		// register 14 bit 5, Joy_ReadPort(4) and (5) fill register 15's halves
+		// inverted, for the ports whose mode is not 0; Joy_ReadPort joins here with
+		// the joystick ports. The latch is not refreshed: the new port value reads
+		// from the register's next selection on.
+		value = Psg.latch;
+	}
+	AtariMemory[IoAccessCurrentAddress] = value;
+	if (LOG_TRACE_LEVEL(TRACE_PSG_READ))
+		Trace("read data", IoAccessCurrentAddress, value);
+}
+
+void PSG_ff880x_ReadByte()
+{
+	AddWaitStates();
+	AtariMemory[IoAccessCurrentAddress] = 0xFF;
+	if (LOG_TRACE_LEVEL(TRACE_PSG_READ))
+		Trace("read void", IoAccessCurrentAddress, 0xFF);
+}
+
+void PSG_ff8800_WriteByte()
+{
+	AddWaitStates();
+	TraceWrite("write");
+	SelectRegister(WrittenByte());
+}
+
+// The odd bytes answer only byte accesses; a wider access's odd byte is
+// already served by its even neighbour.
+void PSG_ff8801_WriteByte()
+{
+	if (!IsByteAccess()) {
+		TraceWrite("write ignored");
+		return;
+	}
+	AddWaitStates();
+	TraceWrite("write");
+	SelectRegister(WrittenByte());
+}
+
+void PSG_ff8802_WriteByte()
+{
+	AddWaitStates();
+	TraceWrite("write");
+	PSG_WriteData(WrittenByte());
+}
+
+void PSG_ff8803_WriteByte()
+{
+	if (!IsByteAccess()) {
+		TraceWrite("write ignored");
+		return;
+	}
+	AddWaitStates();
+	TraceWrite("write");
+	PSG_WriteData(WrittenByte());
+}
+
+void PSG_WriteData(uint8_t value)
+{
+	const int reg = Psg.selected;
+	if (reg >= PSG_REGS)
+		return;
+	Sound_GenerateToCycle(false);
+
+	// The latch keeps the byte as written; the register keeps its bits.
+	Psg.latch = value;
+	const uint8_t old_value = Psg.regs[reg];
+	const uint8_t stored = value & PsgRegisterMasks[reg];
+	Psg.regs[reg] = stored;
+	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		fprintf(TraceFile, "ym write data reg=0x%x val=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", reg, value,
+			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+		fflush(TraceFile);
+	}
+
+	if (reg < PORT_A)
+		Sound_WriteYmRegister(reg, stored);
+	else if (reg == PORT_A)
+		WritePortA(old_value, stored);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Reset, snapshot, debugger */
+
+void PSG_Reset()
+{
+	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		fprintf(TraceFile, "ym reset video_cyc=%d %d@%d pc=%x instr_cycle %d\n",
+			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+		fflush(TraceFile);
+	}
+	for (int r = 0; r < PSG_REGS; r++)
+		Psg.regs[r] = 0;
+	Psg.regs[PORT_A] = 0xFF; // every port A line high: no drive selected, strobe up
+	Psg.selected = 0;
+	Psg.latch = 0;
+	for (int r = 0; r < PORT_A; r++)
+		Sound_WriteYmRegister(r, 0);
+	Psg.strobe = 0;
+}
+
+void PSG_MemorySnapShot_Capture(bool save)
+{
+	uint8_t block[1 + 1 + PSG_REGS + 4] = {};
+	if (save) {
+		block[0] = Psg.selected;
+		block[1] = Psg.latch;
+		for (int r = 0; r < PSG_REGS; r++)
+			block[2 + r] = Psg.regs[r];
+		MemorySnapShot_StoreLE(block + 2 + PSG_REGS, Psg.strobe, 4);
+		MemorySnapShot_Transfer(block, sizeof(block));
+		return;
+	}
+	if (!MemorySnapShot_Transfer(block, sizeof(block)))
+		return;
+	const uint32_t strobe = static_cast<uint32_t>(MemorySnapShot_LoadLE(block + 2 + PSG_REGS, 4));
+	if (strobe != 0 && strobe != PSG_PORTA_STROBE) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
+	Psg.selected = block[0];
+	Psg.latch = block[1];
+	for (int r = 0; r < PSG_REGS; r++)
+		Psg.regs[r] = block[2 + r] & PsgRegisterMasks[r];
+	Psg.strobe = strobe;
+}
+
+void PSG_Info(FILE *out)
+{
+	for (int r = 0; r < PSG_REGS; r++)
+		fprintf(out, "Reg $%02X : $%02X\n", r, Psg.regs[r]);
+}
