@@ -25,6 +25,7 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "storage/gemdos.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -161,7 +162,9 @@ int Main_Program(int argc, char **argv)
 	// Keymap_Init joins here
 	// HDC_Init joins here
 	// IDE_Init joins here
-	// GemDOS_Init, then GemDOS_InitDrives when bUseHardDiskDirectory is set, join here
+	GemDOS_Init();
+	if (Config.HardDisk.bUseHardDiskDirectory)
+		GemDOS_InitDrives();
 
 	if (Reset_ColdBoot() != 0) {
 		// Dialog_RunSettings joins here, so that the user can choose another image
@@ -196,7 +199,7 @@ int Main_Program(int argc, char **argv)
 	// Printer_UnInit joins here
 	IoMem_UnInit();
 	// NVRAM_Save joins here
-	// GemDOS_UnInitDrives joins here
+	GemDOS_UnInitDrives();
 	// IDE_UnInit joins here
 	// Joy_UnInit joins here
 	// Sound_StopRecording (when Sound_IsRecording) joins here

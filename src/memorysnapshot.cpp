@@ -19,6 +19,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "log.h"
+#include "storage/gemdos.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ void CaptureComponents(const char *file, bool save)
 	}
 	STMemory_MemorySnapShot_Capture(save);
 	Cycles_MemorySnapShot_Capture(save);
-	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
+	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture(save) join here with the storage
+	GemDOS_MemorySnapShot_Capture(save);
 	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists

@@ -9,6 +9,7 @@
 #include "m68000.h"
 #include "main.h"
 #include "tos.h"
+#include "storage/gemdos.h"
 
 int Reset_ColdBoot()
 {
@@ -28,7 +29,8 @@ int Reset_WarmBoot() { return Reset_Machine(false); }
 int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
-	// MFP_Reset, Video_Reset, VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
+	// MFP_Reset, Video_Reset, VDI_Reset and NVRAM_Reset join here
+	GemDOS_Reset();
 	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
 	// Floppy_Reset joins here (both kinds of reset)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
