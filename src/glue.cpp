@@ -17,6 +17,7 @@
 #include "stmemory.h"
 #include "io/ikbd.h"
 #include "sound/psg.h"
+#include "storage/gemdos.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -83,13 +84,11 @@ uint32_t Glue_OpSysInit(uint32_t opcode)
 {
 	if (!InCartridge())
 		return IllegalHook(opcode, OS_CALL_TRACES, "SYSINIT opcode invoked outside of cartridge space\n");
-	// TOS is up: the host directory drives join the drive bits. The GEMDOS
-	// connected-drive mask (0 until the GEMDOS layer exists) takes the union
-	// when the GEMDOS layer joins here.
-	const uint32_t connected_drives = 0;
-	const uint32_t drives = STMemory_ReadLong(SYSVAR_DRVBITS) | connected_drives;
-	STMemory_WriteLong(SYSVAR_DRVBITS, drives);
-	// Gemdos_Boot joins here when the GEMDOS layer exists.
+	// TOS is up: the host directory drives join the drive bits, and the
+	// GEMDOS layer hooks trap #1.
+	ConnectedDriveMask |= STMemory_ReadLong(SYSVAR_DRVBITS);
+	STMemory_WriteLong(SYSVAR_DRVBITS, ConnectedDriveMask);
+	Gemdos_Boot();
 	// VDI_SetLineABase(D0, A1), the Line-A base and font table that the
 	// Line-A init before the hook left there, joins here when the VDI code exists.
 	return ContinueAfterHook();
@@ -99,11 +98,10 @@ uint32_t Glue_OpGemdos(uint32_t opcode)
 {
 	if (!InCartridge())
 		return IllegalHook(opcode, TRACE_OS_GEMDOS, "GEMDOS opcode invoked outside of cartridge space\n");
-	// GemDOS_OpCode joins here when the GEMDOS layer exists: it serves or
-	// declines the call and sets the condition codes the cartridge's handler
-	// branches on (Z served, V load the program, neither TOS's call). Until
-	// then every call is declined, whatever flags the caller left.
-	regflags.nzvc &= ~(CCR_NZVC_Z | CCR_NZVC_V);
+	// Serves or declines the call and sets the condition codes the
+	// cartridge's handler branches on (Z served, V load the program,
+	// neither TOS's call).
+	GemDOS_OpCode();
 	return ContinueAfterHook();
 }
 

@@ -40,6 +40,7 @@
 #include "video/resolution.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
+#include "storage/gemdos.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -186,7 +187,9 @@ int Main_Program(int argc, char **argv)
 	Keymap_Init();
 	// HDC_Init joins here
 	// IDE_Init joins here
-	// GemDOS_Init, then GemDOS_InitDrives when bUseHardDiskDirectory is set, join here
+	GemDOS_Init();
+	if (Config.HardDisk.bUseHardDiskDirectory)
+		GemDOS_InitDrives();
 
 	if (Reset_ColdBoot() != 0) {
 		// Dialog_RunSettings joins here, so that the user can choose another image
@@ -231,7 +234,7 @@ int Main_Program(int argc, char **argv)
 	Printer_UnInit();
 	IoMem_UnInit();
 	NVRAM_Save();
-	// GemDOS_UnInitDrives joins here
+	GemDOS_UnInitDrives();
 	// IDE_UnInit joins here
 	Joy_UnInit();
 	if (Sound_IsRecording())

@@ -26,6 +26,7 @@
 #include "log.h"
 #include "io/mfp.h"
 #include "io/midi.h"
+#include "storage/gemdos.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ void CaptureComponents(const char *file, bool save)
 	}
 	STMemory_MemorySnapShot_Capture(save);
 	Cycles_MemorySnapShot_Capture(save);
-	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
+	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture(save) join here with the storage
+	GemDOS_MemorySnapShot_Capture(save);
 	ACIA_Snapshot(save);
 	IKBD_Snapshot(save);
 	MIDI_Snapshot(save);

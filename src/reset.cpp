@@ -16,6 +16,7 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "io/nvram.h"
+#include "storage/gemdos.h"
 
 int Reset_ColdBoot()
 {
@@ -36,8 +37,9 @@ int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
 	MFP_Reset();
-	// Video_Reset, VDI_Reset and GemDOS_Reset join here
+	// Video_Reset and VDI_Reset join here
 	NVRAM_Reset();
+	GemDOS_Reset();
 	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
 	// Floppy_Reset joins here (both kinds of reset)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon

@@ -13,6 +13,9 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "tos.h"
+#include "storage/gemdos.h"
+
+uint32_t ConnectedDriveMask = 0;
 
 namespace {
 
@@ -302,11 +305,13 @@ void STMemory_SetupSystemVars()
 	// until then drive A.
 	STMemory_WriteWord(0x446, 0);
 
-	// 10. Connected drives: the bits of the GEMDOS host drives are set here,
-	// and the result handed to the GEMDOS layer as its connected-drive mask,
-	// when the GEMDOS layer exists.
-	const uint32_t drive_bits = STMemory_ReadLong(0x4C2);
-	STMemory_WriteLong(0x4C2, drive_bits);
+	// 10. Connected drives: one bit per GEMDOS host drive, which TOS gets
+	// at its initialisation (Glue_OpSysInit).
+	ConnectedDriveMask = STMemory_ReadLong(0x4C2);
+	if (GemdosDrives)
+		for (const auto &drive : *GemdosDrives)
+			if (drive)
+				ConnectedDriveMask |= 1u << drive->drive_number;
 }
 
 uint32_t debug_peek_byte(uint32_t address) { return STMemory_ReadByte(address); }

@@ -25,7 +25,10 @@ bool STMemory_IsBusErrorRegion(uint32_t address);
 // still copied).
 bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t length, const char *name);
 
-// Snapshot and TOS start-up
+// Snapshot and TOS start-up. The connected-drives mask: the drive bits
+// ($4C2) of the last set-up with one bit per GEMDOS host drive; TOS takes
+// it over at its initialisation.
+extern uint32_t ConnectedDriveMask;
 void STMemory_MemorySnapShot_Capture(bool save);
 void STMemory_SetupSystemVars();
 

@@ -25,6 +25,7 @@ uint32_t TosImageSize;
 bool TosImageIsEmuTos;
 bool TosImageIsRamTos;
 bool TosImageLoaded;
+int DriveCount = 2;
 
 namespace {
 
@@ -592,21 +593,18 @@ int TOS_LoadImage()
 
 void TOS_MemorySnapShot_Capture(bool save)
 {
-	// The GEMDOS connected-drive mask and the storage layer's drive count
-	// (initially 2) join here with the storage layer; until then the block
-	// carries those values and a restore passes over them.
 	if (save) {
 		MemorySnapShot_PutU16(TosImageVersion);
 		MemorySnapShot_PutU32(TosImageAddress);
 		MemorySnapShot_PutU32(TosImageSize);
-		MemorySnapShot_PutU32(0);
-		MemorySnapShot_PutU32(2);
+		MemorySnapShot_PutU32(ConnectedDriveMask);
+		MemorySnapShot_PutU32(static_cast<uint32_t>(DriveCount));
 	} else {
 		TosImageVersion = MemorySnapShot_GetU16();
 		TosImageAddress = MemorySnapShot_GetU32();
 		TosImageSize = MemorySnapShot_GetU32();
-		MemorySnapShot_GetU32();
-		MemorySnapShot_GetU32();
+		ConnectedDriveMask = MemorySnapShot_GetU32();
+		DriveCount = static_cast<int>(MemorySnapShot_GetU32());
 	}
 }
 

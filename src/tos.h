@@ -14,6 +14,9 @@ extern uint32_t TosImageSize;    // bytes of the image, without a RAM TOS header
 extern bool TosImageIsEmuTos;    // the header carries the "ETOS" mark at offset 0x2C
 extern bool TosImageIsRamTos;    // the file is a RAM TOS (starts with 0x46FC2700)
 extern bool TosImageLoaded;      // the last load succeeded
+// Drives the emulator knows of: A: and B:, then what the hard-disk
+// partitions and the GEMDOS host drives add (kept in snapshots)
+extern int DriveCount;
 // Whether `pc` lies in the loaded image, its start and end address included:
 // bus errors raised by the ROM's own hardware probes are not reported.
 inline bool TOS_ImageHolds(uint32_t pc)

@@ -293,12 +293,13 @@ TEST_F(GlueMachine, HooksInTheCartridgeGoOnAfterThemselves)
 		EXPECT_EQ(STMemory_ReadLong(0x4C2), 0x0000000Cu);
 		EXPECT_EQ(m68k_areg(7), STACK);
 	}
-	// With no GEMDOS layer to serve it, the call is declined (Z and V clear:
-	// the handler goes on to TOS) whatever flags the caller left.
+	// With no host drive to serve it, the call is declined (N alone of N, Z
+	// and V: the handler goes on to TOS) whatever flags the caller left; C
+	// stays.
 	regflags.nzvc = CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C;
 	Start(GEMDOS_HANDLER);
 	Step();
-	EXPECT_EQ(regflags.nzvc, CCR_NZVC_C);
+	EXPECT_EQ(regflags.nzvc, CCR_NZVC_N | CCR_NZVC_C);
 }
 
 // The PC loses its top byte under 24-bit addressing and in the top mirror.
