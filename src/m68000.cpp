@@ -184,10 +184,13 @@ void M68000_MemorySnapShot_Capture(bool save)
 		m68k_save_mmu_model();
 		return;
 	}
-	m68k_restore_state();
-	m68k_restore_state_extra();
-	fpu_restore_state();
-	m68k_restore_mmu_model();
+	// A failed restore cold-boots the machine: reading stops at the first
+	// chunk that failed, and a CPU built from a damaged chunk is never started.
+	for (void (*restore)() : {m68k_restore_state, m68k_restore_state_extra, fpu_restore_state, m68k_restore_mmu_model}) {
+		restore();
+		if (MemorySnapShot_HasFailed())
+			return;
+	}
 	m68k_restore_finish();
 	m68k_areg(7) = regs.s ? regs.isp : regs.usp;
 }

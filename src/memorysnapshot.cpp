@@ -24,6 +24,7 @@
 #include "io/blitter.h"
 #include "io/ikbd.h"
 #include "log.h"
+#include "m68000.h"
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/gemdos.h"
@@ -159,7 +160,7 @@ void CaptureComponents(const char *file, bool save)
 	IKBD_Snapshot(save);
 	MIDI_Snapshot(save);
 	CycInt_MemorySnapShot_Capture(save);
-	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
+	M68000_MemorySnapShot_Capture(save);
 	MFP_Snapshot(save);
 	PSG_MemorySnapShot_Capture(save);
 	Sound_MemorySnapShot_Capture(save);

@@ -14,6 +14,8 @@
 #include "cycles.h"
 #include "log.h"
 #include "m68000.h"
+#include "memory.h"
+#include "cpu/cpuconfig.h"
 #include "memorysnapshot.h"
 #include "support/testdata.h"
 
@@ -421,6 +423,10 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	const std::string path = TestData_ScratchDir("cycint_roundtrip") + "/state.sav";
 	FILE *saved_log = LogFile;
 	LogFile = nullptr;
+	const CpuConfig saved_cpu = current_cpu_config;
+	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000(); // the snapshot carries the CPU
+	Memory_Init(); // and the restored CPU reads its pipeline from memory
+	Memory_InitMap(0x80000, 0, 0xE00000);
 	StartDevices();
 	MemorySnapShot_SaveFile(path.c_str(), false);
 
@@ -440,6 +446,7 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	RunUntil(saved_at + 20000, 1);
 	EXPECT_EQ(fired, expected);
 	LogFile = saved_log;
+	current_cpu_config = pending_cpu_config = saved_cpu;
 }
 
 TEST_F(CycIntTest, SnapshotBlockIsLittleEndianFieldByField)

@@ -309,18 +309,6 @@ TEST_F(M68000Test, ResetKeepsBreakAndModeChangeRequests)
 	}
 }
 
-TEST_F(M68000Test, SnapshotRestoreLoadsTheActiveStackPointer)
-{
-	for (bool supervisor : {true, false}) {
-		regs.s = supervisor;
-		regs.isp = 0x8000;
-		regs.usp = 0x4000;
-		m68k_areg(7) = 0;
-		M68000_MemorySnapShot_Capture(false);
-		EXPECT_EQ(m68k_areg(7), supervisor ? 0x8000u : 0x4000u);
-	}
-}
-
 TEST(M68000Pairing, TableHoldsTheOverlappingPairs)
 {
 	M68000_Init();

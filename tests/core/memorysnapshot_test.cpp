@@ -19,6 +19,7 @@
 #include "cycint.h"
 #include "cycles.h"
 #include "log.h"
+#include "cpu/cpuconfig.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
@@ -59,6 +60,9 @@ protected:
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
 		GlobalCpuClock = 0;
+		// The snapshot carries the CPU: the default ST's.
+		saved_cpu = current_cpu_config;
+		current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
 		snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
@@ -68,6 +72,7 @@ protected:
 	{
 		TextLogLevel = saved_level;
 		Config.Rom = saved_tos;
+		current_cpu_config = pending_cpu_config = saved_cpu;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
 	}
@@ -77,6 +82,7 @@ protected:
 	FileCapture log{LogFile};
 	int saved_level = 0;
 	ConfigRom saved_tos{};
+	CpuConfig saved_cpu{};
 };
 
 TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)

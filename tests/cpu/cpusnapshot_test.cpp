@@ -1,0 +1,209 @@
+// The CPU's chunks in a snapshot stream: a round trip gives back the
+// registers and the accuracy mode, every model's layout keeps what follows
+// it in step, and a restored CPU is runnable (pipeline, stack pointer, STOP).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "log.h"
+#include "m68000.h"
+#include "memory.h"
+#include "memorysnapshot.h"
+#include "stmemory.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "support/capture.h"
+#include "support/testdata.h"
+
+namespace {
+
+constexpr uint32_t MARKER = 0x600DF00D;
+
+class CpuSnapshotTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_regs = regs;
+		saved_pending = pending_cpu_config;
+		saved_current = current_cpu_config;
+		Memory_Init();
+		Memory_InitMap(0x80000, 0, 0xE00000);
+		pending_cpu_config = current_cpu_config = cpu_config_cycle_exact_68000();
+		path = TestData_ScratchDir("cpu_snapshot") + "/cpu.sav";
+	}
+	void TearDown() override
+	{
+		MemorySnapShot_CloseFile();
+		regs = saved_regs;
+		pending_cpu_config = saved_pending;
+		current_cpu_config = saved_current;
+	}
+	// Writes the CPU chunks (or only the CPU chunk) and a marker after them.
+	void Save(bool whole)
+	{
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+		if (whole)
+			M68000_MemorySnapShot_Capture(true);
+		else
+			m68k_save_state();
+		MemorySnapShot_PutU32(MARKER);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+	}
+	// Reads them back; the marker shows the reader took exactly what was written.
+	void Restore(bool whole)
+	{
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+		if (whole)
+			M68000_MemorySnapShot_Capture(false);
+		else
+			m68k_restore_state();
+		EXPECT_EQ(MemorySnapShot_GetU32(), MARKER);
+		EXPECT_FALSE(MemorySnapShot_HasFailed());
+		MemorySnapShot_CloseFile();
+	}
+
+	std::string path;
+	CpuRegFile saved_regs{};
+	CpuConfig saved_pending{}, saved_current{};
+};
+
+TEST_F(CpuSnapshotTest, RoundTripGivesBackTheRunnableCpu)
+{
+	// A short program in RAM at 0x1000: the restored pipeline holds its
+	// first two words.
+	STMemory_WriteWord(0x1000, 0x4E71);
+	STMemory_WriteWord(0x1002, 0x4E75);
+	struct {
+		bool supervisor, stopped;
+	} cases[] = {{true, false}, {false, true}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.supervisor ? "supervisor" : "user, stopped");
+		for (int i = 0; i < 15; i++)
+			regs.regs[i] = 0x01010101u * static_cast<uint32_t>(i + 1);
+		regs.s = c.supervisor;
+		regs.isp = 0x8000;
+		regs.usp = 0x4000;
+		regs.regs[15] = c.supervisor ? 0x7FF0 : 0x3FF0; // the active stack pointer
+		regs.imask = 3;
+		regflags.nzvc = CCR_NZVC_Z | CCR_NZVC_C;
+		regs.pc = 0x1000;
+		regs.stopped = c.stopped;
+		regs.chip_latch = 0xCAFE;
+		Save(true);
+
+		const uint32_t expected_a7 = regs.regs[15];
+		const CpuRegFile before = regs;
+		regs = CpuRegFile{};
+		regs.cycleunit = before.cycleunit;
+		Restore(true);
+		for (int i = 0; i < 15; i++)
+			EXPECT_EQ(regs.regs[i], before.regs[i]) << "register " << i;
+		EXPECT_EQ(regs.regs[15], expected_a7);
+		EXPECT_EQ(c.supervisor ? regs.usp : regs.isp, c.supervisor ? 0x4000u : 0x8000u);
+		EXPECT_EQ(m68k_getpc(), 0x1000u);
+		EXPECT_EQ(regs.ir, 0x4E71);
+		EXPECT_EQ(regs.irc, 0x4E75);
+		EXPECT_EQ(regs.imask, 3);
+		EXPECT_EQ(regs.s, c.supervisor ? 1 : 0);
+		EXPECT_EQ(regflags.nzvc & (CCR_NZVC_Z | CCR_NZVC_C), CCR_NZVC_Z | CCR_NZVC_C);
+		EXPECT_EQ(regs.chip_latch, 0xCAFEu);
+		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_STOP) != 0, c.stopped);
+		EXPECT_EQ(current_cpu_config.cpu_model, 68000u);
+		EXPECT_TRUE(current_cpu_config.cycle_exact);
+	}
+}
+
+TEST_F(CpuSnapshotTest, SpeedTravelsThroughTheClockWordOrTheModeChunk)
+{
+	for (int32_t speed : {0, -1, 1024}) {
+		SCOPED_TRACE(speed);
+		pending_cpu_config.speed = current_cpu_config.speed = speed;
+		regs.pc = 0x1000;
+		Save(true);
+		pending_cpu_config.speed = current_cpu_config.speed = 77;
+		Restore(true);
+		EXPECT_EQ(pending_cpu_config.speed, speed);
+		EXPECT_EQ(current_cpu_config.speed, speed);
+	}
+}
+
+// Each model stores its own registers and cache layout; the reader must
+// take as many bytes as the writer gave, or everything after is misread.
+TEST_F(CpuSnapshotTest, EveryModelsLayoutKeepsTheStreamInStep)
+{
+	for (uint32_t model : {68000u, 68010u, 68020u, 68030u, 68040u, 68060u}) {
+		SCOPED_TRACE(model);
+		current_cpu_config.cpu_model = pending_cpu_config.cpu_model = model;
+		regs.vbr = model >= 68010 ? 0x400u : 0;
+		regs.cacr = model >= 68020 ? 0x1u : 0;
+		regs.pcr = model >= 68060 ? 0x04300000u : 0;
+		Save(false);
+		regs.vbr = regs.cacr = regs.pcr = 0;
+		current_cpu_config.cpu_model = pending_cpu_config.cpu_model = 68000;
+		Restore(false);
+		EXPECT_EQ(current_cpu_config.cpu_model, model);
+		EXPECT_EQ(regs.vbr, model >= 68010 ? 0x400u : 0);
+		EXPECT_EQ(regs.cacr, model >= 68020 ? 0x1u : 0);
+		EXPECT_EQ(regs.pcr, model >= 68060 ? 0x04300000u : 0);
+	}
+}
+
+TEST_F(CpuSnapshotTest, RestoreLogNamesTheModel)
+{
+	std::string logged;
+	{
+		FileCapture log{stderr};
+		current_cpu_config.cpu_model = 68030;
+		current_cpu_config.address_24bit = 1;
+		regs.pc = 0x00E00030;
+		Save(false);
+		Restore(false);
+		logged = log.Take();
+	}
+	EXPECT_NE(logged.find("CPU: 68EC030, PC=00E00030"), std::string::npos) << logged;
+}
+
+TEST_F(CpuSnapshotTest, UnknownModelFailsTheRestoreAndLeavesTheCpu)
+{
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	MemorySnapShot_PutU32(68070);
+	for (int i = 0; i < 40; i++)
+		MemorySnapShot_PutU32(0x11111111);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	regs.regs[0] = 0x1234;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	M68000_MemorySnapShot_Capture(false);
+	EXPECT_TRUE(MemorySnapShot_HasFailed());
+	MemorySnapShot_CloseFile();
+	EXPECT_EQ(regs.regs[0], 0x1234u);
+	EXPECT_EQ(current_cpu_config.cpu_model, 68000u);
+}
+
+TEST_F(CpuSnapshotTest, FpuRegistersSurviveTheExtendedForm)
+{
+	const double values[8] = {0.0, 1.0, -2.5, 3.141592653589793, 1e-300, -1e300, 65536.0, -0.0};
+	for (int i = 0; i < 8; i++)
+		regs.fpu.fp_regs[i] = values[i];
+	regs.fpu.fpcr = 0x30;
+	regs.fpu.busy = 1;
+	regs.fpu.pending_state = 2;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	fpu_save_state();
+	MemorySnapShot_PutU32(MARKER);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	regs.fpu = FpuState{};
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	fpu_restore_state();
+	EXPECT_EQ(MemorySnapShot_GetU32(), MARKER);
+	MemorySnapShot_CloseFile();
+	for (int i = 0; i < 8; i++)
+		EXPECT_EQ(regs.fpu.fp_regs[i], values[i]) << i;
+	EXPECT_TRUE(std::signbit(regs.fpu.fp_regs[7]));
+	EXPECT_EQ(regs.fpu.fpcr, 0x30u);
+	EXPECT_EQ(regs.fpu.busy, 1u);
+	EXPECT_EQ(regs.fpu.pending_state, 2u);
+}
+
+} // namespace
