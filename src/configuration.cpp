@@ -4,6 +4,7 @@
 // one key table per section.
 #include "configuration.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -18,6 +19,7 @@
 #include "io/keymap.h"
 #include "log.h"
 #include "m68000.h"
+#include "memorysnapshot.h"
 #include "main.h"
 #include "paths.h"
 #include "sound/audio.h"
@@ -1020,10 +1022,127 @@ void Configuration_SaveFile(const char *path)
 	}
 }
 
+namespace {
+
+// The machine-defining fields of a snapshot, as raw little-endian values in
+// one fixed order: a text field is its whole 260-byte buffer, a flag one
+// byte, a number four bytes.
+class ConfigBlock {
+public:
+	explicit ConfigBlock(bool save) : save_(save) {}
+	void Text(char (&field)[FILE_PATH_MAX])
+	{
+		char buffer[FILE_PATH_MAX] = {};
+		if (save_)
+			memcpy(buffer, field, sizeof buffer);
+		MemorySnapShot_Transfer(buffer, sizeof buffer);
+		// A name without its end inside the buffer is refused, never used cut.
+		if (!save_ && memchr(buffer, 0, sizeof buffer) == nullptr)
+			valid_ = false;
+		if (!save_)
+			texts_.push_back({field, std::string(buffer, strnlen(buffer, sizeof buffer))});
+	}
+	void Flag(bool &field)
+	{
+		uint8_t value = field ? 1 : 0;
+		MemorySnapShot_Transfer(&value, 1);
+		if (!save_)
+			flags_.push_back({&field, value != 0});
+	}
+	// A number, taken only within [low, high].
+	void Number(int &field, int low, int high)
+	{
+		uint8_t bytes[4];
+		MemorySnapShot_StoreLE(bytes, static_cast<uint32_t>(field), 4);
+		MemorySnapShot_Transfer(bytes, 4);
+		if (save_)
+			return;
+		const int value = static_cast<int>(static_cast<uint32_t>(MemorySnapShot_LoadLE(bytes, 4)));
+		if (value < low || value > high)
+			valid_ = false;
+		numbers_.push_back({&field, value});
+	}
+	void OneOf(int &field, std::initializer_list<int> allowed)
+	{
+		const int before = static_cast<int>(numbers_.size());
+		Number(field, INT_MIN, INT_MAX);
+		if (save_ || static_cast<int>(numbers_.size()) == before)
+			return;
+		const int value = numbers_.back().second;
+		if (std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+			valid_ = false;
+	}
+	// Puts the restored values in place, all of them or, when one of them
+	// is not a value the emulator can run with, none.
+	bool Commit()
+	{
+		if (save_ || !valid_ || MemorySnapShot_HasFailed())
+			return false;
+		for (auto &[field, text] : texts_)
+			snprintf(field, FILE_PATH_MAX, "%s", text.c_str());
+		for (auto &[field, value] : flags_)
+			*field = value;
+		for (auto &[field, value] : numbers_)
+			*field = value;
+		return true;
+	}
+	bool Valid() const { return valid_; }
+
+private:
+	bool save_;
+	bool valid_ = true;
+	std::vector<std::pair<char *, std::string>> texts_;
+	std::vector<std::pair<bool *, bool>> flags_;
+	std::vector<std::pair<int *, int>> numbers_;
+};
+
+} // namespace
+
 void Configuration_MemorySnapShot_Capture(bool save)
 {
-	// The configuration block of a memory snapshot (the machine-defining
-	// fields and OldRealTimeClock) joins here when the snapshot file exists,
-	// followed on restore by Configuration_ApplySettings(true).
-	(void)save;
+	ConfigBlock b(save);
+	ConfigParams &c = Config;
+	b.Text(c.Rom.szTosImageFileName);
+	b.Text(c.Rom.szCartridgeImageFileName);
+	b.Number(c.Memory.nMemorySize, 0, 14);
+	b.Number(c.Memory.nTTRamSize, 0, 256);
+	b.Text(c.DiskImage.szDiskAFileName);
+	b.Text(c.DiskImage.szDiskAZipPath);
+	b.Flag(c.DiskImage.EnableDriveA);
+	b.Number(c.DiskImage.DriveA_NumberOfHeads, 1, 2);
+	b.Text(c.DiskImage.szDiskBFileName);
+	b.Text(c.DiskImage.szDiskBZipPath);
+	b.Flag(c.DiskImage.EnableDriveB);
+	b.Number(c.DiskImage.DriveB_NumberOfHeads, 1, 2);
+	b.Flag(c.HardDisk.bUseHardDiskDirectory);
+	b.Text(c.HardDisk.szHardDiskDirectory[0]);
+	for (ConfigDiskDevice &device : c.Acsi) {
+		b.Flag(device.bUseDevice);
+		b.Text(device.sDeviceFile);
+	}
+	b.Number(c.Screen.nMonitorType, MONITOR_TYPE_MONO, MONITOR_TYPE_TV);
+	b.Flag(c.Screen.bUseExtVdiResolutions);
+	b.Number(c.Screen.nVdiWidth, 0, 4096);
+	b.Number(c.Screen.nVdiHeight, 0, 4096);
+	b.Number(c.Screen.nVdiColors, 0, 2);
+	b.Number(c.System.nCpuLevel, 0, 5);
+	b.OneOf(c.System.nCpuFreq, {8, 16, 32});
+	b.Flag(c.System.bCompatibleCpu);
+	b.Number(c.System.nModelType, MACHINE_ST, MACHINE_FALCON);
+	b.Flag(c.System.bBlitter);
+	b.Number(c.System.nDSPType, DSP_TYPE_NONE, DSP_TYPE_EMU);
+	b.Flag(OldRealTimeClock);
+	b.Flag(c.System.bPatchTimerD);
+	b.Flag(c.System.bAddressSpace24);
+	b.Flag(c.System.bCycleExactCpu);
+	b.OneOf(c.System.n_FPUType, {FPU_NONE, FPU_68881, FPU_68882, FPU_CPU});
+	b.Flag(c.System.bFpuCompatFlag);
+	b.Flag(c.System.bMMU);
+	b.Flag(c.DiskImage.FastFloppy);
+	if (save)
+		return;
+	if (!b.Valid())
+		MemorySnapShot_MarkFailed();
+	if (b.Commit())
+		Configuration_ApplySettings(true);
 }

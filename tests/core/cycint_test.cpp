@@ -11,6 +11,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "configuration.h"
 #include "cycles.h"
 #include "log.h"
 #include "m68000.h"
@@ -424,6 +425,8 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	FILE *saved_log = LogFile;
 	LogFile = nullptr;
 	const CpuConfig saved_cpu = current_cpu_config;
+	const ConfigParams saved_config = Config;
+	Configuration_SetDefaults(); // the snapshot carries the machine's configuration
 	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000(); // the snapshot carries the CPU
 	Memory_Init(); // and the restored CPU reads its pipeline from memory
 	Memory_InitMap(0x80000, 0, 0xE00000);
@@ -447,6 +450,7 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	EXPECT_EQ(fired, expected);
 	LogFile = saved_log;
 	current_cpu_config = pending_cpu_config = saved_cpu;
+	Config = saved_config;
 }
 
 TEST_F(CycIntTest, SnapshotBlockIsLittleEndianFieldByField)

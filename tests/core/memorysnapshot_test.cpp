@@ -62,6 +62,8 @@ protected:
 		GlobalCpuClock = 0;
 		// The snapshot carries the CPU: the default ST's.
 		saved_cpu = current_cpu_config;
+		saved_config = Config;
+		Configuration_SetDefaults();
 		current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
@@ -73,6 +75,7 @@ protected:
 		TextLogLevel = saved_level;
 		Config.Rom = saved_tos;
 		current_cpu_config = pending_cpu_config = saved_cpu;
+		Config = saved_config;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
 	}
@@ -83,6 +86,7 @@ protected:
 	int saved_level = 0;
 	ConfigRom saved_tos{};
 	CpuConfig saved_cpu{};
+	ConfigParams saved_config{};
 };
 
 TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)
@@ -178,6 +182,49 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 		if (row.blocks_read >= 0) {
 			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
 		}
+	}
+}
+
+// The configuration block leads the stream: a value the emulator cannot run
+// with fails the restore and leaves the configuration as it was.
+TEST_F(MemorySnapShotTest, ConfigurationBlockWithImpossibleValuesIsRefused)
+{
+	const std::string path = TestData_ScratchDir("snapshot_config") + "/state.sav";
+	Config.System.nModelType = MACHINE_STE;
+	Config.System.nCpuLevel = 0;
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	const std::vector<uint8_t> good = TestGz_Read(path);
+	TakeLog();
+	// Header 7, two names 2 x 260, two sizes, two floppy drives (2 x 525),
+	// the hard-disk flag and folder (261), eight ACSI devices (8 x 261), then
+	// the monitor, VDI flag and three VDI numbers (17).
+	constexpr size_t CPU_LEVEL = 7 + 520 + 8 + 1050 + 261 + 2088 + 17;
+	constexpr size_t MODEL = CPU_LEVEL + 4 + 4 + 1;
+	ASSERT_GT(good.size(), MODEL + 4);
+	ASSERT_EQ(good[MODEL], MACHINE_STE);
+
+	struct Row {
+		const char *name;
+		size_t offset;
+		std::vector<uint8_t> bytes;
+	} rows[] = {
+		{"machine type 9", MODEL, {9, 0, 0, 0}},
+		{"machine type -1", MODEL, {0xFF, 0xFF, 0xFF, 0xFF}},
+		{"CPU level 9", CPU_LEVEL, {9, 0, 0, 0}},
+		{"TOS name without its end", 7, std::vector<uint8_t>(260, 'A')},
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<uint8_t> bad = good;
+		std::copy(row.bytes.begin(), row.bytes.end(), bad.begin() + static_cast<long>(row.offset));
+		ASSERT_TRUE(TestGz_Write(path, bad));
+		Config.System.nModelType = MACHINE_ST;
+		const std::string tos = Config.Rom.szTosImageFileName;
+		MemorySnapShot_RestoreFile(path.c_str(), false);
+		EXPECT_EQ(TakeLog(), "Full memory state restore failed!\nPlease reboot emulation.\n");
+		EXPECT_EQ(Config.System.nModelType, MACHINE_ST);
+		EXPECT_EQ(Config.System.nCpuLevel, 0);
+		EXPECT_EQ(Config.Rom.szTosImageFileName, tos);
 	}
 }
 
