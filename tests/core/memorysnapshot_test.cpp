@@ -19,6 +19,7 @@
 #include "cycint.h"
 #include "cycles.h"
 #include "log.h"
+#include "main.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
@@ -48,6 +49,7 @@ std::vector<std::string> FolderEntries(const std::string &dir)
 }
 
 const std::vector<uint8_t> Header = { 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01 };
+constexpr size_t SchedulerBlockSize = 17 * 13 + 20;
 
 // Collects what the snapshot code tells the user (log and alerts).
 class MemorySnapShotTest : public ::testing::Test {
@@ -58,6 +60,7 @@ protected:
 		TextLogLevel = LOG_INFO; // the messages of the restore, not the TOS loader's debug lines
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
+		Main_StartFrameStandIn(); // a running machine always has its frame event
 		GlobalCpuClock = 0;
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
@@ -162,16 +165,30 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 			  WriteRaw(path, std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2));
 		  }, -1 },
 		{ "stream cut inside the counters", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.begin() + 20))); }, 0 },
+		{ "RAM size no machine holds: the blocks after it are not read", [&] {
+			  std::vector<uint8_t> b = good;
+			  b[7 + 18 + 3] = 0x7F; // the ST RAM size after the header and the TOS block
+			  ASSERT_TRUE(TestGz_Write(path, b));
+		  }, 0 },
+		{ "scheduler without its frame event", [&] {
+			  std::vector<uint8_t> b = good;
+			  b[b.size() - 4 - 4 - SchedulerBlockSize + CYCINT_ID_VIDEO_VBL * 13] = 0;
+			  ASSERT_TRUE(TestGz_Write(path, b));
+		  }, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		row.write();
 		GlobalCpuClock = 1;
+		CycInt_Clear(); // no event: only the cold boot after the failure gives one
 		MemorySnapShot_RestoreFile(path.c_str(), true);
 		EXPECT_EQ(TakeLog(), "Full memory state restore failed!\nPlease reboot emulation.\n");
 		if (row.blocks_read >= 0) {
 			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
 		}
+		// The machine was cold-booted: its first frame has just begun.
+		EXPECT_EQ(CycInt_GetActiveId(), CYCINT_ID_VIDEO_VBL);
+		EXPECT_EQ(pending_count, int64_t{313 * 512} * CYCINT_UNITS_PER_CPU_CYCLE);
 	}
 }
 
