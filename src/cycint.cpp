@@ -34,6 +34,9 @@ constexpr int64_t CYCINT_COUNT_LIMIT = int64_t{1} << 52;
 // more than an instruction (or a blitter word) late: a pending count below
 // this, over 100000 cycles overdue, was never saved.
 constexpr int64_t CYCINT_OVERDUE_LIMIT = -(int64_t{1} << 30);
+// The longest frame (313 lines of 512 cycles of an 8 MHz CPU) at 32 MHz,
+// twice over: a restored frame event further away was never saved.
+constexpr int64_t CYCINT_FRAME_LIMIT = 2 * int64_t{313 * 512} * 4 * CYCINT_UNITS_PER_CPU_CYCLE;
 
 // Device handlers by CycIntHandlerId; the order is stored in snapshots.
 CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
@@ -201,8 +204,8 @@ void SaveBlock()
 // Reads the block whole and takes it over only when every value is one a
 // save could have written: a short block, an active byte other than 0 or 1,
 // a handler id outside the table, a count beyond any device's reach, no
-// frame event (a running machine always has one, and without it nothing
-// ever paces the machine or polls the host), or a pending count above the
+// frame event due within a frame (a running machine always has one, and
+// without it nothing ever paces the machine or polls the host), or a pending count above the
 // selected slot's (time since the last update step is never negative) or far
 // overdue leave the scheduler as it was and fail the restore.
 void RestoreBlock()
@@ -228,7 +231,9 @@ void RestoreBlock()
 	const int64_t saved_cycle_over = static_cast<int64_t>(MemorySnapShot_LoadLE(p, 8));
 	const int64_t saved_pending_count = static_cast<int64_t>(MemorySnapShot_LoadLE(p + 8, 8));
 	const uint64_t pending_id = MemorySnapShot_LoadLE(p + 16, 4);
-	valid = valid && slots[CYCINT_ID_VIDEO_VBL].active && pending_id < CYCINT_ID_COUNT
+	const CycIntSlot &frame = slots[CYCINT_ID_VIDEO_VBL];
+	valid = valid && frame.active && frame.handler == CycIntHandlerTable[CYCINT_ID_VIDEO_VBL]
+		&& frame.cycles <= CYCINT_FRAME_LIMIT && pending_id < CYCINT_ID_COUNT
 		&& saved_cycle_over >= -CYCINT_COUNT_LIMIT && saved_cycle_over <= CYCINT_COUNT_LIMIT
 		&& saved_pending_count >= CYCINT_OVERDUE_LIMIT
 		&& saved_pending_count <= slots[ChooseNext(slots)].cycles;

@@ -506,6 +506,8 @@ TEST_F(CycIntTest, SnapshotBlockWithImpossibleValuesIsRefused)
 		{ "slot handler id -1", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(0) + 9, 0xFFFFFFFF, 4); }, false },
 		{ "pending handler id 1000", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 16, 1000, 4); }, false },
 		{ "no frame event", [&](std::vector<uint8_t> &b) { b[slot_at(CYCINT_ID_VIDEO_VBL)] = 0; }, false },
+		{ "frame event without its handler", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 9, 0, 4); }, false },
+		{ "frame event beyond a frame", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 1, int64_t{1} << 40, 8); }, false },
 		{ "last update beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, tail, 0x4000000000000000, 8); }, false },
 		{ "active byte 2", [&](std::vector<uint8_t> &b) { b[slot_at(2)] = 2; }, false },
 		{ "count beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(6) + 1, 0x7FFFFFFFFFFFFFFF, 8); }, false },
