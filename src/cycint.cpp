@@ -18,7 +18,7 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 
-int32_t pending_count = 0;
+int64_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
 
 namespace {
@@ -29,9 +29,8 @@ struct CycIntSlot {
 	CycIntHandler handler; // taken from CycIntHandlerTable
 };
 
-// Counts at or above this are never selected, so the selected count always
-// fits pending_count. It is also what a cleared slot holds.
-constexpr int64_t CYCINT_COUNT_UNSELECTABLE = 0x7FFFFFFF;
+// The count a cleared slot holds (and the fallback slot's pending count).
+constexpr int64_t CYCINT_COUNT_CLEARED = 0x7FFFFFFF;
 
 // The largest count a device can ask for is 2^31 - 1 MFP cycles at 32 MHz,
 // below 2^48 units; a restored count beyond this bound was never saved.
@@ -39,7 +38,10 @@ constexpr int64_t CYCINT_COUNT_LIMIT = int64_t{1} << 52;
 // Due events run after every instruction, so the selected event is never
 // more than an instruction (or a blitter word) late: a pending count below
 // this, over 100000 cycles overdue, was never saved.
-constexpr int32_t CYCINT_OVERDUE_LIMIT = -(1 << 30);
+constexpr int64_t CYCINT_OVERDUE_LIMIT = -(int64_t{1} << 30);
+// The longest frame (313 lines of 512 cycles of an 8 MHz CPU) at 32 MHz,
+// twice over: a restored frame event further away was never saved.
+constexpr int64_t CYCINT_FRAME_LIMIT = 2 * int64_t{313 * 512} * 4 * CYCINT_UNITS_PER_CPU_CYCLE;
 
 // Device handlers by CycIntHandlerId; the order is stored in snapshots.
 CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
@@ -64,7 +66,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 
 CycIntSlot Slots[CYCINT_ID_COUNT];
 int active_int = 0;      // id of the selected slot
-int32_t cycle_over = 0;  // pending_count as captured by the last update step
+int64_t cycle_over = 0;  // pending_count as captured by the last update step
 
 /*-----------------------------------------------------------------------*/
 /* Trace */
@@ -110,7 +112,7 @@ void SubtractElapsed()
 			slot.cycles -= sub;
 	}
 	if (Tracing())
-		Trace("int upd video_cyc=%d cycle_over=%d cycle_sub=%" PRId64 "\n",
+		Trace("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
 		      VideoCycles(), cycle_over, sub);
 }
 
@@ -121,11 +123,13 @@ void UpdateStep()
 	SubtractElapsed();
 }
 
-// The earliest active slot among 1-16 whose count is below 2^31 - 1; ties go
-// to the lowest id; 0 when there is none.
+// The earliest active slot among 1-16; ties go to the lowest id; 0 when
+// there is none. Every count a device can ask for at any CPU clock fits
+// pending_count, so no count is held back (a frame of a 16 or 32 MHz
+// machine is above 2^31 units).
 int ChooseNext(const CycIntSlot *slots)
 {
-	int64_t best = CYCINT_COUNT_UNSELECTABLE;
+	int64_t best = INT64_MAX;
 	int chosen = CYCINT_ID_NONE;
 	for (int id = 1; id < CYCINT_ID_COUNT; id++) {
 		if (slots[id].active && slots[id].cycles < best) {
@@ -139,19 +143,19 @@ int ChooseNext(const CycIntSlot *slots)
 void CycInt_SelectNext()
 {
 	if (Tracing())
-		Trace("int set new in video_cyc=%d active_int=%d pending_count=%d\n",
+		Trace("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 	active_int = ChooseNext(Slots);
-	pending_count = static_cast<int32_t>(Slots[active_int].cycles); // low 32 bits
+	pending_count = Slots[active_int].cycles;
 	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
 	if (Tracing())
-		Trace("int set new out video_cyc=%d active_int=%d pending_count=%d\n",
+		Trace("int set new out video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 }
 
 void TraceSlot(const char *what, int id)
 {
-	Trace("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%d\n",
+	Trace("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%" PRId64 "\n",
 	      what, VideoCycles(), id, Slots[id].cycles, pending_count);
 }
 
@@ -164,18 +168,16 @@ void AddWithOffset(int n, int type, int id, int offset)
 	CycInt_SelectNext();
 	if (Tracing())
 		Trace("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
-		      " offset_cyc=%d pending_count=%d\n",
+		      " offset_cyc=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), id, Slots[id].cycles, offset, pending_count);
 }
 
 /*-----------------------------------------------------------------------*/
 /* Snapshot block: per slot active (1 byte), count (8), handler id (4);
- * then cycle_over, pending_count and the pending handler's id (4 each). */
+ * then cycle_over (8), pending_count (8) and the pending handler's id (4). */
 
 constexpr int SLOT_RECORD_SIZE = 1 + 8 + 4;
-constexpr int BLOCK_SIZE = CYCINT_ID_COUNT * SLOT_RECORD_SIZE + 3 * 4;
-
-
+constexpr int BLOCK_SIZE = CYCINT_ID_COUNT * SLOT_RECORD_SIZE + 8 + 8 + 4;
 
 uint32_t HandlerId(CycIntHandler handler)
 {
@@ -198,18 +200,19 @@ void SaveBlock()
 		MemorySnapShot_StoreLE(p + 8, HandlerId(slot.handler), 4);
 		p += 12;
 	}
-	MemorySnapShot_StoreLE(p, static_cast<uint32_t>(cycle_over), 4);
-	MemorySnapShot_StoreLE(p + 4, static_cast<uint32_t>(pending_count), 4);
-	MemorySnapShot_StoreLE(p + 8, HandlerId(pending_handler), 4);
+	MemorySnapShot_StoreLE(p, static_cast<uint64_t>(cycle_over), 8);
+	MemorySnapShot_StoreLE(p + 8, static_cast<uint64_t>(pending_count), 8);
+	MemorySnapShot_StoreLE(p + 16, HandlerId(pending_handler), 4);
 	MemorySnapShot_Transfer(block, BLOCK_SIZE);
 }
 
 // Reads the block whole and takes it over only when every value is one a
 // save could have written: a short block, an active byte other than 0 or 1,
-// a handler id outside the table, a count beyond any device's reach, or a
-// pending count above the selected slot's (time since the last update step
-// is never negative) or far overdue leave the scheduler as it was and fail
-// the restore.
+// a handler id outside the table, a count beyond any device's reach, no
+// frame event due within a frame (a running machine always has one, and
+// without it nothing ever paces the machine or polls the host), or a pending count above the
+// selected slot's (time since the last update step is never negative) or far
+// overdue leave the scheduler as it was and fail the restore.
 void RestoreBlock()
 {
 	uint8_t block[BLOCK_SIZE] = {};
@@ -230,10 +233,14 @@ void RestoreBlock()
 		slot.cycles = cycles;
 		slot.handler = valid ? CycIntHandlerTable[id] : nullptr;
 	}
-	const int32_t saved_cycle_over = static_cast<int32_t>(MemorySnapShot_LoadLE(p, 4));
-	const int32_t saved_pending_count = static_cast<int32_t>(MemorySnapShot_LoadLE(p + 4, 4));
-	const uint64_t pending_id = MemorySnapShot_LoadLE(p + 8, 4);
-	valid = valid && pending_id < CYCINT_ID_COUNT && saved_pending_count >= CYCINT_OVERDUE_LIMIT
+	const int64_t saved_cycle_over = static_cast<int64_t>(MemorySnapShot_LoadLE(p, 8));
+	const int64_t saved_pending_count = static_cast<int64_t>(MemorySnapShot_LoadLE(p + 8, 8));
+	const uint64_t pending_id = MemorySnapShot_LoadLE(p + 16, 4);
+	const CycIntSlot &frame = slots[CYCINT_ID_VIDEO_VBL];
+	valid = valid && frame.active && frame.handler == CycIntHandlerTable[CYCINT_ID_VIDEO_VBL]
+		&& frame.cycles <= CYCINT_FRAME_LIMIT && pending_id < CYCINT_ID_COUNT
+		&& saved_cycle_over >= -CYCINT_COUNT_LIMIT && saved_cycle_over <= CYCINT_COUNT_LIMIT
+		&& saved_pending_count >= CYCINT_OVERDUE_LIMIT
 		&& saved_pending_count <= slots[ChooseNext(slots)].cycles;
 	if (!valid) {
 		MemorySnapShot_MarkFailed();
@@ -261,7 +268,7 @@ void CycInt_Clear()
 	active_int = CYCINT_ID_NONE;
 	cycle_over = 0;
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
-		Slots[id] = { false, CYCINT_COUNT_UNSELECTABLE, CycIntHandlerTable[id] };
+		Slots[id] = { false, CYCINT_COUNT_CLEARED, CycIntHandlerTable[id] };
 }
 
 void CycInt_Acknowledge()
@@ -270,7 +277,7 @@ void CycInt_Acknowledge()
 	Slots[active_int].active = false;
 	CycInt_SelectNext();
 	if (Tracing())
-		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%d\n",
+		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, static_cast<int32_t>(Slots[active_int].cycles),
 		      pending_count);
 }

@@ -43,13 +43,14 @@ enum CycIntHandlerId : int {
 using CycIntHandler = void (*)();
 
 // State the run loop reads on every instruction
-extern int32_t pending_count;          // units left until the selected event
+// pending_count is 64 bits wide: a frame at 32 MHz is over 6 x 10^9 units.
+extern int64_t pending_count;          // units left until the selected event
 extern CycIntHandler pending_handler;  // handler of the selected event; null for the fallback slot
 
 // Charging time and running due events, as the run loops do per instruction:
 // one subtraction and one comparison while no event is due. Each handler
 // acknowledges its event, which selects the next one.
-inline void CycInt_ChargeCpuCycles(int cycles) { pending_count -= cycles * CYCINT_UNITS_PER_CPU_CYCLE; }
+inline void CycInt_ChargeCpuCycles(int cycles) { pending_count -= int64_t{cycles} * CYCINT_UNITS_PER_CPU_CYCLE; }
 inline void CycInt_RunDueEvents()
 {
 	while (pending_count <= 0 && pending_handler)

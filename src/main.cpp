@@ -390,8 +390,12 @@ void Main_PollHostEvents()
 
 		switch (event.type) {
 		case HostEventType::KeyDown:
-			if (event.key == HOSTKEY_Q && (event.modifiers & HOSTMOD_LALT))
+			if (event.key == HOSTKEY_Q && (event.modifiers & HOSTMOD_LALT)) {
+				// The CPU loop stops at its next instruction boundary, whichever
+				// periodic event pumped the host.
 				QuitRequested = true;
+				M68000_SetSpecial(SPCFLAG_BRK);
+			}
 			Main_KeyEvent(event, true);
 			break;
 		case HostEventType::KeyUp:

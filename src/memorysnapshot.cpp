@@ -139,27 +139,49 @@ bool OpenForRestoring(const char *file)
 	return true;
 }
 
+// The memory map, I/O tables and ROM built for the configuration, and the
+// machine cold-booted on them.
+void RebuildMachine()
+{
+	IoMem_UnInit();
+	IoMem_Init();
+	Reset_ColdBoot();
+}
+
+// A restore stops at the first block that failed: the blocks after it would
+// be read out of step.
+bool RestoreStopped(bool save)
+{
+	return !save && Failed;
+}
+
 // Every component's block, in the one order saving and restoring share.
 void CaptureComponents(const char *file, bool save)
 {
 	(void)file; // DebugUI_SnapshotBreakpoints(file, save) below will use it
 	Configuration_MemorySnapShot_Capture(save);
 	TOS_MemorySnapShot_Capture(save);
+	if (RestoreStopped(save))
+		return;
 	if (!save) {
 		// The memory map, I/O tables and ROM must fit the restored
 		// configuration before the machine state is read over them.
-		IoMem_UnInit();
-		IoMem_Init();
-		Reset_ColdBoot();
+		RebuildMachine();
 	}
 	STMemory_MemorySnapShot_Capture(save);
+	if (RestoreStopped(save))
+		return;
 	Cycles_MemorySnapShot_Capture(save);
+	if (RestoreStopped(save))
+		return;
 	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture(save) join here with the storage
 	GemDOS_MemorySnapShot_Capture(save);
 	ACIA_Snapshot(save);
 	IKBD_Snapshot(save);
 	MIDI_Snapshot(save);
 	CycInt_MemorySnapShot_Capture(save);
+	if (RestoreStopped(save))
+		return;
 	M68000_MemorySnapShot_Capture(save);
 	MFP_Snapshot(save);
 	PSG_MemorySnapShot_Capture(save);
@@ -282,18 +304,23 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_ERROR, "Unable to restore memory state from file: %s", file);
 		return;
 	}
+	const ConfigParams kept_config = Config;
 	CaptureComponents(file, false);
-	const bool earlier_failure = Failed;
-	uint8_t marker[4] = {};
-	if (MemorySnapShot_Transfer(marker, sizeof(marker)) && !earlier_failure
-	    && MemorySnapShot_LoadLE(marker, 4) != END_MARKER)
-		Failed = true;
+	if (!Failed) {
+		uint8_t marker[4] = {};
+		if (MemorySnapShot_Transfer(marker, sizeof(marker)) && MemorySnapShot_LoadLE(marker, 4) != END_MARKER)
+			Failed = true;
+	}
 	MemorySnapShot_CloseFile();
 	Cartridge_InstallHooks();
 	// Statusbar_UpdateInfo() joins here when the status bar exists
-	if (Failed)
+	if (Failed) {
 		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");
-	else if (confirm)
+		// Part of the machine may hold the damaged state: it starts afresh
+		// with the configuration it had before the restore.
+		Config = kept_config;
+		RebuildMachine();
+	} else if (confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
 	else
 		Log_Print(LOG_INFO, "Memory state file restored: %s", file);

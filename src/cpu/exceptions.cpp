@@ -175,17 +175,6 @@ uint32_t ReportedPc(int n)
 	}
 }
 
-// A fault while a group-0 frame is stacked: the CPU halts. Processing ends
-// here; the marker is cleared so that the CPU can take group-0 faults again
-// after the halt dialog's reset or the debugger.
-void DoubleFault(int n)
-{
-	exception_stacking = 0;
-	core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", n, m68k_getpc());
-	if (m68k_halt_hook)
-		m68k_halt_hook(); // the halt dialog (DlgHalt_Show) sets this hook
-}
-
 // An address error raised by exception processing itself: an odd stack
 // pointer or an odd vector.
 void ProcessingAddressError(uint32_t address, bool write, bool not_instruction)
@@ -261,7 +250,7 @@ void ExceptionCe000(int n)
 	uint32_t new_pc;
 	if (IsGroup0(n)) {
 		if ((A7() & 1) || exception_stacking < 0) {
-			DoubleFault(n);
+			m68k_double_fault(n);
 			return;
 		}
 		const AddressErrorRecord &e = AddressErrorInfo;
@@ -281,7 +270,7 @@ void ExceptionCe000(int n)
 		new_pc |= x_get_word(VectorAddress(n) + 2);
 		exception_stacking = 0;
 		if (new_pc & 1) {
-			DoubleFault(n);
+			m68k_double_fault(n);
 			return;
 		}
 	} else {
@@ -362,13 +351,13 @@ void ExceptionGeneral(int n)
 
 	if (model <= 68010 && (A7() & 1)) {
 		if (IsGroup0(n))
-			DoubleFault(n);
+			m68k_double_fault(n);
 		else
 			ProcessingAddressError(A7(), true, true);
 		return;
 	}
 	if (IsGroup0(n) && exception_stacking < 0) {
-		DoubleFault(n);
+		m68k_double_fault(n);
 		return;
 	}
 	if (model == 68000)
@@ -419,7 +408,7 @@ void ExceptionGeneral(int n)
 			const uint32_t new_pc = x_get_long(VectorAddress(n));
 			exception_stacking = 0;
 			if (new_pc & 1)
-				DoubleFault(n);
+				m68k_double_fault(n);
 			else
 				Jump(new_pc, n);
 			return;
@@ -458,7 +447,7 @@ void ExceptionGeneral(int n)
 	exception_stacking = 0;
 	if (new_pc & 1) {
 		if (IsGroup0(n))
-			DoubleFault(n);
+			m68k_double_fault(n);
 		else
 			ProcessingAddressError(new_pc, true, true);
 		return;
@@ -500,7 +489,7 @@ void ExceptionMmu030(int n)
 
 	if (new_pc & 1) {
 		if (IsGroup0(n))
-			DoubleFault(n);
+			m68k_double_fault(n);
 		else
 			ProcessingAddressError(new_pc, false, false);
 		return;
@@ -533,7 +522,7 @@ void ExceptionMmu040(int n)
 			PushWord(regs.sr);
 		}
 		if (new_pc & 1)
-			DoubleFault(n);
+			m68k_double_fault(n);
 		else
 			Jump(new_pc, n);
 		return;
@@ -542,7 +531,7 @@ void ExceptionMmu040(int n)
 		m68k_push_exception_frame(AddressErrorInfo.fault_e3, pc, 0, n, 2);
 		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, AddressErrorInfo.fault_e3, pc, PeekVector(n));
 		if (new_pc & 1)
-			DoubleFault(n);
+			m68k_double_fault(n);
 		else
 			Jump(new_pc, n);
 		return;
@@ -865,6 +854,24 @@ void m68k_take_interrupt(int level)
 	}
 }
 
+// A fault while a group-0 frame is stacked: the CPU halts. Processing ends
+// here; the marker is cleared so that the CPU can take group-0 faults again
+// after the halt dialog's reset or the debugger. Without the halt dialog the
+// CPU stays halted as the real one does with its HALT line asserted: it
+// runs no instruction and takes no interrupt until a reset, while time,
+// frames and quit requests go on (the run loops wait in m68k_wait_halted).
+void m68k_double_fault(int n)
+{
+	exception_stacking = 0;
+	core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", n, m68k_getpc());
+	if (m68k_halt_hook) {
+		m68k_halt_hook(); // the halt dialog (DlgHalt_Show) sets this hook
+		return;
+	}
+	regs.halted = 1;
+	M68000_SetSpecial(SPCFLAG_STOP);
+}
+
 void m68k_bus_error_exception()
 {
 	mmu_try_push();
@@ -874,7 +881,7 @@ void m68k_bus_error_exception()
 	} catch (const CpuFault &fault) {
 		// A bus error while the bus error itself is stacked.
 		mmu_try_fault_value = fault.value;
-		DoubleFault(VECTOR_BUS_ERROR);
+		m68k_double_fault(VECTOR_BUS_ERROR);
 		mmu_try_pop();
 	}
 }

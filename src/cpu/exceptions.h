@@ -69,3 +69,6 @@ extern bool (*m68k_dsp_pending_hook)();
 extern int (*m68k_mfp_ack_hook)(int vector);
 // Double fault: the halt dialog (called after the halt has been logged).
 extern void (*m68k_halt_hook)();
+// A double fault: logs the halt, then shows the halt dialog or, without one,
+// leaves the CPU halted (regs.halted) until the next reset.
+void m68k_double_fault(int n);

@@ -110,11 +110,16 @@ void InstallRows(const OpcodeTableEntry *table, uint32_t opcode_mask, uint32_t m
 void CheckMissingTable(const CpuConfig &c, int level, int mode)
 {
 	if (handler_table_required(level, mode) && !kMissingTableIsError) {
-		static bool noted = false;
-		if (!noted)
-			core_log_printf("No handler table for CPU=%d in mode %d yet: every opcode is illegal\n",
-			                static_cast<int>(c.cpu_model), mode);
-		noted = true;
+		static constexpr const char *ModeNames[] = { "fast", "JIT", "JIT", "prefetch", "cycle-exact", "MMU" };
+		// Told once per CPU and mode, not at every selection (a reset
+		// selects the tables again).
+		static int noted_model = 0, noted_mode = -1;
+		if (noted_model != static_cast<int>(c.cpu_model) || noted_mode != mode)
+			core_log_printf("No handler table for the %d CPU (%s mode) yet: every opcode is illegal, "
+			                "the machine cannot run its TOS\n",
+			                static_cast<int>(c.cpu_model), ModeNames[mode]);
+		noted_model = static_cast<int>(c.cpu_model);
+		noted_mode = mode;
 		return;
 	}
 	core_log_printf("no CPU emulation cores available CPU=%d!\n", static_cast<int>(c.cpu_model));

@@ -564,9 +564,7 @@ void RunMmuLoop(const char *name)
 			}
 			DropLevelsAbove(depth);
 			if (double_fault) {
-				core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", fault.value, m68k_getpc());
-				if (m68k_halt_hook != nullptr)
-					m68k_halt_hook();
+				m68k_double_fault(fault.value);
 				return;
 			}
 			continue;
@@ -691,7 +689,9 @@ void UpdateMfpLine()
 
 // The STOP state: time passes and scheduler events run until an interrupt
 // is taken, the loop is told to break out, or a mode change releases the
-// CPU. True when the run loop must return (mode change).
+// CPU. True when the run loop must return (mode change). A halted CPU waits
+// here too, but no interrupt ends its wait: only a reset (which clears the
+// STOP flag) or a break.
 bool WaitWhileStopped()
 {
 	bool first = true;
@@ -700,6 +700,11 @@ bool WaitWhileStopped()
 			PassStoppedTime();
 		first = false;
 		CycInt_RunDueEvents();
+		if (regs.halted) {
+			if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE)
+				return true;
+			continue;
+		}
 		EvaluateMfpWhenAsked();
 		if (regs.SpecialFlags & SPCFLAG_MFP)
 			UpdateMfpLine();
@@ -759,6 +764,15 @@ void m68k_go(int may_quit)
 		}
 		m68k_select_access_funcs();
 		M68000_UnsetSpecial(SPCFLAG_MODE_CHANGE);
+		if (regs.halted) {
+			// A halted CPU runs no instruction: it waits in the run loop's
+			// STOP service until a reset, a break or a mode change.
+			M68000_SetSpecial(SPCFLAG_STOP);
+			WaitWhileStopped();
+			M68000_UnsetSpecial(SPCFLAG_BRK);
+			if (regs.halted)
+				continue;
+		}
 		m68k_choose_run_loop(current_cpu_config)();
 		Log_Print(LOG_DEBUG, "exit m68k_run\n");
 	}
@@ -776,6 +790,11 @@ int m68k_service_special_flags()
 		m68k_take_exception(9);
 	if ((regs.SpecialFlags & SPCFLAG_STOP) && WaitWhileStopped())
 		return 1;
+	if (regs.halted) {
+		// Broken out of the halt: the loop returns and m68k_go waits on.
+		M68000_UnsetSpecial(SPCFLAG_BRK);
+		return 1;
+	}
 
 	if (regs.SpecialFlags & SPCFLAG_TRACE) {
 		if (regs.t0 && current_cpu_config.cpu_model >= 68020) {

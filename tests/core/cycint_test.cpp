@@ -4,6 +4,7 @@
 
 #include "support/gzfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -203,33 +204,56 @@ TEST_F(CycIntTest, OverdueEventsRunBackToBackInTimeOrder)
 	EXPECT_EQ(CycInt_CyclesPassed(CYCINT_ID_MFP_TIMERB, CYCINT_CYCLES_CPU), 250);
 }
 
-TEST_F(CycIntTest, CountsOf2To31Minus1AreNeverSelected)
+// Every delay a device asks for fits the scheduler at 8, 16 and 32 MHz and
+// fires on time: a frame of a 16 MHz machine is already above 2^31 units,
+// and the widest count (2^31 - 1 MFP cycles at 32 MHz) is near 2^48.
+TEST_F(CycIntTest, EveryDelayFiresOnTimeAtEveryClock)
 {
 	struct Row {
-		int offset;
-		int active;
+		const char *event;
+		int id, n, type;
 	};
 	constexpr Row rows[] = {
-		{ 0x7FFFFFFF, CYCINT_ID_NONE },
-		{ 0x7FFFFFFE, CYCINT_ID_MFP_TIMERA },
+		{ "frame, 313 lines of 512 cycles", CYCINT_ID_VIDEO_VBL, 313 * 512, CYCINT_CYCLES_CPU8 },
+		{ "scanline", CYCINT_ID_VIDEO_HBL, 512, CYCINT_CYCLES_CPU8 },
+		{ "end of line", CYCINT_ID_VIDEO_ENDLINE, 376, CYCINT_CYCLES_CPU8 },
+		{ "timer A, prescaler 200 x 256", CYCINT_ID_MFP_TIMERA, 200 * 256, CYCINT_CYCLES_MFP },
+		{ "timer B, prescaler 200 x 256", CYCINT_ID_MFP_TIMERB, 200 * 256, CYCINT_CYCLES_MFP },
+		{ "timer C, 200 Hz", CYCINT_ID_MFP_TIMERC, 64 * 192, CYCINT_CYCLES_MFP },
+		{ "timer D, widest count", CYCINT_ID_MFP_TIMERD, 0x7FFFFFFF, CYCINT_CYCLES_MFP },
+		{ "keyboard ACIA bit", CYCINT_ID_ACIA_IKBD, 1024, CYCINT_CYCLES_CPU8 },
+		{ "keyboard-processor reset", CYCINT_ID_IKBD_RESET, 400000, CYCINT_CYCLES_CPU8 },
+		{ "keyboard-processor send", CYCINT_ID_IKBD_AUTOSEND, 313 * 512, CYCINT_CYCLES_CPU8 },
+		{ "Microwire shift", CYCINT_ID_DMASND_MICROWIRE, 16, CYCINT_CYCLES_CPU8 },
+		{ "crossbar 25 MHz", CYCINT_ID_CROSSBAR_25MHZ, 0x7FFFFFFF, CYCINT_CYCLES_CPU },
+		{ "crossbar 32 MHz", CYCINT_ID_CROSSBAR_32MHZ, 1000, CYCINT_CYCLES_CPU },
+		{ "floppy, a second of motor spin", CYCINT_ID_FDC, 8021247, CYCINT_CYCLES_CPU8 },
+		{ "blitter", CYCINT_ID_BLITTER, 64, CYCINT_CYCLES_CPU },
+		{ "MIDI poll, widest count", CYCINT_ID_MIDI, 0x7FFFFFFF, CYCINT_CYCLES_CPU8 },
 	};
-	for (const Row &row : rows) {
-		CycInt_Clear();
-		CycInt_AddRelativeWithOffset(0, CYCINT_CYCLES_CPU, CYCINT_ID_MFP_TIMERA, row.offset);
-		EXPECT_EQ(CycInt_GetActiveId(), row.active) << row.offset;
-		EXPECT_TRUE(CycInt_IsActive(CYCINT_ID_MFP_TIMERA));
+	constexpr int64_t Unit[] = { 0, CYCINT_UNITS_PER_CPU_CYCLE, CYCINT_UNITS_PER_MFP_CYCLE, CYCINT_UNITS_PER_CPU_CYCLE };
+	for (int shift = 0; shift <= 2; shift++) {
+		for (const Row &row : rows) {
+			SCOPED_TRACE(testing::Message() << row.event << " at " << (8 << shift) << " MHz");
+			SetUp();
+			CpuClockShift = shift;
+			CycInt_AddRelative(row.n, row.type, row.id);
+			const int64_t units = int64_t{row.n} * Unit[row.type] << (row.type == CYCINT_CYCLES_CPU ? 0 : shift);
+			const int64_t due = (units + CYCINT_UNITS_PER_CPU_CYCLE - 1) / CYCINT_UNITS_PER_CPU_CYCLE;
+			// Long stretches in big instructions, the last cycles one by one.
+			for (int64_t left = due - 100; left > 0;) {
+				const int step = static_cast<int>(std::min<int64_t>(left, 1 << 20));
+				now_cycles += step;
+				CycInt_ChargeCpuCycles(step);
+				CycInt_RunDueEvents();
+				left -= step;
+			}
+			RunUntil(due - 1, 1);
+			EXPECT_TRUE(fired.empty());
+			RunUntil(due, 1);
+			EXPECT_EQ(fired, (std::vector<Fired>{ { row.id, due } }));
+		}
 	}
-
-	// 250000 cycles are 2.4e9 units: held back until the time run by another
-	// event brings the count below 2^31 - 1, then fired on time.
-	CycInt_Clear();
-	MakePeriodic(CYCINT_ID_VIDEO_HBL, 100000);
-	CycInt_AddRelative(250000, CYCINT_CYCLES_CPU, CYCINT_ID_VIDEO_ENDLINE);
-	EXPECT_EQ(CycInt_GetActiveId(), CYCINT_ID_NONE);
-	CycInt_AddRelative(100000, CYCINT_CYCLES_CPU, CYCINT_ID_VIDEO_HBL);
-	EXPECT_EQ(CycInt_GetActiveId(), CYCINT_ID_VIDEO_HBL);
-	RunUntil(300000);
-	EXPECT_EQ(fired, (std::vector<Fired>{ { 2, 100000 }, { 2, 200000 }, { 3, 250000 }, { 2, 300000 } }));
 }
 
 TEST_F(CycIntTest, CyclesPassedConvertsTheTimeLeft)
@@ -379,7 +403,7 @@ TEST_F(CycIntTest, TraceLinesAreWrittenOnlyWithTheIntFlag)
 
 
 constexpr size_t HEADER_SIZE = 7;
-constexpr size_t BLOCK_SIZE = 17 * 13 + 12;
+constexpr size_t BLOCK_SIZE = 17 * 13 + 20;
 
 // Header plus the scheduler block alone, as the snapshot stream holds it.
 std::vector<uint8_t> SaveSchedulerBlock(const std::string &path)
@@ -405,9 +429,12 @@ void PutLE(std::vector<uint8_t> &bytes, size_t at, uint64_t value, int size)
 		bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// A machine with a few devices ticking, stopped between two events.
+// A machine with its frame and a few devices ticking, stopped between two
+// events.
 void StartDevices()
 {
+	MakePeriodic(CYCINT_ID_VIDEO_VBL, 160256);
+	CycInt_AddRelative(160256, CYCINT_CYCLES_CPU, CYCINT_ID_VIDEO_VBL);
 	MakePeriodic(CYCINT_ID_VIDEO_HBL, 512);
 	MakePeriodic(CYCINT_ID_MFP_TIMERC, 192, CYCINT_CYCLES_MFP);
 	MakePeriodic(CYCINT_ID_ACIA_IKBD, 1280, CYCINT_CYCLES_CPU8);
@@ -466,8 +493,8 @@ TEST_F(CycIntTest, SnapshotBlockIsLittleEndianFieldByField)
 	EXPECT_EQ(std::vector<uint8_t>(cleared, cleared + 13),
 	          (std::vector<uint8_t>{ 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 16, 0, 0, 0 }));
 	const uint8_t *tail = &bytes[HEADER_SIZE + 17 * 13];
-	EXPECT_EQ(std::vector<uint8_t>(tail, tail + 12),
-	          (std::vector<uint8_t>{ 0, 0, 0, 0, 0x00, 0x77, 0x01, 0, 4, 0, 0, 0 }));
+	EXPECT_EQ(std::vector<uint8_t>(tail, tail + 20),
+	          (std::vector<uint8_t>{ 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x77, 0x01, 0, 0, 0, 0, 0, 4, 0, 0, 0 }));
 }
 
 TEST_F(CycIntTest, SnapshotBlockWithImpossibleValuesIsRefused)
@@ -488,17 +515,21 @@ TEST_F(CycIntTest, SnapshotBlockWithImpossibleValuesIsRefused)
 		{ "unchanged", [](std::vector<uint8_t> &) {}, true },
 		{ "slot handler id 17", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(5) + 9, 17, 4); }, false },
 		{ "slot handler id -1", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(0) + 9, 0xFFFFFFFF, 4); }, false },
-		{ "pending handler id 1000", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 8, 1000, 4); }, false },
+		{ "pending handler id 1000", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 16, 1000, 4); }, false },
+		{ "no frame event", [&](std::vector<uint8_t> &b) { b[slot_at(CYCINT_ID_VIDEO_VBL)] = 0; }, false },
+		{ "frame event without its handler", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 9, 0, 4); }, false },
+		{ "frame event beyond a frame", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 1, int64_t{1} << 40, 8); }, false },
+		{ "last update beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, tail, 0x4000000000000000, 8); }, false },
 		{ "active byte 2", [&](std::vector<uint8_t> &b) { b[slot_at(2)] = 2; }, false },
 		{ "count beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(6) + 1, 0x7FFFFFFFFFFFFFFF, 8); }, false },
 		{ "count far below zero", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(9) + 1, 0x8000000000000000, 8); }, false },
 		{ "pending count above the selected slot's",
-		  [&](std::vector<uint8_t> &b) { PutLE(b, tail + 4, 0x7FFFFFFF, 4); }, false },
-		{ "pending count far overdue", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 4, 0xBFFFFFFF, 4); }, false },
+		  [&](std::vector<uint8_t> &b) { PutLE(b, tail + 8, 0x7FFFFFFF, 8); }, false },
+		{ "pending count far overdue", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 8, 0xFFFFFFFFBFFFFFFF, 8); }, false },
 		{ "block cut short", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }, false },
 	};
 	const int active_before = CycInt_GetActiveId();
-	const int32_t pending_before = pending_count;
+	const int64_t pending_before = pending_count;
 	const int left_before = CycInt_CyclesPassed(CYCINT_ID_ACIA_IKBD, CYCINT_CYCLES_CPU);
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -523,7 +554,7 @@ TEST_F(CycIntTest, SavingAHandlerMissingFromTheTableStoresIdZero)
 	EXPECT_NE(err.find("\nError: didn't find interrupt function matching 0x"), std::string::npos) << err;
 	ASSERT_EQ(bytes.size(), HEADER_SIZE + BLOCK_SIZE);
 	EXPECT_EQ(bytes[HEADER_SIZE + CYCINT_ID_BLITTER * 13 + 9], 0);    // the slot's handler id
-	EXPECT_EQ(bytes[HEADER_SIZE + 17 * 13 + 8], 0);                  // the pending handler's id
+	EXPECT_EQ(bytes[HEADER_SIZE + 17 * 13 + 16], 0);                 // the pending handler's id
 }
 
 } // namespace

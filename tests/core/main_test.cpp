@@ -13,6 +13,7 @@
 #include "cpu/m68k.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
+#include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
@@ -448,8 +449,11 @@ TEST_F(MainTest, EventPumpHandlesOneEventPerCallWhileRunning)
 		EmulationActive = c.running;
 		QuitRequested = false;
 		QuitExitValue = 7;
+		regs.SpecialFlags = 0;
 		Main_PollHostEvents();
 		EXPECT_EQ(QuitRequested, c.quit);
+		// A quit stops the CPU loop whichever periodic event pumped the host.
+		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_BRK) != 0, c.quit);
 		EXPECT_EQ(QuitExitValue, c.exit_value);
 		EXPECT_EQ(EmulationActive, c.running);
 		size_t left = 0;
@@ -584,6 +588,52 @@ TEST_F(MainProgramTest, RunVblsRunsStartUpToShutDown)
 		EXPECT_TRUE(QuitRequested);
 		EXPECT_EQ(MachineClocks.CpuClock, c.cpu_clock);
 		EXPECT_TRUE(HostHasAccurateDelays); // the test clock's delays are exact
+	}
+}
+
+struct HostQuitCase {
+	const char *name;
+	HostEvent event;
+	std::vector<std::string> args;
+	bool halted_rom; // the ROM halts the CPU with a double fault first
+};
+
+// Alt+Q and the window's close (SIGTERM arrives as the same quit event) end
+// the run at the first frame: at every CPU clock, with and without
+// --run-vbls, and with the CPU halted.
+TEST_F(MainProgramTest, HostQuitEndsTheRun)
+{
+	const HostEvent alt_q = { .type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_LALT };
+	const HostEvent close = { .type = HostEventType::Quit };
+	const HostQuitCase cases[] = {
+		{ "Alt+Q", alt_q, {}, false },
+		{ "Alt+Q before the last of --run-vbls", alt_q, { "--run-vbls", "50" }, false },
+		{ "window close", close, {}, false },
+		{ "Alt+Q at 16 MHz", alt_q, { "--cpuclock", "16" }, false },
+		{ "window close at 32 MHz", close, { "--cpuclock", "32", "--run-vbls", "50" }, false },
+		{ "Alt+Q with the CPU halted", alt_q, {}, true },
+		{ "window close with the CPU halted", close, { "--run-vbls", "50" }, true },
+	};
+	const std::string spinning = TestTos_WriteSpinning(dir + "/tos.img");
+	const std::string halting = dir + "/halt.img";
+	ASSERT_TRUE(Guest_WriteRomImage("doublefault_rom", halting));
+	for (const HostQuitCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		QuitRequested = false;
+		EmulationActive = true;
+		ExitAfterVbls = 0;
+		PacedVblCount = 0;
+		NextVblDueMicros = 0;
+		HostEvents_UseScript(true);
+		HostEvents_Push(c.event);
+		std::vector<std::string> args = { "--tos", c.halted_rom ? halting : spinning };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(Run(args), 0);
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(QuitRequested);
+		EXPECT_LE(PacedVblCount, 1u); // the keyboard processor's poll may see it before the first frame
+		EXPECT_EQ(regs.halted, c.halted_rom ? 1 : 0);
 	}
 }
 

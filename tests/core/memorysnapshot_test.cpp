@@ -20,6 +20,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "cpu/cpuconfig.h"
+#include "main.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
@@ -49,6 +50,9 @@ std::vector<std::string> FolderEntries(const std::string &dir)
 }
 
 const std::vector<uint8_t> Header = { 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01 };
+// The configuration block: seven 260-byte names and the ACSI devices' eight,
+// four flags with them, and the numbers and flags of the machine.
+constexpr size_t ConfigBlockSize = 3973;
 
 // Collects what the snapshot code tells the user (log and alerts).
 class MemorySnapShotTest : public ::testing::Test {
@@ -59,6 +63,7 @@ protected:
 		TextLogLevel = LOG_INFO; // the messages of the restore, not the TOS loader's debug lines
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
+		Main_StartFrameStandIn(); // a running machine always has its frame event
 		GlobalCpuClock = 0;
 		// The snapshot carries the CPU: the default ST's.
 		saved_cpu = current_cpu_config;
@@ -172,16 +177,32 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 			  WriteRaw(path, std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2));
 		  }, -1 },
 		{ "stream cut inside the counters", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.begin() + 20))); }, 0 },
+		{ "RAM size no machine holds: the blocks after it are not read", [&] {
+			  std::vector<uint8_t> b = good;
+			  b[7 + ConfigBlockSize + 18 + 3] = 0x7F; // the ST RAM size after the header, configuration and TOS blocks
+			  ASSERT_TRUE(TestGz_Write(path, b));
+		  }, 0 },
+		{ "scheduler without its frame event", [&] {
+			  // A snapshot of a machine whose scheduler lost its frame event.
+			  CycInt_Clear();
+			  GlobalCpuClock = 4242;
+			  MemorySnapShot_SaveFile(path.c_str(), false);
+			  TakeLog();
+		  }, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		row.write();
 		GlobalCpuClock = 1;
+		CycInt_Clear(); // no event: only the cold boot after the failure gives one
 		MemorySnapShot_RestoreFile(path.c_str(), true);
 		EXPECT_EQ(TakeLog(), "Full memory state restore failed!\nPlease reboot emulation.\n");
 		if (row.blocks_read >= 0) {
 			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
 		}
+		// The machine was cold-booted: its first frame has just begun.
+		EXPECT_TRUE(CycInt_IsActive(CYCINT_ID_VIDEO_VBL));
+		EXPECT_EQ(CycInt_CyclesPassed(CYCINT_ID_VIDEO_VBL, CYCINT_CYCLES_CPU), 313 * 512);
 	}
 }
 
@@ -200,6 +221,7 @@ TEST_F(MemorySnapShotTest, ConfigurationBlockWithImpossibleValuesIsRefused)
 	// the monitor, VDI flag and three VDI numbers (17).
 	constexpr size_t CPU_LEVEL = 7 + 520 + 8 + 1050 + 261 + 2088 + 17;
 	constexpr size_t MODEL = CPU_LEVEL + 4 + 4 + 1;
+	static_assert(MODEL + 4 + 16 == 7 + ConfigBlockSize, "the model is 16 bytes before the block's end");
 	ASSERT_GT(good.size(), MODEL + 4);
 	ASSERT_EQ(good[MODEL], MACHINE_STE);
 

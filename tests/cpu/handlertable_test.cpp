@@ -379,6 +379,14 @@ TEST_F(Selection, MissingRequiredTableRunsEverythingIllegal)
 		EXPECT_EQ(SlotOf(opcode), m68k_handler_illegal);
 	EXPECT_EQ(regs.pc_access_mode, 1);
 	EXPECT_EQ(ce_table_active, 1);
+
+	// The user is told once which CPU cannot run, not at every selection.
+	matrix_[Slot(CPU_LEVEL_68030, HANDLER_MODE_FAST)] = nullptr;
+	Configure(68030, HANDLER_MODE_FAST);
+	const std::string err = Select() + Select();
+	const std::string told = "No handler table for the 68030 CPU (fast mode) yet";
+	EXPECT_NE(err.find(told), std::string::npos) << err;
+	EXPECT_EQ(err.find(told), err.rfind(told)) << err;
 }
 #endif
 

@@ -1,6 +1,8 @@
 // Feeds its input to the memory snapshot restore as the decompressed stream
 // (the target gzips it itself) and as the file's raw bytes, then runs the
-// scheduler and the counters over whatever state was accepted.
+// scheduler and the counters over whatever state was accepted. Whether the
+// restore succeeded or failed, the machine must then run: its next frames
+// must come within a frame's time each.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,15 +46,45 @@ void WriteGzip(const std::string &path, const uint8_t *data, size_t size)
 template <int ID>
 void Device()
 {
-	const int overshoot = -pending_count;
+	const int overshoot = static_cast<int>(-pending_count);
 	CycInt_Acknowledge();
-	CycInt_AddRelativeWithOffset(64 * ID + 4, ID % 3 + 1, ID, -overshoot);
+	CycInt_AddRelativeWithOffset(1024 * ID + 4, ID % 3 + 1, ID, -overshoot);
+}
+
+// The frame event re-arms itself a frame later, as the machine's does.
+constexpr int FRAME_CYCLES = 313 * 512;
+uint64_t frames = 0;
+void Frame()
+{
+	CycInt_Acknowledge();
+	CycInt_AddRelative(FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
+	frames++;
 }
 
 template <int... IDS>
 void InstallDevices(std::integer_sequence<int, 0, IDS...>)
 {
-	(CycInt_SetHandlerForTest(IDS, &Device<IDS>), ...);
+	(CycInt_SetHandlerForTest(IDS, IDS == CYCINT_ID_VIDEO_VBL ? &Frame : &Device<IDS>), ...);
+}
+
+// Three frames, each within twice the longest frame of any CPU clock.
+void RunFrames()
+{
+	for (int frame = 0; frame < 3; frame++) {
+		const uint64_t before = frames;
+		int64_t left = 2 * int64_t{FRAME_CYCLES} << 2;
+		while (frames == before) {
+			if (left <= 0) {
+				fprintf(stderr, "the restored machine never reached its next frame\n");
+				abort();
+			}
+			constexpr int step = 4096;
+			GlobalCpuClock += step;
+			CycInt_ChargeCpuCycles(step);
+			CycInt_RunDueEvents();
+			left -= step;
+		}
+	}
 }
 
 void RunRestoredMachine()
@@ -82,6 +114,7 @@ void RestoreFrom(const std::string &path)
 	PendingCpuCycles = 0;
 	MemorySnapShot_RestoreFile(path.c_str(), false);
 	RunRestoredMachine();
+	RunFrames();
 }
 
 } // namespace

@@ -61,7 +61,7 @@ GuestMachine::~GuestMachine()
 		std::remove(rom_path.c_str());
 }
 
-bool GuestMachine::BootRom(const std::string &name)
+bool Guest_WriteRomImage(const std::string &name, const std::string &path)
 {
 	const std::vector<uint8_t> code = Guest_Binary(name);
 	if (code.empty())
@@ -70,13 +70,18 @@ bool GuestMachine::BootRom(const std::string &name)
 	if (code.size() > image.size() - (TEST_TOS_RESET_PC - TEST_TOS_START))
 		return false;
 	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
+	return Guest_WriteFile(path, image);
+}
+
+bool GuestMachine::BootRom(const std::string &name)
+{
 	char path[] = "/tmp/dovrin-guest-rom-XXXXXX";
 	const int fd = mkstemp(path);
 	if (fd < 0)
 		return false;
 	close(fd);
 	rom_path = path;
-	if (!Guest_WriteFile(rom_path, image))
+	if (!Guest_WriteRomImage(name, rom_path))
 		return false;
 	return BootTos(rom_path);
 }

@@ -23,6 +23,9 @@ std::vector<uint8_t> Guest_Binary(const std::string &name);
 std::vector<uint8_t> Guest_Program(const std::string &name);
 // Writes bytes to a file; false on failure.
 bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+// Writes a ROM image whose reset code is the assembled NAME_rom.s; false
+// when the program is missing or does not fit.
+bool Guest_WriteRomImage(const std::string &name, const std::string &path);
 
 // One emulated machine for a test. The constructor keeps the configuration
 // and the loaded-TOS record; the destructor puts them back.
