@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -148,50 +149,54 @@ void RebuildMachine()
 	Reset_ColdBoot();
 }
 
-// A restore stops at the first block that failed: the blocks after it would
-// be read out of step.
-bool RestoreStopped(bool save)
+// Every component's block, in the one order saving and restoring share.
+// The configuration and the TOS come first; on a restore the machine is then
+// rebuilt to fit them before the machine state is read over it.
+using SnapshotBlock = void (*)(bool save);
+constexpr SnapshotBlock ConfigurationBlocks[] = {
+	Configuration_MemorySnapShot_Capture,
+	TOS_MemorySnapShot_Capture,
+};
+constexpr SnapshotBlock MachineBlocks[] = {
+	STMemory_MemorySnapShot_Capture,
+	Cycles_MemorySnapShot_Capture,
+	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture join here with the storage
+	GemDOS_MemorySnapShot_Capture,
+	ACIA_Snapshot,
+	IKBD_Snapshot,
+	MIDI_Snapshot,
+	CycInt_MemorySnapShot_Capture,
+	M68000_MemorySnapShot_Capture,
+	MFP_Snapshot,
+	PSG_MemorySnapShot_Capture,
+	Sound_MemorySnapShot_Capture,
+	// Video_Snapshot joins here
+	Blitter_Snapshot,
+	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	IoMem_MemorySnapShot_Capture,
+	// ScreenConvert_Snapshot joins here with the screen conversion
+};
+
+// Runs the blocks in order; a restore stops at the first block that failed,
+// as the blocks after it would be read out of step.
+bool CaptureBlocks(std::span<const SnapshotBlock> blocks, bool save)
 {
-	return !save && Failed;
+	for (SnapshotBlock block : blocks) {
+		block(save);
+		if (!save && Failed)
+			return false;
+	}
+	return true;
 }
 
-// Every component's block, in the one order saving and restoring share.
 void CaptureComponents(const char *file, bool save)
 {
-	(void)file; // DebugUI_SnapshotBreakpoints(file, save) below will use it
-	Configuration_MemorySnapShot_Capture(save);
-	TOS_MemorySnapShot_Capture(save);
-	if (RestoreStopped(save))
+	(void)file; // the debugger's breakpoints will go to a file beside the snapshot
+	if (!CaptureBlocks(ConfigurationBlocks, save))
 		return;
-	if (!save) {
-		// The memory map, I/O tables and ROM must fit the restored
-		// configuration before the machine state is read over them.
+	if (!save)
 		RebuildMachine();
-	}
-	STMemory_MemorySnapShot_Capture(save);
-	if (RestoreStopped(save))
-		return;
-	Cycles_MemorySnapShot_Capture(save);
-	if (RestoreStopped(save))
-		return;
-	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture(save) join here with the storage
-	GemDOS_MemorySnapShot_Capture(save);
-	ACIA_Snapshot(save);
-	IKBD_Snapshot(save);
-	MIDI_Snapshot(save);
-	CycInt_MemorySnapShot_Capture(save);
-	if (RestoreStopped(save))
-		return;
-	M68000_MemorySnapShot_Capture(save);
-	MFP_Snapshot(save);
-	PSG_MemorySnapShot_Capture(save);
-	Sound_MemorySnapShot_Capture(save);
-	// Video_Snapshot joins here
-	Blitter_Snapshot(save);
-	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
-	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
-	IoMem_MemorySnapShot_Capture(save);
-	// ScreenConvert_Snapshot(save) joins here with the screen conversion
+	CaptureBlocks(MachineBlocks, save);
 }
 
 } // namespace
