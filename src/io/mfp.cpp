@@ -664,6 +664,9 @@ int MFP_TakeIrq()
 		Trace("mfp excep int=%d vec=0x%x new_pc=0x%x video_cyc=%d %d@%d\n", R.IrqChannel, address,
 		      STMemory_ReadLong(address), beam.frame_cycles, beam.line, beam.line_cycle);
 	}
+	// The request is old enough for the CPU to see it: settle the line first,
+	// since the level-6 update takes its level from it.
+	MFP_DelayIrq();
 	M68000_Exception(30);
 	return 1;
 }
