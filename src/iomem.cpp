@@ -18,6 +18,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "video/statusbar.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -704,7 +705,7 @@ void IoMemTable_MegaSteSpeedWrite()
 			Config.System.nCpuFreq = 8;
 		}
 	}
-	// Statusbar_UpdateInfo joins here when the status bar exists
+	Statusbar_UpdateInfo();
 }
 
 void IoMemTable_TTDipSwitchesRead() { Memory_StoreBE16(&IoByte(0xFF9200), 0xBF00); }
@@ -728,7 +729,7 @@ void IoMemTable_FalconBusControlWrite()
 		if (Config.System.nCpuFreq != old_freq)
 			M68000_ChangeCpuFreq();
 	}
-	// Statusbar_UpdateInfo joins here when the status bar exists
+	Statusbar_UpdateInfo();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "file.h"
 #include "glue.h"
 #include "host/hostclock.h"
+#include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
 #include "host/hosttime.h"
@@ -28,6 +29,7 @@
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/screen.h"
+#include "video/screenstandin.h"
 #include "video/statusbar.h"
 
 bool EmulationActive = true;
@@ -237,7 +239,8 @@ bool Main_Pause(bool visualize)
 		ReportMeasuredSpeed();
 	Statusbar_AddMessage("Emulation paused", 100);
 	Statusbar_Update(HostScreen.Surface, true);
-	// Releasing a mouse grab outside full screen (SDL_WM_GrabInput(SDL_GRAB_OFF)) joins here with the screen
+	if (!HostScreen.FullScreen)
+		HostDisplay_GrabInput(false);
 	return true;
 }
 
@@ -249,7 +252,8 @@ bool Main_Resume()
 	// Audio_EnablePlayback(Config.Sound.bEnableSound) joins here
 	EmulationActive = true;
 	Screen_SetFullUpdate();
-	// Grabbing the mouse again when the grab setting is on joins here with the screen
+	if (HostScreen.GrabMouse)
+		HostDisplay_GrabInput(true);
 	return true;
 }
 
@@ -415,6 +419,7 @@ void Main_FrameStandIn()
 {
 	CycInt_Acknowledge();
 	Main_StartFrameStandIn();
+	Screen_FillStandInFrameCopy();
 	Screen_Draw();
 	if (Avi_IsRecording())
 		Avi_RecordVideoStream_PNG();

@@ -19,6 +19,8 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "log.h"
+#include "video/screenconvert.h"
+#include "video/statusbar.h"
 
 namespace {
 
@@ -153,7 +155,7 @@ void CaptureComponents(const char *file, bool save)
 	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
 	IoMem_MemorySnapShot_Capture(save);
-	// ScreenConvert_Snapshot(save) joins here with the screen conversion
+	ScreenConvert_Snapshot(save);
 }
 
 } // namespace
@@ -274,7 +276,7 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 		Failed = true;
 	MemorySnapShot_CloseFile();
 	Cartridge_InstallHooks();
-	// Statusbar_UpdateInfo() joins here when the status bar exists
+	Statusbar_UpdateInfo();
 	if (Failed)
 		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");
 	else if (confirm)
