@@ -10,6 +10,7 @@
 #include "configuration.h"
 #include "memory.h"
 #include "video/screen.h"
+#include "video/screenconvert.h"
 #include "video/video.h"
 
 namespace {
@@ -58,12 +59,18 @@ void Screen_FillStandInFrameCopy()
 			static_cast<uint16_t>((AtariMemory[PALETTE + 2 * k] << 8 | AtariMemory[PALETTE + 2 * k + 1]) & colour_mask);
 
 	if (Config.Screen.nMonitorType == MONITOR_TYPE_MONO) {
+		// Bit 0 of colour 0 set: white paper, black ink; clear: inverted.
+		const uint8_t paper = (LinePaletteTable[0][0] & 1) ? 255 : 0;
+		ScreenConvert_SetPaletteEntry(0, paper, paper, paper);
+		ScreenConvert_SetPaletteEntry(1, 255 - paper, 255 - paper, 255 - paper);
 		CopyScreenBytes(copy, base, MONO_BYTES);
 		return;
 	}
-	// Line 0 loads the whole palette; the resolution holds for every line.
-	const bool medium = (AtariMemory[SHIFT_MODE] & 3) == 1;
-	LineFlagWords[0] = 0xFFFF | (medium ? 1u << 16 : 0);
+	// Line 0 loads the whole palette; every line has the same resolution.
+	const uint32_t resolution = (AtariMemory[SHIFT_MODE] & 3) == 1 ? 1u << 16 : 0;
+	for (uint32_t &flags : LineFlagWords)
+		flags = resolution;
+	LineFlagWords[0] |= 0xFFFF;
 	const int left = LeftBorderPixels / 2, right = RightBorderPixels / 2;
 	const int line_bytes = left + LINE_BYTES + right;
 	for (int line = 0; line < FRAME_COPY_LINES; line++) {
