@@ -27,6 +27,7 @@
 #include "io/rs232.h"
 #include "io/rtc.h"
 #include "sound/psg.h"
+#include "video/statusbar.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -713,7 +714,7 @@ void IoMemTable_MegaSteSpeedWrite()
 			Config.System.nCpuFreq = 8;
 		}
 	}
-	// Statusbar_UpdateInfo joins here when the status bar exists
+	Statusbar_UpdateInfo();
 }
 
 void IoMemTable_TTDipSwitchesRead() { Memory_StoreBE16(&IoByte(0xFF9200), 0xBF00); }
@@ -737,7 +738,7 @@ void IoMemTable_FalconBusControlWrite()
 		if (Config.System.nCpuFreq != old_freq)
 			M68000_ChangeCpuFreq();
 	}
-	// Statusbar_UpdateInfo joins here when the status bar exists
+	Statusbar_UpdateInfo();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "file.h"
 #include "glue.h"
 #include "host/hostclock.h"
+#include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
 #include "host/hosttime.h"
@@ -39,6 +40,7 @@
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/screen.h"
+#include "video/screenstandin.h"
 #include "video/statusbar.h"
 #include "storage/gemdos.h"
 
@@ -262,7 +264,8 @@ bool Main_Pause(bool visualize)
 		ReportMeasuredSpeed();
 	Statusbar_AddMessage("Emulation paused", 100);
 	Statusbar_Update(HostScreen.Surface, true);
-	// Releasing a mouse grab outside full screen (SDL_WM_GrabInput(SDL_GRAB_OFF)) joins here with the screen
+	if (!HostScreen.FullScreen)
+		HostDisplay_GrabInput(false);
 	return true;
 }
 
@@ -274,7 +277,8 @@ bool Main_Resume()
 	Audio_EnablePlayback(Config.Sound.bEnableSound);
 	EmulationActive = true;
 	Screen_SetFullUpdate();
-	// Grabbing the mouse again when the grab setting is on joins here with the screen
+	if (HostScreen.GrabMouse)
+		HostDisplay_GrabInput(true);
 	return true;
 }
 
@@ -444,6 +448,7 @@ void Main_FrameStandIn()
 	CycInt_Acknowledge();
 	Main_StartFrameStandIn();
 	YMFormat_AddFrame(); Sound_EndOfFrame(); // until the video's end-of-frame handler calls them
+	Screen_FillStandInFrameCopy();
 	Screen_Draw();
 	if (Avi_IsRecording())
 		Avi_RecordVideoStream_PNG();

@@ -29,6 +29,8 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/gemdos.h"
+#include "video/screenconvert.h"
+#include "video/statusbar.h"
 
 namespace {
 
@@ -174,7 +176,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Blitter_Snapshot,
 	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	IoMem_MemorySnapShot_Capture,
-	// ScreenConvert_Snapshot joins here with the screen conversion
+	ScreenConvert_Snapshot,
 };
 
 // Runs the blocks in order; a restore stops at the first block that failed,
@@ -318,7 +320,7 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 	}
 	MemorySnapShot_CloseFile();
 	Cartridge_InstallHooks();
-	// Statusbar_UpdateInfo() joins here when the status bar exists
+	Statusbar_UpdateInfo();
 	if (Failed) {
 		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");
 		// Part of the machine may hold the damaged state: it starts afresh

@@ -5,6 +5,7 @@
 #include "reset.h"
 
 #include "cartridge.h"
+#include "configuration.h"
 #include "cycint.h"
 #include "m68000.h"
 #include "main.h"
@@ -17,10 +18,12 @@
 #include "io/midi.h"
 #include "io/nvram.h"
 #include "storage/gemdos.h"
+#include "video/screen.h"
 
 int Reset_ColdBoot()
 {
-	// Main_WarpMouse(width / 2, height / 2, false) with the host surface's size joins here with the screen
+	if (HostScreen.Surface)
+		Main_WarpMouse(HostScreen.Surface->w / 2, HostScreen.Surface->h / 2, false);
 	// Floppy_SetBootDrive joins here
 	const int result = TOS_LoadImage();
 	if (result != 0)
@@ -48,7 +51,9 @@ int Reset_Machine(bool cold)
 	Sound_Reset();
 	ACIA_Reset(AciaArray);
 	IKBD_Reset(cold);
-	// Videl_Reset (Falcon without VDI mode) or Screen_Reset joins here
+	// Videl_Reset (Falcon without VDI mode) joins here
+	if (Config.System.nModelType != MACHINE_FALCON || Config.Screen.bUseExtVdiResolutions)
+		Screen_Reset();
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
 	MIDI_Reset();

@@ -331,6 +331,8 @@ bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t f
 
 bool Avi_RecordVideoStream_BMP()
 {
+	if (!Recording)
+		return false;
 	const long start = ftell(Avi.File);
 	if (FullBeforeChunk(FrameBytes()))
 		return false;
@@ -425,7 +427,8 @@ bool AviStopRecording()
 	auto header_failed = [] {
 		perror("AviStopRecording");
 		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
-		fclose(Avi.File);
+		if (Avi.File)
+			fclose(Avi.File);
 		Avi.File = nullptr;
 		Recording = false;
 		Main_SetWindowTitle(nullptr);
@@ -453,11 +456,10 @@ bool AviStopRecording()
 	Put32(Avi.Header + 264, Avi.AudioSamples);
 	if (fseek(Avi.File, 0, SEEK_SET) != 0 || !Write(Avi.Header, HEADER_BYTES))
 		return header_failed();
-	if (fclose(Avi.File) != 0) {
-		Avi.File = nullptr;
-		return header_failed();
-	}
+	FILE *file = Avi.File;
 	Avi.File = nullptr;
+	if (fclose(file) != 0)
+		return header_failed();
 	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been stopped");
 	Recording = false;
 	Main_SetWindowTitle(nullptr);

@@ -116,6 +116,7 @@ void Screen_UnInit()
 	free(FrameCopy.CurrentCopy);
 	free(FrameCopy.PreviousCopy);
 	FrameCopy.CurrentCopy = FrameCopy.PreviousCopy = nullptr;
+	Statusbar_UnInit();
 	if (HostScreen.Surface) {
 		SDL_FreeSurface(HostScreen.Surface);
 		HostScreen.Surface = nullptr;

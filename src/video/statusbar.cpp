@@ -423,6 +423,20 @@ const SDL_Rect *Statusbar_Update(SDL_Surface *surface, bool updateNow)
 	return rect;
 }
 
+void Statusbar_UnInit()
+{
+	Messages.clear();
+	Messages.shrink_to_fit();
+	if (OverlayBackup) {
+		SDL_FreeSurface(OverlayBackup);
+		OverlayBackup = nullptr;
+	}
+	BarHeight = ScreenHeight = 0;
+	OverlayState = 0;
+	for (DriveLight &light : Lights)
+		light = {LED_STATE_OFF, LED_STATE_OFF, 0, 0};
+}
+
 void Statusbar_SaveOverlay(SDL_Surface *surface)
 {
 	if (!surface || BarHeight > 0 || !Config.Screen.bShowDriveLed)

@@ -12,6 +12,8 @@ int Statusbar_GetHeightForSize(int width, int height);
 int Statusbar_SetHeight(int width, int height);
 int Statusbar_GetHeight();
 void Statusbar_Init(SDL_Surface *surface);
+// Frees the queued messages and the overlay backup (at shut-down).
+void Statusbar_UnInit();
 
 // What the bar shows
 void Statusbar_AddMessage(const char *text, int milliseconds); // 0 ms: 2500 ms

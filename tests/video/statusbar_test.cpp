@@ -1,0 +1,311 @@
+// Status bar: layout, messages, drive lights, machine text, frame skips,
+// the recording light and the corner light without a bar.
+#include "video/statusbar.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "host/hostdisplay.h"
+#include "main.h"
+#include "support/display.h"
+#include "tos.h"
+#include "video/avirecord.h"
+#include "video/screen.h"
+#include "video/textfont.h"
+
+namespace {
+
+constexpr Rgb GREY = {192, 192, 192};
+constexpr Rgb LED_OFF = {0, 64, 0}, LED_ON = {0, 192, 0}, LED_BUSY = {0, 224, 0};
+constexpr Rgb REC_OFF = {64, 0, 0}, REC_ON = {224, 0, 0};
+
+// The 640 x 436 host surface of a doubled ST picture without borders: the
+// big font (10 x 16), rows of 18 pixels, the bar from line 400.
+constexpr int FW = 10, FH = 16, BAR_TOP = 400, ROW = FH + 2;
+constexpr SDL_Rect MESSAGE = {FW, BAR_TOP + ROW / 2 - FH / 2, 640 - FW, FH};
+constexpr int TEXT_Y = BAR_TOP + ROW + ROW / 2 - FH / 2;
+constexpr int LED_Y = BAR_TOP + ROW + ROW / 2 - (FH - 4) / 2;
+constexpr int LED_A_X = 35, LED_B_X = 78, LED_HD_X = 131, REC_X = 640 - FW - FH / 2;
+constexpr SDL_Rect FRAME_SKIPS = {640 - 12 * FW + FW / 2, TEXT_Y, 4 * FW, FH};
+
+class StatusbarTest : public DisplayTest {
+protected:
+	void SetUp() override
+	{
+		DisplayTest::SetUp();
+		Config.Screen.bAllowOverscan = false;
+	}
+	static SDL_Surface *S() { return HostScreen.Surface; }
+	static Rgb At(int x, int y) { return Display_Pixel(S(), x, y); }
+	// Whether `rect` of the bar shows `text` on grey, centred or from its left.
+	static bool Shows(const SDL_Rect &rect, const std::string &text, bool centred)
+	{
+		SDL_Surface *ref = SDL_CreateRGBSurface(SDL_SWSURFACE, S()->w, S()->h, 32, 0xFF, 0xFF00, 0xFF0000, 0);
+		SDL_Rect r = rect;
+		SDL_FillRect(ref, &r, SDL_MapRGB(ref->format, 192, 192, 192));
+		const int x = centred ? rect.x + (rect.w - static_cast<int>(text.size()) * FW) / 2 : rect.x;
+		TextFont_DrawText(ref, TextFontSize::Big, x, rect.y, text.c_str(), SDL_MapRGB(ref->format, 0, 0, 0));
+		const bool same = Display_SameRegion(S(), ref, rect);
+		SDL_FreeSurface(ref);
+		return same;
+	}
+	static bool ShowsMessage(const std::string &text) { return Shows(MESSAGE, text, true); }
+};
+
+TEST_F(StatusbarTest, HeightsForSurfaceSizes)
+{
+	struct Case {
+		int w, h, bar;
+	};
+	const Case cases[] = {{320, 200, 20}, {639, 400, 20}, {640, 383, 20}, {640, 384, 36}, {832, 552, 36}};
+	for (const Case &c : cases)
+		EXPECT_EQ(Statusbar_GetHeightForSize(c.w, c.h), c.bar) << c.w << "x" << c.h;
+	Config.Screen.bShowStatusbar = false;
+	EXPECT_EQ(Statusbar_GetHeightForSize(640, 400), 0);
+	EXPECT_EQ(Statusbar_SetHeight(640, 400), 0);
+}
+
+TEST_F(StatusbarTest, LayoutOnSmallAndBigSurfaces)
+{
+	// 320 x 200 + 20: the small font, grey from line 200.
+	Config.Screen.nMaxWidth = 600;
+	Config.Screen.nMaxHeight = 400;
+	StartScreen();
+	ASSERT_EQ(S()->h, 220);
+	EXPECT_EQ(Statusbar_GetHeight(), 20);
+	EXPECT_EQ(At(0, 200), GREY);
+	EXPECT_EQ(At(319, 219), GREY);
+	Screen_UnInit();
+	// 640 x 400 + 36: the big font; the labels and the off lights.
+	Config.Screen.nMaxWidth = 832;
+	Config.Screen.nMaxHeight = 588;
+	StartScreen();
+	ASSERT_EQ(S()->h, 436);
+	EXPECT_EQ(Statusbar_GetHeight(), 36);
+	EXPECT_TRUE(Shows({FW, TEXT_Y, 2 * FW, FH}, "A:", false));
+	EXPECT_TRUE(Shows({LED_HD_X - 35, TEXT_Y, 3 * FW, FH}, "HD:", false));
+	EXPECT_TRUE(Shows(FRAME_SKIPS, "0", false));
+	for (int x : {LED_A_X, LED_B_X, LED_HD_X}) {
+		EXPECT_EQ(At(x, LED_Y), LED_OFF) << x;
+		EXPECT_EQ(At(x - 1, LED_Y - 1), (Rgb{0, 0, 0})) << x; // the frame
+	}
+	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
+}
+
+TEST_F(StatusbarTest, MachineText)
+{
+	struct Case {
+		int model, freq, level, fpu, memory, ttram, tos, monitor;
+		bool emutos, mmu;
+		JoystickMode joy0, joy1;
+		const char *text;
+	};
+	const Case cases[] = {
+		{MACHINE_TT, 16, 3, FPU_NONE, 4, 0, 0x306, MONITOR_TYPE_VGA, false, false, JOYSTICK_REALSTICK,
+		 JOYSTICK_REALSTICK, "16MHz/030/- 4MB TT, TOS v3.06, VGA, JJ----"},
+		{MACHINE_ST, 8, 0, FPU_NONE, 0, 0, 0x104, MONITOR_TYPE_RGB, true, false, JOYSTICK_DISABLED,
+		 JOYSTICK_KEYBOARD, "8MHz/- 0.5MB ST(WS3), EmuTOS, RGB, -K----"},
+		{MACHINE_FALCON, 16, 3, FPU_68882, 14, 64, 0x404, MONITOR_TYPE_TV, false, true, JOYSTICK_DISABLED,
+		 JOYSTICK_DISABLED, "16MHz/030/68882/MMU 14/64MB Falcon, TOS v4.04, TV, ------"},
+		{MACHINE_MEGA_STE, 32, 5, FPU_CPU, 2, 0, 0x206, MONITOR_TYPE_MONO, false, false, JOYSTICK_DISABLED,
+		 JOYSTICK_DISABLED, "32MHz/060/040 2MB MegaSTE, TOS v2.06, MONO, ------"},
+	};
+	const int saved_version = TosImageVersion;
+	const bool saved_emutos = TosImageIsEmuTos;
+	for (const Case &c : cases) {
+		Config.System.nModelType = c.model;
+		Config.System.nCpuFreq = c.freq;
+		Config.System.nCpuLevel = c.level;
+		Config.System.n_FPUType = static_cast<FpuType>(c.fpu);
+		Config.System.bMMU = c.mmu;
+		Config.Memory.nMemorySize = c.memory;
+		Config.Memory.nTTRamSize = c.ttram;
+		Config.Screen.nMonitorType = c.monitor;
+		TosImageVersion = c.tos;
+		TosImageIsEmuTos = c.emutos;
+		for (auto &port : Config.Joysticks)
+			port.nJoystickMode = JOYSTICK_DISABLED;
+		Config.Joysticks[0].nJoystickMode = c.joy0;
+		Config.Joysticks[1].nJoystickMode = c.joy1;
+		Statusbar_UpdateInfo();
+		EXPECT_STREQ(Statusbar_GetMachineText(), c.text);
+	}
+	TosImageVersion = saved_version;
+	TosImageIsEmuTos = saved_emutos;
+	// The text is what the bar shows when no message is queued.
+	Config.System.nModelType = MACHINE_ST;
+	StartScreen();
+	Statusbar_UpdateInfo();
+	Statusbar_Update(S(), false);
+	EXPECT_TRUE(ShowsMessage(Statusbar_GetMachineText()));
+}
+
+// Newest first, each for its own time from its first drawing, then the
+// machine text again; texts are cut at 60 characters.
+TEST_F(StatusbarTest, MessagesQueueNewestFirstAndExpire)
+{
+	StartScreen();
+	Statusbar_UpdateInfo();
+	const std::string long_text(70, 'x');
+	Statusbar_AddMessage(long_text.c_str(), 300);
+	Statusbar_AddMessage("second", 0);
+	Statusbar_AddMessage("newest", 100);
+	struct Step {
+		int advance_ms;
+		std::string shown;
+	};
+	const Step steps[] = {
+		{0, "newest"},      {99, "newest"},     {1, "second"}, // 100 ms after its first drawing
+		{2499, "second"},   {1, long_text.substr(0, 60)}, {299, long_text.substr(0, 60)},
+		{1, Statusbar_GetMachineText()},          {100000, Statusbar_GetMachineText()},
+	};
+	for (const Step &s : steps) {
+		AdvanceMs(s.advance_ms);
+		Statusbar_Update(S(), false);
+		EXPECT_TRUE(ShowsMessage(s.shown)) << "expected " << s.shown;
+	}
+	EXPECT_FALSE(ShowsMessage("second"));
+	// Without the bar setting messages are not queued.
+	Config.Screen.bShowStatusbar = false;
+	Statusbar_AddMessage("ignored", 0);
+	Config.Screen.bShowStatusbar = true;
+	Statusbar_Update(S(), false);
+	EXPECT_TRUE(ShowsMessage(Statusbar_GetMachineText()));
+}
+
+TEST_F(StatusbarTest, DriveLightsAndTheHardDiskTimeout)
+{
+	StartScreen();
+	Statusbar_Update(S(), false);
+	Statusbar_SetFloppyLed(0, LED_STATE_ON);
+	Statusbar_SetFloppyLed(1, LED_STATE_ON_BUSY);
+	Statusbar_EnableHDLed(LED_STATE_ON);
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(LED_A_X, LED_Y), LED_ON);
+	EXPECT_EQ(At(LED_B_X + 7, LED_Y + 11), LED_BUSY);
+	EXPECT_EQ(At(LED_HD_X, LED_Y), LED_ON);
+	AdvanceMs(500);
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(LED_HD_X, LED_Y), LED_ON);
+	AdvanceMs(1);
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(LED_HD_X, LED_Y), LED_OFF);
+	EXPECT_EQ(At(LED_A_X, LED_Y), LED_ON); // floppy lights stay until changed
+	Statusbar_SetFloppyLed(0, LED_STATE_OFF);
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(LED_A_X, LED_Y), LED_OFF);
+}
+
+TEST_F(StatusbarTest, FrameSkipsFastForwardAndRecordingLight)
+{
+	StartScreen();
+	Statusbar_Update(S(), false);
+	struct Case {
+		int skips;
+		bool fast;
+		const char *text;
+	};
+	const Case cases[] = {{3, false, "3"}, {12, true, "X >>"}, {10, false, "X"}, {0, true, "0 >>"}};
+	for (const Case &c : cases) {
+		Main_SetVideoFrameSkips(c.skips);
+		Config.System.bFastForward = c.fast;
+		Statusbar_Update(S(), false);
+		EXPECT_TRUE(Shows(FRAME_SKIPS, c.text, false)) << c.text;
+	}
+	char avi[] = "/tmp/dovrin-statusbar-test-XXXXXX";
+	close(mkstemp(avi));
+	ASSERT_TRUE(AviStartRecording(avi, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(REC_X, LED_Y), REC_ON);
+	AviStopRecording();
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
+	unlink(avi);
+}
+
+// One change hands back its own rectangle, several the whole bar, none
+// nothing; with updateNow the bar is presented at once.
+TEST_F(StatusbarTest, UpdateReportsWhatChanged)
+{
+	StartScreen();
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(Statusbar_Update(S(), false), nullptr);
+	Statusbar_SetFloppyLed(1, LED_STATE_ON);
+	const SDL_Rect *r = Statusbar_Update(S(), false);
+	ASSERT_NE(r, nullptr);
+	EXPECT_EQ(r->x, LED_B_X);
+	EXPECT_EQ(r->y, LED_Y);
+	Statusbar_SetFloppyLed(1, LED_STATE_OFF);
+	Statusbar_EnableHDLed(LED_STATE_ON);
+	r = Statusbar_Update(S(), false);
+	ASSERT_NE(r, nullptr);
+	EXPECT_EQ(r->y, 400);
+	EXPECT_EQ(r->w, 640);
+	EXPECT_EQ(r->h, 36);
+	Statusbar_AddMessage("Emulation paused", 100);
+	const int presents = HostHeadless.presents;
+	EXPECT_EQ(Statusbar_Update(S(), true), nullptr);
+	EXPECT_EQ(HostHeadless.presents, presents + 1);
+	EXPECT_TRUE(ShowsMessage("Emulation paused"));
+}
+
+// Without a bar a corner light shows drive activity over the picture; the
+// picture under it comes back when the light goes out.
+TEST_F(StatusbarTest, CornerLightWithoutABar)
+{
+	Config.Screen.bShowStatusbar = false;
+	StartScreen();
+	ASSERT_EQ(S()->h, 400);
+	// w - (5 * (h / 50)) / 2, h / 100, 2 * (h / 50), h / 50
+	const SDL_Rect corner = {640 - 20, 4, 16, 8};
+	SDL_Rect all = {0, 0, 640, 400};
+	SDL_FillRect(S(), &all, SDL_MapRGB(S()->format, 0, 0, 255));
+	EXPECT_EQ(Statusbar_Update(S(), false), nullptr);
+
+	Statusbar_SetFloppyLed(0, LED_STATE_ON);
+	Statusbar_SaveOverlay(S());
+	const SDL_Rect *r = Statusbar_Update(S(), false);
+	ASSERT_NE(r, nullptr);
+	EXPECT_EQ(r->x, corner.x);
+	EXPECT_EQ(r->y, corner.y);
+	EXPECT_EQ(r->w, corner.w);
+	EXPECT_EQ(r->h, corner.h);
+	EXPECT_EQ(At(corner.x, corner.y), (Rgb{0, 0, 0}));
+	EXPECT_EQ(At(corner.x + 1, corner.y + 1), LED_ON);
+
+	Statusbar_SetFloppyLed(0, LED_STATE_OFF);
+	Statusbar_RestoreOverlay(S());
+	EXPECT_EQ(At(corner.x + 1, corner.y + 1), (Rgb{0, 0, 255}));
+	EXPECT_NE(Statusbar_Update(S(), false), nullptr); // reported once more
+	EXPECT_EQ(Statusbar_Update(S(), false), nullptr);
+
+	Config.Screen.bShowDriveLed = false;
+	Statusbar_SetFloppyLed(0, LED_STATE_ON);
+	EXPECT_EQ(Statusbar_Update(S(), false), nullptr);
+}
+
+TEST(TextFont, EveryPrintableCharacterHasItsOwnGlyph)
+{
+	for (TextFontSize size : {TextFontSize::Small, TextFontSize::Big}) {
+		const TextFontCell cell = TextFont_CellSize(size);
+		EXPECT_EQ(cell.w, size == TextFontSize::Small ? 5 : 10);
+		EXPECT_EQ(cell.h, size == TextFontSize::Small ? 8 : 16);
+		std::string glyphs[128];
+		for (int c = 33; c < 127; c++) {
+			for (int y = 0; y < cell.h; y++)
+				for (int x = 0; x < cell.w; x++)
+					glyphs[c] += TextFont_Pixel(size, static_cast<unsigned char>(c), x, y) ? '#' : '.';
+			EXPECT_NE(glyphs[c].find('#'), std::string::npos) << "char " << static_cast<char>(c);
+			for (int d = 33; d < c; d++)
+				EXPECT_NE(glyphs[c], glyphs[d]) << static_cast<char>(c) << " and " << static_cast<char>(d);
+		}
+		for (int y = 0; y < cell.h; y++)
+			for (int x = 0; x < cell.w; x++) {
+				EXPECT_FALSE(TextFont_Pixel(size, ' ', x, y));
+				EXPECT_FALSE(TextFont_Pixel(size, 200, x, y));
+			}
+	}
+}
+
+} // namespace
