@@ -244,12 +244,14 @@ TEST_F(PsgTest, ResetClearsTheChipWithoutDrivingPortA)
 	EXPECT_EQ(Psg.strobe, 0u);
 	EXPECT_EQ(ReadSelected(14), 0xFF);
 	for (int reg = 0; reg < 16; reg++) {
-		if (reg != 14)
+		if (reg != 14) {
 			EXPECT_EQ(ReadSelected(reg), 0) << reg;
+		}
 	}
 	for (int reg = 0; reg < 14; reg++) {
-		if (reg != 7)
+		if (reg != 7) {
 			EXPECT_EQ(YmSynth.regs[reg], 0) << reg;
+		}
 	}
 }
 
