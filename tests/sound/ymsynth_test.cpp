@@ -13,6 +13,7 @@
 #include "support/gzfile.h"
 #include "support/testdata.h"
 #include "soundfixture.h"
+#include "soundprobe.h"
 
 namespace {
 
@@ -22,31 +23,6 @@ std::vector<int16_t> Generate(int count)
 	for (int16_t &s : samples)
 		s = Sound_GenerateYmSample();
 	return samples;
-}
-
-// The frequency of a square wave: rising crossings of the midpoint between
-// its extremes, first to last, over the samples between them.
-double MeasureFrequency(const std::vector<int16_t> &samples, int rate)
-{
-	int lo = samples[0], hi = samples[0];
-	for (int16_t s : samples) {
-		lo = std::min<int>(lo, s);
-		hi = std::max<int>(hi, s);
-	}
-	if (hi - lo < 100)
-		return 0;
-	const int mid = (lo + hi) / 2;
-	long first = -1, last = -1, rises = 0;
-	for (size_t i = 1; i < samples.size(); i++)
-		if (samples[i - 1] < mid && samples[i] >= mid) {
-			if (first < 0)
-				first = static_cast<long>(i);
-			last = static_cast<long>(i);
-			rises++;
-		}
-	if (rises < 2)
-		return 0;
-	return static_cast<double>(rises - 1) * rate / static_cast<double>(last - first);
 }
 
 class YmSynthTest : public SoundFixture {};
@@ -77,7 +53,7 @@ TEST_F(YmSynthTest, ToneFrequencyIsClockOver16TimesThePeriod)
 			Sound_WriteYmRegister(2 * channel + 1, static_cast<uint8_t>(c.period >> 8));
 			Sound_WriteYmRegister(7, static_cast<uint8_t>(0x3F & ~(1 << channel)));
 			Sound_WriteYmRegister(8 + channel, 15);
-			const double measured = MeasureFrequency(Generate(2 * c.rate), c.rate);
+			const double measured = SoundProbe_Frequency(Generate(2 * c.rate), c.rate);
 			EXPECT_NEAR(measured / (clock / (16.0 * c.period)), 1.0, 2e-4) << "channel " << channel;
 		}
 	}
