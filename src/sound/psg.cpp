@@ -16,6 +16,7 @@
 #include "io/mfp.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
+#include "video/video.h"
 #include "video/statusbar.h"
 
 PsgState Psg;
@@ -50,12 +51,13 @@ void AddWaitStates()
 bool IsByteAccess() { return IoMemAccessSize == 1; }
 uint8_t WrittenByte() { return AtariMemory[IoAccessCurrentAddress]; }
 
-// Trace lines carry the beam position; Video_GetBeamPosition joins here with
-// the video timing, until then the video counter stands in for it.
+// Trace lines carry the beam position, the PC and the instruction's cycles.
 void Trace(const char *what, uint32_t address, uint32_t value)
 {
+	int frame_cycles, line, line_cycle;
+	Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 	fprintf(TraceFile, "ym %s %x=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", what, address, value,
-		Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+		frame_cycles, line, line_cycle, regs.instr_pc, instr_base_cycles);
 	fflush(TraceFile);
 }
 
@@ -71,8 +73,10 @@ void SelectRegister(uint8_t value)
 	if (value < PSG_REGS)
 		Psg.latch = Psg.regs[value];
 	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		int frame_cycles, line, line_cycle;
+		Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 		fprintf(TraceFile, "ym write reg=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", value,
-			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+			frame_cycles, line, line_cycle, regs.instr_pc, instr_base_cycles);
 		fflush(TraceFile);
 	}
 }
@@ -83,28 +87,62 @@ void WritePortA(uint8_t old_value, uint8_t value)
 	// A falling strobe edge hands port B's byte to the printer, which
 	// acknowledges on the MFP's busy line at once.
 	if (Config.Printer.bEnablePrinting && Psg.strobe == PSG_PORTA_STROBE && !(value & PSG_PORTA_STROBE)) {
-		// Printer_TransferByteTo(Psg.regs[PORT_B]) joins here with the printer
-		MFP_RaiseChannel(0, 0);
+		PsgPorts.printer_byte(Psg.regs[PORT_B]);
+		PsgPorts.raise_mfp(0, 0);
 		if (falcon)
-			MFP_RaiseChannel(1, 0);
+			PsgPorts.raise_mfp(1, 0);
 	}
 	Psg.strobe = value & PSG_PORTA_STROBE;
 
-	Statusbar_SetFloppyLed(0, (value & PSG_PORTA_DRIVE_A) ? LED_STATE_OFF : LED_STATE_ON);
-	Statusbar_SetFloppyLed(1, (value & PSG_PORTA_DRIVE_B) ? LED_STATE_OFF : LED_STATE_ON);
-	FDC_SetDriveSide(old_value & 7, value & 7);
+	PsgPorts.floppy_led(0, (value & PSG_PORTA_DRIVE_A) ? LED_STATE_OFF : LED_STATE_ON);
+	PsgPorts.floppy_led(1, (value & PSG_PORTA_DRIVE_B) ? LED_STATE_OFF : LED_STATE_ON);
+	PsgPorts.drive_side(old_value & 7, value & 7);
 
 	if (falcon) {
 		if (value & PSG_PORTA_DSP_RESET) {
 			Log_Print(LOG_DEBUG, "Calling DSP_Reset?\n");
-			// DSP_Reset() joins here with the DSP, when nDSPType is 2 (emulated)
+			if (Config.System.nDSPType == DSP_TYPE_EMU)
+				PsgPorts.dsp_reset();
 		}
 		if (value & PSG_PORTA_IDE_RESET)
 			Log_Print(LOG_DEBUG, "Falcon: Reset IDE subsystem\n");
 	}
 }
 
+bool StickEnabled(int port) { return Config.Joysticks[port].nJoystickMode != JOYSTICK_DISABLED; }
+
+// The parallel-port joysticks pull the port lines low: the fire of stick 5
+// on port A bit 5 (the strobe line), the directions of stick 4 on port B's
+// high half and of stick 5 on its low half.
+void RefreshPortInputs()
+{
+	if (Psg.selected == PORT_A && StickEnabled(5)) {
+		if (PsgPorts.read_stick(5) & 0x80)
+			Psg.regs[PORT_A] &= static_cast<uint8_t>(~PSG_PORTA_STROBE);
+		else
+			Psg.regs[PORT_A] |= PSG_PORTA_STROBE;
+	} else if (Psg.selected == PORT_B) {
+		if (StickEnabled(4))
+			Psg.regs[PORT_B] = static_cast<uint8_t>((Psg.regs[PORT_B] & 0x0F) | (~PsgPorts.read_stick(4) << 4));
+		if (StickEnabled(5))
+			Psg.regs[PORT_B] = static_cast<uint8_t>((Psg.regs[PORT_B] & 0xF0) | (~PsgPorts.read_stick(5) & 0x0F));
+	}
+}
+
+// Printer_TransferByteTo (io/printer.h) joins here with the printer port.
+bool PrinterStandIn(uint8_t) { return false; }
+// DSP_Reset joins here with the DSP.
+void DspResetStandIn() {}
+// Joy_ReadPort (io/joy.h) joins here with the joystick ports; until then no
+// stick is pressed.
+uint8_t StickStandIn(int) { return 0; }
+
 } // namespace
+
+const PsgPortWiring PsgMachineWiring = {
+	FDC_SetDriveSide, PrinterStandIn, MFP_RaiseChannel, Statusbar_SetFloppyLed, DspResetStandIn, StickStandIn,
+};
+PsgPortWiring PsgPorts = PsgMachineWiring;
 
 /*-----------------------------------------------------------------------*/
 /* Register handlers */
@@ -114,11 +152,9 @@ void PSG_ff8800_ReadByte()
 	AddWaitStates();
 	uint8_t value = 0xFF;
 	if (Psg.selected < PSG_REGS) {
-		// Parallel-port joysticks refresh the ports here: Joy_ReadPort(5) fire clears
-		// register 14 bit 5, Joy_ReadPort(4) and (5) fill register 15's halves
-		// inverted, for the ports whose mode is not 0; Joy_ReadPort joins here with
-		// the joystick ports. The latch is not refreshed: the new port value reads
-		// from the register's next selection on.
+		// The latch is not refreshed: the new port value reads from the
+		// register's next selection on.
+		RefreshPortInputs();
 		value = Psg.latch;
 	}
 	AtariMemory[IoAccessCurrentAddress] = value;
@@ -185,8 +221,10 @@ void PSG_WriteData(uint8_t value)
 	const uint8_t stored = value & PsgRegisterMasks[reg];
 	Psg.regs[reg] = stored;
 	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		int frame_cycles, line, line_cycle;
+		Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 		fprintf(TraceFile, "ym write data reg=0x%x val=0x%x video_cyc=%d %d@%d pc=%x instr_cycle %d\n", reg, value,
-			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+			frame_cycles, line, line_cycle, regs.instr_pc, instr_base_cycles);
 		fflush(TraceFile);
 	}
 
@@ -202,8 +240,10 @@ void PSG_WriteData(uint8_t value)
 void PSG_Reset()
 {
 	if (LOG_TRACE_LEVEL(TRACE_PSG_WRITE)) {
+		int frame_cycles, line, line_cycle;
+		Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 		fprintf(TraceFile, "ym reset video_cyc=%d %d@%d pc=%x instr_cycle %d\n",
-			Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0, regs.instr_pc, instr_base_cycles);
+			frame_cycles, line, line_cycle, regs.instr_pc, instr_base_cycles);
 		fflush(TraceFile);
 	}
 	for (int r = 0; r < PSG_REGS; r++)

@@ -1,0 +1,218 @@
+// Sound recording: the format chosen by the file name, a WAV recording of a
+// tone read back (header, sizes, the samples the ring held, the tone's
+// frequency), write failures, and the YM register dump's layout, envelope
+// column and frame limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "sound/wavformat.h"
+#include "sound/ymformat.h"
+#include "support/capture.h"
+#include "support/testdata.h"
+#include "soundfixture.h"
+#include "soundprobe.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RecordingTest : public SoundFixture {
+protected:
+	void SetUp() override
+	{
+		SoundFixture::SetUp();
+		saved_level = TextLogLevel;
+		TextLogLevel = LOG_INFO;
+		dir = TestData_ScratchDir("sound_recording_" +
+		                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		Audio_Init();
+	}
+	void TearDown() override
+	{
+		Sound_StopRecording();
+		TextLogLevel = saved_level;
+		SoundFixture::TearDown();
+	}
+	// One emulated frame: the YM frame, the frame's sound, the host playing it.
+	static void Frame()
+	{
+		YMFormat_AddFrame();
+		Sound_EndOfFrame();
+		std::vector<uint8_t> stream(SoundMixRing.pending * 4);
+		Audio_Callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+	}
+
+	FileCapture log{LogFile};
+	std::string dir;
+	int saved_level = 0;
+};
+
+TEST_F(RecordingTest, TheFileNameChoosesTheFormat)
+{
+	struct Case {
+		const char *name;
+		bool started;
+		bool wav;
+		const char *message;
+	};
+	const Case cases[] = {
+		{nullptr, false, false, "Illegal sound recording file name!\n"},
+		{"a.y", false, false, "Illegal sound recording file name!\n"},
+		{"tone.WAV", true, true, "WAV sound data recording has been started."},
+		{"tone.wav", true, true, "WAV sound data recording has been started."},
+		{"tune.Ym", true, false, "YM sound data recording has been started."},
+		{"tune.mp3", false, false, "Unknown Sound Recording format.\nPlease specify a .YM or .WAV output file."},
+		{"tune.ym.txt", false, false, "Unknown Sound Recording format."},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name ? c.name : "(none)");
+		// The length rule counts the whole name as given.
+		const std::string path = !c.name ? "" : strlen(c.name) <= 3 ? c.name : dir + "/" + c.name;
+		log.Take();
+		EXPECT_EQ(Sound_StartRecording(c.name ? path.c_str() : nullptr), c.started);
+		EXPECT_EQ(Sound_IsRecording(), c.started);
+		EXPECT_EQ(WAVFormat_IsRecording(), c.started && c.wav);
+		EXPECT_EQ(YMFormat_IsRecording(), c.started && !c.wav);
+		EXPECT_NE(log.Take().find(c.message), std::string::npos);
+		Sound_StopRecording();
+		EXPECT_FALSE(Sound_IsRecording());
+	}
+}
+
+// Fifty frames of a 441 Hz tone on the ST, recorded as the ring is filled.
+TEST_F(RecordingTest, WavRecordingHoldsWhatTheHostHeard)
+{
+	const std::string path = dir + "/tone.wav";
+	WriteYm(0, 284 & 0xFF);
+	WriteYm(1, 284 >> 8);
+	WriteYm(7, 0x3E);
+	WriteYm(8, 15);
+	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+	std::vector<int16_t> heard;
+	uint32_t frames = 0;
+	for (int f = 0; f < 50; f++) {
+		YMFormat_AddFrame();
+		const uint32_t first = SoundMixRing.write_index;
+		Sound_EndOfFrame();
+		for (uint32_t i = first; i != SoundMixRing.write_index; i = (i + 1) % SOUND_RING_FRAMES, frames++)
+			heard.push_back(SoundMixRing.frames[i][0]);
+		std::vector<uint8_t> stream(SoundMixRing.pending * 4);
+		Audio_Callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+	}
+	Sound_StopRecording();
+	EXPECT_NE(log.Take().find("WAV Sound data recording has been stopped."), std::string::npos);
+
+	const SoundProbeWav wav = SoundProbe_ReadWav(path);
+	ASSERT_TRUE(wav.ok);
+	EXPECT_EQ(wav.fmt_size, 16u);
+	EXPECT_EQ(wav.format, 1);
+	EXPECT_EQ(wav.channels, 2);
+	EXPECT_EQ(wav.rate, 44100u);
+	EXPECT_EQ(wav.byte_rate, 44100u * 4);
+	EXPECT_EQ(wav.block_align, 4);
+	EXPECT_EQ(wav.bits, 16);
+	EXPECT_EQ(wav.data_size, frames * 4);
+	EXPECT_EQ(wav.riff_size, frames * 4 + 36);
+	EXPECT_EQ(wav.file_size, 44 + frames * 4u);
+	EXPECT_EQ(wav.left, heard);
+	EXPECT_EQ(wav.right, heard);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 0.5);
+}
+
+TEST_F(RecordingTest, OneSecondOfWavHasTheSizesOfOneSecond)
+{
+	const std::string path = dir + "/second.wav";
+	Config.Sound.nPlaybackFreq = 44100;
+	ASSERT_TRUE(WAVFormat_OpenFile(path.c_str()));
+	for (uint32_t done = 0; done < 44100; done += 4410)
+		WAVFormat_Update(SoundMixRing.frames, 16000, 4410); // wraps at the ring's end
+	WAVFormat_CloseFile();
+	const SoundProbeWav wav = SoundProbe_ReadWav(path);
+	EXPECT_EQ(wav.data_size, 176400u);
+	EXPECT_EQ(wav.riff_size, 176436u);
+	EXPECT_EQ(wav.file_size, 44u + 176400u);
+}
+
+TEST_F(RecordingTest, WavFailuresStopTheRecording)
+{
+	log.Take();
+	const std::string missing = dir + "/no/such/folder/x.wav";
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(WAVFormat_OpenFile(missing.c_str()));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("WAVFormat_OpenFile"), std::string::npos);
+	EXPECT_NE(log.Take().find("WAV recording: Failed to open file!"), std::string::npos);
+	EXPECT_FALSE(WAVFormat_IsRecording());
+
+	// A device that takes no data: the header is buffered, the frames fail.
+	if (!std::filesystem::exists("/dev/full"))
+		GTEST_SKIP() << "no /dev/full on this host";
+	ASSERT_TRUE(WAVFormat_OpenFile("/dev/full"));
+	testing::internal::CaptureStderr();
+	WAVFormat_Update(SoundMixRing.frames, 0, 8192);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("WAVFormat_Update"), std::string::npos);
+	EXPECT_FALSE(WAVFormat_IsRecording());
+	WAVFormat_Update(SoundMixRing.frames, 0, 10); // nothing more happens
+}
+
+// The dump holds all values of register 0, then all of register 1, ...;
+// register 13 reads 0xFF in frames that did not write it.
+TEST_F(RecordingTest, YmDumpIsStoredRegisterByRegister)
+{
+	const std::string path = dir + "/tune.ym";
+	Sound_EndOfFrame(); // the reset's envelope write is behind us
+	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+	for (int reg = 0; reg < 13; reg++)
+		WriteYm(reg, static_cast<uint8_t>(0x10 + reg));
+	Frame();
+	WriteYm(0, 0x21);
+	WriteYm(13, 0x0A);
+	Frame();
+	WriteYm(0, 0x22);
+	Frame();
+	Sound_StopRecording();
+	EXPECT_NE(log.Take().find("YM sound data recording has been stopped."), std::string::npos);
+
+	const std::vector<uint8_t> file = ReadFile(path);
+	ASSERT_EQ(file.size(), 4u + 14 * 3);
+	EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "YM3!");
+	auto column = [&](int reg) { return std::vector<uint8_t>(file.begin() + 4 + 3 * reg, file.begin() + 4 + 3 * reg + 3); };
+	EXPECT_EQ(column(0), (std::vector<uint8_t>{0x10, 0x21, 0x22}));
+	EXPECT_EQ(column(1), (std::vector<uint8_t>{0x01, 0x01, 0x01})) << "the synthesis's own masked copy";
+	EXPECT_EQ(column(7), (std::vector<uint8_t>{0x17, 0x17, 0x17}));
+	EXPECT_EQ(column(12), (std::vector<uint8_t>{0x1C, 0x1C, 0x1C}));
+	EXPECT_EQ(column(13), (std::vector<uint8_t>{0xFF, 0x0A, 0xFF}));
+}
+
+TEST_F(RecordingTest, YmRecordingEndsAtItsFrameLimitAndNeedsAFrame)
+{
+	const std::string empty = dir + "/empty.ym";
+	ASSERT_TRUE(YMFormat_StartRecording(empty.c_str()));
+	YMFormat_StopRecording();
+	EXPECT_FALSE(std::filesystem::exists(empty)) << "no frames, no file";
+	EXPECT_FALSE(YMFormat_StartRecording(""));
+
+	const std::string path = dir + "/long.ym";
+	ASSERT_TRUE(YMFormat_StartRecording(path.c_str()));
+	for (int f = 0; f < 23999; f++)
+		YMFormat_AddFrame();
+	EXPECT_TRUE(YMFormat_IsRecording());
+	EXPECT_FALSE(std::filesystem::exists(path));
+	YMFormat_AddFrame();
+	EXPECT_FALSE(YMFormat_IsRecording()) << "8 minutes at 50 Hz";
+	EXPECT_EQ(std::filesystem::file_size(path), 4u + 336000u);
+	YMFormat_AddFrame(); // after the stop nothing is kept
+}
+
+} // namespace

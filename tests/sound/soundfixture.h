@@ -1,0 +1,79 @@
+// A machine with just its sound chips: the I/O register tables of the chosen
+// model, the YM2149 and the mix ring freshly reset, and the host audio
+// replaced by the headless device, so a test drives the callback itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "clockstimings.h"
+#include "configuration.h"
+#include "cycles.h"
+#include "iomem.h"
+#include "m68000.h"
+#include "memory.h"
+#include "cpu/m68k.h"
+#include "host/hostaudio.h"
+#include "sound/audio.h"
+#include "sound/psg.h"
+#include "sound/sound.h"
+
+class SoundFixture : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_config = Config;
+		saved_memory = AtariMemory;
+		saved_s = regs.s;
+		saved_clock = GlobalCpuClock;
+		image.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0);
+		AtariMemory = image.data();
+		regs.s = 1;
+		HostAudio_UseHeadless();
+		Machine(MACHINE_ST, 44100);
+	}
+
+	void TearDown() override
+	{
+		Audio_UnInit();
+		HostAudio_Install(nullptr);
+		PsgPorts = PsgMachineWiring;
+		Config = saved_config;
+		ClocksTimings_SetMachine(Config.System.nModelType);
+		Audio_SetOutputRate(Config.Sound.nPlaybackFreq);
+		AtariMemory = saved_memory;
+		regs.s = saved_s;
+		GlobalCpuClock = saved_clock;
+	}
+
+	// Rebuilds the sound of a machine model at an output rate, as start-up does.
+	static void Machine(int model, int rate, int mixing = 2)
+	{
+		Config.System.nModelType = model;
+		Config.System.bCycleExactCpu = false;
+		Config.Sound.nPlaybackFreq = rate;
+		Config.Sound.YmVolumeMixing = mixing;
+		ClocksTimings_SetMachine(model);
+		Audio_SetOutputRate(rate);
+		IoMem_Init();
+		Sound_Init();
+		PSG_Reset();
+	}
+
+	// A register write as the guest does it: select, then data.
+	static void WriteYm(int reg, uint8_t value)
+	{
+		IoMem_bput(0xFF8800, static_cast<uint32_t>(reg));
+		IoMem_bput(0xFF8802, value);
+	}
+
+	std::vector<uint8_t> image;
+
+private:
+	ConfigParams saved_config;
+	uint8_t *saved_memory = nullptr;
+	uint8_t saved_s = 0;
+	int64_t saved_clock = 0;
+};
