@@ -12,6 +12,7 @@
 #include "m68000.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "storage/fdc.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -52,7 +53,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
-	nullptr, // FDC_UpdateEvent joins here when the floppy controller exists
+	FDC_UpdateEvent,
 	nullptr, // Blitter_RunHandler joins here when the blitter exists
 	nullptr, // MIDI_PollHandler joins here when the MIDI port exists
 };

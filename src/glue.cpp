@@ -22,6 +22,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
+#include "storage/fdc.h"
 
 uint32_t *Glue_VdiReturnAddress = nullptr;
 
@@ -144,7 +145,7 @@ void Glue_OnResetInstruction()
 	// Video_ResetShifterRegs joins here when the video exists.
 	// PSG_Reset joins here when the sound chip exists.
 	// MFP_Reset joins here when the MFP exists.
-	// FDC_Reset(false) joins here when the floppy controller exists.
+	FDC_Reset(false);
 }
 
 // The highest autovector level the machine raises.

@@ -25,6 +25,9 @@
 #include "paths.h"
 #include "reset.h"
 #include "tos.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "storage/ipf.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -114,7 +117,7 @@ int Main_Program(int argc, char **argv)
 	Log_SetDefaults();
 	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
 	// Joy_Init joins here
-	// FDC_Init joins here
+	FDC_Init();
 	// STX_Init joins here
 	// Video_InitTimings joins here
 	Configuration_SetDefaults();
@@ -140,7 +143,10 @@ int Main_Program(int argc, char **argv)
 		fprintf(stderr, "Could not initialize the SDL library:\n %s\n", SDL_GetError());
 		return -1;
 	}
-	// IPF_Init joins here (on failure "Could not initialize the IPF support\n" and -1)
+	if (!IPF_Init()) {
+		fputs("Could not initialize the IPF support\n", stderr);
+		return -1;
+	}
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
@@ -155,7 +161,7 @@ int Main_Program(int argc, char **argv)
 	// ACIA_Init (both ACIAs, MachineClocks.AciaClock for transmit and receive) joins here
 	// IKBD_Init joins here
 	// DSP_Init joins here
-	// Floppy_Init joins here
+	Floppy_Init();
 	M68000_Init();
 	// Audio_Init joins here
 	// Keymap_Init joins here
@@ -189,7 +195,7 @@ int Main_Program(int argc, char **argv)
 	// Shut-down
 	// AviStopRecording (after "Finishing AVI file..." in the status bar) joins here
 	// Screen_LeaveFullScreen joins here
-	// Floppy_UnInit joins here
+	Floppy_UnInit();
 	// HDC_UnInit joins here
 	// MIDI_UnInit joins here
 	// RS232_UnInit joins here
@@ -205,7 +211,7 @@ int Main_Program(int argc, char **argv)
 	// DSP_UnInit joins here
 	// Screen_UnInit joins here
 	Glue_ReleaseCpu();
-	// IPF_UnInit joins here
+	IPF_UnInit();
 	SDL_Quit();
 	Log_UnInit();
 	return QuitExitValue;

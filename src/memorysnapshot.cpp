@@ -19,6 +19,9 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "log.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "storage/ipf.h"
 
 namespace {
 
@@ -145,7 +148,10 @@ void CaptureComponents(const char *file, bool save)
 	}
 	STMemory_MemorySnapShot_Capture(save);
 	Cycles_MemorySnapShot_Capture(save);
-	// FDC_, Floppy_, IPF_, STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
+	FDC_MemorySnapShot_Capture(save);
+	Floppy_MemorySnapShot_Capture(save);
+	IPF_MemorySnapShot_Capture(save);
+	// STX_ and GemDOS_MemorySnapShot_Capture(save) join here with the storage
 	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists

@@ -9,16 +9,18 @@
 #include "m68000.h"
 #include "main.h"
 #include "tos.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
 
 int Reset_ColdBoot()
 {
 	// Main_WarpMouse(width / 2, height / 2, false) with the host surface's size joins here with the screen
-	// Floppy_SetBootDrive joins here
 	const int result = TOS_LoadImage();
 	if (result != 0)
 		return result;
 	Cartridge_Load();
 	Cartridge_InstallHooks();
+	Floppy_SetBootDrive();
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here: the TOS loader may have changed the machine
 	return Reset_Machine(true);
 }
@@ -29,8 +31,9 @@ int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
 	// MFP_Reset, Video_Reset, VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
-	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
-	// Floppy_Reset joins here (both kinds of reset)
+	if (cold)
+		FDC_Reset(true); // a warm reset keeps the floppy controller's state
+	Floppy_Reset();
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
 	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
 	// PSG_Reset and Sound_Reset join here

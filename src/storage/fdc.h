@@ -82,7 +82,7 @@ constexpr uint8_t FDC_STR_MOTOR_ON = 0x80;
 
 struct FdcStateRecord {
 	uint8_t DR, TR, SR, CR, STR; // data, track, sector, command and status registers
-	int32_t StepDirection;       // +1 in, -1 out
+	int32_t StepDirection = 1;   // +1 in, -1 out
 	uint8_t Side;                // 0 or 1, from the PSG port
 	int32_t DriveSelSignal;      // 0 = A, 1 = B, -1 = none
 	uint8_t IRQ_Signal;          // FdcIrqSource bits
@@ -95,7 +95,7 @@ struct FdcStateRecord {
 	int32_t IndexPulse_Counter;
 	uint8_t NextSector_ID_Field_TR, NextSector_ID_Field_SR, NextSector_ID_Field_LEN, NextSector_ID_Field_CRC_OK;
 	uint8_t InterruptCond;       // low four bits of the last force interrupt
-	int32_t EmulationMode;       // 1 = this controller serves the registers
+	int32_t EmulationMode = 1;   // 1 = this controller serves the registers
 };
 extern FdcStateRecord FdcState;
 
@@ -116,12 +116,12 @@ constexpr int FDC_TRACK_BYTES_STANDARD = 6268; // bytes per track at double dens
 constexpr int FDC_PHYSICAL_MAX_TRACK = 90;
 
 struct FdcDriveRecord {
-	uint8_t Enabled;
+	uint8_t Enabled = 1;
 	uint8_t DiskInserted;
-	int32_t RPM;            // revolutions per minute x 1000
-	int32_t Density;        // 1 DD, 2 HD, 4 ED
+	int32_t RPM = 300000;   // revolutions per minute x 1000
+	int32_t Density = 1;    // 1 DD, 2 HD, 4 ED
 	uint8_t HeadTrack;      // 0-90
-	uint8_t NumberOfHeads;  // 1 or 2
+	uint8_t NumberOfHeads = 2; // 1 or 2
 	uint64_t IndexPulse_Time; // CPU clock at the last index pulse; 0 = rotation not timed
 };
 extern FdcDriveRecord FdcDriveState[2];

@@ -52,6 +52,8 @@ void IPF_MemorySnapShot_Capture(bool save)
 		return;
 	}
 	const int32_t size = static_cast<int32_t>(MemorySnapShot_GetU32());
+	if (MemorySnapShot_HasFailed())
+		return; // a cut snapshot: nothing was there to read
 	fprintf(stderr, "ipf load %d\n", size);
 	if (size == 0) {
 		Log_AlertDlg(LOG_ERROR,
