@@ -41,6 +41,7 @@ FdcDmaRecord FdcDma;
 FdcStateRecord FdcState;
 FdcDriveRecord FdcDriveState[2];
 FdcTrackBufferRecord FdcTrackBuffer;
+void (*FDC_IrqLineHook)(int level) = nullptr;
 
 namespace {
 
@@ -228,6 +229,14 @@ void DmaReset()
 }
 
 uint8_t &IoByte(uint32_t address) { return AtariMemory[address]; }
+
+// GPIP line 5 of the MFP: low while the latch holds a request.
+void DriveIrqLine(int level)
+{
+	MFP_SetGpipLine(5, level);
+	if (FDC_IrqLineHook)
+		FDC_IrqLineHook(level);
+}
 
 // ---------------------------------------------------------------------------
 // WD1772 registers
@@ -1267,7 +1276,7 @@ int FDC_DmaIsWriteMode() { return FdcDma.Mode & 0x100; }
 void FDC_RaiseIrq(uint8_t source)
 {
 	if (FdcState.IRQ_Signal == 0) {
-		MFP_SetGpipLine(5, 0);
+		DriveIrqLine(0);
 		if (LOG_TRACE_LEVEL(TRACE_FDC))
 			Trace("fdc set irq 0x%x source 0x%x VBL=%d HBL=%d\n", FdcState.IRQ_Signal, source, VblCounter, nHBL);
 	} else if (LOG_TRACE_LEVEL(TRACE_FDC)) {
@@ -1289,7 +1298,7 @@ void FDC_ClearIrq()
 		return;
 	}
 	FdcState.IRQ_Signal = 0;
-	MFP_SetGpipLine(5, 1);
+	DriveIrqLine(1);
 	if (LOG_TRACE_LEVEL(TRACE_FDC))
 		Trace("fdc clear irq VBL=%d HBL=%d\n", VblCounter, nHBL);
 }
@@ -1298,7 +1307,7 @@ void FDC_ClearHdcIrq()
 {
 	FdcState.IRQ_Signal &= ~FDC_IRQ_SOURCE_HDC;
 	if (FdcState.IRQ_Signal == 0)
-		MFP_SetGpipLine(5, 1);
+		DriveIrqLine(1);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,8 @@ uint8_t FDC_DmaPullByteChecked();       // the same, 0 with a DMA error when the
 void FDC_SetDmaStatusError(bool error);
 int FDC_DmaIsWriteMode();
 void FDC_RaiseIrq(uint8_t source);
+// Tests watch GPIP line 5 through this hook (level 0 = request); null in the machine.
+extern void (*FDC_IrqLineHook)(int level);
 void FDC_ClearIrq();
 void FDC_ClearHdcIrq();
 
