@@ -25,6 +25,7 @@
 #include "sound/audio.h"
 #include "sound/sound.h"
 #include "str.h"
+#include "storage/fdc.h"
 
 ConfigParams Config;
 char UserConfigFilePath[FILE_PATH_MAX];
@@ -650,13 +651,13 @@ void Configuration_SetDefaults()
 	floppy.bAutoInsertDiskB = true;
 	floppy.FastFloppy = false;
 	floppy.EnableDriveA = true;
-	// FDC_EnableDrive(0, true) joins here when the floppy controller exists.
+	FDC_EnableDrive(0, true);
 	floppy.EnableDriveB = true;
-	// FDC_EnableDrive(1, true) joins here when the floppy controller exists.
+	FDC_EnableDrive(1, true);
 	floppy.DriveA_NumberOfHeads = 2;
-	// FDC_SetDriveHeads(0, 2) joins here when the floppy controller exists.
+	FDC_SetDriveHeads(0, 2);
 	floppy.DriveB_NumberOfHeads = 2;
-	// FDC_SetDriveHeads(1, 2) joins here when the floppy controller exists.
+	FDC_SetDriveHeads(1, 2);
 	floppy.nWriteProtection = 0;
 	SetDefaultName(floppy.szDiskImageDirectory, "szDiskImageDirectory", working_dir, nullptr);
 	// The separator is added only where it fits; without it the name still
@@ -877,8 +878,10 @@ void Configuration_ApplySettings(bool reset)
 	File_MakeAbsoluteUnlessStream(Config.Midi.sMidiOutFileName);
 	File_MakeAbsoluteUnlessStream(Config.Printer.szPrintToFileName);
 
-	// FDC_EnableDrive(0/1, EnableDriveA/B) and FDC_SetDriveHeads(0/1,
-	// DriveA/B_NumberOfHeads) join here when the floppy controller exists.
+	FDC_EnableDrive(0, Config.DiskImage.EnableDriveA);
+	FDC_EnableDrive(1, Config.DiskImage.EnableDriveB);
+	FDC_SetDriveHeads(0, Config.DiskImage.DriveA_NumberOfHeads);
+	FDC_SetDriveHeads(1, Config.DiskImage.DriveB_NumberOfHeads);
 	// Disasm_SetCPUType(nCpuLevel, n_FPUType) joins here with the disassembler.
 	// DSP_Enable() for nDSPType 2, else DSP_Disable(), join here with the DSP.
 }

@@ -17,6 +17,7 @@
 #include "io/ikbd.h"
 #include "io/mfp.h"
 #include "io/midi.h"
+#include "storage/fdc.h"
 
 int64_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -59,7 +60,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
-	nullptr, // FDC_UpdateEvent joins here when the floppy controller exists
+	FDC_UpdateEvent,
 	Blitter_RunHandler,
 	MIDI_PollHandler,
 };

@@ -26,6 +26,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
 #include "io/mfp.h"
+#include "storage/fdc.h"
 
 uint32_t *Glue_VdiReturnAddress = nullptr;
 
@@ -145,7 +146,7 @@ void Glue_OnResetInstruction()
 	// Video_ResetShifterRegs joins here when the video exists.
 	PSG_Reset();
 	MFP_Reset();
-	// FDC_Reset(false) joins here when the floppy controller exists.
+	FDC_Reset(false);
 }
 
 // The highest autovector level the machine raises.

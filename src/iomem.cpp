@@ -28,6 +28,7 @@
 #include "io/rtc.h"
 #include "sound/psg.h"
 #include "video/statusbar.h"
+#include "storage/fdc.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -169,11 +170,11 @@ constexpr IoMemTabEntry VideoTtRows[] = {
 
 // Floppy DMA and controller
 constexpr IoMemTabEntry FdcRows[] = {
-	{0xFF8604,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_DiskControllerStatus_ReadWord / FDC_DiskController_WriteWord
-	{0xFF8606,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_DmaStatus_ReadWord / FDC_DmaModeControl_WriteWord
-	{0xFF8609,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_DmaAddress_ReadByte / FDC_DmaAddress_WriteByte
-	{0xFF860B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_DmaAddress_ReadByte / FDC_DmaAddress_WriteByte
-	{0xFF860D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_DmaAddress_ReadByte / FDC_DmaAddress_WriteByte
+	{0xFF8604,    2, FDC_DiskControllerStatus_ReadWord, FDC_DiskController_WriteWord},
+	{0xFF8606,    2, FDC_DmaStatus_ReadWord,            FDC_DmaModeControl_WriteWord},
+	{0xFF8609,    1, FDC_DmaAddress_ReadByte,           FDC_DmaAddress_WriteByte},
+	{0xFF860B,    1, FDC_DmaAddress_ReadByte,           FDC_DmaAddress_WriteByte},
+	{0xFF860D,    1, FDC_DmaAddress_ReadByte,           FDC_DmaAddress_WriteByte},
 };
 
 // Floppy DMA: unused bytes (STE and later)
@@ -191,7 +192,7 @@ constexpr IoMemTabEntry FdcSte860fRows[] = {
 
 // Floppy DMA: byte 0xFF860F (Falcon)
 constexpr IoMemTabEntry FdcFalcon860fRows[] = {
-	{0xFF860F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // FDC_ff860f_ReadByte / FDC_ff860f_WriteByte
+	{0xFF860F,    1, FDC_ff860f_ReadByte,               FDC_ff860f_WriteByte},
 };
 
 // YM2149

@@ -43,6 +43,9 @@
 #include "video/screenstandin.h"
 #include "video/statusbar.h"
 #include "storage/gemdos.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "storage/ipf.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -142,7 +145,7 @@ int Main_Program(int argc, char **argv)
 	Log_SetDefaults();
 	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
 	Joy_Init();
-	// FDC_Init joins here
+	FDC_Init();
 	// STX_Init joins here
 	// Video_InitTimings joins here
 	Configuration_SetDefaults();
@@ -168,7 +171,10 @@ int Main_Program(int argc, char **argv)
 		fprintf(stderr, "Could not initialize the SDL library:\n %s\n", SDL_GetError());
 		return -1;
 	}
-	// IPF_Init joins here (on failure "Could not initialize the IPF support\n" and -1)
+	if (!IPF_Init()) {
+		fputs("Could not initialize the IPF support\n", stderr);
+		return -1;
+	}
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
@@ -183,7 +189,7 @@ int Main_Program(int argc, char **argv)
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
 	IKBD_Init();
 	// DSP_Init joins here
-	// Floppy_Init joins here
+	Floppy_Init();
 	M68000_Init();
 	Audio_Init();
 	Keymap_Init();
@@ -229,7 +235,7 @@ int Main_Program(int argc, char **argv)
 		AviStopRecording();
 	}
 	Screen_LeaveFullScreen();
-	// Floppy_UnInit joins here
+	Floppy_UnInit();
 	// HDC_UnInit joins here
 	MIDI_UnInit();
 	RS232_UnInit();
@@ -246,7 +252,7 @@ int Main_Program(int argc, char **argv)
 	// DSP_UnInit joins here
 	Screen_UnInit();
 	Glue_ReleaseCpu();
-	// IPF_UnInit joins here
+	IPF_UnInit();
 	SDL_Quit();
 	Log_UnInit();
 	return QuitExitValue;

@@ -31,6 +31,9 @@
 #include "storage/gemdos.h"
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "storage/ipf.h"
 
 namespace {
 
@@ -162,7 +165,10 @@ constexpr SnapshotBlock ConfigurationBlocks[] = {
 constexpr SnapshotBlock MachineBlocks[] = {
 	STMemory_MemorySnapShot_Capture,
 	Cycles_MemorySnapShot_Capture,
-	// FDC_, Floppy_, IPF_ and STX_MemorySnapShot_Capture join here with the storage
+	FDC_MemorySnapShot_Capture,
+	Floppy_MemorySnapShot_Capture,
+	IPF_MemorySnapShot_Capture,
+	// STX_MemorySnapShot_Capture joins here with the STX images
 	GemDOS_MemorySnapShot_Capture,
 	ACIA_Snapshot,
 	IKBD_Snapshot,

@@ -23,6 +23,7 @@
 #include "tos.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
+#include "storage/floppy.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -515,24 +516,11 @@ static bool Options_SetMachine(const char *name)
 // ---------------------------------------------------------------------------
 // Storage options
 
-// Stands in for Floppy_SetDiskFileName(drive, file, nullptr) until the floppy
-// drives exist: "none" or an empty name empties the drive, an existing image
-// file becomes the drive's configured image (no zip member), anything else is
-// refused. The caller has checked the name's length.
+// "none" or an empty name empties the drive; an image name (completed with
+// an image extension when needed) becomes the drive's configured image.
 static bool Options_SetDiskFileName(int drive, const char *file)
 {
-	char *name = drive == 0 ? Config.DiskImage.szDiskAFileName : Config.DiskImage.szDiskBFileName;
-	char *zip = drive == 0 ? Config.DiskImage.szDiskAZipPath : Config.DiskImage.szDiskBZipPath;
-	if (file[0] == '\0' || Options_IsNone(file)) {
-		name[0] = '\0';
-		zip[0] = '\0';
-		return true;
-	}
-	if (!File_Exists(file))
-		return false;
-	Options_StoreName(name, file);
-	zip[0] = '\0';
-	return true;
+	return Floppy_SetDiskFileName(drive, file, nullptr) != nullptr;
 }
 
 static bool Options_InsertDisk(int id, int drive, const char *file)

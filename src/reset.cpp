@@ -17,6 +17,8 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "io/nvram.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
 #include "storage/gemdos.h"
 #include "video/screen.h"
 
@@ -24,12 +26,13 @@ int Reset_ColdBoot()
 {
 	if (HostScreen.Surface)
 		Main_WarpMouse(HostScreen.Surface->w / 2, HostScreen.Surface->h / 2, false);
-	// Floppy_SetBootDrive joins here
+	Floppy_SetBootDrive();
 	const int result = TOS_LoadImage();
 	if (result != 0)
 		return result;
 	Cartridge_Load();
 	Cartridge_InstallHooks();
+	Floppy_SetBootDrive();
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here: the TOS loader may have changed the machine
 	return Reset_Machine(true);
 }
@@ -43,8 +46,9 @@ int Reset_Machine(bool cold)
 	// Video_Reset and VDI_Reset join here
 	NVRAM_Reset();
 	GemDOS_Reset();
-	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
-	// Floppy_Reset joins here (both kinds of reset)
+	if (cold)
+		FDC_Reset(true); // a warm reset keeps the floppy controller's state
+	Floppy_Reset();
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
 	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
 	PSG_Reset();

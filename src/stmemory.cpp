@@ -13,6 +13,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "tos.h"
+#include "storage/floppy.h"
 #include "storage/gemdos.h"
 
 uint32_t ConnectedDriveMask = 0;
@@ -301,9 +302,8 @@ void STMemory_SetupSystemVars()
 		STMemory_WriteByte(0xFF8006, monitor_bits | FalconMemoryBits(memory_size));
 	}
 
-	// 9. The boot drive: the floppy layer's boot drive number joins here;
-	// until then drive A.
-	STMemory_WriteWord(0x446, 0);
+	// 9. The boot drive.
+	STMemory_WriteWord(0x446, static_cast<uint16_t>(BootDriveNumber));
 
 	// 10. Connected drives: one bit per GEMDOS host drive, which TOS gets
 	// at its initialisation (Glue_OpSysInit).

@@ -228,3 +228,114 @@ uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const ex
 		*size = (long)info.uncompressed_size;
 	return buf;
 }
+
+/*-----------------------------------------------------------------------*/
+/* Floppy images inside archives */
+
+#include "storage/dim.h"
+#include "storage/floppy.h"
+#include "storage/ipf.h"
+#include "storage/msa.h"
+
+namespace {
+
+// The image extensions that pick a member, in this order.
+const char *const ZipImageExtensions[] = {".msa", ".st", ".dim", ".ipf", ".raw", ".ctr", ".stx", nullptr};
+
+int32_t ImageTypeOfMember(const char *name)
+{
+	struct Suffix {
+		const char *ending;
+		int32_t type;
+	};
+	static constexpr Suffix Types[] = {
+		{".stx", FLOPPY_IMAGE_TYPE_STX}, {".ipf", FLOPPY_IMAGE_TYPE_IPF}, {".msa", FLOPPY_IMAGE_TYPE_MSA},
+		{".st", FLOPPY_IMAGE_TYPE_ST},   {".dim", FLOPPY_IMAGE_TYPE_DIM},
+	};
+	for (const Suffix &s : Types) {
+		if (File_ExtensionMatches(name, s.ending))
+			return s.type;
+	}
+	return FLOPPY_IMAGE_TYPE_NONE;
+}
+
+} // namespace
+
+uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *size, int32_t *image_type)
+{
+	(void)drive;
+	*size = 0;
+	*image_type = FLOPPY_IMAGE_TYPE_NONE;
+	unzFile uf = unzOpen(archive);
+	if (!uf) {
+		Log_Print(LOG_ERROR, "Cannot open %s\n", archive);
+		return nullptr;
+	}
+	char name[ZIP_NAME_SIZE];
+	if (member && member[0]) {
+		snprintf(name, sizeof name, "%s", member);
+	} else {
+		char *first = ZIP_FirstFile(archive, ZipImageExtensions);
+		if (!first) {
+			Log_Print(LOG_ERROR, "Cannot open %s\n", archive);
+			unzClose(uf);
+			return nullptr;
+		}
+		snprintf(name, sizeof name, "%s", first);
+		free(first);
+	}
+
+	unz_file_info info{};
+	char found[ZIP_NAME_SIZE];
+	if (unzLocateFile(uf, name, 0) != UNZ_OK)
+		Log_Print(LOG_ERROR, "Error: File \"%s\" not found in the archive!\n", name);
+	else if (!CurrentMemberInfo(uf, found, &info))
+		Log_Print(LOG_ERROR, "Error with zipfile in unzGetCurrentFileInfo\n");
+
+	const int32_t type = ImageTypeOfMember(name);
+	if (type == FLOPPY_IMAGE_TYPE_NONE) {
+		Log_Print(LOG_ERROR, "Not an .ST, .MSA, .DIM, .IPF or .STX file.\n");
+		unzClose(uf);
+		return nullptr;
+	}
+	if (info.uncompressed_size == 0) {
+		unzClose(uf);
+		return nullptr;
+	}
+	uint8_t *raw = ZIP_ExtractFile(uf, name, info.uncompressed_size);
+	unzCloseCurrentFile(uf);
+	unzClose(uf);
+	if (!raw)
+		return nullptr;
+	const long raw_size = (long)info.uncompressed_size;
+
+	switch (type) {
+	case FLOPPY_IMAGE_TYPE_MSA: {
+		uint8_t *image = MSA_UnCompress(raw, size, raw_size);
+		free(raw);
+		if (image)
+			*image_type = type;
+		return image;
+	}
+	case FLOPPY_IMAGE_TYPE_DIM: {
+		// Inside an archive the header is dropped without being checked.
+		if (raw_size < DIM_HEADER_BYTES) {
+			free(raw);
+			return nullptr;
+		}
+		memmove(raw, raw + DIM_HEADER_BYTES, (size_t)(raw_size - DIM_HEADER_BYTES));
+		*size = raw_size - DIM_HEADER_BYTES;
+		*image_type = type;
+		return raw;
+	}
+	case FLOPPY_IMAGE_TYPE_IPF:
+		free(raw);
+		return IPF_ReadDisk(drive, archive, size, image_type);
+	default:
+		*size = raw_size;
+		*image_type = type;
+		return raw;
+	}
+}
+
+bool ZIP_WriteDisk(int, const char *, const uint8_t *, int) { return false; }

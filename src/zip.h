@@ -27,3 +27,10 @@ char *ZIP_FirstFile(const char *archive, const char *const extensions[]);
 uint8_t *ZIP_ExtractFile(unzFile uf, const char *name, unsigned long size);
 // The first matching member, as it is; *size is 0 on failure.
 uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const extensions[]);
+
+// A floppy image inside an archive: the given member, or the first one with
+// an image extension when `member` is empty. MSA members are decoded and a
+// DIM member loses its header; *image_type is a FloppyImageType. Archives
+// are read only: ZIP_WriteDisk always fails.
+uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *size, int32_t *image_type);
+bool ZIP_WriteDisk(int drive, const char *archive, const uint8_t *buffer, int size);

@@ -35,6 +35,12 @@ bool HostFs_IsRegularFile(const char *path)
 	return (st.st_mode & (S_IRUSR | S_IWUSR)) != 0 && !S_ISDIR(st.st_mode);
 }
 
+bool HostFs_IsOwnerWritable(const char *path)
+{
+	struct stat st;
+	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
 bool HostFs_IsDirectory(const char *path)
 {
 	struct stat st;

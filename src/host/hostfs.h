@@ -11,6 +11,7 @@ bool HostFs_GetCwd(char *buf, size_t size);
 bool HostFs_MakeDir(const char *path);        // one level, mode 0755
 bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for the owner, not a directory
 bool HostFs_IsDirectory(const char *path);
+bool HostFs_IsOwnerWritable(const char *path); // its status can be read and the owner may write it
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the

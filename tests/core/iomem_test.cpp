@@ -24,6 +24,7 @@
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
 #include "sound/psg.h"
+#include "storage/fdc.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
@@ -238,7 +239,10 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8200, BE, BE}, {0xFF820F, VR, VW}, {0xFF860F, VR, VW}, {0xFF8608, BE, BE},
 			{0xFF8240, VR, VW},                 // Video_ReadColor0
 			{0xFF827F, VR, VW}, {0xFF8280, BE, BE},
-			{0xFF8604, VR, VW}, {0xFF8605, VR, VW},
+			{0xFF8604, FDC_DiskControllerStatus_ReadWord, FDC_DiskController_WriteWord},
+			{0xFF8605, FDC_DiskControllerStatus_ReadWord, FDC_DiskController_WriteWord},
+			{0xFF8606, FDC_DmaStatus_ReadWord, FDC_DmaModeControl_WriteWord},
+			{0xFF860D, FDC_DmaAddress_ReadByte, FDC_DmaAddress_WriteByte},
 			{0xFF8A04, BE, BE}, {0xFF8A3D, BE, BE}, {0xFF8A3E, BE, BE},
 			{0xFF8804, PSG_ff8800_ReadByte, PSG_ff8800_WriteByte}, // mirror of 0xFF8800
 			{0xFF8900, BE, BE}, {0xFF8E21, BE, BE}, {0xFF9200, BE, BE},
@@ -308,7 +312,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8200, VR, VW}, {0xFF8212, VR, VW}, {0xFF82C4, VR, VW}, {0xFF83FF, VR, VW},
 			{0xFF8400, BE, BE},
 			{0xFF8560, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite}, {0xFF8561, BE, BE},
-			{0xFF860F, VR, VW},                 // FDC_ff860f_ReadByte
+			{0xFF860F, FDC_ff860f_ReadByte, FDC_ff860f_WriteByte},
 			{0xFF8804, VR, VW}, {0xFF88FF, VR, VW},
 			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},

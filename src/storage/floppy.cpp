@@ -1,0 +1,644 @@
+// The floppy drives. Each drive holds its image whole in memory: a sector
+// image (ST, MSA, DIM, also gzip-compressed or inside a zip archive) as its
+// raw sectors, which the controller reads and writes in place. A changed
+// image is written back when it leaves the drive; a write-back that fails
+// keeps the disk, and its changes, in the drive and says so.
+#include "storage/floppy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "configuration.h"
+#include "file.h"
+#include "log.h"
+#include "memory.h"
+#include "memorysnapshot.h"
+#include "zip.h"
+#include "host/hostfs.h"
+#include "storage/dim.h"
+#include "storage/fdc.h"
+#include "storage/ipf.h"
+#include "storage/msa.h"
+#include "storage/st.h"
+#include "video/video.h"
+
+FloppyDriveImage EmulationDrives[MAX_FLOPPYDRIVES];
+int BootDriveNumber = 0;
+
+namespace {
+
+// Extensions tried, in this order, to complete a name without an existing file.
+const char *const FloppyCompletionExtensions[] = {".msa", ".st", ".dim", ".ipf", ".raw", ".ctr", ".stx", nullptr};
+
+constexpr int TRANSITION_NONE = 0;
+constexpr int TRANSITION_INSERT = 1;
+constexpr int TRANSITION_EJECT = 2;
+constexpr int TRANSITION_FRAMES = 18; // a phase lasts from frame n to n + 17
+constexpr uint16_t BOOT_SECTOR_EXECUTABLE_SUM = 0x1234;
+constexpr int SNAPSHOT_NAME_BYTES = 260;
+
+char *ConfiguredName(int drive)
+{
+	return drive == 0 ? Config.DiskImage.szDiskAFileName : Config.DiskImage.szDiskBFileName;
+}
+
+char *ConfiguredZipPath(int drive)
+{
+	return drive == 0 ? Config.DiskImage.szDiskAZipPath : Config.DiskImage.szDiskBZipPath;
+}
+
+bool IsNone(const char *name) { return name[0] == '\0' || strcasecmp(name, "none") == 0; }
+
+bool ValidDrive(int drive) { return drive >= 0 && drive < MAX_FLOPPYDRIVES; }
+
+// The formats a drive can take in, by the image's name.
+enum class ImageFormat { Msa, St, Dim, Ipf, Stx, Zip, Unknown };
+
+ImageFormat FormatOfName(const char *name)
+{
+	if (MSA_FileNameIsMSA(name, true))
+		return ImageFormat::Msa;
+	if (ST_FileNameIsST(name, true))
+		return ImageFormat::St;
+	if (DIM_FileNameIsDIM(name, true))
+		return ImageFormat::Dim;
+	if (IPF_FileNameIsIPF(name, true))
+		return ImageFormat::Ipf;
+	if (File_ExtensionMatches(name, ".stx") || File_ExtensionMatches(name, ".stx.gz"))
+		return ImageFormat::Stx;
+	if (ZIP_FileNameIsZIP(name))
+		return ImageFormat::Zip;
+	return ImageFormat::Unknown;
+}
+
+// Names that the completion list can reach but no reader takes (.raw, .ctr,
+// or any other ending) are refused with a message instead of failing later
+// without one.
+bool ReportUninsertable(const char *name)
+{
+	const ImageFormat format = FormatOfName(name);
+	if (format == ImageFormat::Unknown) {
+		Log_AlertDlg(LOG_ERROR, "Image '%s' is not a floppy image format that can be inserted (ST, MSA, DIM or zip).",
+		             name);
+		return true;
+	}
+	if (format == ImageFormat::Stx) {
+		// STX_ReadDisk joins here with the STX track images
+		Log_AlertDlg(LOG_ERROR, "Image '%s' is an STX image, which cannot be inserted yet.", name);
+		return true;
+	}
+	return false;
+}
+
+void ClearDrive(int drive)
+{
+	FloppyDriveImage &d = EmulationDrives[drive];
+	free(d.pBuffer);
+	d.pBuffer = nullptr;
+	d.ImageType = FLOPPY_IMAGE_TYPE_NONE;
+	d.sFileName[0] = '\0';
+	d.nImageBytes = 0;
+	d.bDiskInserted = 0;
+	d.bContentsChanged = 0;
+	d.bOKToSave = 0;
+}
+
+// An executable boot sector sums to 0x1234 in big-endian words; otherwise a
+// sectors-per-cluster byte of 0 marks images made by tools known to write
+// bad boot sectors, and writing into them could damage them further.
+bool BootSectorAllowsSave(int drive)
+{
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	if (d.nImageBytes < NUMBYTESPERSECTOR)
+		return false;
+	if (d.pBuffer[13] != 0)
+		return true;
+	uint16_t sum = 0;
+	for (int i = 0; i < NUMBYTESPERSECTOR; i += 2)
+		sum = static_cast<uint16_t>(sum + Memory_LoadBE16(d.pBuffer + i));
+	if (sum == BOOT_SECTOR_EXECUTABLE_SUM)
+		return true;
+	Log_AlertDlg(LOG_WARN,
+	             "Disk in drive %c: maybe suffers from the Pacifist/Makedisk bug.\nIf it does not work, please repair "
+	             "the disk first!\n",
+	             'A' + drive);
+	return false;
+}
+
+void StartTransition(int drive, int kind)
+{
+	FloppyDriveImage &d = EmulationDrives[drive];
+	const int now = VblCounter;
+	if (d.TransitionState1 != TRANSITION_NONE && now <= d.TransitionState1_VBL + TRANSITION_FRAMES - 1) {
+		if (d.TransitionState1 == kind) {
+			d.TransitionState2 = TRANSITION_NONE;
+		} else {
+			d.TransitionState2 = kind;
+			d.TransitionState2_VBL = d.TransitionState1_VBL + TRANSITION_FRAMES;
+		}
+		return;
+	}
+	d.TransitionState1 = kind;
+	d.TransitionState1_VBL = now;
+	d.TransitionState2 = TRANSITION_NONE;
+}
+
+// Writes the changed image back; false only when a writable format failed
+// to be written, in which case the disk must stay in the drive.
+bool WriteBack(int drive)
+{
+	FloppyDriveImage &d = EmulationDrives[drive];
+	if (!d.bContentsChanged)
+		return true;
+	if (!d.bOKToSave) {
+		Log_AlertDlg(LOG_WARN, "Writing not possible, discarded the contents of floppy image\n '%s'.", d.sFileName);
+		return true;
+	}
+	bool writable = true;
+	bool written = false;
+	switch (FormatOfName(d.sFileName)) {
+	case ImageFormat::Msa:
+		written = MSA_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
+		break;
+	case ImageFormat::St:
+		written = ST_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
+		break;
+	case ImageFormat::Dim:
+		written = DIM_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
+		writable = false;
+		break;
+	case ImageFormat::Ipf:
+		written = IPF_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
+		writable = false;
+		break;
+	case ImageFormat::Zip:
+		written = ZIP_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
+		writable = false;
+		break;
+	default:
+		// STX_WriteDisk joins here with the STX write-back file
+		writable = false;
+		break;
+	}
+	if (written) {
+		Log_Print(LOG_INFO, "Updated the contents of floppy image '%s'.", d.sFileName);
+		return true;
+	}
+	if (!writable) {
+		Log_AlertDlg(LOG_WARN,
+		             "Writing of this format failed or not supported, discarded the contents\n of floppy image '%s'.",
+		             d.sFileName);
+		return true;
+	}
+	Log_AlertDlg(LOG_ERROR,
+	             "Could not write the changes back to floppy image '%s'.\nThe disk stays in drive %c: with its changes.",
+	             d.sFileName, 'A' + drive);
+	return false;
+}
+
+// Ejects with write-back; false when the disk had to stay because its
+// changes could not be written. Leaves the record cleared otherwise.
+bool Eject(int drive, bool *ejected)
+{
+	FloppyDriveImage &d = EmulationDrives[drive];
+	*ejected = false;
+	if (d.bDiskInserted) {
+		if (!WriteBack(drive))
+			return false;
+		Log_Print(LOG_INFO, "Floppy %c: has been removed from drive.", 'A' + drive);
+		StartTransition(drive, TRANSITION_EJECT);
+		FDC_DiskEjected(drive);
+		*ejected = true;
+	}
+	if (d.ImageType == FLOPPY_IMAGE_TYPE_IPF)
+		IPF_Eject(drive);
+	// STX_Eject joins here for STX images
+	ClearDrive(drive);
+	return true;
+}
+
+struct Geometry {
+	int sectors_per_track;
+	int sides;
+	int tracks;
+};
+
+Geometry GeometryOfDrive(int drive)
+{
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	uint16_t spt = 0, sides = 0;
+	Floppy_GuessGeometry(d.pBuffer, d.nImageBytes, &spt, &sides);
+	Geometry g{spt, sides, 0};
+	if (spt && sides)
+		g.tracks = d.nImageBytes / NUMBYTESPERSECTOR / spt / sides;
+	return g;
+}
+
+// The sector checks shared by reads and writes; the byte offset of the
+// first sector, or -1 with a debug line naming the operation.
+long SectorOffset(int drive, const char *op, const char *verb, uint16_t sector, uint16_t track, uint16_t side,
+                  int16_t *count, int *sectors_per_track, int *sector_size)
+{
+	const Geometry g = GeometryOfDrive(drive);
+	if (*count < 0)
+		*count = static_cast<int16_t>(g.sectors_per_track);
+	if (sectors_per_track)
+		*sectors_per_track = g.sectors_per_track;
+	if (sector_size)
+		*sector_size = NUMBYTESPERSECTOR;
+	if (*count > g.sectors_per_track)
+		Log_Print(LOG_DEBUG, "%s: %s over single track\n", op, verb);
+	const char *prep = verb[0] == 'r' ? "from" : "to";
+	const char *verb_short = verb[0] == 'r' ? "read" : "write";
+	if (side >= g.sides) {
+		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s side %i of a disk image with %i sides!\n", op, verb_short,
+		          prep, side + 1, g.sides);
+		return -1;
+	}
+	if (track >= g.tracks) {
+		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s track %i of a disk image with only %i tracks!\n", op,
+		          verb_short, prep, track, g.tracks);
+		return -1;
+	}
+	if (sector == 0 || sector > g.sectors_per_track) {
+		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s sector %i of a disk image with %i sectors per track!\n", op,
+		          verb_short, prep, sector, g.sectors_per_track);
+		return -1;
+	}
+	return ((static_cast<long>(track) * g.sides + side) * g.sectors_per_track + sector - 1) * NUMBYTESPERSECTOR;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up, reset, boot drive
+
+void Floppy_Init()
+{
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
+		ClearDrive(drive);
+		EmulationDrives[drive].TransitionState1 = EmulationDrives[drive].TransitionState2 = TRANSITION_NONE;
+		if (ConfiguredName(drive)[0])
+			Floppy_InsertDiskIntoDrive(drive);
+	}
+}
+
+void Floppy_UnInit()
+{
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++)
+		Floppy_EjectDiskFromDrive(drive);
+}
+
+void Floppy_Reset()
+{
+	for (FloppyDriveImage &d : EmulationDrives) {
+		d.TransitionState1 = TRANSITION_NONE;
+		d.TransitionState2 = TRANSITION_NONE;
+	}
+}
+
+void Floppy_SetBootDrive()
+{
+	BootDriveNumber = 0;
+	if (!Config.HardDisk.bBootFromHardDisk)
+		return;
+	// AcsiActive (an ACSI image is open) joins here with the ACSI hard disks
+	if (Config.HardDisk.bUseIdeMasterHardDiskImage)
+		BootDriveNumber = 2;
+	// The first host-folder drive of the GEMDOS drive table joins here with the GEMDOS host drive
+}
+
+// ---------------------------------------------------------------------------
+// Images of the drives
+
+const char *Floppy_SetDiskFileName(int drive, const char *name, const char *zip_path)
+{
+	if (!ValidDrive(drive) || !name)
+		return nullptr;
+	if (IsNone(name))
+		return Floppy_ClearDiskFileName(drive);
+
+	char chosen[FILE_PATH_MAX];
+	if (File_Exists(name)) {
+		if (strlen(name) >= FILE_PATH_MAX) {
+			Log_AlertDlg(LOG_ERROR, "Image name '%s' is too long.", name);
+			return nullptr;
+		}
+		snprintf(chosen, sizeof chosen, "%s", name);
+	} else {
+		char *completed = File_FindPossibleExtFileName(name, FloppyCompletionExtensions);
+		if (!completed) {
+			Log_AlertDlg(LOG_INFO, "Image '%s' not found", name);
+			return nullptr;
+		}
+		const bool fits = strlen(completed) < FILE_PATH_MAX;
+		if (fits)
+			snprintf(chosen, sizeof chosen, "%s", completed);
+		free(completed);
+		if (!fits) {
+			Log_AlertDlg(LOG_ERROR, "Image name '%s' is too long.", name);
+			return nullptr;
+		}
+	}
+	if (ReportUninsertable(chosen))
+		return nullptr;
+
+	if (drive == 1 && strcmp(chosen, Config.DiskImage.szDiskAFileName) == 0) {
+		Log_AlertDlg(LOG_ERROR, "ERROR: Cannot insert same floppy to multiple drives!");
+		return nullptr;
+	}
+	if (drive == 0) {
+		if (Config.DiskImage.bAutoInsertDiskB) {
+			// GAME_A.ST in A offers GAME_B.ST to B when that file exists.
+			char dir[FILE_PATH_MAX], base[FILE_PATH_MAX], ext[FILE_PATH_MAX];
+			File_SplitPath(chosen, dir, base, ext);
+			const size_t len = strlen(base);
+			if (len > 0 && (base[len - 1] == 'A' || base[len - 1] == 'a')) {
+				base[len - 1]++;
+				char *other = File_MakePath(dir, base, ext);
+				if (other) {
+					if (File_Exists(other))
+						Floppy_SetDiskFileName(1, other, zip_path);
+					free(other);
+				}
+			}
+		}
+		if (strcmp(chosen, Config.DiskImage.szDiskBFileName) == 0) {
+			Log_AlertDlg(LOG_ERROR, "ERROR: Cannot insert same floppy to multiple drives!");
+			return nullptr;
+		}
+	}
+
+	char *zip = ConfiguredZipPath(drive);
+	snprintf(zip, FILE_PATH_MAX, "%s", zip_path ? zip_path : "");
+	char *stored = ConfiguredName(drive);
+	snprintf(stored, FILE_PATH_MAX, "%s", chosen);
+	return stored;
+}
+
+const char *Floppy_ClearDiskFileName(int drive)
+{
+	if (!ValidDrive(drive))
+		return nullptr;
+	ConfiguredZipPath(drive)[0] = '\0';
+	char *name = ConfiguredName(drive);
+	name[0] = '\0';
+	return name;
+}
+
+bool Floppy_InsertDiskIntoDrive(int drive)
+{
+	if (!ValidDrive(drive))
+		return false;
+	bool ejected;
+	if (!Eject(drive, &ejected))
+		return false;
+
+	const char *name = ConfiguredName(drive);
+	if (name[0] == '\0')
+		return true;
+	if (!File_Exists(name)) {
+		Log_AlertDlg(LOG_INFO, "Image '%s' not found", name);
+		return false;
+	}
+
+	long size = 0;
+	int32_t type = FLOPPY_IMAGE_TYPE_NONE;
+	uint8_t *buffer = nullptr;
+	switch (FormatOfName(name)) {
+	case ImageFormat::Msa:
+		buffer = MSA_ReadDisk(drive, name, &size, &type);
+		break;
+	case ImageFormat::St:
+		buffer = ST_ReadDisk(drive, name, &size, &type);
+		break;
+	case ImageFormat::Dim:
+		buffer = DIM_ReadDisk(drive, name, &size, &type);
+		break;
+	case ImageFormat::Ipf:
+		buffer = IPF_ReadDisk(drive, name, &size, &type);
+		break;
+	case ImageFormat::Zip:
+		buffer = ZIP_ReadDisk(drive, name, ConfiguredZipPath(drive), &size, &type);
+		break;
+	default:
+		ReportUninsertable(name);
+		return false;
+	}
+	if (!buffer || type == FLOPPY_IMAGE_TYPE_NONE || size <= 0 || size > INT32_MAX) {
+		free(buffer);
+		return false;
+	}
+	if ((type == FLOPPY_IMAGE_TYPE_IPF && !IPF_Insert(drive, buffer, size)) || type == FLOPPY_IMAGE_TYPE_STX) {
+		// STX_Insert joins here with the STX track images
+		free(buffer);
+		return false;
+	}
+
+	FloppyDriveImage &d = EmulationDrives[drive];
+	snprintf(d.sFileName, sizeof d.sFileName, "%s", name);
+	d.ImageType = type;
+	d.pBuffer = buffer;
+	d.nImageBytes = static_cast<int32_t>(size);
+	d.bDiskInserted = 1;
+	d.bContentsChanged = 0;
+	d.bOKToSave = (type == FLOPPY_IMAGE_TYPE_ST || type == FLOPPY_IMAGE_TYPE_MSA || type == FLOPPY_IMAGE_TYPE_DIM)
+	                  ? BootSectorAllowsSave(drive)
+	                  : type == FLOPPY_IMAGE_TYPE_STX;
+
+	StartTransition(drive, TRANSITION_INSERT);
+	FDC_DiskInserted(drive);
+	Log_Print(LOG_INFO, "Inserted disk '%s' to drive %c:.", name, 'A' + drive);
+	return true;
+}
+
+bool Floppy_EjectDiskFromDrive(int drive)
+{
+	if (!ValidDrive(drive))
+		return false;
+	bool ejected = false;
+	Eject(drive, &ejected);
+	return ejected;
+}
+
+// ---------------------------------------------------------------------------
+// Write protection
+
+bool Floppy_IsWriteProtected(int drive)
+{
+	switch (Config.DiskImage.nWriteProtection) {
+	case 0:
+		return false;
+	case 1:
+		return true;
+	default:
+		return !ValidDrive(drive) || !HostFs_IsOwnerWritable(EmulationDrives[drive].sFileName);
+	}
+}
+
+int Floppy_TransitionWriteProtect(int drive)
+{
+	if (!ValidDrive(drive))
+		return 0;
+	FloppyDriveImage &d = EmulationDrives[drive];
+	const int now = VblCounter;
+	int result = 0;
+	if (d.TransitionState1 != TRANSITION_NONE) {
+		if (now <= d.TransitionState1_VBL + TRANSITION_FRAMES - 1)
+			result = d.TransitionState1 == TRANSITION_EJECT ? 1 : 0;
+		else
+			d.TransitionState1 = TRANSITION_NONE;
+	}
+	if (d.TransitionState2 != TRANSITION_NONE && d.TransitionState2_VBL <= now) {
+		if (now <= d.TransitionState2_VBL + TRANSITION_FRAMES - 1)
+			result = d.TransitionState2 == TRANSITION_EJECT ? 1 : 0;
+		else
+			d.TransitionState2 = TRANSITION_NONE;
+	}
+	return result;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry and sectors
+
+void Floppy_GuessGeometry(const uint8_t *image, long image_size, uint16_t *sectors_per_track, uint16_t *sides)
+{
+	auto word_at = [&](int offset) -> uint16_t {
+		return image && image_size >= offset + 2 ? static_cast<uint16_t>(image[offset] | image[offset + 1] << 8) : 0;
+	};
+	uint16_t spt = word_at(24);
+	uint16_t heads = word_at(26);
+	const long total = word_at(19);
+	const long sectors = image_size / NUMBYTESPERSECTOR;
+	if (total != sectors) {
+		// The boot sector does not describe this image: judge by its size,
+		// 80 to 84 tracks of 9 to 12 sectors.
+		heads = image_size < 512000 ? 1 : 2;
+		for (uint16_t s = 9; s <= 12; s++) {
+			bool match = false;
+			for (long t = 80; t <= 84; t++)
+				match = match || sectors == s * heads * t;
+			if (match) {
+				spt = s;
+				break;
+			}
+		}
+	}
+	if (sectors_per_track)
+		*sectors_per_track = spt;
+	if (sides)
+		*sides = heads;
+}
+
+bool Floppy_ReadSectors(int drive, uint8_t **buffer, uint16_t sector, uint16_t track, uint16_t side, int16_t count,
+                        int *sectors_per_track, int *sector_size)
+{
+	if (!ValidDrive(drive) || !EmulationDrives[drive].bDiskInserted || !EmulationDrives[drive].pBuffer)
+		return false;
+	const long offset = SectorOffset(drive, "Floppy_ReadSectors", "reading", sector, track, side, &count,
+	                                 sectors_per_track, sector_size);
+	if (offset < 0 || offset + static_cast<long>(count) * NUMBYTESPERSECTOR > EmulationDrives[drive].nImageBytes)
+		return false;
+	*buffer = EmulationDrives[drive].pBuffer + offset;
+	return true;
+}
+
+bool Floppy_WriteSectors(int drive, const uint8_t *buffer, uint16_t sector, uint16_t track, uint16_t side,
+                         int16_t count, int *sectors_per_track, int *sector_size)
+{
+	if (!ValidDrive(drive) || !EmulationDrives[drive].bDiskInserted || !EmulationDrives[drive].pBuffer ||
+	    Floppy_IsWriteProtected(drive))
+		return false;
+	const long offset = SectorOffset(drive, "Floppy_WriteSectors", "writing", sector, track, side, &count,
+	                                 sectors_per_track, sector_size);
+	if (offset < 0)
+		return false;
+	FloppyDriveImage &d = EmulationDrives[drive];
+	long bytes = static_cast<long>(count) * NUMBYTESPERSECTOR;
+	if (offset + bytes > d.nImageBytes)
+		bytes = d.nImageBytes - offset; // never past the image's end
+	memcpy(d.pBuffer + offset, buffer, static_cast<size_t>(bytes));
+	d.bContentsChanged = 1;
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Snapshot
+
+void Floppy_MemorySnapShot_Capture(bool save)
+{
+	if (save) {
+		for (const FloppyDriveImage &d : EmulationDrives) {
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.ImageType));
+			MemorySnapShot_PutU8(d.bDiskInserted);
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.nImageBytes));
+			if (d.bDiskInserted)
+				MemorySnapShot_Transfer(d.pBuffer, d.nImageBytes);
+			char name[SNAPSHOT_NAME_BYTES] = {};
+			snprintf(name, sizeof name, "%s", d.sFileName);
+			MemorySnapShot_Transfer(name, sizeof name);
+			MemorySnapShot_PutU8(d.bContentsChanged);
+			MemorySnapShot_PutU8(d.bOKToSave);
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.TransitionState1));
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.TransitionState1_VBL));
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.TransitionState2));
+			MemorySnapShot_PutU32(static_cast<uint32_t>(d.TransitionState2_VBL));
+		}
+		return;
+	}
+
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++)
+		Floppy_EjectDiskFromDrive(drive);
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
+		FloppyDriveImage &d = EmulationDrives[drive];
+		ClearDrive(drive);
+		const int32_t type = static_cast<int32_t>(MemorySnapShot_GetU32());
+		const uint8_t inserted = MemorySnapShot_GetU8();
+		const int32_t size = static_cast<int32_t>(MemorySnapShot_GetU32());
+		const bool size_ok = size >= 0 && static_cast<uint64_t>(size) <= FILE_UNPACKED_MAX;
+		uint8_t *buffer = nullptr;
+		if (inserted && size_ok) {
+			buffer = static_cast<uint8_t *>(malloc(size > 0 ? static_cast<size_t>(size) : 1));
+			if (buffer) {
+				MemorySnapShot_Transfer(buffer, size);
+			} else {
+				perror("Floppy_MemorySnapShot_Capture");
+				MemorySnapShot_Skip(size);
+			}
+		}
+		char name[SNAPSHOT_NAME_BYTES];
+		MemorySnapShot_Transfer(name, sizeof name);
+		const uint8_t changed = MemorySnapShot_GetU8();
+		const uint8_t ok_to_save = MemorySnapShot_GetU8();
+		const int32_t t1 = static_cast<int32_t>(MemorySnapShot_GetU32());
+		const int32_t t1_vbl = static_cast<int32_t>(MemorySnapShot_GetU32());
+		const int32_t t2 = static_cast<int32_t>(MemorySnapShot_GetU32());
+		const int32_t t2_vbl = static_cast<int32_t>(MemorySnapShot_GetU32());
+
+		const bool valid = type >= FLOPPY_IMAGE_TYPE_NONE && type <= FLOPPY_IMAGE_TYPE_STX && inserted <= 1 &&
+		                   size_ok && memchr(name, '\0', sizeof name) && changed <= 1 && ok_to_save <= 1 &&
+		                   t1 >= TRANSITION_NONE && t1 <= TRANSITION_EJECT && t2 >= TRANSITION_NONE &&
+		                   t2 <= TRANSITION_EJECT && (!inserted || type != FLOPPY_IMAGE_TYPE_NONE);
+		if (!valid) {
+			free(buffer);
+			MemorySnapShot_MarkFailed();
+			return;
+		}
+		d.TransitionState1 = t1;
+		d.TransitionState1_VBL = t1_vbl;
+		d.TransitionState2 = t2;
+		d.TransitionState2_VBL = t2_vbl;
+		if (!inserted || !buffer)
+			continue;
+		d.ImageType = type;
+		d.pBuffer = buffer;
+		d.nImageBytes = size;
+		d.bDiskInserted = 1;
+		snprintf(d.sFileName, sizeof d.sFileName, "%s", name);
+		d.bContentsChanged = changed;
+		d.bOKToSave = ok_to_save;
+		FDC_DiskInserted(drive);
+	}
+}

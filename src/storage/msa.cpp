@@ -1,0 +1,194 @@
+// MSA images. A track record is either the raw track (its length word equal
+// to the track size) or run-length coded: 0xE5 starts a run (fill byte,
+// big-endian count), any other byte stands for itself. Decoding checks every
+// length against the bytes that are left, so a damaged file ends with a
+// message and no image.
+#include "storage/msa.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "file.h"
+#include "memory.h"
+#include "storage/floppy.h"
+
+namespace {
+
+constexpr uint16_t MSA_ID = 0x0E0F;
+constexpr uint8_t MSA_RUN_MARK = 0xE5;
+constexpr int MSA_MAX_LAST_TRACK = 86;
+constexpr int MSA_MAX_SECTORS = 56;
+
+// Reads the file front to back; every take first checks what is left.
+struct MsaReader {
+	const uint8_t *p;
+	long left;
+	bool Has(long n) const { return left >= n; }
+	uint8_t Byte()
+	{
+		left--;
+		return *p++;
+	}
+	uint16_t Word()
+	{
+		const uint16_t w = static_cast<uint16_t>(Memory_LoadBE16(p));
+		p += 2;
+		left -= 2;
+		return w;
+	}
+};
+
+bool DecodeTrack(MsaReader &in, uint8_t *out, int track_bytes)
+{
+	if (!in.Has(2))
+		return false;
+	const int length = in.Word();
+	if (length == track_bytes) {
+		if (!in.Has(track_bytes))
+			return false;
+		memcpy(out, in.p, static_cast<size_t>(track_bytes));
+		in.p += track_bytes;
+		in.left -= track_bytes;
+		return true;
+	}
+	int produced = 0;
+	while (produced < track_bytes) {
+		if (!in.Has(1))
+			return false;
+		if (in.p[0] != MSA_RUN_MARK) {
+			out[produced++] = in.Byte();
+			continue;
+		}
+		if (!in.Has(4))
+			return false;
+		in.Byte();
+		const uint8_t fill = in.Byte();
+		int count = in.Word();
+		if (count > track_bytes - produced) {
+			fprintf(stderr, "MSA_UnCompress: Illegal run length -> corrupted disk image?\n");
+			count = track_bytes - produced;
+		}
+		memset(out + produced, fill, static_cast<size_t>(count));
+		produced += count;
+	}
+	return true;
+}
+
+// Codes one track; the raw track replaces a coding that is not shorter.
+void EncodeTrack(const uint8_t *track, int track_bytes, std::vector<uint8_t> &out)
+{
+	const size_t length_at = out.size();
+	out.push_back(0);
+	out.push_back(0);
+	int i = 0;
+	while (i < track_bytes) {
+		const uint8_t byte = track[i];
+		int run = 1;
+		while (i + run < track_bytes && track[i + run] == byte)
+			run++;
+		if (run > 3 || byte == MSA_RUN_MARK) {
+			out.push_back(MSA_RUN_MARK);
+			out.push_back(byte);
+			out.push_back(static_cast<uint8_t>(run >> 8));
+			out.push_back(static_cast<uint8_t>(run));
+			i += run;
+		} else {
+			out.push_back(byte);
+			i++;
+		}
+	}
+	size_t coded = out.size() - length_at - 2;
+	if (coded >= static_cast<size_t>(track_bytes)) {
+		out.resize(length_at + 2);
+		out.insert(out.end(), track, track + track_bytes);
+		coded = static_cast<size_t>(track_bytes);
+	}
+	Memory_StoreBE16(&out[length_at], static_cast<uint32_t>(coded));
+}
+
+} // namespace
+
+bool MSA_FileNameIsMSA(const char *name, bool allow_gz)
+{
+	return File_ExtensionMatches(name, ".msa") || (allow_gz && File_ExtensionMatches(name, ".msa.gz"));
+}
+
+uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size)
+{
+	*image_size = 0;
+	if (!file || file_size <= MSA_HEADER_BYTES) {
+		fprintf(stderr, "MSA image has a bad header!\n");
+		return nullptr;
+	}
+	MsaReader in{file, file_size};
+	const int id = in.Word();
+	const int sectors = in.Word();
+	const int sides = in.Word() + 1;
+	const int first = in.Word();
+	const int last = in.Word();
+	// A track without sectors holds nothing to address: refused like the
+	// other impossible headers.
+	if (id != MSA_ID || last > MSA_MAX_LAST_TRACK || first > last || sectors == 0 || sectors > MSA_MAX_SECTORS ||
+	    sides > 2) {
+		fprintf(stderr, "MSA image has a bad header!\n");
+		return nullptr;
+	}
+	const int track_bytes = sectors * NUMBYTESPERSECTOR;
+	const long total = static_cast<long>(last - first + 1) * sides * track_bytes;
+	auto *image = static_cast<uint8_t *>(malloc(static_cast<size_t>(total)));
+	if (!image) {
+		perror("MSA_UnCompress");
+		return nullptr;
+	}
+	uint8_t *out = image;
+	for (int track = first; track <= last; track++) {
+		for (int side = 0; side < sides; side++, out += track_bytes) {
+			if (!DecodeTrack(in, out, track_bytes)) {
+				fprintf(stderr, "MSA error: Premature end of file!\n");
+				free(image);
+				return nullptr;
+			}
+		}
+	}
+	*image_size = total;
+	return image;
+}
+
+uint8_t *MSA_ReadDisk(int, const char *name, long *size, int32_t *image_type)
+{
+	*image_type = FLOPPY_IMAGE_TYPE_NONE;
+	*size = 0;
+	long file_size = 0;
+	uint8_t *file = File_ReadAll(name, &file_size, nullptr);
+	if (!file)
+		return nullptr;
+	uint8_t *image = MSA_UnCompress(file, size, file_size);
+	free(file);
+	if (image)
+		*image_type = FLOPPY_IMAGE_TYPE_MSA;
+	return image;
+}
+
+bool MSA_WriteDisk(int, const char *name, const uint8_t *buffer, int size)
+{
+	uint16_t sectors = 0, sides = 0;
+	Floppy_GuessGeometry(buffer, size, &sectors, &sides);
+	if (sectors == 0 || sides == 0 || sides > 2 || sectors > MSA_MAX_SECTORS)
+		return false;
+	const int track_bytes = sectors * NUMBYTESPERSECTOR;
+	const int tracks = size / NUMBYTESPERSECTOR / sectors / sides;
+	if (tracks == 0 || tracks - 1 > MSA_MAX_LAST_TRACK)
+		return false;
+
+	std::vector<uint8_t> out(MSA_HEADER_BYTES);
+	Memory_StoreBE16(&out[0], MSA_ID);
+	Memory_StoreBE16(&out[2], sectors);
+	Memory_StoreBE16(&out[4], sides - 1u);
+	Memory_StoreBE16(&out[6], 0);
+	Memory_StoreBE16(&out[8], static_cast<uint32_t>(tracks - 1));
+	for (int t = 0; t < tracks * sides; t++)
+		EncodeTrack(buffer + static_cast<size_t>(t) * track_bytes, track_bytes, out);
+	return File_Save(name, out.data(), out.size(), false);
+}

@@ -1,0 +1,130 @@
+#include "support/diskfixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <minizip/zip.h> // minizip's archive writer
+
+namespace {
+
+// The paths come from the tests' own scratch folders; quoting keeps them one
+// word for the shell.
+std::string Quote(const std::string &s)
+{
+	std::string q = "'";
+	for (char c : s) {
+		if (c == '\'')
+			q += "'\\''";
+		else
+			q += c;
+	}
+	return q + "'";
+}
+
+bool Run(const std::string &command)
+{
+	const std::string line = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command + " >/dev/null 2>&1";
+	return std::system(line.c_str()) == 0;
+}
+
+} // namespace
+
+uint8_t DiskFixture_PatternByte(int track, int side, int sector, int i)
+{
+	return static_cast<uint8_t>(track * 31 + side * 101 + sector * 7 + i * 3 + (i >> 8));
+}
+
+size_t DiskFixture_Offset(int track, int side, int sector, int sectors_per_track, int sides)
+{
+	return static_cast<size_t>(((track * sides + side) * sectors_per_track + sector - 1) * 512);
+}
+
+std::vector<uint8_t> DiskFixture_Pattern(int tracks, int sectors_per_track, int sides)
+{
+	std::vector<uint8_t> image(static_cast<size_t>(tracks * sectors_per_track * sides) * 512);
+	for (int t = 0; t < tracks; t++)
+		for (int h = 0; h < sides; h++)
+			for (int s = 1; s <= sectors_per_track; s++)
+				for (int i = 0; i < 512; i++)
+					image[DiskFixture_Offset(t, h, s, sectors_per_track, sides) + i] =
+					    DiskFixture_PatternByte(t, h, s, i);
+	const int total = tracks * sectors_per_track * sides;
+	image[13] = 2;
+	image[19] = static_cast<uint8_t>(total);
+	image[20] = static_cast<uint8_t>(total >> 8);
+	image[24] = static_cast<uint8_t>(sectors_per_track);
+	image[25] = 0;
+	image[26] = static_cast<uint8_t>(sides);
+	image[27] = 0;
+	return image;
+}
+
+std::vector<uint8_t> DiskFixture_ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DiskFixture_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	return static_cast<bool>(out);
+}
+
+bool DiskFixture_HaveMtools()
+{
+	static const bool have = Run("command -v mkfs.fat") && Run("command -v mcopy") && Run("command -v mformat");
+	return have;
+}
+
+bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_track, int sides)
+{
+	std::remove(image.c_str());
+	const int sectors = tracks * sectors_per_track * sides;
+	const std::string command = "mkfs.fat -C -f 2 -r 112 -s 2 -S 512 -g " + std::to_string(sides) + "/" +
+	                            std::to_string(sectors_per_track) + " " + Quote(image) + " " +
+	                            std::to_string(sectors / 2);
+	return Run(command);
+}
+
+bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const std::vector<uint8_t> &bytes)
+{
+	const std::string host = image + ".in";
+	if (!DiskFixture_WriteFile(host, bytes))
+		return false;
+	const bool ok = Run("mcopy -o -i " + Quote(image) + " " + Quote(host) + " ::" + Quote(name));
+	std::remove(host.c_str());
+	return ok;
+}
+
+std::vector<uint8_t> DiskFixture_CopyOut(const std::string &image, const std::string &name)
+{
+	const std::string host = image + ".out";
+	std::remove(host.c_str());
+	if (!Run("mcopy -n -i " + Quote(image) + " ::" + Quote(name) + " " + Quote(host)))
+		return {};
+	std::vector<uint8_t> bytes = DiskFixture_ReadFile(host);
+	std::remove(host.c_str());
+	return bytes;
+}
+
+bool DiskFixture_Zip(const std::string &path,
+                     const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members)
+{
+	std::remove(path.c_str());
+	zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+	if (!zf)
+		return false;
+	bool ok = true;
+	for (const auto &[name, data] : members) {
+		zip_fileinfo zi{};
+		ok = ok && zipOpenNewFileInZip(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+		                               Z_BEST_COMPRESSION) == ZIP_OK;
+		ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+		ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+	}
+	return zipClose(zf, nullptr) == ZIP_OK && ok;
+}

@@ -1,0 +1,45 @@
+// Floppy images for tests: sector images filled with a pattern that names
+// each sector, and FAT-formatted images made with the host's mkfs.fat and
+// mtools, so what the emulator reads and writes is checked by another
+// program's idea of the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The byte `i` of sector `sector` (1-based) on `track`, `side` of a pattern image.
+uint8_t DiskFixture_PatternByte(int track, int side, int sector, int i);
+// A raw image whose every sector holds the pattern; the boot sector declares
+// the geometry (total sectors, sectors per track, sides, 2 sectors per cluster).
+std::vector<uint8_t> DiskFixture_Pattern(int tracks, int sectors_per_track, int sides);
+// Offset of a sector in a raw image of that geometry.
+size_t DiskFixture_Offset(int track, int side, int sector, int sectors_per_track, int sides);
+
+std::vector<uint8_t> DiskFixture_ReadFile(const std::string &path);
+bool DiskFixture_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+
+// mkfs.fat and mtools
+bool DiskFixture_HaveMtools();
+// A FAT12 image of tracks x sectors x sides 512-byte sectors with 112 root
+// entries and 2 sectors per cluster, as a floppy formatter lays it out.
+bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_track, int sides);
+// Copies bytes into the image as file `name` (8.3, in the root directory).
+bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const std::vector<uint8_t> &bytes);
+// The bytes of file `name` in the image as mtools reads them; empty when absent.
+std::vector<uint8_t> DiskFixture_CopyOut(const std::string &image, const std::string &name);
+
+// A zip archive of the members, in this order.
+bool DiskFixture_Zip(const std::string &path,
+                     const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members);
+
+// Requires mkfs.fat and mtools: skips without them, fails when CI is set.
+#define DISKFIXTURE_REQUIRE_MTOOLS()                                               \
+	do {                                                                       \
+		if (!DiskFixture_HaveMtools()) {                                   \
+			if (std::getenv("CI"))                                     \
+				FAIL() << "mkfs.fat or mtools missing";            \
+			GTEST_SKIP() << "mkfs.fat or mtools missing";              \
+		}                                                                  \
+	} while (0)
