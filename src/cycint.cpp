@@ -18,6 +18,7 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/fdc.h"
+#include "sound/dmasnd.h"
 
 int64_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -57,7 +58,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	ACIA_IkbdClockHandler,
 	IKBD_ResetTimerHandler,
 	IKBD_AutoSendHandler,
-	nullptr, // DmaSnd_MicrowireEvent joins here when the DMA sound exists
+	DmaSnd_MicrowireEvent,
 	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
 	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
 	FDC_UpdateEvent,

@@ -26,6 +26,7 @@
 #include "io/nvram.h"
 #include "io/rs232.h"
 #include "io/rtc.h"
+#include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "video/statusbar.h"
 #include "storage/fdc.h"
@@ -211,16 +212,16 @@ constexpr IoMemTabEntry PsgTtRows[] = {
 
 // DMA sound and Microwire
 constexpr IoMemTabEntry DmaSndRows[] = {
-	{0xFF8900,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_SoundControl_ReadWord / DmaSnd_SoundControl_WriteWord
-	{0xFF8903,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameStartHigh_WriteByte
-	{0xFF8905,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameStartMed_WriteByte
-	{0xFF8907,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameStartLow_WriteByte
-	{0xFF8909,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_FrameCountHigh_ReadByte / DmaSnd_FrameCountHigh_WriteByte
-	{0xFF890B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_FrameCountMed_ReadByte / DmaSnd_FrameCountMed_WriteByte
-	{0xFF890D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_FrameCountLow_ReadByte / DmaSnd_FrameCountLow_WriteByte
-	{0xFF890F,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameEndHigh_WriteByte
-	{0xFF8911,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameEndMed_WriteByte
-	{0xFF8913,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // DmaSnd_FrameEndLow_WriteByte
+	{0xFF8900,    2, DmaSnd_SoundControl_ReadWord,      DmaSnd_SoundControl_WriteWord},
+	{0xFF8903,    1, IoMem_PlainRead,                   DmaSnd_FrameStartHigh_WriteByte},
+	{0xFF8905,    1, IoMem_PlainRead,                   DmaSnd_FrameStartMed_WriteByte},
+	{0xFF8907,    1, IoMem_PlainRead,                   DmaSnd_FrameStartLow_WriteByte},
+	{0xFF8909,    1, DmaSnd_FrameCountHigh_ReadByte,    DmaSnd_FrameCountHigh_WriteByte},
+	{0xFF890B,    1, DmaSnd_FrameCountMed_ReadByte,     DmaSnd_FrameCountMed_WriteByte},
+	{0xFF890D,    1, DmaSnd_FrameCountLow_ReadByte,     DmaSnd_FrameCountLow_WriteByte},
+	{0xFF890F,    1, IoMem_PlainRead,                   DmaSnd_FrameEndHigh_WriteByte},
+	{0xFF8911,    1, IoMem_PlainRead,                   DmaSnd_FrameEndMed_WriteByte},
+	{0xFF8913,    1, IoMem_PlainRead,                   DmaSnd_FrameEndLow_WriteByte},
 	{0xFF8902,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8904,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8906,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
@@ -231,9 +232,9 @@ constexpr IoMemTabEntry DmaSndRows[] = {
 	{0xFF8910,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8912,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8920,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
-	{0xFF8921,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_SoundMode_ReadByte / DmaSnd_SoundMode_WriteByte
-	{0xFF8922,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_MicrowireData_ReadWord / DmaSnd_MicrowireData_WriteWord
-	{0xFF8924,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // DmaSnd_MicrowireMask_ReadWord / DmaSnd_MicrowireMask_WriteWord
+	{0xFF8921,    1, DmaSnd_SoundMode_ReadByte,         DmaSnd_SoundMode_WriteByte},
+	{0xFF8922,    2, DmaSnd_MicrowireData_ReadWord,     DmaSnd_MicrowireData_WriteWord},
+	{0xFF8924,    2, DmaSnd_MicrowireMask_ReadWord,     DmaSnd_MicrowireMask_WriteWord},
 	{0xFF8926,   26, IoMem_VoidRead,                   IoMem_VoidWrite},
 };
 

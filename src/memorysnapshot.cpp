@@ -34,6 +34,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/ipf.h"
+#include "sound/dmasnd.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Sound_MemorySnapShot_Capture,
 	// Video_Snapshot joins here
 	Blitter_Snapshot,
-	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	DmaSnd_MemorySnapShot_Capture,
+	// Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,
 };

@@ -21,6 +21,7 @@
 #include "storage/floppy.h"
 #include "storage/gemdos.h"
 #include "video/screen.h"
+#include "sound/dmasnd.h"
 
 int Reset_ColdBoot()
 {
@@ -50,7 +51,8 @@ int Reset_Machine(bool cold)
 		FDC_Reset(true); // a warm reset keeps the floppy controller's state
 	Floppy_Reset();
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
-	// DmaSnd_Reset(cold) joins here on every machine but the Falcon
+	if (Config.System.nModelType != MACHINE_FALCON)
+		DmaSnd_Reset(cold);
 	PSG_Reset();
 	Sound_Reset();
 	ACIA_Reset(AciaArray);

@@ -26,6 +26,7 @@
 #include "cpu/m68kcore.h"
 #include "host/hostrandom.h"
 #include "video/video.h"
+#include "sound/dmasnd.h"
 
 MfpState MfpRegisters;
 
@@ -197,9 +198,11 @@ uint8_t ComposedInputLines()
 	uint8_t lines = R.GPIP & 0x7E;
 	if (!mono)
 		lines |= 0x80;
-	// The inversion of bit 7 while STE/TT DMA sound plays (sound control
-	// bit 0) and while the Falcon crossbar plays or records joins here with
-	// the DMA sound and the crossbar.
+	// Bit 7 is inverted while STE/TT DMA sound plays (sound control bit 0);
+	// the Falcon crossbar's playing or recording joins here with the crossbar.
+	const int machine = Config.System.nModelType;
+	if ((machine == MACHINE_STE || machine == MACHINE_MEGA_STE || machine == MACHINE_TT) && DmaSnd_IsPlaying())
+		lines ^= 0x80;
 	if (!Config.Printer.bEnablePrinting)
 		lines |= 0x01;
 	// Bit 0 low while the parallel-port joystick 4 (mode not 0) presses fire

@@ -27,6 +27,7 @@
 #include "sound/audio.h"
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
+#include "sound/dmasnd.h"
 
 YmSynthState YmSynth;
 uint16_t YmVolumeTable[YM_VOLUME_ENTRIES];
@@ -344,7 +345,7 @@ void ProduceFrames(uint32_t first, uint32_t count)
 			const int16_t y = Sound_GenerateYmSample();
 			SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
 		}
-		// DmaSnd_GenerateAndMix(first, count) joins here: it mixes the DMA sound in and DC-filters both channels
+		DmaSnd_GenerateAndMix(first, count); // mixes the DMA sound in and DC-filters both channels
 		return;
 	}
 	for (uint32_t n = 0; n < count; n++, i = (i + 1) % SOUND_RING_FRAMES) {

@@ -23,6 +23,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
+#include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "storage/fdc.h"
 #include "support/testdata.h"
@@ -271,8 +272,10 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8200, VR, VW}, {0xFF820B, VZ, VW}, {0xFF820E, VR, VW}, {0xFF8261, VZ, VW},
 			{0xFF827F, VZ, VW}, {0xFF8280, BE, BE},
 			{0xFF8608, VR, VW}, {0xFF860F, VR, VW},
-			{0xFF8900, VR, VW},                 // DmaSnd_SoundControl_ReadWord
-			{0xFF8903, PR, VW},                 // DmaSnd_FrameStartHigh_WriteByte
+			{0xFF8900, DmaSnd_SoundControl_ReadWord, DmaSnd_SoundControl_WriteWord},
+			{0xFF8903, PR, DmaSnd_FrameStartHigh_WriteByte}, {0xFF890D, DmaSnd_FrameCountLow_ReadByte, DmaSnd_FrameCountLow_WriteByte},
+			{0xFF8921, DmaSnd_SoundMode_ReadByte, DmaSnd_SoundMode_WriteByte},
+			{0xFF8924, DmaSnd_MicrowireMask_ReadWord, DmaSnd_MicrowireMask_WriteWord},
 			{0xFF8914, VR, VW}, {0xFF891F, VR, VW}, {0xFF8920, PR, PW}, {0xFF893F, VR, VW},
 			{0xFF8940, BE, BE},
 			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8A3F, VR, VW}, {0xFF8A40, BE, BE},

@@ -17,6 +17,7 @@
 #include "cpu/m68k.h"
 #include "host/hostaudio.h"
 #include "sound/audio.h"
+#include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "sound/sound.h"
 
@@ -60,6 +61,8 @@ protected:
 		IoMem_Init();
 		Sound_Init();
 		PSG_Reset();
+		if (model != MACHINE_FALCON)
+			DmaSnd_Reset(true);
 	}
 
 	// A register write as the guest does it: select, then data.

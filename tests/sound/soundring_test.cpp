@@ -200,7 +200,10 @@ TEST_F(SoundRingTest, EachMachineFillsBothChannelsOfTheRing)
 		const int16_t settled = SoundMixRing.frames[last][0];
 		const bool dma = model == MACHINE_STE || model == MACHINE_TT;
 		if (dma) {
-			EXPECT_NEAR(settled, level, 1);
+			// The LMC1992's power-on input select replaces the YM by the
+			// (silent) DMA sound.
+			EXPECT_EQ(settled, 0);
+			EXPECT_EQ(SoundMixRing.frames[(first + 10) % SOUND_RING_FRAMES][0], 0);
 		} else {
 			EXPECT_LT(std::abs(settled), level / 100);
 			EXPECT_GT(SoundMixRing.frames[(first + 10) % SOUND_RING_FRAMES][0], level / 2);
