@@ -134,8 +134,13 @@ TEST_F(RecordingTest, WavRecordingHoldsWhatTheHostHeard)
 TEST_F(RecordingTest, OneSecondOfWavHasTheSizesOfOneSecond)
 {
 	const std::string path = dir + "/second.wav";
+	const std::string before = dir + "/before.wav";
 	Config.Sound.nPlaybackFreq = 44100;
+	ASSERT_TRUE(WAVFormat_OpenFile(before.c_str()));
+	WAVFormat_Update(SoundMixRing.frames, 0, 441);
+	// Starting another recording finishes the one that runs.
 	ASSERT_TRUE(WAVFormat_OpenFile(path.c_str()));
+	EXPECT_EQ(SoundProbe_ReadWav(before).data_size, 441u * 4);
 	for (uint32_t done = 0; done < 44100; done += 4410)
 		WAVFormat_Update(SoundMixRing.frames, 16000, 4410); // wraps at the ring's end
 	WAVFormat_CloseFile();
