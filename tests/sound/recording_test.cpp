@@ -208,6 +208,15 @@ TEST_F(RecordingTest, YmRecordingEndsAtItsFrameLimitAndNeedsAFrame)
 	EXPECT_FALSE(std::filesystem::exists(empty)) << "no frames, no file";
 	EXPECT_FALSE(YMFormat_StartRecording(""));
 
+	// Starting a recording over a running one writes the first out.
+	const std::string first = dir + "/first.ym";
+	ASSERT_TRUE(YMFormat_StartRecording(first.c_str()));
+	YMFormat_AddFrame();
+	YMFormat_AddFrame();
+	ASSERT_TRUE(YMFormat_StartRecording(empty.c_str()));
+	EXPECT_EQ(std::filesystem::file_size(first), 4u + 2 * 14);
+	YMFormat_StopRecording();
+
 	const std::string path = dir + "/long.ym";
 	ASSERT_TRUE(YMFormat_StartRecording(path.c_str()));
 	for (int f = 0; f < 23999; f++)
