@@ -106,8 +106,12 @@ void Audio_UnInit()
 void Audio_Lock() { HostAudio_Lock(); }
 void Audio_Unlock() { HostAudio_Unlock(); }
 
+// Only an open device is paused or resumed: a device opens paused, and
+// Audio_Init starts it only when it is not already marked playing.
 void Audio_EnablePlayback(bool enable)
 {
+	if (!AudioDeviceOpen)
+		return;
 	if (enable && !AudioPlaying) {
 		HostAudio_Pause(false);
 		AudioPlaying = true;

@@ -44,6 +44,8 @@ bool WAVFormat_IsRecording() { return Recording; }
 
 bool WAVFormat_OpenFile(const char *file_name)
 {
+	// A recording still running is finished first, so its file gets its sizes.
+	WAVFormat_CloseFile();
 	Recording = false;
 	DataBytes = 0;
 	WavFile = File_Open(file_name, "wb");

@@ -34,7 +34,8 @@ bool YMFormat_IsRecording() { return Recording; }
 
 bool YMFormat_StartRecording(const char *file_name)
 {
-	Recording = false;
+	// A recording still running is written out first rather than lost; the
+	// stop also releases whatever a failed start left behind.
 	YMFormat_StopRecording();
 	if (!file_name || file_name[0] == '\0')
 		return false;

@@ -223,6 +223,14 @@ TEST_F(AudioTest, PauseAndResumeFollowTheEmulation)
 	EXPECT_TRUE(HostAudio_HeadlessPaused());
 	EXPECT_FALSE(AudioPlaying);
 	Audio_UnInit(); // closing twice is harmless
+
+	// A resume while no device is open (sound off) must not keep a later
+	// device from starting.
+	Audio_EnablePlayback(false);
+	Audio_EnablePlayback(true);
+	EXPECT_FALSE(AudioPlaying);
+	Audio_Init();
+	EXPECT_FALSE(HostAudio_HeadlessPaused());
 }
 
 // The real host layer on SDL's dummy driver: the device opens with the

@@ -13,6 +13,7 @@
 #include "memorysnapshot.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "support/capture.h"
 #include "support/gzfile.h"
 #include "support/testdata.h"
 #include "soundfixture.h"
@@ -253,6 +254,31 @@ TEST_F(PsgTest, ResetClearsTheChipWithoutDrivingPortA)
 			EXPECT_EQ(YmSynth.regs[reg], 0) << reg;
 		}
 	}
+}
+
+TEST_F(PsgTest, TraceLinesNameEachAccess)
+{
+	FileCapture trace{TraceFile};
+	const uint64_t saved_flags = TraceFlags;
+	TraceFlags = TRACE_PSG_READ | TRACE_PSG_WRITE;
+	regs.instr_pc = 0xE00040;
+	const int saved_cycles = instr_base_cycles;
+	instr_base_cycles = 20;
+	IoMem_bput(0xFF8800, 8);
+	IoMem_bput(0xFF8802, 0x0C);
+	IoMem_wput(0xFF8802, 0x0D00);
+	IoMem_bget(0xFF8800);
+	IoMem_bget(0xFF8801);
+	PSG_Reset();
+	TraceFlags = saved_flags;
+	instr_base_cycles = saved_cycles;
+	const char *tail = " video_cyc=0 0@0 pc=e00040 instr_cycle 20\n";
+	const std::string expected = std::string("ym write ff8800=0x8") + tail + "ym write reg=0x8" + tail +
+		"ym write ff8802=0xc" + tail + "ym write data reg=0x8 val=0xc" + tail +
+		"ym write ff8802=0xd" + tail + "ym write data reg=0x8 val=0xd" + tail +
+		"ym write ignored ff8803=0x0" + tail +
+		"ym read data ff8800=0xd" + tail + "ym read void ff8801=0xff" + tail + "ym reset" + tail;
+	EXPECT_EQ(trace.Text(), expected);
 }
 
 TEST_F(PsgTest, DebuggerDumpListsTheSixteenRegisters)

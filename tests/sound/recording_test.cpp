@@ -134,8 +134,13 @@ TEST_F(RecordingTest, WavRecordingHoldsWhatTheHostHeard)
 TEST_F(RecordingTest, OneSecondOfWavHasTheSizesOfOneSecond)
 {
 	const std::string path = dir + "/second.wav";
+	const std::string before = dir + "/before.wav";
 	Config.Sound.nPlaybackFreq = 44100;
+	ASSERT_TRUE(WAVFormat_OpenFile(before.c_str()));
+	WAVFormat_Update(SoundMixRing.frames, 0, 441);
+	// Starting another recording finishes the one that runs.
 	ASSERT_TRUE(WAVFormat_OpenFile(path.c_str()));
+	EXPECT_EQ(SoundProbe_ReadWav(before).data_size, 441u * 4);
 	for (uint32_t done = 0; done < 44100; done += 4410)
 		WAVFormat_Update(SoundMixRing.frames, 16000, 4410); // wraps at the ring's end
 	WAVFormat_CloseFile();
@@ -202,6 +207,15 @@ TEST_F(RecordingTest, YmRecordingEndsAtItsFrameLimitAndNeedsAFrame)
 	YMFormat_StopRecording();
 	EXPECT_FALSE(std::filesystem::exists(empty)) << "no frames, no file";
 	EXPECT_FALSE(YMFormat_StartRecording(""));
+
+	// Starting a recording over a running one writes the first out.
+	const std::string first = dir + "/first.ym";
+	ASSERT_TRUE(YMFormat_StartRecording(first.c_str()));
+	YMFormat_AddFrame();
+	YMFormat_AddFrame();
+	ASSERT_TRUE(YMFormat_StartRecording(empty.c_str()));
+	EXPECT_EQ(std::filesystem::file_size(first), 4u + 2 * 14);
+	YMFormat_StopRecording();
 
 	const std::string path = dir + "/long.ym";
 	ASSERT_TRUE(YMFormat_StartRecording(path.c_str()));

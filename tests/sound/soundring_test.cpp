@@ -72,6 +72,7 @@ TEST_F(SoundRingTest, FramesPerVblCarryTheirFractionAcrossFrames)
 		Machine(c.model, c.rate);
 		const int64_t per_vbl = ClocksTimings_SamplesPerVblFixed(c.model, c.refresh, c.rate);
 		const uint32_t start = SoundMixRing.write_index;
+		const uint64_t carried = SoundMixRing.fraction; // from earlier frames; a reset keeps it
 		uint64_t total = 0;
 		for (int frame = 0; frame < 1000; frame++) {
 			const uint32_t due = SoundMixRing.frames_this_vbl;
@@ -87,7 +88,7 @@ TEST_F(SoundRingTest, FramesPerVblCarryTheirFractionAcrossFrames)
 				ASSERT_TRUE(due == per_vbl >> 28 || due == (per_vbl >> 28) + 1) << due;
 			}
 		}
-		EXPECT_EQ(total, c.rate / c.refresh + static_cast<uint64_t>((999 * per_vbl) >> 28));
+		EXPECT_EQ(total, c.rate / c.refresh + ((999 * static_cast<uint64_t>(per_vbl) + carried) >> 28));
 		EXPECT_EQ(SoundMixRing.write_index, (start + total) % SOUND_RING_FRAMES);
 	}
 	Main_SetVideoVblRate(50);
