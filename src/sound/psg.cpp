@@ -13,7 +13,9 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "io/joy.h"
 #include "io/mfp.h"
+#include "io/printer.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
 #include "video/video.h"
@@ -129,18 +131,13 @@ void RefreshPortInputs()
 	}
 }
 
-// Printer_TransferByteTo (io/printer.h) joins here with the printer port.
-bool PrinterStandIn(uint8_t) { return false; }
 // DSP_Reset joins here with the DSP.
 void DspResetStandIn() {}
-// Joy_ReadPort (io/joy.h) joins here with the joystick ports; until then no
-// stick is pressed.
-uint8_t StickStandIn(int) { return 0; }
 
 } // namespace
 
 const PsgPortWiring PsgMachineWiring = {
-	FDC_SetDriveSide, PrinterStandIn, MFP_RaiseChannel, Statusbar_SetFloppyLed, DspResetStandIn, StickStandIn,
+	FDC_SetDriveSide, Printer_TransferByteTo, MFP_RaiseChannel, Statusbar_SetFloppyLed, DspResetStandIn, Joy_ReadPort,
 };
 PsgPortWiring PsgPorts = PsgMachineWiring;
 
