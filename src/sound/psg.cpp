@@ -250,7 +250,9 @@ void PSG_Reset()
 	Psg.latch = 0;
 	for (int r = 0; r < PORT_A; r++)
 		Sound_WriteYmRegister(r, 0);
-	Psg.strobe = 0;
+	// The strobe line is high with the rest of port A, so the first byte
+	// printed after a reset is not lost for want of a falling edge.
+	Psg.strobe = PSG_PORTA_STROBE;
 }
 
 void PSG_MemorySnapShot_Capture(bool save)

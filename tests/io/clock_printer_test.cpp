@@ -291,3 +291,18 @@ TEST_F(Printer, BadFolderOrFileDisablesPrinting)
 		std::remove((host.work_ + "/print-here.txt").c_str());
 	}
 }
+
+// TOS's way of printing: port B holds the byte, a strobe pulse on port A
+// hands it to the printer.
+TEST_F(Printer, GuestPrintsThroughThePsgStrobe)
+{
+	const ConfigPrinter printer = Config.Printer;
+	GuestMachine m;
+	m.Cfg().Printer = printer;
+	ASSERT_TRUE(m.BootRom("printer_rom"));
+	Printer_Init();
+	m.RunVbls(2);
+	ASSERT_EQ(m.ReadLong(0x400), 0x600DF00Du);
+	Printer_UnInit();
+	EXPECT_EQ(ReadFile(file), (std::vector<uint8_t>{'H', 'i', '\r', '\n'}));
+}
