@@ -55,11 +55,16 @@ clear:	clr.l	(%a0)+
 	dbra	%d0,clear
 	move.l	#LOG,LOG_END
 
-	| Every MFP vector first leads to the stray counter.
+	| Every MFP vector first leads to the stray counter; the video's
+	| autovectored interrupts return at once.
 	lea	0x100,%a0
 	moveq	#15,%d0
 strays:	move.l	#stray,(%a0)+
 	dbra	%d0,strays
+	lea	0x64,%a0
+	moveq	#6,%d0
+autovec: move.l	#ignore,(%a0)+
+	dbra	%d0,autovec
 
 	move.b	#0x48,MFP_VR
 	move.l	#blocked_a,VEC_TIMER_A
@@ -144,4 +149,4 @@ count_b:
 	rte
 
 stray:	addq.l	#1,STRAYS
-	rte
+ignore:	rte
