@@ -16,6 +16,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "io/mfp.h"
@@ -202,6 +203,30 @@ TEST_F(Mfp, TwoChannelsRaisedInOneInstructionAreAcknowledgedHighestFirst)
 	EXPECT_EQ(MFP_AcknowledgeIrq(30), 0x40 + MFP_CHANNEL_TIMER_C);
 	EXPECT_EQ(M.IrqRaised, 0);
 	EXPECT_EQ(M.IPRA | M.IPRB | M.ISRA | M.ISRB, 0);
+}
+
+// The CPU's level-6 acknowledge runs the scheduler events that came due
+// during its cycles before it asks for the vector: timer A running out
+// then wins over the timer C that made the request, which stays pending.
+TEST_F(Mfp, TimerRunningOutDuringTheCpuAcknowledgeWinsTheVector)
+{
+	const auto saved_hook = m68k_mfp_ack_hook;
+	m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
+	Config.System.nDSPType = DSP_TYPE_NONE;
+	EnableAll();
+	Write(VR, 0x48);
+	Write(TADR, 3);
+	Write(TACR, 1); // 12 MFP cycles: runs out 39 CPU cycles from now
+	MFP_RaiseChannel(MFP_CHANNEL_TIMER_C, 0);
+	Step(20);
+	ASSERT_EQ(M.IrqChannel, MFP_CHANNEL_TIMER_C);
+	ASSERT_FALSE(Pending(MFP_CHANNEL_TIMER_A));
+	EXPECT_EQ(m68k_interrupt_ack(30), 0x40 + MFP_CHANNEL_TIMER_A);
+	EXPECT_EQ(M.ISRA, 0x20);
+	EXPECT_TRUE(Pending(MFP_CHANNEL_TIMER_C));
+	// Timer C waits behind the timer A in service.
+	EXPECT_EQ(M.IrqRaised, 0);
+	m68k_mfp_ack_hook = saved_hook;
 }
 
 TEST_F(Mfp, InServiceChannelsBlockTheirOwnAndLowerPriorities)
