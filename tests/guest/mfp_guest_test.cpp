@@ -83,16 +83,29 @@ constexpr uint32_t C_COUNT = RESULTS + 0x00, B_COUNT = RESULTS + 0x04, NOT_IN_SE
 		   STRAYS = RESULTS + 0x0C, ISRA_IN_A = RESULTS + 0x10, ISRB_IN_C = RESULTS + 0x11,
 		   IPRB_IN_A = RESULTS + 0x12, SR_IN_C = RESULTS + 0x14, LOG = RESULTS + 0x20;
 
-TEST(MfpGuest, TimersInterruptWithTheCountsAndInServiceRulesOfTheChip)
+struct CpuMode {
+	const char *name;
+	bool cycle_exact, prefetch;
+	int mhz;
+};
+
+class MfpGuestTimers : public ::testing::TestWithParam<CpuMode> {};
+
+TEST_P(MfpGuestTimers, InterruptWithTheCountsAndInServiceRulesOfTheChip)
 {
+	const CpuMode &mode = GetParam();
+	const int shift = mode.mhz == 32 ? 2 : mode.mhz == 16 ? 1 : 0; // MFP time stays that of 2457600 Hz
 	GuestMachine machine;
+	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
+	machine.Cfg().System.nCpuFreq = mode.mhz;
 	StandInInputs inputs(true, false);
 	ASSERT_TRUE(machine.BootRom("mfp_rom"));
 	inputs.Start();
 	const int64_t start = GlobalCpuClock;
 	machine.RunVbls(150); // three emulated seconds
 	const int64_t elapsed = GlobalCpuClock - start;
-	ASSERT_GE(elapsed, 149 * FRAME_CYCLES);
+	ASSERT_GE(elapsed, int64_t{149} * FRAME_CYCLES << shift);
 
 	// In service, timer A (channel 13) held timer C (channel 5) back although
 	// it was pending and the CPU's mask allowed it; clearing ISRA bit 5 let
@@ -110,12 +123,17 @@ TEST(MfpGuest, TimersInterruptWithTheCountsAndInServiceRulesOfTheChip)
 	// Counting: every interrupt came through its own vector with its
 	// in-service bit set; timer C ran at 200 Hz, timer B once per 100 line ends.
 	EXPECT_EQ(machine.ReadLong(NOT_IN_SERVICE), 0u);
-	const double c_expected = static_cast<double>(elapsed) / TIMER_C_PERIOD;
+	const double c_expected = static_cast<double>(elapsed >> shift) / TIMER_C_PERIOD;
 	EXPECT_NEAR(static_cast<double>(machine.ReadLong(C_COUNT)), c_expected, 1.0);
 	EXPECT_GT(machine.ReadLong(C_COUNT), 590u);
 	ASSERT_GT(line_ends, 10000);
 	EXPECT_NEAR(static_cast<double>(machine.ReadLong(B_COUNT)), static_cast<double>(line_ends / 100), 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuModes, MfpGuestTimers,
+                         ::testing::Values(CpuMode{"CycleExact8MHz", true, true, 8},
+                                           CpuMode{"CycleExact16MHz", true, true, 16}),
+                         [](const ::testing::TestParamInfo<CpuMode> &info) { return std::string(info.param.name); });
 
 TEST(MfpGuest, EmuTosSystemTimerCountsAt200Hz)
 {
