@@ -248,7 +248,7 @@ void TracePulseMode(int t)
 	const Beam beam = BeamNow();
 	Trace("mfp start AB handler=%d data=%d ctrl=%d timer_cyc=%d pending_cyc=%d video_cyc=%d %d@%d pc=%x "
 	      "instr_cyc=%d pulse mode->delay mode\n",
-	      Timers[t].id, R.DataRegister[t], TimerMode(t), static_cast<int>(R.TimerCycles[t]), R.PendingCycles,
+	      Timers[t].id, R.DataRegister[t], TimerMode(t), static_cast<int>(R.timer_cyc[t]), R.pending_cyc,
 	      beam.frame_cycles, beam.line, beam.line_cycle, m68k_getpc(), instr_base_cycles);
 }
 
@@ -258,7 +258,7 @@ void TraceStartStop(int t, bool start, bool first)
 	Trace("mfp %s %s handler=%d data=%d ctrl=%d timer_cyc=%d pending_cyc=%d video_cyc=%d %d@%d pc=%x "
 	      "instr_cyc=%d first=%s resume=%s\n",
 	      start ? "start" : "stop", Timers[t].pair, Timers[t].id, R.DataRegister[t], TimerMode(t),
-	      static_cast<int>(R.TimerCycles[t]), R.PendingCycles, beam.frame_cycles, beam.line, beam.line_cycle,
+	      static_cast<int>(R.timer_cyc[t]), R.pending_cyc, beam.frame_cycles, beam.line, beam.line_cycle,
 	      m68k_getpc(), instr_base_cycles, first ? "true" : "false", R.Resume[t] ? "true" : "false");
 }
 
@@ -307,7 +307,7 @@ void StartOrStop(int t, uint32_t period)
 			R.Resume[t] = 1;
 		}
 	}
-	R.TimerCycles[t] = period;
+	R.timer_cyc[t] = period;
 	if (TracingStarts())
 		TraceStartStop(t, period != 0, true);
 }
@@ -318,14 +318,14 @@ void ArmTimerBEvents() { TimerBEventArmCycle = Cycles_CounterOnWrite(CYCLES_COUN
 void EnterEventCount(int t)
 {
 	CycInt_RemovePending(Timers[t].id);
-	R.TimerCycles[t] = 0;
+	R.timer_cyc[t] = 0;
 	if (t == MFP_TIMER_B)
 		ArmTimerBEvents();
 }
 
 uint8_t LiveCounter(int t, int mode, bool stopping)
 {
-	return (t <= MFP_TIMER_B ? MFP_ReadTimerAB : MFP_ReadTimerCD)(mode, R.MainCounter[t], R.TimerCycles[t],
+	return (t <= MFP_TIMER_B ? MFP_ReadTimerAB : MFP_ReadTimerCD)(mode, R.MainCounter[t], R.timer_cyc[t],
 	                                                            Timers[t].id, stopping);
 }
 
@@ -351,12 +351,12 @@ void WriteControlAB(int t, uint8_t &control, uint8_t value)
 // the exact cadence; periods missed entirely are dropped.
 void TimerEvent(int t)
 {
-	R.PendingCycles = -pending_count;
+	R.pending_cyc = -pending_count;
 	CycInt_Acknowledge();
 	const int id = Timers[t].id;
 	const int mode = TimerMode(t);
 	if (mode != 0)
-		MFP_RaiseChannel(Timers[t].channel, R.PendingCycles / CYCINT_UNITS_PER_CPU_CYCLE);
+		MFP_RaiseChannel(Timers[t].channel, R.pending_cyc / CYCINT_UNITS_PER_CPU_CYCLE);
 	int index = mode;
 	if (t <= MFP_TIMER_B) {
 		if (mode == 8) {
@@ -369,12 +369,12 @@ void TimerEvent(int t)
 	CycInt_RemovePending(id);
 	if (period != 0) {
 		const int64_t units = (int64_t{period} * CYCINT_UNITS_PER_MFP_CYCLE) << CpuClockShift;
-		if (units < R.PendingCycles)
-			R.PendingCycles = static_cast<int32_t>(R.PendingCycles % units);
-		CycInt_AddRelativeWithOffset(static_cast<int>(period), CYCINT_CYCLES_MFP, id, -R.PendingCycles);
+		if (units < R.pending_cyc)
+			R.pending_cyc = static_cast<int32_t>(R.pending_cyc % units);
+		CycInt_AddRelativeWithOffset(static_cast<int>(period), CYCINT_CYCLES_MFP, id, -R.pending_cyc);
 		R.Resume[t] = 1;
 	}
-	R.TimerCycles[t] = period;
+	R.timer_cyc[t] = period;
 	if (TracingStarts())
 		TraceStartStop(t, period != 0, false);
 }
@@ -521,7 +521,7 @@ void VisitFields(MfpState &s, Visit &&visit)
 		visit(v);
 	for (uint8_t &v : s.MainCounter)
 		visit(v);
-	for (uint32_t &v : s.TimerCycles)
+	for (uint32_t &v : s.timer_cyc)
 		visit(v);
 	for (uint8_t &v : s.Resume)
 		visit(v);

@@ -54,9 +54,9 @@ struct MfpState {
 	// Per timer (MfpTimer)
 	uint8_t DataRegister[MFP_TIMER_COUNT]; // TADR-TDDR: the reload value, 0 standing for 256
 	uint8_t MainCounter[MFP_TIMER_COUNT];  // counter as last loaded or computed; 0 standing for 256
-	uint32_t TimerCycles[MFP_TIMER_COUNT]; // period last scheduled in MFP cycles, 0 while not running
+	uint32_t timer_cyc[MFP_TIMER_COUNT]; // period last scheduled in MFP cycles, 0 while not running
 	uint8_t Resume[MFP_TIMER_COUNT];       // 1: the scheduler slot holds a frozen count the next start continues
-	int32_t PendingCycles;                 // lateness of the timer event being handled, scheduler units
+	int32_t pending_cyc;                 // lateness of the timer event being handled, scheduler units
 	uint8_t TimerDPatched;                 // the operating system's timer D start was slowed since reset
 	uint8_t SavedTDDR;                     // what the operating system last wrote to TDDR under that patch
 	// Interrupt output

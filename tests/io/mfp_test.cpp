@@ -16,6 +16,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "io/mfp.h"
@@ -202,6 +203,30 @@ TEST_F(Mfp, TwoChannelsRaisedInOneInstructionAreAcknowledgedHighestFirst)
 	EXPECT_EQ(MFP_AcknowledgeIrq(30), 0x40 + MFP_CHANNEL_TIMER_C);
 	EXPECT_EQ(M.IrqRaised, 0);
 	EXPECT_EQ(M.IPRA | M.IPRB | M.ISRA | M.ISRB, 0);
+}
+
+// The CPU's level-6 acknowledge runs the scheduler events that came due
+// during its cycles before it asks for the vector: timer A running out
+// then wins over the timer C that made the request, which stays pending.
+TEST_F(Mfp, TimerRunningOutDuringTheCpuAcknowledgeWinsTheVector)
+{
+	const auto saved_hook = m68k_mfp_ack_hook;
+	m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
+	Config.System.nDSPType = DSP_TYPE_NONE;
+	EnableAll();
+	Write(VR, 0x48);
+	Write(TADR, 3);
+	Write(TACR, 1); // 12 MFP cycles: runs out 39 CPU cycles from now
+	MFP_RaiseChannel(MFP_CHANNEL_TIMER_C, 0);
+	Step(20);
+	ASSERT_EQ(M.IrqChannel, MFP_CHANNEL_TIMER_C);
+	ASSERT_FALSE(Pending(MFP_CHANNEL_TIMER_A));
+	EXPECT_EQ(m68k_interrupt_ack(30), 0x40 + MFP_CHANNEL_TIMER_A);
+	EXPECT_EQ(M.ISRA, 0x20);
+	EXPECT_TRUE(Pending(MFP_CHANNEL_TIMER_C));
+	// Timer C waits behind the timer A in service.
+	EXPECT_EQ(M.IrqRaised, 0);
+	m68k_mfp_ack_hook = saved_hook;
 }
 
 TEST_F(Mfp, InServiceChannelsBlockTheirOwnAndLowerPriorities)
@@ -462,7 +487,7 @@ TEST_F(Mfp, DelayModePeriodIsDataTimesPrescaler)
 		Write(r.control, r.control_value);
 		EXPECT_TRUE(CycInt_IsActive(r.id));
 		EXPECT_EQ(MfpCyclesLeft(r.id), static_cast<int>(r.period));
-		EXPECT_EQ(M.TimerCycles[r.id - CYCINT_ID_MFP_TIMERA], r.period);
+		EXPECT_EQ(M.timer_cyc[r.id - CYCINT_ID_MFP_TIMERA], r.period);
 	}
 }
 
@@ -522,7 +547,7 @@ TEST_F(Mfp, ModeChangesKeepTheCountInProgress)
 	EXPECT_EQ(MfpCyclesLeft(CYCINT_ID_MFP_TIMERA), left);
 	EnableAll();
 	EXPECT_EQ(CyclesUntilPending(MFP_CHANNEL_TIMER_A), 653);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], 1600u);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], 1600u);
 }
 
 TEST_F(Mfp, DataWrittenWhileRunningIsTheNextReload)
@@ -534,7 +559,7 @@ TEST_F(Mfp, DataWrittenWhileRunningIsTheNextReload)
 	Write(TADR, 10);
 	EXPECT_EQ(Read(TADR), 50);
 	EXPECT_EQ(CyclesUntilPending(MFP_CHANNEL_TIMER_A), 653);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], 40u);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], 40u);
 	EXPECT_EQ(MfpCyclesLeft(CYCINT_ID_MFP_TIMERA), 40);
 }
 
@@ -668,8 +693,8 @@ TEST_F(Mfp, TimerDPatchSlowsTheOperatingSystemsTimerD)
 	EXPECT_EQ(Read(TDDR), 2);
 	Write(TCDCR, 0x51);
 	EXPECT_EQ(Read(TCDCR), 0x57);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_C], 192u * 64);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_D], 100u * 200);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_C], 192u * 64);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_D], 100u * 200);
 
 	// Only the first start after reset is patched.
 	Write(TCDCR, 0x50);
@@ -699,9 +724,9 @@ TEST_F(Mfp, OneProgramsTimerPeriodsJitter)
 	for (int i = 0; i < 20; i++) {
 		Write(TADR, 100);
 		Write(TACR, 1);
-		periods.push_back(M.TimerCycles[MFP_TIMER_A]);
+		periods.push_back(M.timer_cyc[MFP_TIMER_A]);
 		Write(TACR, 0);
-		EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], 0u); // a stop gets none
+		EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], 0u); // a stop gets none
 	}
 	const auto [low, high] = std::minmax_element(periods.begin(), periods.end());
 	EXPECT_GE(*low, 398u);
@@ -711,7 +736,7 @@ TEST_F(Mfp, OneProgramsTimerPeriodsJitter)
 	STMemory_WriteLong(0x14D6C, saved_code);
 	Write(TADR, 100);
 	Write(TACR, 1);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], 400u);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], 400u);
 	regs.pc = saved_pc;
 }
 
@@ -727,7 +752,7 @@ TEST_F(Mfp, ResetClearsTheChipButKeepsTheTimersResumeFlags)
 	Step(4);
 	MFP_Reset();
 	EXPECT_EQ(M.TACR | M.IERA | M.IPRB | M.DataRegister[MFP_TIMER_A] | M.IrqCpuLine | M.IrqRaised, 0);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], 0u);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], 0u);
 	EXPECT_EQ(M.Resume[MFP_TIMER_A], 1);
 	EXPECT_EQ(M.IrqChannel, -1);
 	EXPECT_EQ(M.EarliestNewPending, ~uint64_t{0});
@@ -761,7 +786,7 @@ TEST_F(Mfp, SnapshotBlockRoundTripsAndRefusesImpossibleValues)
 	MFP_Snapshot(false);
 	EXPECT_TRUE(MemorySnapShot_CloseFile());
 	EXPECT_EQ(M.VR, saved.VR);
-	EXPECT_EQ(M.TimerCycles[MFP_TIMER_A], saved.TimerCycles[MFP_TIMER_A]);
+	EXPECT_EQ(M.timer_cyc[MFP_TIMER_A], saved.timer_cyc[MFP_TIMER_A]);
 	EXPECT_EQ(M.IrqChannel, saved.IrqChannel);
 	EXPECT_EQ(M.IrqRaisedTime, saved.IrqRaisedTime);
 	EXPECT_EQ(M.ChannelPendingTime[MFP_CHANNEL_GPIP4], START - 2);
