@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "str.h"
+#include "video/video.h"
 
 ConfigParams Config;
 char UserConfigFilePath[FILE_PATH_MAX];
@@ -821,9 +822,9 @@ void Configuration_ApplySettings(bool reset)
 {
 	ConfigScreen &screen = Config.Screen;
 	if (reset) {
-		// The video's VDI-mode flag takes bUseExtVdiResolutions, its monochrome
-		// flag (VDI with 2 colours, or mono monitor without VDI) and then its
-		// ST-high resolution setting join here when the video exists; so do
+		MonoMonitor = screen.nMonitorType == MONITOR_TYPE_MONO;
+		// The video's VDI-mode flag takes bUseExtVdiResolutions and its
+		// monochrome flag a 2-colour VDI mode when the VDI code exists; so do
 		// VDI_SetResolution(nVdiColors, nVdiWidth, nVdiHeight) and the VDI/AES
 		// trap interception in VDI mode.
 	}
@@ -834,7 +835,7 @@ void Configuration_ApplySettings(bool reset)
 		screen.nForceBpp = 0;
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
-	// Video_SetSystemTimings(nModelType, VideoTiming) joins here when the video exists.
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 
 	// The sound code's buffer size takes nSdlAudioBufferSize, 1-9 raised to 10
 	// and above 100 lowered to 100, when the sound code exists; the record

@@ -12,6 +12,7 @@
 #include "m68000.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "video/video.h"
 
 int32_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -39,9 +40,9 @@ constexpr int32_t CYCINT_OVERDUE_LIMIT = -(1 << 30);
 // Device handlers by CycIntHandlerId; the order is stored in snapshots.
 CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // no handler
-	Main_FrameStandIn, // Video_VblHandler replaces it when the video exists
-	nullptr, // Video_HblHandler joins here when the video exists
-	nullptr, // Video_EndLineHandler joins here when the video exists
+	Video_VblHandler,
+	Video_HblHandler,
+	Video_EndLineHandler,
 	nullptr, // MFP_TimerAHandler joins here when the MFP exists
 	nullptr, // MFP_TimerBHandler joins here when the MFP exists
 	nullptr, // MFP_TimerCHandler joins here when the MFP exists

@@ -15,6 +15,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "video/video.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -141,7 +142,7 @@ void Glue_OnResetInstruction()
 {
 	pending_interrupts = 0;
 	// IKBD_Reset(false) joins here when the keyboard processor exists.
-	// Video_ResetShifterRegs joins here when the video exists.
+	Video_ResetShifterRegs();
 	// PSG_Reset joins here when the sound chip exists.
 	// MFP_Reset joins here when the MFP exists.
 	// FDC_Reset(false) joins here when the floppy controller exists.

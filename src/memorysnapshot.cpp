@@ -19,6 +19,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "log.h"
+#include "video/video.h"
 
 namespace {
 
@@ -149,8 +150,10 @@ void CaptureComponents(const char *file, bool save)
 	// ACIA_Snapshot(save), IKBD_Snapshot(save) and MIDI_Snapshot(save) join here with the peripheral chips
 	CycInt_MemorySnapShot_Capture(save);
 	// M68000_MemorySnapShot_Capture(save) joins here when the CPU state snapshot exists
-	// MFP_Snapshot, PSG_, Sound_MemorySnapShot_Capture, Video_Snapshot, Blitter_Snapshot,
-	// DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	// MFP_Snapshot, PSG_ and Sound_MemorySnapShot_Capture join here
+	Video_Snapshot(save);
+	// Blitter_Snapshot, DmaSnd_, Crossbar_MemorySnapShot_Capture, Videl_Snapshot and
+	// DSP_MemorySnapShot_Capture join here
 	// DebugUI_SnapshotBreakpoints(file, save) joins here when the debugger exists
 	IoMem_MemorySnapShot_Capture(save);
 	// ScreenConvert_Snapshot(save) joins here with the screen conversion

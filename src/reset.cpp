@@ -5,10 +5,12 @@
 #include "reset.h"
 
 #include "cartridge.h"
+#include "configuration.h"
 #include "cycint.h"
 #include "m68000.h"
 #include "main.h"
 #include "tos.h"
+#include "video/video.h"
 
 int Reset_ColdBoot()
 {
@@ -19,7 +21,8 @@ int Reset_ColdBoot()
 		return result;
 	Cartridge_Load();
 	Cartridge_InstallHooks();
-	// Video_SetSystemTimings(nModelType, VideoTiming) joins here: the TOS loader may have changed the machine
+	// The TOS loader may have changed the machine.
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	return Reset_Machine(true);
 }
 
@@ -28,7 +31,9 @@ int Reset_WarmBoot() { return Reset_Machine(false); }
 int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
-	// MFP_Reset, Video_Reset, VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
+	// MFP_Reset joins here
+	Video_Reset();
+	// VDI_Reset, NVRAM_Reset and GemDOS_Reset join here
 	// FDC_Reset(true) joins here on a cold reset; a warm reset keeps the floppy controller's state
 	// Floppy_Reset joins here (both kinds of reset)
 	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
@@ -39,8 +44,6 @@ int Reset_Machine(bool cold)
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
 	// MIDI_Reset joins here
-	// Video_StartInterrupts(0) joins here: the first scanline and end-of-line events of the frame;
-	// until then the stand-in frame event paces the machine and pumps the host events
-	Main_StartFrameStandIn();
+	Video_StartInterrupts(0);
 	return 0;
 }

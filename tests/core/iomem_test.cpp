@@ -20,6 +20,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "video/video.h"
 #include "support/testdata.h"
 
 namespace {
@@ -226,9 +227,9 @@ const std::vector<MachineSpots> &SpotChecks()
 	static const std::vector<MachineSpots> checks = {
 		{"ST without blitter", ST, {
 			{0xFF8000, BE, BE}, {0xFF8001, PR, PW},
-			{0xFF8201, PR, VW},                 // Video_WriteScreenBase
+			{0xFF8201, PR, Video_WriteScreenBase},
 			{0xFF8200, BE, BE}, {0xFF820F, VR, VW}, {0xFF860F, VR, VW}, {0xFF8608, BE, BE},
-			{0xFF8240, VR, VW},                 // Video_ReadColor0
+			{0xFF8240, Video_ReadColor0, Video_WriteColor0},
 			{0xFF827F, VR, VW}, {0xFF8280, BE, BE},
 			{0xFF8604, VR, VW}, {0xFF8605, VR, VW},
 			{0xFF8A04, BE, BE}, {0xFF8A3D, BE, BE}, {0xFF8A3E, BE, BE},
