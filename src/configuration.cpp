@@ -26,6 +26,7 @@
 #include "sound/sound.h"
 #include "str.h"
 #include "storage/fdc.h"
+#include "video/video.h"
 
 ConfigParams Config;
 char UserConfigFilePath[FILE_PATH_MAX];
@@ -826,9 +827,9 @@ void Configuration_ApplySettings(bool reset)
 {
 	ConfigScreen &screen = Config.Screen;
 	if (reset) {
-		// The video's VDI-mode flag takes bUseExtVdiResolutions, its monochrome
-		// flag (VDI with 2 colours, or mono monitor without VDI) and then its
-		// ST-high resolution setting join here when the video exists; so do
+		MonoMonitor = screen.nMonitorType == MONITOR_TYPE_MONO;
+		// The video's VDI-mode flag takes bUseExtVdiResolutions and its
+		// monochrome flag a 2-colour VDI mode when the VDI code exists; so do
 		// VDI_SetResolution(nVdiColors, nVdiWidth, nVdiHeight) and the VDI/AES
 		// trap interception in VDI mode.
 	}
@@ -839,7 +840,7 @@ void Configuration_ApplySettings(bool reset)
 		screen.nForceBpp = 0;
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
-	// Video_SetSystemTimings(nModelType, VideoTiming) joins here when the video exists.
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 
 	// The audio buffer takes nSdlAudioBufferSize, 1-9 raised to 10 and above
 	// 100 lowered to 100; the record keeps the value as given.

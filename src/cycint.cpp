@@ -19,6 +19,7 @@
 #include "io/midi.h"
 #include "storage/fdc.h"
 #include "sound/dmasnd.h"
+#include "video/video.h"
 
 int64_t pending_count = 0;
 CycIntHandler pending_handler = nullptr;
@@ -48,9 +49,9 @@ constexpr int64_t CYCINT_FRAME_LIMIT = 2 * int64_t{313 * 512} * 4 * CYCINT_UNITS
 // Device handlers by CycIntHandlerId; the order is stored in snapshots.
 CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	nullptr, // no handler
-	Main_FrameStandIn, // Video_VblHandler replaces it when the video exists
-	nullptr, // Video_HblHandler joins here when the video exists
-	nullptr, // Video_EndLineHandler joins here when the video exists
+	Video_VblHandler,
+	Video_HblHandler,
+	Video_EndLineHandler,
 	MFP_TimerAHandler,
 	MFP_TimerBHandler,
 	MFP_TimerCHandler,
@@ -211,8 +212,8 @@ void SaveBlock()
 // Reads the block whole and takes it over only when every value is one a
 // save could have written: a short block, an active byte other than 0 or 1,
 // a handler id outside the table, a count beyond any device's reach, no
-// frame event due within a frame (a running machine always has one, and
-// without it nothing ever paces the machine or polls the host), or a pending count above the
+// frame or scanline event due within a frame (a running machine always has
+// one, and without them nothing ever paces the machine or polls the host), or a pending count above the
 // selected slot's (time since the last update step is never negative) or far
 // overdue leave the scheduler as it was and fail the restore.
 void RestoreBlock()
@@ -238,9 +239,14 @@ void RestoreBlock()
 	const int64_t saved_cycle_over = static_cast<int64_t>(MemorySnapShot_LoadLE(p, 8));
 	const int64_t saved_pending_count = static_cast<int64_t>(MemorySnapShot_LoadLE(p + 8, 8));
 	const uint64_t pending_id = MemorySnapShot_LoadLE(p + 16, 4);
-	const CycIntSlot &frame = slots[CYCINT_ID_VIDEO_VBL];
-	valid = valid && frame.active && frame.handler == CycIntHandlerTable[CYCINT_ID_VIDEO_VBL]
-		&& frame.cycles <= CYCINT_FRAME_LIMIT && pending_id < CYCINT_ID_COUNT
+	// The video keeps its frame going through the end-of-frame event or,
+	// outside the VDI modes, the scanline event that schedules it.
+	const auto due_within_a_frame = [&](int id) {
+		const CycIntSlot &slot = slots[id];
+		return slot.active && slot.handler == CycIntHandlerTable[id] && slot.cycles <= CYCINT_FRAME_LIMIT;
+	};
+	valid = valid && (due_within_a_frame(CYCINT_ID_VIDEO_VBL) || due_within_a_frame(CYCINT_ID_VIDEO_HBL))
+		&& pending_id < CYCINT_ID_COUNT
 		&& saved_cycle_over >= -CYCINT_COUNT_LIMIT && saved_cycle_over <= CYCINT_COUNT_LIMIT
 		&& saved_pending_count >= CYCINT_OVERDUE_LIMIT
 		&& saved_pending_count <= slots[ChooseNext(slots)].cycles;

@@ -18,6 +18,7 @@
 #include "io/ikbd.h"
 #include "sound/psg.h"
 #include "storage/gemdos.h"
+#include "video/video.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -143,7 +144,7 @@ void Glue_OnResetInstruction()
 {
 	pending_interrupts = 0;
 	IKBD_Reset(false);
-	// Video_ResetShifterRegs joins here when the video exists.
+	Video_ResetShifterRegs();
 	PSG_Reset();
 	MFP_Reset();
 	FDC_Reset(false);

@@ -30,6 +30,7 @@
 #include "sound/psg.h"
 #include "video/statusbar.h"
 #include "storage/fdc.h"
+#include "video/video.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -91,35 +92,35 @@ constexpr IoMemTabEntry SteSysRows[] = {
 
 // ST and STE shifter: the 16 palette registers
 constexpr IoMemTabEntry VideoPaletteRows[] = {
-	{0xFF8240,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor0 / Video_WriteColor0
-	{0xFF8242,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor1 / Video_WriteColor1
-	{0xFF8244,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor2 / Video_WriteColor2
-	{0xFF8246,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor3 / Video_WriteColor3
-	{0xFF8248,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor4 / Video_WriteColor4
-	{0xFF824A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor5 / Video_WriteColor5
-	{0xFF824C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor6 / Video_WriteColor6
-	{0xFF824E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor7 / Video_WriteColor7
-	{0xFF8250,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor8 / Video_WriteColor8
-	{0xFF8252,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor9 / Video_WriteColor9
-	{0xFF8254,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor10 / Video_WriteColor10
-	{0xFF8256,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor11 / Video_WriteColor11
-	{0xFF8258,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor12 / Video_WriteColor12
-	{0xFF825A,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor13 / Video_WriteColor13
-	{0xFF825C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor14 / Video_WriteColor14
-	{0xFF825E,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadColor15 / Video_WriteColor15
+	{0xFF8240,    2, Video_ReadColor0,                 Video_WriteColor0},
+	{0xFF8242,    2, Video_ReadColor1,                 Video_WriteColor1},
+	{0xFF8244,    2, Video_ReadColor2,                 Video_WriteColor2},
+	{0xFF8246,    2, Video_ReadColor3,                 Video_WriteColor3},
+	{0xFF8248,    2, Video_ReadColor4,                 Video_WriteColor4},
+	{0xFF824A,    2, Video_ReadColor5,                 Video_WriteColor5},
+	{0xFF824C,    2, Video_ReadColor6,                 Video_WriteColor6},
+	{0xFF824E,    2, Video_ReadColor7,                 Video_WriteColor7},
+	{0xFF8250,    2, Video_ReadColor8,                 Video_WriteColor8},
+	{0xFF8252,    2, Video_ReadColor9,                 Video_WriteColor9},
+	{0xFF8254,    2, Video_ReadColor10,                Video_WriteColor10},
+	{0xFF8256,    2, Video_ReadColor11,                Video_WriteColor11},
+	{0xFF8258,    2, Video_ReadColor12,                Video_WriteColor12},
+	{0xFF825A,    2, Video_ReadColor13,                Video_WriteColor13},
+	{0xFF825C,    2, Video_ReadColor14,                Video_WriteColor14},
+	{0xFF825E,    2, Video_ReadColor15,                Video_WriteColor15},
 };
 
 // Shifter: screen base, counter, sync, resolution
 constexpr IoMemTabEntry VideoStRows[] = {
-	{0xFF8201,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteScreenBase
-	{0xFF8203,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteScreenBase
-	{0xFF8205,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // Video_ReadScreenCounter
-	{0xFF8207,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // Video_ReadScreenCounter
-	{0xFF8209,    1, IoMem_VoidRead,                   IoMem_PlainWrite},              // Video_ReadScreenCounter
-	{0xFF820A,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadSync / Video_WriteSync
+	{0xFF8201,    1, IoMem_PlainRead,                  Video_WriteScreenBase},
+	{0xFF8203,    1, IoMem_PlainRead,                  Video_WriteScreenBase},
+	{0xFF8205,    1, Video_ReadScreenCounter,          IoMem_PlainWrite},
+	{0xFF8207,    1, Video_ReadScreenCounter,          IoMem_PlainWrite},
+	{0xFF8209,    1, Video_ReadScreenCounter,          IoMem_PlainWrite},
+	{0xFF820A,    1, Video_ReadSync,                   Video_WriteSync},
 	{0xFF820B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF820D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8260,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadShiftMode / Video_WriteShiftMode
+	{0xFF820D,    1, Video_ReadScreenBaseLow,          IoMem_VoidWrite},
+	{0xFF8260,    1, Video_ReadShiftMode,              Video_WriteShiftMode},
 	{0xFF8261,   31, IoMem_VoidRead,                   IoMem_VoidWrite},
 };
 
@@ -130,12 +131,12 @@ constexpr IoMemTabEntry VideoSteScreenRows[] = {
 	{0xFF8204,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8206,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8208,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8201,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteScreenBase
-	{0xFF8203,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteScreenBase
-	{0xFF8205,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadScreenCounter / Video_WriteScreenCounter
-	{0xFF8207,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadScreenCounter / Video_WriteScreenCounter
-	{0xFF8209,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadScreenCounter / Video_WriteScreenCounter
-	{0xFF820A,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadSync / Video_WriteSync
+	{0xFF8201,    1, IoMem_PlainRead,                  Video_WriteScreenBase},
+	{0xFF8203,    1, IoMem_PlainRead,                  Video_WriteScreenBase},
+	{0xFF8205,    1, Video_ReadScreenCounter,          Video_WriteScreenCounter},
+	{0xFF8207,    1, Video_ReadScreenCounter,          Video_WriteScreenCounter},
+	{0xFF8209,    1, Video_ReadScreenCounter,          Video_WriteScreenCounter},
+	{0xFF820A,    1, Video_ReadSync,                   Video_WriteSync},
 };
 
 // STE shifter: line width, palette, modes, fine scrolling
@@ -143,12 +144,12 @@ constexpr IoMemTabEntry VideoSteRows[] = {
 	{0xFF820C,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF820E,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF820B,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF820D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadScreenBaseLow / Video_WriteScreenBase
-	{0xFF820F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadLineWidth / Video_WriteLineWidth
-	{0xFF8260,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadShiftMode / Video_WriteShiftMode
+	{0xFF820D,    1, Video_ReadScreenBaseLow,          Video_WriteScreenBase},
+	{0xFF820F,    1, Video_ReadLineWidth,              Video_WriteLineWidth},
+	{0xFF8260,    1, Video_ReadShiftMode,              Video_WriteShiftMode},
 	{0xFF8261,    3, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8264,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadHorScroll64 / Video_WriteHorScroll64
-	{0xFF8265,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadHorScroll65 / Video_WriteHorScroll65
+	{0xFF8264,    1, Video_ReadHorScroll64,            Video_WriteHorScroll64},
+	{0xFF8265,    1, Video_ReadHorScroll65,            Video_WriteHorScroll65},
 	{0xFF8266,   26, IoMem_VoidReadZero,               IoMem_VoidWrite},
 };
 
@@ -156,11 +157,11 @@ constexpr IoMemTabEntry VideoSteRows[] = {
 constexpr IoMemTabEntry VideoTtRows[] = {
 	{0xFF820B,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
 	{0xFF820C,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF820D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadScreenBaseLow / Video_WriteScreenBase
+	{0xFF820D,    1, Video_ReadScreenBaseLow,          Video_WriteScreenBase},
 	{0xFF820E,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF820F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8240,   32, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteSTPaletteOnTT
-	{0xFF8260,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Video_ReadShiftMode / Video_WriteShiftMode
+	{0xFF8260,    1, Video_ReadShiftMode,              Video_WriteShiftMode},
 	{0xFF8261,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
 	{0xFF8262,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteTTShiftMode
 	{0xFF8264,    1, IoMem_PlainRead,                  IoMem_PlainWrite},

@@ -40,12 +40,12 @@
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/screen.h"
-#include "video/screenstandin.h"
 #include "video/statusbar.h"
 #include "storage/gemdos.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/ipf.h"
+#include "video/video.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -147,7 +147,7 @@ int Main_Program(int argc, char **argv)
 	Joy_Init();
 	FDC_Init();
 	// STX_Init joins here
-	// Video_InitTimings joins here
+	Video_InitTimings();
 	Configuration_SetDefaults();
 
 	// The working directory's configuration file, then the user's, which overrides it.
@@ -177,7 +177,7 @@ int Main_Program(int argc, char **argv)
 	}
 
 	ClocksTimings_SetMachine(Config.System.nModelType);
-	// Video_SetSystemTimings(nModelType, VideoTiming) joins here
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	Resolution_Init();
 	// SDLGUI_InitFonts joins here
 	Printer_Init();
@@ -441,30 +441,6 @@ void Main_PollHostEvents()
 
 // Host window services: they act on the host window itself and so call SDL
 // directly.
-// The end of an emulated frame until the video exists: its end-of-frame
-// event paces the frames and the keyboard processor's periodic event pumps
-// the host events; this one event in the frame slot does both, once per
-// 50 Hz frame of an ST (313 lines of 512 cycles at 8 MHz).
-constexpr int STAND_IN_FRAME_CYCLES = 313 * 512;
-
-void Main_StartFrameStandIn() { CycInt_AddRelative(STAND_IN_FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL); }
-
-void Main_FrameStandIn()
-{
-	CycInt_Acknowledge();
-	Main_StartFrameStandIn();
-	YMFormat_AddFrame(); Sound_EndOfFrame(); // until the video's end-of-frame handler calls them
-	Screen_FillStandInFrameCopy();
-	Screen_Draw();
-	if (Avi_IsRecording())
-		Avi_RecordVideoStream_PNG();
-	Main_PaceVbl();
-	// After the quit that --run-vbls requests emulation is paused, where
-	// polling would wait for a host event.
-	if (!QuitRequested)
-		Main_PollHostEvents();
-}
-
 void Main_WarpMouse(int x, int y, bool force)
 {
 	if (!force && !Config.Screen.bMouseWarp)

@@ -36,10 +36,6 @@ extern bool IgnoreNextMouseMotion; // drop the motion that warping the host poin
 void Main_PaceVbl();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);
-// Until the video exists: the frame slot's event (pacing and host events)
-// and its first scheduling at a machine reset.
-void Main_FrameStandIn();
-void Main_StartFrameStandIn();
 void Main_SetWindowTitle(const char *title);
 
 // The video's nominal VBL rate (50, 60 or 71 Hz, initially 50) and its

@@ -35,6 +35,7 @@
 #include "storage/floppy.h"
 #include "storage/ipf.h"
 #include "sound/dmasnd.h"
+#include "video/video.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	MFP_Snapshot,
 	PSG_MemorySnapShot_Capture,
 	Sound_MemorySnapShot_Capture,
-	// Video_Snapshot joins here
+	Video_Snapshot,
 	Blitter_Snapshot,
 	DmaSnd_MemorySnapShot_Capture,
 	// Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here

@@ -22,6 +22,7 @@
 #include "storage/gemdos.h"
 #include "video/screen.h"
 #include "sound/dmasnd.h"
+#include "video/video.h"
 
 int Reset_ColdBoot()
 {
@@ -34,7 +35,8 @@ int Reset_ColdBoot()
 	Cartridge_Load();
 	Cartridge_InstallHooks();
 	Floppy_SetBootDrive();
-	// Video_SetSystemTimings(nModelType, VideoTiming) joins here: the TOS loader may have changed the machine
+	// The TOS loader may have changed the machine.
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	return Reset_Machine(true);
 }
 
@@ -44,7 +46,8 @@ int Reset_Machine(bool cold)
 {
 	CycInt_Clear();
 	MFP_Reset();
-	// Video_Reset and VDI_Reset join here
+	Video_Reset();
+	// VDI_Reset joins here
 	NVRAM_Reset();
 	GemDOS_Reset();
 	if (cold)
@@ -63,8 +66,6 @@ int Reset_Machine(bool cold)
 	M68000_Reset(cold);
 	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
 	MIDI_Reset();
-	// Video_StartInterrupts(0) joins here: the first scanline and end-of-line events of the frame;
-	// until then the stand-in frame event paces the machine and pumps the host events
-	Main_StartFrameStandIn();
+	Video_StartInterrupts(0);
 	return 0;
 }

@@ -18,6 +18,7 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "str.h"
+#include "video/video.h"
 
 uint16_t TosImageVersion;
 uint32_t TosImageAddress;
@@ -268,7 +269,7 @@ void SwitchMachine(int machine, const char *text)
 	IoMem_UnInit();
 	sys.nModelType = machine;
 	ClocksTimings_SetMachine(machine);
-	// Video_SetSystemTimings(machine, VideoTiming) joins here when the video exists
+	Video_SetSystemTimings(machine, sys.VideoTiming);
 	if (machine == MACHINE_FALCON) {
 		sys.nDSPType = DSP_TYPE_EMU;
 		// DSP_Enable() joins here when the DSP exists

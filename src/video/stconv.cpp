@@ -31,7 +31,6 @@ void NoReplay() {}
 constexpr Spec512ReplayOps NO_SPEC512 = {NoSpec512, NoReplay, NoReplay, NoReplay, NoReplay};
 const Spec512ReplayOps *Spec512 = &NO_SPEC512;
 
-bool MonoMonitor() { return Config.Screen.nMonitorType == MONITOR_TYPE_MONO; } // the video's MonoMonitor joins here
 
 // Two planes of 4 pixels to 4 colour indices at once: an index byte holds
 // the pixels of one plane in its low nibble and of the next plane in its
@@ -208,7 +207,7 @@ void MarkAllLines()
 // The frame's line marks and the resolution it is converted in.
 int MarkLines()
 {
-	if (MonoMonitor()) {
+	if (MonoMonitor) {
 		FrameBorderFlags = 0;
 		uint16_t *row0 = LinePaletteTable[0];
 		if (row0[0] & 0x777) {
@@ -298,7 +297,7 @@ bool Screen_DrawStFrame(bool forcePresent)
 	SDL_Surface *surface = HostScreen.Surface;
 	if (!surface || !FrameCopy.CurrentCopy)
 		return false;
-	const bool mono = MonoMonitor();
+	const bool mono = MonoMonitor;
 	const int new_res = MarkLines();
 	memcpy(SavedFirstLinePalette, LinePaletteTable[0], sizeof(SavedFirstLinePalette));
 

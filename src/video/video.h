@@ -1,9 +1,10 @@
 // ST/STE/TT video timing: frames, scanlines, end-of-line events, borders,
 // the screen address and the palette, as the devices and the frame
-// converter see them.
+// converter see them. The beam model's own records are in video/videostate.h.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Beam position
 extern int32_t nHBL;                  // current scanline of the frame
@@ -11,6 +12,7 @@ extern int32_t VblCounter;            // emulated frames since the last machine 
 extern int32_t VideoDisplayStartLine; // first displayed scanline of this frame
 extern int32_t VideoDisplayEndLine;   // end (exclusive) of the displayed scanlines
 void Video_GetBeamPosition(int *frame_cycles, int *line, int *line_cycle);
+void Video_ConvertBeamPosition(int frame_cycles, int *line, int *line_cycle);
 
 // Timer B input (the end of each display line)
 extern int32_t TB_pos;                // timer-B position within the line
@@ -23,3 +25,76 @@ extern uint32_t LineFlagWords[280];         // palette registers written (bits 0
 extern uint16_t LinePaletteTable[280][16];  // colour register values written during each shown line
 extern uint32_t FrameBorderFlags;           // top/bottom border removal of the current frame
 extern uint8_t *ScreenCopyCursor;           // where the next shown line is copied in the frame copy
+
+// Monitor: a monochrome monitor shows high resolution only
+extern bool MonoMonitor;
+
+// Timing sets
+void Video_InitTimings();
+void Video_SetSystemTimings(int machine, int wakestate);
+const char *Video_GetTimingSetName();
+
+// Frames and lines
+void Video_StartFrame();
+void Video_StartLine();
+void Video_ResetLineCursors();
+
+// Scheduler events (end of frame, scanline, end of display line)
+void Video_VblHandler();
+void Video_HblHandler();
+void Video_EndLineHandler();
+void Video_StartInterrupts(int lateness);
+
+// Reset, snapshot, debugger
+void Video_Reset();
+void Video_ResetShifterRegs();
+void Video_Snapshot(bool save);
+void Video_Info(FILE *out);
+
+// I/O registers
+void Video_WriteSync();
+void Video_ReadSync();
+void Video_WriteShiftMode();
+void Video_ReadShiftMode();
+void Video_WriteScreenBase();
+void Video_ReadScreenBaseLow();
+void Video_ReadScreenCounter();
+void Video_WriteScreenCounter();
+void Video_ReadLineWidth();
+void Video_WriteLineWidth();
+void Video_ReadHorScroll64();
+void Video_ReadHorScroll65();
+void Video_WriteHorScroll64();
+void Video_WriteHorScroll65();
+void Video_WriteColor0();
+void Video_WriteColor1();
+void Video_WriteColor2();
+void Video_WriteColor3();
+void Video_WriteColor4();
+void Video_WriteColor5();
+void Video_WriteColor6();
+void Video_WriteColor7();
+void Video_WriteColor8();
+void Video_WriteColor9();
+void Video_WriteColor10();
+void Video_WriteColor11();
+void Video_WriteColor12();
+void Video_WriteColor13();
+void Video_WriteColor14();
+void Video_WriteColor15();
+void Video_ReadColor0();
+void Video_ReadColor1();
+void Video_ReadColor2();
+void Video_ReadColor3();
+void Video_ReadColor4();
+void Video_ReadColor5();
+void Video_ReadColor6();
+void Video_ReadColor7();
+void Video_ReadColor8();
+void Video_ReadColor9();
+void Video_ReadColor10();
+void Video_ReadColor11();
+void Video_ReadColor12();
+void Video_ReadColor13();
+void Video_ReadColor14();
+void Video_ReadColor15();

@@ -516,9 +516,20 @@ TEST_F(CycIntTest, SnapshotBlockWithImpossibleValuesIsRefused)
 		{ "slot handler id 17", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(5) + 9, 17, 4); }, false },
 		{ "slot handler id -1", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(0) + 9, 0xFFFFFFFF, 4); }, false },
 		{ "pending handler id 1000", [&](std::vector<uint8_t> &b) { PutLE(b, tail + 16, 1000, 4); }, false },
-		{ "no frame event", [&](std::vector<uint8_t> &b) { b[slot_at(CYCINT_ID_VIDEO_VBL)] = 0; }, false },
-		{ "frame event without its handler", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 9, 0, 4); }, false },
-		{ "frame event beyond a frame", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_VIDEO_VBL) + 1, int64_t{1} << 40, 8); }, false },
+		// The video keeps its frame going through either event.
+		{ "no frame event, the scanline event left", [&](std::vector<uint8_t> &b) { b[slot_at(CYCINT_ID_VIDEO_VBL)] = 0; }, true },
+		{ "no frame or scanline event", [&](std::vector<uint8_t> &b) {
+			  for (int id : {CYCINT_ID_VIDEO_VBL, CYCINT_ID_VIDEO_HBL})
+				  b[slot_at(id)] = 0;
+		  }, false },
+		{ "frame and scanline events without their handlers", [&](std::vector<uint8_t> &b) {
+			  for (int id : {CYCINT_ID_VIDEO_VBL, CYCINT_ID_VIDEO_HBL})
+				  PutLE(b, slot_at(id) + 9, 0, 4);
+		  }, false },
+		{ "frame and scanline events beyond a frame", [&](std::vector<uint8_t> &b) {
+			  for (int id : {CYCINT_ID_VIDEO_VBL, CYCINT_ID_VIDEO_HBL})
+				  PutLE(b, slot_at(id) + 1, int64_t{1} << 40, 8);
+		  }, false },
 		{ "last update beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, tail, 0x4000000000000000, 8); }, false },
 		{ "active byte 2", [&](std::vector<uint8_t> &b) { b[slot_at(2)] = 2; }, false },
 		{ "count beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(6) + 1, 0x7FFFFFFFFFFFFFFF, 8); }, false },

@@ -26,6 +26,7 @@
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "storage/fdc.h"
+#include "video/video.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
@@ -236,9 +237,9 @@ const std::vector<MachineSpots> &SpotChecks()
 	static const std::vector<MachineSpots> checks = {
 		{"ST without blitter", ST, {
 			{0xFF8000, BE, BE}, {0xFF8001, PR, PW},
-			{0xFF8201, PR, VW},                 // Video_WriteScreenBase
+			{0xFF8201, PR, Video_WriteScreenBase},
 			{0xFF8200, BE, BE}, {0xFF820F, VR, VW}, {0xFF860F, VR, VW}, {0xFF8608, BE, BE},
-			{0xFF8240, VR, VW},                 // Video_ReadColor0
+			{0xFF8240, Video_ReadColor0, Video_WriteColor0},
 			{0xFF827F, VR, VW}, {0xFF8280, BE, BE},
 			{0xFF8604, FDC_DiskControllerStatus_ReadWord, FDC_DiskController_WriteWord},
 			{0xFF8605, FDC_DiskControllerStatus_ReadWord, FDC_DiskController_WriteWord},

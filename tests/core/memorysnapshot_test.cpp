@@ -22,6 +22,7 @@
 #include "cpu/cpuconfig.h"
 #include "main.h"
 #include "support/testdata.h"
+#include "video/video.h"
 #include "support/tosimage.h"
 
 namespace {
@@ -63,7 +64,7 @@ protected:
 		TextLogLevel = LOG_INFO; // the messages of the restore, not the TOS loader's debug lines
 		CycInt_Clear();
 		pending_handler = nullptr; // a clear keeps the previous one
-		Main_StartFrameStandIn(); // a running machine always has its frame event
+		Video_StartInterrupts(0); // a running machine always has its frame event
 		GlobalCpuClock = 0;
 		// The snapshot carries the CPU: the default ST's.
 		saved_cpu = current_cpu_config;
@@ -200,9 +201,9 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 		if (row.blocks_read >= 0) {
 			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
 		}
-		// The machine was cold-booted: its first frame has just begun.
-		EXPECT_TRUE(CycInt_IsActive(CYCINT_ID_VIDEO_VBL));
-		EXPECT_EQ(CycInt_CyclesPassed(CYCINT_ID_VIDEO_VBL, CYCINT_CYCLES_CPU), 313 * 512);
+		// The machine was cold-booted: its first scanline has just begun.
+		EXPECT_TRUE(CycInt_IsActive(CYCINT_ID_VIDEO_HBL));
+		EXPECT_LE(CycInt_CyclesPassed(CYCINT_ID_VIDEO_HBL, CYCINT_CYCLES_CPU), 512);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "cycles.h"
 #include "cycint.h"
 #include "iomem.h"
 #include "m68000.h"
@@ -64,9 +65,19 @@ TEST_F(ResetTest, ColdBootLoadsTosAndStartsTheCpu)
 	EXPECT_EQ(regs.pc, TEST_TOS_RESET_PC);
 	EXPECT_EQ(m68k_areg(7), TEST_TOS_RESET_SSP);
 	EXPECT_EQ(regs.ir, 0x60FE); // the prefetch holds the first instruction
-	// The frame event is the only one scheduled: it fires after one frame.
-	CycInt_ChargeCpuCycles(313 * 512);
-	CycInt_RunDueEvents();
+	// The video's scanline events lead to the end-of-frame event. The reset
+	// leaves the sync register at 60 Hz, so it falls one frame of 263 lines
+	// of 508 cycles (and the few cycles of its line-0 position) later.
+	for (int line = 0; line < 264; line++) {
+		SCOPED_TRACE(line);
+		PendingCpuCycles += 508;
+		GlobalCpuClock += 508;
+		CycInt_ChargeCpuCycles(508);
+		CycInt_RunDueEvents();
+		if (line < 262) {
+			ASSERT_EQ(frame_events, 0);
+		}
+	}
 	EXPECT_EQ(frame_events, 1);
 
 	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",

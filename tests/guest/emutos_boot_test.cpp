@@ -28,23 +28,24 @@
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/runloop.h"
+#include "video/video.h"
 
 namespace {
 
 constexpr uint32_t ROM_START = 0xE00000, ROM_END = 0xE40000;
-constexpr int FRAME_CYCLES = 313 * 512; // a 50 Hz frame of an ST
 constexpr int RUN_FRAMES = 150;         // three emulated seconds
 
-int frames_left = 0;
 int halts = 0;
 
-// The frame slot's event without host pacing: counts the frames down, then
-// asks the run loop to return.
+// The video's end-of-frame event, which asks the run loop to return once the
+// frames of the run have passed.
+std::vector<int64_t> frame_due; // CPU clock at which each end-of-frame event was due
+
 void FrameDone()
 {
-	CycInt_Acknowledge();
-	CycInt_AddRelative(FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
-	if (--frames_left <= 0)
+	frame_due.push_back(GlobalCpuClock + pending_count / CYCINT_UNITS_PER_CPU_CYCLE);
+	Video_VblHandler();
+	if (VblCounter >= RUN_FRAMES)
 		M68000_SetSpecial(SPCFLAG_BRK);
 }
 
@@ -84,9 +85,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
 		TraceFlags = saved_flags;
 		m68k_halt_hook = saved_halt;
-		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
 		CycInt_Clear();
 		Config = saved_config;
 	}
@@ -107,14 +108,13 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	Configuration_SetDefaults();
 	const std::string path = TestData_Path("tos/etos256us.img");
 	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s", path.c_str());
+	Config.System.bFastForward = true; // no host pacing of the frames
 	Configuration_ApplySettings(false);
 	M68000_Init();
 	IoMem_Init();
 
 	saved_frame = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameDone);
 	ASSERT_EQ(Reset_ColdBoot(), 0);
-	// The frame event ends the run below.
-	ASSERT_TRUE(CycInt_IsActive(CYCINT_ID_VIDEO_VBL));
 	EXPECT_TRUE(TosImageLoaded);
 	EXPECT_TRUE(TosImageIsEmuTos);
 	EXPECT_EQ(TosImageAddress, ROM_START);
@@ -129,17 +129,22 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	TraceFlags |= TRACE_CPU_EXCEPTION;
 	halts = 0;
 	m68k_halt_hook = CountHalt;
-	frames_left = RUN_FRAMES;
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
+	frame_due.clear();
 	const int64_t start = GlobalCpuClock;
-	while (frames_left > 0 && halts == 0)
+	while (VblCounter < RUN_FRAMES && halts == 0)
 		m68k_run_1_ce();
 	const uint32_t final_pc = m68k_getpc();
 	const std::vector<Exception> exceptions = ReadTrace(trace.Text());
 
 	EXPECT_EQ(halts, 0) << "double fault";
 	std::string taken;
+	int vbl_interrupts = 0;
 	for (const Exception &e : exceptions) {
+		if (e.vector == 28) {
+			vbl_interrupts++;
+			continue;
+		}
 		char text[80];
 		snprintf(text, sizeof text, "  vector %d at $%06X -> $%06X\n", e.vector, e.pc, e.new_pc);
 		taken += text;
@@ -147,21 +152,27 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	for (const Exception &e : exceptions) {
 		EXPECT_NE(e.vector, 3) << "address error at $" << std::hex << e.pc << "\n" << taken;
 		// Probes of the CPU model take the illegal-instruction and privilege
-		// exceptions with EmuTOS's own handler in place.
-		if (e.vector == 4 || e.vector == 8 || e.vector == 10 || e.vector == 11) {
+		// exceptions with EmuTOS's own handler in place; the level-4
+		// interrupt goes to its vertical-blank handler.
+		if (e.vector == 4 || e.vector == 8 || e.vector == 10 || e.vector == 11 || e.vector == 28) {
 			EXPECT_TRUE(e.new_pc >= ROM_START && e.new_pc < ROM_END)
 			    << "vector " << e.vector << " at $" << std::hex << e.pc << " without a handler\n"
 			    << taken;
 		}
 	}
-	// The start-up code ends waiting in STOP #$2300 for an interrupt of level
-	// 4 or above: the first device it needs is the video's vertical blank or
-	// the MFP's system timer, which this machine does not have yet.
-	EXPECT_TRUE(regs.stopped);
-	EXPECT_EQ(regs.imask, 3);
+	// Once its start-up code lowers the mask to 3, every frame's level-4
+	// interrupt reaches EmuTOS; the level-2 scanline interrupt stays masked.
+	// This US image keeps the sync register at 60 Hz, so the frames are 263
+	// lines of 508 cycles from one end-of-frame event to the next.
+	EXPECT_GE(vbl_interrupts, RUN_FRAMES - 10);
+	EXPECT_EQ(STMemory_ReadByte(0xFF820A) & 2, 0);
+	ASSERT_EQ(frame_due.size(), static_cast<size_t>(RUN_FRAMES));
+	for (size_t i = RUN_FRAMES - 50; i < frame_due.size(); i++)
+		ASSERT_EQ(frame_due[i] - frame_due[i - 1], 263 * 508) << "frame " << i;
+	EXPECT_LE(regs.imask, 3);
 	EXPECT_TRUE(final_pc >= ROM_START && final_pc < ROM_END) << std::hex << final_pc;
-	std::printf("[ info ] EmuTOS ran %lld cycles; PC $%06X; %zu exceptions\n%s",
-	            static_cast<long long>(GlobalCpuClock - start), final_pc, exceptions.size(), taken.c_str());
+	std::printf("[ info ] EmuTOS ran %lld cycles; PC $%06X; %d VBL interrupts; other exceptions:\n%s",
+	            static_cast<long long>(GlobalCpuClock - start), final_pc, vbl_interrupts, taken.c_str());
 }
 
 } // namespace

@@ -49,6 +49,7 @@ VEC_TIMER_A	= (0x40 + 13) * 4
 
 	.text
 	lea	0x8000,%sp
+	move.b	#2,0xFF820A		| 50 Hz frames, as TOS chooses on a colour monitor
 	lea	RESULTS,%a0
 	moveq	#0x3F,%d0
 clear:	clr.l	(%a0)+

@@ -25,8 +25,9 @@ TEST(GuestSound, ToneProgrammedByTheGuestIsRecordedAtItsFrequency)
 	ASSERT_TRUE(wav.ok);
 	EXPECT_EQ(wav.rate, 44100u);
 	EXPECT_EQ(wav.data_size, wav.left.size() * 4);
-	// 100 frames of the ST's 50.05 Hz: 881.06 output frames each.
-	EXPECT_NEAR(static_cast<double>(wav.left.size()), 100 * 44100 / 50.0533, 2);
+	// The ROM leaves the sync at its power-on 60 Hz (TOS would choose 50 Hz):
+	// 100 frames of 263 lines of 508 cycles, 734.54 output frames each.
+	EXPECT_NEAR(static_cast<double>(wav.left.size()), 100 * 44100 / (8021247.0 / (263 * 508)), 2);
 	EXPECT_EQ(wav.left, wav.right);
 	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 0.5);
 }

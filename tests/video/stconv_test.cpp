@@ -52,6 +52,7 @@ protected:
 		Config.Screen.nMaxWidth = max_w;
 		Config.Screen.nMaxHeight = max_h;
 		Config.Screen.nMonitorType = monitor;
+		MonoMonitor = monitor == MONITOR_TYPE_MONO; // as the video's timing set up takes it
 		StartScreen();
 		memset(FrameCopy.CurrentCopy, 0, FRAME_COPY_BYTES);
 		memset(FrameCopy.PreviousCopy, 0, FRAME_COPY_BYTES);
