@@ -14,8 +14,11 @@
 #include "main.h"
 #include "memorysnapshot.h"
 #include "tos.h"
+#include "storage/bios.h"
+#include "storage/xbios.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
@@ -103,6 +106,9 @@ void M68000_Init()
 {
 	Init680x0();
 	InitPairing();
+	// Trap #13 and #14 are offered to the BIOS and XBIOS layers first.
+	m68k_bios_hook = Bios_HandleCall;
+	m68k_xbios_hook = XBios_HandleCall;
 }
 
 void M68000_Run()

@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "storage/xbios.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -900,7 +901,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 	}
 	case OPT_BIOSINTERCEPT:
-		// XBios_ToggleCommands() joins here when the XBIOS layer exists
+		XBios_ToggleCommands();
 		return true;
 	case OPT_CONOUT:
 		if (x < 0 || x > 7)

@@ -1025,16 +1025,17 @@ void ProcessEnds()
 {
 	const uint32_t basepage = CurrentBasepage();
 	int closed = 0, unforced = 0;
-	for (int i = 0; i < FILE_SLOTS; i++) {
-		if (Slots[i].used && Slots[i].owner == basepage) {
-			ClearSlot(i);
-			closed++;
-		}
-	}
+	// The forced handles first: closing a slot also drops those naming it.
 	for (ForcedHandle &f : Forced) {
 		if (f.slot >= 0 && f.owner == basepage) {
 			f = ForcedHandle{-1, 0};
 			unforced++;
+		}
+	}
+	for (int i = 0; i < FILE_SLOTS; i++) {
+		if (Slots[i].used && Slots[i].owner == basepage) {
+			ClearSlot(i);
+			closed++;
 		}
 	}
 	if (closed != 0 || unforced != 0)
