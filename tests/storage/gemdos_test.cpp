@@ -461,6 +461,173 @@ TEST_F(GemdosCalls, SearchesRunSideBySideIn256Records)
 	EXPECT_EQ(Served(Fsnext, {}), GEMDOS_ENMFIL) << "the first DTA now follows the newer search";
 }
 
+// Every host path the layer is about to use, and those that resolved
+// outside the root
+std::string HookRoot;
+std::vector<std::string> Touched, Escaped;
+bool ResolvesInside(const std::string &path)
+{
+	char real_root[PATH_MAX], real[PATH_MAX];
+	if (realpath(HookRoot.c_str(), real_root) == nullptr)
+		return false;
+	std::string probe = path;
+	while (realpath(probe.c_str(), real) == nullptr) {
+		const size_t sep = probe.find_last_of('/');
+		if (sep == std::string::npos || sep == 0)
+			return false;
+		probe.resize(sep);
+	}
+	const std::string r = real, root = real_root;
+	return r == root || (r.compare(0, root.size(), root) == 0 && r[root.size()] == '/');
+}
+void RecordPath(const char *path)
+{
+	Touched.emplace_back(path);
+	// The entry itself may be a link inside the root (removed or renamed as
+	// a link): its folder must resolve inside, and so must a target that
+	// exists.
+	const std::string p = path;
+	const size_t sep = p.find_last_of('/');
+	if (p != HookRoot && !ResolvesInside(sep == std::string::npos ? p : p.substr(0, sep)))
+		Escaped.push_back(p);
+}
+
+// What lies outside the root: names, contents, permissions and times
+std::map<std::string, std::string> Survey(const std::string &base, const std::string &root)
+{
+	std::map<std::string, std::string> seen;
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(base)) {
+		const std::string path = entry.path().string();
+		if (path.compare(0, root.size() + 1, root + "/") == 0 || path == root)
+			continue;
+		struct stat st;
+		lstat(path.c_str(), &st);
+		std::string content;
+		if (S_ISREG(st.st_mode)) {
+			FILE *f = fopen(path.c_str(), "rb");
+			char buffer[256];
+			size_t n;
+			while (f != nullptr && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+				content.append(buffer, n);
+			if (f != nullptr)
+				fclose(f);
+		}
+		seen[path] = content + "|" + std::to_string(st.st_mode) + "|" + std::to_string(st.st_mtime);
+	}
+	return seen;
+}
+
+TEST_F(GemdosCalls, HostilePathsNeverReachOutsideTheRoot)
+{
+	bench.MakeDir("outside");
+	bench.WriteFile("outside/secret.txt", "secret");
+	bench.WriteFile("outside.txt", "outside");
+	bench.MakeDir("st2");
+	bench.WriteFile("st2/X", "sibling");
+	std::filesystem::create_directory_symlink(bench.base + "/outside", bench.root + "/link");
+	std::filesystem::create_symlink(bench.base + "/outside.txt", bench.root + "/flink");
+	std::filesystem::create_symlink(bench.base + "/outside/new.txt", bench.root + "/dangle");
+	std::filesystem::create_symlink(bench.base, bench.root + "/SUB/up");
+	// Access times in the past move at the next read of the file (the
+	// survey reads them first)
+	const char *const outside_files[] = {"outside/secret.txt", "outside.txt", "st2/X"};
+	auto age = [&] {
+		for (const char *f : outside_files) {
+			const struct utimbuf t = {1000000000, 1000000000};
+			utime((bench.base + "/" + f).c_str(), &t);
+		}
+	};
+	age();
+	const auto before = Survey(bench.base, bench.root);
+	age();
+
+	// A name without a terminator up to the end of RAM
+	for (uint32_t a = 0x7FF00; a < 0x80000; a++)
+		STMemory_WriteByte(a, 'A');
+	std::string longest = "C:";
+	while (longest.size() < 600)
+		longest += "\\..";
+	const std::vector<uint32_t> names = {
+		T("C:\\..\\outside.txt"),
+		T("C:\\..\\OUTSIDE\\SECRET.TXT"),
+		T("..\\..\\outside.txt"),
+		T("\\..\\OUTSIDE.TXT"),
+		T("C:\\SUB\\..\\..\\OUTSIDE.TXT"),
+		T("C:\\../outside.txt"),
+		T("C:\\..\\..\\../" + bench.base.substr(1) + "/outside.txt"),
+		T("C:" + bench.base + "/outside.txt"),
+		T("C:\\LINK\\SECRET.TXT"),
+		T("C:\\LINK\\NEW.TXT"),
+		T("C:\\LINK\\*.*"),
+		T("C:\\LINK"),
+		T("C:\\LINK\\"),
+		T("C:\\FLINK"),
+		T("C:\\DANGLE"),
+		T("C:\\SUB\\UP\\OUTSIDE.TXT"),
+		T("C:\\SUB\\UP\\OUTSIDE\\SECRET.TXT"),
+		T("C:\\SUB\\UP"),
+		T("C:\\..\\ST2\\X"),
+		T("[:\\..\\outside.txt"),
+		T(longest),
+		0x7FF00,
+		0x00FFFFF0,
+	};
+	HookRoot = bench.root;
+	Touched.clear();
+	Escaped.clear();
+	GemDOS_HostPathHook = RecordPath;
+	PutBytes(GemdosBench::BUFFER, "pwned");
+	const uint32_t inside = T("C:\\ALPHA.TXT");
+	for (const uint32_t name : names) {
+		const std::string shown = GetBytes(name, 40).c_str();
+		SCOPED_TRACE(shown);
+		for (int mode : {0, 2}) {
+			const GemdosBench::Result r = Call(Fopen, {L(name), W(mode)});
+			if (r.out == Out::Served && r.d0 >= 64) {
+				const uint16_t h = static_cast<uint16_t>(r.d0);
+				Call(Fread, {W(h), L(100), L(GemdosBench::BUFFER + 0x100)});
+				Call(Fwrite, {W(h), L(5), L(GemdosBench::BUFFER)});
+				STMemory_WriteLong(GemdosBench::BUFFER + 0x200, 0x60005021);
+				Call(Fdatime, {L(GemdosBench::BUFFER + 0x200), W(h), W(1)});
+				Call(Fclose, {W(h)});
+			}
+		}
+		const GemdosBench::Result c = Call(Fcreate, {L(name), W(0)});
+		if (c.out == Out::Served && c.d0 >= 64) {
+			Call(Fwrite, {W(static_cast<uint16_t>(c.d0)), L(5), L(GemdosBench::BUFFER)});
+			Call(Fclose, {W(static_cast<uint16_t>(c.d0))});
+		}
+		Call(Fattrib, {L(name), W(1), W(1)});
+		Call(Fattrib, {L(name), W(1), W(0x10)});
+		Call(Fsfirst, {L(name), W(0x17)});
+		while (Call(Fsnext, {}).d0 == 0) {
+		}
+		Call(Dcreate, {L(name)});
+		Call(Ddelete, {L(name)});
+		if (Call(Dsetpath, {L(name)}).d0 == 0) {
+			const GemdosHostDrive &drive = *(*GemdosDrives)[0];
+			EXPECT_TRUE(ResolvesInside(drive.current)) << drive.current;
+			Call(Fcreate, {L(T("NEW.TXT")), W(0)});
+			Call(Dsetpath, {L(T("C:\\"))});
+		}
+		Call(Frename, {W(0), L(inside), L(name)});
+		Call(Frename, {W(0), L(name), L(T("C:\\RENAMED"))});
+		Call(Frename, {W(0), L(T("C:\\RENAMED")), L(inside)});
+		Call(Fdelete, {L(name)});
+	}
+	GemDOS_HostPathHook = nullptr;
+	EXPECT_FALSE(Touched.empty());
+	EXPECT_TRUE(Escaped.empty()) << Escaped.front();
+	for (const char *f : outside_files) {
+		struct stat st;
+		ASSERT_EQ(stat((bench.base + "/" + f).c_str(), &st), 0);
+		EXPECT_EQ(st.st_atime, 1000000000) << f << " was read";
+		EXPECT_EQ(st.st_mtime, 1000000000) << f << " was changed";
+	}
+	EXPECT_EQ(Survey(bench.base, bench.root), before);
+	EXPECT_FALSE(bench.Exists("outside/new.txt"));
+}
+
 TEST_F(GemdosCalls, PexecLoadsHostProgramsThroughTheCartridge)
 {
 	bench.WriteFile("st/GAME.PRG", std::string("\x60\x1a", 2) + std::string(30, '\0'));
