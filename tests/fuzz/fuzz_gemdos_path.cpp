@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// The records, each name NUL-terminated in RAM; the last one may run to
 	// the end of the names area without a terminator.
 	std::memset(AtariMemory + NAMES, 0, 0x10000);
-	std::memcpy(AtariMemory + NAMES, data, size < 0x10000 ? size : 0x10000);
+	if (size > 0)
+		std::memcpy(AtariMemory + NAMES, data, size < 0x10000 ? size : 0x10000);
 	uint32_t previous = NAMES + 1;
 	for (size_t start = 0; start < size && start < 0x10000;) {
 		const uint8_t op = data[start];

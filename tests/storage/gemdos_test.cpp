@@ -707,6 +707,64 @@ TEST_F(GemdosCalls, ResetAndSnapshotCloseOpenFiles)
 	EXPECT_EQ(Call(Fclose, {W(again)}).out, Out::Tos);
 }
 
+TEST_F(GemdosCalls, TraceLines)
+{
+	FileCapture trace(TraceFile);
+	m68k_setpc(0xFA002A);
+	const std::string r = bench.root;
+	const uint32_t tail = T(std::string("\x03" "abc", 4));
+	struct Case {
+		uint64_t flags;
+		uint16_t n;
+		std::vector<GemdosArg> args;
+		std::string lines;
+	};
+	const Case cases[] = {
+		{TRACE_OS_GEMDOS, Fopen, {L(T("C:\\ALPHA.TXT")), W(2)},
+		 "GEMDOS 0x3D Fopen(\"C:\\ALPHA.TXT\", read/write) at PC=0xFA002A\n"
+		 "GEMDOS: C:\\ALPHA.TXT -> host: " + r + "/ALPHA.TXT\n"
+		 "-> FD 64 (read/write -> read+write)\n"},
+		// Opens, closes and program calls also show with os_base alone
+		{TRACE_OS_BASE, Fclose, {W(64)}, "GEMDOS 0x3E Fclose(64) at PC 0xFA002A\n"},
+		{TRACE_OS_BASE, Fopen, {L(T("A:\\X")), W(0)},
+		 "GEMDOS 0x3D Fopen(\"A:\\X\", read-only) at PC=0xFA002A\n-> to TOS\n"},
+		{TRACE_OS_BASE, Fsfirst, {L(T("C:\\*.*")), W(0)}, ""},
+		{TRACE_OS_GEMDOS, Fopen, {L(T("C:\\NOSUCH")), W(0)},
+		 "GEMDOS 0x3D Fopen(\"C:\\NOSUCH\", read-only) at PC=0xFA002A\n"
+		 "GEMDOS didn't find filename " + r + "/NOSUCH\n"
+		 "-> ERROR -33 (errno = 2)\n"},
+		{TRACE_OS_GEMDOS, Dgetpath, {L(GemdosBench::BUFFER), W(0)},
+		 "GEMDOS 0x47 Dgetpath(0x40000, 0) at PC 0xFA002A\n-> '\\'\n"},
+		{TRACE_OS_GEMDOS, Fseek, {L(0xFFFFFFFE), W(70), W(1)}, "GEMDOS 0x42 Fseek(-2, 70, 1) at PC 0xFA002A\n"},
+		{TRACE_OS_BASE, Pexec, {W(0), L(T("C:\\GAME.PRG")), L(tail), L(0x1234)},
+		 "GEMDOS 0x4B Pexec(0, \"C:\\GAME.PRG\", [3]\"abc\", 0x1234) at PC 0xFA002A\n"},
+		{TRACE_OS_BASE, Pexec, {W(5), L(0), L(tail), L(0)},
+		 "GEMDOS 0x4B Pexec(5, 0x0, 0x" + [&] {
+			 char hex[16];
+			 snprintf(hex, sizeof hex, "%x", tail);
+			 return std::string(hex);
+		 }() + ", 0x0) at PC 0xFA002A\n"},
+		{TRACE_OS_BASE, Pterm, {W(0xFFFF)}, "GEMDOS 0x4C Pterm(-1) at PC 0xFA002A\n"},
+		{TRACE_OS_GEMDOS, 0x02, {W(0x41)}, "GEMDOS 0x02 Cconout(0x41) at PC 0xFA002A\n"},
+		{TRACE_OS_GEMDOS, 0x48, {L(0x100)}, "GEMDOS 0x48 Malloc(0x100) at PC 0xFA002A\n"},
+		{TRACE_OS_GEMDOS, 0x19, {}, "GEMDOS 0x19 Dgetdrv() at PC 0xFA002A\n"},
+		{TRACE_OS_GEMDOS, 0x0C, {}, "GEMDOS 0x0C (-) at PC 0xFA002A\n"},
+		{TRACE_OS_GEMDOS, 0x60, {}, "GEMDOS 0x60 (MiNT?) at PC 0xFA002A\n"},
+	};
+	for (const Case &c : cases) {
+		TraceFlags = c.flags;
+		switch (c.args.size()) {
+		case 0: Call(c.n, {}); break;
+		case 1: Call(c.n, {c.args[0]}); break;
+		case 2: Call(c.n, {c.args[0], c.args[1]}); break;
+		case 3: Call(c.n, {c.args[0], c.args[1], c.args[2]}); break;
+		default: Call(c.n, {c.args[0], c.args[1], c.args[2], c.args[3]}); break;
+		}
+		EXPECT_EQ(trace.Take(), c.lines) << "call 0x" << std::hex << c.n;
+	}
+	TraceFlags = 0;
+}
+
 TEST_F(GemdosCalls, InformationForTheDebugger)
 {
 	char *text = nullptr;
