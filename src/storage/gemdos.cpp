@@ -874,7 +874,9 @@ void PutDtaName(const char *name)
 int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 {
 	char path[CALL_PATH_MAX];
-	snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
+	const int n = snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
+	if (n < 0 || static_cast<size_t>(n) >= sizeof path)
+		return -1; // a cut path would name another entry
 	struct stat st;
 	// An entry that leads outside the drive shows itself, not its target.
 	const bool inside = Reach(drive, path, true);
