@@ -654,6 +654,13 @@ TEST_F(GemdosCalls, BootHookTakesTheTrapVector)
 	STMemory_WriteLong(0xFA0024, 0);
 	Gemdos_Boot();
 	EXPECT_EQ(STMemory_ReadLong(0x84), 0x00FC1234u);
+	// OS-call tracing alone takes it too, for the trace lines
+	TraceFlags = TRACE_OS_BASE;
+	Gemdos_Boot();
+	TraceFlags = 0;
+	EXPECT_EQ(STMemory_ReadLong(0x84), 0xFA002Au);
+	EXPECT_EQ(Call(Fopen, {L(T("C:\\ALPHA.TXT")), W(0)}).out, Out::Tos) << "no drive to serve it";
+	STMemory_WriteLong(0x84, 0x00FC1234);
 	GemDOS_InitDrives();
 	Gemdos_Boot();
 	EXPECT_EQ(STMemory_ReadLong(0x84), 0xFA002Au);
