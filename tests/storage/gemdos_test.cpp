@@ -438,6 +438,14 @@ TEST_F(GemdosCalls, SearchesFillTheDta)
 	EXPECT_EQ(Served(Fsnext, {}), GEMDOS_EINTRN);
 	// Fsetdta is watched and passes on
 	EXPECT_EQ(Call(Fsetdta, {L(GemdosBench::DTA)}).out, Out::Tos);
+	// A name TOS cannot show is listed with '+' and found again by it
+	bench.WriteFile("st/a{b}.txt", "braces");
+	STMemory_WriteLong(GemdosBench::BASEPAGE + 0x20, GemdosBench::DTA);
+	EXPECT_EQ(Served(Fsfirst, {L(T("C:\\A?B*.TXT")), W(0)}), 0);
+	EXPECT_EQ(DtaName(), "A+B+.TXT");
+	const int32_t h = Open("C:\\" + DtaName());
+	EXPECT_EQ(Served(Fread, {W(h), L(6), L(GemdosBench::BUFFER)}), 6);
+	EXPECT_EQ(GetBytes(GemdosBench::BUFFER, 6), "braces");
 }
 
 TEST_F(GemdosCalls, SearchesRunSideBySideIn256Records)
