@@ -14,9 +14,12 @@
 #include "main.h"
 #include "memorysnapshot.h"
 #include "tos.h"
+#include "storage/bios.h"
+#include "storage/xbios.h"
 #include "cpu/cebus.h"
 #include "cpu/exceptions.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
@@ -107,6 +110,9 @@ void M68000_Init()
 	Init680x0();
 	InitPairing();
 	m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
+	// Trap #13 and #14 are offered to the BIOS and XBIOS layers first.
+	m68k_bios_hook = Bios_HandleCall;
+	m68k_xbios_hook = XBios_HandleCall;
 }
 
 void M68000_Run()

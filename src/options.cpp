@@ -24,6 +24,7 @@
 #include "io/joy.h"
 #include "video/avirecord.h"
 #include "storage/floppy.h"
+#include "storage/xbios.h"
 
 #ifndef DOVRIN_VERSION
 #define DOVRIN_VERSION "2.0.0"
@@ -887,7 +888,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 	}
 	case OPT_BIOSINTERCEPT:
-		// XBios_ToggleCommands() joins here when the XBIOS layer exists
+		XBios_ToggleCommands();
 		return true;
 	case OPT_CONOUT:
 		if (x < 0 || x > 7)

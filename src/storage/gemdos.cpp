@@ -874,7 +874,9 @@ void PutDtaName(const char *name)
 int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 {
 	char path[CALL_PATH_MAX];
-	snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
+	const int n = snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
+	if (n < 0 || static_cast<size_t>(n) >= sizeof path)
+		return -1; // a cut path would name another entry
 	struct stat st;
 	// An entry that leads outside the drive shows itself, not its target.
 	const bool inside = Reach(drive, path, true);
@@ -1025,16 +1027,17 @@ void ProcessEnds()
 {
 	const uint32_t basepage = CurrentBasepage();
 	int closed = 0, unforced = 0;
-	for (int i = 0; i < FILE_SLOTS; i++) {
-		if (Slots[i].used && Slots[i].owner == basepage) {
-			ClearSlot(i);
-			closed++;
-		}
-	}
+	// The forced handles first: closing a slot also drops those naming it.
 	for (ForcedHandle &f : Forced) {
 		if (f.slot >= 0 && f.owner == basepage) {
 			f = ForcedHandle{-1, 0};
 			unforced++;
+		}
+	}
+	for (int i = 0; i < FILE_SLOTS; i++) {
+		if (Slots[i].used && Slots[i].owner == basepage) {
+			ClearSlot(i);
+			closed++;
 		}
 	}
 	if (closed != 0 || unforced != 0)
