@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "cycles.h"
 #include "iomem.h"
 #include "memory.h"
+#include "memorysnapshot.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -270,6 +273,81 @@ TEST_F(AciaTest, RegisterAccessWaitsForTheEClockAtItsFirstByte)
 	}
 	GlobalCpuClock = saved_clock;
 	WaitCycleCount = 0;
+}
+
+// The snapshot block is both records at their offsets (keyboard at 0, MIDI
+// at 84, little-endian); a block with a value no save could write is refused.
+TEST_F(AciaTest, SnapshotBlockLayoutAndRefusal)
+{
+	uint8_t block[168] = {};
+	auto put32 = [&](int offset, uint32_t v) {
+		for (int i = 0; i < 4; i++)
+			block[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+	};
+	for (int record : {0, 84}) {
+		put32(record + 4, 501327);
+		put32(record + 8, 501327);
+	}
+	block[0] = 0x95;         // cr
+	block[1] = 0x03;         // sr
+	block[2] = 0x12;         // tdr
+	block[3] = 0x34;         // rdr
+	put32(12, 16);           // divider
+	put32(20, 1);            // transmitting data bits
+	block[24] = 0x0A;        // tsr
+	block[25] = 5;           // tx_size
+	put32(32, 3);            // receiving stop bits
+	block[39] = 1;           // rx_stop
+	block[40] = 1;           // overrun
+	block[84 + 3] = 0x77;    // MIDI rdr
+	const std::string path = TestData_ScratchDir("acia_snapshot") + "/state.sav";
+	auto write_block = [&]() {
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+		MemorySnapShot_Transfer(block, sizeof block);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+	};
+	write_block();
+	pAciaIkbd->get_line_rx = nullptr;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	ACIA_Snapshot(false);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
+	MemorySnapShot_CloseFile();
+	EXPECT_EQ(pAciaIkbd->cr, 0x95);
+	EXPECT_EQ(pAciaIkbd->sr, 0x03);
+	EXPECT_EQ(pAciaIkbd->tdr, 0x12);
+	EXPECT_EQ(pAciaIkbd->rdr, 0x34);
+	EXPECT_EQ(pAciaIkbd->divider, 16);
+	EXPECT_EQ(pAciaIkbd->tx_state, ACIA_STATE_DATA_BIT);
+	EXPECT_EQ(pAciaIkbd->tsr, 0x0A);
+	EXPECT_EQ(pAciaIkbd->tx_size, 5);
+	EXPECT_EQ(pAciaIkbd->rx_state, ACIA_STATE_STOP_BIT);
+	EXPECT_EQ(pAciaIkbd->overrun, 1);
+	EXPECT_EQ(pAciaMidi->rdr, 0x77);
+	EXPECT_STREQ(pAciaIkbd->name, "ikbd");
+	EXPECT_STREQ(pAciaMidi->name, "midi");
+	EXPECT_EQ(pAciaIkbd->start_timer, ACIA_StartTimer);
+	EXPECT_EQ(pAciaIkbd->get_line_rx, nullptr); // the keyboard processor puts its hooks back itself
+
+	const struct {
+		const char *name;
+		int offset;
+		uint32_t value;
+	} bad[] = {{"divider 32", 12, 32}, {"transmit state 4", 20, 4}, {"receive state -1", 32, 0xFFFFFFFF},
+	           {"MIDI clock 0", 84 + 4, 0}};
+	for (const auto &b : bad) {
+		SCOPED_TRACE(b.name);
+		uint8_t saved[4];
+		memcpy(saved, block + b.offset, 4);
+		put32(b.offset, b.value);
+		write_block();
+		const uint8_t cr_before = pAciaIkbd->cr;
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+		ACIA_Snapshot(false);
+		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		MemorySnapShot_CloseFile();
+		EXPECT_EQ(pAciaIkbd->cr, cr_before);
+		memcpy(block + b.offset, saved, 4);
+	}
 }
 
 } // namespace
