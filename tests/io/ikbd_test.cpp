@@ -23,6 +23,7 @@
 #include "support/capture.h"
 #include "support/testdata.h"
 #include "video/video.h"
+#include "cpu/m68k.h"
 
 namespace {
 
@@ -549,6 +550,30 @@ TEST_F(IkbdTest, ClockRollsOverCalendarBoundaries)
 		IKBD_ClockTick();
 		EXPECT_EQ(Bytes(IkbdSerial.Clock, IkbdSerial.Clock + 6), Bytes(c.to, c.to + 6));
 	}
+}
+
+// Alt+Q reaches the periodic handler through its own host event pump; the
+// handler then ends the CPU loop and no longer re-arms.
+TEST_F(IkbdTest, QuitRequestFromTheHostStopsTheCpuLoop)
+{
+	EndResetWindow();
+	M68000_UnsetSpecial(SPCFLAG_BRK);
+	Push({.type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_LALT});
+	Tick();
+	EXPECT_TRUE(QuitRequested);
+	EXPECT_NE(regs.SpecialFlags & SPCFLAG_BRK, 0u);
+	EXPECT_FALSE(CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND));
+	EXPECT_EQ(TakeOutput(), Bytes{0x10}); // the key itself still reaches the ST
+	QuitRequested = false;
+	M68000_UnsetSpecial(SPCFLAG_BRK);
+
+	// Without the quit the handler keeps its interval.
+	IKBD_Reset(true);
+	Push({.type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_RALT});
+	Tick();
+	EXPECT_FALSE(QuitRequested);
+	EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BRK, 0u);
+	EXPECT_EQ(CycInt_CyclesPassed(CYCINT_ID_IKBD_AUTOSEND, CYCINT_CYCLES_CPU8), 150000 - 4); // Tick runs 4 past it
 }
 
 TEST_F(IkbdTest, SnapshotKeepsTheRingAndRefusesImpossibleState)
