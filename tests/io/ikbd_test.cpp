@@ -600,17 +600,31 @@ TEST_F(IkbdTest, SnapshotKeepsTheRingAndRefusesImpossibleState)
 	EXPECT_EQ(pAciaIkbd->divider, 64);
 	EXPECT_EQ(TakeOutput(), Bytes{0x39});
 
-	// A ring count no save could have written is refused.
+	// Values no save could have written are refused.
+	const struct {
+		const char *name;
+		int32_t *field;
+		int32_t value;
+	} bad[] = {
+		{"ring count 5000", &IkbdKeyboard.OutCount, 5000},
+		{"reply delay of 1000 bit times", &IkbdSerial.tx_delay, 1000},
+		{"transmitter state 3", &IkbdSerial.tx_state, 3},
+	};
 	IKBD_SendKey(0x10, true);
-	IkbdKeyboard.OutCount = 5000;
-	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
-	IKBD_Snapshot(true);
-	ASSERT_TRUE(MemorySnapShot_CloseFile());
-	IkbdKeyboard.OutCount = 1;
-	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
-	IKBD_Snapshot(false);
-	EXPECT_TRUE(MemorySnapShot_HasFailed());
-	MemorySnapShot_CloseFile();
+	for (const auto &b : bad) {
+		SCOPED_TRACE(b.name);
+		const int32_t good = *b.field;
+		*b.field = b.value;
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+		IKBD_Snapshot(true);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+		*b.field = good;
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+		IKBD_Snapshot(false);
+		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		MemorySnapShot_CloseFile();
+		EXPECT_EQ(*b.field, good);
+	}
 	EXPECT_EQ(TakeOutput(), Bytes{0x10});
 }
 
