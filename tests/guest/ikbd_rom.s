@@ -1,7 +1,8 @@
 | Talks to the keyboard processor through the keyboard ACIA, polling its
 | status register: waits for the reset answer, sets and reads the clock,
 | asks whether a mouse is there, and then keeps every byte the keyboard
-| sends (key codes, mouse packets) in a buffer for the test to read.
+| sends (key codes, mouse and joystick packets) in a buffer for the test
+| to read.
 	.text
 	.equ	ACIA_CTRL, 0xFFFC00	| control / status
 	.equ	COUNT, 0x400		| word: bytes received so far
