@@ -311,6 +311,43 @@ TEST_F(IkbdTest, OutputPauseAndResetCommand)
 	EXPECT_EQ(IkbdSerial.Clock[0], 0x00); // a cold one clears it
 }
 
+// The keyboard's own serial interface, driven bit by bit: frames of a start
+// bit, eight data bits LSB first and a stop bit, both ways.
+TEST_F(IkbdTest, SerialInterfaceFramesBothWays)
+{
+	EndResetWindow();
+	auto send_frame = [](uint8_t byte, int stop_bit) {
+		IKBD_SciRxBit(0);
+		for (int i = 0; i < 8; i++)
+			IKBD_SciRxBit(byte >> i & 1);
+		IKBD_SciRxBit(stop_bit);
+	};
+	send_frame(0x0F, 0); // Y axis down, but with a 0 for its stop bit: dropped
+	EXPECT_NE(IkbdSerial.Status & IKBD_STATUS_FE, 0);
+	EXPECT_EQ(IkbdProcessor.MouseYAxis, 1);
+	send_frame(0x0F, 1);
+	EXPECT_EQ(IkbdSerial.Status & (IKBD_STATUS_FE | IKBD_STATUS_RDRF), 0); // the byte never waits
+	EXPECT_EQ(IkbdProcessor.MouseYAxis, -1);
+
+	// Key codes leave as frames; while output is paused the line stays idle
+	// and the bytes wait in the ring.
+	send_frame(0x13, 1);
+	IKBD_SendKey(0x1E, true);
+	IKBD_SendKey(0x1E, false);
+	std::vector<int> line;
+	for (int i = 0; i < 4; i++)
+		line.push_back(IKBD_SciTxBit());
+	EXPECT_EQ(line, (std::vector<int>{1, 1, 1, 1}));
+	send_frame(0x11, 1); // resume
+	line.clear();
+	for (int i = 0; i < 21; i++)
+		line.push_back(IKBD_SciTxBit());
+	EXPECT_EQ(line, (std::vector<int>{0, 0, 1, 1, 1, 1, 0, 0, 0, 1,   // 0x1E
+	                                  0, 0, 1, 1, 1, 1, 0, 0, 1, 1,   // 0x9E
+	                                  1}));                           // idle
+	EXPECT_EQ(IkbdKeyboard.OutCount, 0);
+}
+
 TEST_F(IkbdTest, UnknownBytesAreDroppedAndParsingResynchronises)
 {
 	EndResetWindow();
