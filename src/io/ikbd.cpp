@@ -50,6 +50,8 @@ constexpr int IKBD_RESET_CYCLES = 502000;      // boot to the end of the reset, 
 constexpr int IKBD_AUTOSEND_CYCLES = 150000;   // periodic handler after a boot
 constexpr int IKBD_BIT_CYCLES = 1024;          // one ACIA bit time at divide-by-64
 constexpr uint32_t IKBD_CPU8_CLOCK = 8021247;
+constexpr int IKBD_ABS_POSITION_DELAY = 10800; // the longest reply delay, of the absolute position
+constexpr int IKBD_MAX_REPLY_DELAY = IKBD_ABS_POSITION_DELAY;
 constexpr int IKBD_REPORT_VBL_MIN = 20;        // no reports until the 21st frame after a machine reset
 
 // Reset-window flags
@@ -122,7 +124,7 @@ void SendAbsMousePosition()
 	const uint8_t report = now & static_cast<uint8_t>(~p.AbsPrevButtons);
 	p.AbsPrevButtons = now;
 	if (CanReply(6)) {
-		IKBD_QueueByteDelayed(0xF7, 10800);
+		IKBD_QueueByteDelayed(0xF7, IKBD_ABS_POSITION_DELAY);
 		const uint8_t body[5] = {report, static_cast<uint8_t>(p.AbsX >> 8), static_cast<uint8_t>(p.AbsX),
 		                         static_cast<uint8_t>(p.AbsY >> 8), static_cast<uint8_t>(p.AbsY)};
 		QueueBytes(body, 5);
@@ -817,7 +819,7 @@ bool ProcessorValid(const IkbdProcessorState &p)
 bool SerialValid(const IkbdSerialState &s)
 {
 	return s.tx_state >= 0 && s.tx_state <= 2 && s.rx_state >= 0 && s.rx_state <= 2 && s.TxBits <= 8 &&
-	       s.RxBits <= 8 && s.tx_delay >= 0;
+	       s.RxBits <= 8 && s.tx_delay >= 0 && s.tx_delay <= IKBD_MAX_REPLY_DELAY / IKBD_BIT_CYCLES;
 }
 
 void InstallLineHooks()

@@ -289,6 +289,20 @@ int32_t ParseRemapKey(const char *field)
 	return Keymap_GetKeyFromName(field);
 }
 
+// False when the line did not fit the buffer; its rest is then read and
+// dropped, so that it is not taken for a line of its own.
+bool WholeLine(const char *line, FILE *file)
+{
+	if (strchr(line, '\n') != nullptr)
+		return true;
+	int c = getc(file);
+	if (c == '\n' || c == EOF)
+		return true; // exactly 1023 characters, or the last line without a newline
+	while (c != '\n' && c != EOF)
+		c = getc(file);
+	return false;
+}
+
 void WarnBadRemapLine(const char *key_field, int32_t key, const char *scancode_field, int32_t scancode)
 {
 	Log_Print(LOG_WARN, "Could not parse keymap file: '%s' (%d >= 8), '%s' (0 > %d <= %d)\n", key_field, key,
@@ -403,6 +417,7 @@ void Keymap_LoadRemapFile(const char *path)
 	size_t stored = 0;
 	char line[1024];
 	while (stored < RemapTable.size() && fgets(line, sizeof line, file)) {
+		const bool overlong = !WholeLine(line, file);
 		char *text = Str_Trim(line);
 		if (text[0] == '\0' || text[0] == '#' || text[0] == ';')
 			continue;
@@ -417,7 +432,7 @@ void Keymap_LoadRemapFile(const char *path)
 		scancode_field[strcspn(scancode_field, "\r\n")] = '\0';
 		const int32_t key = ParseRemapKey(key_field);
 		const int32_t scancode = atoi(scancode_field);
-		if (scancode >= 1 && scancode <= KEYMAP_REMAP_ENTRIES && key >= 8) {
+		if (!overlong && scancode >= 1 && scancode <= KEYMAP_REMAP_ENTRIES && key >= 8) {
 			RemapTable[stored++] = {key, scancode};
 			IO_TRACE(TRACE_KEYMAP, "keymap from file: sym=%i --> scan=%i\n", key, scancode);
 		} else {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "clockstimings.h"
 #include "iomem.h"
 #include "m68000.h"
 #include "main.h"
@@ -13,6 +14,8 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/runloop.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
 
 extern bool QuitRequested;
 
@@ -95,6 +98,9 @@ bool GuestMachine::BootTos(const std::string &tos_path)
 bool GuestMachine::Boot()
 {
 	Configuration_ApplySettings(false);
+	// The devices' start-up, as the program's own start does it
+	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
+	IKBD_Init();
 	M68000_Init();
 	IoMem_Init();
 	return Reset_ColdBoot() == 0 && TosImageLoaded;
