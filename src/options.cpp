@@ -927,8 +927,8 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		// its result decides
 		return true;
 	case OPT_SAVECONFIG:
-		Configuration_SaveFile(UserConfigFilePath);
-		exit(0);
+		// A save that failed ends with the failure exit value.
+		exit(Configuration_SaveFile(UserConfigFilePath) ? 0 : 1);
 	case OPT_PARACHUTE:
 		NoSdlParachute = true;
 		return true;

@@ -611,6 +611,12 @@ TEST_F(OptionsTest, SaveConfigWritesTheFileAndExitsWithZero)
 	EXPECT_NE(text.find("nMemorySize = 4"), std::string::npos) << text;
 }
 
+TEST_F(OptionsTest, SaveConfigThatFailsExitsWithTheFailureValue)
+{
+	snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s", (Scratch + "/no/such/folder/saved.cfg").c_str());
+	EXPECT_EXIT(ParseAndSave(), testing::ExitedWithCode(1), "Error while updating section");
+}
+
 // ---------------------------------------------------------------------------
 // Helpers used by other components
 
