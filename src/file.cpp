@@ -487,7 +487,13 @@ void File_MakeAbsoluteName(char *path)
 			out_len--;
 		p = end;
 	}
-	CopyBounded(path, FILE_PATH_MAX, out, out_len);
+	// A result that does not fit is refused, not cut: a cut path names
+	// another file. The name stays as it was given.
+	if (out_len >= FILE_PATH_MAX)
+		fprintf(stderr, "Absolute name of '%s' is longer than %zu characters, the name is kept as it is.\n",
+		        path, FILE_PATH_MAX - 1);
+	else
+		CopyBounded(path, FILE_PATH_MAX, out, out_len);
 	free(in);
 	free(out);
 }

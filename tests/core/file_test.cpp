@@ -286,15 +286,20 @@ TEST(File, MakeAbsoluteName)
 		EXPECT_EQ(std::string(buf), c.out.substr(0, FILE_PATH_MAX - 1)) << c.in;
 	}
 
-	// A result longer than a path buffer is cut to it.
+	// A result longer than a path buffer is refused, not cut: the name is
+	// kept as given (it still names the same file).
 	char buf[FILE_PATH_MAX + 8];
 	memset(buf, '#', sizeof(buf));
 	std::string deep;
-	while (deep.size() < FILE_PATH_MAX - 20)
+	while (deep.size() < FILE_PATH_MAX - 10)
 		deep += "/abcdefgh";
+	ASSERT_GE(cwd.size() + deep.size(), FILE_PATH_MAX);
 	strcpy(buf, deep.c_str() + 1); // relative: the current folder is put in front
+	testing::internal::CaptureStderr();
 	File_MakeAbsoluteName(buf);
-	EXPECT_EQ(std::string(buf), (cwd + deep).substr(0, FILE_PATH_MAX - 1));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(std::string(buf), deep.substr(1));
+	EXPECT_NE(err.find("is longer than 259 characters, the name is kept as it is"), std::string::npos) << err;
 	EXPECT_EQ(buf[FILE_PATH_MAX], '#');
 
 	const char *streams[] = {"stdin", "stdout", "stderr", ""};
