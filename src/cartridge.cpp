@@ -54,7 +54,10 @@ uint8_t *Area() { return AtariMemory + CARTRIDGE_START; }
 void LoadImageFile(const char *path)
 {
 	long size = 0;
-	uint8_t *data = File_ReadAll(path, &size, nullptr);
+	// A file more than a byte bigger than the area and its header is refused
+	// before it is read (one byte more still reads, to be told its size is
+	// illegal).
+	uint8_t *data = File_ReadAll(path, &size, nullptr, CARTRIDGE_SIZE + CARTRIDGE_FILE_HEADER + 1);
 	if (data == nullptr) {
 		Log_Print(LOG_ERROR, "Failed to load '%s'.\n", path);
 		return;

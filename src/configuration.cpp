@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -348,6 +350,65 @@ struct ConfigSection {
 	const ConfigKeyEntry *table;
 };
 
+// The enumerated fields and the numbers the machine set-up cannot take
+// outside their range: a value read from a file outside its range (or not
+// one of `only`) gives way to the default, with a warning naming the key.
+struct ConfigRange {
+	const char *key;
+	int *field;
+	int low, high;
+	int fallback;                    // the default (as Configuration_SetDefaults sets it)
+	int only[4];                     // when only[0] != only[1]: the values allowed
+};
+
+const ConfigRange Ranges[] = {
+	{"nTextLogLevel", &Config.Log.nTextLogLevel, LOG_FATAL, LOG_DEBUG, LOG_INFO, {0, 0, 0, 0}},
+	{"nAlertDlgLogLevel", &Config.Log.nAlertDlgLogLevel, LOG_FATAL, LOG_DEBUG, LOG_ERROR, {0, 0, 0, 0}},
+	{"nMonitorType", &Config.Screen.nMonitorType, MONITOR_TYPE_MONO, MONITOR_TYPE_TV, MONITOR_TYPE_RGB, {0, 0, 0, 0}},
+	{"nVdiColors", &Config.Screen.nVdiColors, 0, 2, 2, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[0].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[1].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[2].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[3].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[4].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nJoystickMode", &Config.Joysticks[5].nJoystickMode, JOYSTICK_DISABLED, JOYSTICK_KEYBOARD, JOYSTICK_DISABLED, {0, 0, 0, 0}},
+	{"nKeymapType", &Config.Keyboard.nKeymapType, KEYMAP_SYMBOLIC, KEYMAP_LOADED, KEYMAP_SYMBOLIC, {0, 0, 0, 0}},
+	{"YmVolumeMixing", &Config.Sound.YmVolumeMixing, 1, 3, 2, {0, 0, 0, 0}},
+	{"nMemorySize", &Config.Memory.nMemorySize, 0, 14, 1, {0, 0, 0, 0}},
+	{"nTTRamSize", &Config.Memory.nTTRamSize, 0, 256, 0, {0, 0, 0, 0}},
+	{"DriveA_NumberOfHeads", &Config.DiskImage.DriveA_NumberOfHeads, 1, 2, 2, {0, 0, 0, 0}},
+	{"DriveB_NumberOfHeads", &Config.DiskImage.DriveB_NumberOfHeads, 1, 2, 2, {0, 0, 0, 0}},
+	{"nWriteProtection", &Config.DiskImage.nWriteProtection, 0, 2, 0, {0, 0, 0, 0}},
+	{"nGemdosDrive", &Config.HardDisk.nGemdosDrive, -1, 23, 0, {0, 0, 0, 0}},
+	{"nGemdosCase", &Config.HardDisk.nGemdosCase, 0, 2, 0, {0, 0, 0, 0}},
+	{"nWriteProtection", &Config.HardDisk.nWriteProtection, 0, 2, 0, {0, 0, 0, 0}},
+	{"nCpuLevel", &Config.System.nCpuLevel, 0, 5, 0, {0, 0, 0, 0}},
+	{"nCpuFreq", &Config.System.nCpuFreq, 8, 32, 8, {8, 16, 32, 32}},
+	{"nModelType", &Config.System.nModelType, MACHINE_ST, MACHINE_FALCON, MACHINE_ST, {0, 0, 0, 0}},
+	{"nDSPType", &Config.System.nDSPType, DSP_TYPE_NONE, DSP_TYPE_EMU, DSP_TYPE_NONE, {0, 0, 0, 0}},
+	{"n_FPUType", &Config.System.n_FPUType, FPU_NONE, FPU_68882, FPU_NONE, {FPU_NONE, FPU_68881, FPU_68882, FPU_CPU}},
+	{"VideoTiming", &Config.System.VideoTiming, 0, 4, 3, {0, 0, 0, 0}},
+	{"AviRecordVcodec", &Config.Video.AviRecordVcodec, 1, 2, 2, {0, 0, 0, 0}},
+};
+
+bool InRange(const ConfigRange &range, int value)
+{
+	if (range.only[0] != range.only[1])
+		return std::find(std::begin(range.only), std::end(range.only), value) != std::end(range.only);
+	return value >= range.low && value <= range.high;
+}
+
+void CheckRanges(const char *file)
+{
+	for (const ConfigRange &range : Ranges) {
+		if (InRange(range, *range.field))
+			continue;
+		Log_Print(LOG_WARN, "Configuration file %s: value %d of %s is out of range, the default %d is used.\n",
+		          file, *range.field, range.key, range.fallback);
+		*range.field = range.fallback;
+	}
+}
+
 // The sections Dovrin writes back, in file order.
 constexpr ConfigSection SaveOrder[] = {
 	{"[Log]",       LogKeys},
@@ -424,27 +485,38 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Whole lines of a text file, each trimmed of white space at both ends and
-// of its line end. Lines are never split, whatever their length, so the tail
-// of an over-long line is never taken for a line of its own.
+// of its line end. Lines are never split, so the tail of an over-long line is
+// never taken for a line of its own: a line longer than CONFIG_LINE_MAX is
+// skipped whole with a warning, and memory stays bounded whatever the file
+// holds.
+constexpr size_t CONFIG_LINE_MAX = 4096;
+
 class LineReader {
 public:
-	explicit LineReader(FILE *fp) : fp_(fp) {}
-	~LineReader() { free(buffer_); }
-	LineReader(const LineReader &) = delete;
-	LineReader &operator=(const LineReader &) = delete;
+	LineReader(FILE *fp, const char *file) : fp_(fp), file_(file) {}
 
 	// The next line, or null at the end of the file or on a read error.
 	char *Next()
 	{
-		if (getline(&buffer_, &capacity_, fp_) < 0)
-			return nullptr;
-		return Str_Trim(buffer_);
+		for (;;) {
+			if (fgets(buffer_, sizeof(buffer_), fp_) == nullptr)
+				return nullptr;
+			const size_t length = strlen(buffer_);
+			if (length + 1 < sizeof(buffer_) || buffer_[length - 1] == '\n' || feof(fp_))
+				return Str_Trim(buffer_);
+			// Longer than the buffer: the rest of the line is passed over.
+			int c;
+			while ((c = getc(fp_)) != EOF && c != '\n') {
+			}
+			Log_Print(LOG_WARN, "Configuration file %s: a line longer than %zu characters, skipped.\n",
+			          file_, CONFIG_LINE_MAX);
+		}
 	}
 
 private:
 	FILE *fp_;
-	char *buffer_ = nullptr;
-	size_t capacity_ = 0;
+	const char *file_;
+	char buffer_[CONFIG_LINE_MAX + 2]; // the line, its '\n' and the NUL
 };
 
 bool StartsWithHeader(const char *line, const char *header)
@@ -588,6 +660,80 @@ int RewriteSection(LineReader &in, FILE *out, const ConfigKeyEntry *table, const
 			fprintf(out, "%s\n", line);
 	}
 	return count;
+}
+
+// Rewrites `count` sections of the file: the whole new text is built in
+// memory, section by section, and then replaces the file once, so a failure
+// anywhere leaves the file as it was. Keys written, or -1 (with the section
+// that failed in *failed, or null when the file itself failed).
+int SaveSections(const char *file, const ConfigSection *sections, size_t count, const ConfigSection **failed)
+{
+	if (failed)
+		*failed = nullptr;
+	// The current text; a file that exists but cannot be read is never
+	// replaced: its other sections would be lost.
+	std::string text;
+	FilePtr in(File_OpenRegular(file));
+	if (!in && errno != ENOENT) {
+		perror("update_config");
+		return -1;
+	}
+	if (in) {
+		char chunk[65536];
+		size_t n;
+		while ((n = fread(chunk, 1, sizeof(chunk), in.get())) > 0)
+			text.append(chunk, n);
+		if (ferror(in.get())) {
+			perror("update_config");
+			return -1;
+		}
+		in.reset();
+	}
+	int total = 0;
+	for (size_t i = 0; i < count; i++) {
+		char *out_text = nullptr;
+		size_t out_size = 0;
+		FilePtr out(open_memstream(&out_text, &out_size));
+		if (!out) {
+			perror("update_config");
+			return -1;
+		}
+		// A new (or empty) file takes the section whole; otherwise the
+		// section is rewritten within the text so far.
+		int written = -1;
+		if (text.empty()) {
+			written = WriteWholeSection(out.get(), sections[i].table, sections[i].header);
+		} else if (FilePtr old_text(fmemopen(text.data(), text.size(), "r")); old_text) {
+			LineReader reader(old_text.get(), file);
+			written = RewriteSection(reader, out.get(), sections[i].table, sections[i].header);
+		}
+		const bool write_error = ferror(out.get()) != 0;
+		out.reset(); // out_text now holds the new text
+		if (written < 0 || write_error || out_text == nullptr) {
+			free(out_text);
+			if (failed)
+				*failed = &sections[i];
+			return -1;
+		}
+		text.assign(out_text, out_size);
+		free(out_text);
+		total += written;
+	}
+
+	HostFsAtomicFile out;
+	if (!HostFs_AtomicOpen(&out, file)) {
+		perror("update_config");
+		return -1;
+	}
+	if ((!text.empty() && fwrite(text.data(), 1, text.size(), out.fp) != text.size()) || ferror(out.fp)) {
+		HostFs_AtomicAbort(&out);
+		return -1;
+	}
+	if (!HostFs_AtomicCommit(&out)) {
+		perror("update_config");
+		return -1;
+	}
+	return total;
 }
 
 void LoadSection(const char *file, const ConfigSection &section)
@@ -892,10 +1038,10 @@ void Configuration_ApplySettings(bool reset)
 
 int read_config_section(const char *file, const ConfigKeyEntry *table, const char *section)
 {
-	FilePtr fp(fopen(file, "r"));
+	FilePtr fp(File_OpenRegular(file));
 	if (!fp)
 		return -1;
-	LineReader in(fp.get());
+	LineReader in(fp.get(), file);
 
 	char *line = nullptr;
 	while ((line = in.Next()) != nullptr && !StartsWithHeader(line, section)) {
@@ -914,9 +1060,11 @@ int read_config_section(const char *file, const ConfigKeyEntry *table, const cha
 		for (const ConfigKeyEntry *row = table; row->field != nullptr; row++) {
 			if (strcmp(key, row->key) != 0)
 				continue;
-			// A value ends at the next '=' sign; a key name takes the whole
-			// rest of the line, since the keys "=" and "Keypad =" have one.
-			char *raw = row->type == ConfigValueType::Key ? rest : strtok_r(nullptr, "=", &rest);
+			// A number or flag ends at the next '=' sign; a string and a key
+			// name take the whole rest of the line (a file name may hold '=',
+			// and the keys "=" and "Keypad =" do).
+			const bool whole_rest = row->type == ConfigValueType::Key || row->type == ConfigValueType::String;
+			char *raw = whole_rest ? (rest && *rest ? rest : nullptr) : strtok_r(nullptr, "=", &rest);
 			const char *value = raw ? Str_Trim(raw) : nullptr;
 			if (value == nullptr) {
 				if (row->type != ConfigValueType::String && row->type != ConfigValueType::Key) {
@@ -956,40 +1104,8 @@ int write_config_key(FILE *out, const ConfigKeyEntry *row)
 
 int update_config(const char *file, const ConfigKeyEntry *table, const char *section)
 {
-	// The new text goes to a temporary file beside the old one, which is
-	// replaced only once the new text is complete.
-	FilePtr in(fopen(file, "r"));
-	if (!in && errno != ENOENT) {
-		// A file that exists but cannot be read is never replaced: its other
-		// sections would be lost.
-		perror("update_config");
-		return -1;
-	}
-	HostFsAtomicFile out;
-	if (!HostFs_AtomicOpen(&out, file)) {
-		perror("update_config");
-		return -1;
-	}
-
-	int count;
-	if (!in) {
-		count = WriteWholeSection(out.fp, table, section);
-	} else {
-		LineReader reader(in.get());
-		count = RewriteSection(reader, out.fp, table, section);
-		if (ferror(in.get()))
-			count = -1; // a read error must not cut the rest of the file off
-		in.reset();
-	}
-	if (count < 0 || ferror(out.fp)) {
-		HostFs_AtomicAbort(&out);
-		return -1;
-	}
-	if (!HostFs_AtomicCommit(&out)) {
-		perror("update_config");
-		return -1;
-	}
-	return count;
+	const ConfigSection one = {section, table};
+	return SaveSections(file, &one, 1, nullptr);
 }
 
 void Configuration_LoadFile(const char *path)
@@ -999,6 +1115,10 @@ void Configuration_LoadFile(const char *path)
 		Log_Print(LOG_DEBUG, "Configuration file %s not found.\n", file);
 		return;
 	}
+	// A FIFO or device is refused once here (with its message), before any
+	// section reader could wait on it.
+	if (!FilePtr(File_OpenRegular(file)))
+		return;
 
 	OldMachineType = -1;
 	LoadSection(file, {"[System]", OldSystemKeys});
@@ -1010,20 +1130,18 @@ void Configuration_LoadFile(const char *path)
 		LoadSection(file, section);
 	for (const ConfigSection &section : ReadOnlySections)
 		LoadSection(file, section);
+	CheckRanges(file);
 }
 
-void Configuration_SaveFile(const char *path)
+bool Configuration_SaveFile(const char *path)
 {
 	const char *file = path ? path : UserConfigFilePath;
-	for (const ConfigSection &section : SaveOrder) {
-		if (update_config(file, section.table, section.header) >= 0)
-			continue;
-		fprintf(stderr, "Error while updating section %s in %s\n", section.header, file);
-		if (&section == &SaveOrder[0]) {
-			Log_AlertDlg(LOG_ERROR, "Error saving config file.");
-			return;
-		}
-	}
+	const ConfigSection *failed = nullptr;
+	if (SaveSections(file, SaveOrder, std::size(SaveOrder), &failed) >= 0)
+		return true;
+	fprintf(stderr, "Error while updating section %s in %s\n", failed ? failed->header : SaveOrder[0].header, file);
+	Log_AlertDlg(LOG_ERROR, "Error saving config file.");
+	return false;
 }
 
 namespace {

@@ -295,7 +295,8 @@ void Configuration_ApplySettings(bool reset);
 
 // Configuration file
 void Configuration_LoadFile(const char *path); // nullptr = the user's file
-void Configuration_SaveFile(const char *path); // nullptr = the user's file
+// nullptr = the user's file; false (after the message) when nothing was saved
+bool Configuration_SaveFile(const char *path);
 void Configuration_MemorySnapShot_Capture(bool save);
 
 // Generic section reader and writer over key tables
@@ -317,5 +318,5 @@ struct ConfigKeyEntry {
 int read_config_section(const char *file, const ConfigKeyEntry *table, const char *section);
 // Writes "key = value"; 0, or -1 for an unknown type.
 int write_config_key(FILE *out, const ConfigKeyEntry *row);
-// Rewrites one section of the file in place (whole or not at all); keys written, or -1.
+// Rewrites one section of the file (whole or not at all); keys written, or -1.
 int update_config(const char *file, const ConfigKeyEntry *table, const char *section);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -105,14 +106,29 @@ bool File_DirExists(const char *path)
 
 long File_GetSize(const char *path)
 {
-	FILE *fp = fopen(path, "rb");
-	if (!fp)
+	// A folder opens for reading and may claim a huge size when sought to
+	// its end; only a regular file has a size.
+	const int fd = HostFs_OpenRegularForReading(path);
+	if (fd < 0)
 		return -1;
-	long size = -1;
-	if (fseek(fp, 0, SEEK_END) == 0)
-		size = ftell(fp);
-	fclose(fp);
+	struct stat st;
+	const long size = fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+	close(fd);
 	return size;
+}
+
+FILE *File_OpenRegular(const char *path)
+{
+	const int fd = HostFs_OpenRegularForReading(path);
+	if (fd < 0) {
+		if (errno == EINVAL)
+			fprintf(stderr, "File '%s' is not a regular file!\n", path);
+		return nullptr;
+	}
+	FILE *fp = fdopen(fd, "rb");
+	if (!fp)
+		close(fd);
+	return fp;
 }
 
 bool File_ConfirmOverwrite(const char *path)
@@ -183,22 +199,30 @@ namespace {
 // Unpacks the whole stream in one pass into a growing buffer. The stream
 // must end cleanly: a truncated stream (Z_BUF_ERROR), a damaged one or a
 // wrong CRC or length in the trailer (Z_DATA_ERROR) gives nothing.
-uint8_t *ReadGzip(const char *path, long *size)
+uint8_t *ReadGzip(const char *path, long *size, size_t max_size)
 {
-	gzFile gz = gzopen(path, "rb");
-	if (!gz)
+	const int fd = HostFs_OpenRegularForReading(path);
+	if (fd < 0) {
+		if (errno == EINVAL)
+			fprintf(stderr, "File '%s' is not a regular file!\n", path);
 		return nullptr;
+	}
+	gzFile gz = gzdopen(fd, "rb");
+	if (!gz) {
+		close(fd);
+		return nullptr;
+	}
 
 	uint8_t *buf = nullptr;
 	size_t len = 0, capacity = 0;
 	bool ok = true, too_big = false;
 	for (;;) {
 		if (len == capacity) {
-			if (capacity > FILE_UNPACKED_MAX) {
+			if (capacity > max_size) {
 				too_big = true;
 				break;
 			}
-			size_t grown = capacity ? std::min(capacity * 2, FILE_UNPACKED_MAX + 1) : 64 * 1024;
+			size_t grown = capacity ? std::min(capacity * 2, max_size + 1) : std::min<size_t>(64 * 1024, max_size + 1);
 			auto *p = (uint8_t *)realloc(buf, grown);
 			if (!p) {
 				perror("File_ReadAll");
@@ -226,7 +250,7 @@ uint8_t *ReadGzip(const char *path, long *size)
 
 	if (too_big || !ok) {
 		if (too_big)
-			fprintf(stderr, "File '%s' unpacks to more than %zu MB!\n", path, FILE_UNPACKED_MAX >> 20);
+			fprintf(stderr, "File '%s' unpacks to more than %zu bytes!\n", path, max_size);
 		else
 			fprintf(stderr, "Failed to read gzip file!\n");
 		free(buf);
@@ -238,34 +262,39 @@ uint8_t *ReadGzip(const char *path, long *size)
 	return buf;
 }
 
-uint8_t *ReadPlain(const char *path, long *size)
+// The size is checked before anything is read, so a huge file costs nothing.
+uint8_t *ReadPlain(const char *path, long *size, size_t max_size)
 {
-	// A folder opens for reading and may claim a huge size when sought to its end.
-	if (HostFs_IsDirectory(path))
-		return nullptr;
-	FILE *fp = fopen(path, "rb");
+	FILE *fp = File_OpenRegular(path);
 	if (!fp)
 		return nullptr;
 	uint8_t *buf = nullptr;
-	long len = -1;
-	if (fseek(fp, 0, SEEK_END) == 0)
-		len = ftell(fp);
-	if (len >= 0 && fseek(fp, 0, SEEK_SET) == 0) {
-		buf = (uint8_t *)malloc(std::max<size_t>((size_t)len, 1));
-		if (buf && fread(buf, 1, (size_t)len, fp) != (size_t)len) {
-			free(buf);
-			buf = nullptr;
-		}
+	struct stat st;
+	if (fstat(fileno(fp), &st) != 0 || st.st_size < 0) {
+		fclose(fp);
+		return nullptr;
+	}
+	const size_t len = static_cast<size_t>(st.st_size);
+	if (len > max_size) {
+		fprintf(stderr, "File '%s' is larger than %zu bytes!\n", path, max_size);
+		fclose(fp);
+		return nullptr;
+	}
+	buf = (uint8_t *)malloc(std::max<size_t>(len, 1));
+	// A file that changed size since fstat is refused, not cut.
+	if (buf && (fread(buf, 1, len, fp) != len || fgetc(fp) != EOF)) {
+		free(buf);
+		buf = nullptr;
 	}
 	fclose(fp);
 	if (buf)
-		*size = len;
+		*size = (long)len;
 	return buf;
 }
 
 } // namespace
 
-uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[])
+uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[], size_t max_size)
 {
 	if (size)
 		*size = 0;
@@ -281,12 +310,28 @@ uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions
 
 	long len = 0;
 	uint8_t *buf;
-	if (IsGzipName(path))
-		buf = ReadGzip(path, &len);
-	else if (ZIP_FileNameIsZIP(path))
-		buf = ZIP_ReadFirstFile(path, &len, extensions);
-	else
-		buf = ReadPlain(path, &len);
+	max_size = std::min(max_size, FILE_UNPACKED_MAX);
+	if (IsGzipName(path)) {
+		buf = ReadGzip(path, &len, max_size);
+	} else if (ZIP_FileNameIsZIP(path)) {
+		// The archive is opened by name: a FIFO must not block it.
+		const int fd = HostFs_OpenRegularForReading(path);
+		if (fd < 0) {
+			if (errno == EINVAL)
+				fprintf(stderr, "File '%s' is not a regular file!\n", path);
+			buf = nullptr;
+		} else {
+			close(fd);
+			buf = ZIP_ReadFirstFile(path, &len, extensions);
+		}
+		if (buf && static_cast<size_t>(len) > max_size) {
+			fprintf(stderr, "File '%s' unpacks to more than %zu bytes!\n", path, max_size);
+			free(buf);
+			buf = nullptr;
+		}
+	} else {
+		buf = ReadPlain(path, &len, max_size);
+	}
 	free(found);
 
 	if (size && buf)
@@ -443,7 +488,13 @@ void File_MakeAbsoluteName(char *path)
 			out_len--;
 		p = end;
 	}
-	CopyBounded(path, FILE_PATH_MAX, out, out_len);
+	// A result that does not fit is refused, not cut: a cut path names
+	// another file. The name stays as it was given.
+	if (out_len >= FILE_PATH_MAX)
+		fprintf(stderr, "Absolute name of '%s' is longer than %zu characters, the name is kept as it is.\n",
+		        path, FILE_PATH_MAX - 1);
+	else
+		CopyBounded(path, FILE_PATH_MAX, out, out_len);
 	free(in);
 	free(out);
 }

@@ -27,14 +27,20 @@ bool File_ReplaceExtension(const char *name, const char *old_suffix, char *dest,
 // Existence and size
 bool File_Exists(const char *path);                // a regular file
 bool File_DirExists(const char *path);
-long File_GetSize(const char *path);               // -1 when it cannot be opened
+long File_GetSize(const char *path);               // -1 when it cannot be opened or is no regular file
+// Opens a regular file for reading ("rb"); anything else (a folder, FIFO,
+// device or socket) is refused without blocking, with a message naming it.
+FILE *File_OpenRegular(const char *path);
 bool File_ConfirmOverwrite(const char *path);
 
 // Whole-file save and read. File_Save replaces the file atomically (a failed
 // save leaves the old file as it was) and gzips it for a ".gz" name.
-// File_ReadAll returns a malloc'd buffer the caller frees, or null with size 0.
+// File_ReadAll returns a malloc'd buffer the caller frees, or null with size 0;
+// it reads only regular files, and refuses contents over max_size bytes (at
+// most FILE_UNPACKED_MAX) before reading or unpacking them whole.
 bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask);
-uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[]);
+uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[],
+                      size_t max_size = FILE_UNPACKED_MAX);
 char *File_FindPossibleExtFileName(const char *path, const char *const extensions[]); // malloc'd
 
 // Path composition

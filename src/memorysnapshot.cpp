@@ -124,8 +124,14 @@ bool OpenForRestoring(const char *file)
 		errno = ENOENT;
 	else if (HostFs_IsDirectory(file))
 		errno = EISDIR;
-	else
-		Stream = gzopen(file, "rb");
+	else if (const int fd = HostFs_OpenRegularForReading(file); fd >= 0) {
+		// A FIFO or device is refused rather than waited on.
+		Stream = gzdopen(fd, "rb");
+		if (!Stream)
+			close(fd);
+	} else if (errno == EINVAL) {
+		Log_Print(LOG_WARN, "File '%s' is not a regular file!\n", file);
+	}
 	if (!Stream) {
 		Log_Print(LOG_WARN, "File open error: %s", strerror(errno ? errno : ENOENT));
 		Failed = true;

@@ -314,6 +314,31 @@ static int Options_ReadInt(const char *text)
 	return (int)v;
 }
 
+// A whole decimal number (an optional sign and digits, nothing after them).
+static bool Options_IsNumber(const char *text)
+{
+	char *end = nullptr;
+	strtol(text, &end, 10);
+	return end != text && *end == '\0';
+}
+
+// Options whose value is a number: other text is a usage error, not 0.
+static bool Options_TakesNumber(int id, const char *value)
+{
+	switch (id) {
+	case OPT_SOUND:
+		return strcasecmp(value, "off") != 0;
+	case OPT_FRAMESKIPS: case OPT_SLOWDOWN: case OPT_MAXWIDTH: case OPT_MAXHEIGHT:
+	case OPT_FORCEBPP: case OPT_SPEC512: case OPT_ZOOM: case OPT_VDI_PLANES:
+	case OPT_VDI_WIDTH: case OPT_VDI_HEIGHT: case OPT_AVI_FPS: case OPT_DRIVEA_HEADS:
+	case OPT_DRIVEB_HEADS: case OPT_MEMSIZE: case OPT_TT_RAM: case OPT_CPULEVEL:
+	case OPT_CPUCLOCK: case OPT_SOUNDBUFFERSIZE: case OPT_RUNVBLS: case OPT_CONOUT:
+		return true;
+	default:
+		return false;
+	}
+}
+
 static bool Options_IsNone(const char *text)
 {
 	return strcasecmp(text, "none") == 0;
@@ -542,10 +567,12 @@ static bool Options_UseHardDiskFolder(const char *dir)
 	Log_Print(LOG_INFO, "ARG = GEMDOS HD dir: %s\n", dir);
 	Config.HardDisk.bUseHardDiskDirectory = false;
 	if (!Options_IsNone(dir)) {
-		// A name that does not fit is a failed parse: the user asked for a
-		// drive that would silently be missing otherwise.
-		if (!Options_CheckLength(OPT_HARDDRIVE, dir))
-			return false;
+		// A name that does not fit is refused (a cut name is another
+		// folder): after the message the machine starts without the drive.
+		if (!Options_CheckLength(OPT_HARDDRIVE, dir)) {
+			Options_MachineChanged();
+			return true;
+		}
 		Options_StoreName(Config.HardDisk.szHardDiskDirectory[0], dir);
 		Config.HardDisk.bUseHardDiskDirectory = true;
 		Config.HardDisk.bBootFromHardDisk = true;
@@ -566,8 +593,13 @@ static bool Options_FreeArgument(const char *arg)
 			size_t len = (size_t)(sep - arg);
 			if (len == 0)
 				len = 1; // a program in the root folder keeps its separator
-			if (len >= FILE_PATH_MAX)
-				return Options_ShowUsage(OPT_HARDDRIVE, arg, "File name too long!");
+			if (len >= FILE_PATH_MAX) {
+				// As for a folder too long: the message, then no drive.
+				Options_ShowUsage(OPT_HARDDRIVE, arg, "File name too long!");
+				Config.HardDisk.bUseHardDiskDirectory = false;
+				Options_MachineChanged();
+				return true;
+			}
 			memcpy(dir, arg, len);
 			dir[len] = '\0';
 			name = sep + 1;
@@ -631,6 +663,8 @@ static bool Options_SetAcsi(const char *value)
 static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const char *value)
 {
 	const int id = row.id;
+	if (value && Options_TakesNumber(id, value) && !Options_IsNumber(value))
+		return Options_ShowUsage(id, value, "Not a number");
 	int x = value ? Options_ReadInt(value) : 0;
 
 	switch (id) {
@@ -915,8 +949,8 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		// its result decides
 		return true;
 	case OPT_SAVECONFIG:
-		Configuration_SaveFile(UserConfigFilePath);
-		exit(0);
+		// A save that failed ends with the failure exit value.
+		exit(Configuration_SaveFile(UserConfigFilePath) ? 0 : 1);
 	case OPT_PARACHUTE:
 		NoSdlParachute = true;
 		return true;

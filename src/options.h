@@ -143,6 +143,7 @@ extern const OptionRow OptionTable[OPTION_TABLE_ROWS];
 
 // Start-up request: --no-parachute was given
 extern bool NoSdlParachute;
+// The PNG compression level of recorded frames (0-9), from --png-level
 
 // Parsing; false means the program ends with exit value 1 (also after
 // --help and --version). argv[0] is the program name.

@@ -20,7 +20,7 @@ char DataDir[FILE_PATH_MAX];
 
 constexpr const char *USER_DIR_NAME = ".dovrin";
 
-// Copies src into a FILE_PATH_MAX buffer, cut at 259 characters.
+// Copies src, known to fit, into a FILE_PATH_MAX buffer.
 void copy_path(char *dest, const char *src)
 {
 	snprintf(dest, FILE_PATH_MAX, "%s", src);
@@ -101,8 +101,14 @@ void Paths_Init(const char *program)
 	if (!HostFs_GetCwd(WorkingDir, sizeof(WorkingDir)))
 		copy_path(WorkingDir, ".");
 
-	// An empty HOME names no folder; it counts as unset.
+	// An empty HOME names no folder; it counts as unset. So does one that
+	// does not fit a path buffer: cut, it would name another folder.
 	const char *home = getenv("HOME");
+	if (home != nullptr && strlen(home) >= FILE_PATH_MAX) {
+		fprintf(stderr, "HOME is longer than %zu characters, the working folder is used instead.\n",
+		        FILE_PATH_MAX - 1);
+		home = nullptr;
+	}
 	if (home != nullptr && *home != '\0') {
 		copy_path(UserHomeDir, home);
 		find_user_config_dir();

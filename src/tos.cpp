@@ -499,7 +499,9 @@ int TOS_LoadImage()
 
 	static constexpr const char *Extensions[] = {".img", ".rom", ".tos", nullptr};
 	long file_size = 0;
-	uint8_t *file = File_ReadAll(Config.Rom.szTosImageFileName, &file_size, Extensions);
+	// The largest image with the longest RAM TOS loader in front of it; a
+	// bigger file is refused before it is read.
+	uint8_t *file = File_ReadAll(Config.Rom.szTosImageFileName, &file_size, Extensions, TOS_MAX + RAMTOS_LONG_HEADER);
 	if (file == nullptr || file_size <= 0) {
 		free(file);
 		Log_AlertDlg(LOG_FATAL, "Can not load TOS file:\n'%s'", Config.Rom.szTosImageFileName);

@@ -41,6 +41,27 @@ bool HostFs_IsOwnerWritable(const char *path)
 	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
+int HostFs_OpenRegularForReading(const char *path)
+{
+	// Opened without waiting, so that a FIFO does not block until a writer
+	// comes; anything but a regular file is then refused.
+	const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+	if (fd < 0)
+		return -1;
+	struct stat st;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		close(fd);
+		errno = EINVAL;
+		return -1;
+	}
+	const int flags = fcntl(fd, F_GETFL);
+	if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 bool HostFs_IsDirectory(const char *path)
 {
 	struct stat st;
@@ -77,6 +98,38 @@ void SyncFolderOf(const char *path)
 	}
 }
 
+// The file a chain of symbolic links at `path` ends at, whether it exists
+// or not: relative link contents count from the link's folder.
+bool FollowLinks(const char *path, char *out, size_t size)
+{
+	if ((size_t)snprintf(out, size, "%s", path) >= size) {
+		errno = ENAMETOOLONG;
+		return false;
+	}
+	for (int hops = 0;; hops++) {
+		struct stat st;
+		if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
+			return true;
+		if (hops == 40) {
+			errno = ELOOP;
+			return false;
+		}
+		char link[PATH_MAX];
+		const ssize_t n = readlink(out, link, sizeof(link) - 1);
+		if (n < 0)
+			return false;
+		link[n] = '\0';
+		const char *slash = strrchr(out, '/');
+		const int dir_len = link[0] == '/' || !slash ? 0 : (int)(slash - out + 1);
+		char next[PATH_MAX];
+		if ((size_t)snprintf(next, sizeof(next), "%.*s%s", dir_len, out, link) >= sizeof(next)
+		    || (size_t)snprintf(out, size, "%s", next) >= size) {
+			errno = ENAMETOOLONG;
+			return false;
+		}
+	}
+}
+
 } // namespace
 
 bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
@@ -87,22 +140,20 @@ bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
 		return false;
 	}
 
-	// Replace the target of a symbolic link, not the link itself.
-	const char *target = path;
-	char resolved[PATH_MAX];
-	struct stat st;
-	if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved))
-		target = resolved;
-	if ((size_t)snprintf(f->final_path, sizeof(f->final_path), "%s", target) >= sizeof(f->final_path)) {
+	// Replace the target of a symbolic link, not the link itself; a link
+	// whose target does not exist yet creates that target.
+	if (!FollowLinks(path, f->final_path, sizeof(f->final_path))) {
 		f->final_path[0] = '\0';
-		errno = ENAMETOOLONG;
 		return false;
 	}
 
 	mode_t mode;
+	struct stat st;
 	if (stat(f->final_path, &st) == 0) {
-		if (S_ISDIR(st.st_mode)) {
-			errno = EISDIR;
+		// Only a regular file is replaced: a device, FIFO or socket would be
+		// turned into a plain file (and its users cut off).
+		if (!S_ISREG(st.st_mode)) {
+			errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 			goto fail;
 		}
 		// A file the user may not write stays protected, as with a plain fopen.

@@ -12,12 +12,17 @@ bool HostFs_MakeDir(const char *path);        // one level, mode 0755
 bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for the owner, not a directory
 bool HostFs_IsDirectory(const char *path);
 bool HostFs_IsOwnerWritable(const char *path); // its status can be read and the owner may write it
+// A descriptor of a regular file opened for reading, or -1 (errno EINVAL for
+// a folder, FIFO, device or socket, which is refused without blocking).
+int HostFs_OpenRegularForReading(const char *path);
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the
 // permission bits of the file it replaces (a new one gets 0666 less the
-// umask); a symbolic link at `path` is kept and its target replaced. Open
-// refuses a directory and an existing file that is not writable. After
+// umask); a symbolic link at `path` is kept and its target replaced (or
+// created, for a link whose target does not exist). Open refuses anything
+// but a regular file (a folder, device, FIFO or socket) and an existing file
+// that is not writable. After
 // Commit or Abort the record is empty, so a further Abort does nothing.
 struct HostFsAtomicFile {
 	FILE *fp = nullptr;

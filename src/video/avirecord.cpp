@@ -468,6 +468,8 @@ bool AviStopRecording()
 
 bool Avi_IsRecording() { return Recording; }
 
+int Avi_CompressionLevel() { return PngLevel; }
+
 bool Avi_SetCompressionLevel(const char *text)
 {
 	int level = 0;

@@ -18,5 +18,6 @@ bool Avi_RecordAudioStream_PCM(const int16_t ring[][2], int first, int count);
 bool AviStopRecording();
 bool Avi_IsRecording();
 bool Avi_SetCompressionLevel(const char *text);
+int Avi_CompressionLevel(); // the PNG level the next recording takes
 // The recording the configuration asks for (file, crop, rate, codec).
 bool Avi_StartConfiguredRecording();

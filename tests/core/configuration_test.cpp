@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "log.h"
 #include "main.h"
 #include "paths.h"
 #include "support/testdata.h"
@@ -319,7 +321,8 @@ TEST_F(ConfigurationTest, LoadFileReadsValues)
 		                        &Config.System.nModelType, MACHINE_STE, nullptr, ""},
 		{"string",              "[ROM]\nszTosImageFileName = /roms/etos.img\n", nullptr, 0,
 		                        Config.Rom.szTosImageFileName, "/roms/etos.img"},
-		{"string cut at '='",   "[ROM]\nszTosImageFileName = a=b\n", nullptr, 0, Config.Rom.szTosImageFileName, "a"},
+		{"string holding '='",  "[ROM]\nszTosImageFileName = a=b.img\n", nullptr, 0, Config.Rom.szTosImageFileName, "a=b.img"},
+		{"string of '=' alone", "[ROM]\nszTosImageFileName = =\n", nullptr, 0, Config.Rom.szTosImageFileName, "="},
 		{"empty string",        "[RS232]\nszOutFileName =\n",     nullptr, 0, Config.RS232.szOutFileName, ""},
 		{"string of 259",       "[ROM]\nszTosImageFileName = " + longest_value + "\n", nullptr, 0,
 		                        Config.Rom.szTosImageFileName, longest_value},
@@ -441,6 +444,7 @@ void ChangeSavedFields()
 	strcpy(Config.Sound.szYMCaptureFileName, "/rec/tune.ym");
 	Config.Memory.nTTRamSize = 64;
 	strcpy(Config.Memory.szAutoSaveFileName, "");
+	strcpy(Config.Rom.szTosImageFileName, "/roms/a=b.img"); // '=' in a string value
 	Config.DiskImage.EnableDriveB = false;
 	Config.DiskImage.DriveA_NumberOfHeads = 1;
 	strcpy(Config.DiskImage.szDiskBFileName, "/disks/b.st");
@@ -488,6 +492,132 @@ TEST_F(ConfigurationTest, SaveAndLoadGiveBackTheSameRecord)
 	Configuration_SetDefaults();
 	Configuration_LoadFile(Cfg().c_str());
 	EXPECT_EQ(memcmp(&saved, &Config, sizeof(saved)), 0);
+}
+
+// The log's warnings on standard error while it lives.
+struct WarningsToStderr {
+	WarningsToStderr() { LogFile = stderr, TextLogLevel = LOG_WARN; }
+	~WarningsToStderr() { LogFile = saved_file, TextLogLevel = saved_level; }
+	FILE *saved_file = LogFile;
+	int saved_level = TextLogLevel;
+};
+
+// Every enumerated field read from a file: a value outside its range gives
+// way to the default with a warning naming the key, so that no set-up step
+// later meets a machine, CPU or device number it cannot take.
+TEST_F(ConfigurationTest, OutOfRangeValuesGiveWayToTheDefault)
+{
+	const struct {
+		const char *text;
+		const char *key;
+		int *field;
+		int expected;
+	} cases[] = {
+		{"[System]\nnModelType = 9\n", "nModelType", &Config.System.nModelType, MACHINE_ST},
+		{"[System]\nnModelType = -1\n", "nModelType", &Config.System.nModelType, MACHINE_ST},
+		{"[System]\nnModelType = 5\n", nullptr, &Config.System.nModelType, MACHINE_FALCON},
+		{"[System]\nnCpuLevel = 9\n", "nCpuLevel", &Config.System.nCpuLevel, 0},
+		{"[System]\nnCpuLevel = 5\n", nullptr, &Config.System.nCpuLevel, 5},
+		{"[System]\nnCpuFreq = 12\n", "nCpuFreq", &Config.System.nCpuFreq, 8},
+		{"[System]\nnCpuFreq = 32\n", nullptr, &Config.System.nCpuFreq, 32},
+		{"[System]\nnDSPType = 3\n", "nDSPType", &Config.System.nDSPType, DSP_TYPE_NONE},
+		{"[System]\nn_FPUType = 68040\n", nullptr, &Config.System.n_FPUType, FPU_CPU},
+		{"[System]\nn_FPUType = 1\n", "n_FPUType", &Config.System.n_FPUType, FPU_NONE},
+		{"[System]\nVideoTiming = 5\n", "VideoTiming", &Config.System.VideoTiming, 3},
+		{"[Screen]\nnMonitorType = 4\n", "nMonitorType", &Config.Screen.nMonitorType, MONITOR_TYPE_RGB},
+		{"[Screen]\nnVdiColors = -1\n", "nVdiColors", &Config.Screen.nVdiColors, 2},
+		{"[Joystick3]\nnJoystickMode = 3\n", "nJoystickMode", &Config.Joysticks[3].nJoystickMode, JOYSTICK_DISABLED},
+		{"[Keyboard]\nnKeymapType = 7\n", "nKeymapType", &Config.Keyboard.nKeymapType, KEYMAP_SYMBOLIC},
+		{"[Log]\nnTextLogLevel = 6\n", "nTextLogLevel", &Config.Log.nTextLogLevel, LOG_INFO},
+		{"[Log]\nnAlertDlgLogLevel = -1\n", "nAlertDlgLogLevel", &Config.Log.nAlertDlgLogLevel, LOG_ERROR},
+		{"[Memory]\nnMemorySize = 15\n", "nMemorySize", &Config.Memory.nMemorySize, 1},
+		{"[Memory]\nnTTRamSize = 1024\n", "nTTRamSize", &Config.Memory.nTTRamSize, 0},
+		{"[Floppy]\nDriveB_NumberOfHeads = 3\n", "DriveB_NumberOfHeads", &Config.DiskImage.DriveB_NumberOfHeads, 2},
+		{"[Floppy]\nnWriteProtection = 3\n", "nWriteProtection", &Config.DiskImage.nWriteProtection, 0},
+		{"[HardDisk]\nnGemdosDrive = 24\n", "nGemdosDrive", &Config.HardDisk.nGemdosDrive, 0},
+		{"[HardDisk]\nnGemdosDrive = -1\n", nullptr, &Config.HardDisk.nGemdosDrive, -1},
+		{"[HardDisk]\nnGemdosCase = 3\n", "nGemdosCase", &Config.HardDisk.nGemdosCase, 0},
+		{"[Video]\nAviRecordVcodec = 0\n", "AviRecordVcodec", &Config.Video.AviRecordVcodec, 2},
+	};
+	const WarningsToStderr warnings;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		Configuration_SetDefaults();
+		WriteText(Cfg(), c.text);
+		testing::internal::CaptureStderr();
+		Configuration_LoadFile(Cfg().c_str());
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(*c.field, c.expected);
+		if (c.key)
+			EXPECT_NE(err.find(std::string(" of ") + c.key + " is out of range"), std::string::npos) << err;
+		else
+			EXPECT_EQ(err.find("out of range"), std::string::npos) << err;
+	}
+}
+
+// Lines are read whole up to a bound: a longer line (a "file" without line
+// ends) is skipped with a warning, memory stays bounded and the lines after
+// it still count.
+TEST_F(ConfigurationTest, OverLongLinesAreSkipped)
+{
+	WriteText(Cfg(), "[Screen]\nnMaxWidth = 1" + std::string(8192, '0') + "\nnFrameSkips = 2\n");
+	const WarningsToStderr warnings;
+	testing::internal::CaptureStderr();
+	Configuration_LoadFile(Cfg().c_str());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(Config.Screen.nFrameSkips, 2);
+	EXPECT_EQ(Config.Screen.nMaxWidth, 832);
+	EXPECT_NE(err.find("a line longer than 4096 characters, skipped"), std::string::npos) << err;
+}
+
+// A FIFO or device as the configuration file is refused with a message
+// naming it: reading would wait for a writer (or never end).
+TEST_F(ConfigurationTest, FilesThatAreNotRegularAreRefused)
+{
+	const std::string fifo = Cfg("fifo.cfg");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	for (const std::string &file : {fifo, std::string("/dev/zero")}) {
+		SCOPED_TRACE(file);
+		Configuration_SetDefaults();
+		testing::internal::CaptureStderr();
+		Configuration_LoadFile(file.c_str());
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("File '" + file + "' is not a regular file!"), std::string::npos) << err;
+		EXPECT_EQ(Config.Screen.nFrameSkips, 5);
+	}
+	// Saving replaces only a regular file: the FIFO stays a FIFO.
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(Configuration_SaveFile(fifo.c_str()));
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The whole new text replaces the file once: a write that fails part-way
+// (here at the file size limit, which the first sections fit) leaves the old
+// file whole, with none of the new values.
+TEST_F(ConfigurationTest, SaveReplacesTheFileOnceOrNotAtAll)
+{
+	std::string original = "[Log]\nsTraceFileName = /old/trace.txt\n";
+	WriteText(Cfg(), original);
+	strcpy(Config.Log.sTraceFileName, "/new/trace.txt");
+
+	struct rlimit old_limit;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+	struct rlimit small = old_limit;
+	small.rlim_cur = 2048;
+	auto old_handler = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	testing::internal::CaptureStderr();
+	const bool saved = Configuration_SaveFile(Cfg().c_str());
+	testing::internal::GetCapturedStderr();
+	setrlimit(RLIMIT_FSIZE, &old_limit);
+	signal(SIGXFSZ, old_handler);
+	EXPECT_FALSE(saved);
+	EXPECT_EQ(ReadText(Cfg()), original);
+	EXPECT_EQ(FolderEntries(host_->work_), std::vector<std::string>{"dovrin.cfg"});
+
+	EXPECT_TRUE(Configuration_SaveFile(Cfg().c_str()));
+	EXPECT_NE(ReadText(Cfg()).find("sTraceFileName = /new/trace.txt\n"), std::string::npos);
 }
 
 TEST_F(ConfigurationTest, NullNamesTheUserFile)

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -285,15 +286,20 @@ TEST(File, MakeAbsoluteName)
 		EXPECT_EQ(std::string(buf), c.out.substr(0, FILE_PATH_MAX - 1)) << c.in;
 	}
 
-	// A result longer than a path buffer is cut to it.
+	// A result longer than a path buffer is refused, not cut: the name is
+	// kept as given (it still names the same file).
 	char buf[FILE_PATH_MAX + 8];
 	memset(buf, '#', sizeof(buf));
 	std::string deep;
-	while (deep.size() < FILE_PATH_MAX - 20)
+	while (deep.size() < FILE_PATH_MAX - 10)
 		deep += "/abcdefgh";
+	ASSERT_GE(cwd.size() + deep.size(), FILE_PATH_MAX);
 	strcpy(buf, deep.c_str() + 1); // relative: the current folder is put in front
+	testing::internal::CaptureStderr();
 	File_MakeAbsoluteName(buf);
-	EXPECT_EQ(std::string(buf), (cwd + deep).substr(0, FILE_PATH_MAX - 1));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(std::string(buf), deep.substr(1));
+	EXPECT_NE(err.find("is longer than 259 characters, the name is kept as it is"), std::string::npos) << err;
 	EXPECT_EQ(buf[FILE_PATH_MAX], '#');
 
 	const char *streams[] = {"stdin", "stdout", "stderr", ""};
@@ -390,7 +396,7 @@ TEST(File, ExistenceAndSize)
 	};
 	const Case cases[] = {
 		{dir + "/f", true, false, 123},
-		{dir, false, true, -2},
+		{dir, false, true, -1}, // a folder has no size
 		{dir + "/unreadable", false, false, -2},
 		{dir + "/missing", false, false, -1},
 	};
@@ -558,6 +564,94 @@ TEST(File, GzipUnpackingBeyondTheLimitIsRefused)
 	long size = -1;
 	EXPECT_EQ(File_ReadAll(path.c_str(), &size, nullptr), nullptr);
 	EXPECT_EQ(size, 0);
+}
+
+// Whatever its name, a FIFO or device is refused at once with a message
+// naming it: reading would wait for a writer, or never end.
+TEST(File, OnlyRegularFilesAreRead)
+{
+	const std::string dir = TestData_ScratchDir("file-special");
+	std::vector<std::string> paths = {"/dev/zero"};
+	for (const char *name : {"fifo.img", "fifo.st.gz", "fifo.zip"}) {
+		paths.push_back(dir + "/" + name);
+		ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+	}
+	for (const std::string &path : paths) {
+		SCOPED_TRACE(path);
+		long size = -1;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(File_ReadAll(path.c_str(), &size, nullptr), nullptr);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("File '" + path + "' is not a regular file!"), std::string::npos) << err;
+		EXPECT_EQ(size, 0);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(File_GetSize(path.c_str()), -1);
+		testing::internal::GetCapturedStderr();
+	}
+}
+
+// The caller's maximum is checked before the contents are read (plain file)
+// or while they are unpacked (gzip): one byte more is refused.
+TEST(File, ReadAllRefusesMoreThanTheCallersMaximum)
+{
+	const std::string dir = TestData_ScratchDir("file-max");
+	const Bytes data = Sample(5000);
+	for (const char *name : {"image.img", "image.img.gz"}) {
+		const std::string path = dir + "/" + name;
+		ASSERT_TRUE(File_Save(path.c_str(), data.data(), data.size(), false));
+		for (size_t max : {size_t{5000}, size_t{4999}}) {
+			SCOPED_TRACE(std::string(name) + " at most " + std::to_string(max));
+			long size = -1;
+			testing::internal::CaptureStderr();
+			uint8_t *buf = File_ReadAll(path.c_str(), &size, nullptr, max);
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(buf != nullptr, max == 5000);
+			EXPECT_EQ(size, max == 5000 ? 5000 : 0);
+			EXPECT_EQ(err.find("than 4999 bytes!") != std::string::npos, max == 4999) << err;
+			free(buf);
+		}
+	}
+}
+
+// A save replaces only a regular file: a FIFO, device or folder is refused
+// and stays as it was. A symbolic link stays a link and its target is
+// written, also when the target does not exist yet.
+TEST(File, SaveWritesOnlyRegularFilesAndLinkTargets)
+{
+	namespace fs = std::filesystem;
+	const std::string dir = TestData_ScratchDir("file-save-targets");
+	fs::create_directories(dir + "/sub");
+	const std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const Bytes data = Sample(100);
+	for (const std::string &target : {fifo, dir + "/sub"}) {
+		SCOPED_TRACE(target);
+		EXPECT_FALSE(File_Save(target.c_str(), data.data(), data.size(), false));
+	}
+	EXPECT_TRUE(fs::is_fifo(fifo));
+	EXPECT_TRUE(fs::is_directory(dir + "/sub"));
+	EXPECT_FALSE(File_Save("/dev/null", data.data(), data.size(), false));
+
+	// Absolute and relative links, to an existing and to a missing target,
+	// and a link to a link.
+	WriteFile(dir + "/sub/old.st", Bytes(3, 1));
+	fs::create_symlink(dir + "/sub/old.st", dir + "/to-old");
+	fs::create_symlink("sub/new.st", dir + "/to-new");
+	fs::create_symlink("to-new", dir + "/to-link");
+	fs::create_symlink("fifo", dir + "/to-fifo");
+	const struct {
+		const char *link;
+		const char *target;
+	} links[] = {{"to-old", "sub/old.st"}, {"to-link", "sub/new.st"}, {"to-new", "sub/new.st"}};
+	for (const auto &l : links) {
+		SCOPED_TRACE(l.link);
+		const std::string link = dir + "/" + l.link;
+		ASSERT_TRUE(File_Save(link.c_str(), data.data(), data.size(), false));
+		EXPECT_TRUE(fs::is_symlink(link));
+		EXPECT_EQ(ReadFile(dir + "/" + l.target), data);
+	}
+	EXPECT_FALSE(File_Save((dir + "/to-fifo").c_str(), data.data(), data.size(), false));
+	EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "memorysnapshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/capture.h"
 #include "support/gzfile.h"
@@ -262,6 +263,18 @@ TEST_F(MemorySnapShotTest, FilesThatCannotBeOpenedAreReported)
 	MemorySnapShot_RestoreFile(dir.c_str(), false);
 	EXPECT_EQ(TakeLog(), "File open error: Is a directory\n"
 	                     "Unable to restore memory state from file: " + dir + "\n");
+
+	// A FIFO is neither waited on nor replaced.
+	const std::string fifo = dir + "/fifo.sav";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	MemorySnapShot_RestoreFile(fifo.c_str(), false);
+	EXPECT_EQ(TakeLog(), "File '" + fifo + "' is not a regular file!\nFile open error: Invalid argument\n"
+	                     "Unable to restore memory state from file: " + fifo + "\n");
+	MemorySnapShot_SaveFile(fifo.c_str(), false);
+	EXPECT_EQ(TakeLog(), "Save file open error: Invalid argument\n"
+	                     "Unable to save memory state to file: " + fifo + "\n");
+	EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+	std::filesystem::remove(fifo);
 
 	const std::string nowhere = dir + "/no/such/folder/state.sav";
 	MemorySnapShot_SaveFile(nowhere.c_str(), false);

@@ -2,6 +2,7 @@
 // option value, the free argument and the over-long names that must be
 // refused rather than cut or overflowed.
 #include "options.h"
+#include "video/avirecord.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,37 @@ TEST_F(OptionsTest, NumericOptionsAndTheirRanges)
 		{ "conout 8", { "--conout", "8" }, false, "Invalid console device vector number", nullptr },
 		{ "slowdown 9", { "--slowdown", "9" }, false, "Invalid VBL wait slowdown multiplier", nullptr },
 		{ "slowdown 8", { "--slowdown", "8" }, true, nullptr, [] { EXPECT_EQ(VblSlowdown, 8); } },
+		// Text that is not a whole number is a usage error, never read as 0.
+		{ "memsize abc", { "--memsize", "abc" }, false, "Not a number",
+		  [] { EXPECT_EQ(Config.Memory.nMemorySize, 1); } },
+		{ "memsize 4M", { "--memsize", "4M" }, false, "Not a number", nullptr },
+		{ "cpuclock empty", { "--cpuclock", "" }, false, "Not a number", nullptr },
+		{ "sound loud", { "--sound", "loud" }, false, "Not a number", nullptr },
+		{ "run-vbls ten", { "--run-vbls", "ten" }, false, "Not a number", nullptr },
+		{ "frameskips 0x2", { "--frameskips", "0x2" }, false, "Not a number", nullptr },
 	});
+}
+
+// --png-level takes a whole decimal number 0-9 (an empty text reads as 0).
+TEST_F(OptionsTest, PngLevelIsAWholeNumberFromZeroToNine)
+{
+	const struct {
+		const char *text;
+		bool ok;
+		int level;
+	} cases[] = {
+		{ "0", true, 0 }, { "9", true, 9 }, { "", true, 0 }, { "10", false, 4 },
+		{ "-1", false, 4 }, { "5x", false, 4 }, { " 5", false, 4 }, { "+5", false, 4 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		ASSERT_TRUE(Avi_SetCompressionLevel("4"));
+		ParseResult r = Parse({ "--png-level", c.text });
+		EXPECT_EQ(r.ok, c.ok);
+		EXPECT_EQ(Avi_CompressionLevel(), c.level);
+		EXPECT_EQ(r.err.find("Invalid compression level") != std::string::npos, !c.ok) << r.err;
+	}
+	Avi_SetCompressionLevel("9");
 }
 
 TEST_F(OptionsTest, EnumeratedValues)
@@ -551,10 +582,13 @@ TEST_F(OptionsTest, FreeArgument)
 		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); } },
 		{ "value of the last option", { "--tos", "$S/tos.img" }, true, nullptr,
 		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); } },
-		{ "folder too long", { "$LF" }, false, "File name too long!",
-		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); } },
-		{ "program in a folder too long", { "$LF/game.prg" }, false, "File name too long!",
-		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); } },
+		// Refused, not cut; the parse goes on with the hard drive off.
+		{ "folder too long", { "$LF" }, true, "File name too long!",
+		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); },
+		  [] { Config.HardDisk.bUseHardDiskDirectory = true; } },
+		{ "program in a folder too long", { "$LF/game.prg" }, true, "File name too long!",
+		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); },
+		  [] { Config.HardDisk.bUseHardDiskDirectory = true; } },
 		{ "image name too long", { "$LONG" }, false, "File name too long!", nullptr },
 	});
 }
@@ -609,6 +643,12 @@ TEST_F(OptionsTest, SaveConfigWritesTheFileAndExitsWithZero)
 	std::ifstream in(path);
 	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	EXPECT_NE(text.find("nMemorySize = 4"), std::string::npos) << text;
+}
+
+TEST_F(OptionsTest, SaveConfigThatFailsExitsWithTheFailureValue)
+{
+	snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s", (Scratch + "/no/such/folder/saved.cfg").c_str());
+	EXPECT_EXIT(ParseAndSave(), testing::ExitedWithCode(1), "Error while updating section");
 }
 
 // ---------------------------------------------------------------------------

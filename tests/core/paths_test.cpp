@@ -88,13 +88,19 @@ TEST_F(PathsTest, HomeAndUserFolder)
 		{ scratch + "/gone/deeper", scratch + "/gone/deeper", scratch + "/gone/deeper" }, // parents not created
 		{ std::nullopt, cwd, cwd },
 		{ "", cwd, cwd },
-		// Cut at 259 characters; home + "/.dovrin" does not fit, so home is used.
-		{ long_home, long_home.substr(0, FILE_PATH_MAX - 1), long_home.substr(0, FILE_PATH_MAX - 1) },
+		// Too long for a path buffer: refused, not cut (a cut name is another folder).
+		{ long_home, cwd, cwd },
+		// Fits, but home + "/.dovrin" does not, so home itself is used.
+		{ "/" + std::string(FILE_PATH_MAX - 2, 'h'), "/" + std::string(FILE_PATH_MAX - 2, 'h'),
+		  "/" + std::string(FILE_PATH_MAX - 2, 'h') },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.home ? *c.home : "(HOME unset)");
 		set_env("HOME", c.home);
+		testing::internal::CaptureStderr();
 		Paths_Init("dovrin");
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err.find("HOME is longer than 259 characters") != std::string::npos, c.home == long_home) << err;
 		EXPECT_EQ(Paths_GetWorkingDir(), cwd);
 		EXPECT_EQ(Paths_GetUserHome(), c.expected_home);
 		EXPECT_EQ(Paths_GetUserConfigDir(), c.expected_user_dir);

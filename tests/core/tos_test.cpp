@@ -4,6 +4,8 @@
 #include "tos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -204,13 +206,24 @@ TEST_F(Tos, UnreadableFilesFailWithTheFatalAlert)
 	const std::string missing = scratch + "/missing.img";
 	const std::string empty = scratch + "/empty.img";
 	fclose(fopen(empty.c_str(), "wb"));
-	for (const std::string &path : {missing, empty}) {
+	// A FIFO would block the read; a 600 MB file is refused by its size
+	// before anything is read (sparse: it takes no room).
+	const std::string fifo = scratch + "/fifo.img";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::string huge = scratch + "/huge.img";
+	fclose(fopen(huge.c_str(), "wb"));
+	ASSERT_EQ(truncate(huge.c_str(), 600l << 20), 0);
+	for (const std::string &path : {missing, empty, fifo, huge}) {
 		SCOPED_TRACE(path);
+		testing::internal::CaptureStderr();
 		snprintf(Config.Rom.szTosImageFileName, FILE_PATH_MAX, "%s", path.c_str());
 		EXPECT_EQ(TOS_LoadImage(), -1);
 		EXPECT_FALSE(TosImageLoaded);
 		EXPECT_NE(TakeLog().find("Can not load TOS file:\n'" + path + "'\n"), std::string::npos);
+		testing::internal::GetCapturedStderr();
 	}
+	unlink(fifo.c_str());
+	unlink(huge.c_str());
 }
 
 TEST_F(Tos, MachineAndCpuFollowTheImage)

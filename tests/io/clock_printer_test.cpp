@@ -17,6 +17,7 @@
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/scratchhost.h"
+#include "support/testdata.h"
 #include "tos.h"
 #include "host/hosttime.h"
 #include "io/nvram.h"
@@ -196,9 +197,11 @@ TEST_F(Nvram, RegistersIndexClockAndControl)
 
 TEST_F(Nvram, TooLongUserFolderKeepsTheNvramInMemory)
 {
-	// A user folder whose path leaves no room for the file name: nothing is
-	// written anywhere, in particular not into the working folder.
-	ScratchHost deep("deep", std::string(250, 'h'));
+	// A user folder whose path fits but leaves no room for the file name:
+	// nothing is written anywhere, in particular not into the working folder.
+	const size_t root = TestData_ScratchDir("deep").size();
+	ScratchHost deep("deep", std::string(252 - root - 1, 'h'));
+	ASSERT_EQ(strlen(getenv("HOME")), 252u);
 	FileCapture log(LogFile);
 	NVRAM_Load();
 	EXPECT_STREQ(NvramPath, "");
