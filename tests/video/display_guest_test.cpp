@@ -47,7 +47,9 @@ TEST_F(DisplayGuestTest, TheGuestScreenShowsInTheHostSurface)
 	EXPECT_GT(HostHeadless.presents, 0);
 }
 
-TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi)
+// Runs `dovrin` on the display ROM for five frames with an AVI recording
+// under the given SDL video driver; checks the file and its last frame.
+void RunDovrinAndCheckItsRecording(const char *video_driver)
 {
 	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
 	const std::string dir = mkdtemp(tmpl);
@@ -56,16 +58,15 @@ TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi)
 	ASSERT_FALSE(code.empty());
 	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
 	ASSERT_TRUE(Guest_WriteFile(dir + "/rom.img", image));
-	const std::string avi = dir + "/run.avi";
-	const std::string command = "cd " + dir + " && HOME=" + dir +
-		" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
+		" SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
 		" --fast-forward on --run-vbls 5 --avirecord --avi-file run.avi > out.txt 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-	const std::vector<uint8_t> bytes = ReadWholeFile(avi);
+	const std::vector<uint8_t> bytes = ReadWholeFile(dir + "/run.avi");
 	ASSERT_GT(bytes.size(), 404u);
 	ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-	// The last video chunk: the frame after the ROM drew its picture.
+	// The last video chunk: a frame after the ROM drew its picture.
 	const uint8_t *last = nullptr;
 	uint32_t last_size = 0;
 	int frames = 0;
@@ -93,6 +94,17 @@ TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi)
 	EXPECT_EQ(at(LEFT + 639, TOP + 399), BLUE);
 	EXPECT_EQ(at(LEFT + 4, TOP), BLACK);
 	fs::remove_all(dir);
+}
+
+TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi) { RunDovrinAndCheckItsRecording("dummy"); }
+
+// The same run with its OpenGL window on the virtual X display (see
+// window_test.cpp).
+TEST(DisplayWindow, DovrinRunsInItsWindowAndRecordsThePicture)
+{
+	if (!getenv("DOVRIN_WINDOW_TEST"))
+		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	RunDovrinAndCheckItsRecording("x11");
 }
 
 } // namespace
