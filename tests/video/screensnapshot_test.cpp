@@ -119,6 +119,21 @@ TEST_F(ScreenSnapShotTest, NeverReplacesAFile)
 	EXPECT_TRUE(Png_ReadFile(dir + "/grab10002.png").ok);
 }
 
+// A working folder whose name leaves no room for the file name: no file
+// under a cut-short name.
+TEST_F(ScreenSnapShotTest, TooLongANameWritesNothing)
+{
+	ASSERT_TRUE(Screen_OpenWindow(32, 16, 32, true));
+	// 252 characters: the folder's own name fits, the file's does not.
+	const std::string deep = dir + "/" + std::string(252 - dir.size() - 1, 'd');
+	fs::create_directories(deep);
+	fs::current_path(deep);
+	Paths_Init("dovrin");
+	ScreenSnapShot_SaveScreen();
+	for (const auto &entry : fs::recursive_directory_iterator(dir))
+		EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
 TEST_F(ScreenSnapShotTest, WritePngCropsEveryEdgeAndCountsItsBytes)
 {
 	ASSERT_TRUE(Screen_OpenWindow(40, 30, 32, true));
