@@ -3,7 +3,7 @@
 # those that are missing. Runs apt-get through sudo when not root.
 set -e
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libsdl1.2-compat-dev libgl-dev zlib1g-dev libpng-dev libreadline-dev
+  libsdl1.2-compat-dev libgl-dev libgl1-mesa-dri zlib1g-dev libpng-dev libreadline-dev
   libminizip-dev libgtest-dev googletest
   binutils-m68k-linux-gnu xvfb mtools dosfstools gzip zip"
 

@@ -62,6 +62,12 @@ bool RealOpenWindow(HostWindowKind kind, int x, int y, int w, int h, int surface
 	} else if (kind == HostWindowKind::FullScreen) {
 		flags |= SDL_FULLSCREEN;
 	}
+	// The old texture goes with the old window (whose context may not
+	// survive the new video mode).
+	if (texture != 0) {
+		glDeleteTextures(1, &texture);
+		texture = 0;
+	}
 	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 	if (!SDL_SetVideoMode(w, h, 0, flags))
 		return false;
@@ -75,8 +81,6 @@ bool RealOpenWindow(HostWindowKind kind, int x, int y, int w, int h, int surface
 
 	// The texture holds the whole surface: TT and extended-VDI surfaces are
 	// larger than an ST's, so it is sized to the surface, within the GL limit.
-	if (texture != 0)
-		glDeleteTextures(1, &texture);
 	GLint max_size = 0;
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
 	texture_w = NextPowerOfTwo(surface_w);

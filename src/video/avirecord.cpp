@@ -34,6 +34,7 @@ struct AviRecord {
 	int Width, Height;
 	int BitCount;
 	FILE *File;
+	char FileName[FILENAME_MAX];
 	uint32_t VideoFrames, AudioSamples;
 	uint32_t Chunks;        // chunks in the movi list
 	long MoviPosition, MoviEnd;
@@ -164,19 +165,34 @@ bool ChunkFits(uint32_t data)
 	return after <= RIFF_FILE_LIMIT;
 }
 
-// A chunk that cannot be written whole ends the recording: the partial
-// chunk is cut off and the file completed with the chunks before it.
+// A chunk that cannot be written whole ends the recording: the file is
+// opened again (dropping what the stream still buffered), the partial chunk
+// is cut off and the file completed with the chunks before it.
 bool ChunkFailed(long chunk_start, const char *function, const char *message)
 {
 	if (function)
 		perror(function);
 	Log_AlertDlg(LOG_ERROR, "%s", message);
-	fflush(Avi.File);
-	if (chunk_start >= 0 && ftruncate(fileno(Avi.File), chunk_start) == 0)
-		fseek(Avi.File, chunk_start, SEEK_SET);
+	fclose(Avi.File);
+	Avi.File = fopen(Avi.FileName, "rb+");
+	if (!Avi.File || chunk_start < 0 || ftruncate(fileno(Avi.File), chunk_start) != 0 ||
+	    fseek(Avi.File, 0, SEEK_END) != 0) {
+		perror("AviStopRecording");
+		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
+		if (Avi.File)
+			fclose(Avi.File);
+		Avi.File = nullptr;
+		Recording = false;
+		Main_SetWindowTitle(nullptr);
+		return false;
+	}
 	AviStopRecording();
 	return false;
 }
+
+// The chunk reached the file: the stream is flushed so that a full disk
+// shows at the chunk that met it.
+bool ChunkWritten() { return fflush(Avi.File) == 0; }
 
 bool FullBeforeChunk(uint32_t data)
 {
@@ -296,6 +312,10 @@ bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t f
 	Avi.Width = Avi.Surface->w - Avi.CropLeft - Avi.CropRight;
 	Avi.Height = Avi.Surface->h - Avi.CropTop - Avi.CropBottom;
 
+	if (!fileName || snprintf(Avi.FileName, sizeof(Avi.FileName), "%s", fileName) >= static_cast<int>(sizeof(Avi.FileName))) {
+		errno = ENAMETOOLONG;
+		return StartFailed("AVI recording : failed to open file");
+	}
 	Avi.File = fopen(fileName, "wb+");
 	if (!Avi.File)
 		return StartFailed("AVI recording : failed to open file");
@@ -353,6 +373,8 @@ bool Avi_RecordVideoStream_BMP()
 		}
 	}
 	free(row);
+	if (!ChunkWritten())
+		return ChunkFailed(start, "Avi_RecordVideoStream_BMP", "AVI recording : failed to write bmp video frame");
 	Avi.Chunks++;
 	return true;
 }
@@ -382,7 +404,7 @@ bool Avi_RecordVideoStream_PNG()
 			length++;
 		}
 		if (fseek(Avi.File, start + 4, SEEK_SET) != 0 || !Write32(static_cast<uint32_t>(length)) ||
-		    fseek(Avi.File, 0, SEEK_END) != 0)
+		    fseek(Avi.File, 0, SEEK_END) != 0 || !ChunkWritten())
 			return ChunkFailed(start, "Avi_RecordVideoStream_PNG", message);
 		Avi.Chunks++;
 	} else {
@@ -413,6 +435,8 @@ bool Avi_RecordAudioStream_PCM(const int16_t ring[][2], int first, int count)
 		if (!Write(b, 4))
 			return ChunkFailed(start, "Avi_RecordAudioStream_PCM", "AVI recording : failed to write pcm frame");
 	}
+	if (!ChunkWritten())
+		return ChunkFailed(start, "Avi_RecordAudioStream_PCM", "AVI recording : failed to write pcm frame");
 	Avi.Chunks++;
 	Avi.AudioSamples += static_cast<uint32_t>(count);
 	return true;

@@ -2,6 +2,8 @@
 #include "video/screenconvert.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -46,16 +48,29 @@ uint32_t MapColour(uint8_t r, uint8_t g, uint8_t b)
 	return r | g << 8 | b << 16 | 0xFF000000u; // the host surface's layout
 }
 
-// Colour index of pixel i (0 = leftmost) of a group of plane words.
-inline int PixelIndex(const uint8_t *planes, int bits, int i)
+// Each bit of a plane byte spread into its own byte lane, the leftmost
+// pixel (bit 7) in the lowest byte: eight pixels of one plane at once.
+constexpr std::array<uint64_t, 256> BuildSpread()
 {
-	const int bit = 15 - i;
-	int index = 0;
+	std::array<uint64_t, 256> t{};
+	for (uint32_t b = 0; b < 256; b++)
+		for (int k = 0; k < 8; k++)
+			t[b] |= static_cast<uint64_t>((b >> (7 - k)) & 1) << (8 * k);
+	return t;
+}
+constexpr std::array<uint64_t, 256> SPREAD = BuildSpread();
+static_assert(std::endian::native == std::endian::little, "the byte lanes are read in memory order");
+
+// The 16 colour indices of a group of plane words (0 = leftmost pixel).
+inline void GroupIndices(const uint8_t *planes, int bits, uint8_t out[16])
+{
+	uint64_t left = 0, right = 0;
 	for (int p = 0; p < bits; p++) {
-		const unsigned word = planes[2 * p] << 8 | planes[2 * p + 1];
-		index |= ((word >> bit) & 1) << p;
+		left |= SPREAD[planes[2 * p]] << p;
+		right |= SPREAD[planes[2 * p + 1]] << p;
 	}
-	return index;
+	memcpy(out, &left, 8);
+	memcpy(out + 8, &right, 8);
 }
 
 // One true-colour word RRRRRGGGGGGBBBBB as a host pixel, the components
@@ -124,8 +139,10 @@ void ScreenConvert_SetSampleHold(bool on) { sample_hold_requested = on; }
 
 void ScreenConvert_PlanesToPixels32(const uint8_t *planes, int bitsPerPixel, uint32_t out[16])
 {
+	uint8_t indices[16];
+	GroupIndices(planes, bitsPerPixel, indices);
 	for (int i = 0; i < 16; i++) {
-		const int index = PixelIndex(planes, bitsPerPixel, i);
+		const int index = indices[i];
 		if (!sample_hold) {
 			out[i] = HostPalette.pixels[index];
 		} else {

@@ -143,8 +143,12 @@ void ScreenSnapShot_SaveScreen()
 	int number = ScreenSnapShot_NextNumber(dir);
 	char png_name[NAME_BYTES], bmp_name[NAME_BYTES];
 	for (;; number++) {
-		snprintf(png_name, sizeof(png_name), "%s/grab%4.4d.png", dir, number);
-		snprintf(bmp_name, sizeof(bmp_name), "%s/grab%4.4d.bmp", dir, number);
+		// A name cut short by the buffer would name another file.
+		if (snprintf(png_name, sizeof(png_name), "%s/grab%4.4d.png", dir, number) >= NAME_BYTES ||
+		    snprintf(bmp_name, sizeof(bmp_name), "%s/grab%4.4d.bmp", dir, number) >= NAME_BYTES) {
+			fputs("Screen dump failed!\n", stderr);
+			return;
+		}
 		if (!Exists(png_name) && !Exists(bmp_name))
 			break;
 	}

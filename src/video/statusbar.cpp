@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "configuration.h"
@@ -249,66 +250,60 @@ void Statusbar_EnableHDLed(DriveLedState state)
 
 void Statusbar_UpdateInfo()
 {
-	char *out = MachineText.Text;
-	const size_t size = sizeof(MachineText.Text);
-	size_t n = 0;
-	auto add = [&](const char *format, auto... args) {
-		if (n < size) {
-			const int written = snprintf(out + n, size - n, format, args...);
-			if (written > 0)
-				n += static_cast<size_t>(written);
-		}
-	};
+	std::string text;
 	const ConfigSystem &sys = Config.System;
-	add("%dMHz", sys.nCpuFreq);
+	text += std::to_string(sys.nCpuFreq) + "MHz";
 	if (sys.nCpuLevel > 0)
-		add("/0%d0", sys.nCpuLevel == 5 ? 6 : sys.nCpuLevel);
+		text += "/0" + std::to_string(sys.nCpuLevel == 5 ? 6 : sys.nCpuLevel) + "0";
 	switch (sys.n_FPUType) {
-	case FPU_68881: add("/68881"); break;
-	case FPU_68882: add("/68882"); break;
-	case FPU_CPU: add("/040"); break;
-	default: add("/-"); break;
+	case FPU_68881: text += "/68881"; break;
+	case FPU_68882: text += "/68882"; break;
+	case FPU_CPU: text += "/040"; break;
+	default: text += "/-"; break;
 	}
 	if (sys.bMMU)
-		add("/MMU");
+		text += "/MMU";
 	const int mem = Config.Memory.nMemorySize;
-	if (mem == 0)
-		add(" 0.5");
-	else
-		add(" %d", mem);
+	text += mem == 0 ? std::string(" 0.5") : " " + std::to_string(mem);
 	// TT-RAM shows only on a machine that has it (the TT and the Falcon).
 	if ((sys.nModelType == MACHINE_TT || sys.nModelType == MACHINE_FALCON) && Config.Memory.nTTRamSize != 0)
-		add("/%i", Config.Memory.nTTRamSize);
-	add("MB ");
+		text += "/" + std::to_string(Config.Memory.nTTRamSize);
+	text += "MB ";
 	switch (sys.nModelType) {
-	case MACHINE_ST: add("ST(%s)", StTimingName()); break;
-	case MACHINE_MEGA_ST: add("MegaST"); break;
-	case MACHINE_STE: add("STE"); break;
-	case MACHINE_MEGA_STE: add("MegaSTE"); break;
-	case MACHINE_TT: add("TT"); break;
-	case MACHINE_FALCON: add("Falcon"); break;
-	default: add("???"); break;
+	case MACHINE_ST: text += std::string("ST(") + StTimingName() + ")"; break;
+	case MACHINE_MEGA_ST: text += "MegaST"; break;
+	case MACHINE_STE: text += "STE"; break;
+	case MACHINE_MEGA_STE: text += "MegaSTE"; break;
+	case MACHINE_TT: text += "TT"; break;
+	case MACHINE_FALCON: text += "Falcon"; break;
+	default: text += "???"; break;
 	}
-	if (TosImageIsEmuTos)
-		add(", EmuTOS");
-	else
-		add(", TOS v%x.%02x", (TosImageVersion >> 8) & 0xF, TosImageVersion & 0xFF);
+	if (TosImageIsEmuTos) {
+		text += ", EmuTOS";
+	} else {
+		// d.dd from the version's three low nibbles
+		const char digits[] = {static_cast<char>('0' + ((TosImageVersion >> 8) & 0xF)), '.',
+				       static_cast<char>('0' + ((TosImageVersion >> 4) & 0xF)),
+				       static_cast<char>('0' + (TosImageVersion & 0xF)), '\0'};
+		text += std::string(", TOS v") + digits;
+	}
 	static constexpr const char *monitors[] = {"MONO", "RGB", "VGA", "TV"};
 	const int monitor = Config.Screen.nMonitorType;
 	// VdiMode of the video joins here; until then the configured VDI mode.
 	if (Config.Screen.bUseExtVdiResolutions)
-		add(", VDI");
+		text += ", VDI";
 	else
-		add(", %s", monitor >= 0 && monitor <= 3 ? monitors[monitor] : "?");
-	add(", ");
+		text += std::string(", ") + (monitor >= 0 && monitor <= 3 ? monitors[monitor] : "?");
+	text += ", ";
 	for (const JoystickPortConfig &port : Config.Joysticks) {
 		if (port.nJoystickMode == JOYSTICK_DISABLED)
-			add("-");
+			text += "-";
 		else if (port.nJoystickMode == JOYSTICK_REALSTICK)
-			add("J");
+			text += "J";
 		else if (port.nJoystickMode == JOYSTICK_KEYBOARD)
-			add("K");
+			text += "K";
 	}
+	snprintf(MachineText.Text, sizeof(MachineText.Text), "%s", text.c_str());
 	MachineText.Shown = false;
 }
 

@@ -86,6 +86,26 @@ TEST_F(ScreenConvertTest, SampleAndHoldRepeatsTheLastColourOfTheLine)
 	}
 }
 
+TEST_F(ScreenConvertTest, EveryPlaneCountReachesItsPaletteEntries)
+{
+	for (int bits : {1, 2, 4, 8}) {
+		SCOPED_TRACE(bits);
+		Area(32, 1);
+		for (int i = 0; i < 256; i++)
+			ScreenConvert_SetPaletteEntry(static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+						      static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x55));
+		PlanarFrame f(bits, 32, 1);
+		auto index = [&](int x) { return x == 31 ? (1 << bits) - 1 : (x * 37 + 5) % (1 << bits); };
+		for (int x = 0; x < 32; x++)
+			f.Set(x, 0, index(x));
+		Convert(f);
+		for (int x = 0; x < 32; x++) {
+			const int i = index(x);
+			EXPECT_EQ(At(x, 0), (Rgb{i, 255 - i, i ^ 0x55})) << "pixel " << x;
+		}
+	}
+}
+
 TEST_F(ScreenConvertTest, TrueColourWidensComponents)
 {
 	Area(4, 1);

@@ -285,6 +285,32 @@ TEST_F(StatusbarTest, CornerLightWithoutABar)
 	EXPECT_EQ(Statusbar_Update(S(), false), nullptr);
 }
 
+// After a larger layout the corner light's saved background has the new
+// light's size: the whole picture under it comes back.
+TEST_F(StatusbarTest, CornerLightBackgroundFollowsTheLayout)
+{
+	Config.Screen.bShowStatusbar = false;
+	StartScreen();
+	Statusbar_SetFloppyLed(0, LED_STATE_ON);
+	Statusbar_SaveOverlay(S());
+	Statusbar_Update(S(), false);
+	ASSERT_TRUE(Screen_OpenWindow(1280, 800, 32, true));
+	Statusbar_SetHeight(1280, 800);
+	Statusbar_Init(S());
+	const SDL_Rect corner = {1280 - 40, 8, 32, 16};
+	for (int y = 0; y < 800; y++)
+		for (int x = 1200; x < 1280; x++)
+			Display_SetPixel(S(), x, y, {x & 0xFF, y & 0xFF, 7});
+	Statusbar_SetFloppyLed(0, LED_STATE_ON); // a new layout starts with the lights off
+	Statusbar_SaveOverlay(S());
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(corner.x + 1, corner.y + 1), LED_ON);
+	Statusbar_RestoreOverlay(S());
+	for (int y = corner.y; y < corner.y + corner.h; y++)
+		for (int x = corner.x; x < corner.x + corner.w; x++)
+			ASSERT_EQ(At(x, y), (Rgb{x & 0xFF, y & 0xFF, 7})) << x << "," << y;
+}
+
 TEST(TextFont, EveryPrintableCharacterHasItsOwnGlyph)
 {
 	for (TextFontSize size : {TextFontSize::Small, TextFontSize::Big}) {

@@ -328,3 +328,48 @@ TEST_F(StConvTest, Spectrum512ReplayChangesColoursInsideTheLine)
 }
 
 } // namespace
+
+namespace {
+
+// With overscan the borders the video copied are converted too: the whole
+// 276-line copy fills the 832 x 552 picture.
+TEST_F(StConvTest, OverscanConvertsTheBorders)
+{
+	Config.Screen.nMaxWidth = 832;
+	Config.Screen.nMaxHeight = 588;
+	StartScreen();
+	ASSERT_TRUE(Config.Screen.bAllowOverscan);
+	ASSERT_EQ(LeftBorderPixels, 48);
+	const uint16_t palette[16] = {0x000, 0x700};
+	memcpy(LinePaletteTable[0], palette, sizeof(palette));
+	LineFlagWords[0] = 0xFFFF;
+	memset(FrameCopy.CurrentCopy, 0, FRAME_COPY_BYTES);
+	// First pixel of the top border line, last pixel of the right border of
+	// the last bottom border line.
+	PutWord(FrameCopy.CurrentCopy + LineByteOffsets[0], 0x8000);
+	PutWord(FrameCopy.CurrentCopy + LineByteOffsets[275] + 208 - 8, 0x0001);
+	EXPECT_TRUE(Screen_DrawStFrame(false));
+	EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), RED);
+	EXPECT_EQ(Display_Pixel(HostScreen.Surface, 831, 551), RED);
+	EXPECT_EQ(Display_Pixel(HostScreen.Surface, 829, 551), BLACK);
+}
+
+// The medium lines of a Spectrum 512 frame change colour after pixels 4
+// and 12 of each 16-pixel group.
+TEST_F(StConvTest, Spectrum512MediumLines)
+{
+	Start(832, 588);
+	for (uint32_t &flags : LineFlagWords)
+		flags |= 1u << 16;
+	replay = {};
+	Screen_SetSpec512Replay(&FAKE_REPLAY);
+	SetMediumGroup(29, 0, 0xFFFF, 0x0000);
+	EXPECT_TRUE(Screen_DrawStFrame(false));
+	ASSERT_EQ(ScreenStRes, 1);
+	EXPECT_EQ(replay.lines, 200);
+	for (int p = 0; p < 16; p++)
+		EXPECT_EQ(At(p, 0), p <= 4 ? RED : p <= 12 ? GREEN : BLUE) << "pixel " << p;
+	EXPECT_EQ(At(0, 1), RED);
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// AVI recording: files parsed back by a small RIFF reader (header fields,
+// frame and audio chunks, the index), PNG frames decoded, the title timer
+// and a recording that meets a full disk.
+#include "video/avirecord.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/display.h"
+#include "support/pngread.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+struct Chunk {
+	std::string id;
+	size_t pos;  // of the chunk header
+	uint32_t size;
+};
+
+// The file's RIFF structure: the movi chunks and the idx1 entries.
+struct AviFile {
+	std::vector<uint8_t> bytes;
+	bool valid = false;
+	size_t movi_pos = 0; // of the movi list's "LIST"
+	std::vector<Chunk> chunks;
+	struct Entry {
+		std::string id;
+		uint32_t flags, offset, size;
+	};
+	std::vector<Entry> index;
+	uint32_t At32(size_t off) const { return Le32(bytes.data() + off); }
+	std::string Id(size_t off) const { return std::string(reinterpret_cast<const char *>(bytes.data() + off), 4); }
+
+	explicit AviFile(const std::string &path) : bytes(ReadWholeFile(path))
+	{
+		if (bytes.size() < 12 || Id(0) != "RIFF" || Id(8) != "AVI " || At32(4) != bytes.size() - 8)
+			return;
+		size_t pos = 12;
+		while (pos + 8 <= bytes.size()) {
+			const std::string id = Id(pos);
+			const uint32_t size = At32(pos + 4);
+			if (pos + 8 + size > bytes.size())
+				return;
+			if (id == "LIST" && Id(pos + 8) == "movi") {
+				movi_pos = pos;
+				for (size_t c = pos + 12; c < pos + 8 + size;) {
+					const uint32_t csize = At32(c + 4);
+					chunks.push_back({Id(c), c, csize});
+					c += 8 + csize + (csize & 1);
+				}
+			} else if (id == "idx1") {
+				for (size_t e = pos + 8; e + 16 <= pos + 8 + size; e += 16)
+					index.push_back({Id(e), At32(e + 4), At32(e + 8), At32(e + 12)});
+			}
+			pos += 8 + size + (size & 1);
+		}
+		valid = pos == bytes.size() && movi_pos != 0;
+	}
+	// The index names every chunk in file order, offsets from "movi".
+	bool IndexMatchesChunks() const
+	{
+		if (index.size() != chunks.size())
+			return false;
+		for (size_t i = 0; i < chunks.size(); i++)
+			if (index[i].id != chunks[i].id || index[i].flags != 0x10 ||
+			    index[i].offset != chunks[i].pos - movi_pos - 8 || index[i].size != chunks[i].size)
+				return false;
+		return true;
+	}
+	int Count(const char *id) const
+	{
+		int n = 0;
+		for (const Chunk &c : chunks)
+			n += c.id == id;
+		return n;
+	}
+};
+
+class AviRecordTest : public DisplayTest {
+protected:
+	void SetUp() override
+	{
+		DisplayTest::SetUp();
+		char tmpl[] = "/tmp/dovrin-avi-test-XXXXXX";
+		close(mkstemp(tmpl));
+		path = tmpl;
+		for (int i = 0; i < AVI_SOUND_RING_FRAMES; i++) {
+			ring[i][0] = static_cast<int16_t>(i);
+			ring[i][1] = static_cast<int16_t>(-i);
+		}
+	}
+	void TearDown() override
+	{
+		DisplayTest::TearDown();
+		unlink(path.c_str());
+	}
+	std::string path;
+	int16_t ring[AVI_SOUND_RING_FRAMES][2];
+};
+
+TEST_F(AviRecordTest, BmpRecordingHeaderChunksAndIndex)
+{
+	ASSERT_TRUE(Screen_OpenWindow(640, 400, 32, true));
+	SDL_Surface *s = HostScreen.Surface;
+	Display_SetPixel(s, 0, 399, {10, 20, 30});
+	Display_SetPixel(s, 639, 0, {40, 50, 60});
+	ASSERT_TRUE(AviStartRecording(path.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	EXPECT_FALSE(AviStartRecording(path.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	EXPECT_TRUE(Avi_IsRecording());
+	EXPECT_TRUE(Avi_RecordVideoStream_PNG());
+	EXPECT_TRUE(Avi_RecordAudioStream_PCM(ring, 16380, 882)); // wraps round the ring
+	EXPECT_TRUE(Avi_RecordVideoStream_PNG());
+	EXPECT_TRUE(Avi_RecordAudioStream_PCM(ring, 100, 882));
+	EXPECT_TRUE(Avi_RecordVideoStream_PNG());
+	EXPECT_TRUE(AviStopRecording());
+	EXPECT_FALSE(Avi_IsRecording());
+
+	const AviFile avi(path);
+	ASSERT_TRUE(avi.valid);
+	struct Field {
+		size_t offset;
+		uint32_t value;
+	};
+	const Field fields[] = {
+		{16, 294},      {28, 56},       {32, 20000},    {36, 38576400}, {44, 0x910},   {48, 3},
+		{56, 2},        {60, 768000},   {64, 640},      {68, 400},      {92, 116},     {112, 0},
+		{128, 1 << 16}, {132, 50 << 16}, {140, 3},      {144, 768000},  {176, 640},    {180, 400},
+		{188, 0},       {192, 768000},  {216, 94},      {256, 44100},   {264, 1764},   {268, 3528},
+		{276, 4},       {300, 44100},   {304, 176400},
+	};
+	for (const Field &f : fields)
+		EXPECT_EQ(avi.At32(f.offset), f.value) << "offset " << f.offset;
+	EXPECT_EQ(avi.Id(108), "vids");
+	EXPECT_EQ(avi.Id(232), "auds");
+	EXPECT_EQ(Le16(avi.bytes.data() + 186), 24);
+	EXPECT_EQ(Le16(avi.bytes.data() + 160), 640);
+	EXPECT_EQ(Le16(avi.bytes.data() + 162), 400);
+	EXPECT_EQ(Le16(avi.bytes.data() + 296), 1);
+	EXPECT_EQ(Le16(avi.bytes.data() + 298), 2);
+	EXPECT_EQ(Le16(avi.bytes.data() + 310), 16);
+	EXPECT_EQ(avi.Id(326), "ISFT");
+	EXPECT_EQ(avi.At32(330), 58u);
+	EXPECT_STREQ(reinterpret_cast<const char *>(avi.bytes.data() + 334),
+		     "Dovrin v" DOVRIN_VERSION " - the Atari ST, STE, TT and Falcon emulator");
+	EXPECT_EQ(avi.movi_pos, 392u);
+
+	ASSERT_EQ(avi.chunks.size(), 5u);
+	const char *order[] = {"00db", "01wb", "00db", "01wb", "00db"};
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(avi.chunks[i].id, order[i]);
+	EXPECT_EQ(avi.chunks[0].size, 768000u);
+	EXPECT_EQ(avi.chunks[1].size, 882u * 4);
+	EXPECT_TRUE(avi.IndexMatchesChunks());
+	// Rows bottom-up, pixels blue, green, red.
+	const uint8_t *frame = avi.bytes.data() + avi.chunks[0].pos + 8;
+	EXPECT_EQ(frame[0], 30);
+	EXPECT_EQ(frame[1], 20);
+	EXPECT_EQ(frame[2], 10);
+	const uint8_t *top_right = frame + 399 * 640 * 3 + 639 * 3;
+	EXPECT_EQ(top_right[0], 60);
+	EXPECT_EQ(top_right[2], 40);
+	// Left then right, the ring taken modulo its size.
+	const uint8_t *pcm = avi.bytes.data() + avi.chunks[1].pos + 8;
+	EXPECT_EQ(static_cast<int16_t>(Le16(pcm)), 16380);
+	EXPECT_EQ(static_cast<int16_t>(Le16(pcm + 2)), -16380);
+	EXPECT_EQ(static_cast<int16_t>(Le16(pcm + 16)), 0);
+	EXPECT_EQ(static_cast<int16_t>(Le16(pcm + 20)), 1);
+}
+
+// PNG frames of the picture without the status bar: each chunk one whole
+// PNG image, its size made even with a zero byte.
+TEST_F(AviRecordTest, PngFramesWithCrop)
+{
+	Config.Screen.bAllowOverscan = false;
+	StartScreen();
+	SDL_Surface *s = HostScreen.Surface;
+	ASSERT_EQ(s->h, 436);
+	ASSERT_EQ(Statusbar_GetHeight(), 36);
+	Display_SetPixel(s, 5, 7, {200, 100, 50});
+	Avi_SetCompressionLevel("1");
+	ASSERT_TRUE(AviStartRecording(path.c_str(), true, 50u << 24, 1u << 24, AVI_VCODEC_PNG));
+	for (int i = 0; i < 3; i++) {
+		Display_SetPixel(s, 0, 0, {i, 0, 0});
+		EXPECT_TRUE(Avi_RecordVideoStream_PNG());
+	}
+	EXPECT_TRUE(AviStopRecording());
+	Avi_SetCompressionLevel("9");
+
+	const AviFile avi(path);
+	ASSERT_TRUE(avi.valid);
+	EXPECT_EQ(avi.Id(112), "MPNG");
+	EXPECT_EQ(avi.Id(188), "MPNG");
+	EXPECT_EQ(avi.At32(64), 640u);
+	EXPECT_EQ(avi.At32(68), 400u);
+	EXPECT_EQ(avi.At32(180), 400u);
+	EXPECT_EQ(avi.At32(60), 640u * 400 * 3);
+	ASSERT_EQ(avi.Count("00dc"), 3);
+	EXPECT_TRUE(avi.IndexMatchesChunks());
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(i);
+		const Chunk &c = avi.chunks[i];
+		const uint8_t *data = avi.bytes.data() + c.pos + 8;
+		const PngImage png = Png_Read(data, c.size);
+		ASSERT_TRUE(png.ok);
+		EXPECT_EQ(png.width, 640);
+		EXPECT_EQ(png.height, 400);
+		EXPECT_EQ(png.R(0, 0), i);
+		EXPECT_EQ(png.R(5, 7), 200);
+		EXPECT_EQ(png.B(5, 7), 50);
+		EXPECT_EQ(c.size % 2, 0u);
+		EXPECT_EQ(c.size, png.length + (png.length & 1));
+		if (png.length & 1) {
+			EXPECT_EQ(data[png.length], 0);
+		}
+	}
+}
+
+// The window title shows the recording's time at every full second, with
+// hours past 99 minutes.
+TEST_F(AviRecordTest, TitleTimer)
+{
+	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
+	// One frame per second.
+	ASSERT_TRUE(AviStartRecording(path.c_str(), false, 1u << 24, 1u << 24, AVI_VCODEC_BMP));
+	auto title = [] {
+		char *t = nullptr, *icon = nullptr;
+		SDL_WM_GetCaption(&t, &icon);
+		return std::string(t ? t : "");
+	};
+	EXPECT_EQ(title(), "00:00");
+	struct Step {
+		int frames;
+		const char *title;
+	};
+	const Step steps[] = {{10, "00:10"}, {60, "01:00"}, {5999, "99:59"}, {6000, "1:40:00"}, {7261, "2:01:01"}};
+	int done = 0;
+	for (const Step &s : steps) {
+		for (; done < s.frames; done++)
+			ASSERT_TRUE(Avi_RecordVideoStream_PNG());
+		EXPECT_EQ(title(), s.title);
+	}
+	EXPECT_TRUE(AviStopRecording());
+	EXPECT_NE(title(), "2:01:01");
+	// At 50 frames per second: 500 frames are 10 seconds.
+	ASSERT_TRUE(AviStartRecording(path.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	for (int i = 0; i < 500; i++)
+		ASSERT_TRUE(Avi_RecordVideoStream_PNG());
+	EXPECT_EQ(title(), "00:10");
+}
+
+TEST_F(AviRecordTest, CompressionLevelAndIdleCalls)
+{
+	struct Case {
+		const char *text;
+		bool ok;
+	};
+	const Case cases[] = {{"0", true}, {"9", true}, {"", true}, {"10", false}, {"-1", false}, {"5x", false}};
+	for (const Case &c : cases)
+		EXPECT_EQ(Avi_SetCompressionLevel(c.text), c.ok) << "'" << c.text << "'";
+	Avi_SetCompressionLevel("9");
+	// Nothing recording: stopping succeeds, chunks are refused.
+	EXPECT_TRUE(AviStopRecording());
+	EXPECT_FALSE(Avi_RecordVideoStream_PNG());
+	EXPECT_FALSE(Avi_RecordVideoStream_BMP());
+	EXPECT_FALSE(Avi_RecordAudioStream_PCM(ring, 0, 10));
+	// A file that cannot be made starts nothing.
+	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
+	EXPECT_FALSE(AviStartRecording("/nonexistent-dir/x.avi", false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	EXPECT_FALSE(Avi_IsRecording());
+}
+
+// A chunk that meets a full disk ends the recording, and the file stays a
+// valid AVI of the chunks before it.
+void RecordUntilTheFileLimit(const char *path)
+{
+	signal(SIGXFSZ, SIG_IGN);
+	// Header 392 + movi 12 + two frames of 16 x 16 (776 bytes each), and
+	// part of a third.
+	const rlim_t limit = 404 + 2 * 776 + 300;
+	const rlimit lim = {limit, limit};
+	if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+		_exit(2);
+	if (!AviStartRecording(path, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP))
+		_exit(3);
+	if (!Avi_RecordVideoStream_PNG() || !Avi_RecordVideoStream_PNG())
+		_exit(4);
+	if (Avi_RecordVideoStream_PNG())
+		_exit(5);
+	_exit(Avi_IsRecording() ? 6 : 0);
+}
+
+TEST_F(AviRecordTest, FullDiskStopsWithAValidFile)
+{
+	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
+	GTEST_FLAG_SET(death_test_style, "fast");
+	EXPECT_EXIT(RecordUntilTheFileLimit(path.c_str()), testing::ExitedWithCode(0), "Avi_RecordVideoStream_BMP");
+	const AviFile avi(path);
+	ASSERT_TRUE(avi.valid);
+	EXPECT_EQ(avi.Count("00db"), 2);
+	EXPECT_TRUE(avi.IndexMatchesChunks());
+	EXPECT_EQ(avi.At32(48), 2u);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The machine's picture reaches the host: a test ROM draws a known screen,
+// which shows in the host surface of a headless run and in the AVI file a
+// headless `dovrin --run-vbls N --avirecord` writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "host/hostdisplay.h"
+#include "support/display.h"
+#include "support/guestmachine.h"
+#include "support/pngread.h"
+#include "support/tosimage.h"
+#include "video/resolution.h"
+#include "video/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Rgb RED = {238, 0, 0}, GREEN = {0, 238, 0}, BLUE = {0, 0, 238}, BLACK = {0, 0, 0};
+
+// The default host mode on a 1024 x 768 desktop is 832 x 588: the picture
+// doubled, 48 pixels of side border and 29 border lines above it.
+constexpr int LEFT = 2 * 48, TOP = 2 * 29;
+
+class DisplayGuestTest : public DisplayTest {};
+
+TEST_F(DisplayGuestTest, TheGuestScreenShowsInTheHostSurface)
+{
+	GuestMachine machine;
+	machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
+	StartScreen();
+	ASSERT_TRUE(machine.BootRom("display_rom"));
+	machine.RunVbls(3);
+	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du);
+	SDL_Surface *s = HostScreen.Surface;
+	ASSERT_EQ(s->w, 832);
+	ASSERT_EQ(s->h, 588);
+	EXPECT_EQ(Display_Pixel(s, LEFT, TOP), RED);
+	EXPECT_EQ(Display_Pixel(s, LEFT + 1, TOP + 1), RED);
+	EXPECT_EQ(Display_Pixel(s, LEFT + 2, TOP), GREEN);
+	EXPECT_EQ(Display_Pixel(s, LEFT + 4, TOP), BLACK);
+	EXPECT_EQ(Display_Pixel(s, LEFT + 639, TOP + 399), BLUE);
+	EXPECT_EQ(Display_Pixel(s, LEFT - 1, TOP), BLACK);
+	EXPECT_GT(HostHeadless.presents, 0);
+}
+
+// Runs `dovrin` on the display ROM for five frames with an AVI recording
+// under the given SDL video driver; checks the file and its last frame.
+void RunDovrinAndCheckItsRecording(const char *video_driver)
+{
+	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
+	const std::string dir = mkdtemp(tmpl);
+	std::vector<uint8_t> image = TestTos_SpinningImage();
+	const std::vector<uint8_t> code = Guest_Binary("display_rom");
+	ASSERT_FALSE(code.empty());
+	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
+	ASSERT_TRUE(Guest_WriteFile(dir + "/rom.img", image));
+	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
+		" SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+		" --fast-forward on --frameskips 0 --run-vbls 5 --avirecord --avi-file run.avi > out.txt 2>&1";
+	ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+	const std::vector<uint8_t> bytes = ReadWholeFile(dir + "/run.avi");
+	ASSERT_GT(bytes.size(), 404u);
+	ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+	// The last video chunk: a frame after the ROM drew its picture.
+	const uint8_t *last = nullptr;
+	uint32_t last_size = 0;
+	int frames = 0;
+	for (size_t pos = 404; pos + 8 <= bytes.size();) {
+		const uint8_t *p = bytes.data() + pos;
+		const uint32_t size = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
+		if (std::string(p, p + 4) == "idx1")
+			break;
+		if (std::string(p, p + 4) == "00dc") {
+			last = p + 8;
+			last_size = size;
+			frames++;
+		}
+		pos += 8 + size + (size & 1);
+	}
+	EXPECT_EQ(frames, 5);
+	ASSERT_NE(last, nullptr);
+	const PngImage png = Png_Read(last, last_size);
+	ASSERT_TRUE(png.ok);
+	EXPECT_EQ(png.width, 832);
+	EXPECT_EQ(png.height, 588);
+	auto at = [&](int x, int y) { return Rgb{png.R(x, y), png.G(x, y), png.B(x, y)}; };
+	EXPECT_EQ(at(LEFT, TOP), RED);
+	EXPECT_EQ(at(LEFT + 2, TOP), GREEN);
+	EXPECT_EQ(at(LEFT + 639, TOP + 399), BLUE);
+	EXPECT_EQ(at(LEFT + 4, TOP), BLACK);
+	fs::remove_all(dir);
+}
+
+TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi) { RunDovrinAndCheckItsRecording("dummy"); }
+
+// The same run with its OpenGL window on the virtual X display (see
+// window_test.cpp).
+TEST(DisplayWindow, DovrinRunsInItsWindowAndRecordsThePicture)
+{
+	if (!getenv("DOVRIN_WINDOW_TEST"))
+		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	RunDovrinAndCheckItsRecording("x11");
+}
+
+} // namespace
