@@ -668,6 +668,17 @@ TEST_F(FdcTest, ReadTrackLaysOutGapsIdsAndData)
 	EXPECT_FALSE(FdcState.STR & (FDC_STR_RNF | FDC_STR_LOST_DATA));
 }
 
+TEST_F(FdcTest, ATrackOfMoreSectorsThanFitIsCutAtTheBuffersEnd)
+{
+	InsertPattern(2, 60, 1); // 60 sectors of 614 bytes: more than a track buffer holds
+	ASSERT_EQ(FdcDriveState[0].Density, 4);
+	MotorOnWithIndex(1000);
+	Reg(0, 0xE8);
+	RunUntilDone(3 * REVOLUTION);
+	EXPECT_EQ(FdcTrackBuffer.Size, FDC_TRACK_BUFFER_SIZE);
+	EXPECT_FALSE(FdcState.STR & FDC_STR_BUSY);
+}
+
 TEST_F(FdcTest, ReadTrackOfAMissingSideIsNoise)
 {
 	InsertPattern(80, 9, 1);
