@@ -1,0 +1,79 @@
+// A guest program reads and writes a floppy image through the DMA chip and
+// the WD1772 on its own (tests/guest/floppy_rom.s): the sectors it reads are
+// those mtools wrote, and the sector it writes reaches the image file at
+// eject, where mtools reads it back inside a file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "storage/floppy.h"
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int SPT = 9, SIDES = 2;
+
+TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string path = TestData_ScratchDir("floppy_guest") + "/disk.st";
+	ASSERT_TRUE(DiskFixture_Format(path, 80, SPT, SIDES));
+	Bytes big(16 * 1024);
+	for (size_t i = 0; i < big.size(); i++)
+		big[i] = static_cast<uint8_t>(i * 13 + (i >> 10));
+	ASSERT_TRUE(DiskFixture_CopyIn(path, "BIG.DAT", big));
+	const Bytes disk = DiskFixture_ReadFile(path);
+
+	// Where the guest's write (track 1, side 0, sector 5) falls inside BIG.DAT.
+	const int spc = disk[13], spf = disk[22] | disk[23] << 8, root_entries = disk[17] | disk[18] << 8;
+	const int root = 1 + disk[16] * spf, data = root + root_entries * 32 / 512;
+	int first_cluster = -1;
+	for (int e = 0; e < root_entries; e++)
+		if (memcmp(&disk[static_cast<size_t>(root * 512 + e * 32)], "BIG     DAT", 11) == 0)
+			first_cluster = disk[static_cast<size_t>(root * 512 + e * 32 + 26)];
+	ASSERT_EQ(first_cluster, 2) << "the only file starts at the first cluster";
+	const int written = (1 * SIDES + 0) * SPT + 5 - 1;
+	const long offset_in_file = static_cast<long>(written - data) * 512;
+	ASSERT_GE(offset_in_file, 0);
+	ASSERT_LT(offset_in_file + 512, static_cast<long>(big.size()));
+	(void)spc;
+
+	GuestMachine machine;
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(machine.BootRom("floppy_rom"));
+	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	machine.RunVbls(400);
+
+	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
+	EXPECT_EQ(machine.ReadWord(0x404) & 0x1D, 0x04u) << "restore: track 0, no error";
+	for (uint32_t status : {0x406u, 0x408u, 0x40Cu})
+		EXPECT_EQ(machine.ReadWord(status) & 0x7D, 0x00u) << std::hex << status;
+	EXPECT_EQ(machine.ReadWord(0x40A) & 0x19, 0x00u) << "seek with verify found track 1";
+	EXPECT_EQ(machine.ReadWord(0x410), 1u);
+	EXPECT_EQ(machine.ReadWord(0x40E) & 0x7D, 0x00u) << "write sector";
+	EXPECT_EQ(machine.ReadWord(0x412) & 3, 1u) << "reads: no DMA error, count run down";
+	EXPECT_EQ(machine.ReadWord(0x414) & 3, 3u) << "a one-sector write leaves the count at 1";
+
+	for (int i = 0; i < 1024; i++)
+		ASSERT_EQ(machine.ReadByte(0x10000 + i), disk[static_cast<size_t>(i)]) << i;
+	const size_t track1 = DiskFixture_Offset(1, 0, 1, SPT, SIDES);
+	for (int i = 0; i < 512; i++)
+		ASSERT_EQ(machine.ReadByte(0x10400 + i), disk[track1 + i]) << i;
+
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	Bytes expect = big;
+	for (int i = 0; i < 512; i++)
+		expect[static_cast<size_t>(offset_in_file + i)] = static_cast<uint8_t>(i * 3 + 1);
+	EXPECT_TRUE(DiskFixture_CopyOut(path, "BIG.DAT") == expect);
+	Floppy_ClearDiskFileName(0);
+}
+
+} // namespace
