@@ -589,8 +589,15 @@ void Floppy_MemorySnapShot_Capture(bool save)
 		return;
 	}
 
-	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++)
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		Floppy_EjectDiskFromDrive(drive);
+		if (EmulationDrives[drive].bDiskInserted) {
+			// Its changes could not be written back: the disk stays, and
+			// the restore is given up rather than drop them.
+			MemorySnapShot_MarkFailed();
+			return;
+		}
+	}
 	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		FloppyDriveImage &d = EmulationDrives[drive];
 		ClearDrive(drive);

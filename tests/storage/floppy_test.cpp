@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "file.h"
 #include "log.h"
+#include "memorysnapshot.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/msa.h"
@@ -402,6 +403,41 @@ TEST_F(FloppyTest, ADiskChangeShowsWriteProtectForTheEjectPhase)
 	VblCounter = 400;
 	ASSERT_TRUE(Insert(0, path));
 	EXPECT_EQ(Floppy_TransitionWriteProtect(0), 0) << "an insert phase reads as not protected";
+}
+
+TEST_F(FloppyTest, SnapshotRestoreWritesBackFirstThenBringsBackBothDrives)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const std::string a = Make("a.st", disk), b = Make("b.st", DiskFixture_Pattern(40, 9, 1));
+	ASSERT_TRUE(Insert(0, a));
+	ASSERT_TRUE(Insert(1, b));
+	const Bytes first(512, 0x11), second(512, 0x22);
+	ASSERT_TRUE(Floppy_WriteSectors(0, first.data(), 1, 3, 0, 1, nullptr, nullptr));
+	FdcState.TR = 42;
+	const std::string state = Path("state.sav");
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), true, false));
+	FDC_MemorySnapShot_Capture(true);
+	Floppy_MemorySnapShot_Capture(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	// Changed again after the save: the restore writes this back first.
+	ASSERT_TRUE(Floppy_WriteSectors(0, second.data(), 1, 3, 0, 1, nullptr, nullptr));
+	FdcState.TR = 0;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), false, false));
+	FDC_MemorySnapShot_Capture(false);
+	Floppy_MemorySnapShot_Capture(false);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	const size_t at = DiskFixture_Offset(3, 0, 1, 9, 2);
+	EXPECT_EQ(DiskFixture_ReadFile(a)[at], 0x22);
+	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+	EXPECT_EQ(std::string(EmulationDrives[0].sFileName), a);
+	EXPECT_EQ(EmulationDrives[0].pBuffer[at], 0x11) << "the snapshot's own image";
+	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
+	ASSERT_TRUE(EmulationDrives[1].bDiskInserted);
+	EXPECT_EQ(EmulationDrives[1].nImageBytes, 40 * 9 * 512);
+	EXPECT_EQ(FdcState.TR, 42);
+	EXPECT_TRUE(FdcDriveState[0].DiskInserted);
 }
 
 TEST_F(FloppyTest, BootDriveIsAUnlessAHardDiskIsChosen)
