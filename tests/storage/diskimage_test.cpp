@@ -257,7 +257,7 @@ TEST(DiskImages, MtoolsDisksSurviveEveryWriterAndReader)
 	struct Geometry {
 		int tracks, sectors, sides;
 	};
-	for (const Geometry &g : {Geometry{40, 9, 1}, Geometry{80, 9, 2}, Geometry{82, 10, 2}}) {
+	for (const Geometry &g : {Geometry{80, 9, 1}, Geometry{80, 9, 2}, Geometry{82, 10, 2}}) {
 		SCOPED_TRACE(std::to_string(g.tracks) + "x" + std::to_string(g.sectors) + "x" + std::to_string(g.sides));
 		const Bytes disk = MtoolsDisk(Scratch("fat.img"), g.tracks, g.sectors, g.sides);
 		ASSERT_EQ(disk.size(), static_cast<size_t>(g.tracks * g.sectors * g.sides * 512));
