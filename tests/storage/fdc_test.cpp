@@ -377,6 +377,19 @@ TEST_F(FdcTest, RestoreOnTrackZeroInterruptsAfter728Cycles)
 	EXPECT_EQ(FdcState.STR & (FDC_STR_TRACK0 | FDC_STR_SPINUP), FDC_STR_TRACK0 | FDC_STR_SPINUP);
 }
 
+TEST_F(FdcTest, RestoreGivesUpAfter255StepsWithoutTrackZero)
+{
+	FDC_EnableDrive(0, false); // no head to reach track 0
+	Reg(0, 0x0B);              // restore, no spin-up wait, 3 ms steps
+	const int64_t start = GlobalCpuClock;
+	RunUntilDone(8 * REVOLUTION, 100);
+	EXPECT_EQ(FdcState.TR, 0);
+	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
+	EXPECT_EQ(LowTransitions(), 1);
+	EXPECT_GE(GlobalCpuClock - start, 255 * 24000);
+	FDC_EnableDrive(0, true);
+}
+
 TEST_F(FdcTest, RestoreWithSpinUpWaitsForTheSixthIndexPulse)
 {
 	InsertPattern();
