@@ -15,12 +15,12 @@
 int Reset_ColdBoot()
 {
 	// Main_WarpMouse(width / 2, height / 2, false) with the host surface's size joins here with the screen
+	Floppy_SetBootDrive(); // the TOS loader writes it into the system variables
 	const int result = TOS_LoadImage();
 	if (result != 0)
 		return result;
 	Cartridge_Load();
 	Cartridge_InstallHooks();
-	Floppy_SetBootDrive();
 	// Video_SetSystemTimings(nModelType, VideoTiming) joins here: the TOS loader may have changed the machine
 	return Reset_Machine(true);
 }

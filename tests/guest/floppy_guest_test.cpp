@@ -77,3 +77,24 @@ TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 }
 
 } // namespace
+
+namespace {
+
+// The cold reset tells TOS its boot drive through the word at 0x446.
+TEST(FloppyGuest, ColdResetStoresTheBootDrive)
+{
+	struct Case {
+		bool from_hard_disk, ide_master;
+		uint16_t drive;
+	};
+	for (const Case &c : {Case{false, true, 0}, Case{true, true, 2}, Case{true, false, 0}}) {
+		SCOPED_TRACE(std::to_string(c.from_hard_disk) + std::to_string(c.ide_master));
+		GuestMachine machine;
+		machine.Cfg().HardDisk.bBootFromHardDisk = c.from_hard_disk;
+		machine.Cfg().HardDisk.bUseIdeMasterHardDiskImage = c.ide_master;
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		EXPECT_EQ(machine.ReadWord(0x446), c.drive);
+	}
+}
+
+} // namespace
