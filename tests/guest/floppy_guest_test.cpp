@@ -1,18 +1,22 @@
-// A guest program reads and writes a floppy image through the DMA chip and
-// the WD1772 on its own (tests/guest/floppy_rom.s): the sectors it reads are
-// those mtools wrote, and the sector it writes reaches the image file at
-// eject, where mtools reads it back inside a file.
+// Floppies in the running machine: a guest program reads and writes an
+// image through the DMA chip and the WD1772 on its own
+// (tests/guest/floppy_rom.s), the sectors it reads are those mtools wrote and
+// the one it writes reaches the image file at eject or at the program's
+// shut-down; the cold reset hands TOS its boot drive.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
+#include "main.h"
 #include "storage/floppy.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -76,9 +80,6 @@ TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 	Floppy_ClearDiskFileName(0);
 }
 
-} // namespace
-
-namespace {
 
 // The cold reset tells TOS its boot drive through the word at 0x446.
 TEST(FloppyGuest, ColdResetStoresTheBootDrive)
@@ -95,6 +96,63 @@ TEST(FloppyGuest, ColdResetStoresTheBootDrive)
 		ASSERT_TRUE(machine.BootRom("harness_rom"));
 		EXPECT_EQ(machine.ReadWord(0x446), c.drive);
 	}
+}
+
+
+// The whole program: --disk-a inserts the image at start-up, the guest
+// writes a sector, and the shut-down that follows --run-vbls writes the
+// changed image back to its file.
+TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
+{
+	const std::string dir = TestData_ScratchDir("floppy_program");
+	std::filesystem::create_directories(dir + "/home");
+	const std::string disk_path = dir + "/disk.st";
+	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
+	ASSERT_TRUE(DiskFixture_WriteFile(disk_path, disk));
+	Bytes rom = TestTos_SpinningImage();
+	const Bytes code = Guest_Binary("floppy_rom");
+	ASSERT_FALSE(code.empty());
+	std::copy(code.begin(), code.end(), rom.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
+	const std::string rom_path = dir + "/floppy.img";
+	ASSERT_TRUE(DiskFixture_WriteFile(rom_path, rom));
+
+	const ConfigParams saved_config = Config;
+	const std::filesystem::path old_cwd = std::filesystem::current_path();
+	const char *home = getenv("HOME");
+	const std::string old_home = home ? home : "";
+	std::filesystem::current_path(dir);
+	setenv("HOME", (dir + "/home").c_str(), 1);
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	QuitRequested = false;
+	EmulationActive = true;
+	ExitAfterVbls = 0;
+	NextVblDueMicros = 0;
+	Config = {};
+
+	std::vector<std::string> args = {"dovrin", "--tos", rom_path, "--disk-a", disk_path, "--protect-floppy", "off",
+	                                 "--fast-forward", "on", "--run-vbls", "400", "--log-level", "error"};
+	std::vector<char *> argv;
+	for (std::string &arg : args)
+		argv.push_back(arg.data());
+	argv.push_back(nullptr);
+	testing::internal::CaptureStderr();
+	const int result = Main_Program(static_cast<int>(args.size()), argv.data());
+	testing::internal::GetCapturedStderr();
+
+	std::filesystem::current_path(old_cwd);
+	setenv("HOME", old_home.c_str(), 1);
+	Config = saved_config;
+	QuitRequested = false;
+	ExitAfterVbls = 0;
+	EXPECT_EQ(result, 0);
+
+	Bytes expect = disk;
+	const size_t at = DiskFixture_Offset(1, 0, 5, SPT, SIDES);
+	for (int i = 0; i < 512; i++)
+		expect[at + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3 + 1);
+	EXPECT_TRUE(DiskFixture_ReadFile(disk_path) == expect);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted) << "ejected at shut-down";
 }
 
 } // namespace
