@@ -295,6 +295,20 @@ TEST_F(FloppyTest, AFailedWriteBackKeepsTheChangesInTheDrive)
 	ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
 	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
 	EXPECT_EQ(DiskFixture_ReadFile(path)[DiskFixture_Offset(2, 0, 1, 9, 2)], 0x5E);
+
+	// A second eject with nothing written since lets the changes go, and says so.
+	ASSERT_TRUE(Insert(0, path));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+	ASSERT_EQ(std::remove(path.c_str()), 0);
+	ASSERT_EQ(rmdir(sub.c_str()), 0);
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 3, 0, 1, nullptr, nullptr));
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0)) << "a new write makes it a first failure again";
+	TakeLog();
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image '" + path + "'; discarded them."),
+	          std::string::npos);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 }
 
 TEST_F(FloppyTest, ABootSectorWithoutClusterSizeIsNotWrittenBack)
