@@ -81,6 +81,43 @@ TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 }
 
 
+// A ROM boots from drive A as an ST's does: the boot sector is loaded through
+// the controller and run only when it is executable.
+TEST(FloppyGuest, AnExecutableBootSectorIsLoadedAndRun)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const Bytes code = Guest_Binary("bootcode_prg");
+	ASSERT_FALSE(code.empty());
+	for (bool executable : {true, false}) {
+		SCOPED_TRACE(executable ? "executable" : "plain");
+		const std::string path = TestData_ScratchDir("floppy_boot") + "/boot.st";
+		ASSERT_TRUE(DiskFixture_Format(path, 80, SPT, SIDES));
+		Bytes disk = DiskFixture_ReadFile(path);
+		disk[0] = 0x60; // bra.s over the disk parameters to the code
+		disk[1] = 0x1C;
+		std::copy(code.begin(), code.end(), disk.begin() + 0x1E);
+		uint16_t sum = 0;
+		for (int i = 0; i < 510; i += 2)
+			sum = static_cast<uint16_t>(sum + (disk[static_cast<size_t>(i)] << 8 | disk[static_cast<size_t>(i) + 1]));
+		const uint16_t last = static_cast<uint16_t>(0x1234 - sum + (executable ? 0 : 1));
+		disk[510] = static_cast<uint8_t>(last >> 8);
+		disk[511] = static_cast<uint8_t>(last);
+		ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
+
+		GuestMachine machine;
+		ASSERT_TRUE(machine.BootRom("floppyboot_rom"));
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		machine.RunVbls(200);
+		EXPECT_EQ(machine.ReadWord(0x406) & 0x1D, 0u) << "the read found the sector";
+		EXPECT_EQ(machine.ReadWord(0x404), executable ? 0x1234u : 0x1235u);
+		EXPECT_EQ(machine.ReadLong(0x400), executable ? 0x600DF00Du : 0xBADu);
+		EXPECT_EQ(machine.ReadLong(0x408), executable ? 0xB007C0DEu : 0u);
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+	}
+}
+
 // The cold reset tells TOS its boot drive through the word at 0x446.
 TEST(FloppyGuest, ColdResetStoresTheBootDrive)
 {

@@ -190,6 +190,13 @@ TEST_F(FloppyTest, ChoosingANameCompletesItAndKeepsDrivesApart)
 	// A name the completion list reaches but no reader takes says why.
 	EXPECT_EQ(Floppy_SetDiskFileName(0, Path("notes").c_str(), nullptr), nullptr);
 	EXPECT_NE(TakeLog().find("not a floppy image format that can be inserted"), std::string::npos);
+
+	// IPF images are chosen but refused at insertion, leaving the drive empty.
+	Make("copy.ipf", disk);
+	EXPECT_FALSE(Insert(0, Path("copy.ipf")));
+	EXPECT_NE(TakeLog().find("This version of Dovrin was not built with IPF support, this disk image can't be handled."),
+	          std::string::npos);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 }
 
 TEST_F(FloppyTest, DiskAOffersItsSecondDiskToB)
