@@ -461,6 +461,20 @@ TEST_F(FloppyTest, SnapshotRestoreWritesBackFirstThenBringsBackBothDrives)
 	EXPECT_TRUE(FdcDriveState[0].DiskInserted);
 }
 
+TEST_F(FloppyTest, DriveSettingsReachTheController)
+{
+	Config.DiskImage.EnableDriveB = false;
+	Config.DiskImage.DriveA_NumberOfHeads = 1;
+	Configuration_ApplySettings(false);
+	EXPECT_EQ(FdcDriveState[1].Enabled, 0);
+	EXPECT_EQ(FdcDriveState[0].NumberOfHeads, 1);
+	Config.DiskImage.EnableDriveB = true;
+	Config.DiskImage.DriveA_NumberOfHeads = 2;
+	Configuration_ApplySettings(false);
+	EXPECT_EQ(FdcDriveState[1].Enabled, 1);
+	EXPECT_EQ(FdcDriveState[0].NumberOfHeads, 2);
+}
+
 TEST_F(FloppyTest, BootDriveIsAUnlessAHardDiskIsChosen)
 {
 	Config.HardDisk.bBootFromHardDisk = false;
