@@ -28,13 +28,12 @@ int Reset_ColdBoot()
 {
 	if (HostScreen.Surface)
 		Main_WarpMouse(HostScreen.Surface->w / 2, HostScreen.Surface->h / 2, false);
-	Floppy_SetBootDrive();
+	Floppy_SetBootDrive(); // the TOS loader writes it into the system variables
 	const int result = TOS_LoadImage();
 	if (result != 0)
 		return result;
 	Cartridge_Load();
 	Cartridge_InstallHooks();
-	Floppy_SetBootDrive();
 	// The TOS loader may have changed the machine.
 	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	return Reset_Machine(true);

@@ -39,6 +39,10 @@ constexpr int TRANSITION_FRAMES = 18; // a phase lasts from frame n to n + 17
 constexpr uint16_t BOOT_SECTOR_EXECUTABLE_SUM = 0x1234;
 constexpr int SNAPSHOT_NAME_BYTES = 260;
 
+// A drive whose changes could not be written back at the last eject and
+// stayed in it; the next eject, with nothing written since, discards them.
+bool UnsavedKept[MAX_FLOPPYDRIVES];
+
 char *ConfiguredName(int drive)
 {
 	return drive == 0 ? Config.DiskImage.szDiskAFileName : Config.DiskImage.szDiskBFileName;
@@ -95,6 +99,7 @@ bool ReportUninsertable(const char *name)
 void ClearDrive(int drive)
 {
 	FloppyDriveImage &d = EmulationDrives[drive];
+	UnsavedKept[drive] = false;
 	free(d.pBuffer);
 	d.pBuffer = nullptr;
 	d.ImageType = FLOPPY_IMAGE_TYPE_NONE;
@@ -192,10 +197,17 @@ bool WriteBack(int drive)
 		             d.sFileName);
 		return true;
 	}
-	Log_AlertDlg(LOG_ERROR,
-	             "Could not write the changes back to floppy image '%s'.\nThe disk stays in drive %c: with its changes.",
-	             d.sFileName, 'A' + drive);
-	return false;
+	if (!UnsavedKept[drive]) {
+		UnsavedKept[drive] = true;
+		Log_AlertDlg(LOG_ERROR,
+		             "Could not write the changes back to floppy image '%s'.\nThe disk stays in drive %c: with its "
+		             "changes; eject it again to discard them.",
+		             d.sFileName, 'A' + drive);
+		return false;
+	}
+	// Asked again with nothing written since: the user lets them go.
+	Log_AlertDlg(LOG_ERROR, "Could not write the changes back to floppy image '%s'; discarded them.", d.sFileName);
+	return true;
 }
 
 // Ejects with write-back; false when the disk had to stay because its
@@ -287,8 +299,12 @@ void Floppy_Init()
 
 void Floppy_UnInit()
 {
-	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++)
+	// A disk whose changes cannot be written stays after the first try; at
+	// shut-down the second one lets it go, with its message.
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		Floppy_EjectDiskFromDrive(drive);
+		Floppy_EjectDiskFromDrive(drive);
+	}
 }
 
 void Floppy_Reset()
@@ -561,6 +577,7 @@ bool Floppy_WriteSectors(int drive, const uint8_t *buffer, uint16_t sector, uint
 		bytes = d.nImageBytes - offset; // never past the image's end
 	memcpy(d.pBuffer + offset, buffer, static_cast<size_t>(bytes));
 	d.bContentsChanged = 1;
+	UnsavedKept[drive] = false;
 	return true;
 }
 
@@ -589,8 +606,15 @@ void Floppy_MemorySnapShot_Capture(bool save)
 		return;
 	}
 
-	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++)
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		Floppy_EjectDiskFromDrive(drive);
+		if (EmulationDrives[drive].bDiskInserted) {
+			// Its changes could not be written back: the disk stays, and
+			// the restore is given up rather than drop them.
+			MemorySnapShot_MarkFailed();
+			return;
+		}
+	}
 	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		FloppyDriveImage &d = EmulationDrives[drive];
 		ClearDrive(drive);

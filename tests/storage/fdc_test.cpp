@@ -21,7 +21,9 @@
 #include "host/hostrandom.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/msa.h"
 #include "support/diskfixture.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
 
 namespace {
@@ -145,11 +147,12 @@ protected:
 	}
 
 	// Runs until the command has ended (busy clear), not waiting for the motor.
-	int64_t RunUntilDone(int64_t limit = 40 * REVOLUTION)
+	// `step` is how closely the end is seen; 1 gives its exact cycle.
+	int64_t RunUntilDone(int64_t limit = 40 * REVOLUTION, int step = 1)
 	{
 		const int64_t end = GlobalCpuClock + limit;
 		while (GlobalCpuClock < end && (FdcState.STR & FDC_STR_BUSY))
-			Advance(1);
+			Advance(step);
 		return GlobalCpuClock;
 	}
 
@@ -372,6 +375,19 @@ TEST_F(FdcTest, RestoreOnTrackZeroInterruptsAfter728Cycles)
 	EXPECT_EQ(FirstLow() - start, 728);
 	EXPECT_EQ(FdcState.TR, 0);
 	EXPECT_EQ(FdcState.STR & (FDC_STR_TRACK0 | FDC_STR_SPINUP), FDC_STR_TRACK0 | FDC_STR_SPINUP);
+}
+
+TEST_F(FdcTest, RestoreGivesUpAfter255StepsWithoutTrackZero)
+{
+	FDC_EnableDrive(0, false); // no head to reach track 0
+	Reg(0, 0x0B);              // restore, no spin-up wait, 3 ms steps
+	const int64_t start = GlobalCpuClock;
+	RunUntilDone(8 * REVOLUTION, 100);
+	EXPECT_EQ(FdcState.TR, 0);
+	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
+	EXPECT_EQ(LowTransitions(), 1);
+	EXPECT_GE(GlobalCpuClock - start, 255 * 24000);
+	FDC_EnableDrive(0, true);
 }
 
 TEST_F(FdcTest, RestoreWithSpinUpWaitsForTheSixthIndexPulse)
@@ -668,6 +684,17 @@ TEST_F(FdcTest, ReadTrackLaysOutGapsIdsAndData)
 	EXPECT_FALSE(FdcState.STR & (FDC_STR_RNF | FDC_STR_LOST_DATA));
 }
 
+TEST_F(FdcTest, ATrackOfMoreSectorsThanFitIsCutAtTheBuffersEnd)
+{
+	InsertPattern(2, 60, 1); // 60 sectors of 614 bytes: more than a track buffer holds
+	ASSERT_EQ(FdcDriveState[0].Density, 4);
+	MotorOnWithIndex(1000);
+	Reg(0, 0xE8);
+	RunUntilDone(3 * REVOLUTION);
+	EXPECT_EQ(FdcTrackBuffer.Size, FDC_TRACK_BUFFER_SIZE);
+	EXPECT_FALSE(FdcState.STR & FDC_STR_BUSY);
+}
+
 TEST_F(FdcTest, ReadTrackOfAMissingSideIsNoise)
 {
 	InsertPattern(80, 9, 1);
@@ -741,6 +768,62 @@ TEST_F(FdcTest, AStateThatDoesNotExistEndsTheCommand)
 	EXPECT_FALSE(FdcState.STR & FDC_STR_BUSY);
 	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
 	EXPECT_EQ(LowTransitions(), 1);
+}
+
+TEST_F(FdcTest, MtoolsDisksReadThroughTheControllerInEveryForm)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	struct Geometry {
+		int tracks, spt, sides;
+	};
+	const std::string dir = TestData_ScratchDir("fdc_mtools_forms");
+	for (const Geometry &g : {Geometry{80, 9, 1}, Geometry{80, 9, 2}, Geometry{82, 10, 2}}) {
+		const std::string fat = dir + "/fat.img";
+		ASSERT_TRUE(DiskFixture_Format(fat, g.tracks, g.spt, g.sides));
+		std::vector<uint8_t> file(40000);
+		for (size_t i = 0; i < file.size(); i++)
+			file[i] = static_cast<uint8_t>(i * 11 + (i >> 8));
+		ASSERT_TRUE(DiskFixture_CopyIn(fat, "DATA.BIN", file));
+		const std::vector<uint8_t> disk = DiskFixture_ReadFile(fat);
+
+		for (const char *form : {"d.st", "d.st.gz", "d.msa", "d.msa.gz", "d.zip"}) {
+			SCOPED_TRACE(std::to_string(g.tracks) + "x" + std::to_string(g.spt) + "x" + std::to_string(g.sides) +
+			             " " + form);
+			const std::string name = form;
+			const std::string image = dir + "/" + name;
+			if (name == "d.st")
+				ASSERT_TRUE(DiskFixture_WriteFile(image, disk));
+			else if (name == "d.st.gz")
+				ASSERT_TRUE(TestGz_Write(image, disk));
+			else if (name == "d.zip")
+				ASSERT_TRUE(DiskFixture_Zip(image, {{"DISK.ST", disk}}));
+			else
+				ASSERT_TRUE(MSA_WriteDisk(0, image.c_str(), disk.data(), static_cast<int>(disk.size())));
+			ASSERT_NE(Floppy_SetDiskFileName(0, image.c_str(), nullptr), nullptr);
+			ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+
+			for (int track : {0, 1, g.tracks - 1}) {
+				Reg(3, static_cast<uint8_t>(track));
+				Reg(0, 0x18); // seek, no spin-up
+				RunUntilDone();
+				for (int side = 0; side < g.sides; side++) {
+					FDC_SetDriveSide(static_cast<uint8_t>(4 | side), static_cast<uint8_t>(4 | (1 - side))); // bit 0 low: side 1
+					std::memset(AtariMemory + 0x10000, 0, static_cast<size_t>(g.spt) * 512);
+					DmaAddress(0x10000);
+					SectorCount(g.spt);
+					Reg(2, 1);
+					Reg(0, 0x98); // read sectors from 1 until none is left
+					RunUntilDone(40 * REVOLUTION, 10000);
+					ASSERT_EQ(FdcState.SR, g.spt + 1) << "track " << track << " side " << side;
+					const size_t at = DiskFixture_Offset(track, side, 1, g.spt, g.sides);
+					ASSERT_EQ(std::memcmp(AtariMemory + 0x10000, disk.data() + at, static_cast<size_t>(g.spt) * 512), 0)
+					    << "track " << track << " side " << side;
+				}
+			}
+			EmulationDrives[0].bContentsChanged = 0;
+			Floppy_EjectDiskFromDrive(0);
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,195 @@
+// Floppies in the running machine: a guest program reads and writes an
+// image through the DMA chip and the WD1772 on its own
+// (tests/guest/floppy_rom.s), the sectors it reads are those mtools wrote and
+// the one it writes reaches the image file at eject or at the program's
+// shut-down; the cold reset hands TOS its boot drive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "main.h"
+#include "storage/floppy.h"
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+#include "support/tosimage.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int SPT = 9, SIDES = 2;
+
+TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string path = TestData_ScratchDir("floppy_guest") + "/disk.st";
+	ASSERT_TRUE(DiskFixture_Format(path, 80, SPT, SIDES));
+	Bytes big(16 * 1024);
+	for (size_t i = 0; i < big.size(); i++)
+		big[i] = static_cast<uint8_t>(i * 13 + (i >> 10));
+	ASSERT_TRUE(DiskFixture_CopyIn(path, "BIG.DAT", big));
+	const Bytes disk = DiskFixture_ReadFile(path);
+
+	// Where the guest's write (track 1, side 0, sector 5) falls inside BIG.DAT.
+	const int spc = disk[13], spf = disk[22] | disk[23] << 8, root_entries = disk[17] | disk[18] << 8;
+	const int root = 1 + disk[16] * spf, data = root + root_entries * 32 / 512;
+	int first_cluster = -1;
+	for (int e = 0; e < root_entries; e++)
+		if (memcmp(&disk[static_cast<size_t>(root * 512 + e * 32)], "BIG     DAT", 11) == 0)
+			first_cluster = disk[static_cast<size_t>(root * 512 + e * 32 + 26)];
+	ASSERT_EQ(first_cluster, 2) << "the only file starts at the first cluster";
+	const int written = (1 * SIDES + 0) * SPT + 5 - 1;
+	const long offset_in_file = static_cast<long>(written - data) * 512;
+	ASSERT_GE(offset_in_file, 0);
+	ASSERT_LT(offset_in_file + 512, static_cast<long>(big.size()));
+	(void)spc;
+
+	GuestMachine machine;
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(machine.BootRom("floppy_rom"));
+	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	machine.RunVbls(400);
+
+	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
+	EXPECT_EQ(machine.ReadWord(0x404) & 0x1D, 0x04u) << "restore: track 0, no error";
+	for (uint32_t status : {0x406u, 0x408u, 0x40Cu})
+		EXPECT_EQ(machine.ReadWord(status) & 0x7D, 0x00u) << std::hex << status;
+	EXPECT_EQ(machine.ReadWord(0x40A) & 0x19, 0x00u) << "seek with verify found track 1";
+	EXPECT_EQ(machine.ReadWord(0x410), 1u);
+	EXPECT_EQ(machine.ReadWord(0x40E) & 0x7D, 0x00u) << "write sector";
+	EXPECT_EQ(machine.ReadWord(0x412) & 3, 1u) << "reads: no DMA error, count run down";
+	EXPECT_EQ(machine.ReadWord(0x414) & 3, 3u) << "a one-sector write leaves the count at 1";
+
+	for (int i = 0; i < 1024; i++)
+		ASSERT_EQ(machine.ReadByte(0x10000 + i), disk[static_cast<size_t>(i)]) << i;
+	const size_t track1 = DiskFixture_Offset(1, 0, 1, SPT, SIDES);
+	for (int i = 0; i < 512; i++)
+		ASSERT_EQ(machine.ReadByte(0x10400 + i), disk[track1 + i]) << i;
+
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	Bytes expect = big;
+	for (int i = 0; i < 512; i++)
+		expect[static_cast<size_t>(offset_in_file + i)] = static_cast<uint8_t>(i * 3 + 1);
+	EXPECT_TRUE(DiskFixture_CopyOut(path, "BIG.DAT") == expect);
+	Floppy_ClearDiskFileName(0);
+}
+
+
+// A ROM boots from drive A as an ST's does: the boot sector is loaded through
+// the controller and run only when it is executable.
+TEST(FloppyGuest, AnExecutableBootSectorIsLoadedAndRun)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const Bytes code = Guest_Binary("bootcode_prg");
+	ASSERT_FALSE(code.empty());
+	for (bool executable : {true, false}) {
+		SCOPED_TRACE(executable ? "executable" : "plain");
+		const std::string path = TestData_ScratchDir("floppy_boot") + "/boot.st";
+		ASSERT_TRUE(DiskFixture_Format(path, 80, SPT, SIDES));
+		Bytes disk = DiskFixture_ReadFile(path);
+		disk[0] = 0x60; // bra.s over the disk parameters to the code
+		disk[1] = 0x1C;
+		std::copy(code.begin(), code.end(), disk.begin() + 0x1E);
+		uint16_t sum = 0;
+		for (int i = 0; i < 510; i += 2)
+			sum = static_cast<uint16_t>(sum + (disk[static_cast<size_t>(i)] << 8 | disk[static_cast<size_t>(i) + 1]));
+		const uint16_t last = static_cast<uint16_t>(0x1234 - sum + (executable ? 0 : 1));
+		disk[510] = static_cast<uint8_t>(last >> 8);
+		disk[511] = static_cast<uint8_t>(last);
+		ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
+
+		GuestMachine machine;
+		ASSERT_TRUE(machine.BootRom("floppyboot_rom"));
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		machine.RunVbls(200);
+		EXPECT_EQ(machine.ReadWord(0x406) & 0x1D, 0u) << "the read found the sector";
+		EXPECT_EQ(machine.ReadWord(0x404), executable ? 0x1234u : 0x1235u);
+		EXPECT_EQ(machine.ReadLong(0x400), executable ? 0x600DF00Du : 0xBADu);
+		EXPECT_EQ(machine.ReadLong(0x408), executable ? 0xB007C0DEu : 0u);
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+	}
+}
+
+// The cold reset tells TOS its boot drive through the word at 0x446.
+TEST(FloppyGuest, ColdResetStoresTheBootDrive)
+{
+	struct Case {
+		bool from_hard_disk, ide_master;
+		uint16_t drive;
+	};
+	for (const Case &c : {Case{false, true, 0}, Case{true, true, 2}, Case{true, false, 0}}) {
+		SCOPED_TRACE(std::to_string(c.from_hard_disk) + std::to_string(c.ide_master));
+		GuestMachine machine;
+		machine.Cfg().HardDisk.bBootFromHardDisk = c.from_hard_disk;
+		machine.Cfg().HardDisk.bUseIdeMasterHardDiskImage = c.ide_master;
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		EXPECT_EQ(machine.ReadWord(0x446), c.drive);
+	}
+}
+
+
+// The whole program: --disk-a inserts the image at start-up, the guest
+// writes a sector, and the shut-down that follows --run-vbls writes the
+// changed image back to its file.
+TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
+{
+	const std::string dir = TestData_ScratchDir("floppy_program");
+	std::filesystem::create_directories(dir + "/home");
+	const std::string disk_path = dir + "/disk.st";
+	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
+	ASSERT_TRUE(DiskFixture_WriteFile(disk_path, disk));
+	Bytes rom = TestTos_SpinningImage();
+	const Bytes code = Guest_Binary("floppy_rom");
+	ASSERT_FALSE(code.empty());
+	std::copy(code.begin(), code.end(), rom.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
+	const std::string rom_path = dir + "/floppy.img";
+	ASSERT_TRUE(DiskFixture_WriteFile(rom_path, rom));
+
+	const ConfigParams saved_config = Config;
+	const std::filesystem::path old_cwd = std::filesystem::current_path();
+	const char *home = getenv("HOME");
+	const std::string old_home = home ? home : "";
+	std::filesystem::current_path(dir);
+	setenv("HOME", (dir + "/home").c_str(), 1);
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	QuitRequested = false;
+	EmulationActive = true;
+	ExitAfterVbls = 0;
+	NextVblDueMicros = 0;
+	Config = {};
+
+	std::vector<std::string> args = {"dovrin", "--tos", rom_path, "--disk-a", disk_path, "--protect-floppy", "off",
+	                                 "--fast-forward", "on", "--run-vbls", "400", "--log-level", "error"};
+	std::vector<char *> argv;
+	for (std::string &arg : args)
+		argv.push_back(arg.data());
+	argv.push_back(nullptr);
+	testing::internal::CaptureStderr();
+	const int result = Main_Program(static_cast<int>(args.size()), argv.data());
+	testing::internal::GetCapturedStderr();
+
+	std::filesystem::current_path(old_cwd);
+	setenv("HOME", old_home.c_str(), 1);
+	Config = saved_config;
+	QuitRequested = false;
+	ExitAfterVbls = 0;
+	EXPECT_EQ(result, 0);
+
+	Bytes expect = disk;
+	const size_t at = DiskFixture_Offset(1, 0, 5, SPT, SIDES);
+	for (int i = 0; i < 512; i++)
+		expect[at + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3 + 1);
+	EXPECT_TRUE(DiskFixture_ReadFile(disk_path) == expect);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted) << "ejected at shut-down";
+}
+
+} // namespace

@@ -1,0 +1,492 @@
+// The two floppy drives: choosing and inserting images, geometry, sector
+// access, the write-protect signal and the write-back of changed images.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "file.h"
+#include "log.h"
+#include "memorysnapshot.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "storage/msa.h"
+#include "support/capture.h"
+#include "support/diskfixture.h"
+#include "support/gzfile.h"
+#include "support/testdata.h"
+#include "video/video.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class FloppyTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_config = Config;
+		saved_level = TextLogLevel;
+		saved_vbl = VblCounter;
+		TextLogLevel = LOG_DEBUG;
+		Configuration_SetDefaults();
+		Config.DiskImage.bAutoInsertDiskB = false;
+		dir = TestData_ScratchDir("floppy_" +
+		                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		FDC_Init();
+		FDC_Reset(true);
+		Floppy_Reset();
+	}
+	void TearDown() override
+	{
+		for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
+			EmulationDrives[drive].bContentsChanged = 0;
+			Floppy_EjectDiskFromDrive(drive);
+			Floppy_ClearDiskFileName(drive);
+		}
+		Config = saved_config;
+		TextLogLevel = saved_level;
+		VblCounter = saved_vbl;
+	}
+
+	std::string Path(const std::string &name) const { return dir + "/" + name; }
+	std::string Make(const std::string &name, const Bytes &bytes) const
+	{
+		EXPECT_TRUE(DiskFixture_WriteFile(Path(name), bytes));
+		return Path(name);
+	}
+	// Chooses and inserts the image in drive A; true when it is in.
+	bool Insert(int drive, const std::string &path)
+	{
+		return Floppy_SetDiskFileName(drive, path.c_str(), nullptr) && Floppy_InsertDiskIntoDrive(drive);
+	}
+	std::string TakeLog() { return log.Take(); }
+
+	ConfigParams saved_config;
+	int saved_level = 0;
+	int32_t saved_vbl = 0;
+	std::string dir;
+	FileCapture log{LogFile};
+};
+
+// A boot sector that declares `total` sectors, `spt` per track and `sides`.
+Bytes BootImage(long bytes, int total, int spt, int sides)
+{
+	Bytes image(static_cast<size_t>(bytes), 0);
+	image[19] = static_cast<uint8_t>(total);
+	image[20] = static_cast<uint8_t>(total >> 8);
+	image[24] = static_cast<uint8_t>(spt);
+	image[26] = static_cast<uint8_t>(sides);
+	return image;
+}
+
+TEST(FloppyGeometry, BootSectorOrImageSizeDecides)
+{
+	struct Case {
+		const char *what;
+		long bytes;
+		int total, spt, sides;
+		int expect_spt, expect_sides;
+	};
+	const Case cases[] = {
+		{"boot sector matches the size", 737280, 1440, 9, 2, 9, 2},
+		{"boot sector claims fewer sectors", 819200, 1440, 9, 2, 10, 2},
+		{"zeros, 800 sectors", 409600, 0, 0, 0, 10, 1},
+		{"zeros, 1000 sectors: no size matches", 512000, 0, 9, 0, 9, 2},
+		{"82 tracks of 11", 82L * 11 * 2 * 512, 0, 0, 0, 11, 2},
+		{"83 tracks of 12, one side", 83L * 12 * 512, 0, 0, 0, 12, 1},
+		{"high density, as declared", 1474560, 2880, 18, 2, 18, 2},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Bytes image = BootImage(c.bytes, c.total, c.spt, c.sides);
+		uint16_t spt = 0, sides = 0;
+		Floppy_GuessGeometry(image.data(), c.bytes, &spt, &sides);
+		EXPECT_EQ(spt, c.expect_spt);
+		EXPECT_EQ(sides, c.expect_sides);
+	}
+	uint16_t spt = 1, sides = 1;
+	Floppy_GuessGeometry(nullptr, 10, &spt, &sides); // too short to hold the fields
+	EXPECT_EQ(spt, 0);
+}
+
+TEST_F(FloppyTest, SectorsAreAddressedByTrackSideAndSector)
+{
+	ASSERT_TRUE(Insert(0, Make("disk.st", DiskFixture_Pattern(80, 9, 2))));
+	struct Case {
+		int sector, track, side, count;
+		long offset; // -1: refused
+		const char *log;
+	};
+	const Case cases[] = {
+		{1, 1, 0, 1, 9216, ""},
+		{9, 79, 1, 1, ((79 * 2 + 1) * 9 + 8) * 512L, ""},
+		{1, 0, 0, -1, 0, ""},
+		{1, 0, 0, 10, 0, "Floppy_ReadSectors: reading over single track\n"},
+		{0, 0, 0, 1, -1, "Floppy_ReadSectors: Program tries to read from sector 0 of a disk image with 9 sectors per track!\n"},
+		{10, 0, 0, 1, -1, "Floppy_ReadSectors: Program tries to read from sector 10 of a disk image with 9 sectors per track!\n"},
+		{1, 80, 0, 1, -1, "Floppy_ReadSectors: Program tries to read from track 80 of a disk image with only 80 tracks!\n"},
+		{1, 0, 2, 1, -1, "Floppy_ReadSectors: Program tries to read from side 3 of a disk image with 2 sides!\n"},
+	};
+	TakeLog();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.sector) + "/" + std::to_string(c.track) + "/" + std::to_string(c.side));
+		uint8_t *data = nullptr;
+		int spt = 0, size = 0;
+		const bool ok = Floppy_ReadSectors(0, &data, static_cast<uint16_t>(c.sector), static_cast<uint16_t>(c.track),
+		                                   static_cast<uint16_t>(c.side), static_cast<int16_t>(c.count), &spt, &size);
+		EXPECT_EQ(ok, c.offset >= 0);
+		if (ok) {
+			EXPECT_EQ(data - EmulationDrives[0].pBuffer, c.offset);
+		}
+		EXPECT_EQ(spt, 9);
+		EXPECT_EQ(size, 512);
+		EXPECT_EQ(TakeLog(), c.log);
+	}
+
+	// Side 1 of a single-sided image; writes never pass the image's end.
+	ASSERT_TRUE(Insert(0, Make("ss.st", DiskFixture_Pattern(80, 9, 1))));
+	uint8_t *data = nullptr;
+	EXPECT_FALSE(Floppy_ReadSectors(0, &data, 1, 0, 1, 1, nullptr, nullptr));
+	const Bytes big(9 * 512 * 2, 0x77);
+	EXPECT_TRUE(Floppy_WriteSectors(0, big.data(), 9, 79, 0, 4, nullptr, nullptr));
+	EXPECT_EQ(EmulationDrives[0].pBuffer[EmulationDrives[0].nImageBytes - 1], 0x77);
+	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
+	EXPECT_FALSE(Floppy_ReadSectors(1, &data, 1, 0, 0, 1, nullptr, nullptr)) << "empty drive";
+}
+
+TEST_F(FloppyTest, ChoosingANameCompletesItAndKeepsDrivesApart)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	Make("game.st", disk);
+	Make("game.msa", {});
+	Make("other.st", disk);
+	Make("notes.raw", disk);
+
+	const char *chosen = Floppy_SetDiskFileName(0, Path("game").c_str(), nullptr);
+	ASSERT_NE(chosen, nullptr);
+	EXPECT_EQ(std::string(chosen), Path("game.msa")) << ".msa is tried before .st";
+
+	EXPECT_EQ(Floppy_SetDiskFileName(1, Path("game.msa").c_str(), nullptr), nullptr);
+	EXPECT_NE(TakeLog().find("ERROR: Cannot insert same floppy to multiple drives!"), std::string::npos);
+	ASSERT_NE(Floppy_SetDiskFileName(1, Path("other.st").c_str(), nullptr), nullptr);
+	EXPECT_EQ(Floppy_SetDiskFileName(0, Path("other.st").c_str(), nullptr), nullptr);
+
+	for (const char *none : {"", "none", "NoNe"}) {
+		const char *empty = Floppy_SetDiskFileName(0, none, nullptr);
+		ASSERT_NE(empty, nullptr);
+		EXPECT_STREQ(empty, "");
+	}
+
+	TakeLog();
+	EXPECT_EQ(Floppy_SetDiskFileName(0, Path("missing").c_str(), nullptr), nullptr);
+	EXPECT_NE(TakeLog().find("Image '" + Path("missing") + "' not found"), std::string::npos);
+	// A name the completion list reaches but no reader takes says why.
+	EXPECT_EQ(Floppy_SetDiskFileName(0, Path("notes").c_str(), nullptr), nullptr);
+	EXPECT_NE(TakeLog().find("not a floppy image format that can be inserted"), std::string::npos);
+
+	// IPF images are chosen but refused at insertion, leaving the drive empty.
+	Make("copy.ipf", disk);
+	EXPECT_FALSE(Insert(0, Path("copy.ipf")));
+	EXPECT_NE(TakeLog().find("This version of Dovrin was not built with IPF support, this disk image can't be handled."),
+	          std::string::npos);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+}
+
+TEST_F(FloppyTest, DiskAOffersItsSecondDiskToB)
+{
+	Config.DiskImage.bAutoInsertDiskB = true;
+	struct Case {
+		const char *a, *b; // b: expected in drive B, or empty
+	};
+	const Case cases[] = {{"GAME_A.ST", "GAME_B.ST"}, {"gamea.st", "gameb.st"}, {"gamec.st", ""}};
+	for (const char *name : {"GAME_A.ST", "GAME_B.ST", "gamea.st", "gameb.st", "gamec.st", "gamed.st"})
+		Make(name, DiskFixture_Pattern(80, 9, 2));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.a);
+		Floppy_ClearDiskFileName(1);
+		ASSERT_NE(Floppy_SetDiskFileName(0, Path(c.a).c_str(), nullptr), nullptr);
+		EXPECT_EQ(std::string(Config.DiskImage.szDiskBFileName), c.b[0] ? Path(c.b) : "");
+	}
+}
+
+TEST_F(FloppyTest, ChangedImagesAreWrittenBackInTheirOwnFormat)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const Bytes sector(512, 0xC3);
+	struct Case {
+		const char *name;
+		bool written;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"d.st", true, "Updated the contents of floppy image"},
+		{"d.st.gz", true, "Updated the contents of floppy image"},
+		{"d.msa", true, "Updated the contents of floppy image"},
+		{"d.dim", false, "Writing of this format failed or not supported, discarded the contents"},
+		{"d.zip", false, "Writing of this format failed or not supported, discarded the contents"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = Path(c.name);
+		const std::string name = c.name;
+		if (name == "d.st.gz") {
+			ASSERT_TRUE(TestGz_Write(path, disk));
+		} else if (name == "d.msa") {
+			ASSERT_TRUE(MSA_WriteDisk(0, path.c_str(), disk.data(), static_cast<int>(disk.size())));
+		} else if (name == "d.dim") {
+			Bytes dim = disk;
+			dim.insert(dim.begin(), 32, 0); // the header
+			dim[0] = dim[1] = 'B';
+			Make(c.name, dim);
+		} else if (name == "d.zip") {
+			ASSERT_TRUE(DiskFixture_Zip(path, {{"d.st", disk}}));
+		} else {
+			Make(c.name, disk);
+		}
+		const Bytes before = DiskFixture_ReadFile(path);
+		ASSERT_TRUE(Insert(0, path));
+		ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 3, 5, 1, 1, nullptr, nullptr));
+		TakeLog();
+		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+		EXPECT_NE(TakeLog().find(c.message), std::string::npos);
+		EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+
+		if (!c.written) {
+			EXPECT_TRUE(DiskFixture_ReadFile(path) == before) << "the file is left as it was";
+			continue;
+		}
+		long size = 0;
+		uint8_t *back = File_ReadAll(path.c_str(), &size, nullptr);
+		ASSERT_NE(back, nullptr);
+		Bytes image(back, back + size);
+		free(back);
+		if (name == "d.msa") {
+			uint8_t *raw = MSA_UnCompress(image.data(), &size, static_cast<long>(image.size()));
+			ASSERT_NE(raw, nullptr);
+			image.assign(raw, raw + size);
+			free(raw);
+		}
+		Bytes expect = disk;
+		std::copy(sector.begin(), sector.end(), expect.begin() + static_cast<long>(DiskFixture_Offset(5, 1, 3, 9, 2)));
+		EXPECT_TRUE(image == expect);
+	}
+}
+
+TEST_F(FloppyTest, AFailedWriteBackKeepsTheChangesInTheDrive)
+{
+	const std::string sub = Path("gone");
+	ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+	const std::string path = sub + "/d.st";
+	ASSERT_TRUE(DiskFixture_WriteFile(path, DiskFixture_Pattern(80, 9, 2)));
+	ASSERT_TRUE(Insert(0, path));
+	const Bytes sector(512, 0x5E);
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+	// The folder disappears under the emulator: the save cannot be made.
+	ASSERT_EQ(std::remove(path.c_str()), 0);
+	ASSERT_EQ(rmdir(sub.c_str()), 0);
+	TakeLog();
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image"), std::string::npos);
+	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
+	EXPECT_EQ(EmulationDrives[0].pBuffer[DiskFixture_Offset(2, 0, 1, 9, 2)], 0x5E);
+
+	// Once the folder is back the next eject saves them.
+	ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_EQ(DiskFixture_ReadFile(path)[DiskFixture_Offset(2, 0, 1, 9, 2)], 0x5E);
+
+	// A second eject with nothing written since lets the changes go, and says so.
+	ASSERT_TRUE(Insert(0, path));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+	ASSERT_EQ(std::remove(path.c_str()), 0);
+	ASSERT_EQ(rmdir(sub.c_str()), 0);
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 3, 0, 1, nullptr, nullptr));
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0)) << "a new write makes it a first failure again";
+	TakeLog();
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image '" + path + "'; discarded them."),
+	          std::string::npos);
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+}
+
+TEST_F(FloppyTest, ABootSectorWithoutClusterSizeIsNotWrittenBack)
+{
+	Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	disk[13] = 0;
+	const std::string path = Make("bad.st", disk);
+	TakeLog();
+	ASSERT_TRUE(Insert(0, path));
+	EXPECT_NE(TakeLog().find("Disk in drive A: maybe suffers from the Pacifist/Makedisk bug."), std::string::npos);
+	const Bytes sector(512, 1);
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 1, 0, 1, nullptr, nullptr));
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_NE(TakeLog().find("Writing not possible, discarded the contents of floppy image\n '" + path + "'."),
+	          std::string::npos);
+	EXPECT_TRUE(DiskFixture_ReadFile(path) == disk);
+
+	// An executable boot sector (words summing to 0x1234) may be written.
+	uint16_t sum = 0;
+	for (int i = 0; i < 510; i += 2)
+		sum = static_cast<uint16_t>(sum + (disk[i] << 8 | disk[i + 1]));
+	const uint16_t last = static_cast<uint16_t>(0x1234 - sum);
+	disk[510] = static_cast<uint8_t>(last >> 8);
+	disk[511] = static_cast<uint8_t>(last);
+	ASSERT_TRUE(Insert(0, Make("boot.st", disk)));
+	EXPECT_TRUE(EmulationDrives[0].bOKToSave);
+}
+
+TEST_F(FloppyTest, WrittenSectorsAreReadBackByMtools)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string path = Path("fat.st");
+	ASSERT_TRUE(DiskFixture_Format(path, 80, 9, 2));
+	Bytes text(1500, 'a');
+	ASSERT_TRUE(DiskFixture_CopyIn(path, "NOTES.TXT", text));
+	ASSERT_TRUE(Insert(0, path));
+
+	// The file's first cluster, from the boot sector and the root directory.
+	const uint8_t *disk = EmulationDrives[0].pBuffer;
+	const int spc = disk[13], fats = disk[16], root_entries = disk[17] | disk[18] << 8, spf = disk[22] | disk[23] << 8;
+	const int root = 1 + fats * spf;
+	const int data = root + root_entries * 32 / 512;
+	int cluster = -1;
+	for (int e = 0; e < root_entries; e++) {
+		const uint8_t *entry = disk + root * 512 + e * 32;
+		if (memcmp(entry, "NOTES   TXT", 11) == 0)
+			cluster = entry[26] | entry[27] << 8;
+	}
+	ASSERT_GE(cluster, 2);
+	const int linear = data + (cluster - 2) * spc;
+	const Bytes sector(512, 'Z');
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), static_cast<uint16_t>(linear % 9 + 1),
+	                                static_cast<uint16_t>(linear / 18), static_cast<uint16_t>(linear / 9 % 2), 1,
+	                                nullptr, nullptr));
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+
+	Bytes expect = text;
+	std::fill(expect.begin(), expect.begin() + 512, 'Z');
+	EXPECT_TRUE(DiskFixture_CopyOut(path, "NOTES.TXT") == expect);
+}
+
+TEST_F(FloppyTest, WriteProtectionFollowsTheSettingAndTheFile)
+{
+	const std::string path = Make("p.st", DiskFixture_Pattern(80, 9, 2));
+	ASSERT_TRUE(Insert(0, path));
+	const Bytes sector(512, 9);
+	Config.DiskImage.nWriteProtection = 1;
+	EXPECT_TRUE(Floppy_IsWriteProtected(0));
+	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
+	Config.DiskImage.nWriteProtection = 2;
+	EXPECT_FALSE(Floppy_IsWriteProtected(0));
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	EXPECT_TRUE(Floppy_IsWriteProtected(0));
+	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
+	chmod(path.c_str(), 0644);
+	Config.DiskImage.nWriteProtection = 0;
+	EXPECT_FALSE(Floppy_IsWriteProtected(0));
+}
+
+TEST_F(FloppyTest, ADiskChangeShowsWriteProtectForTheEjectPhase)
+{
+	const std::string path = Make("c.st", DiskFixture_Pattern(80, 9, 2));
+	VblCounter = 100;
+	ASSERT_TRUE(Insert(0, path));
+	VblCounter = 200;
+	ASSERT_TRUE(Insert(0, path)); // eject and insert within one frame
+	for (int v = 200; v <= 217; v++) {
+		VblCounter = v;
+		ASSERT_EQ(Floppy_TransitionWriteProtect(0), 1) << v;
+	}
+	VblCounter = 218;
+	EXPECT_EQ(Floppy_TransitionWriteProtect(0), 0);
+
+	// A second eject during a running eject phase does not lengthen it.
+	VblCounter = 300;
+	Floppy_EjectDiskFromDrive(0);
+	ASSERT_TRUE(Insert(0, path));
+	VblCounter = 305;
+	Floppy_EjectDiskFromDrive(0);
+	VblCounter = 317;
+	EXPECT_EQ(Floppy_TransitionWriteProtect(0), 1);
+	VblCounter = 318;
+	EXPECT_EQ(Floppy_TransitionWriteProtect(0), 0);
+
+	Floppy_Reset();
+	VblCounter = 400;
+	ASSERT_TRUE(Insert(0, path));
+	EXPECT_EQ(Floppy_TransitionWriteProtect(0), 0) << "an insert phase reads as not protected";
+}
+
+TEST_F(FloppyTest, SnapshotRestoreWritesBackFirstThenBringsBackBothDrives)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const std::string a = Make("a.st", disk), b = Make("b.st", DiskFixture_Pattern(40, 9, 1));
+	ASSERT_TRUE(Insert(0, a));
+	ASSERT_TRUE(Insert(1, b));
+	const Bytes first(512, 0x11), second(512, 0x22);
+	ASSERT_TRUE(Floppy_WriteSectors(0, first.data(), 1, 3, 0, 1, nullptr, nullptr));
+	FdcState.TR = 42;
+	const std::string state = Path("state.sav");
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), true, false));
+	FDC_MemorySnapShot_Capture(true);
+	Floppy_MemorySnapShot_Capture(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	// Changed again after the save: the restore writes this back first.
+	ASSERT_TRUE(Floppy_WriteSectors(0, second.data(), 1, 3, 0, 1, nullptr, nullptr));
+	FdcState.TR = 0;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), false, false));
+	FDC_MemorySnapShot_Capture(false);
+	Floppy_MemorySnapShot_Capture(false);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	const size_t at = DiskFixture_Offset(3, 0, 1, 9, 2);
+	EXPECT_EQ(DiskFixture_ReadFile(a)[at], 0x22);
+	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+	EXPECT_EQ(std::string(EmulationDrives[0].sFileName), a);
+	EXPECT_EQ(EmulationDrives[0].pBuffer[at], 0x11) << "the snapshot's own image";
+	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
+	ASSERT_TRUE(EmulationDrives[1].bDiskInserted);
+	EXPECT_EQ(EmulationDrives[1].nImageBytes, 40 * 9 * 512);
+	EXPECT_EQ(FdcState.TR, 42);
+	EXPECT_TRUE(FdcDriveState[0].DiskInserted);
+}
+
+TEST_F(FloppyTest, DriveSettingsReachTheController)
+{
+	Config.DiskImage.EnableDriveB = false;
+	Config.DiskImage.DriveA_NumberOfHeads = 1;
+	Configuration_ApplySettings(false);
+	EXPECT_EQ(FdcDriveState[1].Enabled, 0);
+	EXPECT_EQ(FdcDriveState[0].NumberOfHeads, 1);
+	Config.DiskImage.EnableDriveB = true;
+	Config.DiskImage.DriveA_NumberOfHeads = 2;
+	Configuration_ApplySettings(false);
+	EXPECT_EQ(FdcDriveState[1].Enabled, 1);
+	EXPECT_EQ(FdcDriveState[0].NumberOfHeads, 2);
+}
+
+TEST_F(FloppyTest, BootDriveIsAUnlessAHardDiskIsChosen)
+{
+	Config.HardDisk.bBootFromHardDisk = false;
+	Floppy_SetBootDrive();
+	EXPECT_EQ(BootDriveNumber, 0);
+	Config.HardDisk.bBootFromHardDisk = true;
+	Config.HardDisk.bUseIdeMasterHardDiskImage = true;
+	Floppy_SetBootDrive();
+	EXPECT_EQ(BootDriveNumber, 2);
+	Config.HardDisk.bUseIdeMasterHardDiskImage = false;
+	Floppy_SetBootDrive();
+	EXPECT_EQ(BootDriveNumber, 0);
+}
+
+} // namespace
