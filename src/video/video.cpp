@@ -727,7 +727,13 @@ void Video_Reset()
 	VblJitterIndex = 0;
 	TTSpecialBits = 0;
 
-	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, 0);
+	// The frame starts at 0 within the CPU's 4-cycle bus grid: the counter
+	// takes the clock's phase in it, so that every bus access falls on the
+	// same video cycles whatever ran before the reset.
+	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, static_cast<int>(GlobalCpuClock & 3));
+	// The reset also drops the scanline and frame interrupts still pending
+	// from before it.
+	pending_interrupts &= ~((1u << 2) | (1u << 4));
 	Video_StartFrame();
 }
 
