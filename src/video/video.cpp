@@ -272,12 +272,15 @@ void Video_TraceLine(uint64_t flag, const char *format, ...)
 
 uint32_t Video_ProbeLong(uint32_t address)
 {
-	// Only RAM and ROM are read: the I/O image or a bus-error region could
-	// hold anything, and a probe must not look like an access of the program.
+	// The probe looks at the memory image itself, below the I/O registers:
+	// no bank is asked, so no bus error is raised and no register handler
+	// runs, and the program sees no access it did not make.
 	address &= 0xFFFFFF;
-	if (address > IOMEM_START - 4 || STMemory_IsBusErrorRegion(address) || STMemory_IsBusErrorRegion(address + 3))
+	if (address > IOMEM_START - 4 || AtariMemory == nullptr)
 		return 0;
-	return STMemory_ReadLong(address);
+	const uint8_t *p = AtariMemory + address;
+	return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+	       (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 /*-----------------------------------------------------------------------*/
@@ -731,7 +734,13 @@ void Video_Reset()
 	VblJitterIndex = 0;
 	TTSpecialBits = 0;
 
-	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, 0);
+	// The frame starts at 0 within the CPU's 4-cycle bus grid: the counter
+	// takes the clock's phase in it, so that every bus access falls on the
+	// same video cycles whatever ran before the reset.
+	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, static_cast<int>(GlobalCpuClock & 3));
+	// The reset also drops the scanline and frame interrupts still pending
+	// from before it.
+	pending_interrupts &= ~((1u << 2) | (1u << 4));
 	Video_StartFrame();
 }
 

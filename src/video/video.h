@@ -26,6 +26,18 @@ extern uint16_t LinePaletteTable[280][16];  // colour register values written du
 extern uint32_t FrameBorderFlags;           // top/bottom border removal of the current frame
 extern uint8_t *ScreenCopyCursor;           // where the next shown line is copied in the frame copy
 
+// The Spectrum 512 colour-change log, replayed by the ST/STE frame
+// converter inside each line of a frame with many palette writes. The
+// converter owns the colours: `line_colours` are the 16 host pixels of the
+// line being converted (rewritten in place), `colour_to_host` maps a 12-bit
+// colour register value to a host pixel. `first_line` is the first frame-copy
+// line it converts, `skip_bytes` the bytes it skips at each line's start.
+bool Spec512_IsActive();
+void Spec512_StartReplay(uint32_t *line_colours, const uint32_t *colour_to_host, int first_line);
+void Spec512_StartLineReplay(int skip_bytes);
+void Spec512_ReplayStep();
+void Spec512_EndLineReplay();
+
 // Monitor: a monochrome monitor shows high resolution only
 extern bool MonoMonitor;
 

@@ -11,6 +11,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "host/hostrandom.h"
+#include "video/screen.h"
 #include "video/videostate.h"
 
 ColourChangeLogRecord ColourChangeLog;
@@ -185,4 +186,105 @@ void Spec512_StoreCyclePalette(uint16_t colour, uint32_t address)
 	Spec512WriteCount++;
 	if (Spec512WriteCount >= threshold)
 		Spec512Active = true;
+}
+
+/*-----------------------------------------------------------------------*/
+/* Replay of the log during a frame's conversion */
+
+namespace {
+
+struct Spec512Replay {
+	uint32_t *colours = nullptr;          // the converter's line palette, host pixels
+	const uint32_t *to_host = nullptr;    // colour register value -> host pixel
+	int line = 0;                         // next log line to replay
+	const ColourChange *cursor = nullptr; // next change of the line being replayed
+	int position = 0;                     // cycle of the line the picture has reached
+};
+Spec512Replay Replay;
+
+// The line length in 8 MHz cycles
+int ReplayLineEnd() { return LineCycleCount >> Shift(); }
+
+// Applies the changes of the current line logged before cycle `end`.
+// Every line is closed by a terminator of cycle -1.
+void ReplayUntil(int end)
+{
+	while (Replay.cursor->cycle >= 0 && Replay.cursor->cycle < end) {
+		Replay.colours[Replay.cursor->index & 15] = Replay.to_host[Replay.cursor->colour & 0xFFF];
+		Replay.cursor++;
+	}
+}
+
+void ReplayStartLine(int line)
+{
+	const int l = line < 0 ? 0 : line >= SPEC512_LINES ? SPEC512_LINES - 1 : line;
+	Replay.cursor = ColourChangeLog.Entries[l];
+	Replay.position = 0;
+}
+
+} // namespace
+
+void Spec512_StartReplay(uint32_t *line_colours, const uint32_t *colour_to_host, int first_line)
+{
+	FrameCopy.FullUpdate = true;
+	Replay.colours = line_colours;
+	Replay.to_host = colour_to_host;
+	const int last = FrameLineCount < SPEC512_LINES - 1 ? FrameLineCount : SPEC512_LINES - 1;
+	for (int l = 0; l <= last; l++)
+		ColourChangeLog.Entries[l][ColourChangeLog.Count[l]] = {-1, 0, 0};
+	// Lines the closing loop above did not reach end empty.
+	for (int l = last + 1; l < SPEC512_LINES; l++)
+		ColourChangeLog.Entries[l][0].cycle = -1;
+	for (int i = 0; i < 16; i++)
+		Replay.colours[i] = Replay.to_host[LinePaletteCursor[i] & 0xFFF];
+
+	// The changes made above the first converted line set its palette.
+	Replay.line = (FrameBorderFlags & FRAME_TOP_OFF) ? 29 : 0;
+	const int lines = first_line + VideoDisplayStartLine - 29;
+	for (int i = 0; i < lines && Replay.line < SPEC512_LINES; i++) {
+		ReplayStartLine(Replay.line++);
+		ReplayUntil(ReplayLineEnd());
+	}
+	Replay.cursor = nullptr;
+}
+
+void Spec512_StartLineReplay(int skip_bytes)
+{
+	if (Replay.colours == nullptr)
+		return;
+	ReplayStartLine(Replay.line);
+	if (Replay.line < SPEC512_LINES - 1)
+		Replay.line++;
+	// The changes made before the first converted pixel of the line: the
+	// display starts 52 cycles (56 in a 50 Hz frame) into the line and the
+	// shifter shows a pixel 28 cycles after fetching it, less the border the
+	// converter draws, then the bytes it skips.
+	const int left = (LeftBorderPixels / 2) * 2;
+	const int q = (52 + (FrameLineCount == 313 ? 4 : 0) - left) / 4;
+	if (q >= -6) {
+		Replay.position = 4 * q + 28;
+		ReplayUntil(Replay.position);
+	}
+	Replay.position += 4 * (skip_bytes / 2);
+	ReplayUntil(Replay.position);
+}
+
+void Spec512_ReplayStep()
+{
+	if (Replay.cursor == nullptr)
+		return;
+	if (Replay.cursor->cycle == Replay.position) {
+		Replay.colours[Replay.cursor->index & 15] = Replay.to_host[Replay.cursor->colour & 0xFFF];
+		Replay.cursor++;
+	}
+	Replay.position += 4;
+}
+
+void Spec512_EndLineReplay()
+{
+	if (Replay.cursor == nullptr)
+		return;
+	const int end = ReplayLineEnd();
+	ReplayUntil(end);
+	Replay.position = (end + 3) & ~3;
 }

@@ -213,4 +213,3 @@ extern int32_t Spec512WriteCount;
 extern bool Spec512Active;
 void Spec512_StartFrame();
 void Spec512_StoreCyclePalette(uint16_t colour, uint32_t address);
-bool Spec512_IsActive();
