@@ -74,19 +74,7 @@ int64_t cycle_over = 0;  // pending_count as captured by the last update step
 /*-----------------------------------------------------------------------*/
 /* Trace */
 
-__attribute__((cold, noinline, format(printf, 1, 2)))
-void Trace(const char *format, ...)
-{
-	if (!TraceFile)
-		return;
-	va_list args;
-	va_start(args, format);
-	vfprintf(TraceFile, format, args);
-	va_end(args);
-	fflush(TraceFile);
-}
-
-inline bool Tracing() { return LOG_TRACE_LEVEL(TRACE_INT); }
+inline bool Tracing() { return LOG_TRACE_LEVEL(TRACE_INT) && TraceFile; }
 int VideoCycles() { return Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO); }
 
 /*-----------------------------------------------------------------------*/
@@ -115,7 +103,7 @@ void SubtractElapsed()
 			slot.cycles -= sub;
 	}
 	if (Tracing())
-		Trace("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
+		Log_TracePrint("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
 		      VideoCycles(), cycle_over, sub);
 }
 
@@ -146,19 +134,19 @@ int ChooseNext(const CycIntSlot *slots)
 void CycInt_SelectNext()
 {
 	if (Tracing())
-		Trace("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
+		Log_TracePrint("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 	active_int = ChooseNext(Slots);
 	pending_count = Slots[active_int].cycles;
 	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
 	if (Tracing())
-		Trace("int set new out video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
+		Log_TracePrint("int set new out video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 }
 
 void TraceSlot(const char *what, int id)
 {
-	Trace("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%" PRId64 "\n",
+	Log_TracePrint("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%" PRId64 "\n",
 	      what, VideoCycles(), id, Slots[id].cycles, pending_count);
 }
 
@@ -170,7 +158,7 @@ void AddWithOffset(int n, int type, int id, int offset)
 	Slots[id].cycles = ToInternalUnits(n, type) + offset;
 	CycInt_SelectNext();
 	if (Tracing())
-		Trace("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
+		Log_TracePrint("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
 		      " offset_cyc=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), id, Slots[id].cycles, offset, pending_count);
 }
@@ -285,7 +273,7 @@ void CycInt_Acknowledge()
 	Slots[active_int].active = false;
 	CycInt_SelectNext();
 	if (Tracing())
-		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
+		Log_TracePrint("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, static_cast<int32_t>(Slots[active_int].cycles),
 		      pending_count);
 }
@@ -360,7 +348,7 @@ int CycInt_CyclesPassed(int id, int type)
 	const int64_t elapsed = Slots[active_int].cycles - pending_count;
 	const int64_t left = Slots[id].cycles - elapsed;
 	if (Tracing())
-		Trace("int find passed cyc video_cyc=%d handler=%d last_cyc=%" PRId64 " passed_cyc=%" PRId64 "\n",
+		Log_TracePrint("int find passed cyc video_cyc=%d handler=%d last_cyc=%" PRId64 " passed_cyc=%" PRId64 "\n",
 		      VideoCycles(), id, elapsed, left);
 	int64_t result;
 	switch (type) {

@@ -268,6 +268,15 @@ void Log_AlertDlg(int level, const char *format, ...)
 	// AlertDlgLogLevel the message, formatted into a 2048-byte buffer, is shown.
 }
 
+void Log_TracePrint(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	vfprintf(TraceFile, format, args);
+	va_end(args);
+	fflush(TraceFile);
+}
+
 void core_log_printf(const char *format, ...)
 {
 	va_list args;

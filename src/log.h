@@ -83,6 +83,15 @@ constexpr uint64_t TRACE_SCSIDRV = 1ULL << 52;
 // True when any of the given trace bits is selected: one load and one test.
 inline bool LOG_TRACE_LEVEL(uint64_t mask) { return (TraceFlags & mask) != 0; }
 
+// One trace line, written to the trace file by one formatted-output call and
+// flushed; LOG_TRACE costs one bit test when its flag is not selected.
+__attribute__((cold, noinline, format(printf, 1, 2))) void Log_TracePrint(const char *format, ...);
+#define LOG_TRACE(flag, ...)                             \
+	do {                                             \
+		if (LOG_TRACE_LEVEL(flag) && TraceFile) \
+			Log_TracePrint(__VA_ARGS__);     \
+	} while (0)
+
 // Exception-debug bits (stored in ConfigLog::nExceptionDebugMask)
 constexpr uint32_t EXCEPT_BUS = 0x1;
 constexpr uint32_t EXCEPT_ADDRESS = 0x2;

@@ -16,7 +16,6 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "cpu/m68k.h"
-#include "io/iotrace.h"
 #include "io/mfp.h"
 #include "video/video.h"
 
@@ -60,7 +59,7 @@ uint8_t AciaGetLineCts() { return 0; }
 uint8_t AciaGetLineDcd() { return 0; }
 void AciaSetLineRts(AciaState *, int level)
 {
-	IO_TRACE(TRACE_ACIA, "acia set rts val=%d VBL=%d HBL=%d\n", level, VblCounter, nHBL);
+	LOG_TRACE(TRACE_ACIA, "acia set rts val=%d VBL=%d HBL=%d\n", level, VblCounter, nHBL);
 }
 
 // The ACIA's own callbacks and names; the peer's line hooks are left as
@@ -91,14 +90,14 @@ void UpdateIrq(AciaState *acia)
 	const uint8_t irq = (rx_irq || tx_irq) ? ACIA_SR_IRQ : 0;
 	if (irq == (acia->sr & ACIA_SR_IRQ))
 		return;
-	IO_TRACE(TRACE_ACIA, "acia %s update irq irq_new=%d VBL=%d HBL=%d\n", acia->name, irq ? 1 : 0, VblCounter, nHBL);
+	LOG_TRACE(TRACE_ACIA, "acia %s update irq irq_new=%d VBL=%d HBL=%d\n", acia->name, irq ? 1 : 0, VblCounter, nHBL);
 	acia->sr = static_cast<uint8_t>((acia->sr & ~ACIA_SR_IRQ) | irq);
 	acia->set_line_irq(irq ? 0 : 1);
 }
 
 void ClockTx(AciaState *acia)
 {
-	IO_TRACE(TRACE_ACIA, "acia %s clock_tx tx_state=%d VBL=%d HBL=%d\n", acia->name, acia->tx_state, VblCounter, nHBL);
+	LOG_TRACE(TRACE_ACIA, "acia %s clock_tx tx_state=%d VBL=%d HBL=%d\n", acia->name, acia->tx_state, VblCounter, nHBL);
 	const AciaWordFormat &format = Format(acia);
 	int bit = 1;
 	switch (acia->tx_state) {
@@ -114,7 +113,7 @@ void ClockTx(AciaState *acia)
 		acia->tx_parity = 0;
 		acia->tx_size = format.data_bits;
 		acia->tx_stop = format.stop_bits;
-		IO_TRACE(TRACE_ACIA, "acia %s prepare tx tsr=0x%02x size=%d stop=%d VBL=%d HBL=%d\n", acia->name, acia->tsr,
+		LOG_TRACE(TRACE_ACIA, "acia %s prepare tx tsr=0x%02x size=%d stop=%d VBL=%d HBL=%d\n", acia->name, acia->tsr,
 		      acia->tx_size, acia->tx_stop, VblCounter, nHBL);
 		bit = 0; // start bit
 		acia->tx_state = ACIA_STATE_DATA_BIT;
@@ -152,7 +151,7 @@ uint8_t ReadStatus(AciaState *acia)
 	uint8_t value = acia->sr;
 	if (value & ACIA_SR_CTS)
 		value &= static_cast<uint8_t>(~ACIA_SR_TDRE);
-	IO_TRACE(TRACE_ACIA, "acia %s read sr data=0x%02x VBL=%d HBL=%d\n", acia->name, value, VblCounter, nHBL);
+	LOG_TRACE(TRACE_ACIA, "acia %s read sr data=0x%02x VBL=%d HBL=%d\n", acia->name, value, VblCounter, nHBL);
 	return value;
 }
 
@@ -171,14 +170,14 @@ uint8_t ReadData(AciaState *acia)
 		acia->sr |= ACIA_SR_OVRN;
 	}
 	UpdateIrq(acia);
-	IO_TRACE(TRACE_ACIA, "acia %s read rdr data=0x%02x new sr=0x%02x overrun=%s VBL=%d HBL=%d\n", acia->name, acia->rdr,
+	LOG_TRACE(TRACE_ACIA, "acia %s read rdr data=0x%02x new sr=0x%02x overrun=%s VBL=%d HBL=%d\n", acia->name, acia->rdr,
 	      acia->sr, overrun ? "yes" : "no", VblCounter, nHBL);
 	return acia->rdr;
 }
 
 void WriteData(AciaState *acia, uint8_t value)
 {
-	IO_TRACE(TRACE_ACIA, "acia %s write tdr data=0x%02x overwrite=%s tx_state=%d VBL=%d HBL=%d\n", acia->name, value,
+	LOG_TRACE(TRACE_ACIA, "acia %s write tdr data=0x%02x overwrite=%s tx_state=%d VBL=%d HBL=%d\n", acia->name, value,
 	      (acia->sr & ACIA_SR_TDRE) ? "no" : "yes", acia->tx_state, VblCounter, nHBL);
 	acia->tdr = value;
 	acia->sr &= static_cast<uint8_t>(~ACIA_SR_TDRE);
@@ -187,11 +186,11 @@ void WriteData(AciaState *acia, uint8_t value)
 
 void WriteControl(AciaState *acia, uint8_t value)
 {
-	IO_TRACE(TRACE_ACIA, "acia %s write cr data=0x%02x VBL=%d HBL=%d\n", acia->name, value, VblCounter, nHBL);
+	LOG_TRACE(TRACE_ACIA, "acia %s write cr data=0x%02x VBL=%d HBL=%d\n", acia->name, value, VblCounter, nHBL);
 	const uint8_t tx_control = (value >> 5) & 3;
 	if ((value & 3) == CR_MASTER_RESET) {
 		// Registers and the divider stay; the bit clock keeps running.
-		IO_TRACE(TRACE_ACIA, "acia %s master reset VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
+		LOG_TRACE(TRACE_ACIA, "acia %s master reset VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
 		acia->tx_state = ACIA_STATE_IDLE;
 		acia->rx_state = ACIA_STATE_IDLE;
 		acia->tsr = acia->tx_size = 0;
@@ -328,7 +327,7 @@ AciaState *pAciaMidi = &AciaArray[1];
 
 void ACIA_Init(AciaState *pair, uint32_t tx_clock, uint32_t rx_clock)
 {
-	IO_TRACE(TRACE_ACIA, "acia init tx_clock=%d rx_clock=%d\n", tx_clock, rx_clock);
+	LOG_TRACE(TRACE_ACIA, "acia init tx_clock=%d rx_clock=%d\n", tx_clock, rx_clock);
 	for (int i = 0; i < 2; i++) {
 		pair[i] = AciaState{};
 		pair[i].tx_clock = tx_clock;
@@ -343,7 +342,7 @@ void ACIA_Init(AciaState *pair, uint32_t tx_clock, uint32_t rx_clock)
 
 void ACIA_Reset(AciaState *pair)
 {
-	IO_TRACE(TRACE_ACIA, "acia reset\n");
+	LOG_TRACE(TRACE_ACIA, "acia reset\n");
 	for (int i = 0; i < 2; i++) {
 		if (pair[i].divider > 0 && pair[i].start_timer)
 			pair[i].start_timer(&pair[i]);
@@ -377,7 +376,7 @@ void ACIA_Snapshot(bool save)
 void ACIA_StartTimer(AciaState *acia)
 {
 	const int cycles = BitPeriodCycles(acia);
-	IO_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
+	LOG_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
 	      cycles, VblCounter, nHBL);
 	CycInt_AddRelativeWithOffset(cycles, CYCINT_CYCLES_CPU8, CYCINT_ID_ACIA_IKBD, 0);
 }
@@ -387,7 +386,7 @@ void ACIA_IkbdClockHandler()
 	// pending_count at entry is 0 or how late this bit time runs; keeping it
 	// as the offset of the next one holds the cadence exact.
 	const int lateness = pending_count;
-	IO_TRACE(TRACE_ACIA, "acia ikbd interrupt handler pending_cyc=%d VBL=%d HBL=%d\n",
+	LOG_TRACE(TRACE_ACIA, "acia ikbd interrupt handler pending_cyc=%d VBL=%d HBL=%d\n",
 	      -lateness / CYCINT_UNITS_PER_CPU_CYCLE, VblCounter, nHBL);
 	CycInt_Acknowledge();
 	AciaState *acia = pAciaIkbd;
@@ -395,7 +394,7 @@ void ACIA_IkbdClockHandler()
 	UpdateIrq(acia);
 	ACIA_ClockRx(acia);
 	const int cycles = BitPeriodCycles(acia);
-	IO_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
+	LOG_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
 	      cycles, VblCounter, nHBL);
 	CycInt_AddRelativeWithOffset(cycles, CYCINT_CYCLES_CPU8, CYCINT_ID_ACIA_IKBD, lateness);
 }
@@ -410,7 +409,7 @@ void ACIA_MidiClockHandler()
 void ACIA_ClockRx(AciaState *acia)
 {
 	const int bit = acia->get_line_rx ? acia->get_line_rx() : 1;
-	IO_TRACE(TRACE_ACIA, "acia %s clock_rx rx_state=%d bit=%d VBL=%d HBL=%d\n", acia->name, acia->rx_state, bit,
+	LOG_TRACE(TRACE_ACIA, "acia %s clock_rx rx_state=%d bit=%d VBL=%d HBL=%d\n", acia->name, acia->rx_state, bit,
 	      VblCounter, nHBL);
 	const AciaWordFormat &format = Format(acia);
 	switch (acia->rx_state) {
@@ -420,7 +419,7 @@ void ACIA_ClockRx(AciaState *acia)
 			acia->rx_parity = 0;
 			acia->rx_size = format.data_bits;
 			acia->rx_stop = format.stop_bits;
-			IO_TRACE(TRACE_ACIA, "acia %s prepare rx size=%d stop=%d VBL=%d HBL=%d\n", acia->name, acia->rx_size,
+			LOG_TRACE(TRACE_ACIA, "acia %s prepare rx size=%d stop=%d VBL=%d HBL=%d\n", acia->name, acia->rx_size,
 			      acia->rx_stop, VblCounter, nHBL);
 			acia->rx_state = ACIA_STATE_DATA_BIT;
 		}
@@ -441,7 +440,7 @@ void ACIA_ClockRx(AciaState *acia)
 		const bool wrong = format.parity == PARITY_EVEN ? bit != acia->rx_parity : bit == acia->rx_parity;
 		if (wrong) {
 			acia->sr |= ACIA_SR_PE;
-			IO_TRACE(TRACE_ACIA, "acia %s clock_rx parity error VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
+			LOG_TRACE(TRACE_ACIA, "acia %s clock_rx parity error VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
 		}
 		acia->rx_state = ACIA_STATE_STOP_BIT;
 		break;
@@ -451,18 +450,18 @@ void ACIA_ClockRx(AciaState *acia)
 			// The data bits still reach RDR, but RDRF does not announce them.
 			acia->sr |= ACIA_SR_FE;
 			acia->rdr = acia->rsr;
-			IO_TRACE(TRACE_ACIA, "acia %s clock_rx framing error VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
+			LOG_TRACE(TRACE_ACIA, "acia %s clock_rx framing error VBL=%d HBL=%d\n", acia->name, VblCounter, nHBL);
 			acia->rx_state = ACIA_STATE_IDLE;
 		} else if (--acia->rx_stop == 0) {
 			acia->sr &= static_cast<uint8_t>(~ACIA_SR_FE);
 			if (acia->sr & ACIA_SR_RDRF) {
 				acia->overrun = 1;
-				IO_TRACE(TRACE_ACIA, "acia %s clock_rx overrun rsr=0x%02x unread rdr=0x%02x VBL=%d HBL=%d\n",
+				LOG_TRACE(TRACE_ACIA, "acia %s clock_rx overrun rsr=0x%02x unread rdr=0x%02x VBL=%d HBL=%d\n",
 				      acia->name, acia->rsr, acia->rdr, VblCounter, nHBL);
 			} else {
 				acia->rdr = acia->rsr;
 				acia->sr |= ACIA_SR_RDRF;
-				IO_TRACE(TRACE_ACIA, "acia %s clock_rx received rdr=0x%02x VBL=%d HBL=%d\n", acia->name, acia->rdr,
+				LOG_TRACE(TRACE_ACIA, "acia %s clock_rx received rdr=0x%02x VBL=%d HBL=%d\n", acia->name, acia->rdr,
 				      VblCounter, nHBL);
 			}
 			acia->rx_state = ACIA_STATE_IDLE;

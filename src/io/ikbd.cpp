@@ -19,7 +19,6 @@
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
 #include "io/acia.h"
-#include "io/iotrace.h"
 #include "io/joy.h"
 #include "cpu/m68k.h"
 #include "video/video.h"
@@ -80,7 +79,7 @@ bool RoomFor(int bytes)
 {
 	if (FreeBytes() >= bytes)
 		return true;
-	IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia output buffer is full, can't send %d bytes VBL=%d HBL=%d\n", bytes,
+	LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia output buffer is full, can't send %d bytes VBL=%d HBL=%d\n", bytes,
 	         VblCounter, nHBL);
 	return false;
 }
@@ -129,7 +128,7 @@ void SendAbsMousePosition()
 		                         static_cast<uint8_t>(p.AbsY >> 8), static_cast<uint8_t>(p.AbsY)};
 		QueueBytes(body, 5);
 	}
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadAbsMousePos %d,%d 0x%X\n", p.AbsX, p.AbsY, report);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadAbsMousePos %d,%d 0x%X\n", p.AbsX, p.AbsY, report);
 }
 
 // Joystick 0 is sampled with the mouse off, or with the relative mouse
@@ -176,7 +175,7 @@ void EnableBothReports(bool joystick_too, const char *message)
 	if (joystick_too)
 		Proc().JoystickMode = IKBD_JOY_EVENT;
 	BothReportsOn = true;
-	IO_TRACE(TRACE_IKBD_ALL, "%s", message);
+	LOG_TRACE(TRACE_IKBD_ALL, "%s", message);
 }
 
 constexpr const char *CANCEL_PAIR_MESSAGE = "ikbd cancel commands 0x12 and 0x1a received during reset, enabling "
@@ -190,7 +189,7 @@ int32_t ParamWord(int n) { return Param(n) << 8 | Param(n + 1); }
 
 void IKBD_Cmd_Reset()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Reset VBLs=%i framecyc=%i\n", VblCounter,
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Reset VBLs=%i framecyc=%i\n", VblCounter,
 	         Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO));
 	if (Param(1) == 0x01)
 		IKBD_Boot(false);
@@ -200,7 +199,7 @@ void IKBD_Cmd_MouseAction()
 {
 	Proc().MouseAction = Param(1);
 	Proc().AbsPrevButtons = 0x0A;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_MouseAction %d\n", Proc().MouseAction);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_MouseAction %d\n", Proc().MouseAction);
 }
 
 void IKBD_Cmd_RelMouseMode()
@@ -208,7 +207,7 @@ void IKBD_Cmd_RelMouseMode()
 	Proc().MouseMode = IKBD_MOUSE_RELATIVE;
 	if (IkbdResetting)
 		RelMouseInReset = true;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_RelMouseMode\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_RelMouseMode\n");
 }
 
 void IKBD_Cmd_AbsMouseMode()
@@ -216,7 +215,7 @@ void IKBD_Cmd_AbsMouseMode()
 	Proc().AbsMaxX = ParamWord(1);
 	Proc().AbsMaxY = ParamWord(3);
 	Proc().MouseMode = IKBD_MOUSE_ABSOLUTE;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_AbsMouseMode %d,%d\n", Proc().AbsMaxX, Proc().AbsMaxY);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_AbsMouseMode %d,%d\n", Proc().AbsMaxX, Proc().AbsMaxY);
 }
 
 void IKBD_Cmd_MouseCursorKeycodes()
@@ -224,21 +223,21 @@ void IKBD_Cmd_MouseCursorKeycodes()
 	Proc().KeycodeDeltaX = Param(1);
 	Proc().KeycodeDeltaY = Param(2);
 	Proc().MouseMode = IKBD_MOUSE_KEYCODE;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_MouseCursorKeycodes %d,%d\n", Param(1), Param(2));
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_MouseCursorKeycodes %d,%d\n", Param(1), Param(2));
 }
 
 void IKBD_Cmd_SetMouseThreshold()
 {
 	Proc().MouseThresholdX = Param(1);
 	Proc().MouseThresholdY = Param(2);
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetMouseThreshold %d,%d\n", Param(1), Param(2));
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetMouseThreshold %d,%d\n", Param(1), Param(2));
 }
 
 void IKBD_Cmd_SetMouseScale()
 {
 	Proc().MouseScaleX = Param(1);
 	Proc().MouseScaleY = Param(2);
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetMouseScale %d,%d\n", Param(1), Param(2));
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetMouseScale %d,%d\n", Param(1), Param(2));
 }
 
 void IKBD_Cmd_ReadAbsMousePos() { SendAbsMousePosition(); }
@@ -247,32 +246,32 @@ void IKBD_Cmd_SetInternalMousePos()
 {
 	Proc().AbsX = ParamWord(2);
 	Proc().AbsY = ParamWord(4);
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetInternalMousePos %d,%d\n", Proc().AbsX, Proc().AbsY);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetInternalMousePos %d,%d\n", Proc().AbsX, Proc().AbsY);
 }
 
 void IKBD_Cmd_SetYAxisDown()
 {
 	Proc().MouseYAxis = -1;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetYAxisDown\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetYAxisDown\n");
 }
 
 void IKBD_Cmd_SetYAxisUp()
 {
 	Proc().MouseYAxis = 1;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetYAxisUp\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetYAxisUp\n");
 }
 
 void IKBD_Cmd_StartKeyboardTransfer()
 {
 	Kbd().PauseOutput = 0;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StartKeyboardTransfer\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StartKeyboardTransfer\n");
 }
 
 void IKBD_Cmd_TurnMouseOff()
 {
 	Proc().MouseMode = IKBD_MOUSE_OFF;
 	MouseOffSeen = true;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_TurnMouseOff\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_TurnMouseOff\n");
 	if (JoystickOffSeen && IkbdResetting)
 		EnableBothReports(true, CANCEL_PAIR_MESSAGE);
 }
@@ -280,18 +279,18 @@ void IKBD_Cmd_TurnMouseOff()
 void IKBD_Cmd_StopKeyboardTransfer()
 {
 	if (IkbdResetting) {
-		IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopKeyboardTransfer ignored during ikbd reset\n");
+		LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopKeyboardTransfer ignored during ikbd reset\n");
 		return;
 	}
 	Kbd().PauseOutput = 1;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopKeyboardTransfer\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopKeyboardTransfer\n");
 }
 
 void IKBD_Cmd_ReturnJoystickAuto()
 {
 	Proc().JoystickMode = IKBD_JOY_EVENT;
 	Proc().MouseMode = IKBD_MOUSE_OFF;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReturnJoystickAuto\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReturnJoystickAuto\n");
 	if (IkbdResetting && RelMouseInReset)
 		EnableBothReports(false, "ikbd commands 0x08 and 0x14 received during reset, enabling joystick and "
 		                         "mouse reporting at the same time\n");
@@ -307,12 +306,12 @@ void IKBD_Cmd_ReturnJoystickAuto()
 void IKBD_Cmd_StopJoystick()
 {
 	Proc().JoystickMode = IKBD_JOY_OFF;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopJoystick\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_StopJoystick\n");
 }
 
 void IKBD_Cmd_ReturnJoystick()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReturnJoystick\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReturnJoystick\n");
 	if (!CanReply(3))
 		return;
 	IKBD_QueueByteDelayed(0xFD, 7500 + DrawDelay() % 2500);
@@ -328,24 +327,24 @@ void IKBD_Cmd_SetJoystickMonitoring()
 	const uint32_t interval = rate != 0 ? rate * IKBD_CPU8_CLOCK / 100 : 80212;
 	Kbd().AutoSendCycles = static_cast<int32_t>(interval);
 	CycInt_AddRelative(Kbd().AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetJoystickMonitoring %d\n", rate);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetJoystickMonitoring %d\n", rate);
 }
 
 void IKBD_Cmd_SetJoystickFireDuration()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetJoystickFireDuration (not implemented)\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetJoystickFireDuration (not implemented)\n");
 }
 
 void IKBD_Cmd_SetCursorForJoystick()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetCursorForJoystick (not implemented)\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetCursorForJoystick (not implemented)\n");
 }
 
 void IKBD_Cmd_DisableJoysticks()
 {
 	Proc().JoystickMode = IKBD_JOY_OFF;
 	JoystickOffSeen = true;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_DisableJoysticks\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_DisableJoysticks\n");
 	if (MouseOffSeen && IkbdResetting)
 		EnableBothReports(true, CANCEL_PAIR_MESSAGE);
 }
@@ -358,14 +357,14 @@ void IKBD_Cmd_SetClock()
 		if (IsBcd(Param(1 + i)))
 			IkbdSerial.Clock[i] = Param(1 + i);
 	}
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetClock: %02x %02x %02x %02x %02x %02x\n", Param(1), Param(2), Param(3),
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_SetClock: %02x %02x %02x %02x %02x %02x\n", Param(1), Param(2), Param(3),
 	         Param(4), Param(5), Param(6));
 }
 
 void IKBD_Cmd_ReadClock()
 {
 	const uint8_t *c = IkbdSerial.Clock;
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadClock: %02x %02x %02x %02x %02x %02x\n", c[0], c[1], c[2], c[3], c[4],
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadClock: %02x %02x %02x %02x %02x %02x\n", c[0], c[1], c[2], c[3], c[4],
 	         c[5]);
 	if (!CanReply(7))
 		return;
@@ -375,34 +374,34 @@ void IKBD_Cmd_ReadClock()
 
 void IKBD_Cmd_LoadMemory()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_LoadMemory addr 0x%x count %d\n", ParamWord(1), Param(3));
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_LoadMemory addr 0x%x count %d\n", ParamWord(1), Param(3));
 	LoadMemRemaining = LoadMemTotal = Param(3);
 	IkbdCrc = 0xFFFFFFFF;
 }
 
 void IKBD_Cmd_ReadMemory()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadMemory (not implemented)\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReadMemory (not implemented)\n");
 	SendStatusReply(0x20);
 }
 
 void IKBD_Cmd_Execute()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Execute addr 0x%x\n", ParamWord(1));
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Execute addr 0x%x\n", ParamWord(1));
 	if (IkbdWriteHandler)
 		IkbdExeMode = 1;
 }
 
 void IKBD_Cmd_ReportMouseAction()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseAction\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseAction\n");
 	const uint8_t body[7] = {0x07, Proc().MouseAction, 0, 0, 0, 0, 0};
 	SendStatusReply(body, 7);
 }
 
 void IKBD_Cmd_ReportMouseMode()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseMode\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseMode\n");
 	const IkbdProcessorState &p = Proc();
 	switch (p.MouseMode) {
 	case IKBD_MOUSE_RELATIVE:
@@ -427,7 +426,7 @@ void IKBD_Cmd_ReportMouseMode()
 
 void IKBD_Cmd_ReportMouseThreshold()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseThreshold\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseThreshold\n");
 	const uint8_t body[7] = {0x0B, static_cast<uint8_t>(Proc().MouseThresholdX),
 	                         static_cast<uint8_t>(Proc().MouseThresholdY), 0, 0, 0, 0};
 	SendStatusReply(body, 7);
@@ -435,7 +434,7 @@ void IKBD_Cmd_ReportMouseThreshold()
 
 void IKBD_Cmd_ReportMouseScale()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseScale\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseScale\n");
 	const uint8_t body[7] = {0x0C, static_cast<uint8_t>(Proc().MouseScaleX), static_cast<uint8_t>(Proc().MouseScaleY),
 	                         0, 0, 0, 0};
 	SendStatusReply(body, 7);
@@ -443,25 +442,25 @@ void IKBD_Cmd_ReportMouseScale()
 
 void IKBD_Cmd_ReportMouseVertical()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseVertical\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseVertical\n");
 	SendStatusReply(Proc().MouseYAxis == -1 ? 0x0F : 0x10);
 }
 
 void IKBD_Cmd_ReportMouseAvailability()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseAvailability\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportMouseAvailability\n");
 	SendStatusReply(Proc().MouseMode == IKBD_MOUSE_OFF ? 0x12 : 0x00);
 }
 
 void IKBD_Cmd_ReportJoystickMode()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportJoystickMode\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportJoystickMode\n");
 	SendStatusReply(Proc().JoystickMode == IKBD_JOY_EVENT ? 0x14 : 0x15);
 }
 
 void IKBD_Cmd_ReportJoystickAvailability()
 {
-	IO_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportJoystickAvailability\n");
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_ReportJoystickAvailability\n");
 	SendStatusReply(Proc().JoystickMode == IKBD_JOY_OFF ? 0x1A : 0x00);
 }
 
@@ -612,7 +611,7 @@ void RunMouseAction()
 		}
 	}
 	if (applied && p.MouseMode == IKBD_MOUSE_ABSOLUTE) {
-		IO_TRACE(TRACE_IKBD_CMDS, "Report ABS on MouseAction\n");
+		LOG_TRACE(TRACE_IKBD_CMDS, "Report ABS on MouseAction\n");
 		SendAbsMousePosition();
 	}
 }
@@ -835,13 +834,13 @@ void InstallLineHooks()
 
 void IKBD_Init()
 {
-	IO_TRACE(TRACE_IKBD_ALL, "ikbd init\n");
+	LOG_TRACE(TRACE_IKBD_ALL, "ikbd init\n");
 	InstallLineHooks();
 }
 
 void IKBD_Reset(bool cold)
 {
-	IO_TRACE(TRACE_IKBD_ALL, "ikbd reset mode=%s\n", cold ? "cold" : "warm");
+	LOG_TRACE(TRACE_IKBD_ALL, "ikbd reset mode=%s\n", cold ? "cold" : "warm");
 	IkbdSerialState &s = IkbdSerial;
 	s.Status = IKBD_STATUS_TDRE;
 	s.tx_state = 0;
@@ -856,7 +855,7 @@ void IKBD_Reset(bool cold)
 
 void IKBD_Boot(bool clear_all)
 {
-	IO_TRACE(TRACE_IKBD_ALL, "ikbd boot rom clear_all=%s\n", clear_all ? "yes" : "no");
+	LOG_TRACE(TRACE_IKBD_ALL, "ikbd boot rom clear_all=%s\n", clear_all ? "yes" : "no");
 	IkbdKeyboardState &k = Kbd();
 	IkbdProcessorState &p = Proc();
 	if (clear_all) {
@@ -887,7 +886,7 @@ void IKBD_Boot(bool clear_all)
 	IkbdResetting = true;
 	if (IkbdExeMode) {
 		// A recognised program that has not been executed yet stays armed.
-		IO_TRACE(TRACE_IKBD_ALL, "ikbd custom exe off\n");
+		LOG_TRACE(TRACE_IKBD_ALL, "ikbd custom exe off\n");
 		LoadMemRemaining = 0;
 		IkbdReadHandler = IkbdWriteHandler = nullptr;
 		IkbdExeMode = 0;
@@ -896,7 +895,7 @@ void IKBD_Boot(bool clear_all)
 	k.AutoSendCycles = IKBD_AUTOSEND_CYCLES;
 	if (!CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND))
 		CycInt_AddRelative(k.AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
-	IO_TRACE(TRACE_IKBD_ALL, "ikbd reset done, starting reset timer\n");
+	LOG_TRACE(TRACE_IKBD_ALL, "ikbd reset done, starting reset timer\n");
 }
 
 void IKBD_Snapshot(bool save)
@@ -946,7 +945,7 @@ uint8_t IKBD_SciTxBit()
 {
 	IkbdSerialState &s = IkbdSerial;
 	IkbdKeyboardState &k = Kbd();
-	IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia tx_state=%d tx_delay=%d VBL=%d HBL=%d\n", s.tx_state, s.tx_delay,
+	LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia tx_state=%d tx_delay=%d VBL=%d HBL=%d\n", s.tx_state, s.tx_delay,
 	         VblCounter, nHBL);
 	switch (s.tx_state) {
 	case 1: {
@@ -976,7 +975,7 @@ uint8_t IKBD_SciTxBit()
 		s.TxBits = 8;
 		s.Status |= IKBD_STATUS_TDRE;
 		s.tx_state = 1;
-		IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia prepare tx tsr=0x%02x size=%d VBL=%d HBL=%d\n", s.tsr, 8, VblCounter,
+		LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia prepare tx tsr=0x%02x size=%d VBL=%d HBL=%d\n", s.tsr, 8, VblCounter,
 		         nHBL);
 		return 0; // start bit
 	default:
@@ -987,14 +986,14 @@ uint8_t IKBD_SciTxBit()
 void IKBD_SciRxBit(int level)
 {
 	IkbdSerialState &s = IkbdSerial;
-	IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia rx_state=%d bit=%d VBL=%d HBL=%d\n", s.rx_state, level, VblCounter, nHBL);
+	LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia rx_state=%d bit=%d VBL=%d HBL=%d\n", s.rx_state, level, VblCounter, nHBL);
 	switch (s.rx_state) {
 	case 0:
 		if (level == 0) {
 			s.rsr = 0;
 			s.RxBits = 8;
 			s.rx_state = 1;
-			IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia prepare rx size=%d VBL=%d HBL=%d\n", 8, VblCounter, nHBL);
+			LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia prepare rx size=%d VBL=%d HBL=%d\n", 8, VblCounter, nHBL);
 		}
 		break;
 	case 1:
@@ -1009,12 +1008,12 @@ void IKBD_SciRxBit(int level)
 		if (level) {
 			s.Status = static_cast<uint8_t>((s.Status & ~IKBD_STATUS_FE) | IKBD_STATUS_RDRF);
 			s.rdr = s.rsr;
-			IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia get_rx received rsr=0x%02x VBL=%d HBL=%d\n", s.rsr, VblCounter,
+			LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia get_rx received rsr=0x%02x VBL=%d HBL=%d\n", s.rsr, VblCounter,
 			         nHBL);
 			IKBD_ReceiveByte(s.rdr);
 		} else {
 			s.Status |= IKBD_STATUS_FE;
-			IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia get_rx framing error VBL=%d HBL=%d\n", VblCounter, nHBL);
+			LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia get_rx framing error VBL=%d HBL=%d\n", VblCounter, nHBL);
 		}
 		s.rx_state = 0;
 		break;
@@ -1029,11 +1028,11 @@ void IKBD_SciRxBit(int level)
 void IKBD_QueueByteDelayed(uint8_t byte, int delay)
 {
 	if (IkbdResetting) {
-		IO_TRACE(TRACE_IKBD_ACIA, "ikbd is resetting, can't send byte=0x%02x VBL=%d HBL=%d\n", byte, VblCounter, nHBL);
+		LOG_TRACE(TRACE_IKBD_ACIA, "ikbd is resetting, can't send byte=0x%02x VBL=%d HBL=%d\n", byte, VblCounter, nHBL);
 		return;
 	}
 	if (pAciaIkbd->divider == 0) {
-		IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia not initialized, can't send byte=0x%02x VBL=%d HBL=%d\n", byte,
+		LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia not initialized, can't send byte=0x%02x VBL=%d HBL=%d\n", byte,
 		         VblCounter, nHBL);
 		return;
 	}
@@ -1041,7 +1040,7 @@ void IKBD_QueueByteDelayed(uint8_t byte, int delay)
 		IkbdSerial.tx_delay = delay / IKBD_BIT_CYCLES;
 	IkbdKeyboardState &k = Kbd();
 	if (k.OutCount == IKBD_OUTBUFFER_SIZE) {
-		IO_TRACE(TRACE_IKBD_ACIA, "ikbd acia output buffer is full, can't send %d bytes VBL=%d HBL=%d\n", 1,
+		LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia output buffer is full, can't send %d bytes VBL=%d HBL=%d\n", 1,
 		         VblCounter, nHBL);
 		Log_Print(LOG_ERROR, "IKBD buffer is full, can't send 0x%02x!\n", byte);
 		return;
@@ -1097,7 +1096,7 @@ void IKBD_SendKey(uint8_t scancode, bool pressed)
 
 void IKBD_ResetTimerHandler()
 {
-	IO_TRACE(TRACE_IKBD_ALL, "ikbd reset timer completed, resuming ikbd processing VBLs=%i framecyc=%i\n",
+	LOG_TRACE(TRACE_IKBD_ALL, "ikbd reset timer completed, resuming ikbd processing VBLs=%i framecyc=%i\n",
 	         VblCounter, Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO));
 	CycInt_Acknowledge();
 	IkbdResetting = false;

@@ -17,7 +17,6 @@
 #include "str.h"
 #include "host/hostevents.h"
 #include "io/ikbd.h"
-#include "io/iotrace.h"
 #include "io/joy.h"
 
 namespace {
@@ -264,7 +263,7 @@ uint8_t MapForSt(const HostKeyEvent *event)
 {
 	HostKeyEvent copy = *event;
 	const uint8_t scancode = Keymap_HostKeyToScancode(&copy);
-	IO_TRACE(TRACE_KEYMAP, "key map: sym=0x%x to ST-scan=0x%02x\n", event->key, scancode);
+	LOG_TRACE(TRACE_KEYMAP, "key map: sym=0x%x to ST-scan=0x%02x\n", event->key, scancode);
 	return scancode <= ST_SCANCODE_MAX ? scancode : KEYMAP_NO_SCANCODE;
 }
 
@@ -340,7 +339,7 @@ uint8_t Keymap_HostKeyToScancode(HostKeyEvent *event)
 
 void Keymap_KeyDown(const HostKeyEvent *event)
 {
-	IO_TRACE(TRACE_KEYMAP, "key down: sym=%i scan=%i mod=0x%x name='%s'\n", event->key, event->scancode,
+	LOG_TRACE(TRACE_KEYMAP, "key down: sym=%i scan=%i mod=0x%x name='%s'\n", event->key, event->scancode,
 	         event->modifiers, Keymap_GetKeyName(event->key));
 	if (TakenBeforeMapping(event, true))
 		return;
@@ -353,7 +352,7 @@ void Keymap_KeyDown(const HostKeyEvent *event)
 
 void Keymap_KeyUp(const HostKeyEvent *event)
 {
-	IO_TRACE(TRACE_KEYMAP, "key up: sym=%i scan=%i mod=0x%x name='%s'\n", event->key, event->scancode,
+	LOG_TRACE(TRACE_KEYMAP, "key up: sym=%i scan=%i mod=0x%x name='%s'\n", event->key, event->scancode,
 	         event->modifiers, Keymap_GetKeyName(event->key));
 	if (TakenBeforeMapping(event, false))
 		return;
@@ -434,7 +433,7 @@ void Keymap_LoadRemapFile(const char *path)
 		const int32_t scancode = atoi(scancode_field);
 		if (!overlong && scancode >= 1 && scancode <= KEYMAP_REMAP_ENTRIES && key >= 8) {
 			RemapTable[stored++] = {key, scancode};
-			IO_TRACE(TRACE_KEYMAP, "keymap from file: sym=%i --> scan=%i\n", key, scancode);
+			LOG_TRACE(TRACE_KEYMAP, "keymap from file: sym=%i --> scan=%i\n", key, scancode);
 		} else {
 			WarnBadRemapLine(key_field, key, scancode_field, scancode);
 		}

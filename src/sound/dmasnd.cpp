@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -49,16 +48,6 @@ uint8_t &Reg(uint32_t offset) { return AtariMemory[REG_BASE + offset]; }
 uint16_t RegWord(uint32_t offset) { return Memory_LoadBE16(&Reg(offset)); }
 void SetRegWord(uint32_t offset, uint16_t value) { Memory_StoreBE16(&Reg(offset), value); }
 
-void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char *format, ...)
-{
-	if (!LOG_TRACE_LEVEL(TRACE_DMASND))
-		return;
-	va_list args;
-	va_start(args, format);
-	vfprintf(TraceFile, format, args);
-	va_end(args);
-}
 
 // The register access traces carry the beam position and the instruction.
 void TraceAccess(const char *format, unsigned value)
@@ -104,16 +93,16 @@ void LatchFrame()
 {
 	DmaSnd.frame_start = DmaSnd.address = StartRegisters();
 	DmaSnd.frame_end = EndRegisters();
-	Trace("DMA snd new frame start=%x end=%x\n", DmaSnd.frame_start, DmaSnd.frame_end);
+	LOG_TRACE(TRACE_DMASND, "DMA snd new frame start=%x end=%x\n", DmaSnd.frame_start, DmaSnd.frame_end);
 	if (DmaSnd.frame_start == DmaSnd.frame_end && !(DmaSnd.control & CONTROL_REPEAT)) {
 		DmaSnd.control &= ~CONTROL_PLAY;
-		Trace("DMA snd stopped because new frame start=end=%x and repeat=off\n", DmaSnd.frame_start);
+		LOG_TRACE(TRACE_DMASND, "DMA snd stopped because new frame start=end=%x and repeat=off\n", DmaSnd.frame_start);
 	}
 }
 
 void EndOfFrame()
 {
-	Trace("DMA snd end of frame\n");
+	LOG_TRACE(TRACE_DMASND, "DMA snd end of frame\n");
 	MFP_RaiseChannel(MFP_CHANNEL_DMASND, 0);
 	if ((MfpRegisters.TACR & 0x0F) == TIMER_EVENT_COUNT)
 		MFP_TimerA_CountEvent();
@@ -129,7 +118,7 @@ void FifoRefill()
 		const uint32_t at = (DmaSnd.fifo_pos + DmaSnd.fifo_count) & 7;
 		DmaSnd.fifo[at] = RamByte(DmaSnd.address);
 		DmaSnd.fifo[(at + 1) & 7] = RamByte(DmaSnd.address + 1);
-		Trace("DMA snd fifo refill adr=%x pos %d nb %d %x %x\n", DmaSnd.address, DmaSnd.fifo_pos, DmaSnd.fifo_count,
+		LOG_TRACE(TRACE_DMASND, "DMA snd fifo refill adr=%x pos %d nb %d %x %x\n", DmaSnd.address, DmaSnd.fifo_pos, DmaSnd.fifo_count,
 		      DmaSnd.fifo[at], DmaSnd.fifo[(at + 1) & 7]);
 		DmaSnd.fifo_count += 2;
 		// The counter wraps inside the DMA's address space, so a frame whose
@@ -145,11 +134,11 @@ int8_t FifoPull()
 	if (DmaSnd.fifo_count == 0 && (DmaSnd.control & CONTROL_PLAY))
 		FifoRefill();
 	if (DmaSnd.fifo_count == 0) {
-		Trace("DMA snd fifo empty for pull\n");
+		LOG_TRACE(TRACE_DMASND, "DMA snd fifo empty for pull\n");
 		return 0;
 	}
 	const uint8_t byte = DmaSnd.fifo[DmaSnd.fifo_pos];
-	Trace("DMA snd fifo pull pos %d nb %d %02x\n", DmaSnd.fifo_pos, DmaSnd.fifo_count, byte);
+	LOG_TRACE(TRACE_DMASND, "DMA snd fifo pull pos %d nb %d %02x\n", DmaSnd.fifo_pos, DmaSnd.fifo_count, byte);
 	DmaSnd.fifo_pos = (DmaSnd.fifo_pos + 1) & 7;
 	DmaSnd.fifo_count--;
 	return static_cast<int8_t>(byte);
@@ -241,35 +230,35 @@ void ExecuteCommand(int command, uint16_t h, int len, uint16_t mask, uint16_t da
 	switch (command) {
 	case 0:
 		Lmc.mixing = h & 3;
-		Trace("Microwire new mixing=0x%x\n", h & 3);
+		LOG_TRACE(TRACE_DMASND, "Microwire new mixing=0x%x\n", h & 3);
 		break;
 	case 1:
 		Lmc.bass = h & 0x0F;
-		Trace("Microwire new bass=0x%x\n", h & 0x0F);
+		LOG_TRACE(TRACE_DMASND, "Microwire new bass=0x%x\n", h & 0x0F);
 		CombineFilter();
 		break;
 	case 2:
 		Lmc.treble = h & 0x0F;
-		Trace("Microwire new trebble=0x%x\n", h & 0x0F);
+		LOG_TRACE(TRACE_DMASND, "Microwire new trebble=0x%x\n", h & 0x0F);
 		CombineFilter();
 		break;
 	case 3:
 		Lmc.master_gain = LmcMasterGain[h & 0x3F];
-		Trace("Microwire new master volume=0x%x\n", h & 0x3F);
+		LOG_TRACE(TRACE_DMASND, "Microwire new master volume=0x%x\n", h & 0x3F);
 		ComputeGainFactors();
 		break;
 	case 4:
 		Lmc.right_gain = LmcSideGain[h & 0x1F];
-		Trace("Microwire new right volume=0x%x\n", h & 0x1F);
+		LOG_TRACE(TRACE_DMASND, "Microwire new right volume=0x%x\n", h & 0x1F);
 		ComputeGainFactors();
 		break;
 	case 5:
 		Lmc.left_gain = LmcSideGain[h & 0x1F];
-		Trace("Microwire new left volume=0x%x\n", h & 0x1F);
+		LOG_TRACE(TRACE_DMASND, "Microwire new left volume=0x%x\n", h & 0x1F);
 		ComputeGainFactors();
 		break;
 	default:
-		Trace("Microwire unknown command=0x%x len=%d ignored mask=0x%x data=0x%x\n", command, len, mask, data);
+		LOG_TRACE(TRACE_DMASND, "Microwire unknown command=0x%x len=%d ignored mask=0x%x data=0x%x\n", command, len, mask, data);
 		break;
 	}
 }
@@ -292,9 +281,9 @@ void DecodeTransfer()
 			ExecuteCommand((h >> 6) & 7, h, len, mask, data);
 			return;
 		}
-		Trace("Microwire bad command=0x%x len=%d ignored mask=0x%x data=0x%x\n", h, len, mask, data);
+		LOG_TRACE(TRACE_DMASND, "Microwire bad command=0x%x len=%d ignored mask=0x%x data=0x%x\n", h, len, mask, data);
 	}
-	Trace("Microwire bad command=0x%x len=%d ignored mask=0x%x data=0x%x\n", 0, 0, mask, data);
+	LOG_TRACE(TRACE_DMASND, "Microwire bad command=0x%x len=%d ignored mask=0x%x data=0x%x\n", 0, 0, mask, data);
 }
 
 uint16_t RotateRight(uint16_t value, int n)
@@ -324,13 +313,13 @@ void DmaSnd_SoundControl_WriteWord()
 	const bool was_playing = DmaSnd.control & CONTROL_PLAY;
 	DmaSnd.control = value & (CONTROL_PLAY | CONTROL_REPEAT);
 	if (!was_playing && (DmaSnd.control & CONTROL_PLAY)) {
-		Trace("DMA snd control write: starting dma sound output\n");
+		LOG_TRACE(TRACE_DMASND, "DMA snd control write: starting dma sound output\n");
 		DmaSnd.first_sample_needed = true;
 		DmaSnd.position = 0;
 		LatchFrame();
 	} else if (was_playing && !(DmaSnd.control & CONTROL_PLAY)) {
 		// The FIFO keeps what it holds and plays it out.
-		Trace("DMA snd control write: stopping dma sound output\n");
+		LOG_TRACE(TRACE_DMASND, "DMA snd control write: stopping dma sound output\n");
 	}
 	SetRegWord(0x00, DmaSnd.control);
 }
@@ -384,7 +373,7 @@ void DmaSnd_SoundMode_WriteByte()
 		DmaSnd.fifo_pos = (DmaSnd.fifo_pos + 1) & 7;
 		if (DmaSnd.fifo_count > 0)
 			DmaSnd.fifo_count--;
-		Trace("DMA snd switching to stereo mode FIFO_pos %d->%d\n", old, DmaSnd.fifo_pos);
+		LOG_TRACE(TRACE_DMASND, "DMA snd switching to stereo mode FIFO_pos %d->%d\n", old, DmaSnd.fifo_pos);
 	}
 	DmaSnd.mode = value & 0x8F;
 	Reg(0x21) = static_cast<uint8_t>(DmaSnd.mode);

@@ -92,17 +92,6 @@ enum class Outcome { Tos, Handled, LoadProgram };
 
 bool Traced(uint64_t flags = TRACE_OS_GEMDOS) { return LOG_TRACE_LEVEL(flags) && TraceFile != nullptr; }
 
-void Trace(uint64_t flags, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Trace(uint64_t flags, const char *format, ...)
-{
-	if (!Traced(flags))
-		return;
-	va_list args;
-	va_start(args, format);
-	vfprintf(TraceFile, format, args);
-	va_end(args);
-	fflush(TraceFile);
-}
 
 uint32_t Pc() { return m68k_getpc(); }
 uint16_t ParamWord(uint32_t params, uint32_t offset) { return STMemory_ReadWord(params + offset); }
@@ -144,7 +133,7 @@ bool Reach(int drive, const char *path, bool follow_last)
 enum class ErrorTable { Directory, File };
 int32_t MapErrno(int error, ErrorTable table)
 {
-	Trace(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
+	LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
 	switch (error) {
 	case EPERM:
 	case EACCES:
@@ -435,7 +424,7 @@ Outcome Dgetpath(uint32_t params)
 	}
 	for (uint32_t i = 0; i <= length; i++)
 		STMemory_WriteByte(buffer + i, static_cast<uint8_t>(text[i]));
-	Trace(TRACE_OS_GEMDOS, "-> '%s'\n", text);
+	LOG_TRACE(TRACE_OS_GEMDOS, "-> '%s'\n", text);
 	SetResult(GEMDOS_EOK);
 	return Outcome::Handled;
 }
@@ -479,7 +468,7 @@ Outcome Fcreate(uint32_t params)
 		const int error = errno;
 		if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
 			Log_Print(LOG_WARN, "GEMDOS failed to create/truncate '%s'\n", path);
-		Trace(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
+		LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
 		SetResult(MapOpenErrno(error, path));
 		return Outcome::Handled;
 	}
@@ -491,7 +480,7 @@ Outcome Fcreate(uint32_t params)
 	s.file = file;
 	snprintf(s.path, sizeof s.path, "%s", path);
 	SetResult(slot + BASE_HANDLE);
-	Trace(TRACE_OS_GEMDOS, "-> FD %d (%s)\n", slot + BASE_HANDLE, (attribute & 0x01) ? "read-only" : "read/write");
+	LOG_TRACE(TRACE_OS_GEMDOS, "-> FD %d (%s)\n", slot + BASE_HANDLE, (attribute & 0x01) ? "read-only" : "read/write");
 	return Outcome::Handled;
 }
 
@@ -500,7 +489,7 @@ Outcome Fopen(uint32_t params)
 	constexpr uint64_t traces = TRACE_OS_GEMDOS | TRACE_OS_BASE;
 	NameArg arg;
 	if (!NameOnHostDrive(ParamLong(params, 0), &arg)) {
-		Trace(traces, "-> to TOS\n");
+		LOG_TRACE(traces, "-> to TOS\n");
 		return Outcome::Tos;
 	}
 	const int mode = ParamWord(params, 4) & 3;
@@ -534,7 +523,7 @@ Outcome Fopen(uint32_t params)
 			if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
 				Log_Print(LOG_WARN, "GEMDOS missing %s permission to file '%s'\n", OpenModeNames[mode], path);
 			const int32_t code = MapOpenErrno(error, path);
-			Trace(traces, "-> ERROR %d (errno = %d)\n", code, error);
+			LOG_TRACE(traces, "-> ERROR %d (errno = %d)\n", code, error);
 			SetResult(code);
 			return Outcome::Handled;
 		}
@@ -548,7 +537,7 @@ Outcome Fopen(uint32_t params)
 		// Symbols_ProgramStarted(s.path) joins here when the debugger exists
 	}
 	SetResult(slot + BASE_HANDLE);
-	Trace(traces, "-> FD %d (%s -> %s)\n", slot + BASE_HANDLE, OpenModeNames[mode], opened);
+	LOG_TRACE(traces, "-> FD %d (%s -> %s)\n", slot + BASE_HANDLE, OpenModeNames[mode], opened);
 	return Outcome::Handled;
 }
 
@@ -726,7 +715,7 @@ Outcome Fattrib(uint32_t params)
 	const mode_t mode = (attribute & 0x01) ? (S_IRUSR | S_IRGRP | S_IROTH) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
 	if (chmod(path, mode | (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) != 0) {
 		const int error = errno;
-		Trace(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
+		LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
 		int32_t code = MapErrno(error, ErrorTable::File);
 		if (error == ENOENT && (attribute & 0x10))
 			code = GEMDOS_EPTHNF;
@@ -1246,7 +1235,7 @@ void Gemdos_Boot()
 	if (Initialised)
 		GemDOS_Reset();
 	Initialised = true;
-	Trace(TRACE_OS_GEMDOS, "Gemdos_Boot() at PC 0x%X\n", Pc());
+	LOG_TRACE(TRACE_OS_GEMDOS, "Gemdos_Boot() at PC 0x%X\n", Pc());
 	if (!GemdosDrives && !LOG_TRACE_LEVEL(TRACE_OS_GEMDOS | TRACE_OS_BASE))
 		return;
 	if (TosImageVersion == 0x0100) {
