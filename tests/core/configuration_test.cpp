@@ -17,6 +17,7 @@
 #include "log.h"
 #include "main.h"
 #include "paths.h"
+#include "support/scratchhost.h"
 #include "support/testdata.h"
 
 namespace fs = std::filesystem;
@@ -44,43 +45,6 @@ std::vector<std::string> FolderEntries(const std::string &dir)
 		names.push_back(entry.path().filename().string());
 	return names;
 }
-
-// Points HOME and the working directory into a scratch folder and works out
-// the host folders from them; both are restored afterwards.
-class ScratchHost {
-public:
-	// home_name: HOME below the scratch folder (may hold nested folders)
-	explicit ScratchHost(const std::string &name, const std::string &home_name = "home")
-	    : root_(TestData_ScratchDir(name)), old_cwd_(fs::current_path())
-	{
-		if (const char *home = std::getenv("HOME"))
-			old_home_ = home, had_home_ = true;
-		home_ = root_ + "/" + home_name;
-		work_ = root_ + "/work";
-		bin_ = root_ + "/bin";
-		fs::create_directories(home_);
-		fs::create_directories(work_);
-		fs::create_directories(bin_);
-		setenv("HOME", home_.c_str(), 1);
-		fs::current_path(work_);
-		Paths_Init((bin_ + "/dovrin").c_str());
-	}
-	~ScratchHost()
-	{
-		fs::current_path(old_cwd_);
-		if (had_home_)
-			setenv("HOME", old_home_.c_str(), 1);
-		else
-			unsetenv("HOME");
-	}
-
-	std::string root_, home_, work_, bin_;
-
-private:
-	fs::path old_cwd_;
-	std::string old_home_;
-	bool had_home_ = false;
-};
 
 // Every test starts from the defaults worked out in its own scratch folders.
 class ConfigurationTest : public testing::Test {
