@@ -27,7 +27,9 @@ inline void FuzzFloppy_InsertAndSweep(const char *name, const uint8_t *data, siz
 	uint16_t spt = 0, sides = 0;
 	Floppy_GuessGeometry(d.pBuffer, d.nImageBytes, &spt, &sides);
 	const int last_sector = spt < 63 ? spt + 1 : 64;
-	static const std::vector<uint8_t> sector(512 * 64, 0xA5);
+	// A whole-track write takes as many sectors as the image's geometry says,
+	// never more than the image holds: a buffer of the image's size serves any.
+	const std::vector<uint8_t> sector(static_cast<size_t>(d.nImageBytes), 0xA5);
 	volatile uint8_t sum = 0;
 	for (uint16_t track = 0; track <= 86; track++) {
 		for (uint16_t side = 0; side <= 2; side++) {
