@@ -25,6 +25,8 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "host/hostrandom.h"
+#include "io/joy.h"
+#include "io/rs232.h"
 #include "video/video.h"
 #include "sound/dmasnd.h"
 
@@ -205,8 +207,9 @@ uint8_t ComposedInputLines()
 		lines ^= 0x80;
 	if (!Config.Printer.bEnablePrinting)
 		lines |= 0x01;
-	// Bit 0 low while the parallel-port joystick 4 (mode not 0) presses fire
-	// (Joy_ReadPort(4) & 0x80) joins here with the joysticks.
+	// The parallel-port joystick 4's fire button pulls bit 0 low.
+	if (Config.Joysticks[4].nJoystickMode != 0 && (Joy_ReadPort(4) & 0x80))
+		lines &= static_cast<uint8_t>(~0x01);
 	return lines;
 }
 
@@ -417,8 +420,8 @@ void WriteData(int t)
 			value = PATCHED_TDDR;
 			IoByte(address) = value;
 		}
-		// RS232_SetBaudRateFromTimerD joins here with the serial port (when
-		// bEnableRS232 is set and TCDCR's image byte has a timer D mode).
+		if (Config.RS232.bEnableRS232 && (IoByte(MFP_TCDCR) & 0x07))
+			RS232_SetBaudRateFromTimerD();
 	}
 	R.DataRegister[t] = value;
 	// A stopped timer loads the value at once and forgets a frozen count; a
@@ -838,7 +841,8 @@ void MFP_WriteTCDCR()
 		StartOrStop(MFP_TIMER_C, Period(MFP_TIMER_C, R.MainCounter[MFP_TIMER_C], mode));
 	}
 	if ((value ^ old) & 0x07) {
-		// RS232_SetBaudRateFromTimerD joins here with the serial port (when bEnableRS232 is set).
+		if (Config.RS232.bEnableRS232)
+			RS232_SetBaudRateFromTimerD();
 		if ((value & 0x07) != 0 && !R.TimerDPatched && TimerDPatchApplies()) {
 			R.TimerDPatched = 1;
 			value = static_cast<uint8_t>((value & 0xF0) | PATCHED_D_MODE);

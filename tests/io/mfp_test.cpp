@@ -20,6 +20,9 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "io/mfp.h"
+#include "host/hostevents.h"
+#include "sound/dmasnd.h"
+#include "io/joy.h"
 #include "support/gzfile.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
@@ -443,6 +446,35 @@ TEST_F(Mfp, GpipReadComposesMonitorAndPrinterLines)
 		Write(GPIP, r.written);
 		EXPECT_EQ(Read(GPIP), r.read);
 	}
+}
+
+// The parallel-port joystick 4's fire button and playing DMA sound reach the
+// GPIP read: bit 0 pulled low, bit 7 inverted.
+TEST_F(Mfp, GpipReadTakesJoystickFireAndDmaSound)
+{
+	Config.Screen.nMonitorType = MONITOR_TYPE_RGB;
+	Config.Printer.bEnablePrinting = false;
+	constexpr int KEY_RCTRL = 305; // the keyboard-emulated stick's fire key
+	const uint32_t saved_vbl = VblCounter;
+	VblCounter = 4; // autofire lets fire through
+	HostEvents_UseScript(true); // no host modifier held
+	for (int port = 0; port < JOYSTICK_COUNT; port++)
+		Config.Joysticks[port].nJoystickMode = port == 4 ? JOYSTICK_KEYBOARD : JOYSTICK_DISABLED;
+	Config.Joysticks[4].nKeyCodeFire = KEY_RCTRL;
+	Config.Joysticks[4].bEnableAutoFire = false;
+	EXPECT_EQ(Read(GPIP), 0x81);
+	ASSERT_TRUE(Joy_KeyDown(KEY_RCTRL, 0));
+	EXPECT_EQ(Read(GPIP), 0x80);
+	Joy_KeyUp(KEY_RCTRL, 0);
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
+	HostEvents_UseScript(false);
+	VblCounter = saved_vbl;
+
+	Config.System.nModelType = MACHINE_STE;
+	DmaSnd.control = 1; // playing
+	EXPECT_EQ(Read(GPIP), 0x01);
+	DmaSnd.control = 0;
+	Config.System.nModelType = MACHINE_ST;
 }
 
 TEST_F(Mfp, GpipWriteChangesOnlyOutputLinesAndRaisesNothing)
