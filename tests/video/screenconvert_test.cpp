@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "host/hostdisplay.h"
+#include "cycint.h"
 #include "memory.h"
+#include "memorysnapshot.h"
+#include "support/testdata.h"
+#include "support/tosimage.h"
 #include "support/display.h"
 #include "video/screen.h"
 
@@ -219,6 +223,35 @@ TEST_F(ScreenConvertTest, PaletteFollowsTheSurfaceFormat)
 	SDL_FreeSurface(bgr);
 	ScreenConvert_RemapPalette();
 	EXPECT_EQ(HostPalette.pixels[7] & 0xFF, 10u);
+}
+
+// The colour table travels in the memory snapshot; a restore maps every
+// colour again into the host surface.
+TEST_F(ScreenConvertTest, SnapshotRestoresTheColoursAndRemapsThem)
+{
+	Area(16, 16);
+	const ConfigRom saved_rom = Config.Rom;
+	const std::string dir = TestData_ScratchDir("screenconvert_snapshot");
+	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
+		 TestTos_WriteSpinning(dir + "/tos.img").c_str());
+	CycInt_Clear();
+	pending_handler = nullptr; // a clear keeps the previous one
+	ScreenConvert_SetPaletteEntry(9, 10, 20, 30);
+	const std::string path = dir + "/state.sav";
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ScreenConvert_SetPaletteEntry(9, 1, 1, 1);
+
+	HostPalette.pixels[9] = 0;
+	// The restore resets the machine, which chooses the host mode again.
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_EQ(HostPalette.colours[9][0], 10);
+	EXPECT_EQ(HostPalette.colours[9][1], 20);
+	EXPECT_EQ(HostPalette.colours[9][2], 30);
+	ASSERT_NE(HostScreen.Surface, nullptr);
+	EXPECT_EQ(HostPalette.pixels[9], SDL_MapRGB(HostScreen.Surface->format, 10, 20, 30));
+	Config.Rom = saved_rom;
+	CycInt_Clear();
 }
 
 // Whatever base the guest set, the conversion reads only emulated memory:
