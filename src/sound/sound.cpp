@@ -27,6 +27,7 @@
 #include "sound/audio.h"
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
+#include "video/avirecord.h"
 #include "sound/dmasnd.h"
 
 YmSynthState YmSynth;
@@ -568,8 +569,9 @@ void Sound_EndOfFrame()
 	if (ring.too_slow)
 		Sound_ResyncRing();
 
-	// While an AVI recording runs, Avi_RecordAudioStream_PCM(ring.frames, ring.frame_start,
-	// (ring.write_index - ring.frame_start) % SOUND_RING_FRAMES) joins here with the AVI recorder
+	if (Avi_IsRecording())
+		Avi_RecordAudioStream_PCM(ring.frames, static_cast<int>(ring.frame_start),
+		                          static_cast<int>((ring.write_index + SOUND_RING_FRAMES - ring.frame_start) % SOUND_RING_FRAMES));
 	YmSynth.env_written = false;
 	ring.frame_start = ring.write_index;
 }

@@ -13,6 +13,8 @@
 #include "support/tosimage.h"
 #include "support/display.h"
 #include "video/screen.h"
+#include "cpu/cpuconfig.h"
+#include "video/video.h"
 
 namespace {
 
@@ -236,6 +238,9 @@ TEST_F(ScreenConvertTest, SnapshotRestoresTheColoursAndRemapsThem)
 		 TestTos_WriteSpinning(dir + "/tos.img").c_str());
 	CycInt_Clear();
 	pending_handler = nullptr; // a clear keeps the previous one
+	Video_StartInterrupts(0);  // a running machine's scanline event
+	const CpuConfig saved_cpu = current_cpu_config;
+	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000(); // the snapshot carries the CPU
 	ScreenConvert_SetPaletteEntry(9, 10, 20, 30);
 	const std::string path = dir + "/state.sav";
 	MemorySnapShot_SaveFile(path.c_str(), false);
@@ -251,6 +256,7 @@ TEST_F(ScreenConvertTest, SnapshotRestoresTheColoursAndRemapsThem)
 	ASSERT_NE(HostScreen.Surface, nullptr);
 	EXPECT_EQ(HostPalette.pixels[9], SDL_MapRGB(HostScreen.Surface->format, 10, 20, 30));
 	Config.Rom = saved_rom;
+	current_cpu_config = pending_cpu_config = saved_cpu;
 	CycInt_Clear();
 }
 
