@@ -1,8 +1,9 @@
-| Talks to the keyboard processor through the keyboard ACIA, polling its
-| status register: waits for the reset answer, sets and reads the clock,
-| asks whether a mouse is there, and then keeps every byte the keyboard
-| sends (key codes, mouse and joystick packets) in a buffer for the test
-| to read.
+| Talks to the keyboard processor through the keyboard ACIA: polling its
+| status register, waits for the reset answer, sets and reads the clock and
+| asks whether a mouse is there; then, as TOS does, takes every byte the
+| keyboard sends (key codes, mouse and joystick packets) in the MFP's
+| level-6 interrupt of the ACIA line (GPIP 4, channel 6) and keeps it in a
+| buffer for the test to read.
 	.text
 	.equ	ACIA_CTRL, 0xFFFC00	| control / status
 	.equ	COUNT, 0x400		| word: bytes received so far
@@ -26,10 +27,24 @@ send:	move.b	(%a2)+,%d0
 	moveq	#7+8,%d1		| the clock reply and the status reply
 	bsr.s	receive
 	move.w	#1,STAGE
+	lea	acia_irq(%pc),%a2
+	move.l	%a2,0x118		| vector 0x46: MFP channel 6 with vector base 0x40
+	move.b	#0x48,0xFFFA17		| VR: vectors from 0x40, end of interrupt by software
+	bset	#6,0xFFFA09		| IERB: channel 6
+	bset	#6,0xFFFA15		| IMRB: channel 6
+	move.w	#0x2500,%sr		| level 6 gets through
 forever:
-	moveq	#1,%d1
-	bsr.s	receive
 	bra.s	forever
+
+| The ACIA's receive interrupt: one byte into the buffer.
+acia_irq:
+	btst	#0,ACIA_CTRL
+	beq.s	acia_done
+	move.b	ACIA_CTRL+2,(%a0)+
+	addq.w	#1,COUNT
+acia_done:
+	bclr	#6,0xFFFA11		| ISRB: end of interrupt
+	rte
 
 | Appends %d1 received bytes to the buffer at %a0.
 receive:
