@@ -17,6 +17,7 @@
 #include "video/resolution.h"
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
+#include "video/video.h"
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
@@ -37,10 +38,10 @@ struct ModeRequest {
 };
 ModeRequest LastModeRequest;
 
-// MonoMonitor and VdiMode of the video join here; until then the
-// configured monitor and VDI mode stand for them.
-bool MonoMonitor() { return Config.Screen.nMonitorType == MONITOR_TYPE_MONO; }
-bool VdiMode() { return Config.Screen.bUseExtVdiResolutions; }
+// The configured monitor and VDI mode choose the host screen; the video
+// takes them from the same settings when they are applied.
+bool MonoScreen() { return Config.Screen.nMonitorType == MONITOR_TYPE_MONO; }
+bool VdiScreen() { return Config.Screen.bUseExtVdiResolutions; }
 bool TtOrFalcon()
 {
 	return Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON;
@@ -106,7 +107,7 @@ void Screen_Init()
 	HostScreen.FullScreen = Config.Screen.bFullScreen;
 	Screen_SelectHostMode(false);
 	HostScreen.StConverters[2] = StConv_Mono;
-	// Video_ResetLineCursors joins here
+	Video_ResetLineCursors();
 	HostDisplay_ShowCursor(false);
 	Screen_SetFullUpdate();
 }
@@ -300,7 +301,7 @@ void Screen_SetupStMode(bool forceChange)
 		if (ScreenStRes == 1)
 			HostScreen.HostZoomY = 2;
 	}
-	const bool keep = (TtOrFalcon() || MonoMonitor() || VdiMode()) ? Config.Screen.bKeepResolution
+	const bool keep = (TtOrFalcon() || MonoScreen() || VdiScreen()) ? Config.Screen.bKeepResolution
 									   : Config.Screen.bKeepResolutionST;
 	int max_w, max_h;
 	Resolution_GetMaxSize(&max_w, &max_h, 32, keep);
@@ -314,7 +315,7 @@ void Screen_SetupStMode(bool forceChange)
 		doubled = true;
 	}
 
-	if (Config.Screen.bAllowOverscan && !MonoMonitor()) {
+	if (Config.Screen.bAllowOverscan && !MonoScreen()) {
 		const int side = Options_ClampToStep(((max_w - picture_w) / factor) / 2, 16, 0, 48);
 		LeftBorderPixels = RightBorderPixels = side;
 		const int lines = (max_h - picture_h - Statusbar_GetHeightForSize(picture_w, picture_h)) / factor;
@@ -364,7 +365,7 @@ void Screen_SetupStMode(bool forceChange)
 void Screen_SelectHostMode(bool forceChange)
 {
 	const int model = Config.System.nModelType;
-	if (VdiMode()) {
+	if (VdiScreen()) {
 		int w, h, planes;
 		VdiSize(&w, &h, &planes);
 		Screen_SetupMode(w, h, Config.Screen.nForceBpp, forceChange);
@@ -374,7 +375,7 @@ void Screen_SelectHostMode(bool forceChange)
 	} else if (model == MACHINE_TT) {
 		// Video_GetTTResolution joins here; until then TT medium resolution
 		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
-	} else if (MonoMonitor()) {
+	} else if (MonoScreen()) {
 		Screen_SetupMode(640, 400, Config.Screen.nForceBpp, forceChange);
 	} else {
 		Screen_SetupStMode(forceChange);
@@ -391,7 +392,7 @@ void Screen_ModeChanged(bool forceChange)
 
 void Screen_Reset()
 {
-	if (VdiMode()) {
+	if (VdiScreen()) {
 		// The VDI resolution code joins here with the extended VDI mode.
 		if (!HostScreen.Surface)
 			return;
@@ -400,7 +401,7 @@ void Screen_Reset()
 		Screen_SetupMode(w, h, Config.Screen.nForceBpp, false);
 	} else {
 		// The TT resolution (6 with a monochrome monitor, else 4) joins here.
-		ScreenStRes = MonoMonitor() ? 2 : 0;
+		ScreenStRes = MonoScreen() ? 2 : 0;
 		if (!HostScreen.Surface)
 			return;
 		Screen_SelectHostMode(false);
@@ -412,7 +413,7 @@ void Screen_Reset()
 namespace {
 
 // The pictures of the generic path: TT, Falcon, monochrome and VDI screens.
-bool GenericPath() { return TtOrFalcon() || MonoMonitor() || VdiMode(); }
+bool GenericPath() { return TtOrFalcon() || MonoScreen() || VdiScreen(); }
 
 // Both full-screen switches: the new host mode, then the picture again.
 void SwitchFullScreen(bool enter)
@@ -432,7 +433,7 @@ void SwitchFullScreen(bool enter)
 		HostClock_Delay(20);
 	if (running) {
 		Main_Resume();
-	} else if (VdiMode()) {
+	} else if (VdiScreen()) {
 		// ScreenConvert_RenderFrame of the VDI screen at FrameVideoBase joins here.
 	} else if (Config.System.nModelType == MACHINE_FALCON) {
 		// Videl_RenderFrame joins here

@@ -14,6 +14,9 @@
 #include "main.h"
 #include "tos.h"
 #include "video/avirecord.h"
+#include "sound/sound.h"
+#include "storage/fdc.h"
+#include "video/videostate.h"
 #include "video/screen.h"
 #include "video/textfont.h"
 
@@ -83,16 +86,15 @@ void DrawLight(SDL_Surface *surface, const SDL_Rect &light, uint32_t colour)
 	Fill(surface, light, colour);
 }
 
-// The floppy controller's state text (FDC_GetStatusBarText joins here).
+// The floppy controller's state text.
 void GetFloppyText(char *buffer, int size)
 {
 	if (size > 0)
-		buffer[0] = '\0';
+		FDC_GetStatusBarText(buffer, size);
 }
 
-// Any sound or AVI recording running (the YM and WAV recording flags of the
-// sound join here).
-bool AnyRecording() { return Avi_IsRecording(); }
+// Any sound or AVI recording running.
+bool AnyRecording() { return Avi_IsRecording() || Sound_IsRecording(); }
 
 void DrawFrameSkips(SDL_Surface *surface, int skips, bool fast_forward)
 {
@@ -114,14 +116,8 @@ const SDL_Rect *Report(const SDL_Rect &rect)
 	return &Reported;
 }
 
-// The timing set's name of an ST (the video's active ShifterTimingSet name
-// joins here; until then the configured wake-up state).
-const char *StTimingName()
-{
-	static constexpr const char *names[] = {"WS1", "WS2", "WS3", "WS4"};
-	const int ws = Config.System.VideoTiming;
-	return ws >= 1 && ws <= 3 ? names[ws - 1] : names[3];
-}
+// The name of the ST's active video timing set (its wake-up state).
+const char *StTimingName() { return ActiveTimingSet->Name; }
 
 } // namespace
 
@@ -289,7 +285,6 @@ void Statusbar_UpdateInfo()
 	}
 	static constexpr const char *monitors[] = {"MONO", "RGB", "VGA", "TV"};
 	const int monitor = Config.Screen.nMonitorType;
-	// VdiMode of the video joins here; until then the configured VDI mode.
 	if (Config.Screen.bUseExtVdiResolutions)
 		text += ", VDI";
 	else
