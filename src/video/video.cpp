@@ -723,6 +723,7 @@ void Video_Reset()
 	PendingSteLeft16 = false;
 	CounterAddOffset = 0;
 	CounterNewPtr = 0;
+	LastHScroll65Value = 0;
 	HblJitterIndex = 0;
 	VblJitterIndex = 0;
 	TTSpecialBits = 0;

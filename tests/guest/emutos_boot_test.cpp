@@ -112,6 +112,9 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	Configuration_ApplySettings(false);
 	M68000_Init();
 	IoMem_Init();
+	// Power-on RAM: nothing that earlier tests left there looks like the
+	// system variables of a warm start.
+	memset(AtariMemory, 0, 0x100000);
 
 	saved_frame = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameDone);
 	ASSERT_EQ(Reset_ColdBoot(), 0);
@@ -132,8 +135,11 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
 	frame_due.clear();
 	const int64_t start = GlobalCpuClock;
-	while (VblCounter < RUN_FRAMES && halts == 0)
+	// The frames end the run; a machine whose frames stopped ends it after
+	// their time has passed.
+	while (VblCounter < RUN_FRAMES && halts == 0 && GlobalCpuClock - start < int64_t{RUN_FRAMES} * 200000)
 		m68k_run_1_ce();
+	EXPECT_EQ(VblCounter, RUN_FRAMES) << "the frames stopped";
 	const uint32_t final_pc = m68k_getpc();
 	const std::vector<Exception> exceptions = ReadTrace(trace.Text());
 
