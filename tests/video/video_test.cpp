@@ -489,6 +489,12 @@ TEST_F(VideoTest, BottomBorderOpensOnLine262)
 	testing::internal::CaptureStdout();
 	Video_Info(stdout);
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("V-overscan   : bottom\n"), std::string::npos);
+	const uint32_t flags = FrameBorderFlags;
+	FrameBorderFlags = FRAME_SHORT_BOTTOM;
+	testing::internal::CaptureStdout();
+	Video_Info(stdout);
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("V-overscan   : unknown\n"), std::string::npos);
+	FrameBorderFlags = flags;
 	// Too late on line 262: the display ends at 263.
 	RunFrame();
 	WriteAt(262, 508, 0xFF820A, 0);
@@ -802,6 +808,20 @@ TEST_F(VideoTest, LineCopyPlacesTheFetchedBytes)
 	const uint32_t prefetched = Counter();
 	RunToBeam(102, 0);
 	EXPECT_EQ(Counter() - prefetched, 168u);
+}
+
+// A 60 Hz frame ends 18 lines before the 276 lines of the frame copy: the
+// frame event clears them before the frame is converted.
+TEST_F(VideoTest, ShortFrameClearsTheRestOfTheFrameCopy)
+{
+	Boot(MACHINE_ST, 1, 0);
+	for (uint32_t i = 0; i < 0x10000; i++)
+		AtariMemory[SCREEN + i] = 0x5A;
+	RunFrame();
+	EXPECT_EQ(copy[static_cast<size_t>(100 - 5) * 160], 0x5A) << "a displayed line";
+	for (size_t i = static_cast<size_t>(263 - 5) * 160; i < 276u * 160; i++)
+		ASSERT_EQ(copy[i], 0) << i;
+	EXPECT_EQ(copy[276u * 160], 0xEE) << "past the frame copy's lines";
 }
 
 // A monochrome line is 80 bytes of memory, fine-scrolled on an STE.
