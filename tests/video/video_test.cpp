@@ -653,20 +653,21 @@ TEST_F(VideoTest, ColourChangeLogKeepsEachWriteInItsSlot)
 	EXPECT_EQ(ColourChangeLog.Entries[100][1].cycle, 204);
 	EXPECT_EQ(ColourChangeLog.Entries[100][2].cycle, 508);
 
-	// A line never holds more than its 128 slots: at 16 MHz the writes come
-	// twice as fast, the extra ones are dropped.
+	// A line never holds more than its 128 slots: at 32 MHz a write every
+	// 4 CPU cycles comes every cycle of the beam; the changes that spill
+	// into a full next line are dropped, not stored over the line after.
 	Boot(MACHINE_STE, 1);
-	CpuClockShift = 1;
+	CpuClockShift = 2;
 	Video_StartFrame();
 	Video_StartInterrupts(0);
 	RunToBeam(100, 0);
-	for (int i = 0; i < 300; i++) {
+	for (int i = 0; i < 700; i++) {
 		IoMem_wput(0xFF8240, static_cast<uint32_t>(i));
 		Charge(4);
 	}
-	EXPECT_LE(ColourChangeLog.Count[100], 128);
-	EXPECT_LE(ColourChangeLog.Count[101], 128);
-	for (int l = 100; l <= 101; l++)
+	EXPECT_EQ(ColourChangeLog.Count[100], 128);
+	EXPECT_EQ(ColourChangeLog.Count[101], 128);
+	for (int l = 100; l <= 102; l++)
 		for (int i = 1; i < ColourChangeLog.Count[l]; i++)
 			ASSERT_LT(ColourChangeLog.Entries[l][i - 1].cycle, ColourChangeLog.Entries[l][i].cycle);
 	CpuClockShift = 0;
