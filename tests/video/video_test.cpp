@@ -909,6 +909,28 @@ TEST_F(VideoTest, SnapshotMidFrameContinuesTheFrame)
 	EXPECT_EQ(GlueFrame.Lines[100].BorderFlags, BORDER_RIGHT_OFF);
 	RunToBeam(200, 0);
 	EXPECT_EQ(Counter(), later);
+
+	// Taken on the reload line before its reload: the restored frame still
+	// reloads at cycle 48 and keeps the line's length.
+	Boot(MACHINE_ST, 1);
+	RunToBeam(310, 20);
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	Cycles_MemorySnapShot_Capture(true);
+	CycInt_MemorySnapShot_Capture(true);
+	Video_Snapshot(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	Boot(MACHINE_ST, 1);
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Cycles_MemorySnapShot_Capture(false);
+	CycInt_MemorySnapShot_Capture(false);
+	Video_Snapshot(false);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	AtariMemory[0xFF8203] = 0x80;
+	RunToBeam(310, 52);
+	EXPECT_EQ(nHBL, 310);
+	EXPECT_EQ(Counter(), 0x18000u);
+	RunToBeam(311, 0);
+	EXPECT_EQ(GlueFrame.Lines[311].StartCycle, GlueFrame.Lines[310].StartCycle + 512);
 }
 
 } // namespace
