@@ -730,6 +730,7 @@ void Video_Reset()
 	PendingSteLeft16 = false;
 	CounterAddOffset = 0;
 	CounterNewPtr = 0;
+	LastHScroll65Value = 0;
 	HblJitterIndex = 0;
 	VblJitterIndex = 0;
 	TTSpecialBits = 0;
@@ -909,7 +910,14 @@ void RestoreBlock(uint8_t *block)
 	const int index = shown < 0 ? 0 : shown > 275 ? 275 : shown;
 	LineFlagsCursor = &LineFlagWords[index];
 	LinePaletteCursor = LinePaletteTable[index];
-	RestartPending = false;
+	// A reload line whose reload has not come yet still waits for it: its
+	// pending scanline event is the reload (the video counter is restored
+	// before this block).
+	const ShifterTimingSet &s = *ActiveTimingSet;
+	const int line_cycle = Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO) - Line(nHBL).StartCycle;
+	RestartPending = (LineCycleCount >> Shift()) != GEOMETRY_HI.line_cycles &&
+	                 (nHBL == s.RestartLine50 || nHBL == s.RestartLine60) && line_cycle >= 0 &&
+	                 line_cycle < (s.RestartCycle << Shift());
 	if (FrameCopy.CurrentCopy != nullptr) {
 		const int copied = nHBL <= FirstVisibleLine ? 0 : (nHBL < LastVisibleLine ? nHBL : LastVisibleLine) - FirstVisibleLine;
 		const int line_size = MonoMonitor ? 80 : LeftBorderPixels / 2 + RightBorderPixels / 2 + COLOUR_MONITOR_LINE_BYTES;

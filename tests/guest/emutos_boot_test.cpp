@@ -29,6 +29,7 @@
 #include "cpu/m68k.h"
 #include "cpu/runloop.h"
 #include "video/video.h"
+#include "video/videostate.h"
 
 namespace {
 
@@ -40,6 +41,18 @@ int halts = 0;
 // The video's end-of-frame event, which asks the run loop to return once the
 // frames of the run have passed.
 std::vector<int64_t> frame_due; // CPU clock at which each end-of-frame event was due
+
+// Video cycle at which each scanline event of the last frame was due
+std::vector<int> line_due;
+
+void LineDone()
+{
+	if (nHBL == 0)
+		line_due.clear();
+	if (!RestartPending)
+		line_due.push_back(Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO) + pending_count / CYCINT_UNITS_PER_CPU_CYCLE);
+	Video_HblHandler();
+}
 
 void FrameDone()
 {
@@ -86,6 +99,7 @@ protected:
 	void TearDown() override
 	{
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
+		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, saved_line);
 		TraceFlags = saved_flags;
 		m68k_halt_hook = saved_halt;
 		CycInt_Clear();
@@ -100,6 +114,7 @@ private:
 
 protected:
 	CycIntHandler saved_frame = nullptr;
+	CycIntHandler saved_line = nullptr;
 };
 
 TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
@@ -112,8 +127,12 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	Configuration_ApplySettings(false);
 	M68000_Init();
 	IoMem_Init();
+	// Power-on RAM: nothing that earlier tests left there looks like the
+	// system variables of a warm start.
+	memset(AtariMemory, 0, 0x100000);
 
 	saved_frame = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameDone);
+	saved_line = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, LineDone);
 	ASSERT_EQ(Reset_ColdBoot(), 0);
 	EXPECT_TRUE(TosImageLoaded);
 	EXPECT_TRUE(TosImageIsEmuTos);
@@ -132,8 +151,11 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
 	frame_due.clear();
 	const int64_t start = GlobalCpuClock;
-	while (VblCounter < RUN_FRAMES && halts == 0)
+	// The frames end the run; a machine whose frames stopped ends it after
+	// their time has passed.
+	while (VblCounter < RUN_FRAMES && halts == 0 && GlobalCpuClock - start < int64_t{RUN_FRAMES} * 200000)
 		m68k_run_1_ce();
+	EXPECT_EQ(VblCounter, RUN_FRAMES) << "the frames stopped";
 	const uint32_t final_pc = m68k_getpc();
 	const std::vector<Exception> exceptions = ReadTrace(trace.Text());
 
@@ -169,6 +191,12 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	ASSERT_EQ(frame_due.size(), static_cast<size_t>(RUN_FRAMES));
 	for (size_t i = RUN_FRAMES - 50; i < frame_due.size(); i++)
 		ASSERT_EQ(frame_due[i] - frame_due[i - 1], 263 * 508) << "frame " << i;
+	// The scanline events of a frame fall at the end of each 508-cycle line
+	// (WS3) and raise level 2, which EmuTOS leaves masked.
+	ASSERT_EQ(line_due.size(), 263u);
+	for (int l = 0; l < 263; l++)
+		ASSERT_EQ(line_due[static_cast<size_t>(l)], (l + 1) * 508) << "line " << l;
+	EXPECT_NE(pending_interrupts & (1u << 2), 0u);
 	EXPECT_LE(regs.imask, 3);
 	EXPECT_TRUE(final_pc >= ROM_START && final_pc < ROM_END) << std::hex << final_pc;
 	std::printf("[ info ] EmuTOS ran %lld cycles; PC $%06X; %d VBL interrupts; other exceptions:\n%s",

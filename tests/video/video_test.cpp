@@ -85,6 +85,8 @@ protected:
 		RightBorderPixels = saved_right;
 		Config = saved_config;
 		MonoMonitor = false;
+		VdiMode = false;
+		M68000_BusErrorHook = saved_hook;
 	}
 
 	// A machine whose frame starts now with the given sync and resolution
@@ -160,6 +162,7 @@ protected:
 private:
 	ConfigParams saved_config;
 	FrameCopyRecord saved_copy;
+	decltype(M68000_BusErrorHook) saved_hook = M68000_BusErrorHook;
 	int saved_left = 0, saved_right = 0;
 };
 
@@ -378,6 +381,47 @@ TEST_F(VideoTest, CounterReloadsOnTheRestartLine)
 		if (e.id == CYCINT_ID_VIDEO_HBL && e.line == 310 && e.frame_cycle == 310 * 512 + 508)
 			hbl310 = e.frame_cycle;
 	EXPECT_EQ(hbl310, 310 * 512 + 508);
+
+	// A 60 Hz frame of 263 lines reloads on line 260; a 60 Hz line inside a
+	// 313-line frame does not.
+	Boot(MACHINE_ST, 1, 0);
+	RunToBeam(259, 100);
+	AtariMemory[0xFF8203] = 0x80;
+	RunToBeam(260, 52);
+	EXPECT_EQ(Counter(), 0x18000u);
+	Boot(MACHINE_ST, 1);
+	WriteAt(259, 400, 0xFF820A, 0);
+	AtariMemory[0xFF8203] = 0x80;
+	RunToBeam(260, 100);
+	EXPECT_NE(Counter(), 0x18000u);
+}
+
+// A frame event that comes after line 0's end of display still gives that
+// line its timer B event, 4 cycles later; in the extended VDI mode a frame
+// is one event of 313 x 512 cycles.
+TEST_F(VideoTest, LateFrameStartAndVdiModeEvents)
+{
+	Boot(MACHINE_ST, 1);
+	CycInt_Clear();
+	Events.clear();
+	AtariMemory[0xFFFA03] = 0x08; // counts at the display start, 56 + 24
+	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, 100);
+	Video_StartInterrupts(0);
+	Charge(4);
+	ASSERT_FALSE(Events.empty());
+	EXPECT_EQ(Events[0].id, CYCINT_ID_VIDEO_ENDLINE);
+	EXPECT_EQ(Events[0].frame_cycle, 104);
+
+	Boot(MACHINE_ST, 1);
+	CycInt_Clear();
+	Events.clear();
+	VdiMode = true;
+	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, 0);
+	Video_StartInterrupts(0);
+	RunFrame();
+	ASSERT_EQ(Events.size(), 1u);
+	EXPECT_EQ(Events[0].id, CYCINT_ID_VIDEO_VBL);
+	EXPECT_EQ(Events[0].frame_cycle, 313 * 512);
 }
 
 /*-----------------------------------------------------------------------*/
@@ -445,6 +489,12 @@ TEST_F(VideoTest, BottomBorderOpensOnLine262)
 	testing::internal::CaptureStdout();
 	Video_Info(stdout);
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("V-overscan   : bottom\n"), std::string::npos);
+	const uint32_t flags = FrameBorderFlags;
+	FrameBorderFlags = FRAME_SHORT_BOTTOM;
+	testing::internal::CaptureStdout();
+	Video_Info(stdout);
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("V-overscan   : unknown\n"), std::string::npos);
+	FrameBorderFlags = flags;
 	// Too late on line 262: the display ends at 263.
 	RunFrame();
 	WriteAt(262, 508, 0xFF820A, 0);
@@ -603,20 +653,21 @@ TEST_F(VideoTest, ColourChangeLogKeepsEachWriteInItsSlot)
 	EXPECT_EQ(ColourChangeLog.Entries[100][1].cycle, 204);
 	EXPECT_EQ(ColourChangeLog.Entries[100][2].cycle, 508);
 
-	// A line never holds more than its 128 slots: at 16 MHz the writes come
-	// twice as fast, the extra ones are dropped.
+	// A line never holds more than its 128 slots: at 32 MHz a write every
+	// 4 CPU cycles comes every cycle of the beam; the changes that spill
+	// into a full next line are dropped, not stored over the line after.
 	Boot(MACHINE_STE, 1);
-	CpuClockShift = 1;
+	CpuClockShift = 2;
 	Video_StartFrame();
 	Video_StartInterrupts(0);
 	RunToBeam(100, 0);
-	for (int i = 0; i < 300; i++) {
+	for (int i = 0; i < 700; i++) {
 		IoMem_wput(0xFF8240, static_cast<uint32_t>(i));
 		Charge(4);
 	}
-	EXPECT_LE(ColourChangeLog.Count[100], 128);
-	EXPECT_LE(ColourChangeLog.Count[101], 128);
-	for (int l = 100; l <= 101; l++)
+	EXPECT_EQ(ColourChangeLog.Count[100], 128);
+	EXPECT_EQ(ColourChangeLog.Count[101], 128);
+	for (int l = 100; l <= 102; l++)
 		for (int i = 1; i < ColourChangeLog.Count[l]; i++)
 			ASSERT_LT(ColourChangeLog.Entries[l][i - 1].cycle, ColourChangeLog.Entries[l][i].cycle);
 	CpuClockShift = 0;
@@ -760,6 +811,70 @@ TEST_F(VideoTest, LineCopyPlacesTheFetchedBytes)
 	EXPECT_EQ(Counter() - prefetched, 168u);
 }
 
+// A 60 Hz frame ends 18 lines before the 276 lines of the frame copy: the
+// frame event clears them before the frame is converted.
+TEST_F(VideoTest, ShortFrameClearsTheRestOfTheFrameCopy)
+{
+	Boot(MACHINE_ST, 1, 0);
+	for (uint32_t i = 0; i < 0x10000; i++)
+		AtariMemory[SCREEN + i] = 0x5A;
+	RunFrame();
+	EXPECT_EQ(copy[static_cast<size_t>(100 - 5) * 160], 0x5A) << "a displayed line";
+	for (size_t i = static_cast<size_t>(263 - 5) * 160; i < 276u * 160; i++)
+		ASSERT_EQ(copy[i], 0) << i;
+	EXPECT_EQ(copy[276u * 160], 0xEE) << "past the frame copy's lines";
+}
+
+// A monochrome line is 80 bytes of memory, fine-scrolled on an STE.
+TEST_F(VideoTest, MonochromeLineCopy)
+{
+	Boot(MACHINE_STE, 1, 2, 2);
+	MonoMonitor = true;
+	Video_StartFrame();
+	for (uint32_t i = 0; i < 0x10000; i++)
+		AtariMemory[SCREEN + i] = static_cast<uint8_t>(i * 13 + (i >> 7));
+	RunToBeam(40, 0);
+	const uint32_t at40 = Counter();
+	const uint8_t *line40 = copy.data() + (40 - 34) * 80;
+	RunToBeam(41, 0);
+	EXPECT_EQ(Counter() - at40, 80u);
+	EXPECT_EQ(memcmp(line40, AtariMemory + at40, 80), 0);
+	IoMem_bput(0xFF8265, 4);
+	RunToBeam(42, 0);
+	const uint8_t *m = AtariMemory + at40 + 80;
+	const uint8_t *out = copy.data() + (41 - 34) * 80;
+	EXPECT_EQ(Counter() - at40, 80u + 82u) << "a scrolled line reads one word more";
+	for (int w = 0; w < 40; w++) {
+		const uint16_t a = static_cast<uint16_t>((m[2 * w] << 8) | m[2 * w + 1]);
+		const uint16_t b = static_cast<uint16_t>((m[2 * w + 2] << 8) | m[2 * w + 3]);
+		ASSERT_EQ((out[2 * w] << 8) | out[2 * w + 1], static_cast<uint16_t>((a << 4) | (b >> 12))) << w;
+	}
+}
+
+int ProbeBusErrors = 0;
+void CountProbeBusError(uint32_t, bool, int) { ProbeBusErrors++; }
+
+// The probes that recognise programs by their code read the memory image:
+// no bus error, no register handler, nothing from the I/O area.
+TEST_F(VideoTest, ProgramProbesHaveNoSideEffects)
+{
+	Boot(MACHINE_ST, 1);
+	M68000_BusErrorHook = CountProbeBusError;
+	ProbeBusErrors = 0;
+	AtariMemory[0x2000] = 0x12;
+	AtariMemory[0x2001] = 0x34;
+	AtariMemory[0x2002] = 0x56;
+	AtariMemory[0x2003] = 0x78;
+	EXPECT_EQ(Video_ProbeLong(0x2000), 0x12345678u);
+	RunToBeam(100, 200);
+	AtariMemory[0xFF8209] = 0x5A;
+	for (uint32_t a : {0xFF8206u, 0xFF8208u, 0xFFFFFFFEu, 0xFF7FFDu, 0x00FFFFFFu})
+		EXPECT_EQ(Video_ProbeLong(a), 0u) << std::hex << a;
+	Video_ProbeLong(0x7FFFF0u); // past the 1 MB of ST RAM: no bus error
+	EXPECT_EQ(AtariMemory[0xFF8209], 0x5A) << "the counter read handler ran";
+	EXPECT_EQ(ProbeBusErrors, 0);
+}
+
 /*-----------------------------------------------------------------------*/
 /* Snapshot */
 
@@ -794,6 +909,28 @@ TEST_F(VideoTest, SnapshotMidFrameContinuesTheFrame)
 	EXPECT_EQ(GlueFrame.Lines[100].BorderFlags, BORDER_RIGHT_OFF);
 	RunToBeam(200, 0);
 	EXPECT_EQ(Counter(), later);
+
+	// Taken on the reload line before its reload: the restored frame still
+	// reloads at cycle 48 and keeps the line's length.
+	Boot(MACHINE_ST, 1);
+	RunToBeam(310, 20);
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	Cycles_MemorySnapShot_Capture(true);
+	CycInt_MemorySnapShot_Capture(true);
+	Video_Snapshot(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	Boot(MACHINE_ST, 1);
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Cycles_MemorySnapShot_Capture(false);
+	CycInt_MemorySnapShot_Capture(false);
+	Video_Snapshot(false);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	AtariMemory[0xFF8203] = 0x80;
+	RunToBeam(310, 52);
+	EXPECT_EQ(nHBL, 310);
+	EXPECT_EQ(Counter(), 0x18000u);
+	RunToBeam(311, 0);
+	EXPECT_EQ(GlueFrame.Lines[311].StartCycle, GlueFrame.Lines[310].StartCycle + 512);
 }
 
 } // namespace
