@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +20,7 @@
 #include <SDL.h>
 
 #include "configuration.h"
+#include "log.h"
 #include "main.h"
 #include "memory.h"
 #include "memorysnapshot.h"
@@ -70,9 +74,13 @@ struct FrameRecord {
 FrameRecord Observe()
 {
 	FrameRecord r;
+	// The emulated screen's part of the host surface (the status bar below
+	// it shows the host's drive lights, which are no machine state).
 	const SDL_Surface *s = HostScreen.Surface;
-	if (s != nullptr)
-		r.surface = HashBytes(static_cast<const uint8_t *>(s->pixels), static_cast<size_t>(s->pitch) * s->h);
+	const SDL_Rect &area = HostScreen.ScreenArea;
+	if (s != nullptr && area.h > 0 && area.y + area.h <= s->h)
+		r.surface = HashBytes(static_cast<const uint8_t *>(s->pixels) + static_cast<size_t>(s->pitch) * area.y,
+		                      static_cast<size_t>(s->pitch) * area.h);
 	// A7 is the active stack pointer; the other one is kept in its field.
 	m68k_compose_sr();
 	uint64_t cpu = 0;
@@ -107,13 +115,52 @@ void StartHeadlessScreen(GuestMachine &m)
 enum class Kind { St, Ste, StWithDevices };
 
 struct SavedDesktop {
-	std::string path;                  // the snapshot
-	std::vector<FrameRecord> after;    // the frames after the save
-	std::string scratch;               // folder of the run's files
+	std::string path;               // the snapshot
+	std::vector<FrameRecord> after; // the frames after the save
+	uint16_t open_handle = 0;       // StWithDevices: the GEMDOS handle open at the save
 };
+
+// What a guest's Fopen(name, 0) does, made from outside between two
+// instructions: the call's frame and name go below the stack, the GEMDOS
+// layer serves it, and the registers and memory are put back as they were.
+// Returns the handle (D0).
+int32_t GuestFopen(const char *name)
+{
+	const CpuRegFile saved_regs = regs;
+	const CpuCondCodes saved_flags = regflags;
+	m68k_compose_sr();
+	const uint32_t sp = regs.s ? regs.regs[15] : regs.isp;
+	const uint32_t frame = (sp - 0x200) & ~1u;
+	std::vector<uint8_t> kept(0x200);
+	for (uint32_t i = 0; i < kept.size(); i++)
+		kept[i] = STMemory_ReadByte(frame + i);
+	const uint32_t name_at = frame + 0x100;
+	for (uint32_t i = 0; i <= strlen(name); i++)
+		STMemory_WriteByte(name_at + i, static_cast<uint8_t>(name[i]));
+	STMemory_WriteWord(frame, 0x2300);  // a supervisor caller's SR
+	STMemory_WriteLong(frame + 2, m68k_getpc());
+	STMemory_WriteWord(frame + 6, 0x3D); // Fopen
+	STMemory_WriteLong(frame + 8, name_at);
+	STMemory_WriteWord(frame + 12, 0);  // read only
+	regs.s = 1;
+	regs.regs[15] = frame;
+	GemDOS_OpCode();
+	const int32_t handle = static_cast<int32_t>(regs.regs[0]);
+	regs = saved_regs;
+	regflags = saved_flags;
+	for (uint32_t i = 0; i < kept.size(); i++)
+		STMemory_WriteByte(frame + i, kept[i]);
+	return handle;
+}
 
 class SnapshotDesktop : public ::testing::Test {
 protected:
+	void TearDown() override
+	{
+		HostFs_SyncHook = nullptr;
+		Floppy_EjectDiskFromDrive(0);
+		GemDOS_UnInitDrives();
+	}
 	static const SavedDesktop &Desktop(Kind kind);
 	static std::map<Kind, SavedDesktop> desktops;
 };
@@ -125,38 +172,231 @@ const SavedDesktop &SnapshotDesktop::Desktop(Kind kind)
 	if (found != desktops.end())
 		return found->second;
 	SavedDesktop d;
-	d.scratch = TestData_ScratchDir("snapshot_tos_" + std::to_string(static_cast<int>(kind)));
-	d.path = d.scratch + "/desktop.sav";
+	const std::string scratch = TestData_ScratchDir("snapshot_tos_" + std::to_string(static_cast<int>(kind)));
+	d.path = scratch + "/desktop.sav";
 	GuestMachine m;
 	m.Cfg().System.nModelType = kind == Kind::Ste ? MACHINE_STE : MACHINE_ST;
 	StartHeadlessScreen(m);
+	if (kind == Kind::StWithDevices) {
+		// A blank double-sided disk in drive A and a host folder as C:
+		const std::string disk = scratch + "/blank.st";
+		const std::string root = scratch + "/c";
+		Guest_WriteFile(disk, std::vector<uint8_t>(80 * 2 * 9 * 512, 0));
+		HostFs_MakeDir(root.c_str());
+		Guest_WriteFile(root + "/OPEN.TXT", {'k', 'e', 'p', 't'});
+		snprintf(m.Cfg().DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", disk.c_str());
+		m.Cfg().HardDisk.bUseHardDiskDirectory = true;
+		snprintf(m.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+		GemDOS_Init();
+		GemDOS_InitDrives();
+	}
 	if (m.BootTos(TestData_Path(ETOS))) {
+		if (kind == Kind::StWithDevices)
+			Floppy_InsertDiskIntoDrive(0); // as the program's start does
 		m.RunVbls(DESKTOP_VBLS);
+		if (kind == Kind::StWithDevices) {
+			const int32_t handle = GuestFopen("C:\\OPEN.TXT");
+			if (handle < 0 || GemDOS_HandleToSlot(static_cast<uint16_t>(handle)) < 0 ||
+			    !EmulationDrives[0].bDiskInserted)
+				return desktops.emplace(kind, d).first->second;
+			d.open_handle = static_cast<uint16_t>(handle);
+		}
 		MemorySnapShot_SaveFile(d.path.c_str(), false);
 		if (!MemorySnapShot_HasFailed())
 			d.after = RunFrames(m, RUN_FRAMES);
 	}
+	Floppy_EjectDiskFromDrive(0);
+	GemDOS_UnInitDrives();
 	return desktops.emplace(kind, d).first->second;
 }
 
-TEST_F(SnapshotDesktop, RestoredStRunsAsTheSavedOne)
+// Each kind of desktop restored in a fresh machine of the other model: the
+// snapshot brings its own machine, and the frames, the CPU and the memory
+// follow the saved run's exactly.
+TEST_F(SnapshotDesktop, RestoredMachineRunsAsTheSavedOne)
+{
+	TESTDATA_REQUIRE(ETOS);
+	const struct {
+		Kind kind;
+		int saved_model, other_model;
+	} rows[] = {
+		{Kind::St, MACHINE_ST, MACHINE_STE},
+		{Kind::Ste, MACHINE_STE, MACHINE_ST},
+		{Kind::StWithDevices, MACHINE_ST, MACHINE_STE},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(static_cast<int>(row.kind));
+		const SavedDesktop &d = Desktop(row.kind);
+		ASSERT_EQ(d.after.size(), static_cast<size_t>(RUN_FRAMES));
+		ASSERT_NE(d.after.front().memory, d.after.back().memory) << "the desktop must run between frames";
+		ASSERT_NE(d.after.back().surface, 0u) << "the frames must reach the host surface";
+
+		GuestMachine m;
+		m.Cfg().System.nModelType = row.other_model;
+		StartHeadlessScreen(m);
+		ASSERT_TRUE(m.BootRom("harness_rom"));
+		MemorySnapShot_RestoreFile(d.path.c_str(), false);
+		ASSERT_FALSE(MemorySnapShot_HasFailed());
+		EXPECT_EQ(Config.System.nModelType, row.saved_model);
+		if (row.kind == Kind::StWithDevices) {
+			EXPECT_TRUE(EmulationDrives[0].bDiskInserted);
+			EXPECT_TRUE(GemDOS_IsDriveEmulated(2));
+			EXPECT_LT(GemDOS_HandleToSlot(d.open_handle), 0) << "open files do not survive a restore";
+		}
+		const std::vector<FrameRecord> after = RunFrames(m, RUN_FRAMES);
+		for (int i = 0; i < RUN_FRAMES; i++) {
+			EXPECT_EQ(after[i].surface, d.after[i].surface) << "frame " << i + 1;
+			EXPECT_EQ(after[i].cpu, d.after[i].cpu) << "frame " << i + 1;
+			ASSERT_EQ(after[i].memory, d.after[i].memory) << "frame " << i + 1;
+		}
+		Floppy_EjectDiskFromDrive(0);
+		GemDOS_UnInitDrives();
+	}
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> Unpack(const std::string &path)
+{
+	std::vector<uint8_t> bytes;
+	gzFile gz = gzopen(path.c_str(), "rb");
+	uint8_t buf[65536];
+	int n;
+	while (gz && (n = gzread(gz, buf, sizeof buf)) > 0)
+		bytes.insert(bytes.end(), buf, buf + n);
+	if (gz)
+		gzclose(gz);
+	return bytes;
+}
+
+void Pack(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+	gzFile gz = gzopen(path.c_str(), "wb1");
+	ASSERT_NE(gz, nullptr);
+	ASSERT_EQ(gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+	gzclose(gz);
+}
+
+// Damaged copies of a real snapshot: each gives its message, and the machine
+// runs on afterwards (cold-booted after a failed restore, untouched after a
+// refused header).
+TEST_F(SnapshotDesktop, DamagedSnapshotsAreReportedAndTheMachineRunsOn)
 {
 	TESTDATA_REQUIRE(ETOS);
 	const SavedDesktop &d = Desktop(Kind::St);
-	ASSERT_EQ(d.after.size(), static_cast<size_t>(RUN_FRAMES));
-	ASSERT_NE(d.after.front().memory, d.after.back().memory) << "the desktop must run between frames";
+	ASSERT_FALSE(d.after.empty());
+	const std::vector<uint8_t> good = Unpack(d.path);
+	const std::vector<uint8_t> packed = ReadFile(d.path);
+	ASSERT_GT(good.size(), 1u << 20);
+	const std::string path = TestData_ScratchDir("snapshot_tos_damaged") + "/damaged.sav";
+	const std::string failed = "Full memory state restore failed!\nPlease reboot emulation.\n";
+	const std::string refused = "Unable to restore memory state from file: " + path + "\n";
+
+	const struct {
+		const char *name;
+		std::function<void()> write;
+		std::string message;
+		bool header_refused; // nothing of the machine changes
+	} rows[] = {
+		{"cut in the middle of the RAM", [&] { Pack(path, {good.begin(), good.begin() + good.size() / 2}); }, failed, false},
+		{"cut inside the devices' blocks", [&] { Pack(path, {good.begin(), good.end() - 2000}); }, failed, false},
+		{"compressed bytes damaged", [&] {
+			 std::vector<uint8_t> b = packed;
+			 for (size_t i = b.size() / 2; i < b.size() / 2 + 64; i++)
+				 b[i] ^= 0x5A;
+			 Guest_WriteFile(path, b);
+		 }, failed, false},
+		{"every byte of the devices' blocks inverted", [&] {
+			 std::vector<uint8_t> b = good;
+			 for (size_t i = b.size() - 24000; i < b.size(); i++)
+				 b[i] = static_cast<uint8_t>(~b[i]);
+			 Pack(path, b);
+		 }, failed, false},
+		{"another program version", [&] {
+			 std::vector<uint8_t> b = good;
+			 b[4] = '1';
+			 Pack(path, b);
+		 }, "Unable to restore Dovrin memory state.\nGiven state file is compatible only with\nDovrin version 2.0.0.\n" + refused, true},
+		{"another CPU core version", [&] {
+			 std::vector<uint8_t> b = good;
+			 b[6] = 2;
+			 Pack(path, b);
+		 }, "Unable to restore Dovrin memory state.\nGiven state file is for different Dovrin\nCPU core version.\n" + refused, true},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		row.write();
+		GuestMachine m;
+		StartHeadlessScreen(m);
+		ASSERT_TRUE(m.BootRom("snapshot_rom"));
+		m.RunVbls(2);
+		const FrameRecord before = Observe();
+		const int saved_level = TextLogLevel;
+		TextLogLevel = LOG_INFO;
+		std::string log;
+		{
+			FileCapture capture(LogFile);
+			MemorySnapShot_RestoreFile(path.c_str(), false);
+			log = capture.Text();
+		}
+		TextLogLevel = saved_level;
+		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		EXPECT_NE(log.find(row.message), std::string::npos) << log;
+		if (row.header_refused) {
+			EXPECT_EQ(Observe().memory, before.memory);
+			EXPECT_EQ(Observe().cpu, before.cpu);
+		}
+		// The test ROM counts its steps at 0x400.
+		const uint32_t count = STMemory_ReadLong(0x400);
+		m.RunVbls(3);
+		EXPECT_NE(STMemory_ReadLong(0x400), count) << "the machine must run on";
+	}
+}
+
+int FullDisk(int)
+{
+	errno = ENOSPC;
+	return -1;
+}
+
+// A save that the disk cannot take keeps the snapshot that was there.
+TEST_F(SnapshotDesktop, SaveOntoAFullDiskKeepsTheEarlierFile)
+{
+	TESTDATA_REQUIRE(ETOS);
+	const SavedDesktop &d = Desktop(Kind::St);
+	ASSERT_FALSE(d.after.empty());
+	const std::string dir = TestData_ScratchDir("snapshot_tos_full");
+	const std::string path = dir + "/state.sav";
+	const std::vector<uint8_t> earlier = ReadFile(d.path);
+	Guest_WriteFile(path, earlier);
 
 	GuestMachine m;
 	StartHeadlessScreen(m);
 	ASSERT_TRUE(m.BootRom("harness_rom"));
-	MemorySnapShot_RestoreFile(d.path.c_str(), false);
+	MemorySnapShot_RestoreFile(path.c_str(), false);
 	ASSERT_FALSE(MemorySnapShot_HasFailed());
-	const std::vector<FrameRecord> after = RunFrames(m, RUN_FRAMES);
-	for (int i = 0; i < RUN_FRAMES; i++) {
-		EXPECT_EQ(after[i].surface, d.after[i].surface) << "frame " << i + 1;
-		EXPECT_EQ(after[i].cpu, d.after[i].cpu) << "frame " << i + 1;
-		ASSERT_EQ(after[i].memory, d.after[i].memory) << "frame " << i + 1;
+	m.RunVbls(5);
+	HostFs_SyncHook = FullDisk;
+	std::string log;
+	{
+		FileCapture capture(LogFile);
+		MemorySnapShot_SaveFile(path.c_str(), false);
+		log = capture.Text();
 	}
+	HostFs_SyncHook = nullptr;
+	EXPECT_TRUE(MemorySnapShot_HasFailed());
+	EXPECT_NE(log.find("Unable to save memory state to file: " + path), std::string::npos) << log;
+	EXPECT_EQ(ReadFile(path), earlier);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+		<< "no temporary file is left";
+
+	// The earlier snapshot still restores.
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
 }
 
 } // namespace
