@@ -218,8 +218,11 @@ void RestoreBlock()
 		const int64_t cycles = static_cast<int64_t>(MemorySnapShot_LoadLE(p + 1, 8));
 		const uint64_t id = MemorySnapShot_LoadLE(p + 9, 4);
 		p += SLOT_RECORD_SIZE;
+		// An active event must have a handler: one without would be
+		// selected and then never run, and the scheduler would stop.
 		valid = valid && active <= 1 && id < CYCINT_ID_COUNT
-			&& cycles >= -CYCINT_COUNT_LIMIT && cycles <= CYCINT_COUNT_LIMIT;
+			&& cycles >= -CYCINT_COUNT_LIMIT && cycles <= CYCINT_COUNT_LIMIT
+			&& (active == 0 || CycIntHandlerTable[id] != nullptr);
 		slot.active = active == 1;
 		slot.cycles = cycles;
 		slot.handler = valid ? CycIntHandlerTable[id] : nullptr;

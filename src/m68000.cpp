@@ -188,6 +188,12 @@ void M68000_MemorySnapShot_Capture(bool save)
 		m68k_save_state_extra();
 		fpu_save_state();
 		m68k_save_mmu_model();
+		// The interrupt levels the devices raised and the one the running
+		// instruction latched: without them a restored machine would miss
+		// the frame interrupt pending at the save or take one an
+		// instruction late.
+		MemorySnapShot_PutU32(pending_interrupts);
+		MemorySnapShot_PutU32(static_cast<uint32_t>(regs.ipl));
 		return;
 	}
 	// A failed restore cold-boots the machine: reading stops at the first
@@ -197,7 +203,15 @@ void M68000_MemorySnapShot_Capture(bool save)
 		if (MemorySnapShot_HasFailed())
 			return;
 	}
+	const uint32_t levels = MemorySnapShot_GetU32();
+	const int32_t latched = static_cast<int32_t>(MemorySnapShot_GetU32());
+	if (MemorySnapShot_HasFailed() || (levels & ~0xFEu) != 0 || latched < -1 || latched > 7) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
+	pending_interrupts = levels;
 	m68k_restore_finish();
+	regs.ipl = latched;
 	m68k_areg(7) = regs.s ? regs.isp : regs.usp;
 }
 

@@ -200,13 +200,15 @@ fail:
 	return false;
 }
 
+int (*HostFs_SyncHook)(int fd) = nullptr;
+
 bool HostFs_AtomicCommit(HostFsAtomicFile *f)
 {
 	if (!f->fp) {
 		errno = EINVAL;
 		return false;
 	}
-	bool ok = !ferror(f->fp) && fflush(f->fp) == 0 && fsync(fileno(f->fp)) == 0;
+	bool ok = !ferror(f->fp) && fflush(f->fp) == 0 && (HostFs_SyncHook ? HostFs_SyncHook : fsync)(fileno(f->fp)) == 0;
 	int err = errno;
 	if (fclose(f->fp) != 0 && ok) {
 		ok = false;

@@ -30,6 +30,9 @@ struct HostFsAtomicFile {
 	char final_path[4096] = {};
 };
 bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path);
+// Test seam: when set, Commit calls it in place of fsync (a test fails it
+// with ENOSPC as a full disk does).
+extern int (*HostFs_SyncHook)(int fd);
 bool HostFs_AtomicCommit(HostFsAtomicFile *f);
 void HostFs_AtomicAbort(HostFsAtomicFile *f);
 

@@ -641,7 +641,8 @@ void Floppy_MemorySnapShot_Capture(bool save)
 		const int32_t t2 = static_cast<int32_t>(MemorySnapShot_GetU32());
 		const int32_t t2_vbl = static_cast<int32_t>(MemorySnapShot_GetU32());
 
-		const bool valid = type >= FLOPPY_IMAGE_TYPE_NONE && type <= FLOPPY_IMAGE_TYPE_STX && inserted <= 1 &&
+		// A short read (a cut snapshot) leaves a half image: never inserted.
+		const bool valid = !MemorySnapShot_HasFailed() && type >= FLOPPY_IMAGE_TYPE_NONE && type <= FLOPPY_IMAGE_TYPE_STX && inserted <= 1 &&
 		                   size_ok && memchr(name, '\0', sizeof name) && changed <= 1 && ok_to_save <= 1 &&
 		                   t1 >= TRANSITION_NONE && t1 <= TRANSITION_EJECT && t2 >= TRANSITION_NONE &&
 		                   t2 <= TRANSITION_EJECT && (!inserted || type != FLOPPY_IMAGE_TYPE_NONE);

@@ -659,7 +659,7 @@ void Video_EndLineHandler()
 	Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 	if (LOG_TRACE_LEVEL(TRACE_VIDEO_HBL))
 		Video_TraceLine(TRACE_VIDEO_HBL, "EndLine TB %d video_cyc=%d line_cyc=%d pending_int_cnt=%d\n", nHBL,
-		                frame_cycles, line_cycle, pending_count);
+		                frame_cycles, line_cycle, static_cast<int>(pending_count));
 	CycInt_Acknowledge();
 	if (VdiMode)
 		return;
@@ -866,7 +866,12 @@ void RestoreBlock(uint8_t *block)
 		words[i] = c.Get32();
 	const int32_t tt_special = c.Get32();
 
-	const bool valid = tt_res >= 0 && tt_res <= 7 && mono <= 1 && left16 <= 1 &&
+	// The line copy shifts each line by its pixel shift within 16-bit words:
+	// only the shifts the border tricks give (-8 to 13) are taken.
+	bool shifts_ok = true;
+	for (const GlueLineState &l : glue.Lines)
+		shifts_ok = shifts_ok && l.PixelShift >= -8 && l.PixelShift <= 13;
+	const bool valid = shifts_ok && tt_res >= 0 && tt_res <= 7 && mono <= 1 && left16 <= 1 &&
 	                   OneOf(line_count, {GEOMETRY_50.line_count, GEOMETRY_60.line_count, GEOMETRY_HI.line_count}) &&
 	                   line >= 0 && line <= line_count && OneOf(first_visible, {5, 34}) && line_cycles > 0 &&
 	                   line_cycles <= 1024 << 2 && counter <= 0xFFFFFF && base <= 0xFFFFFF && hscroll <= 15 &&

@@ -531,6 +531,7 @@ TEST_F(CycIntTest, SnapshotBlockWithImpossibleValuesIsRefused)
 				  PutLE(b, slot_at(id) + 1, int64_t{1} << 40, 8);
 		  }, false },
 		{ "last update beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, tail, 0x4000000000000000, 8); }, false },
+		{ "an active event without a handler", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(CYCINT_ID_MFP_TIMERC) + 9, 0, 4); }, false },
 		{ "active byte 2", [&](std::vector<uint8_t> &b) { b[slot_at(2)] = 2; }, false },
 		{ "count beyond reach", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(6) + 1, 0x7FFFFFFFFFFFFFFF, 8); }, false },
 		{ "count far below zero", [&](std::vector<uint8_t> &b) { PutLE(b, slot_at(9) + 1, 0x8000000000000000, 8); }, false },

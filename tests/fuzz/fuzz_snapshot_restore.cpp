@@ -1,33 +1,40 @@
-// Feeds its input to the memory snapshot restore as the decompressed stream
-// (the target gzips it itself) and as the file's raw bytes, then runs the
-// scheduler and the counters over whatever state was accepted. Whether the
-// restore succeeded or failed, the machine must then run: its next frames
-// must come within a frame's time each.
+// Runs the whole memory snapshot restore on a real machine, then runs that
+// machine for a few frames: whether the restore succeeded or failed, the
+// machine must go on without a crash, an out-of-bounds access or a hang.
+//
+// The input is one of two kinds:
+// - 'R', a cut length (32-bit little-endian, counted from the end) and then
+//   edits of 5 bytes each (a 32-bit position, counted from the end when its
+//   top bit is set, and a byte to XOR there): these damage a real snapshot,
+//   saved at start-up from a test ROM machine in motion, so the mutations
+//   reach every component's block;
+// - anything else: the decompressed stream itself (the target gzips it) and
+//   the file's raw bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
-#include "cycint.h"
 #include "fuzzscratch.h"
-#include "cycles.h"
 #include "log.h"
-#include "m68000.h"
 #include "memorysnapshot.h"
+#include "support/guestmachine.h"
 
 namespace {
 
 struct FuzzFiles {
 	std::string raw;
 	std::string gz;
+	std::string real;
 };
 
 const FuzzFiles &Files()
 {
 	static const FuzzFiles files = [] {
 		const std::string &dir = Fuzz_ScratchDir("snapshot");
-		return FuzzFiles{ dir + "/raw.sav", dir + "/packed.sav" };
+		return FuzzFiles{ dir + "/raw.sav", dir + "/packed.sav", dir + "/real.sav" };
 	}();
 	return files;
 }
@@ -42,79 +49,68 @@ void WriteGzip(const std::string &path, const uint8_t *data, size_t size)
 	gzclose(gz);
 }
 
-// Every device re-arms itself with a period of its own, as the real ones do.
-template <int ID>
-void Device()
+std::vector<uint8_t> ReadGzip(const std::string &path)
 {
-	const int overshoot = static_cast<int>(-pending_count);
-	CycInt_Acknowledge();
-	CycInt_AddRelativeWithOffset(1024 * ID + 4, ID % 3 + 1, ID, -overshoot);
+	std::vector<uint8_t> bytes;
+	gzFile gz = gzopen(path.c_str(), "rb");
+	if (!gz)
+		abort();
+	uint8_t buf[65536];
+	int n;
+	while ((n = gzread(gz, buf, sizeof buf)) > 0)
+		bytes.insert(bytes.end(), buf, buf + n);
+	gzclose(gz);
+	return bytes;
 }
 
-// The frame event re-arms itself a frame later, as the machine's does.
-constexpr int FRAME_CYCLES = 313 * 512;
-uint64_t frames = 0;
-void Frame()
+uint32_t LoadLE32(const uint8_t *p)
 {
-	CycInt_Acknowledge();
-	CycInt_AddRelative(FRAME_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_VIDEO_VBL);
-	frames++;
+	return static_cast<uint32_t>(MemorySnapShot_LoadLE(p, 4));
 }
 
-template <int... IDS>
-void InstallDevices(std::integer_sequence<int, 0, IDS...>)
-{
-	(CycInt_SetHandlerForTest(IDS, IDS == CYCINT_ID_VIDEO_VBL ? &Frame : &Device<IDS>), ...);
-}
+// The machine every input is restored into, booted once with the smallest
+// RAM, and the snapshot it saved after a few frames.
+GuestMachine *Machine = nullptr;
+std::vector<uint8_t> RealSnapshot;
 
-// Three frames, each within twice the longest frame of any CPU clock.
-void RunFrames()
+void StartMachine()
 {
-	for (int frame = 0; frame < 3; frame++) {
-		const uint64_t before = frames;
-		int64_t left = 2 * int64_t{FRAME_CYCLES} << 2;
-		while (frames == before) {
-			if (left <= 0) {
-				fprintf(stderr, "the restored machine never reached its next frame\n");
-				abort();
-			}
-			constexpr int step = 4096;
-			GlobalCpuClock += step;
-			CycInt_ChargeCpuCycles(step);
-			CycInt_RunDueEvents();
-			left -= step;
-		}
+	Machine = new GuestMachine;
+	Machine->Cfg().Memory.nMemorySize = 0; // 512 KB
+	if (!Machine->BootRom("snapshot_rom")) {
+		fprintf(stderr, "the snapshot test ROM does not boot (is it built?)\n");
+		abort();
+	}
+	Machine->RunVbls(3);
+	MemorySnapShot_SaveFile(Files().real.c_str(), false);
+	if (MemorySnapShot_HasFailed())
+		abort();
+	RealSnapshot = ReadGzip(Files().real);
+	// The unchanged snapshot restores, or the target would test nothing.
+	MemorySnapShot_RestoreFile(Files().real.c_str(), false);
+	if (MemorySnapShot_HasFailed()) {
+		fprintf(stderr, "the real snapshot does not restore\n");
+		abort();
 	}
 }
 
-void RunRestoredMachine()
+void RestoreAndRun(const std::string &path)
 {
-	for (int id = 0; id < CYCINT_ID_COUNT; id++)
-		CycInt_CyclesPassed(id, id % 3 + 1);
-	for (int i = 0; i < 2000; i++) {
-		const int cycles = 4 + (i % 5) * 4;
-		GlobalCpuClock += cycles;
-		PendingCpuCycles += cycles;
-		CycInt_ChargeCpuCycles(cycles);
-		CycInt_RunDueEvents();
-		if (i % 500 == 0) {
-			Cycles_GetCounterValue(i % 3);
-			Cycles_ClockOnRead();
-			Cycles_ClockOnWrite();
-		}
-	}
-}
-
-void RestoreFrom(const std::string &path)
-{
-	CycInt_Clear();
-	// A machine reset adds the frame event right after clearing the scheduler.
-	CycInt_AddRelative(160256, CYCINT_CYCLES_CPU, CYCINT_ID_VIDEO_VBL);
-	GlobalCpuClock = 0;
-	PendingCpuCycles = 0;
 	MemorySnapShot_RestoreFile(path.c_str(), false);
-	RunRestoredMachine();
-	RunFrames();
+	Machine->RunVbls(3);
+}
+
+std::vector<uint8_t> DamagedRealSnapshot(const uint8_t *data, size_t size)
+{
+	std::vector<uint8_t> bytes = RealSnapshot;
+	const uint32_t cut = size >= 5 ? LoadLE32(data + 1) : 0;
+	for (size_t at = 5; at + 5 <= size; at += 5) {
+		const uint32_t where = LoadLE32(data + at);
+		const size_t offset = (where & 0x7FFFFFFFu) % bytes.size();
+		bytes[(where & 0x80000000u) ? bytes.size() - 1 - offset : offset] ^= data[at + 4];
+	}
+	bytes.resize(bytes.size() - cut % (bytes.size() + 1));
+	return bytes;
 }
 
 } // namespace
@@ -122,18 +118,23 @@ void RestoreFrom(const std::string &path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static const bool ready = [] {
-		LogFile = nullptr; // the restore's messages are not what is tested
+		if (getenv("FUZZ_LOG")) { LogFile = stderr; TextLogLevel = LOG_INFO; } else LogFile = nullptr; // the restore's messages are not what is tested
 		TraceFile = nullptr;
-		CpuClockShift = 0;
-		InstallDevices(std::make_integer_sequence<int, CYCINT_ID_COUNT>{});
+		StartMachine();
 		return true;
 	}();
 	(void)ready;
 
 	const FuzzFiles &files = Files();
+	if (size >= 1 && data[0] == 'R') {
+		const std::vector<uint8_t> bytes = DamagedRealSnapshot(data, size);
+		WriteGzip(files.gz, bytes.data(), bytes.size());
+		RestoreAndRun(files.gz);
+		return 0;
+	}
 	WriteGzip(files.gz, data, size);
-	RestoreFrom(files.gz);
+	RestoreAndRun(files.gz);
 	Fuzz_WriteFile(files.raw, data, size);
-	RestoreFrom(files.raw);
+	RestoreAndRun(files.raw);
 	return 0;
 }

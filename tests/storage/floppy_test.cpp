@@ -461,6 +461,34 @@ TEST_F(FloppyTest, SnapshotRestoreWritesBackFirstThenBringsBackBothDrives)
 	EXPECT_TRUE(FdcDriveState[0].DiskInserted);
 }
 
+// A snapshot cut inside a disk's contents: the half-read image is not put
+// into the drive, where as a changed disk it would later be written back
+// over the file the snapshot names.
+TEST_F(FloppyTest, SnapshotCutInsideADiskLeavesTheDriveEmpty)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const std::string a = Make("a.st", disk);
+	ASSERT_TRUE(Insert(0, a));
+	const Bytes changed(512, 0x11);
+	ASSERT_TRUE(Floppy_WriteSectors(0, changed.data(), 1, 3, 0, 1, nullptr, nullptr));
+	const std::string state = Path("state.sav");
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), true, false));
+	Floppy_MemorySnapShot_Capture(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	Bytes stream = TestGz_Read(state);
+	stream.resize(7 + 4 + 1 + 4 + disk.size() / 2);
+	ASSERT_TRUE(TestGz_Write(state, stream));
+
+	ASSERT_TRUE(MemorySnapShot_OpenFile(state.c_str(), false, false));
+	Floppy_MemorySnapShot_Capture(false);
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+	Floppy_EjectDiskFromDrive(0);
+	EXPECT_EQ(DiskFixture_ReadFile(a)[DiskFixture_Offset(3, 0, 1, 9, 2)], 0x11) << "the write-back before the restore";
+	EXPECT_EQ(DiskFixture_ReadFile(a).size(), disk.size());
+	EXPECT_EQ(DiskFixture_ReadFile(a)[disk.size() - 1], disk.back()) << "nothing of the cut image reached the file";
+}
+
 TEST_F(FloppyTest, DriveSettingsReachTheController)
 {
 	Config.DiskImage.EnableDriveB = false;

@@ -933,4 +933,27 @@ TEST_F(VideoTest, SnapshotMidFrameContinuesTheFrame)
 	EXPECT_EQ(GlueFrame.Lines[311].StartCycle, GlueFrame.Lines[310].StartCycle + 512);
 }
 
+// A line shift no border trick makes would shift the copied line by more
+// than a word holds: such a block is refused.
+TEST_F(VideoTest, SnapshotWithAnImpossibleLineShiftIsRefused)
+{
+	Boot(MACHINE_ST, 1);
+	RunToBeam(150, 200);
+	GlueFrame.Lines[100].PixelShift = 40;
+	const std::string path = TestData_ScratchDir("video_shift") + "/shift.sav";
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	Cycles_MemorySnapShot_Capture(true);
+	CycInt_MemorySnapShot_Capture(true);
+	Video_Snapshot(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+
+	Boot(MACHINE_ST, 2, 0, 0);
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Cycles_MemorySnapShot_Capture(false);
+	CycInt_MemorySnapShot_Capture(false);
+	Video_Snapshot(false);
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+	EXPECT_NE(GlueFrame.Lines[100].PixelShift, 40);
+}
+
 } // namespace
