@@ -1,38 +1,48 @@
 | Plays a sine through the STE's DMA sound, as a program would: 50 Hz
 | frames, the LMC1992 set through the Microwire (master and both sides at
-| 0 dB, YM and DMA sound mixed), then a mono frame of 128 bytes holding
-| two periods of a sine, repeated, at the rate the test asks for. Every
-| frame end reaches the MFP on GPIP 7 (channel 15, software end of
-| interrupt) and its handler counts it.
+| 0 dB, YM and DMA sound mixed), then a frame of 128 sample frames holding
+| two periods of a sine, repeated, at the rate the test asks for: mono, or
+| stereo with the sine on the left and silence on the right. Every frame
+| end reaches the MFP on GPIP 7 (channel 15) and, as the timer A event
+| input, counts timer A down from 4 (event-count mode, channel 13); the
+| handlers (software end of interrupt) count both.
 |
-| The test writes a rate (0-3) + 1 into RATE_REQUEST; the program then
-| restarts the sound at that rate and copies the request to RATE_PLAYING.
+| The test writes 0x40 + a rate (0-3), plus 0x80 for stereo, into
+| RATE_REQUEST; the program then restarts the sound that way and copies
+| the request to RATE_PLAYING.
 RESULTS		= 0x600
 FRAME_ENDS	= RESULTS + 0x00	| long: frame-end interrupts so far
-RATE_REQUEST	= RESULTS + 0x04	| byte: rate + 1 asked for by the test
-RATE_PLAYING	= RESULTS + 0x05	| byte: rate + 1 now playing
+RATE_REQUEST	= RESULTS + 0x04	| byte: 0x40 + rate (+ 0x80 stereo) asked for by the test
+RATE_PLAYING	= RESULTS + 0x05	| byte: the request now playing
 LMC_DONE	= RESULTS + 0x06	| byte: 1 once the LMC1992 is set
 READY		= RESULTS + 0x08	| long: 0x600DF00D once the program waits
 GPIP_STOPPED	= RESULTS + 0x0C	| byte: MFP GPIP with the sound stopped
 GPIP_PLAYING	= RESULTS + 0x0D	| byte: MFP GPIP while the sound plays
 COUNTER		= RESULTS + 0x10	| long: the frame address counter, read while playing
+TIMER_A_ENDS	= RESULTS + 0x14	| long: timer A interrupts so far
 
-BUFFER		= 0x10000		| the sample frame in ST RAM
-BUFFER_END	= BUFFER + 128
+MONO		= 0x10000		| the mono frame in ST RAM: 128 bytes
+MONO_END	= MONO + 128
+STEREO		= 0x10100		| the stereo frame: 128 left/right pairs
+STEREO_END	= STEREO + 256
+FRAMES_PER_TIMER_A = 4
 
 SND_CONTROL	= 0xFF8900
 SND_START_HI	= 0xFF8903
+SND_COUNT_HI	= 0xFF8909
 SND_END_HI	= 0xFF890F
 SND_MODE	= 0xFF8921
 MW_DATA		= 0xFF8922
 MW_MASK		= 0xFF8924
 
-SND_COUNT_HI	= 0xFF8909
 MFP_GPIP	= 0xFFFA01
 MFP_IERA	= 0xFFFA07
 MFP_ISRA	= 0xFFFA0F
 MFP_IMRA	= 0xFFFA13
 MFP_VR		= 0xFFFA17
+MFP_TACR	= 0xFFFA19
+MFP_TADR	= 0xFFFA1F
+VEC_TIMER_A	= (0x40 + 13) * 4
 VEC_FRAME_END	= (0x40 + 15) * 4
 
 	.text
@@ -43,12 +53,15 @@ VEC_FRAME_END	= (0x40 + 15) * 4
 clear:	clr.l	(%a0)+
 	dbra	%d0,clear
 
-	| Two periods of the sine make the frame.
-	lea	BUFFER,%a1
+	| Two periods of the sine make each frame.
+	lea	MONO,%a1
+	lea	STEREO,%a2
 	moveq	#1,%d1
 period:	lea	sine(%pc),%a0
 	moveq	#63,%d0
-copy:	move.b	(%a0)+,(%a1)+
+copy:	move.b	(%a0),(%a1)+
+	move.b	(%a0)+,(%a2)+		| left
+	clr.b	(%a2)+			| right
 	dbra	%d0,copy
 	dbra	%d1,period
 
@@ -68,8 +81,11 @@ sent:	cmp.w	#0x07FF,MW_MASK
 
 	move.b	#0x48,MFP_VR		| vectors from $100, software end of interrupt
 	move.l	#frame_end,VEC_FRAME_END
-	move.b	#0x80,MFP_IERA		| channel 15: GPIP 7
-	move.b	#0x80,MFP_IMRA
+	move.l	#timer_a,VEC_TIMER_A
+	move.b	#FRAMES_PER_TIMER_A,MFP_TADR
+	move.b	#8,MFP_TACR		| event count
+	move.b	#0xA0,MFP_IERA		| channels 15 (GPIP 7) and 13 (timer A)
+	move.b	#0xA0,MFP_IMRA
 	move.w	#0x2500,%sr		| the MFP only
 	move.l	#0x600DF00D,READY
 
@@ -81,20 +97,26 @@ wait:	move.b	SND_COUNT_HI,COUNTER+1
 	beq.s	wait
 	clr.w	SND_CONTROL		| stop, then set the next frame
 	move.b	MFP_GPIP,GPIP_STOPPED
-	move.l	#BUFFER,%d1
-	lea	SND_START_HI,%a0
+	move.l	#MONO,%d1
+	move.l	#MONO_END,%d2
+	move.b	%d0,%d3
+	and.b	#3,%d3			| the rate
+	tst.b	%d0
+	bmi.s	stereo
+	or.b	#0x80,%d3		| mono
+	bra.s	frame
+stereo:	move.l	#STEREO,%d1
+	move.l	#STEREO_END,%d2
+frame:	lea	SND_START_HI,%a0
 	bsr.s	address
-	move.l	#BUFFER_END,%d1
+	move.l	%d2,%d1
 	lea	SND_END_HI,%a0
 	bsr.s	address
-	move.b	%d0,%d1
-	subq.b	#1,%d1
-	or.b	#0x80,%d1		| mono
-	move.b	%d1,SND_MODE
+	move.b	%d3,SND_MODE
 	move.w	#3,SND_CONTROL		| play, repeat
 	move.b	MFP_GPIP,GPIP_PLAYING	| bit 7 inverted while playing
 	move.b	%d0,RATE_PLAYING
-	bra.s	wait
+	bra	wait
 
 | Writes the address in d1 to the three bytes at (a0), 2(a0), 4(a0).
 address: swap	%d1
@@ -108,6 +130,11 @@ address: swap	%d1
 frame_end:
 	addq.l	#1,FRAME_ENDS
 	bclr	#7,MFP_ISRA
+	rte
+
+timer_a:
+	addq.l	#1,TIMER_A_ENDS
+	bclr	#5,MFP_ISRA
 	rte
 
 	.even
