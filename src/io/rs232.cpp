@@ -137,7 +137,10 @@ void RS232_SetBaudRateFromTimerD() {}
 
 void RS232_PollReceive()
 {
-	if (Port.received.load(std::memory_order_relaxed) && Port.received.exchange(false, std::memory_order_acquire))
+	// The guest may have read the announced bytes already (each read raises
+	// the interrupt again while bytes remain): an empty buffer raises none.
+	if (Port.received.load(std::memory_order_relaxed) && Port.received.exchange(false, std::memory_order_acquire) &&
+	    !RingEmpty())
 		MFP_RaiseChannel(MFP_CHANNEL_RX_FULL, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "support/guestmachine.h"
 #include "support/scratchhost.h"
+#include "io/mfp.h"
 #include "io/midi.h"
 #include "io/rs232.h"
 
@@ -179,6 +180,46 @@ TEST_F(PortTest, Rs232ReadsAnInputFileAndWritesItsOutput)
 	RS232_WriteUDR();
 	RS232_UnInit();
 	EXPECT_EQ(ReadFile(out), (std::vector<uint8_t>{'O', 'K'}));
+}
+
+TEST_F(PortTest, Rs232ReceiveInterruptOnlyForBytesStillUnread)
+{
+	// The second byte arrives after the first one's interrupt; the guest
+	// reads both (the first read announces the second). The input thread's
+	// notice of the second byte then finds nothing left to read: no
+	// interrupt for an empty buffer.
+	const std::string fifo = host.root_ + "/serial-fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	Config.RS232.bEnableRS232 = true;
+	Config.RS232.szOutFileName[0] = '\0';
+	snprintf(Config.RS232.szInFileName, sizeof Config.RS232.szInFileName, "%s", fifo.c_str());
+	RS232_Init();
+	FILE *writer = std::fopen(fifo.c_str(), "wb");
+	ASSERT_NE(writer, nullptr);
+	MfpRegisters.IERA = 0x10; // receive buffer full
+	MfpRegisters.IPRA = 0;
+	auto pending = [] { return (MfpRegisters.IPRA & 0x10) != 0; };
+
+	std::fputc('a', writer);
+	std::fflush(writer);
+	ASSERT_TRUE(WaitForInput(1));
+	RS232_PollReceive();
+	EXPECT_TRUE(pending());
+	MfpRegisters.IPRA = 0;
+	std::fputc('b', writer);
+	std::fflush(writer);
+	ASSERT_TRUE(WaitForInput(2));
+	RS232_ReadUDR();
+	EXPECT_EQ(AtariMemory[0xFFFA2F], 'a');
+	EXPECT_TRUE(pending()) << "the next byte is there";
+	MfpRegisters.IPRA = 0;
+	RS232_ReadUDR();
+	EXPECT_EQ(AtariMemory[0xFFFA2F], 'b');
+	RS232_PollReceive();
+	EXPECT_FALSE(pending());
+	std::fclose(writer);
+	RS232_UnInit();
+	MfpRegisters.IERA = 0;
 }
 
 TEST_F(PortTest, Rs232ShutsDownAtOnceWhateverTheInputDoes)
