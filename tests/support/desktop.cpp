@@ -69,9 +69,10 @@ std::string Desktop_Missing(const DesktopPicture &p)
 	if (!line)
 		missing += "no line under the menu bar; ";
 	// The desktop's pattern, green and white pixels in even amounts, right
-	// of the pointer's first place and above the printer.
-	const int area = (300 - 184) * (140 - 30);
-	const int green = p.CountGreen(184, 30, 300, 140), white = p.CountWhite(184, 30, 300, 140);
+	// of the pointer's first place, below a third drive's icon and above
+	// the printer.
+	const int area = (300 - 184) * (140 - 60);
+	const int green = p.CountGreen(184, 60, 300, 140), white = p.CountWhite(184, 60, 300, 140);
 	if (green + white != area || green < area / 3 || white < area / 3)
 		missing += "no desktop pattern (" + std::to_string(green) + " green, " + std::to_string(white) +
 			   " white of " + std::to_string(area) + "); ";
