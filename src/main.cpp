@@ -62,6 +62,8 @@ bool RecordAviAtStart = false;
 
 int64_t NextVblDueMicros = 0;
 bool IgnoreNextMouseMotion = false;
+int MouseRemainderX = 0;
+int MouseRemainderY = 0;
 
 namespace {
 
@@ -70,6 +72,17 @@ constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
 // The video's nominal VBL rate and frame-skip count; the video takes them over.
 int VideoNominalVblRate = 50;
 int VideoFrameSkipCount = 0;
+
+// Motion in host pixels as emulated pixels of a screen shown `zoom` times
+// larger; the remainder (truncating, keeping the sign) waits for the next.
+int ZoomMotion(int delta, int zoom, int *remainder)
+{
+	if (zoom <= 1)
+		return delta;
+	const int total = delta + *remainder;
+	*remainder = total % zoom;
+	return total / zoom;
+}
 
 // A late frame moves the schedule to now and, with frame skipping allowed,
 // skips one more frame after each shown one.
@@ -412,13 +425,16 @@ void Main_PollHostEvents()
 			Main_KeyEvent(event, false);
 			break;
 		case HostEventType::MouseMotion:
-			// The video's "fewer than 10 VBLs since reset" also drops the motion here
-			if (IgnoreNextMouseMotion) {
+			// The motion of the emulator's own pointer warp, and any motion
+			// in the first frames after a reset, is dropped.
+			if (IgnoreNextMouseMotion || VblCounter < 10) {
 				IgnoreNextMouseMotion = false;
 				continue;
 			}
-			// Scaling by the host screen's zoom (keeping the remainders) joins here with the screen
-			IKBD_AddMouseMotion(event.dx, event.dy);
+			// Host pixels to emulated pixels: a zoomed screen divides the
+			// motion, and what the division leaves goes with the next one.
+			IKBD_AddMouseMotion(ZoomMotion(event.dx, HostScreen.HostZoomX, &MouseRemainderX),
+					    ZoomMotion(event.dy, HostScreen.HostZoomY, &MouseRemainderY));
 			continue;
 		case HostEventType::MouseButtonDown:
 			IKBD_SetMouseButton(event.button, true);

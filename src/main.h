@@ -33,6 +33,8 @@ bool Main_SetSlowdown(int factor);
 // Frame pacing and host events
 extern int64_t NextVblDueMicros;   // host time (us) at which the current frame should end; 0 before the first
 extern bool IgnoreNextMouseMotion; // drop the motion that warping the host pointer causes
+extern int MouseRemainderX;        // host motion not yet passed on because of the zoom
+extern int MouseRemainderY;
 void Main_PaceVbl();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);

@@ -19,6 +19,7 @@
 #include "host/hostfs.h"
 #include "storage/dim.h"
 #include "storage/fdc.h"
+#include "storage/gemdos.h"
 #include "storage/ipf.h"
 #include "storage/msa.h"
 #include "storage/st.h"
@@ -321,9 +322,19 @@ void Floppy_SetBootDrive()
 	if (!Config.HardDisk.bBootFromHardDisk)
 		return;
 	// AcsiActive (an ACSI image is open) joins here with the ACSI hard disks
-	if (Config.HardDisk.bUseIdeMasterHardDiskImage)
+	if (Config.HardDisk.bUseIdeMasterHardDiskImage) {
 		BootDriveNumber = 2;
-	// The first host-folder drive of the GEMDOS drive table joins here with the GEMDOS host drive
+		return;
+	}
+	// Otherwise the first host-folder drive of the GEMDOS drive table
+	if (GemdosDrives) {
+		for (const auto &drive : *GemdosDrives) {
+			if (drive) {
+				BootDriveNumber = drive->drive_number;
+				return;
+			}
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------

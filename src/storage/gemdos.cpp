@@ -26,6 +26,7 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "str.h"
+#include "storage/floppy.h"
 #include "tos.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
@@ -1270,9 +1271,8 @@ void GemDOS_Reset()
 			}
 		}
 	}
-	// The boot drive of Floppy_SetBootDrive (BootDriveNumber) joins here with
-	// the floppy drives; until then drive A.
-	GemdosCurrentDrive = 0;
+	// The boot drive that the cold reset chose (Floppy_SetBootDrive)
+	GemdosCurrentDrive = static_cast<uint16_t>(BootDriveNumber);
 	Initialised = false;
 	// Symbols_ProgramEnded() joins here when the debugger exists
 	DtaAddress = 0;

@@ -13,9 +13,12 @@
 #include "cpu/m68k.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
+#include "io/ikbd.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
+#include "video/screen.h"
+#include "video/video.h"
 
 namespace {
 
@@ -477,6 +480,46 @@ TEST_F(MainTest, EventPumpDropsTheMotionOfAWarp)
 	Config.Screen.bMouseWarp = false;
 	Main_WarpMouse(10, 20, false);
 	EXPECT_FALSE(IgnoreNextMouseMotion);
+}
+
+TEST_F(MainTest, EventPumpScalesTheMotionByTheZoomAndWaitsTenFrames)
+{
+	const int32_t saved_vbl = VblCounter;
+	const int32_t saved_zoom_x = HostScreen.HostZoomX, saved_zoom_y = HostScreen.HostZoomY;
+	IkbdProcessor.MouseDx = IkbdProcessor.MouseDy = 0;
+	MouseRemainderX = MouseRemainderY = 0;
+	IgnoreNextMouseMotion = false;
+	auto motion = [](int dx, int dy) {
+		HostEvents_Push({.type = HostEventType::MouseMotion, .dx = dx, .dy = dy});
+		Main_PollHostEvents();
+	};
+	// Nine frames after a reset the motion is dropped.
+	VblCounter = 9;
+	HostScreen.HostZoomX = HostScreen.HostZoomY = 2;
+	motion(8, 8);
+	EXPECT_EQ(IkbdProcessor.MouseDx, 0);
+	EXPECT_EQ(IkbdProcessor.MouseDy, 0);
+	// A doubled screen halves it; the odd pixels add up over the moves,
+	// to the right and down as to the left and up.
+	VblCounter = 10;
+	motion(3, -3);
+	EXPECT_EQ(IkbdProcessor.MouseDx, 1);
+	EXPECT_EQ(IkbdProcessor.MouseDy, -1);
+	motion(3, -3);
+	EXPECT_EQ(IkbdProcessor.MouseDx, 3);
+	EXPECT_EQ(IkbdProcessor.MouseDy, -3);
+	EXPECT_EQ(MouseRemainderX, 0);
+	EXPECT_EQ(MouseRemainderY, 0);
+	// Medium resolution doubles the lines only.
+	HostScreen.HostZoomX = 1;
+	motion(5, 5);
+	EXPECT_EQ(IkbdProcessor.MouseDx, 8);
+	EXPECT_EQ(IkbdProcessor.MouseDy, -1);
+	IkbdProcessor.MouseDx = IkbdProcessor.MouseDy = 0;
+	MouseRemainderX = MouseRemainderY = 0;
+	HostScreen.HostZoomX = saved_zoom_x;
+	HostScreen.HostZoomY = saved_zoom_y;
+	VblCounter = saved_vbl;
 }
 
 // ---- The whole program

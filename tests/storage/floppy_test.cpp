@@ -16,6 +16,7 @@
 #include "memorysnapshot.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/gemdos.h"
 #include "storage/msa.h"
 #include "support/capture.h"
 #include "support/diskfixture.h"
@@ -515,6 +516,20 @@ TEST_F(FloppyTest, BootDriveIsAUnlessAHardDiskIsChosen)
 	Config.HardDisk.bUseIdeMasterHardDiskImage = false;
 	Floppy_SetBootDrive();
 	EXPECT_EQ(BootDriveNumber, 0);
+	// A host folder mapped from drive E: on is the boot drive, and the
+	// GEMDOS reset makes it the current drive.
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	Config.HardDisk.nGemdosDrive = 2;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
+	GemDOS_InitDrives();
+	Floppy_SetBootDrive();
+	EXPECT_EQ(BootDriveNumber, 4);
+	GemDOS_Reset();
+	EXPECT_EQ(GemdosCurrentDrive, 4);
+	Config.HardDisk.bBootFromHardDisk = false;
+	Floppy_SetBootDrive();
+	EXPECT_EQ(BootDriveNumber, 0);
+	GemDOS_UnInitDrives();
 }
 
 } // namespace

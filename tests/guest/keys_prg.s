@@ -1,0 +1,109 @@
+| A program from the AUTO folder that reads the keyboard through TOS: it
+| leaves \KEYWAIT.TXT to tell the host it is waiting, reads characters with
+| Cconin up to a Return and one more with Bconin from the console, then
+| writes \KEYS.TXT: the Line-A base (where the VDI keeps the mouse
+| position) and every long the calls returned (scan code in bits 16-23,
+| character in bits 0-7), in hexadecimal.
+
+Cconin		= 0x01
+Fcreate		= 0x3C
+Fclose		= 0x3E
+Fwrite		= 0x40
+Bconin		= 2
+CON		= 2
+
+	.text
+start:
+	lea	out(%pc),%a5
+	lea	wait_name(%pc),%a0
+	bsr	create
+	bsr	close
+
+	.word	0xA000			| Line-A init: a0 = the variables' base
+	move.l	%a0,%d0
+	lea	t_linea(%pc),%a0
+	bsr	puts
+	bsr	hex8
+	bsr	newline
+
+	lea	t_cconin(%pc),%a0	| CCONIN=the longs up to the Return
+	bsr	puts
+	moveq	#15,%d4			| at most 16 keys
+0:	move.w	#Cconin,-(%sp)
+	trap	#1
+	addq.l	#2,%sp
+	move.b	#' ',(%a5)+
+	bsr	hex8
+	cmp.b	#13,%d0
+	dbeq	%d4,0b
+	bsr	newline
+
+	move.w	#CON,-(%sp)		| BCONIN=the next key
+	move.w	#Bconin,-(%sp)
+	trap	#13
+	addq.l	#4,%sp
+	lea	t_bconin(%pc),%a0
+	bsr	puts
+	bsr	hex8
+	bsr	newline
+
+	lea	keys_name(%pc),%a0
+	bsr	create
+	bmi.s	1f
+	pea	out(%pc)
+	move.l	%a5,%d0
+	lea	out(%pc),%a0
+	sub.l	%a0,%d0
+	move.l	%d0,-(%sp)
+	move.w	%d6,-(%sp)
+	move.w	#Fwrite,-(%sp)
+	trap	#1
+	lea	12(%sp),%sp
+	bsr	close
+1:	clr.w	-(%sp)			| Pterm0
+	trap	#1
+
+| Fcreate(a0, 0) into d6; the flags tell a failure
+create:	clr.w	-(%sp)
+	move.l	%a0,-(%sp)
+	move.w	#Fcreate,-(%sp)
+	trap	#1
+	addq.l	#8,%sp
+	move.w	%d0,%d6
+	rts
+
+close:	move.w	%d6,-(%sp)
+	move.w	#Fclose,-(%sp)
+	trap	#1
+	addq.l	#4,%sp
+	rts
+
+newline:
+	move.b	#13,(%a5)+
+	move.b	#10,(%a5)+
+	rts
+
+puts:	move.b	(%a0)+,(%a5)+
+	bne.s	puts
+	subq.l	#1,%a5
+	rts
+
+| d0 as eight hexadecimal digits; keeps d0
+hex8:	move.l	%d0,-(%sp)
+	moveq	#7,%d2
+0:	rol.l	#4,%d0
+	move.b	%d0,%d1
+	and.w	#15,%d1
+	move.b	digits(%pc,%d1.w),(%a5)+
+	dbra	%d2,0b
+	move.l	(%sp)+,%d0
+	rts
+digits:	.ascii	"0123456789ABCDEF"
+
+t_linea:	.asciz	"LINEA="
+t_cconin:	.asciz	"CCONIN="
+t_bconin:	.asciz	"BCONIN="
+wait_name:	.asciz	"\\KEYWAIT.TXT"
+keys_name:	.asciz	"\\KEYS.TXT"
+	.even
+out:	.space	512

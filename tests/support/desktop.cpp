@@ -1,0 +1,119 @@
+#include "support/desktop.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int HOST_W = 832, HOST_H = 588;
+constexpr int LEFT = 2 * 48, TOP = 2 * 29; // side border and lines above, doubled
+
+bool IsBlack(const Rgb &c) { return c[0] < 64 && c[1] < 64 && c[2] < 64; }
+bool IsWhite(const Rgb &c) { return c[0] > 192 && c[1] > 192 && c[2] > 192; }
+bool IsGreen(const Rgb &c) { return c[0] < 64 && c[1] > 192 && c[2] < 64; }
+
+template <typename Pred>
+int Count(const DesktopPicture &p, int x0, int y0, int x1, int y1, Pred pred)
+{
+	int n = 0;
+	for (int y = y0; y < y1; y++)
+		for (int x = x0; x < x1; x++)
+			n += pred(p.StPixel(x, y)) ? 1 : 0;
+	return n;
+}
+
+} // namespace
+
+Rgb DesktopPicture::StPixel(int sx, int sy) const { return host_pixel(LEFT + 2 * sx, TOP + 2 * sy); }
+int DesktopPicture::CountBlack(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsBlack); }
+int DesktopPicture::CountWhite(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsWhite); }
+int DesktopPicture::CountGreen(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsGreen); }
+
+DesktopPicture Desktop_FromSurface(const SDL_Surface *surface)
+{
+	DesktopPicture p;
+	if (!surface)
+		return p;
+	p.width = surface->w;
+	p.height = surface->h;
+	p.host_pixel = [surface](int x, int y) { return Display_Pixel(surface, x, y); };
+	return p;
+}
+
+DesktopPicture Desktop_FromPng(const PngImage &png)
+{
+	DesktopPicture p;
+	if (!png.ok)
+		return p;
+	p.width = png.width;
+	p.height = png.height;
+	p.host_pixel = [&png](int x, int y) { return Rgb{png.R(x, y), png.G(x, y), png.B(x, y)}; };
+	return p;
+}
+
+std::string Desktop_Missing(const DesktopPicture &p)
+{
+	if (p.width != HOST_W || p.height != HOST_H)
+		return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
+	std::string missing;
+	// The menu bar: white with the black titles "Desk File View Options"
+	// at its left, nothing at its right, and a black line under it.
+	if (p.CountWhite(0, 0, 320, 9) + p.CountBlack(0, 0, 320, 9) != 320 * 9)
+		missing += "menu bar not black and white; ";
+	if (p.CountBlack(16, 0, 240, 9) < 200)
+		missing += "no menu titles; ";
+	if (p.CountBlack(260, 0, 320, 9) != 0)
+		missing += "menu bar not empty at its right; ";
+	bool line = false;
+	for (int y = 8; y < 13 && !line; y++)
+		line = p.CountBlack(0, y, 320, y + 1) == 320;
+	if (!line)
+		missing += "no line under the menu bar; ";
+	// The desktop's pattern, green and white pixels in even amounts, right
+	// of the pointer's first place, below a third drive's icon and above
+	// the printer.
+	const int area = (300 - 184) * (140 - 60);
+	const int green = p.CountGreen(184, 60, 300, 140), white = p.CountWhite(184, 60, 300, 140);
+	if (green + white != area || green < area / 3 || white < area / 3)
+		missing += "no desktop pattern (" + std::to_string(green) + " green, " + std::to_string(white) +
+			   " white of " + std::to_string(area) + "); ";
+	// The icons of floppy drives A and B with their labels, and only the
+	// pattern between them.
+	if (p.CountBlack(12, 14, 60, 52) < 200)
+		missing += "no icon of drive A; ";
+	if (p.CountBlack(92, 14, 140, 52) < 200)
+		missing += "no icon of drive B; ";
+	if (p.CountBlack(62, 14, 90, 44) != 0)
+		missing += "something between the drive icons; ";
+	return missing;
+}
+
+bool Desktop_FindPointer(const DesktopPicture &p, int x0, int y0, int x1, int y1, int *sx, int *sy)
+{
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			if (IsBlack(p.StPixel(x, y))) {
+				*sx = x;
+				*sy = y;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void Desktop_WritePpm(const DesktopPicture &p, const std::string &path)
+{
+	FILE *f = fopen(path.c_str(), "wb");
+	if (!f)
+		return;
+	fprintf(f, "P6 %d %d 255\n", p.width, p.height);
+	for (int y = 0; y < p.height; y++) {
+		for (int x = 0; x < p.width; x++) {
+			const Rgb c = p.host_pixel(x, y);
+			fputc(c[0], f);
+			fputc(c[1], f);
+			fputc(c[2], f);
+		}
+	}
+	fclose(f);
+}

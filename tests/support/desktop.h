@@ -1,0 +1,42 @@
+// Recognises the EmuTOS GEM desktop in a picture of the machine's screen
+// (the host surface, or a frame of an AVI recording): the menu bar, the
+// desktop's pattern and the drive icons, each checked over a region with
+// margins so that a font or an icon that moves by a pixel still passes.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+#include "support/display.h"
+#include "support/pngread.h"
+
+// A picture of the default host mode: 832 x 588, the ST low-resolution
+// screen doubled at (96, 58).
+struct DesktopPicture {
+	int width = 0, height = 0;
+	std::function<Rgb(int x, int y)> host_pixel;
+
+	// The colour of the ST screen's pixel (sx, sy), 0-319 x 0-199.
+	Rgb StPixel(int sx, int sy) const;
+	// How many ST pixels of the rectangle [x0, x1) x [y0, y1) are black,
+	// white or the desktop's green.
+	int CountBlack(int x0, int y0, int x1, int y1) const;
+	int CountWhite(int x0, int y0, int x1, int y1) const;
+	int CountGreen(int x0, int y0, int x1, int y1) const;
+};
+
+DesktopPicture Desktop_FromSurface(const SDL_Surface *surface);
+DesktopPicture Desktop_FromPng(const PngImage &png);
+
+// Empty when the picture shows the desktop, else what is missing.
+std::string Desktop_Missing(const DesktopPicture &picture);
+
+// The top-left of the mouse pointer's black outline, found in the ST
+// rectangle [x0, x1) x [y0, y1) of the desktop's pattern: the first
+// black pixel scanning rows from the top. False when there is none.
+bool Desktop_FindPointer(const DesktopPicture &picture, int x0, int y0, int x1, int y1, int *sx, int *sy);
+
+// Writes the picture as a binary PPM (for looking at a failure).
+void Desktop_WritePpm(const DesktopPicture &picture, const std::string &path);
