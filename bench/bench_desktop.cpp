@@ -1,0 +1,204 @@
+// The whole default ST (cycle-exact 68000, video, MFP, keyboard, YM at
+// 44.1 kHz) booting EmuTOS, headless and without frame pacing (fast forward):
+// - the host time from the program's start to the EmuTOS desktop;
+// - the ratio to real time of 20 emulated seconds at the idle desktop;
+// - the same with the sound off.
+// The desktop counts as reached when GEM's menu bar is in screen memory: a
+// top line of background, menu titles on the lines below it and a solid
+// line across the whole screen under them.
+//   bench_desktop [EmuTOS image, default tos/etos256us.img of the test data]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "clockstimings.h"
+#include "configuration.h"
+#include "cycles.h"
+#include "file.h"
+#include "host/hostaudio.h"
+#include "host/hostclock.h"
+#include "host/hostdisplay.h"
+#include "iomem.h"
+#include "log.h"
+#include "m68000.h"
+#include "main.h"
+#include "memory.h"
+#include "paths.h"
+#include "reset.h"
+#include "stmemory.h"
+#include "tos.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
+#include "io/joy.h"
+#include "io/keymap.h"
+#include "sound/audio.h"
+#include "sound/sound.h"
+#include "storage/fdc.h"
+#include "storage/floppy.h"
+#include "video/resolution.h"
+#include "video/screen.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr double CPU_MHZ = 8.0;
+constexpr int IDLE_SECONDS = 20;       // emulated, at the desktop
+constexpr int DESKTOP_VBL_LIMIT = 6000; // two minutes of emulated time
+constexpr int CHECK_EVERY_VBLS = 5;
+
+std::string DefaultImage()
+{
+	if (const char *env = std::getenv("DOVRIN_TESTDATA"))
+		return std::string(env) + "/tos/etos256us.img";
+	return std::string(DOVRIN_TESTDATA_DIR) + "/tos/etos256us.img";
+}
+
+// The program's start-up as far as the emulated machine needs it, with the
+// display and the audio device headless, then the cold boot.
+bool StartMachine(const std::string &image, bool sound)
+{
+	Log_SetDefaults();
+	Paths_Init("bench_desktop");
+	Joy_Init();
+	FDC_Init();
+	Video_InitTimings();
+	Configuration_SetDefaults();
+	Config.System.bFastForward = true;
+	Config.Sound.bEnableSound = sound;
+	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s", image.c_str());
+	Configuration_ApplySettings(true);
+	HostDisplay_UseHeadless();
+	HostAudio_UseHeadless();
+	ClocksTimings_SetMachine(Config.System.nModelType);
+	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
+	Resolution_Init();
+	Screen_Init();
+	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
+	IKBD_Init();
+	Floppy_Init();
+	M68000_Init();
+	Audio_Init();
+	Keymap_Init();
+	if (Reset_ColdBoot() != 0 || !TosImageLoaded)
+		return false;
+	IoMem_Init();
+	Sound_Init();
+	return true;
+}
+
+// Runs the machine for `vbls` paced frames. The speed report that a pause
+// prints to standard output is kept out of the benchmark's own output.
+void RunVbls(int vbls)
+{
+	fflush(stdout);
+	const int saved = dup(STDOUT_FILENO);
+	if (!freopen("/dev/null", "w", stdout))
+		return;
+	QuitRequested = false;
+	Main_Resume();
+	ExitAfterVbls = static_cast<uint32_t>(vbls);
+	PacedVblCount = 0;
+	M68000_Run();
+	ExitAfterVbls = 0;
+	QuitRequested = false;
+	fflush(stdout);
+	dup2(saved, STDOUT_FILENO);
+	close(saved);
+}
+
+// GEM's menu bar: the screen's first line is background; below it, menu
+// titles (some foreground pixels), then a line whose words are all set in
+// every plane used, across the whole width.
+bool MenuBarShown()
+{
+	const uint32_t base = STMemory_ReadLong(0x44E);
+	const int res = STMemory_ReadByte(0x44C) & 3;
+	const int planes = res == 0 ? 4 : res == 1 ? 2 : 1;
+	const uint32_t line_bytes = res == 2 ? 80 : 160;
+	const int lines_max = res == 2 ? 24 : 16;
+	if (base < 0x400 || base + line_bytes * 40 > STRamSize)
+		return false;
+	for (uint32_t i = 0; i < line_bytes; i += 2)
+		if (STMemory_ReadWord(base + i) != 0)
+			return false;
+	bool titles = false;
+	for (int y = 1; y < lines_max; y++) {
+		const uint32_t line = base + static_cast<uint32_t>(y) * line_bytes;
+		bool solid = true, any = false;
+		for (uint32_t i = 0; i < line_bytes; i += 2) {
+			const uint16_t w = static_cast<uint16_t>(STMemory_ReadWord(line + i));
+			any = any || w != 0;
+			// plane 0 carries the foreground in every resolution
+			if ((i / 2) % static_cast<uint32_t>(planes) == 0 && w != 0xFFFF)
+				solid = false;
+		}
+		if (solid)
+			return titles && y >= 8;
+		titles = titles || any;
+	}
+	return false;
+}
+
+struct Figures {
+	double desktop_seconds = 0; // host, from the start
+	int desktop_vbls = 0;
+	double idle_ratio = 0;
+	double idle_mhz = 0;
+};
+
+bool Measure(const std::string &image, bool sound, Figures *out)
+{
+	const int64_t start = HostClock_Micros();
+	if (!StartMachine(image, sound)) {
+		printf("bench_desktop: the machine did not start with %s\n", image.c_str());
+		return false;
+	}
+	int vbls = 0;
+	while (!MenuBarShown()) {
+		if (vbls >= DESKTOP_VBL_LIMIT) {
+			printf("bench_desktop: no desktop after %d VBLs\n", vbls);
+			return false;
+		}
+		RunVbls(CHECK_EVERY_VBLS);
+		vbls += CHECK_EVERY_VBLS;
+	}
+	out->desktop_seconds = static_cast<double>(HostClock_Micros() - start) / 1e6;
+	out->desktop_vbls = vbls;
+
+	const int idle_vbls = IDLE_SECONDS * Main_GetVideoVblRate();
+	const int64_t clock_start = GlobalCpuClock;
+	const int64_t idle_start = HostClock_Micros();
+	RunVbls(idle_vbls);
+	const int64_t micros = std::max<int64_t>(HostClock_Micros() - idle_start, 1);
+	const double cycles = static_cast<double>(GlobalCpuClock - clock_start);
+	out->idle_mhz = cycles / static_cast<double>(micros);
+	out->idle_ratio = out->idle_mhz / CPU_MHZ;
+	if (!MenuBarShown()) {
+		printf("bench_desktop: the desktop went away while idle\n");
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	const std::string image = argc > 1 ? argv[1] : DefaultImage();
+	if (!File_Exists(image.c_str())) {
+		printf("bench_desktop: EmuTOS image %s is missing; nothing to measure "
+		       "(give its path as the argument)\n", image.c_str());
+		return 0;
+	}
+	Figures with_sound, without_sound;
+	if (!Measure(image, true, &with_sound) || !Measure(image, false, &without_sound))
+		return 1;
+	printf("%-22s %12s %12s %14s %10s\n", "workload", "desktop s", "at VBL", "emulated MHz", "x real");
+	printf("%-22s %12.3f %12d %14.1f %10.2f\n", "ST desktop, sound", with_sound.desktop_seconds,
+	       with_sound.desktop_vbls, with_sound.idle_mhz, with_sound.idle_ratio);
+	printf("%-22s %12.3f %12d %14.1f %10.2f\n", "ST desktop, no sound", without_sound.desktop_seconds,
+	       without_sound.desktop_vbls, without_sound.idle_mhz, without_sound.idle_ratio);
+	return 0;
+}
