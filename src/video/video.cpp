@@ -225,6 +225,13 @@ bool Video_IsSte()
 bool Video_IsStOrSte() { return Config.System.nModelType <= MACHINE_MEGA_STE; }
 bool Video_AboveMegaSt() { return Config.System.nModelType > MACHINE_MEGA_ST; }
 
+uint32_t Video_CounterAddress()
+{
+	if (VideoCounterPtr == nullptr)
+		return FrameVideoBase & 0xFFFFFF;
+	return static_cast<uint32_t>(VideoCounterPtr - AtariMemory) & 0xFFFFFF;
+}
+
 uint32_t Video_ScreenBaseFromRegisters()
 {
 	uint32_t base = (static_cast<uint32_t>(Video_IoByte(VIDEO_BASE_HIGH)) << 16) |
@@ -807,7 +814,7 @@ void SaveBlock(uint8_t *block)
 	for (uint32_t flags : LineFlagWords)
 		c.Put(flags, 4);
 	c.Put(FrameVideoBase, 4);
-	c.Put(VideoCounterPtr != nullptr ? static_cast<uint32_t>(VideoCounterPtr - AtariMemory) : FrameVideoBase, 4);
+	c.Put(Video_CounterAddress(), 4);
 	c.Put(LineWidth, 1);
 	c.Put(HScroll, 1);
 	c.Put(static_cast<uint32_t>(FrameLineCount), 4);

@@ -20,7 +20,7 @@ inline const GlueLineState &LineRecord(int n)
 	return GlueFrame.Lines[n < 0 ? 0 : (n >= VIDEO_MAX_LINES ? VIDEO_MAX_LINES - 1 : n)];
 }
 
-inline uint32_t CurrentCounter() { return static_cast<uint32_t>(VideoCounterPtr - AtariMemory); }
+inline uint32_t CurrentCounter() { return Video_CounterAddress(); }
 
 bool InDisplayedLines(int line)
 {

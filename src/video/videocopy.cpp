@@ -98,7 +98,7 @@ void FinishLine(uint32_t counter, int copied)
 
 void CopyMonoLine()
 {
-	uint32_t src = static_cast<uint32_t>(VideoCounterPtr - AtariMemory);
+	uint32_t src = Video_CounterAddress();
 	uint8_t line[MONO_LINE_BYTES + 2];
 	ReadVideoMemory(line, src, MONO_LINE_BYTES + 2);
 	src += MONO_LINE_BYTES;
@@ -180,7 +180,7 @@ void CopyColourLine()
 	rb = rb < 0 ? 0 : rb > MAX_BORDER_BYTES ? MAX_BORDER_BYTES : rb;
 	const int size = b + DISPLAY_BYTES + rb;
 	uint8_t line[MAX_LINE_BYTES + 16] = {};
-	uint32_t src = static_cast<uint32_t>(VideoCounterPtr - AtariMemory);
+	uint32_t src = Video_CounterAddress();
 
 	const bool displayed = nHBL >= VideoDisplayStartLine && nHBL < VideoDisplayEndLine + EmptyLineCount &&
 	                       !(f & BORDER_NO_DE);

@@ -124,6 +124,8 @@ extern bool RestartPending;       // the next scanline event is the counter relo
 extern bool VdiMode;              // the extended VDI resolution is active (set by the VDI code)
 extern uint32_t FrameVideoBase;   // screen base latched at frame start and at the counter reload
 extern uint8_t *VideoCounterPtr;  // the video address counter, inside AtariMemory
+// The counter as an emulated address (the screen base before the first frame)
+uint32_t Video_CounterAddress();
 
 // Palette and flags entries of the line being displayed
 extern uint32_t *LineFlagsCursor;

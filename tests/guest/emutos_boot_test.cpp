@@ -2,7 +2,8 @@
 // a cycle-exact 68000 and 1 MB): recognised, loaded at 0xE00000 and started
 // by a cold reset; it then runs its start-up code with no double fault, no
 // address error and no illegal instruction other than the probes it makes
-// with its own handler installed, until it waits for its first interrupt.
+// with its own handler installed, and takes the video's frame interrupt
+// every frame for three emulated seconds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
