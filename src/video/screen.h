@@ -102,10 +102,8 @@ void StConv_Spec512Low320();
 void StConv_Spec512Low640();
 void StConv_Spec512Mixed640();
 
-// The Spectrum 512 colour-change replay the converters drive. The video's
-// Spec512_IsActive, Spec512_StartReplay, Spec512_StartLineReplay,
-// Spec512_ReplayStep and Spec512_EndLineReplay join here through
-// Screen_SetSpec512Replay; until then no frame is a Spectrum 512 frame.
+// The Spectrum 512 colour-change replay the converters drive: the video's
+// own unless a test installs another (nullptr puts the video's back).
 struct Spec512ReplayOps {
 	bool (*is_active)();
 	void (*start_replay)();
@@ -113,7 +111,7 @@ struct Spec512ReplayOps {
 	void (*step)();
 	void (*end_line)();
 };
-void Screen_SetSpec512Replay(const Spec512ReplayOps *ops); // nullptr: none
+void Screen_SetSpec512Replay(const Spec512ReplayOps *ops); // nullptr: the video's
 
 // ---- Host mode selection ----
 

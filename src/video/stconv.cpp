@@ -27,10 +27,13 @@ bool LastFrameSpec512 = false;
 uint8_t *DestStart = nullptr; // host pixel of the first converted line
 int HostPitch = 0;            // host pixels per surface row
 
-bool NoSpec512() { return false; }
-void NoReplay() {}
-constexpr Spec512ReplayOps NO_SPEC512 = {NoSpec512, NoReplay, NoReplay, NoReplay, NoReplay};
-const Spec512ReplayOps *Spec512 = &NO_SPEC512;
+// The video's colour-change replay, given the converter's colours, its host
+// colour table, the first converted line and the bytes it skips of a line.
+void VideoReplayStart() { Spec512_StartReplay(StLineColours, StColourToHost, ConvFirstLine); }
+void VideoReplayLine() { Spec512_StartLineReplay(ConvSkipBytes); }
+constexpr Spec512ReplayOps VIDEO_SPEC512 = {Spec512_IsActive, VideoReplayStart, VideoReplayLine, Spec512_ReplayStep,
+                                            Spec512_EndLineReplay};
+const Spec512ReplayOps *Spec512 = &VIDEO_SPEC512;
 
 
 // Two planes of 4 pixels to 4 colour indices at once: an index byte holds
@@ -267,7 +270,7 @@ void StConv_Mono()
 	ScreenChanged = true;
 }
 
-void Screen_SetSpec512Replay(const Spec512ReplayOps *ops) { Spec512 = ops ? ops : &NO_SPEC512; }
+void Screen_SetSpec512Replay(const Spec512ReplayOps *ops) { Spec512 = ops ? ops : &VIDEO_SPEC512; }
 
 void Screen_BuildStColourTable()
 {

@@ -48,6 +48,29 @@ TEST_F(DisplayGuestTest, TheGuestScreenShowsInTheHostSurface)
 	EXPECT_GT(HostHeadless.presents, 0);
 }
 
+// A colour written in the middle of each line (ste_rom.s: colour 0 at cycle
+// 100 of every display line) shows from the middle of that line on: the
+// converter replays the colour changes at their beam positions.
+TEST_F(DisplayGuestTest, ColourChangesShowWhereTheBeamWas)
+{
+	GuestMachine machine;
+	machine.Cfg().System.nModelType = MACHINE_STE;
+	machine.Cfg().Screen.nSpec512Threshold = 1;
+	machine.Cfg().Screen.nFrameSkips = 0;
+	StartScreen();
+	ASSERT_TRUE(machine.BootRom("ste_rom"));
+	machine.RunVbls(6);
+	SDL_Surface *s = HostScreen.Surface;
+	for (int line : {120, 150, 200}) {
+		SCOPED_TRACE(line);
+		const int y = 2 * (line - 34); // 34: the first line a 50 Hz frame shows
+		const Rgb left = Display_Pixel(s, LEFT + 4, y), right = Display_Pixel(s, LEFT + 600, y);
+		EXPECT_NE(left, right) << "the change did not show in the middle of the line";
+		// The next line starts with the colour this one ended with.
+		EXPECT_EQ(Display_Pixel(s, LEFT + 4, y + 2), right);
+	}
+}
+
 // Runs `dovrin` on the display ROM for five frames with an AVI recording
 // under the given SDL video driver; checks the file and its last frame.
 void RunDovrinAndCheckItsRecording(const char *video_driver)
