@@ -20,6 +20,7 @@
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "main.h"
+#include "options.h"
 #include "sound/sound.h"
 #include "storage/gemdos.h"
 #include "support/desktop.h"
@@ -106,12 +107,11 @@ protected:
 	}
 	void BootFromDriveC(GuestMachine &machine, const std::string &root)
 	{
-		ConfigParams &cfg = machine.Cfg();
-		cfg.Screen.nFrameSkips = 0;
-		cfg.HardDisk.bUseHardDiskDirectory = true;
-		cfg.HardDisk.bBootFromHardDisk = true;
-		cfg.HardDisk.nGemdosDrive = 0;
-		snprintf(cfg.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+		machine.Cfg().Screen.nFrameSkips = 0;
+		// The folder as the command line's free argument
+		const char *argv[] = {"dovrin", root.c_str()};
+		ASSERT_TRUE(Options_Parse(2, argv));
+		ASSERT_TRUE(machine.Cfg().HardDisk.bUseHardDiskDirectory);
 		// As at start-up: the drives are mapped before the cold boot
 		GemDOS_Init();
 		GemDOS_InitDrives();
