@@ -512,9 +512,8 @@ bool Avi_StartConfiguredRecording()
 {
 	const uint32_t rate = Config.Video.AviRecordFps != 0
 		? static_cast<uint32_t>(Config.Video.AviRecordFps) << 24
-		// The video's current VBL rate joins here; until then that of the monitor.
-		: ClocksTimings_VblRateFixed(Config.System.nModelType,
-					     Config.Screen.nMonitorType == MONITOR_TYPE_MONO ? 71 : 50);
+		// The video's current nominal VBL rate (50, 60 or 71 Hz)
+		: ClocksTimings_VblRateFixed(Config.System.nModelType, Main_GetVideoVblRate());
 	return AviStartRecording(Config.Video.AviRecordFile, Config.Screen.bCrop, rate, 1u << 24,
 				 Config.Video.AviRecordVcodec);
 }

@@ -92,6 +92,15 @@ void RunDovrinToTheDesktop(const char *video_driver)
 	int frames = 0;
 	const PngImage last = Desktop_LastAviFrame(dir + "/run.avi", &frames);
 	EXPECT_EQ(frames, RUN_VBLS);
+	// The stream's rate is the machine's: this US EmuTOS keeps 60 Hz, frames
+	// of 263 lines of 508 cycles.
+	const std::vector<uint8_t> avi = ReadWholeFile(dir + "/run.avi");
+	ASSERT_GT(avi.size(), 136u);
+	const auto le32 = [&](size_t at) {
+		return avi[at] | avi[at + 1] << 8 | avi[at + 2] << 16 | static_cast<uint32_t>(avi[at + 3]) << 24;
+	};
+	ASSERT_NE(le32(128), 0u);
+	EXPECT_NEAR(static_cast<double>(le32(132)) / le32(128), 8021247.0 / (263 * 508), 0.001) << "frames per second";
 	ASSERT_TRUE(last.ok) << "no frame recorded";
 	const DesktopPicture picture = Desktop_FromPng(last);
 	const std::string missing = Desktop_Missing(picture);
