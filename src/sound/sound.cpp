@@ -28,6 +28,7 @@
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
 #include "sound/dmasnd.h"
+#include "video/avirecord.h"
 
 YmSynthState YmSynth;
 uint16_t YmVolumeTable[YM_VOLUME_ENTRIES];
@@ -568,8 +569,10 @@ void Sound_EndOfFrame()
 	if (ring.too_slow)
 		Sound_ResyncRing();
 
-	// While an AVI recording runs, Avi_RecordAudioStream_PCM(ring.frames, ring.frame_start,
-	// (ring.write_index - ring.frame_start) % SOUND_RING_FRAMES) joins here with the AVI recorder
+	// While an AVI recording runs, the frame's sound goes into it too.
+	if (Avi_IsRecording())
+		Avi_RecordAudioStream_PCM(ring.frames, static_cast<int>(ring.frame_start),
+					  static_cast<int>((ring.write_index - ring.frame_start) % SOUND_RING_FRAMES));
 	YmSynth.env_written = false;
 	ring.frame_start = ring.write_index;
 }

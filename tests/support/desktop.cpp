@@ -102,9 +102,10 @@ bool Desktop_FindPointer(const DesktopPicture &p, int x0, int y0, int x1, int y1
 	return false;
 }
 
-PngImage Desktop_LastAviFrame(const std::string &path, int *frames)
+PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *sound_bytes)
 {
 	*frames = 0;
+	*sound_bytes = 0;
 	const std::vector<uint8_t> bytes = ReadWholeFile(path);
 	// The chunks of the "movi" list follow the 404 bytes of the headers.
 	const uint8_t *last = nullptr;
@@ -119,6 +120,8 @@ PngImage Desktop_LastAviFrame(const std::string &path, int *frames)
 			last_size = size;
 			++*frames;
 		}
+		if (std::string(p, p + 4) == "01wb")
+			*sound_bytes += size;
 		pos += 8 + size + (size & 1);
 	}
 	return last ? Png_Read(last, last_size) : PngImage{};

@@ -1,6 +1,7 @@
 // The dovrin program itself: `dovrin --run-vbls N` boots EmuTOS with a
 // 720 KB floppy in drive A (made with mkfs.fat and mtools) that holds the
-// autorun program in its AUTO folder, records the frames into an AVI file,
+// autorun program in its AUTO folder, records the frames and the sound into
+// an AVI file,
 // and quits with exit value 0 after N frames. The last frame shows the
 // desktop, and the file the program wrote on the floppy is in the image
 // after the quit. Once headless (SDL's dummy driver), once in its window on
@@ -90,8 +91,12 @@ void RunDovrinToTheDesktop(const char *video_driver)
 	EXPECT_EQ(WEXITSTATUS(status), 0) << command << " (output in " << dir << "/out.txt)";
 
 	int frames = 0;
-	const PngImage last = Desktop_LastAviFrame(dir + "/run.avi", &frames);
+	size_t sound_bytes = 0;
+	const PngImage last = Desktop_LastAviFrame(dir + "/run.avi", &frames, &sound_bytes);
 	EXPECT_EQ(frames, RUN_VBLS);
+	// Each frame's sound follows it: 44100 / 60.04 stereo 16-bit samples.
+	const double per_frame = 44100 / (8021247.0 / (263 * 508));
+	EXPECT_NEAR(static_cast<double>(sound_bytes) / 4, RUN_VBLS * per_frame, per_frame + 1) << "sound frames";
 	// The stream's rate is the machine's: this US EmuTOS keeps 60 Hz, frames
 	// of 263 lines of 508 cycles.
 	const std::vector<uint8_t> avi = ReadWholeFile(dir + "/run.avi");
