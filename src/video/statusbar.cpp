@@ -13,6 +13,8 @@
 #include "host/hostclock.h"
 #include "main.h"
 #include "tos.h"
+#include "sound/sound.h"
+#include "storage/fdc.h"
 #include "video/avirecord.h"
 #include "video/screen.h"
 #include "video/textfont.h"
@@ -83,16 +85,11 @@ void DrawLight(SDL_Surface *surface, const SDL_Rect &light, uint32_t colour)
 	Fill(surface, light, colour);
 }
 
-// The floppy controller's state text (FDC_GetStatusBarText joins here).
-void GetFloppyText(char *buffer, int size)
-{
-	if (size > 0)
-		buffer[0] = '\0';
-}
+// The floppy controller's state text
+void GetFloppyText(char *buffer, int size) { FDC_GetStatusBarText(buffer, size); }
 
-// Any sound or AVI recording running (the YM and WAV recording flags of the
-// sound join here).
-bool AnyRecording() { return Avi_IsRecording(); }
+// Any YM, WAV or AVI recording running
+bool AnyRecording() { return Avi_IsRecording() || Sound_IsRecording(); }
 
 void DrawFrameSkips(SDL_Surface *surface, int skips, bool fast_forward)
 {
