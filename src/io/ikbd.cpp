@@ -1170,8 +1170,8 @@ void IKBD_AutoSendHandler()
 
 void IKBD_ClockTick()
 {
-	// DisplayRefreshRate joins here with the display; until then frames are 50 Hz.
-	constexpr int refresh_rate = 50;
+	// One frame at the video's nominal refresh rate (50, 60 or 71 Hz)
+	const int refresh_rate = Main_GetVideoVblRate();
 	IkbdSerial.ClockMicros += ClocksTimings_VblMicroseconds(Config.System.nModelType, refresh_rate);
 	if (IkbdSerial.ClockMicros >= 1000000) {
 		IkbdSerial.ClockMicros -= 1000000;

@@ -29,6 +29,7 @@
 #include "sound/ymformat.h"
 #include "video/avirecord.h"
 #include "sound/dmasnd.h"
+#include "video/avirecord.h"
 
 YmSynthState YmSynth;
 uint16_t YmVolumeTable[YM_VOLUME_ENTRIES];

@@ -512,6 +512,7 @@ bool Avi_StartConfiguredRecording()
 {
 	const uint32_t rate = Config.Video.AviRecordFps != 0
 		? static_cast<uint32_t>(Config.Video.AviRecordFps) << 24
+		// The video's current nominal VBL rate (50, 60 or 71 Hz)
 		: ClocksTimings_VblRateFixed(Config.System.nModelType, Main_GetVideoVblRate());
 	return AviStartRecording(Config.Video.AviRecordFile, Config.Screen.bCrop, rate, 1u << 24,
 				 Config.Video.AviRecordVcodec);

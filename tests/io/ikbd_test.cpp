@@ -578,6 +578,7 @@ TEST_F(IkbdTest, ClockRollsOverCalendarBoundaries)
 		{{0x26, 0x01, 0x01, 0x00, 0x00, 0x9F}, {0x26, 0x01, 0x01, 0x00, 0x00, 0x00}}, // no carry
 	};
 	Config.System.nModelType = MACHINE_TT; // frames of 20000 us at 50 Hz
+	Main_SetVideoVblRate(50);
 	for (const auto &c : cases) {
 		memcpy(IkbdSerial.Clock, c.from, 6);
 		IkbdSerial.ClockMicros = 0;
@@ -587,6 +588,18 @@ TEST_F(IkbdTest, ClockRollsOverCalendarBoundaries)
 		IKBD_ClockTick();
 		EXPECT_EQ(Bytes(IkbdSerial.Clock, IkbdSerial.Clock + 6), Bytes(c.to, c.to + 6));
 	}
+	// The frames last as long as the video's refresh rate makes them: at
+	// 60 Hz a second takes 60 of them.
+	Main_SetVideoVblRate(60);
+	const uint8_t from[6] = {0x26, 0x09, 0x30, 0x12, 0x09, 0x00};
+	memcpy(IkbdSerial.Clock, from, 6);
+	IkbdSerial.ClockMicros = 0;
+	for (int frame = 0; frame < 59; frame++)
+		IKBD_ClockTick();
+	EXPECT_EQ(IkbdSerial.Clock[5], 0x00) << "983353 us: not yet a second";
+	IKBD_ClockTick();
+	EXPECT_EQ(IkbdSerial.Clock[5], 0x01);
+	Main_SetVideoVblRate(50);
 }
 
 // Alt+Q reaches the periodic handler through its own host event pump; the

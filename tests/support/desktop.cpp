@@ -1,6 +1,7 @@
 #include "support/desktop.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,31 @@ bool Desktop_FindPointer(const DesktopPicture &p, int x0, int y0, int x1, int y1
 		}
 	}
 	return false;
+}
+
+PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *sound_bytes)
+{
+	*frames = 0;
+	*sound_bytes = 0;
+	const std::vector<uint8_t> bytes = ReadWholeFile(path);
+	// The chunks of the "movi" list follow the 404 bytes of the headers.
+	const uint8_t *last = nullptr;
+	uint32_t last_size = 0;
+	for (size_t pos = 404; pos + 8 <= bytes.size();) {
+		const uint8_t *p = bytes.data() + pos;
+		const uint32_t size = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
+		if (std::string(p, p + 4) == "idx1" || size > bytes.size() - pos - 8)
+			break;
+		if (std::string(p, p + 4) == "00dc") {
+			last = p + 8;
+			last_size = size;
+			++*frames;
+		}
+		if (std::string(p, p + 4) == "01wb")
+			*sound_bytes += size;
+		pos += 8 + size + (size & 1);
+	}
+	return last ? Png_Read(last, last_size) : PngImage{};
 }
 
 void Desktop_WritePpm(const DesktopPicture &p, const std::string &path)

@@ -38,5 +38,9 @@ std::string Desktop_Missing(const DesktopPicture &picture);
 // black pixel scanning rows from the top. False when there is none.
 bool Desktop_FindPointer(const DesktopPicture &picture, int x0, int y0, int x1, int y1, int *sx, int *sy);
 
+// The last video frame of an AVI file of PNG frames, how many frames it
+// holds and how many bytes of sound; not ok when there is no frame.
+PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *sound_bytes);
+
 // Writes the picture as a binary PPM (for looking at a failure).
 void Desktop_WritePpm(const DesktopPicture &picture, const std::string &path);

@@ -100,6 +100,11 @@ bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const
 	return ok;
 }
 
+bool DiskFixture_MakeDir(const std::string &image, const std::string &name)
+{
+	return Run("mmd -i " + Quote(image) + " ::" + Quote(name));
+}
+
 std::vector<uint8_t> DiskFixture_CopyOut(const std::string &image, const std::string &name)
 {
 	const std::string host = image + ".out";

@@ -27,6 +27,9 @@ bool DiskFixture_HaveMtools();
 bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_track, int sides);
 // Copies bytes into the image as file `name` (8.3, in the root directory).
 bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const std::vector<uint8_t> &bytes);
+// Makes the folder `name` in the image (mmd); then CopyIn and CopyOut take
+// names of the form "FOLDER/NAME.EXT".
+bool DiskFixture_MakeDir(const std::string &image, const std::string &name);
 // The bytes of file `name` in the image as mtools reads them; empty when absent.
 std::vector<uint8_t> DiskFixture_CopyOut(const std::string &image, const std::string &name);
 

@@ -1,15 +1,18 @@
 // EmuTOS from the cold boot to the GEM desktop on the default ST and on the
 // STE, headless: the frame the machine shows in the converted host surface
 // holds the menu bar, the desktop's pattern and the icons of both floppy
-// drives within a fixed number of frames. This US image runs at 60 Hz and
+// drives within a fixed number of frames, and TOS names the machine it
+// found in its _MCH cookie. This US image runs at 60 Hz and
 // waits on the two empty drives before the desktop comes (after about 1320
 // frames).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "configuration.h"
 #include "host/hostdisplay.h"
+#include "options.h"
 #include "support/desktop.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -21,10 +24,13 @@ constexpr int DESKTOP_VBLS = 1400;
 
 class EmuTosDesktop : public DisplayTest {
 protected:
-	void BootToDesktop(MachineType model)
+	// Boots with the defaults and the given command-line options.
+	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv)
 	{
 		GuestMachine machine;
-		machine.Cfg().System.nModelType = model;
+		argv.insert(argv.begin(), "dovrin");
+		ASSERT_TRUE(Options_Parse(static_cast<int>(argv.size()), argv.data()));
+		ASSERT_EQ(machine.Cfg().System.nModelType, model);
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
@@ -38,19 +44,26 @@ protected:
 				      << shot << ")";
 		}
 		EXPECT_GT(HostHeadless.presents, 0);
+		// The machine TOS found by probing its hardware: the _MCH cookie
+		uint32_t mch = 0xFFFFFFFF;
+		const uint32_t jar = machine.ReadLong(0x5A0);
+		for (uint32_t c = jar; jar != 0 && c < jar + 8 * 64 && machine.ReadLong(c) != 0; c += 8)
+			if (machine.ReadLong(c) == 0x5F4D4348) // "_MCH"
+				mch = machine.ReadLong(c + 4);
+		EXPECT_EQ(mch, mch_cookie) << std::hex << "cookie jar at $" << jar;
 	}
 };
 
 TEST_F(EmuTosDesktop, ReachedOnTheDefaultSt)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
-	BootToDesktop(MACHINE_ST);
+	BootToDesktop(MACHINE_ST, 0x00000000, {});
 }
 
 TEST_F(EmuTosDesktop, ReachedOnTheSte)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
-	BootToDesktop(MACHINE_STE);
+	BootToDesktop(MACHINE_STE, 0x00010000, {"--machine", "ste"});
 }
 
 } // namespace

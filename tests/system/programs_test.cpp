@@ -20,6 +20,7 @@
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "main.h"
+#include "options.h"
 #include "sound/sound.h"
 #include "storage/gemdos.h"
 #include "support/desktop.h"
@@ -106,12 +107,11 @@ protected:
 	}
 	void BootFromDriveC(GuestMachine &machine, const std::string &root)
 	{
-		ConfigParams &cfg = machine.Cfg();
-		cfg.Screen.nFrameSkips = 0;
-		cfg.HardDisk.bUseHardDiskDirectory = true;
-		cfg.HardDisk.bBootFromHardDisk = true;
-		cfg.HardDisk.nGemdosDrive = 0;
-		snprintf(cfg.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+		machine.Cfg().Screen.nFrameSkips = 0;
+		// The folder as the command line's free argument
+		const char *argv[] = {"dovrin", root.c_str()};
+		ASSERT_TRUE(Options_Parse(2, argv));
+		ASSERT_TRUE(machine.Cfg().HardDisk.bUseHardDiskDirectory);
 		// As at start-up: the drives are mapped before the cold boot
 		GemDOS_Init();
 		GemDOS_InitDrives();
@@ -220,6 +220,31 @@ TEST_F(EmuTosPrograms, HostFolderDriveCRunsAutoProgramsThatTakeKeysAndTheMouse)
 	EXPECT_EQ(px1 - px0, 20);
 	EXPECT_EQ(py1 - py0, 12);
 	Desktop_WritePpm(moved, "/tmp/desk_c.ppm");
+}
+
+// The tone program sets the YM2149 through Giaccess and holds the tone
+// for 120 frames: a second of it, recorded while it sounds, is a square
+// wave of 2005311 / (16 x 284) Hz on both channels.
+TEST_F(EmuTosPrograms, ToneSetThroughTheXbiosIsRecordedAtItsFrequency)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string root = MakeDriveC({{"TONE.PRG", "tone_prg"}});
+	const std::string wav_path = TestData_ScratchDir("tone") + "/tone.wav";
+	GuestMachine machine;
+	BootFromDriveC(machine, root);
+	int vbls = 0;
+	ASSERT_TRUE(RunUntilFile(machine, root + "/TONE.TXT", 1600, &vbls)) << "the tone program did not start";
+	ASSERT_TRUE(Sound_StartRecording(wav_path.c_str()));
+	machine.RunVbls(60);
+	Sound_StopRecording();
+
+	const SoundProbeWav wav = SoundProbe_ReadWav(wav_path);
+	ASSERT_TRUE(wav.ok);
+	EXPECT_EQ(wav.rate, 44100u);
+	// 60 frames of 263 lines of 508 cycles at 8021247 Hz
+	EXPECT_NEAR(static_cast<double>(wav.left.size()), 60 * 44100 / (8021247.0 / (263 * 508)), 2);
+	EXPECT_EQ(wav.left, wav.right);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 0.5);
 }
 
 } // namespace

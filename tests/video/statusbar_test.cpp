@@ -8,6 +8,8 @@
 
 #include "host/hostdisplay.h"
 #include "main.h"
+#include "sound/sound.h"
+#include "storage/fdc.h"
 #include "support/display.h"
 #include "tos.h"
 #include "video/avirecord.h"
@@ -222,6 +224,36 @@ TEST_F(StatusbarTest, FrameSkipsFastForwardAndRecordingLight)
 	Statusbar_Update(S(), false);
 	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
 	unlink(avi);
+}
+
+// The floppy controller's command, registers and side follow the drive
+// lights; a sound recording lights the recording light as an AVI one does.
+TEST_F(StatusbarTest, FloppyControllerTextAndSoundRecordingLight)
+{
+	const FdcStateRecord saved_fdc = FdcState;
+	const uint8_t saved_track = FdcDriveState[0].HeadTrack;
+	StartScreen();
+	Statusbar_Update(S(), false);
+	FdcState.CR = 0x88;
+	FdcState.TR = 0x12;
+	FdcState.SR = 0x03;
+	FdcState.Side = 1;
+	FdcDriveState[0].HeadTrack = 0x12;
+	Statusbar_Update(S(), false);
+	const int x = LED_HD_X + FH / 2 + FW; // after the hard disk's light
+	EXPECT_TRUE(Shows({x, TEXT_Y, 16 * FW, FH}, "RS:88 12:12:03:1", false));
+
+	char wav[] = "/tmp/dovrin-statusbar-test-XXXXXX.wav";
+	close(mkstemps(wav, 4));
+	ASSERT_TRUE(Sound_StartRecording(wav));
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(REC_X, LED_Y), REC_ON);
+	Sound_StopRecording();
+	Statusbar_Update(S(), false);
+	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
+	unlink(wav);
+	FdcState = saved_fdc;
+	FdcDriveState[0].HeadTrack = saved_track;
 }
 
 // One change hands back its own rectangle, several the whole bar, none
