@@ -68,6 +68,7 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 };
 
 CycIntSlot Slots[CYCINT_ID_COUNT];
+uint32_t ActiveMask = 0; // bit id set while Slots[id].active: the loops visit only active slots
 int active_int = 0;      // id of the selected slot
 int64_t cycle_over = 0;  // pending_count as captured by the last update step
 
@@ -110,10 +111,8 @@ int64_t ToInternalUnits(int n, int type)
 void SubtractElapsed()
 {
 	const int64_t sub = Slots[active_int].cycles - cycle_over;
-	for (CycIntSlot &slot : Slots) {
-		if (slot.active)
-			slot.cycles -= sub;
-	}
+	for (uint32_t m = ActiveMask; m != 0; m &= m - 1)
+		Slots[__builtin_ctz(m)].cycles -= sub;
 	if (Tracing())
 		Trace("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
 		      VideoCycles(), cycle_over, sub);
@@ -143,12 +142,45 @@ int ChooseNext(const CycIntSlot *slots)
 	return chosen;
 }
 
+// ChooseNext over the live slots, visiting only the active ones (in rising
+// id order, so ties still go to the lowest id).
+int ChooseNextActive()
+{
+	int64_t best = INT64_MAX;
+	int chosen = CYCINT_ID_NONE;
+	for (uint32_t m = ActiveMask & ~1u; m != 0; m &= m - 1) {
+		const int id = __builtin_ctz(m);
+		if (Slots[id].cycles < best) {
+			best = Slots[id].cycles;
+			chosen = id;
+		}
+	}
+	return chosen;
+}
+
+void SetActive(int id, bool active)
+{
+	Slots[id].active = active;
+	if (active)
+		ActiveMask |= 1u << id;
+	else
+		ActiveMask &= ~(1u << id);
+}
+
+void RebuildActiveMask()
+{
+	ActiveMask = 0;
+	for (int id = 0; id < CYCINT_ID_COUNT; id++)
+		if (Slots[id].active)
+			ActiveMask |= 1u << id;
+}
+
 void CycInt_SelectNext()
 {
 	if (Tracing())
 		Trace("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
-	active_int = ChooseNext(Slots);
+	active_int = ChooseNextActive();
 	pending_count = Slots[active_int].cycles;
 	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
 	if (Tracing())
@@ -166,7 +198,7 @@ void AddWithOffset(int n, int type, int id, int offset)
 {
 	if (active_int > 0)
 		UpdateStep();
-	Slots[id].active = true;
+	SetActive(id, true);
 	Slots[id].cycles = ToInternalUnits(n, type) + offset;
 	CycInt_SelectNext();
 	if (Tracing())
@@ -257,6 +289,7 @@ void RestoreBlock()
 
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = slots[id];
+	RebuildActiveMask();
 	cycle_over = saved_cycle_over;
 	pending_handler = CycIntHandlerTable[pending_id];
 	CycInt_SelectNext();
@@ -277,12 +310,13 @@ void CycInt_Clear()
 	cycle_over = 0;
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = { false, CYCINT_COUNT_CLEARED, CycIntHandlerTable[id] };
+	ActiveMask = 0;
 }
 
 void CycInt_Acknowledge()
 {
 	UpdateStep();
-	Slots[active_int].active = false;
+	SetActive(active_int, false);
 	CycInt_SelectNext();
 	if (Tracing())
 		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
@@ -304,7 +338,7 @@ void CycInt_AddAbsolute(int n, int type, int id)
 {
 	if (active_int > 0)
 		UpdateStep();
-	Slots[id].active = true;
+	SetActive(id, true);
 	Slots[id].cycles = ToInternalUnits(n, type) + cycle_over;
 	CycInt_SelectNext();
 	if (Tracing())
@@ -324,7 +358,7 @@ void CycInt_Modify(int n, int type, int id)
 void CycInt_RemovePending(int id)
 {
 	UpdateStep();
-	Slots[id].active = false;
+	SetActive(id, false);
 	CycInt_SelectNext();
 	if (Tracing())
 		TraceSlot("remove pending", id);
@@ -335,7 +369,7 @@ void CycInt_ResumeStopped(int id)
 	// The slot is active before the elapsed time is taken off, so it loses
 	// only the time since the last update step, not the time it was stopped.
 	cycle_over = pending_count;
-	Slots[id].active = true;
+	SetActive(id, true);
 	SubtractElapsed();
 	CycInt_SelectNext();
 	if (Tracing())
