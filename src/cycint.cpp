@@ -67,10 +67,50 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	MIDI_PollHandler,
 };
 
+// The live slots keep an active slot's count as a moment: its count relative
+// to the last update step plus TimeBase, so that an update step moves only
+// TimeBase instead of every slot. An inactive slot keeps its count as it was
+// (time does not pass for it). Count() gives the relative count of any slot.
 CycIntSlot Slots[CYCINT_ID_COUNT];
+int64_t TimeBase = 0;
 uint32_t ActiveMask = 0; // bit id set while Slots[id].active: the loops visit only active slots
-int active_int = 0;      // id of the selected slot
+int active_int = 0;      // id of the selected slot; the earliest active one, or 0
 int64_t cycle_over = 0;  // pending_count as captured by the last update step
+
+// TimeBase moves by the time run; well before it could overflow, the active
+// slots' moments are made relative to 0 again.
+constexpr int64_t TIME_BASE_LIMIT = int64_t{1} << 61;
+
+inline int64_t Count(int id)
+{
+	return Slots[id].active ? Slots[id].cycles - TimeBase : Slots[id].cycles;
+}
+
+inline void SetCount(int id, int64_t count)
+{
+	Slots[id].cycles = Slots[id].active ? count + TimeBase : count;
+}
+
+void SetActive(int id, bool active)
+{
+	if (Slots[id].active == active)
+		return;
+	Slots[id].active = active;
+	if (active) {
+		Slots[id].cycles += TimeBase;
+		ActiveMask |= 1u << id;
+	} else {
+		Slots[id].cycles -= TimeBase;
+		ActiveMask &= ~(1u << id);
+	}
+}
+
+void RebaseTime()
+{
+	for (uint32_t m = ActiveMask; m != 0; m &= m - 1)
+		Slots[__builtin_ctz(m)].cycles -= TimeBase;
+	TimeBase = 0;
+}
 
 /*-----------------------------------------------------------------------*/
 /* Trace */
@@ -110,9 +150,10 @@ int64_t ToInternalUnits(int n, int type)
 // (the selected slot's count less cycle_over) off every active slot.
 void SubtractElapsed()
 {
-	const int64_t sub = Slots[active_int].cycles - cycle_over;
-	for (uint32_t m = ActiveMask; m != 0; m &= m - 1)
-		Slots[__builtin_ctz(m)].cycles -= sub;
+	const int64_t sub = Count(active_int) - cycle_over;
+	TimeBase += sub;
+	if (TimeBase > TIME_BASE_LIMIT || TimeBase < -TIME_BASE_LIMIT)
+		RebaseTime();
 	if (Tracing())
 		Trace("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
 		      VideoCycles(), cycle_over, sub);
@@ -143,7 +184,8 @@ int ChooseNext(const CycIntSlot *slots)
 }
 
 // ChooseNext over the live slots, visiting only the active ones (in rising
-// id order, so ties still go to the lowest id).
+// id order, so ties still go to the lowest id); their moments order them as
+// their counts do.
 int ChooseNextActive()
 {
 	int64_t best = INT64_MAX;
@@ -158,15 +200,6 @@ int ChooseNextActive()
 	return chosen;
 }
 
-void SetActive(int id, bool active)
-{
-	Slots[id].active = active;
-	if (active)
-		ActiveMask |= 1u << id;
-	else
-		ActiveMask &= ~(1u << id);
-}
-
 void RebuildActiveMask()
 {
 	ActiveMask = 0;
@@ -175,23 +208,41 @@ void RebuildActiveMask()
 			ActiveMask |= 1u << id;
 }
 
-void CycInt_SelectNext()
+void Select(int chosen)
 {
 	if (Tracing())
 		Trace("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
-	active_int = ChooseNextActive();
-	pending_count = Slots[active_int].cycles;
+	active_int = chosen;
+	pending_count = Count(active_int);
 	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
 	if (Tracing())
 		Trace("int set new out video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 }
 
+void CycInt_SelectNext() { Select(ChooseNextActive()); }
+
+// The selection after slot id was scheduled: while the selected slot is
+// another one, only id can have become the earliest.
+void SelectAfterScheduling(int id)
+{
+	if (id == CYCINT_ID_NONE || id == active_int) {
+		CycInt_SelectNext();
+		return;
+	}
+	if (active_int == CYCINT_ID_NONE) {
+		Select(id);
+		return;
+	}
+	const int64_t a = Slots[active_int].cycles, b = Slots[id].cycles;
+	Select(b < a || (b == a && id < active_int) ? id : active_int);
+}
+
 void TraceSlot(const char *what, int id)
 {
 	Trace("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%" PRId64 "\n",
-	      what, VideoCycles(), id, Slots[id].cycles, pending_count);
+	      what, VideoCycles(), id, Count(id), pending_count);
 }
 
 void AddWithOffset(int n, int type, int id, int offset)
@@ -199,12 +250,12 @@ void AddWithOffset(int n, int type, int id, int offset)
 	if (active_int > 0)
 		UpdateStep();
 	SetActive(id, true);
-	Slots[id].cycles = ToInternalUnits(n, type) + offset;
-	CycInt_SelectNext();
+	SetCount(id, ToInternalUnits(n, type) + offset);
+	SelectAfterScheduling(id);
 	if (Tracing())
 		Trace("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
 		      " offset_cyc=%d pending_count=%" PRId64 "\n",
-		      VideoCycles(), id, Slots[id].cycles, offset, pending_count);
+		      VideoCycles(), id, Count(id), offset, pending_count);
 }
 
 /*-----------------------------------------------------------------------*/
@@ -229,9 +280,10 @@ void SaveBlock()
 {
 	uint8_t block[BLOCK_SIZE];
 	uint8_t *p = block;
-	for (const CycIntSlot &slot : Slots) {
+	for (int id = 0; id < CYCINT_ID_COUNT; id++) {
+		const CycIntSlot &slot = Slots[id];
 		*p++ = slot.active ? 1 : 0;
-		MemorySnapShot_StoreLE(p, static_cast<uint64_t>(slot.cycles), 8);
+		MemorySnapShot_StoreLE(p, static_cast<uint64_t>(Count(id)), 8);
 		MemorySnapShot_StoreLE(p + 8, HandlerId(slot.handler), 4);
 		p += 12;
 	}
@@ -287,6 +339,8 @@ void RestoreBlock()
 		return;
 	}
 
+	// With the time base at 0, moments and counts are the same.
+	TimeBase = 0;
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = slots[id];
 	RebuildActiveMask();
@@ -311,6 +365,7 @@ void CycInt_Clear()
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = { false, CYCINT_COUNT_CLEARED, CycIntHandlerTable[id] };
 	ActiveMask = 0;
+	TimeBase = 0;
 }
 
 void CycInt_Acknowledge()
@@ -320,7 +375,7 @@ void CycInt_Acknowledge()
 	CycInt_SelectNext();
 	if (Tracing())
 		Trace("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
-		      VideoCycles(), active_int, static_cast<int32_t>(Slots[active_int].cycles),
+		      VideoCycles(), active_int, static_cast<int32_t>(Count(active_int)),
 		      pending_count);
 }
 
@@ -339,8 +394,8 @@ void CycInt_AddAbsolute(int n, int type, int id)
 	if (active_int > 0)
 		UpdateStep();
 	SetActive(id, true);
-	Slots[id].cycles = ToInternalUnits(n, type) + cycle_over;
-	CycInt_SelectNext();
+	SetCount(id, ToInternalUnits(n, type) + cycle_over);
+	SelectAfterScheduling(id);
 	if (Tracing())
 		TraceSlot("add abs", id);
 }
@@ -359,7 +414,11 @@ void CycInt_RemovePending(int id)
 {
 	UpdateStep();
 	SetActive(id, false);
-	CycInt_SelectNext();
+	// Taking away a slot other than the selected one leaves the selection.
+	if (id != active_int)
+		Select(active_int);
+	else
+		CycInt_SelectNext();
 	if (Tracing())
 		TraceSlot("remove pending", id);
 }
@@ -391,8 +450,8 @@ int CycInt_GetActiveId()
 
 int CycInt_CyclesPassed(int id, int type)
 {
-	const int64_t elapsed = Slots[active_int].cycles - pending_count;
-	const int64_t left = Slots[id].cycles - elapsed;
+	const int64_t elapsed = Count(active_int) - pending_count;
+	const int64_t left = Count(id) - elapsed;
 	if (Tracing())
 		Trace("int find passed cyc video_cyc=%d handler=%d last_cyc=%" PRId64 " passed_cyc=%" PRId64 "\n",
 		      VideoCycles(), id, elapsed, left);
