@@ -91,7 +91,7 @@ inline void SetCount(int id, int64_t count)
 	Slots[id].cycles = Slots[id].active ? count + TimeBase : count;
 }
 
-void SetActive(int id, bool active)
+[[gnu::always_inline]] inline void SetActive(int id, bool active)
 {
 	if (Slots[id].active == active)
 		return;
@@ -147,8 +147,9 @@ int64_t ToInternalUnits(int n, int type)
 }
 
 // Steps 2-4 of the update step: takes the time passed since the last one
-// (the selected slot's count less cycle_over) off every active slot.
-void SubtractElapsed()
+// (the selected slot's count less cycle_over) off every active slot, by
+// moving the time base their moments are counted from.
+[[gnu::always_inline]] inline void SubtractElapsed()
 {
 	const int64_t sub = Count(active_int) - cycle_over;
 	TimeBase += sub;
@@ -160,7 +161,7 @@ void SubtractElapsed()
 }
 
 // Makes every slot's count relative to now.
-void UpdateStep()
+[[gnu::always_inline]] inline void UpdateStep()
 {
 	cycle_over = pending_count;
 	SubtractElapsed();
@@ -186,7 +187,7 @@ int ChooseNext(const CycIntSlot *slots)
 // ChooseNext over the live slots, visiting only the active ones (in rising
 // id order, so ties still go to the lowest id); their moments order them as
 // their counts do.
-int ChooseNextActive()
+[[gnu::always_inline]] inline int ChooseNextActive()
 {
 	int64_t best = INT64_MAX;
 	int chosen = CYCINT_ID_NONE;
@@ -208,7 +209,7 @@ void RebuildActiveMask()
 			ActiveMask |= 1u << id;
 }
 
-void Select(int chosen)
+[[gnu::always_inline]] inline void Select(int chosen)
 {
 	if (Tracing())
 		Trace("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
