@@ -5,7 +5,8 @@
 // - the same with the sound off.
 // The desktop counts as reached when GEM's menu bar is in screen memory: a
 // top line of background, menu titles on the lines below it and a solid
-// line across the whole screen under them.
+// line across the whole screen under them. The benchmark looks for it after
+// every frame, from the frame event, so the boot runs without a break.
 //   bench_desktop [EmuTOS image, default tos/etos256us.img of the test data]
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "clockstimings.h"
 #include "configuration.h"
+#include "cycint.h"
 #include "cycles.h"
 #include "file.h"
 #include "host/hostaudio.h"
@@ -29,6 +31,7 @@
 #include "reset.h"
 #include "stmemory.h"
 #include "tos.h"
+#include "cpu/m68k.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
 #include "io/joy.h"
@@ -45,8 +48,7 @@ namespace {
 
 constexpr double CPU_MHZ = 8.0;
 constexpr int IDLE_SECONDS = 20;       // emulated, at the desktop
-constexpr int DESKTOP_VBL_LIMIT = 6000; // two minutes of emulated time
-constexpr int CHECK_EVERY_VBLS = 5;
+constexpr int DESKTOP_VBL_LIMIT = 6000;   // two minutes of emulated time
 
 std::string DefaultImage()
 {
@@ -88,6 +90,25 @@ bool StartMachine(const std::string &image, bool sound)
 	return true;
 }
 
+bool MenuBarShown();
+
+// The frame event while the machine boots: the video's own, then the look
+// for the desktop, which stops the run loop once it is there.
+bool WatchingForDesktop = false;
+bool DesktopReached = false;
+void FrameEventWatchingForDesktop()
+{
+	Video_VblHandler();
+	if (!WatchingForDesktop)
+		return;
+	DesktopReached = MenuBarShown();
+	if (DesktopReached || VblCounter >= DESKTOP_VBL_LIMIT) {
+		WatchingForDesktop = false;
+		QuitRequested = true;
+		M68000_SetSpecial(SPCFLAG_BRK);
+	}
+}
+
 // Runs the machine for `vbls` paced frames. The speed report that a pause
 // prints to standard output is kept out of the benchmark's own output.
 void RunVbls(int vbls)
@@ -108,35 +129,41 @@ void RunVbls(int vbls)
 	close(saved);
 }
 
-// GEM's menu bar: the screen's first line is background; below it, menu
-// titles (some foreground pixels), then a line whose words are all set in
-// every plane used, across the whole width.
+// GEM's menu bar, seen in plane 0 (which the foreground colour sets in every
+// resolution): the screen's first line is background; below it, a line
+// whose words are all set across the whole width; between them, menu
+// titles: foreground in at least 8 of the 16-pixel columns inside the bar's
+// edges.
 bool MenuBarShown()
 {
 	const uint32_t base = STMemory_ReadLong(0x44E);
 	const int res = STMemory_ReadByte(0x44C) & 3;
-	const int planes = res == 0 ? 4 : res == 1 ? 2 : 1;
+	const uint32_t planes = res == 0 ? 4 : res == 1 ? 2 : 1;
 	const uint32_t line_bytes = res == 2 ? 80 : 160;
+	const uint32_t columns = line_bytes / (2 * planes);
 	const int lines_max = res == 2 ? 24 : 16;
 	if (base < 0x400 || base + line_bytes * 40 > STRamSize)
 		return false;
 	for (uint32_t i = 0; i < line_bytes; i += 2)
 		if (STMemory_ReadWord(base + i) != 0)
 			return false;
-	bool titles = false;
+	uint32_t title_columns = 0; // bit per column with foreground above the line
 	for (int y = 1; y < lines_max; y++) {
 		const uint32_t line = base + static_cast<uint32_t>(y) * line_bytes;
-		bool solid = true, any = false;
-		for (uint32_t i = 0; i < line_bytes; i += 2) {
-			const uint16_t w = static_cast<uint16_t>(STMemory_ReadWord(line + i));
-			any = any || w != 0;
-			// plane 0 carries the foreground in every resolution
-			if ((i / 2) % static_cast<uint32_t>(planes) == 0 && w != 0xFFFF)
+		bool solid = true;
+		uint32_t inked = 0;
+		for (uint32_t col = 0; col < columns; col++) {
+			const uint32_t w = STMemory_ReadWord(line + 2 * col * planes);
+			if (w != 0)
+				inked |= 1u << col;
+			if (w != 0xFFFF)
 				solid = false;
 		}
-		if (solid)
-			return titles && y >= 8;
-		titles = titles || any;
+		if (solid) {
+			const uint32_t inside = title_columns & ~(1u | 1u << (columns - 1));
+			return y >= 8 && __builtin_popcount(inside) >= 8;
+		}
+		title_columns |= inked;
 	}
 	return false;
 }
@@ -151,21 +178,23 @@ struct Figures {
 bool Measure(const std::string &image, bool sound, Figures *out)
 {
 	const int64_t start = HostClock_Micros();
+	CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameEventWatchingForDesktop);
 	if (!StartMachine(image, sound)) {
 		printf("bench_desktop: the machine did not start with %s\n", image.c_str());
 		return false;
 	}
-	int vbls = 0;
-	while (!MenuBarShown()) {
-		if (vbls >= DESKTOP_VBL_LIMIT) {
-			printf("bench_desktop: no desktop after %d VBLs\n", vbls);
-			return false;
-		}
-		RunVbls(CHECK_EVERY_VBLS);
-		vbls += CHECK_EVERY_VBLS;
+	WatchingForDesktop = true;
+	DesktopReached = false;
+	QuitRequested = false;
+	Main_Resume(); // the run before this one ended paused
+	M68000_Run();
+	QuitRequested = false;
+	if (!DesktopReached) {
+		printf("bench_desktop: no desktop after %d VBLs\n", VblCounter);
+		return false;
 	}
 	out->desktop_seconds = static_cast<double>(HostClock_Micros() - start) / 1e6;
-	out->desktop_vbls = vbls;
+	out->desktop_vbls = static_cast<int>(VblCounter);
 
 	const int idle_vbls = IDLE_SECONDS * Main_GetVideoVblRate();
 	const int64_t clock_start = GlobalCpuClock;

@@ -67,9 +67,50 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	MIDI_PollHandler,
 };
 
+// The live slots keep an active slot's count as a moment: its count relative
+// to the last update step plus TimeBase, so that an update step moves only
+// TimeBase instead of every slot. An inactive slot keeps its count as it was
+// (time does not pass for it). Count() gives the relative count of any slot.
 CycIntSlot Slots[CYCINT_ID_COUNT];
-int active_int = 0;      // id of the selected slot
+int64_t TimeBase = 0;
+uint32_t ActiveMask = 0; // bit id set while Slots[id].active: the loops visit only active slots
+int active_int = 0;      // id of the selected slot; the earliest active one, or 0
 int64_t cycle_over = 0;  // pending_count as captured by the last update step
+
+// TimeBase moves by the time run; well before it could overflow, the active
+// slots' moments are made relative to 0 again.
+constexpr int64_t TIME_BASE_LIMIT = int64_t{1} << 61;
+
+inline int64_t Count(int id)
+{
+	return Slots[id].active ? Slots[id].cycles - TimeBase : Slots[id].cycles;
+}
+
+inline void SetCount(int id, int64_t count)
+{
+	Slots[id].cycles = Slots[id].active ? count + TimeBase : count;
+}
+
+[[gnu::always_inline]] inline void SetActive(int id, bool active)
+{
+	if (Slots[id].active == active)
+		return;
+	Slots[id].active = active;
+	if (active) {
+		Slots[id].cycles += TimeBase;
+		ActiveMask |= 1u << id;
+	} else {
+		Slots[id].cycles -= TimeBase;
+		ActiveMask &= ~(1u << id);
+	}
+}
+
+void RebaseTime()
+{
+	for (uint32_t m = ActiveMask; m != 0; m &= m - 1)
+		Slots[__builtin_ctz(m)].cycles -= TimeBase;
+	TimeBase = 0;
+}
 
 /*-----------------------------------------------------------------------*/
 /* Trace */
@@ -94,21 +135,21 @@ int64_t ToInternalUnits(int n, int type)
 }
 
 // Steps 2-4 of the update step: takes the time passed since the last one
-// (the selected slot's count less cycle_over) off every active slot.
-void SubtractElapsed()
+// (the selected slot's count less cycle_over) off every active slot, by
+// moving the time base their moments are counted from.
+[[gnu::always_inline]] inline void SubtractElapsed()
 {
-	const int64_t sub = Slots[active_int].cycles - cycle_over;
-	for (CycIntSlot &slot : Slots) {
-		if (slot.active)
-			slot.cycles -= sub;
-	}
+	const int64_t sub = Count(active_int) - cycle_over;
+	TimeBase += sub;
+	if (TimeBase > TIME_BASE_LIMIT || TimeBase < -TIME_BASE_LIMIT)
+		RebaseTime();
 	if (Tracing())
 		Log_TracePrint("int upd video_cyc=%d cycle_over=%" PRId64 " cycle_sub=%" PRId64 "\n",
 		      VideoCycles(), cycle_over, sub);
 }
 
 // Makes every slot's count relative to now.
-void UpdateStep()
+[[gnu::always_inline]] inline void UpdateStep()
 {
 	cycle_over = pending_count;
 	SubtractElapsed();
@@ -131,36 +172,79 @@ int ChooseNext(const CycIntSlot *slots)
 	return chosen;
 }
 
-void CycInt_SelectNext()
+// ChooseNext over the live slots, visiting only the active ones (in rising
+// id order, so ties still go to the lowest id); their moments order them as
+// their counts do.
+[[gnu::always_inline]] inline int ChooseNextActive()
+{
+	int64_t best = INT64_MAX;
+	int chosen = CYCINT_ID_NONE;
+	for (uint32_t m = ActiveMask & ~1u; m != 0; m &= m - 1) {
+		const int id = __builtin_ctz(m);
+		if (Slots[id].cycles < best) {
+			best = Slots[id].cycles;
+			chosen = id;
+		}
+	}
+	return chosen;
+}
+
+void RebuildActiveMask()
+{
+	ActiveMask = 0;
+	for (int id = 0; id < CYCINT_ID_COUNT; id++)
+		if (Slots[id].active)
+			ActiveMask |= 1u << id;
+}
+
+[[gnu::always_inline]] inline void Select(int chosen)
 {
 	if (Tracing())
 		Log_TracePrint("int set new in video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
-	active_int = ChooseNext(Slots);
-	pending_count = Slots[active_int].cycles;
+	active_int = chosen;
+	pending_count = Count(active_int);
 	pending_handler = active_int == CYCINT_ID_NONE ? nullptr : Slots[active_int].handler;
 	if (Tracing())
 		Log_TracePrint("int set new out video_cyc=%d active_int=%d pending_count=%" PRId64 "\n",
 		      VideoCycles(), active_int, pending_count);
 }
 
+void CycInt_SelectNext() { Select(ChooseNextActive()); }
+
+// The selection after slot id was scheduled: while the selected slot is
+// another one, only id can have become the earliest.
+void SelectAfterScheduling(int id)
+{
+	if (id == CYCINT_ID_NONE || id == active_int) {
+		CycInt_SelectNext();
+		return;
+	}
+	if (active_int == CYCINT_ID_NONE) {
+		Select(id);
+		return;
+	}
+	const int64_t a = Slots[active_int].cycles, b = Slots[id].cycles;
+	Select(b < a || (b == a && id < active_int) ? id : active_int);
+}
+
 void TraceSlot(const char *what, int id)
 {
 	Log_TracePrint("int %s video_cyc=%d handler=%d handler_cyc=%" PRId64 " pending_count=%" PRId64 "\n",
-	      what, VideoCycles(), id, Slots[id].cycles, pending_count);
+	      what, VideoCycles(), id, Count(id), pending_count);
 }
 
 void AddWithOffset(int n, int type, int id, int offset)
 {
 	if (active_int > 0)
 		UpdateStep();
-	Slots[id].active = true;
-	Slots[id].cycles = ToInternalUnits(n, type) + offset;
-	CycInt_SelectNext();
+	SetActive(id, true);
+	SetCount(id, ToInternalUnits(n, type) + offset);
+	SelectAfterScheduling(id);
 	if (Tracing())
 		Log_TracePrint("int add rel offset video_cyc=%d handler=%d handler_cyc=%" PRId64
 		      " offset_cyc=%d pending_count=%" PRId64 "\n",
-		      VideoCycles(), id, Slots[id].cycles, offset, pending_count);
+		      VideoCycles(), id, Count(id), offset, pending_count);
 }
 
 /*-----------------------------------------------------------------------*/
@@ -185,9 +269,10 @@ void SaveBlock()
 {
 	uint8_t block[BLOCK_SIZE];
 	uint8_t *p = block;
-	for (const CycIntSlot &slot : Slots) {
+	for (int id = 0; id < CYCINT_ID_COUNT; id++) {
+		const CycIntSlot &slot = Slots[id];
 		*p++ = slot.active ? 1 : 0;
-		MemorySnapShot_StoreLE(p, static_cast<uint64_t>(slot.cycles), 8);
+		MemorySnapShot_StoreLE(p, static_cast<uint64_t>(Count(id)), 8);
 		MemorySnapShot_StoreLE(p + 8, HandlerId(slot.handler), 4);
 		p += 12;
 	}
@@ -246,8 +331,11 @@ void RestoreBlock()
 		return;
 	}
 
+	// With the time base at 0, moments and counts are the same.
+	TimeBase = 0;
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = slots[id];
+	RebuildActiveMask();
 	cycle_over = saved_cycle_over;
 	pending_handler = CycIntHandlerTable[pending_id];
 	CycInt_SelectNext();
@@ -268,16 +356,18 @@ void CycInt_Clear()
 	cycle_over = 0;
 	for (int id = 0; id < CYCINT_ID_COUNT; id++)
 		Slots[id] = { false, CYCINT_COUNT_CLEARED, CycIntHandlerTable[id] };
+	ActiveMask = 0;
+	TimeBase = 0;
 }
 
 void CycInt_Acknowledge()
 {
 	UpdateStep();
-	Slots[active_int].active = false;
+	SetActive(active_int, false);
 	CycInt_SelectNext();
 	if (Tracing())
 		Log_TracePrint("int ack video_cyc=%d active_int=%d active_cyc=%d pending_count=%" PRId64 "\n",
-		      VideoCycles(), active_int, static_cast<int32_t>(Slots[active_int].cycles),
+		      VideoCycles(), active_int, static_cast<int32_t>(Count(active_int)),
 		      pending_count);
 }
 
@@ -295,9 +385,9 @@ void CycInt_AddAbsolute(int n, int type, int id)
 {
 	if (active_int > 0)
 		UpdateStep();
-	Slots[id].active = true;
-	Slots[id].cycles = ToInternalUnits(n, type) + cycle_over;
-	CycInt_SelectNext();
+	SetActive(id, true);
+	SetCount(id, ToInternalUnits(n, type) + cycle_over);
+	SelectAfterScheduling(id);
 	if (Tracing())
 		TraceSlot("add abs", id);
 }
@@ -315,8 +405,12 @@ void CycInt_Modify(int n, int type, int id)
 void CycInt_RemovePending(int id)
 {
 	UpdateStep();
-	Slots[id].active = false;
-	CycInt_SelectNext();
+	SetActive(id, false);
+	// Taking away a slot other than the selected one leaves the selection.
+	if (id != active_int)
+		Select(active_int);
+	else
+		CycInt_SelectNext();
 	if (Tracing())
 		TraceSlot("remove pending", id);
 }
@@ -326,7 +420,7 @@ void CycInt_ResumeStopped(int id)
 	// The slot is active before the elapsed time is taken off, so it loses
 	// only the time since the last update step, not the time it was stopped.
 	cycle_over = pending_count;
-	Slots[id].active = true;
+	SetActive(id, true);
 	SubtractElapsed();
 	CycInt_SelectNext();
 	if (Tracing())
@@ -348,8 +442,8 @@ int CycInt_GetActiveId()
 
 int CycInt_CyclesPassed(int id, int type)
 {
-	const int64_t elapsed = Slots[active_int].cycles - pending_count;
-	const int64_t left = Slots[id].cycles - elapsed;
+	const int64_t elapsed = Count(active_int) - pending_count;
+	const int64_t left = Count(id) - elapsed;
 	if (Tracing())
 		Log_TracePrint("int find passed cyc video_cyc=%d handler=%d last_cyc=%" PRId64 " passed_cyc=%" PRId64 "\n",
 		      VideoCycles(), id, elapsed, left);

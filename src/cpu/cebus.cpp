@@ -13,24 +13,9 @@ CeTimeFunction x_cycles_post = ce_add_cycles;
 
 namespace {
 
-constexpr uint32_t UNITS_PER_CYCLE = 256;
 constexpr uint32_t UNITS_PER_HALF_SLOT = 512;
-constexpr uint32_t BUS_ACCESS_68000 = 0x400; // 4 cycles
 constexpr uint32_t BUS_ACCESS_68020 = 0x200; // 2 cycles
 constexpr uint32_t EXTRA_CYCLE_68020 = 0x100;
-
-// The 68000 starts a bus cycle only at phases 0, 1 and 3 of the 4-cycle
-// bus grid; at phase 2 the video owns the bus.
-uint32_t BusPhase68000()
-{
-	return (ce_cycle_counter / UNITS_PER_CYCLE + static_cast<uint32_t>(GlobalCpuClock)) % 4;
-}
-
-void WaitForBus68000()
-{
-	if (BusPhase68000() == 2)
-		x_cycles(2 * static_cast<uint32_t>(regs.cycleunit));
-}
 
 // Through the map, with plain RAM and ROM read and written in place.
 uint32_t BankRead(uint32_t address, int size)
@@ -77,6 +62,7 @@ uint32_t ce_accumulate_cycles(uint32_t units)
 	ce_accumulated_units -= whole;
 	return units;
 }
+static_assert(UNITS_PER_HALF_SLOT == 512, "ce_charge_cycles keeps the remainder below 512");
 
 uint32_t ce_do_cycles_stepwise(uint32_t units)
 {
@@ -104,17 +90,12 @@ uint32_t ce_do_cycles_stepwise(uint32_t units)
 
 uint32_t ce_read_68000(uint32_t address, int size)
 {
-	WaitForBus68000();
-	const uint32_t value = BankRead(address, size);
-	x_cycles_entry(BUS_ACCESS_68000, value);
-	return value;
+	return ce_read_68000_inline(address, size);
 }
 
 void ce_write_68000(uint32_t address, int size, uint32_t value)
 {
-	WaitForBus68000();
-	BankWrite(address, size, value);
-	x_cycles_entry(BUS_ACCESS_68000, value);
+	ce_write_68000_inline(address, size, value);
 }
 
 uint32_t ce_read_68020(uint32_t address, int size)

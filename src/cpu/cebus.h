@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "cpu/m68k.h"
+#include "cycles.h"
+#include "memory.h"
+
 // Cycle-exact time: 256 units per CPU cycle, 512 per bus half-slot
 extern uint32_t ce_cycle_counter;
 extern uint32_t ce_accumulated_units; // below 512: what ce_accumulate_cycles has not added yet
@@ -24,9 +28,54 @@ extern CeTimeFunction x_cycles;
 extern CeTimeFunction x_cycles_post;
 inline void x_cycles_entry(uint32_t units, uint32_t /*value*/ = 0) { x_cycles(units); }
 
+// x_cycles(units), with the 68000 cycle-exact time function done in place:
+// the bus accesses charge their time this way, so the common case costs no
+// call. Whole half slots reach the counter, the remainder waits.
+inline void ce_charge_cycles(uint32_t units)
+{
+	if (x_cycles != ce_accumulate_cycles) {
+		x_cycles(units);
+		return;
+	}
+	const uint32_t total = ce_accumulated_units + units;
+	ce_cycle_counter += total & ~uint32_t{511};
+	ce_accumulated_units = total & 511;
+}
+
+// The 68000 starts a bus cycle only at phases 0, 1 and 3 of the 4-cycle
+// bus grid; at phase 2 the video owns the bus and the CPU waits 2 cycles.
+inline void ce_wait_for_bus_68000()
+{
+	const uint32_t phase = ((ce_cycle_counter >> 8) + static_cast<uint32_t>(GlobalCpuClock)) & 3;
+	if (phase == 2)
+		ce_charge_cycles(2 * static_cast<uint32_t>(regs.cycleunit));
+}
+
 // Bus wrappers. Size code: negative long, 0 byte, positive word.
 uint32_t ce_read_68000(uint32_t address, int size);
 void ce_write_68000(uint32_t address, int size, uint32_t value);
+
+// The same 68000 wrappers, inline, for the CPU's access set: the wait for
+// the bus, the access through the map (plain RAM and ROM in place) and the
+// 4 cycles of the access.
+inline uint32_t ce_read_68000_inline(uint32_t address, int size)
+{
+	ce_wait_for_bus_68000();
+	const uint32_t value = size < 0 ? get_long(address) : size > 0 ? get_word(address) : get_byte(address);
+	ce_charge_cycles(0x400);
+	return value;
+}
+inline void ce_write_68000_inline(uint32_t address, int size, uint32_t value)
+{
+	ce_wait_for_bus_68000();
+	if (size < 0)
+		put_long(address, value);
+	else if (size > 0)
+		put_word(address, value);
+	else
+		put_byte(address, value);
+	ce_charge_cycles(0x400);
+}
 uint32_t ce_read_68020(uint32_t address, int size);
 void ce_write_68020(uint32_t address, int size, uint32_t value);
 

@@ -69,46 +69,50 @@ constexpr int CE_SIZE_INSTRUCTION_WORD = 2;
 
 uint32_t FixedBusCost() { return 4 * static_cast<uint32_t>(regs.cycleunit); }
 
-uint32_t Ce000Read(uint32_t address, int size)
+// One access, inlined into each slot function: the chip-RAM case is the
+// class test, the bus grid test, one load and the cycle count.
+template <int SIZE>
+__attribute__((always_inline)) inline uint32_t Ce000Read(uint32_t address)
 {
 	uint32_t value;
 	switch (BankTimingClass[address >> 16]) {
-	case 0:
-	case 4:
-		value = size == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
-		x_cycles_entry(FixedBusCost(), value);
-		break;
 	case 1:
 	case 2:
-		value = ce_read_68000(address, size);
+		value = ce_read_68000_inline(address, SIZE);
+		break;
+	case 0:
+	case 4:
+		value = SIZE == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
+		ce_charge_cycles(FixedBusCost());
 		break;
 	default:
-		value = size == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
+		value = SIZE == CE_SIZE_BYTE ? get_byte(address) : get_word(address);
 		break;
 	}
 	// A byte crosses the bus on both halves.
-	regs.data_bus = static_cast<uint16_t>(size == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
+	regs.data_bus = static_cast<uint16_t>(SIZE == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
 	return value;
 }
 
-void Ce000Write(uint32_t address, int size, uint32_t value)
+template <int SIZE>
+__attribute__((always_inline)) inline void Ce000Write(uint32_t address, uint32_t value)
 {
-	regs.data_bus = static_cast<uint16_t>(size == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
+	regs.data_bus = static_cast<uint16_t>(SIZE == CE_SIZE_BYTE ? (value & 0xFF) * 0x0101 : value);
 	switch (BankTimingClass[address >> 16]) {
+	case 1:
+	case 2:
+		ce_write_68000_inline(address, SIZE, value);
+		break;
 	case 0:
 	case 4:
-		if (size == CE_SIZE_BYTE)
+		if (SIZE == CE_SIZE_BYTE)
 			put_byte(address, value);
 		else
 			put_word(address, value);
-		x_cycles_entry(FixedBusCost(), value);
-		break;
-	case 1:
-	case 2:
-		ce_write_68000(address, size, value);
+		ce_charge_cycles(FixedBusCost());
 		break;
 	default:
-		if (size == CE_SIZE_BYTE)
+		if (SIZE == CE_SIZE_BYTE)
 			put_byte(address, value);
 		else
 			put_word(address, value);
@@ -116,21 +120,21 @@ void Ce000Write(uint32_t address, int size, uint32_t value)
 	}
 }
 
-uint32_t Ce000GetByte(uint32_t address) { return Ce000Read(address, CE_SIZE_BYTE); }
-uint32_t Ce000GetWord(uint32_t address) { return Ce000Read(address, CE_SIZE_DATA_WORD); }
+uint32_t Ce000GetByte(uint32_t address) { return Ce000Read<CE_SIZE_BYTE>(address); }
+uint32_t Ce000GetWord(uint32_t address) { return Ce000Read<CE_SIZE_DATA_WORD>(address); }
 uint32_t Ce000GetLong(uint32_t address)
 {
-	const uint32_t high = Ce000Read(address, CE_SIZE_DATA_WORD);
-	return (high << 16) | Ce000Read(address + 2, CE_SIZE_DATA_WORD);
+	const uint32_t high = Ce000Read<CE_SIZE_DATA_WORD>(address);
+	return (high << 16) | Ce000Read<CE_SIZE_DATA_WORD>(address + 2);
 }
-void Ce000PutByte(uint32_t address, uint32_t value) { Ce000Write(address, CE_SIZE_BYTE, value & 0xFF); }
-void Ce000PutWord(uint32_t address, uint32_t value) { Ce000Write(address, CE_SIZE_DATA_WORD, value & 0xFFFF); }
+void Ce000PutByte(uint32_t address, uint32_t value) { Ce000Write<CE_SIZE_BYTE>(address, value & 0xFF); }
+void Ce000PutWord(uint32_t address, uint32_t value) { Ce000Write<CE_SIZE_DATA_WORD>(address, value & 0xFFFF); }
 void Ce000PutLong(uint32_t address, uint32_t value)
 {
-	Ce000Write(address, CE_SIZE_DATA_WORD, value >> 16);
-	Ce000Write(address + 2, CE_SIZE_DATA_WORD, value & 0xFFFF);
+	Ce000Write<CE_SIZE_DATA_WORD>(address, value >> 16);
+	Ce000Write<CE_SIZE_DATA_WORD>(address + 2, value & 0xFFFF);
 }
-uint32_t Ce000FetchWord(int offset) { return Ce000Read(regs.pc + offset, CE_SIZE_INSTRUCTION_WORD); }
+uint32_t Ce000FetchWord(int offset) { return Ce000Read<CE_SIZE_INSTRUCTION_WORD>(regs.pc + offset); }
 
 // 68020 memory-cycle-exact byte accesses. The access restarts the balance
 // that later instruction decodes may absorb and adds to it the bus time it

@@ -338,56 +338,8 @@ uint32_t RingLead()
 	return AudioHostBufferFrames + OutputRate() / static_cast<uint32_t>(RefreshRate());
 }
 
-void ProduceFrames(uint32_t first, uint32_t count)
-{
-	const int machine = Config.System.nModelType;
-	uint32_t i = first;
-	if (HasDmaSound(machine)) {
-		for (uint32_t n = 0; n < count; n++, i = (i + 1) % SOUND_RING_FRAMES) {
-			const int16_t y = Sound_GenerateYmSample();
-			SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
-		}
-		DmaSnd_GenerateAndMix(first, count); // mixes the DMA sound in and DC-filters both channels
-		return;
-	}
-	for (uint32_t n = 0; n < count; n++, i = (i + 1) % SOUND_RING_FRAMES) {
-		const int16_t y = static_cast<int16_t>(Sound_DcBlockLeft(Sound_GenerateYmSample()));
-		SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
-	}
-	// On the Falcon Crossbar_MixIntoRing(first, count) joins here
-}
-
-constexpr int TOO_SLOW_MESSAGES = 50;
-
-} // namespace
-
-/*-----------------------------------------------------------------------*/
-/* Synthesis */
-
-void Sound_WriteYmRegister(int reg, uint8_t value)
-{
-	if (reg < 0 || reg > 13)
-		return;
-	YmSynthState &ym = YmSynth;
-	ym.regs[reg] = value & YmRegisterMasks[reg];
-	switch (reg) {
-	case 0: case 1: SetTone(0); break;
-	case 2: case 3: SetTone(1); break;
-	case 4: case 5: SetTone(2); break;
-	case 6: SetNoise(); break;
-	case 7: SetMixer(); break;
-	case 8: case 9: case 10: SetLevel(reg - 8); break;
-	case 11: case 12: SetEnvelopePeriod(); break;
-	case 13:
-		// Every write restarts the envelope, also with an unchanged shape.
-		ym.env_shape = ym.regs[13];
-		ym.env_pos = 0;
-		ym.env_written = true;
-		break;
-	}
-}
-
-int16_t Sound_GenerateYmSample()
+// One output sample of the YM2149, inlined into the frame loop.
+[[gnu::always_inline]] inline int16_t GenerateYmSample()
 {
 	YmSynthState &ym = YmSynth;
 
@@ -434,6 +386,57 @@ int16_t Sound_GenerateYmSample()
 	}
 	return static_cast<int16_t>(out);
 }
+
+void ProduceFrames(uint32_t first, uint32_t count)
+{
+	const int machine = Config.System.nModelType;
+	uint32_t i = first;
+	if (HasDmaSound(machine)) {
+		for (uint32_t n = 0; n < count; n++, i = (i + 1) % SOUND_RING_FRAMES) {
+			const int16_t y = GenerateYmSample();
+			SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
+		}
+		DmaSnd_GenerateAndMix(first, count); // mixes the DMA sound in and DC-filters both channels
+		return;
+	}
+	for (uint32_t n = 0; n < count; n++, i = (i + 1) % SOUND_RING_FRAMES) {
+		const int16_t y = static_cast<int16_t>(DcLeft.Filter(GenerateYmSample()));
+		SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
+	}
+	// On the Falcon Crossbar_MixIntoRing(first, count) joins here
+}
+
+constexpr int TOO_SLOW_MESSAGES = 50;
+
+} // namespace
+
+/*-----------------------------------------------------------------------*/
+/* Synthesis */
+
+void Sound_WriteYmRegister(int reg, uint8_t value)
+{
+	if (reg < 0 || reg > 13)
+		return;
+	YmSynthState &ym = YmSynth;
+	ym.regs[reg] = value & YmRegisterMasks[reg];
+	switch (reg) {
+	case 0: case 1: SetTone(0); break;
+	case 2: case 3: SetTone(1); break;
+	case 4: case 5: SetTone(2); break;
+	case 6: SetNoise(); break;
+	case 7: SetMixer(); break;
+	case 8: case 9: case 10: SetLevel(reg - 8); break;
+	case 11: case 12: SetEnvelopePeriod(); break;
+	case 13:
+		// Every write restarts the envelope, also with an unchanged shape.
+		ym.env_shape = ym.regs[13];
+		ym.env_pos = 0;
+		ym.env_written = true;
+		break;
+	}
+}
+
+int16_t Sound_GenerateYmSample() { return GenerateYmSample(); }
 
 void Sound_ResetYmSynth()
 {
