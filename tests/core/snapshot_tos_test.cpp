@@ -160,6 +160,10 @@ protected:
 		HostFs_SyncHook = nullptr;
 		Floppy_EjectDiskFromDrive(0);
 		GemDOS_UnInitDrives();
+		Screen_UnInit();
+		HostDisplay_Install(nullptr);
+		ScreenStRes = 0;
+		IgnoreNextMouseMotion = false; // left by the screen's pointer warps
 	}
 	static const SavedDesktop &Desktop(Kind kind);
 	static std::map<Kind, SavedDesktop> desktops;
