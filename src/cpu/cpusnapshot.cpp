@@ -360,6 +360,12 @@ void m68k_restore_state_extra()
 	const uint32_t multiplier = MemorySnapShot_GetU32();
 	const uint8_t cpu_revision = MemorySnapShot_GetU8();
 	const uint8_t fpu_revision = MemorySnapShot_GetU8();
+	// The multiplier divides the cycle unit: beyond 16 bits no
+	// configuration gives one, and its product would overflow.
+	if (multiplier > 0xFFFF) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
 	for (CpuConfig *config : {&current_cpu_config, &pending_cpu_config}) {
 		config->cycle_exact = (mode & MODE_CYCLE_EXACT) ? 1 : 0;
 		// An older writer left bit 5 set and bit 0 clear for memory-cycle-exact alone.

@@ -808,11 +808,20 @@ bool KeyboardValid(const IkbdKeyboardState &k)
 	       k.RDoubleClick <= 11 && k.AutoSendCycles >= 0;
 }
 
+bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
 bool ProcessorValid(const IkbdProcessorState &p)
 {
 	return p.MouseMode >= IKBD_MOUSE_OFF && p.MouseMode <= IKBD_MOUSE_KEYCODE &&
 	       (p.JoystickMode == IKBD_JOY_OFF || p.JoystickMode == IKBD_JOY_EVENT || p.JoystickMode == IKBD_JOY_MONITOR) &&
-	       p.MouseYAxis >= -1 && p.MouseYAxis <= 1; // 0 before the first boot
+	       p.MouseYAxis >= -1 && p.MouseYAxis <= 1 && // 0 before the first boot
+	       // The commands set the scales from bytes and the maxima and the
+	       // position from words; the motion of a tick scaled and added to
+	       // the position must stay within 32 bits.
+	       Within(p.MouseScaleX, 0, 0xFF) && Within(p.MouseScaleY, 0, 0xFF) && Within(p.AbsMaxX, 0, 0xFFFF) &&
+	       Within(p.AbsMaxY, 0, 0xFFFF) && Within(p.AbsX, 0, 0xFFFF) && Within(p.AbsY, 0, 0xFFFF) &&
+	       Within(p.MouseDx, -0xFFFF, 0xFFFF) && Within(p.MouseDy, -0xFFFF, 0xFFFF) &&
+	       Within(p.MouseDeltaX, -0xFFFF, 0xFFFF) && Within(p.MouseDeltaY, -0xFFFF, 0xFFFF);
 }
 
 bool SerialValid(const IkbdSerialState &s)

@@ -27,6 +27,7 @@
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "host/hostdisplay.h"
+#include "host/hostevents.h"
 #include "host/hostfs.h"
 #include "storage/floppy.h"
 #include "storage/gemdos.h"
@@ -40,7 +41,7 @@
 namespace {
 
 constexpr const char *ETOS = "tos/etos256us.img";
-constexpr int DESKTOP_VBLS = 2000; // EmuTOS shows its desktop after about 1700 frames
+constexpr int DESKTOP_VBLS = 2000; // EmuTOS shows its desktop within about 2000 frames
 constexpr int RUN_FRAMES = 200;
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -92,13 +93,21 @@ FrameRecord Observe()
 	return r;
 }
 
+// The frames after a save, with the mouse moved a little way in: the pointer
+// the desktop draws on its frame interrupt moves across the picture.
 std::vector<FrameRecord> RunFrames(GuestMachine &m, int frames)
 {
 	std::vector<FrameRecord> records;
+	HostEvents_UseScript(true);
 	for (int i = 0; i < frames; i++) {
+		if (i == 20) {
+			IgnoreNextMouseMotion = false; // host state of the pointer warps, not the machine's
+			HostEvents_Push({.type = HostEventType::MouseMotion, .dx = 60, .dy = 40});
+		}
 		m.RunVbls(1);
 		records.push_back(Observe());
 	}
+	HostEvents_UseScript(false);
 	return records;
 }
 
@@ -160,6 +169,10 @@ protected:
 		HostFs_SyncHook = nullptr;
 		Floppy_EjectDiskFromDrive(0);
 		GemDOS_UnInitDrives();
+		Screen_UnInit();
+		HostDisplay_Install(nullptr);
+		ScreenStRes = 0;
+		IgnoreNextMouseMotion = false; // left by the screen's pointer warps
 	}
 	static const SavedDesktop &Desktop(Kind kind);
 	static std::map<Kind, SavedDesktop> desktops;
@@ -229,7 +242,7 @@ TEST_F(SnapshotDesktop, RestoredMachineRunsAsTheSavedOne)
 		const SavedDesktop &d = Desktop(row.kind);
 		ASSERT_EQ(d.after.size(), static_cast<size_t>(RUN_FRAMES));
 		ASSERT_NE(d.after.front().memory, d.after.back().memory) << "the desktop must run between frames";
-		ASSERT_NE(d.after.back().surface, 0u) << "the frames must reach the host surface";
+		ASSERT_NE(d.after.front().surface, d.after.back().surface) << "the pointer must move on the host surface";
 
 		GuestMachine m;
 		m.Cfg().System.nModelType = row.other_model;

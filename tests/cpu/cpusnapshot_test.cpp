@@ -12,6 +12,7 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "support/capture.h"
@@ -179,6 +180,54 @@ TEST_F(CpuSnapshotTest, UnknownModelFailsTheRestoreAndLeavesTheCpu)
 	MemorySnapShot_CloseFile();
 	EXPECT_EQ(regs.regs[0], 0x1234u);
 	EXPECT_EQ(current_cpu_config.cpu_model, 68000u);
+}
+
+// The levels the devices raised and the one the instruction latched come
+// back with the CPU; levels and a clock multiplier no machine has are
+// refused.
+TEST_F(CpuSnapshotTest, InterruptLevelsComeBackAndImpossibleValuesAreRefused)
+{
+	const uint32_t saved_levels = pending_interrupts;
+	pending_interrupts = (1u << 4) | (1u << 2);
+	regs.ipl = 2;
+	regs.pc = 0x1000;
+	Save(true);
+	pending_interrupts = 0;
+	regs.ipl = 0;
+	Restore(true);
+	EXPECT_EQ(pending_interrupts, (1u << 4) | (1u << 2));
+	EXPECT_EQ(regs.ipl, 2);
+	if (ce_table_active) {
+		EXPECT_EQ(regs.ipl_sampled, 4) << "sampled from the restored levels";
+	}
+
+	const struct {
+		const char *name;
+		uint32_t levels;
+		int32_t latched;
+		uint32_t multiplier;
+	} bad[] = {
+		{"level 0 pending", 1u << 0, 2, 512},
+		{"level 8 pending", 1u << 8, 2, 512},
+		{"latched level 8", 1u << 4, 8, 512},
+		{"latched level -2", 1u << 4, -2, 512},
+		{"clock multiplier beyond 16 bits", 1u << 4, 2, 0x80000000u},
+	};
+	for (const auto &b : bad) {
+		SCOPED_TRACE(b.name);
+		pending_interrupts = b.levels;
+		regs.ipl = b.latched;
+		current_cpu_config.clock_multiplier = b.multiplier;
+		Save(true);
+		current_cpu_config.clock_multiplier = 512;
+		pending_interrupts = 0x10;
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+		M68000_MemorySnapShot_Capture(false);
+		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		MemorySnapShot_CloseFile();
+		EXPECT_EQ(pending_interrupts, 0x10u);
+	}
+	pending_interrupts = saved_levels;
 }
 
 TEST_F(CpuSnapshotTest, FpuRegistersSurviveTheExtendedForm)

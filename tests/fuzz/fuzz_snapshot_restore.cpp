@@ -118,7 +118,7 @@ std::vector<uint8_t> DamagedRealSnapshot(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static const bool ready = [] {
-		if (getenv("FUZZ_LOG")) { LogFile = stderr; TextLogLevel = LOG_INFO; } else LogFile = nullptr; // the restore's messages are not what is tested
+		LogFile = nullptr; // the restore's messages are not what is tested
 		TraceFile = nullptr;
 		StartMachine();
 		return true;

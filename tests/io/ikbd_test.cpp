@@ -659,6 +659,9 @@ TEST_F(IkbdTest, SnapshotKeepsTheRingAndRefusesImpossibleState)
 		{"ring count 5000", &IkbdKeyboard.OutCount, 5000},
 		{"reply delay of 1000 bit times", &IkbdSerial.tx_delay, 1000},
 		{"transmitter state 3", &IkbdSerial.tx_state, 3},
+		{"mouse scale beyond a byte", &IkbdProcessor.MouseScaleX, 70000},
+		{"absolute maximum below zero", &IkbdProcessor.AbsMaxY, -5},
+		{"host motion beyond any tick's", &IkbdProcessor.MouseDx, 0x40000000},
 	};
 	IKBD_SendKey(0x10, true);
 	for (const auto &b : bad) {
