@@ -14,6 +14,8 @@
 #include "host/hostclock.h"
 #include "host/hostevents.h"
 #include "io/ikbd.h"
+#include "log.h"
+#include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
@@ -678,6 +680,40 @@ TEST_F(MainProgramTest, HostQuitEndsTheRun)
 		EXPECT_LE(PacedVblCount, 1u); // the keyboard processor's poll may see it before the first frame
 		EXPECT_EQ(regs.halted, c.halted_rom ? 1 : 0);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// With auto-save on, closing the window saves the machine before the quit;
+// --memstate then starts the next run from that snapshot.
+TEST_F(MainProgramTest, AutoSaveAtQuitAndMemstateAtStart)
+{
+	const std::string rom = dir + "/rom.img", state = dir + "/auto.sav", cfg = dir + "/auto.cfg";
+	ASSERT_TRUE(Guest_WriteRomImage("snapshot_rom", rom));
+	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n");
+	const auto run = [&](std::vector<std::string> args, std::string *output) {
+		QuitRequested = false;
+		EmulationActive = true;
+		PacedVblCount = 0;
+		NextVblDueMicros = 0;
+		testing::internal::CaptureStderr();
+		const int result = Run(std::move(args));
+		*output = testing::internal::GetCapturedStderr();
+		return result;
+	};
+
+	std::string output;
+	HostEvents_UseScript(true);
+	HostEvents_Push({.type = HostEventType::Quit});
+	EXPECT_EQ(run({"--configfile", cfg, "--tos", rom, "--fast-forward", "on"}, &output), 0);
+	EXPECT_TRUE(std::filesystem::is_regular_file(state));
+	EXPECT_NE(output.find("Memory state file saved: " + state), std::string::npos) << output;
+
+	EXPECT_EQ(run({"--tos", rom, "--memstate", state, "--fast-forward", "on", "--run-vbls", "3"}, &output), 0);
+	EXPECT_NE(output.find("Memory state file restored: " + state), std::string::npos) << output;
+	HostEvents_UseScript(false);
 }
 
 } // namespace
