@@ -60,6 +60,35 @@ public:
 	// Leaves the handler with an address error when `address` is odd: PC
 	// advanced by `pc_offset`, the read or write entry called.
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
+
+	// Machine-model details every family reaches only through the back-end.
+	// The instruction-stream word the next extension word is taken from
+	// (the 68000 queue: irc).
+	virtual std::string stream_word(Handler &h) = 0;
+	// The address of the executing instruction's opcode word.
+	virtual std::string pc(Handler &h) = 0;
+	// PC and instruction PC := target (the refill stays the family's: its
+	// order differs between instructions).
+	virtual void jump(Handler &h, const std::string &target) = 0;
+	// Index plus displacement of a brief extension word.
+	virtual std::string brief_index(Handler &h, const std::string &extension) = 0;
+	// The penalty a brief-format indexed operand costs besides its internal
+	// cycles (nothing where the sequence times it).
+	virtual void index_penalty(Handler &h) = 0;
+	// Supervisor test of a privileged instruction: exception 8, no bus access.
+	virtual void privilege_test(Handler &h) = 0;
+	// SR was written: the interrupt glue re-reads the level at the inputs.
+	virtual void sr_changed(Handler &h) = 0;
+	// A long data read as two words, high first, into `uint32_t <name>`.
+	virtual void read_long(Handler &h, const char *name, const std::string &address) = 0;
+	// A long of the stack the return instructions pop and BSR pushes
+	// (`name` declared as `const uint32_t`, or `value` written at `address`).
+	virtual void read_stack_long(Handler &h, const char *name, const std::string &address) = 0;
+	virtual void write_stack_long(Handler &h, const std::string &address, const std::string &value) = 0;
+	// Leaves the handler after a call that took an exception (an address
+	// error, a privilege violation, a trap): the count the family declares
+	// for its exception paths.
+	virtual void leave_exception(Handler &h) = 0;
 };
 
 // One handler being written: the form it serves, the table level it is
@@ -74,6 +103,7 @@ public:
 	const int level;   // CPU level of the table (a family may differ per level)
 	HandlerCode code;
 	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
+	int declared = 0;   // the declared cycles begin() stored
 
 	// Frame
 	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }
@@ -87,6 +117,17 @@ public:
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
 	std::string read(int size, const std::string &address) { return be.read(*this, size, address); }
+	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
+	std::string ext() { return be.stream_word(*this); }
+	std::string pc() { return be.pc(*this); }
+	void jump(const std::string &target) { be.jump(*this, target); }
+	std::string brief_index(const std::string &extension) { return be.brief_index(*this, extension); }
+	void index_penalty() { be.index_penalty(*this); }
+	void privilege_test() { be.privilege_test(*this); }
+	void sr_changed() { be.sr_changed(*this); }
+	void leave_exception() { be.leave_exception(*this); }
+	// Calls the exception entry `call` (a statement) and leaves.
+	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void write(int size, const std::string &address, const std::string &value) { be.write(*this, size, address, value); }
 
 	// Takes the extension word now in irc into `name` (a new const) and

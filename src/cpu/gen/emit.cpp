@@ -104,11 +104,18 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	std::vector<Function> functions;                  // in ascending opcode order
 	std::map<std::pair<uint16_t, std::string>, std::string> by_body; // (opcode, body) -> name
 	std::map<int, std::vector<Row>> tables;
+	bool ok = true;
 
 	for (int level : levels) {
 		std::vector<Row> &rows = tables[level];
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
-			const Family *family = Family_Find(*form, level);
+			const int claims = Family_ClaimCount(*form, level);
+			if (claims != 1) {
+				fprintf(stderr, "dovrin_cpugen: %s at level %d (0x%04x %s) is claimed by %d families\n",
+				        backend.name(), level, form->opcode, Describe_FormText(*form).c_str(), claims);
+				ok = false;
+			}
+			const Family *family = claims == 1 ? Family_Find(*form, level) : nullptr;
 			if (family == nullptr) {
 				rows.push_back({form->opcode, unwritten, form->length, 0, backend.row_extension_position(*form)});
 				continue;
@@ -128,7 +135,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				if (taken)
 					name += "_" + std::to_string(Emit_ModelOfLevel(level));
 				by_body[{form->opcode, body}] = name;
-				functions.push_back({form->opcode, name, Describe_FormText(*form), body});
+				functions.push_back({form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
 			}
 			int length = form->length, branch = family->branch, disp1 = backend.row_extension_position(*form);
 			if (const RowOverride *o = FindOverride(*family, form->opcode, level)) {
@@ -145,7 +152,6 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	std::stable_sort(functions.begin(), functions.end(),
 	                 [](const Function &a, const Function &b) { return a.opcode < b.opcode; });
 
-	bool ok = true;
 	const std::string name = backend.name();
 
 	// Declarations

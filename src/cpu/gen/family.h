@@ -32,6 +32,9 @@ struct Family {
 	void (*write)(Handler &h);
 	uint8_t branch;                     // branch flag of the family's rows
 	std::span<const RowOverride> rows;  // irregular rows, by opcode
+	// The CPU levels whose forms the family writes: every family so far is
+	// written in 68000/68010 terms, so a 68020 table never takes them.
+	int8_t first_level = 0, last_level = 1;
 };
 
 // The registered families, in the order they are asked.
@@ -39,3 +42,6 @@ std::span<const Family *const> Family_List();
 
 // The family that writes `form` at `level`, null when none does yet.
 const Family *Family_Find(const InstrForm &form, int level);
+
+// How many families claim `form` at `level` (the generator requires one).
+int Family_ClaimCount(const InstrForm &form, int level);

@@ -12,6 +12,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mnemonics.h"
 #include "cpu/muldiv.h"
 #include "cpu/semantics.h"
 

@@ -74,7 +74,7 @@ void WriteImmediateForm(Handler &h)
 {
 	h.begin(h.form.mnemonic, 8);
 	TakeBitNumber(h, false);
-	h.line("const uint32_t value = regs.irc & 0xFF;");
+	h.line("const uint32_t value = %s & 0xFF;", h.ext().c_str());
 	h.prefetch(h.next_fetch);
 	h.next_fetch += 2;
 	h.ir_sample_final();

@@ -13,8 +13,7 @@ bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DBcc; }
 // IR and IRC; the interrupt level is not copied.
 void FallThrough(Handler &h)
 {
-	h.line("regs.pc = pc + 4;");
-	h.line("regs.instr_pc = regs.pc;");
+	h.jump("pc + 4");
 	h.prefetch(0);
 	h.ir();
 	h.prefetch(2);
@@ -25,7 +24,7 @@ void Write(Handler &h)
 {
 	const int cond = (h.form.opcode >> 8) & 15;
 	h.begin(MN_DBcc, 10);
-	h.line("const uint32_t pc = regs.pc;");
+	h.line("const uint32_t pc = %s;", h.pc().c_str());
 	if (cond == 0) { // DBT: the condition always holds
 		h.internal(2);
 		h.internal(2);
@@ -33,7 +32,7 @@ void Write(Handler &h)
 		return;
 	}
 	const std::string reg = h.src_reg();
-	h.line("const uint32_t target = pc + 2 + sem_sext16(regs.irc);");
+	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", h.ext().c_str());
 	h.internal(2);
 	if (cond != 1) { // DBF never tests its condition
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
@@ -41,15 +40,13 @@ void Write(Handler &h)
 		FallThrough(h);
 		h.code.close();
 	}
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
 	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), count, 1);", reg.c_str(), reg.c_str());
 	h.code.open("if (count != 0xFFFF)");
 	h.code.open("if (target & 1)");
-	h.line("m68k_address_error_on_fetch(opcode, target);");
-	h.leave();
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
 	h.ir();
 	h.sample();

@@ -30,8 +30,7 @@ void Write(Handler &h)
 		h.line("regflags.nzvc = 0;");
 	h.code.open("if ((src & 0xFFFF) == 0)");
 	h.pc_add(h.form.length);
-	h.line("m68k_exception(5);");
-	h.leave();
+	h.exception("m68k_exception(5);");
 	h.code.close();
 	if (is_signed) {
 		h.line("regflags.nzvc = 0;");

@@ -18,45 +18,31 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
 
 // An odd stack pointer: PC advanced by `pc_offset`, the read or write entry.
 void StackTest(Handler &h, const char *address, int pc_offset, bool write)
 {
 	h.code.open("if (%s & 1)", address);
-	h.line("regs.pc += %d;", pc_offset);
-	h.line("%s(opcode, %s);", write ? "m68k_address_error_on_write" : "m68k_address_error_on_read", address);
-	h.leave();
+	h.pc_add(pc_offset);
+	h.exception("%s(opcode, %s);", write ? "m68k_address_error_on_write" : "m68k_address_error_on_read", address);
 	h.code.close();
 }
 
 // Reads the long at `at` into `const uint32_t <name>`, high word first.
-void PopLong(Handler &h, const char *name, const std::string &at)
-{
-	h.line("uint32_t %s = %s << 16;", name, h.read(1, at).c_str());
-	h.line("%s |= %s;", name, h.read(1, at + " + 2").c_str());
-}
+void PopLong(Handler &h, const char *name, const std::string &at) { h.read_long(name, at); }
 
 // An odd return address leaves PC at the instruction.
 void TargetTest(Handler &h)
 {
 	h.code.open("if (target & 1)");
-	h.line("m68k_address_error_on_fetch(opcode, target);");
-	h.leave();
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
 }
 
 // The refill at the popped address, the level latched between its two fetches.
 void Refill(Handler &h, bool sample_first)
 {
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.jump("target");
 	if (sample_first)
 		h.sample();
 	h.prefetch(0);
@@ -76,7 +62,7 @@ void WriteLink(Handler &h)
 	h.offset(4);
 	// LINK A7 pushes the stack pointer already decremented.
 	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
-	h.line("const uint32_t displacement = regs.irc;");
+	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
 	h.write(1, "sp", "value >> 16");
 	h.write(1, "sp + 2", "value & 0xFFFF");
@@ -110,7 +96,7 @@ void WriteRts(Handler &h)
 	h.begin(MN_RTS, 16);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
-	PopLong(h, "target", "sp");
+	h.be.read_stack_long(h, "target", "sp");
 	h.line("m68k_areg(7) = sp + 4;");
 	TargetTest(h);
 	Refill(h, false);
@@ -124,7 +110,7 @@ void WriteRtd(Handler &h)
 	h.offset(2);
 	PopLong(h, "target", "sp");
 	h.line("m68k_areg(7) = sp + 4;");
-	h.line("const uint32_t displacement = regs.irc;");
+	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
 	h.line("m68k_areg(7) += sem_sext16(displacement);");
 	TargetTest(h);
@@ -147,7 +133,7 @@ void WriteRtr(Handler &h)
 	h.line("m68k_areg(7) = sp + 6;");
 	h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (ccr & 0xFFu));");
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	TargetTest(h);
 	Refill(h, false);
 }
@@ -156,7 +142,7 @@ void WriteRtr(Handler &h)
 void WriteRte68000(Handler &h)
 {
 	h.begin(MN_RTE, 20);
-	PrivilegeTest(h);
+	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
@@ -168,7 +154,7 @@ void WriteRte68000(Handler &h)
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	TargetTest(h);
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	Refill(h, false);
 }
 
@@ -179,7 +165,7 @@ void WriteRte68000(Handler &h)
 void WriteRte68010(Handler &h)
 {
 	h.begin(MN_RTE, 24);
-	PrivilegeTest(h);
+	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
@@ -190,13 +176,12 @@ void WriteRte68010(Handler &h)
 	h.code.otherwise();
 	h.line("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
-	h.line("m68k_exception(14);");
-	h.leave();
+	h.exception("m68k_exception(14);");
 	h.code.close();
 	h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	TargetTest(h);
 	Refill(h, true);
 }

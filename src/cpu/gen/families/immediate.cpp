@@ -67,13 +67,10 @@ void WriteSrForm(Handler &h)
 	const int mnemonic = h.form.mnemonic;
 	h.begin(mnemonic, 20);
 	if (h.form.size == OPERAND_SIZE_WORD) {
-		h.code.open("if (!regs.s)");
-		h.line("m68k_exception(8);");
-		h.leave();
-		h.code.close();
+		h.privilege_test();
 	}
 	h.line("m68k_compose_sr();");
-	h.line("const uint32_t src = regs.irc;");
+	h.line("const uint32_t src = %s;", h.ext().c_str());
 	h.prefetch(4);
 	h.internal(8);
 	h.pc_add(4);
@@ -88,7 +85,7 @@ void WriteSrForm(Handler &h)
 	default: h.line("regs.sr = static_cast<uint16_t>(regs.sr ^ (src%s));", ccr ? " & 0x00FF" : ""); break;
 	}
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	h.leave();
 }
 

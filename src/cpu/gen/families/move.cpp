@@ -160,7 +160,7 @@ void WriteMove(Handler &h)
 	// fetch of the word after the instruction.
 	if (dst_mode == absl && !IsRegisterMode(src_mode) && src_mode != Immd) {
 		h.take_word("address_high");
-		h.line("const uint32_t address = (address_high << 16) | regs.irc;");
+		h.line("const uint32_t address = (address_high << 16) | %s;", h.ext().c_str());
 		if (word_access)
 			h.odd_test("address", length, true);
 		h.offset(length);

@@ -72,8 +72,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
 	h.code.open("if (mask & (1u << bit))");
 	if (is_long) {
-		h.line("uint32_t value = %s << 16;", h.read(1, "address").c_str());
-		h.line("value |= %s;", h.read(1, "address + 2").c_str());
+		h.read_long("value", "address");
 		h.line("regs.regs[bit] = value;");
 		h.line("address += 4;");
 	} else {

@@ -23,13 +23,6 @@ bool Claims(const InstrForm &form, int)
 
 bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
 
 // MOVE from SR and from CCR. The SR form writes its destination twice: first
 // the SR word as it stood (with bit 4 set), then, after the final prefetch,
@@ -41,7 +34,7 @@ void WriteFrom(Handler &h)
 	const int writes = ccr ? 1 : 2;
 	h.begin(MN_MVSR2, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 4 * writes + (InternalAddressCycles(mode) ? 2 : 0));
 	if (!ccr && h.level >= 1)
-		PrivilegeTest(h);
+		h.privilege_test();
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.ir_sample_final();
@@ -80,7 +73,7 @@ void WriteTo(Handler &h)
 		cycles += 2;
 	h.begin(MN_MV2SR, cycles);
 	if (!ccr)
-		PrivilegeTest(h);
+		h.privilege_test();
 	if (mode == Dreg) {
 		const std::string reg = h.src_reg();
 		h.line("const uint32_t src = m68k_dreg(%s) & 0xFFFF;", reg.c_str());
@@ -101,7 +94,7 @@ void WriteTo(Handler &h)
 		h.line("regs.sr = static_cast<uint16_t>(src);");
 	}
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	h.pc_add(h.form.length);
 	h.prefetch(0);
 	h.ir();

@@ -19,13 +19,6 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
 
 int Cycles(int mnemonic)
 {
@@ -61,7 +54,7 @@ void Write(Handler &h)
 		break;
 	case MN_MVR2USP:
 	case MN_MVUSP2R: {
-		PrivilegeTest(h);
+		h.privilege_test();
 		const std::string reg = h.src_reg();
 		h.ir_sample_final();
 		if (mnemonic == MN_MVR2USP)
@@ -74,7 +67,7 @@ void Write(Handler &h)
 	case MN_RESET:
 		// The devices see the RESET line after the prefetch; the word after
 		// RESET is fetched again once they are reset.
-		PrivilegeTest(h);
+		h.privilege_test();
 		h.ir_sample_final();
 		h.line("m68k_reset_instruction();");
 		h.pc_add(2);
@@ -85,7 +78,7 @@ void Write(Handler &h)
 	case MN_MOVE2C:
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC.
-		PrivilegeTest(h);
+		h.privilege_test();
 		h.take_word("extension");
 		h.ir_sample_final();
 		h.code.open("if (!m68k_movec_%s(static_cast<int>(extension & 0xFFF), &regs.regs[extension >> 12]))",
@@ -96,11 +89,11 @@ void Write(Handler &h)
 		break;
 	default:
 		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
-		PrivilegeTest(h);
-		h.line("regs.sr = regs.irc;");
+		h.privilege_test();
+		h.line("regs.sr = %s;", h.ext().c_str());
 		h.internal(8);
 		h.line("m68k_apply_sr();");
-		h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+		h.sr_changed();
 		h.line("m68k_stop();");
 		h.pc_add(4);
 		break;
