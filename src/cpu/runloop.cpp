@@ -45,7 +45,7 @@
 
 int32_t m68k_speed_multiplier = 0;
 int32_t m68k_prev_cycle_value = 0;
-int32_t index_extra_cycles = 0;
+int32_t extra_instruction_cycles = 0;
 int32_t pairing_prev_mnemonic = 0;
 int32_t pairing_prev_cycles = 0;
 bool pairing_detected = false;
@@ -131,7 +131,7 @@ const char *MnemonicName(int id)
 // instructions. Returns the cycles to charge for this instruction.
 inline int32_t PairedCycles(int32_t cycles)
 {
-	const int32_t penalty = index_extra_cycles;
+	const int32_t penalty = extra_instruction_cycles;
 	const int prev = pairing_prev_mnemonic;
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
 	int32_t charged;
@@ -146,7 +146,7 @@ inline int32_t PairedCycles(int32_t cycles)
 	}
 	pairing_prev_mnemonic = cur;
 	pairing_prev_cycles = cycles + penalty;
-	index_extra_cycles = 0;
+	extra_instruction_cycles = 0;
 	return charged;
 }
 

@@ -37,6 +37,34 @@ public:
 	// The first 68020 extension-word position a row of `form` carries for
 	// the pipeline tracker (0 none); a family's row override can replace it.
 	virtual int row_extension_position(const InstrForm &) const { return 0; }
+	// Both displacement-position fields of a row of `length` bytes; by
+	// default the first is row_extension_position and the second 0.
+	virtual void row_positions(const InstrForm &form, int /*length*/, int &disp1, int &disp2) const
+	{
+		disp1 = row_extension_position(form);
+		disp2 = 0;
+	}
+	// The mode column of handler_table_matrix its tables fill.
+	virtual int matrix_mode() const = 0;
+	// Table membership: whether `form` has a handler of its own on each
+	// level (the forms whose behaviour differs between the 68000 and the
+	// 68010); every other form has one handler for all the tables.
+	virtual bool per_level_handler(const InstrForm &form) const = 0;
+	// Name of the handler of a later level of such a form (`hex` the four
+	// digits of its opcode, `model` 68010 ...), and of a handler whose form
+	// the first level's table does not have.
+	virtual std::string later_level_name(const std::string &hex, int model) const
+	{
+		return std::string("handler_") + name() + "_" + hex + "_" + std::to_string(model);
+	}
+	virtual std::string later_level_only_name(const std::string &hex) const
+	{
+		return std::string("handler_") + name() + "_" + hex;
+	}
+	// After a family wrote the body: a back-end's last touch.
+	virtual void finish(Handler &) {}
+	// Before every block boundary of the body (see HandlerCode::before_block).
+	virtual void settle(Handler &) {}
 
 	// Handler frame: the first statements (mnemonic and declared cycles) and
 	// the return at every exit.
@@ -96,7 +124,12 @@ public:
 // refill.
 class Handler {
 public:
-	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level) {}
+	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
+	{
+		code.before_block = [this] { be.settle(*this); };
+	}
+	Handler(const Handler &) = delete;
+	Handler &operator=(const Handler &) = delete;
 
 	Backend &be;
 	const InstrForm &form;
@@ -104,6 +137,7 @@ public:
 	HandlerCode code;
 	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
 	int declared = 0;   // the declared cycles begin() stored
+	int pending = 0;    // cycles a back-end counts but has not written out yet
 
 	// Frame
 	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }

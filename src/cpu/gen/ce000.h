@@ -18,6 +18,10 @@ public:
 		return form.opcode >= 0x4000 && (indexed(form.src_mode) || indexed(form.dst_mode)) ? 4 : 0;
 	}
 
+	int matrix_mode() const override { return 4; }
+	// MOVE from SR, RTE, and the memory forms of CLR and Scc (the data
+	// register forms are alike on both levels).
+	bool per_level_handler(const InstrForm &form) const override;
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override { leave(h); }
 	void prefetch(Handler &h, int offset) override;

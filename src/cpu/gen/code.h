@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 class HandlerCode {
@@ -16,6 +17,11 @@ public:
 	void otherwise();
 	const std::string &text() const { return text_; }
 	int depth() const { return depth_; }
+	// Removes the first line equal to `line` (indentation included).
+	void erase_line(const std::string &line);
+	// Called before every block boundary (open, otherwise, close), so a
+	// back-end can settle what it keeps pending for the path so far.
+	std::function<void()> before_block;
 
 private:
 	void append(const char *format, va_list args);

@@ -14,6 +14,7 @@
 #include "cpu/memaccess.h"
 #include "cpu/mnemonics.h"
 #include "cpu/muldiv.h"
+#include "cpu/runloop.h"
 #include "cpu/semantics.h"
 
 // P(k): the instruction-stream word at PC + k into irc.

@@ -1,0 +1,123 @@
+// The prefetch 68000/68010 back-end (see prefetch000.h). The cycles of a
+// path are summed while the body is written and written out as
+// `clocks += n;` only where the path branches, so a straight handler returns
+// a constant.
+#include "cpu/gen/prefetch000.h"
+
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+constexpr const char *CLOCKS_DECLARATION = "\tint32_t clocks = 0;";
+
+bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
+
+// RTS pops and BSR pushes its return address as one long access; every
+// other stack long is two word accesses.
+bool LongStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
+
+} // namespace
+
+bool Prefetch000Backend::per_level_handler(const InstrForm &form) const
+{
+	switch (form.mnemonic) {
+	case MN_MVSR2: return form.opcode < 0x4200; // MOVE from CCR is a 68010 form
+	case MN_CLR: case MN_Scc: case MN_RTE: return true;
+	default: return false;
+	}
+}
+
+void Prefetch000Backend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
+{
+	disp1 = disp2 = 0;
+	int *next = &disp1;
+	if (Indexed(form.src_mode)) {
+		*next = length + 2 - form.src_ext;
+		next = &disp2;
+	}
+	if (Indexed(form.dst_mode))
+		*next = length + 2 - (form.dst_ext > 0 ? form.dst_ext : 2);
+}
+
+void Prefetch000Backend::begin(Handler &h, int mnemonic, int cycles)
+{
+	Queue000Backend::begin(h, mnemonic, cycles);
+	h.code.line("%s", CLOCKS_DECLARATION + 1);
+}
+
+void Prefetch000Backend::settle(Handler &h)
+{
+	if (h.pending != 0)
+		h.line("clocks += %d;", h.pending);
+	h.pending = 0;
+}
+
+void Prefetch000Backend::leave(Handler &h)
+{
+	if (h.code.text().find("clocks +=") == std::string::npos)
+		h.line("return %d * 256;", h.pending);
+	else if (h.pending != 0)
+		h.line("return (clocks + %d) * 256;", h.pending);
+	else
+		h.line("return clocks * 256;");
+	h.pending = 0;
+}
+
+void Prefetch000Backend::leave_exception(Handler &h)
+{
+	h.line("return %d * 256;", h.declared);
+	h.pending = 0;
+}
+
+void Prefetch000Backend::finish(Handler &h)
+{
+	if (h.code.text().find("clocks") == h.code.text().rfind("clocks"))
+		h.code.erase_line(CLOCKS_DECLARATION);
+}
+
+void Prefetch000Backend::prefetch(Handler &h, int offset)
+{
+	h.line("regs.irc = static_cast<uint16_t>(x_fetch_word(%d));", offset);
+	h.pending += 4;
+}
+
+void Prefetch000Backend::internal_expr(Handler &h, const std::string &cycles)
+{
+	settle(h);
+	h.line("clocks += %s;", cycles.c_str());
+}
+
+void Prefetch000Backend::index_penalty(Handler &h) { h.line("extra_instruction_cycles += 2;"); }
+
+std::string Prefetch000Backend::read(Handler &h, int size, const std::string &address)
+{
+	h.pending += 4;
+	return Queue000Backend::read(h, size, address);
+}
+
+void Prefetch000Backend::write(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	h.pending += 4;
+	Queue000Backend::write(h, size, address, value);
+}
+
+void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
+{
+	if (!LongStackAccess(h)) {
+		Queue000Backend::read_stack_long(h, name, address);
+		return;
+	}
+	h.pending += 8;
+	h.line("const uint32_t %s = x_get_long(%s);", name, address.c_str());
+}
+
+void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
+{
+	if (!LongStackAccess(h)) {
+		Queue000Backend::write_stack_long(h, address, value);
+		return;
+	}
+	h.pending += 8;
+	h.line("x_put_long(%s, %s);", address.c_str(), value.c_str());
+}
