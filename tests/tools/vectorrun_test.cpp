@@ -529,17 +529,22 @@ std::vector<std::string> SharedGroupFiles()
 
 class SharedVectors : public testing::TestWithParam<std::string> {};
 
-TEST_P(SharedVectors, OnTheInstalledTable)
+// Every group on the installed table of each family: what differs from the
+// recording must be covered by the family's rules.
+void RunGroup(const std::string &path, VectorFamily family)
 {
-	if (!VectorRun_HasTable(handler_table_matrix))
-		GTEST_SKIP() << "no cycle-exact 68000 table in this build";
-	VectorRun_Begin(handler_table_matrix);
-	const VectorFileResult r = VectorRun_File(GetParam());
+	if (!VectorRun_HasTable(handler_table_matrix, family))
+		GTEST_SKIP() << "no " << VectorRun_FamilyName(family) << " 68000 table in this build";
+	VectorRun_Begin(handler_table_matrix, family);
+	const VectorFileResult r = VectorRun_File(path);
 	VectorRun_End();
 	EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
 	EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: "
 	                                  << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 }
+
+TEST_P(SharedVectors, OnTheInstalledTable) { RunGroup(GetParam(), VectorFamily::CycleExact); }
+TEST_P(SharedVectors, OnThePrefetchTable) { RunGroup(GetParam(), VectorFamily::Prefetch); }
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 {

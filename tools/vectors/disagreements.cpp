@@ -46,6 +46,11 @@ constexpr const char l4_stop[] = "STOP spends 8 internal cycles and leaves PC at
 constexpr const char l4_unlk_odd[] = "UNLK with an odd An has loaded A7 from An when it takes the address error (in supervisor mode the exception then meets an odd stack); the recording leaves A7 unchanged";
 constexpr const char l4_chk_time[] = "CHK with a negative value traps after 6 internal cycles and the exception's 8 before its first stack write; where value - bound overflows 16 bits the recording traps 6 cycles earlier";
 
+// Reasons of the prefetch family (its run loop's charging and the exception
+// processing outside the cycle-exact mode)
+constexpr const char pf_index[] = "the prefetch family adds 2 extra cycles per brief-indexed operand to the instruction's count before rounding it up to 4; the recording's count, rounded up, lacks them";
+constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode stacks the same frame with long writes in its own order and charges its own time (TRAP 32 cycles, the group-0 exceptions rounded up to 52); the recording stacks word by word in the 68000's order";
+
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
 constexpr VectorCondition addrerr = VectorCondition::AddressError;
@@ -53,6 +58,8 @@ constexpr VectorCondition no_addrerr = VectorCondition::NoAddressError;
 constexpr VectorExcuse disagreement = VectorExcuse::Disagreement;
 
 constexpr VectorCondition write_addrerr = VectorCondition::WriteAddressError;
+constexpr VectorCondition exception = VectorCondition::ExceptionTaken;
+constexpr uint8_t prefetch_only = VECTOR_FAMILY_PREFETCH;
 
 constexpr uint32_t DREG = VECTOR_DIFF_DREG, STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
                    FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
@@ -67,6 +74,10 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 } // namespace
 
 constexpr VectorRule vector_rules[] = {
+	// The prefetch family's own rules
+	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},
+	{"*", "*", exception, VECTOR_DIFF_BUS | VECTOR_DIFF_CYCLES, 0, disagreement, pf_exception, prefetch_only},
+
 	// The recording's own known limits
 	{"TAS.json.bin", "*", always, CYCLES | BUS, 0, VectorExcuse::UntrustedRecording,
 	 "the recorded timing of TAS's indivisible read-modify-write cycle is not trustworthy"},
