@@ -16,7 +16,6 @@ constexpr const char odd_step[] = "an odd (An)+ or -(An) address leaves An uncha
 constexpr const char odd_pdl[] = "an odd long -(An) operand leaves An unchanged and stacks PC + 4; the recording shows An lowered and PC + 2 stacked";
 constexpr const char odd_pcrel[] = "an odd PC-relative source is reported as a data read; the recording stacks the program-space function code";
 constexpr const char odd_bsr[] = "BSR to an odd target takes the address error before any cycle, A7 and the stack untouched; the recording pushes the return address first";
-constexpr const char odd_dbcc[] = "a taken DBcc to an odd target decrements Dn and fetches the target word before the address error; the recording faults at that fetch with Dn unchanged";
 constexpr const char odd_cmpm[] = "CMPM with an odd (Ay)+ or (Ax)+ stacks PC + 2 and leaves that register unchanged; the recording stacks PC + 4, and with an odd Ay shows Ay stepped";
 constexpr const char odd_x_pdi[] = "ADDX/SUBX -(Ay),-(Ax) with an odd word operand stacks PC + 2 and leaves that register unchanged; the recording stacks PC + 4 with the register lowered";
 constexpr const char x_long[] = "ADDX.L/SUBX.L -(Ay),-(Ax) read each long high word first and write high word, then low word, after the final prefetch; the recording reads the low word first and writes the low word before the final prefetch, the high word after it";
@@ -31,7 +30,6 @@ constexpr const char l0_move_odd_pd[] = "MOVE to an odd -(An) takes the address 
 constexpr const char l0_move_odd_dst[] = "MOVE to an odd destination takes the address error before setting the flags; the recording has already set N and Z and cleared V and C";
 
 // Reasons of the handlers of opcodes 0x4000-0x4FFF.
-constexpr const char l4_fromsr[] = "MOVE from SR to memory writes the destination twice (first the SR word with bit 4 set) and reports an odd address as a write; the recording reads the destination before its one write and reports a read";
 constexpr const char l4_chk[] = "CHK leaves Z, V and C as they were and traps after 4 internal cycles (value above the bound) or 6 (negative value), to which the exception adds 8 before its first stack write; the recording changes Z, V and C and spends 4 cycles less before a trap";
 constexpr const char l4_jump_odd[] = "JMP and JSR test an odd target before their internal cycles, with PC at the instruction; the recording spends the cycles first and stacks a later PC";
 constexpr const char l4_link_a7[] = "LINK A7 pushes A7 already lowered by 4; the recording pushes its value from before the instruction";
@@ -98,8 +96,6 @@ constexpr VectorRule vector_rules[] = {
 	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi},
 	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm},
 	{"BSR.json.bin", "*", addrerr, A7 | RAM | CYCLES | BUS, 0, disagreement, odd_bsr},
-	{"DBcc.json.bin", "*", addrerr, DREG | RAM | CYCLES | BUS, 0, disagreement, odd_dbcc},
-	{"MOVEfromSR.json.bin", "*(*", always, STEP | RAM | BUS, 0, disagreement, l4_fromsr},
 	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, PC2 | FC | EARLY, PC2, disagreement, l4_movem_pc},
 	{"MOVEM.l.json.bin", "*, -(A?)*", no_addrerr, BUS, 0, disagreement, l4_movem_pdl},
 	{"JMP.json.bin|JSR.json.bin", "*", addrerr, CYCLES | BUS | PC2 | PC4, 0, disagreement, l4_jump_odd},

@@ -40,14 +40,18 @@ void Write(Handler &h)
 		FallThrough(h);
 		h.code.close();
 	}
+	// An odd target faults before its fetch, whatever the count: the
+	// target is the fault address (as Bcc), Dn stays as it was, and the
+	// frame's PC is that after the displacement word.
+	h.code.open("if (target & 1)");
+	h.pc_add(2);
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
+	h.code.close();
 	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
 	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), count, 1);", reg.c_str(), reg.c_str());
 	h.code.open("if (count != 0xFFFF)");
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
 	h.ir();
 	h.sample();
 	h.prefetch(2);

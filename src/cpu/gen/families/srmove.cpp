@@ -47,12 +47,23 @@ void WriteFrom(Handler &h)
 		return;
 	}
 	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, reg, "address", true);
-	const int k = mode == absl ? 6 : 4;
-	h.odd_test(ea.address, k, true);
-	Ea_Update(h, ea);
-	h.offset(k);
-	if (!ccr)
-		h.write(1, ea.address, "regs.sr | 0x10u");
+	if (!ccr && h.level == 0) {
+		// The 68000 reads the destination first, as CLR does, and does not
+		// use the value: one read, then the one write of SR.
+		h.odd_test(ea.address, ea.k, false);
+		h.offset(ea.k);
+		h.line("%s;", h.read(1, ea.address).c_str());
+		Ea_Update(h, ea);
+	} else {
+		const int k = mode == absl ? 6 : 4;
+		h.odd_test(ea.address, k, true);
+		Ea_Update(h, ea);
+		h.offset(k);
+		// The 68010's MOVE from SR spends the time of the 68000's read
+		// without the access.
+		if (!ccr)
+			h.internal(4);
+	}
 	h.ir_sample_final();
 	h.line("m68k_compose_sr();");
 	h.sample();
