@@ -118,7 +118,7 @@ protected:
 		const uint32_t opcode = regs.ir;
 		mmu_try_push();
 		try {
-			handler(opcode);
+			st.result = handler(opcode);
 			mmu_try_pop();
 		} catch (const CpuFault &) {
 			mmu_try_pop();
@@ -140,6 +140,8 @@ protected:
 
 	static const std::vector<BusEvent> &Events() { return State().events; }
 	static uint32_t Cycles() { return State().units / 256; }
+	// What the handler returned (cycles x 256 in the prefetch family).
+	static uint32_t Result() { return State().result; }
 
 	static uint16_t Word(uint32_t address) { return static_cast<uint16_t>(Memory_LoadBE16(AtariMemory + (address & 0xFFFFFF))); }
 	static void SetWord(uint32_t address, uint16_t value) { Memory_StoreBE16(AtariMemory + (address & 0xFFFFFF), value); }
@@ -156,6 +158,7 @@ private:
 		int32_t last_ipl = 0;
 		int32_t next_level = 100;
 		uint32_t units = 0;
+		uint32_t result = 0;
 		std::string text;
 		std::vector<BusEvent> events;
 	};
@@ -229,8 +232,10 @@ private:
 	static uint32_t Address(uint32_t a) { return a & 0xFFFFFF; }
 	static uint32_t GetLong(uint32_t a)
 	{
+		// A long is recorded as its two word accesses, high word first.
 		const uint32_t v = Memory_LoadBE32(AtariMemory + Address(a));
 		Access('r', 1, a, v >> 16);
+		Access('r', 1, a + 2, v & 0xFFFF);
 		return v;
 	}
 	static uint32_t GetWord(uint32_t a)
@@ -248,6 +253,7 @@ private:
 	static void PutLong(uint32_t a, uint32_t v)
 	{
 		Access('w', 1, a, v >> 16);
+		Access('w', 1, a + 2, v & 0xFFFF);
 		Memory_StoreBE32(AtariMemory + Address(a), v);
 	}
 	static void PutWord(uint32_t a, uint32_t v)
