@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "memory.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
@@ -19,6 +20,19 @@
 
 // P(k): the instruction-stream word at PC + k into irc.
 inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetch_word(offset)); }
+
+// The prefetch family's P(k): the instruction word at PC + k into irc,
+// read in place from a plain-memory bank, else through the access set's
+// instruction fetch.
+inline void prefetch000_fetch(int offset)
+{
+	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_READ)
+		regs.irc = static_cast<uint16_t>(Memory_LoadBE16(Memory_DirectPointer(bank, address)));
+	else
+		regs.irc = static_cast<uint16_t>(x_fetch_word(offset));
+}
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as
 // fast as it can: internal cycles are left out, bus accesses still cost.

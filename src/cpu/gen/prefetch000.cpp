@@ -78,7 +78,7 @@ void Prefetch000Backend::finish(Handler &h)
 
 void Prefetch000Backend::prefetch(Handler &h, int offset)
 {
-	h.line("regs.irc = static_cast<uint16_t>(x_fetch_word(%d));", offset);
+	h.line("prefetch000_fetch(%d);", offset);
 	h.pending += 4;
 }
 
@@ -90,16 +90,18 @@ void Prefetch000Backend::internal_expr(Handler &h, const std::string &cycles)
 
 void Prefetch000Backend::index_penalty(Handler &h) { h.line("extra_instruction_cycles += 2;"); }
 
+// Data moves through the banks of the memory map directly (get_word ...),
+// as the prefetch mode's access set does, without its indirect call.
 std::string Prefetch000Backend::read(Handler &h, int size, const std::string &address)
 {
 	h.pending += 4;
-	return Queue000Backend::read(h, size, address);
+	return (size == 0 ? "get_byte(" : "get_word(") + address + ")";
 }
 
 void Prefetch000Backend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
 	h.pending += 4;
-	Queue000Backend::write(h, size, address, value);
+	h.line("%s(%s, %s);", size == 0 ? "put_byte" : "put_word", address.c_str(), value.c_str());
 }
 
 void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
@@ -109,7 +111,7 @@ void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std
 		return;
 	}
 	h.pending += 8;
-	h.line("const uint32_t %s = x_get_long(%s);", name, address.c_str());
+	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
 }
 
 void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
@@ -119,5 +121,5 @@ void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address
 		return;
 	}
 	h.pending += 8;
-	h.line("x_put_long(%s, %s);", address.c_str(), value.c_str());
+	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
 }
