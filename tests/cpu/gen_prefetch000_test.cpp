@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr uint32_t Z = CCR_NZVC_Z;
+
 std::vector<OpcodeTableEntry> Rows(const OpcodeTableEntry *table)
 {
 	std::vector<OpcodeTableEntry> rows;
@@ -315,6 +317,41 @@ TEST_F(Prefetch000Twins, CountsOfTheInstructionParts)
 		Run(row->handler, false);
 		EXPECT_EQ(Result(), c.count * 256);
 		EXPECT_EQ(extra_instruction_cycles, static_cast<int32_t>(c.extra));
+	}
+}
+
+// Bcc, BRA and BSR load the PC and leave the instruction PC the run loop
+// set; JMP, RTS and DBcc set it to the new PC.
+TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		bool sets;
+	} cases[] = {
+		{"BRA.W", {0x6000, 0x0010}, false},
+		{"BSR.W", {0x6100, 0x0010}, false},
+		{"BEQ.B taken", {0x6710}, false},
+		{"JMP (A0)", {0x4ED0}, true},
+		{"RTS", {0x4E75}, true},
+		{"DBF D0 taken", {0x51C8, 0x0010}, true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		regs.regs[8] = 0x2000;
+		regs.regs[15] = 0x8000;
+		regs.regs[0] = 5;
+		regflags.nzvc = Z;
+		SetWord(0x8000, 0x0000);
+		SetWord(0x8002, 0x3000);
+		const DecodedInstruction &d = Decoded()[c.words[0]];
+		const OpcodeTableEntry *row = RowOf(handler_table_prefetch000_68000,
+		                                    static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+		ASSERT_NE(row, nullptr);
+		Run(row->handler, false);
+		EXPECT_NE(regs.pc, CODE);
+		EXPECT_EQ(regs.instr_pc, c.sets ? regs.pc : CODE);
 	}
 }
 

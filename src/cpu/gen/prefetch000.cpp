@@ -17,6 +17,10 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // other stack long is two word accesses.
 bool LongStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
 
+// Bcc, BRA and BSR load the PC but leave the instruction PC the run loop
+// set; the other flow instructions set both.
+bool KeepsInstructionPc(const Handler &h) { return h.form.mnemonic == MN_Bcc || h.form.mnemonic == MN_BSR; }
+
 } // namespace
 
 bool Prefetch000Backend::per_level_handler(const InstrForm &form) const
@@ -102,6 +106,14 @@ void Prefetch000Backend::write(Handler &h, int size, const std::string &address,
 {
 	h.pending += 4;
 	h.line("%s(%s, %s);", size == 0 ? "put_byte" : "put_word", address.c_str(), value.c_str());
+}
+
+void Prefetch000Backend::jump(Handler &h, const std::string &target)
+{
+	if (KeepsInstructionPc(h))
+		h.line("regs.pc = %s;", target.c_str());
+	else
+		Queue000Backend::jump(h, target);
 }
 
 void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
