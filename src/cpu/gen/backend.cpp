@@ -46,3 +46,14 @@ void Handler::exception(const char *format, ...)
 	code.line("%s", buffer);
 	leave_exception();
 }
+
+bool Handler::settle_declared()
+{
+	if (!derived_)
+		return true;
+	if (main_path < 0 || dynamic_time)
+		return false;
+	declared = main_path;
+	code.replace_all(DECLARED_TEXT, std::to_string(main_path));
+	return true;
+}

@@ -126,7 +126,10 @@ class Handler {
 public:
 	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
 	{
-		code.before_block = [this] { be.settle(*this); };
+		code.before_block = [this](HandlerCode::Boundary boundary) {
+			be.settle(*this);
+			Follow(boundary);
+		};
 	}
 	Handler(const Handler &) = delete;
 	Handler &operator=(const Handler &) = delete;
@@ -138,19 +141,63 @@ public:
 	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
 	int declared = 0;   // the declared cycles begin() stored
 	int pending = 0;    // cycles a back-end counts but has not written out yet
+	// The main path: the steps outside every block, ending at the last
+	// leave() outside a block; its cycles (4 per access, the fixed internal
+	// cycles) are the count derived from the sequence, -1 before that leave.
+	int path = 0;
+	int main_path = -1;
+	bool dynamic_time = false; // an internal_expr step on the main path
+	void count(int cycles) { path += cycles; }
 
-	// Frame
+	// Frame. The declared count is derived from the sequence (the main
+	// path's cycles); a family gives an explicit figure only where the
+	// published count differs from its sequence.
+	void begin(int mnemonic)
+	{
+		derived_ = true;
+		be.begin(*this, mnemonic, DECLARED);
+	}
 	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }
-	void leave() { be.leave(*this); }
+	// The text that stands for the declared count until the body is complete.
+	static constexpr int DECLARED = -1;
+	static constexpr const char *DECLARED_TEXT = "@declared@";
+	// Puts the derived count in place; false when the sequence gives none
+	// (no leave() outside a block, or time computed at run time).
+	bool settle_declared();
+	// The declared count as text for a statement.
+	std::string declared_text() const { return declared == DECLARED ? DECLARED_TEXT : std::to_string(declared); }
+	void leave()
+	{
+		if (blocks_.empty())
+			main_path = path;
+		be.leave(*this);
+	}
 	// Steps (see Backend)
-	void prefetch(int offset) { be.prefetch(*this, offset); }
+	void prefetch(int offset)
+	{
+		count(4);
+		be.prefetch(*this, offset);
+	}
 	void ir() { be.ir_from_irc(*this); }
 	void sample() { be.sample(*this); }
 	void pc_add(int bytes) { be.advance_pc(*this, bytes); }
-	void internal(int cycles) { be.internal(*this, cycles); }
+	void internal(int cycles)
+	{
+		count(cycles);
+		be.internal(*this, cycles);
+	}
+	void internal_expr(const std::string &cycles)
+	{
+		dynamic_time = dynamic_time || blocks_.empty();
+		be.internal_expr(*this, cycles);
+	}
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
-	std::string read(int size, const std::string &address) { return be.read(*this, size, address); }
+	std::string read(int size, const std::string &address)
+	{
+		count(4);
+		return be.read(*this, size, address);
+	}
 	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
 	std::string ext() { return be.stream_word(*this); }
 	std::string pc() { return be.pc(*this); }
@@ -162,7 +209,11 @@ public:
 	void leave_exception() { be.leave_exception(*this); }
 	// Calls the exception entry `call` (a statement) and leaves.
 	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
-	void write(int size, const std::string &address, const std::string &value) { be.write(*this, size, address, value); }
+	void write(int size, const std::string &address, const std::string &value)
+	{
+		count(4);
+		be.write(*this, size, address, value);
+	}
 
 	// Takes the extension word now in irc into `name` (a new const) and
 	// refills irc: P(next_fetch).
@@ -182,5 +233,19 @@ public:
 
 private:
 	std::string field(const char *name, int position, bool &declared);
+	// Blocks leave the main path: inside one the path goes on from where the
+	// block opened, and after it the main path resumes there.
+	void Follow(HandlerCode::Boundary boundary)
+	{
+		if (boundary == HandlerCode::Boundary::Open) {
+			blocks_.push_back(path);
+		} else {
+			path = blocks_.back();
+			if (boundary == HandlerCode::Boundary::Close)
+				blocks_.pop_back();
+		}
+	}
+	std::vector<int> blocks_;
+	bool derived_ = false;
 	bool src_declared_ = false, dst_declared_ = false;
 };

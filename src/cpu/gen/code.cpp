@@ -23,7 +23,7 @@ void HandlerCode::line(const char *format, ...)
 void HandlerCode::open(const char *format, ...)
 {
 	if (before_block)
-		before_block();
+		before_block(Boundary::Open);
 	va_list args;
 	va_start(args, format);
 	append(format, args);
@@ -35,7 +35,7 @@ void HandlerCode::open(const char *format, ...)
 void HandlerCode::close()
 {
 	if (before_block)
-		before_block();
+		before_block(Boundary::Close);
 	depth_--;
 	text_.append(static_cast<size_t>(depth_), '\t');
 	text_ += "}\n";
@@ -44,7 +44,7 @@ void HandlerCode::close()
 void HandlerCode::otherwise()
 {
 	if (before_block)
-		before_block();
+		before_block(Boundary::Otherwise);
 	text_.append(static_cast<size_t>(depth_ - 1), '\t');
 	text_ += "} else {\n";
 }
@@ -60,4 +60,10 @@ void HandlerCode::erase_line(const std::string &line)
 		}
 		at++;
 	}
+}
+
+void HandlerCode::replace_all(const std::string &token, const std::string &value)
+{
+	for (size_t at = text_.find(token); at != std::string::npos; at = text_.find(token, at + value.size()))
+		text_.replace(at, token.size(), value);
 }

@@ -126,6 +126,11 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			Handler h(backend, *form, level);
 			family->write(h);
 			backend.finish(h);
+			if (!h.settle_declared()) {
+				fprintf(stderr, "dovrin_cpugen: %s 0x%04x (%s) derives its declared cycles, but its sequence "
+				        "has no fixed main path\n", backend.name(), form->opcode, family->name);
+				ok = false;
+			}
 			const std::string &body = h.code.text();
 			// Membership is declared: a form has one handler for every level
 			// unless the back-end lists it as written per level; a text that

@@ -70,7 +70,7 @@ void Prefetch000Backend::leave(Handler &h)
 
 void Prefetch000Backend::leave_exception(Handler &h)
 {
-	h.line("return %d * 256;", h.declared);
+	h.line("return %s * 256;", h.declared_text().c_str());
 	h.pending = 0;
 }
 
@@ -123,6 +123,7 @@ void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std
 		return;
 	}
 	h.pending += 8;
+	h.count(8);
 	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
 }
 
@@ -133,5 +134,6 @@ void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address
 		return;
 	}
 	h.pending += 8;
+	h.count(8);
 	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
 }

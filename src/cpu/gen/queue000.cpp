@@ -5,7 +5,7 @@ void Queue000Backend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
 	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
-	h.line("instr_base_cycles = %d;", cycles);
+	h.line("instr_base_cycles = %s;", h.declared_text().c_str());
 }
 
 void Queue000Backend::ir_from_irc(Handler &h) { h.line("regs.ir = regs.irc;"); }

@@ -9,19 +9,6 @@ namespace {
 
 bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
 
-// Cycles of the source: 4 per instruction word (the prefetches) and per word
-// read, plus the 2 internal cycles of -(An) and the indexed modes.
-int SourceCycles(const InstrForm &form)
-{
-	int cycles = 4 * (form.length / 2);
-	if (!IsRegisterOrImmediate(form.src_mode)) {
-		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
-		if (Operand_HasAddressCycles(form.src_mode))
-			cycles += 2;
-	}
-	return cycles;
-}
-
 bool Claims(const InstrForm &form, int)
 {
 	const int line = form.opcode >> 12;
@@ -29,24 +16,6 @@ bool Claims(const InstrForm &form, int)
 }
 
 bool ToRegister(const InstrForm &form) { return form.dst_mode == Dreg; }
-
-// 4 per bus access plus the internal cycles: for <ea>,Dn the source's
-// sequence and, in long size, 4 after a register or immediate source and 2
-// after a memory one; for Dn,<ea> the read(s) and write(s) of the operand.
-int Cycles(const InstrForm &form)
-{
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	if (ToRegister(form)) {
-		int cycles = SourceCycles(form);
-		if (is_long)
-			cycles += IsRegisterOrImmediate(form.src_mode) ? 4 : 2;
-		return cycles;
-	}
-	int cycles = 4 * (form.length / 2) + (is_long ? 16 : 8);
-	if (Operand_HasAddressCycles(form.dst_mode))
-		cycles += 2;
-	return cycles;
-}
 
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADD ? "sem_add" : "sem_sub"; }
 
@@ -90,7 +59,7 @@ void WriteToMemory(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (ToRegister(h.form))
 		WriteToRegister(h);
 	else

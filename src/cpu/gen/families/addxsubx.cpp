@@ -14,14 +14,6 @@ bool Claims(const InstrForm &form, int)
 	return (line == 0x9 || line == 0xD) && (form.mnemonic == MN_ADDX || form.mnemonic == MN_SUBX);
 }
 
-int Cycles(const InstrForm &form)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	if (form.src_mode == Dreg)
-		return words == 2 ? 8 : 4;
-	return 2 + 4 + 12 * words; // i2, the final prefetch, two reads and a write per word
-}
-
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADDX ? "sem_addx" : "sem_subx"; }
 
 void WriteRegisterForm(Handler &h)
@@ -84,7 +76,7 @@ void WriteMemoryForm(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (h.form.src_mode == Dreg)
 		WriteRegisterForm(h);
 	else

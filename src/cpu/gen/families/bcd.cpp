@@ -19,7 +19,7 @@ const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ABCD ?
 // cycles before the byte goes into Dx.
 void WriteRegisterForm(Handler &h)
 {
-	h.begin(h.form.mnemonic, 6);
+	h.begin(h.form.mnemonic);
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t src = m68k_dreg(%s) & 0xFF;", src.c_str());
 	h.line("const uint32_t dst = m68k_dreg(%s) & 0xFF;", dst.c_str());
@@ -38,7 +38,7 @@ void WriteRegisterForm(Handler &h)
 // taken after Ay's store, so -(A1),-(A1) reads A1 - 1 and then A1 - 2.
 void WriteMemoryForm(Handler &h)
 {
-	h.begin(h.form.mnemonic, 18);
+	h.begin(h.form.mnemonic);
 	h.internal(2);
 	EaOperand src = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Src, "src_address", false);
 	src.k = 2;

@@ -43,7 +43,11 @@ void Jump(Handler &h)
 
 void WriteBsr(Handler &h, Form f)
 {
-	h.begin(MN_BSR, 18);
+	// The 0xFF form only faults: it declares BSR's published 18.
+	if (f == Form::FF)
+		h.begin(MN_BSR, 18);
+	else
+		h.begin(MN_BSR);
 	h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
 	// An odd target fails before any cycle: the target is the faulting
 	// address and the faulting PC.
@@ -68,6 +72,8 @@ void WriteBsr(Handler &h, Form f)
 void WriteBcc(Handler &h, Form f)
 {
 	const int cond = (h.form.opcode >> 8) & 15;
+	// The published counts are those of the paths that do not branch (12
+	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
 	h.internal(2);
 	const bool always = cond == 0;

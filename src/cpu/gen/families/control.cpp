@@ -37,7 +37,7 @@ EaOperand ControlAddress(Handler &h)
 void WriteLea(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_LEA, 4 * (h.form.length / 2) + (Indexed(mode) ? 4 : 0));
+	h.begin(MN_LEA);
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
 	if (Indexed(mode))
@@ -53,7 +53,7 @@ void WriteLea(Handler &h)
 void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_PEA, 4 * (h.form.length / 2) + 8 + (Indexed(mode) ? 4 : 0));
+	h.begin(MN_PEA);
 	const EaOperand ea = ControlAddress(h);
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
@@ -111,12 +111,9 @@ void WriteTarget(Handler &h)
 		h.internal(2);
 }
 
-int JumpInternal(int mode) { return Indexed(mode) ? 6 : (mode == Aind || mode == absl) ? 0 : 2; }
-
 void WriteJmp(Handler &h)
 {
-	const int mode = h.form.src_mode;
-	h.begin(MN_JMP, 8 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	h.begin(MN_JMP);
 	WriteTarget(h);
 	h.jump("target");
 	h.prefetch(0);
@@ -131,7 +128,7 @@ void WriteJmp(Handler &h)
 void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_JSR, 16 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	h.begin(MN_JSR);
 	WriteTarget(h);
 	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
 	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), ret);
@@ -153,8 +150,7 @@ void WriteJsr(Handler &h)
 void WriteChk(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	const bool memory = mode != Dreg && mode != Immd;
-	h.begin(MN_CHK, 4 * (h.form.length / 2) + (memory ? 4 : 0) + 6 + ((mode == Apdi || Indexed(mode)) ? 2 : 0));
+	h.begin(MN_CHK);
 	const std::string dst = h.dst_reg();
 	if (mode == Dreg) {
 		const std::string src = h.src_reg();

@@ -23,6 +23,8 @@ void FallThrough(Handler &h)
 void Write(Handler &h)
 {
 	const int cond = (h.form.opcode >> 8) & 15;
+	// The published count is the taken branch's; the sequence's main path
+	// is the expiring one.
 	h.begin(MN_DBcc, 10);
 	h.line("const uint32_t pc = %s;", h.pc().c_str());
 	if (cond == 0) { // DBT: the condition always holds

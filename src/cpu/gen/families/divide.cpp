@@ -21,6 +21,8 @@ int Cycles(const InstrForm &form)
 void Write(Handler &h)
 {
 	const bool is_signed = h.form.mnemonic == MN_DIVS;
+	// The time depends on the operands at run time; the declared count is
+	// the published one.
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
@@ -39,7 +41,7 @@ void Write(Handler &h)
 		h.line("const int cycles = m68k_divu_cycles_68000(dividend, static_cast<uint16_t>(src));");
 	}
 	h.code.open("if (cycles > 4)");
-	h.be.internal_expr(h, "cycles - 4");
+	h.internal_expr("cycles - 4");
 	h.code.close();
 	h.ir_sample_final();
 	h.line("uint32_t flags;");

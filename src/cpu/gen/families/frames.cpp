@@ -18,7 +18,6 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-
 // An odd stack pointer: PC advanced by `pc_offset`, the read or write entry.
 void StackTest(Handler &h, const char *address, int pc_offset, bool write)
 {
@@ -54,7 +53,7 @@ void Refill(Handler &h, bool sample_first)
 
 void WriteLink(Handler &h)
 {
-	h.begin(MN_LINK, 16);
+	h.begin(MN_LINK);
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	StackTest(h, "sp", 4, true);
@@ -76,7 +75,7 @@ void WriteLink(Handler &h)
 
 void WriteUnlk(Handler &h)
 {
-	h.begin(MN_UNLK, 12);
+	h.begin(MN_UNLK);
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t address = m68k_areg(%s);", reg.c_str());
 	h.line("m68k_areg(7) = address;");
@@ -93,7 +92,7 @@ void WriteUnlk(Handler &h)
 // bus error on them reports the address after the RTS.
 void WriteRts(Handler &h)
 {
-	h.begin(MN_RTS, 16);
+	h.begin(MN_RTS);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
 	h.be.read_stack_long(h, "target", "sp");
@@ -104,7 +103,7 @@ void WriteRts(Handler &h)
 
 void WriteRtd(Handler &h)
 {
-	h.begin(MN_RTD, 20);
+	h.begin(MN_RTD);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
@@ -121,7 +120,7 @@ void WriteRtd(Handler &h)
 // stay even when the return address is odd.
 void WriteRtr(Handler &h)
 {
-	h.begin(MN_RTR, 20);
+	h.begin(MN_RTR);
 	h.line("m68k_compose_sr();");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
@@ -141,7 +140,7 @@ void WriteRtr(Handler &h)
 // The 68000's RTE keeps its old SR when the popped PC is odd.
 void WriteRte68000(Handler &h)
 {
-	h.begin(MN_RTE, 20);
+	h.begin(MN_RTE);
 	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
@@ -164,7 +163,7 @@ void WriteRte68000(Handler &h)
 // A bus error on its reads reports the address after the RTE.
 void WriteRte68010(Handler &h)
 {
-	h.begin(MN_RTE, 24);
+	h.begin(MN_RTE);
 	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);

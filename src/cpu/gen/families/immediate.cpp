@@ -43,29 +43,12 @@ std::string Operation(int mnemonic)
 	}
 }
 
-// 4 per bus access (L/2 prefetches, the reads and the writes) plus the
-// internal cycles.
-int Cycles(const InstrForm &form, Group group)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	const bool memory = form.dst_mode != Dreg;
-	int cycles = 4 * (form.length / 2);
-	if (memory) {
-		cycles += 4 * words * (group == Group::Compare ? 1 : 2);
-		if (form.dst_mode == Apdi || form.dst_mode == Ad8r)
-			cycles += 2;
-	} else if (form.size == OPERAND_SIZE_LONG) {
-		cycles += group == Group::Compare ? 2 : 4;
-	}
-	return cycles;
-}
-
 // The CCR and SR forms: the operation takes effect after the refill at the
 // new PC; the level latched before it decides the interrupt taken next.
 void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	h.begin(mnemonic, 20);
+	h.begin(mnemonic);
 	if (h.form.size == OPERAND_SIZE_WORD) {
 		h.privilege_test();
 	}
@@ -177,7 +160,7 @@ void Write(Handler &h)
 		return;
 	}
 	const Group group = GroupOf(h.form.mnemonic);
-	h.begin(h.form.mnemonic, Cycles(h.form, group));
+	h.begin(h.form.mnemonic);
 	if (h.form.dst_mode == Dreg)
 		WriteRegisterForm(h, group);
 	else

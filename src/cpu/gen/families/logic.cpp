@@ -19,21 +19,6 @@ bool Claims(const InstrForm &form, int)
 
 bool IsMemoryDestination(const InstrForm &form) { return (form.opcode & 0x100) != 0; }
 
-// 4 per prefetch, read and write plus the internal cycles.
-int Cycles(const InstrForm &form)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	int cycles = 4 * (form.length / 2);
-	if (IsMemoryDestination(form))
-		return cycles + 8 * words + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
-	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
-	if (memory)
-		cycles += 4 * words + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
-	if (form.size == OPERAND_SIZE_LONG)
-		cycles += memory ? 2 : 4;
-	return cycles;
-}
-
 const char *Operator(int mnemonic) { return mnemonic == MN_OR ? "|" : "&"; }
 
 void WriteRegisterDestination(Handler &h)
@@ -62,7 +47,7 @@ void WriteMemoryDestination(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (IsMemoryDestination(h.form))
 		WriteMemoryDestination(h);
 	else

@@ -91,8 +91,7 @@ void Write(Handler &h)
 	const bool to_memory = h.form.mnemonic == MN_MVMLE;
 	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
 	const int mode = h.form.dst_mode;
-	const bool indexed = mode == Ad8r || mode == PC8r;
-	h.begin(h.form.mnemonic, 4 * (h.form.length / 2) + (to_memory ? 0 : 4) + (indexed ? 2 : 0));
+	h.begin(h.form.mnemonic);
 	h.take_word("mask");
 	const std::string address = StartAddress(h, mode);
 	// Only the start address is tested; the 68000 reports an odd MOVEM

@@ -30,20 +30,6 @@ bool Claims(const InstrForm &form, int)
 // The 68010's CLR makes no read cycle.
 bool WriteOnly(const Handler &h) { return h.form.mnemonic == MN_CLR && h.level >= 1; }
 
-// 4 per bus access plus the internal cycles of the mode.
-int Cycles(const Handler &h)
-{
-	const InstrForm &form = h.form;
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	if (form.src_mode == Dreg)
-		return is_long ? 6 : 4;
-	const int words = is_long ? 2 : 1;
-	int cycles = 4 * (form.length / 2) + 4 * words * (WriteOnly(h) ? 1 : 2);
-	if (form.src_mode == Apdi || form.src_mode == Ad8r)
-		cycles += 2;
-	return cycles;
-}
-
 // Result and flags of `value` into result and regflags. NEGX only ever clears Z.
 void Compute(Handler &h, const char *value)
 {
@@ -143,7 +129,7 @@ void WriteWriteOnly(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h));
+	h.begin(h.form.mnemonic);
 	if (h.form.src_mode == Dreg)
 		WriteRegisterForm(h);
 	else if (WriteOnly(h))

@@ -18,25 +18,13 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-// 4 per prefetch, read and write plus the internal cycles.
-int Cycles(const InstrForm &form)
-{
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	switch (form.dst_mode) {
-	case Dreg: return is_long ? 8 : 4;
-	case Areg: return 8;
-	default:
-		return 4 * (form.length / 2) + 8 * (is_long ? 2 : 1) + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
-	}
-}
-
 void Write(Handler &h)
 {
 	const InstrForm &form = h.form;
 	const int size = form.size;
 	const bool add = form.mnemonic == MN_ADD || form.mnemonic == MN_ADDA;
 	const char *operation = add ? "sem_add" : "sem_sub";
-	h.begin(form.mnemonic, Cycles(form));
+	h.begin(form.mnemonic);
 	h.line("const uint32_t src = quick_value_table[(opcode >> 9) & 7];");
 	switch (form.dst_mode) {
 	case Dreg: {

@@ -31,7 +31,7 @@ bool AddressCycles(int mode) { return mode == Apdi || mode == Ad8r; }
 void WriteNbcd(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_NBCD, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 8 + (AddressCycles(mode) ? 2 : 0));
+	h.begin(MN_NBCD);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.internal(2);
@@ -63,7 +63,7 @@ void WriteNbcd(Handler &h)
 // SWAP, EXT.W and EXT.L: one prefetch, then the register and N, Z.
 void WriteRegisterOnly(Handler &h)
 {
-	h.begin(h.form.mnemonic, 4);
+	h.begin(h.form.mnemonic);
 	const std::string reg = h.src_reg();
 	h.ir_sample_final();
 	const char *r = reg.c_str();
@@ -83,8 +83,7 @@ void WriteTst(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	const int size = h.form.size;
-	const int reads = mode == Dreg ? 0 : size == OPERAND_SIZE_LONG ? 2 : 1;
-	h.begin(MN_TST, 4 * (h.form.length / 2) + 4 * reads + (AddressCycles(mode) ? 2 : 0));
+	h.begin(MN_TST);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.ir_sample_final();
@@ -109,6 +108,8 @@ void WriteTst(Handler &h)
 void WriteTas(Handler &h)
 {
 	const int mode = h.form.src_mode;
+	// The published count includes the indivisible read-modify-write
+	// cycle's 2 extra cycles beyond a read and a write.
 	h.begin(MN_TAS, mode == Dreg ? 4 : 4 * (h.form.length / 2) + 10 + (AddressCycles(mode) ? 2 : 0));
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {

@@ -23,7 +23,6 @@ bool Claims(const InstrForm &form, int)
 
 bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
 
-
 // MOVE from SR and from CCR. The SR form writes its destination twice: first
 // the SR word as it stood (with bit 4 set), then, after the final prefetch,
 // the freshly composed one.
@@ -31,8 +30,7 @@ void WriteFrom(Handler &h)
 {
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
 	const int mode = h.form.src_mode;
-	const int writes = ccr ? 1 : 2;
-	h.begin(MN_MVSR2, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 4 * writes + (InternalAddressCycles(mode) ? 2 : 0));
+	h.begin(MN_MVSR2);
 	if (!ccr && h.level >= 1)
 		h.privilege_test();
 	const std::string reg = EaReg(h, mode);
@@ -82,7 +80,7 @@ void WriteTo(Handler &h)
 	int cycles = 4 * (h.form.length / 2 - 1) + (memory ? 4 : 0) + 4 + 8;
 	if (InternalAddressCycles(mode))
 		cycles += 2;
-	h.begin(MN_MV2SR, cycles);
+	h.begin(MN_MV2SR);
 	if (!ccr)
 		h.privilege_test();
 	if (mode == Dreg) {

@@ -19,20 +19,16 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-
-int Cycles(int mnemonic)
-{
-	switch (mnemonic) {
-	case MN_RESET: return 132;
-	case MN_STOP: case MN_MOVEC2: case MN_MOVE2C: return 8;
-	default: return 4;
-	}
-}
-
 void Write(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	h.begin(mnemonic, Cycles(mnemonic));
+	// TRAP and RESET declare their published counts: TRAP's 4 before the
+	// exception sequence's own time, RESET's 132 (its sequence fetches the
+	// word after it again, 136); the others derive theirs.
+	if (mnemonic == MN_TRAP || mnemonic == MN_RESET)
+		h.begin(mnemonic, mnemonic == MN_RESET ? 132 : 4);
+	else
+		h.begin(mnemonic);
 	switch (mnemonic) {
 	case MN_TRAP:
 		// The exception sequence makes every bus cycle; it stacks the PC after the TRAP.
