@@ -1,7 +1,7 @@
 // What the generated handlers of the 68000/68010 families call besides the
 // CPU core's interfaces: the prefetch into irc, internal cycles (charged
-// only at a non-negative speed setting) and the index of a brief extension
-// word. Included first by every generated file of these families.
+// only at a non-negative speed setting), the register merge, the flag store
+// and the index of a brief extension word. Included first by every generated file of these families.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,20 @@ inline void ce000_internal(int cycles)
 {
 	if (current_cpu_config.speed >= 0)
 		x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
+}
+
+// Dn := value in its low byte (size 0), word (1) or all 32 bits (2), the
+// rest of Dn kept.
+inline void handler_merge_dreg(uint32_t reg, uint32_t value, int size)
+{
+	m68k_dreg(reg) = sem_merge(m68k_dreg(reg), value, size);
+}
+
+// X and N, Z, V, C from one flags word of an arithmetic operation.
+inline void handler_store_xflags(uint32_t flags)
+{
+	regflags.x = flags;
+	regflags.nzvc = flags;
 }
 
 // Index plus displacement of a brief extension word: register bits 15-12

@@ -32,9 +32,8 @@ void WriteToRegister(Handler &h)
 	h.line("uint32_t flags;");
 	h.line("const uint32_t result = %s(%s, src, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
+	h.line("handler_store_xflags(flags);");
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -50,8 +49,7 @@ void WriteToMemory(Handler &h)
 	h.line("uint32_t flags;");
 	h.line("const uint32_t result = %s(dst, %s, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, h.src_reg()).c_str(), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	Operand_WriteBack(h, ea, "result");
 	h.pc_add(h.form.length);
 	h.leave();

@@ -26,11 +26,10 @@ void WriteRegisterForm(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.internal(2);
 	h.pc_add(2);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, 0);", dst.c_str(), dst.c_str());
+	h.line("handler_merge_dreg(%s, result, 0);", dst.c_str());
 	h.leave();
 }
 
@@ -53,8 +52,7 @@ void WriteMemoryForm(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.sample();
 	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
 	h.pc_add(2);

@@ -145,7 +145,7 @@ void WriteMovep(Handler &h)
 		if (bytes == 4)
 			h.line("m68k_dreg(%s) = value;", data.c_str());
 		else
-			h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), value, 1);", data.c_str(), data.c_str());
+			h.line("handler_merge_dreg(%s, value, 1);", data.c_str());
 	}
 	h.pc_add(h.form.length);
 	h.leave();

@@ -52,7 +52,7 @@ void Write(Handler &h)
 	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), count, 1);", reg.c_str(), reg.c_str());
+	h.line("handler_merge_dreg(%s, count, 1);", reg.c_str());
 	h.code.open("if (count != 0xFFFF)");
 	h.ir();
 	h.sample();

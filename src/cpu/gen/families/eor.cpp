@@ -20,7 +20,7 @@ void WriteRegisterForm(Handler &h)
 	h.ir_sample_final();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", dst.c_str(), dst.c_str(), size);
+	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
 	h.pc_add(2);
 	h.leave();
 }

@@ -94,7 +94,7 @@ void StoreFlags(Handler &h, Group group, int size)
 {
 	switch (group) {
 	case Group::Logic: h.line("regflags.nzvc = sem_logic_flags(result, %d);", size); break;
-	case Group::Arith: h.line("regflags.x = flags;"); h.line("regflags.nzvc = flags;"); break;
+	case Group::Arith: h.line("handler_store_xflags(flags);"); break;
 	case Group::Compare: h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size); break;
 	}
 }
@@ -115,7 +115,7 @@ void WriteRegisterForm(Handler &h, Group group)
 	if (is_long)
 		h.internal(group == Group::Compare ? 2 : 4);
 	if (group != Group::Compare)
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 	if (group != Group::Logic)
 		StoreFlags(h, group, size);
 	h.pc_add(h.form.length);

@@ -31,7 +31,7 @@ void WriteRegisterDestination(Handler &h)
 	h.ir_sample_final();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 }
 
 void WriteMemoryDestination(Handler &h)

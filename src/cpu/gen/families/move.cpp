@@ -101,7 +101,7 @@ void WriteMove(Handler &h)
 
 	// Register destination
 	if (dst_mode == Dreg) {
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), value, %d);", dst.c_str(), dst.c_str(), size);
+		h.line("handler_merge_dreg(%s, value, %d);", dst.c_str(), size);
 		StoreFlags(h);
 		h.pc_add(length);
 		h.ir();

@@ -38,14 +38,12 @@ void Compute(Handler &h, const char *value)
 	case MN_NEGX:
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		break;
 	case MN_NEG:
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = sem_neg(%s, %d, flags);", value, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		break;
 	case MN_NOT:
 		h.line("const uint32_t result = ~%s & 0x%X;", value, Mask(size));
@@ -83,7 +81,7 @@ void WriteRegisterForm(Handler &h)
 		h.line("const uint32_t value = %s;", Ea_RegisterValue(Dreg, h.form.size, reg).c_str());
 		Compute(h, "value");
 	}
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), h.form.size);
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), h.form.size);
 	h.pc_add(2);
 	h.leave();
 }

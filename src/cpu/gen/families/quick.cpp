@@ -35,9 +35,8 @@ void Write(Handler &h)
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
 		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
+		h.line("handler_store_xflags(flags);");
 		break;
 	}
 	case Areg: {
@@ -53,8 +52,7 @@ void Write(Handler &h)
 		h.ir_sample_final();
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		Operand_WriteBack(h, ea, "result");
 		break;
 	}

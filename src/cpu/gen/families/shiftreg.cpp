@@ -58,7 +58,7 @@ void Write(Handler &h)
 	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
 	// rotates by nothing and still spends 18 cycles on it.
 	h.internal_expr(std::string(is_long ? "4" : "2") + " + 2 * count");
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 	h.pc_add(2);
 	h.leave();
 }

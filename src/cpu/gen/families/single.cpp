@@ -38,9 +38,8 @@ void WriteNbcd(Handler &h)
 		h.ir_sample_final();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, 0);", reg.c_str(), reg.c_str());
+		h.line("handler_store_xflags(flags);");
+		h.line("handler_merge_dreg(%s, result, 0);", reg.c_str());
 		h.pc_add(2);
 		h.leave();
 		return;
@@ -52,8 +51,7 @@ void WriteNbcd(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.sample();
 	h.write(0, ea.address, "result");
 	h.pc_add(h.form.length);
