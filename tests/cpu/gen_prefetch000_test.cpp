@@ -320,6 +320,66 @@ TEST_F(Prefetch000Twins, CountsOfTheInstructionParts)
 	}
 }
 
+// Edge cases of the family's contract: the fetches (tokens as the
+// recording bus prints them, the prefetch family has no internal-cycle or
+// latch tokens), the count and the state after the instruction.
+TEST_F(Prefetch000Twins, SequencesAndCountsOfTheContract)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		bool user;
+		const char *sequence; // the prefix up to the exception processing
+		uint32_t count, pc;
+	} cases[] = {
+		// ORI #imm,CCR fetches PC + 4 twice and PC + 6 once; PC ends at PC + 4.
+		{"ORI #imm,CCR", {0x003C, 0x0001, 0x4E71, 0x4E71}, false, "P4 P0 P2", 20, CODE + 4},
+		// A user-mode ORI #imm,SR fetches nothing and returns 20.
+		{"ORI #imm,SR in user mode", {0x007C, 0x0700}, true, "", 20, 0},
+		{"NOP", {0x4E71, 0x4E71}, false, "P4", 4, CODE + 2},
+		{"BRA.B taken", {0x6004}, false, "P0 P2", 10, CODE + 6},
+		{"BNE.B not taken", {0x6604}, false, "P2", 8, CODE + 2},
+		{"BNE.W not taken", {0x6600, 0x0004}, false, "P0 P2", 12, CODE + 4},
+		{"RTS as one long read", {0x4E75}, false, "rw rw P0 P2", 16, 0x3000},
+		{"BSR.W pushes one long", {0x6100, 0x0010}, false, "ww ww P0 P2", 18, CODE + 0x12},
+		// MOVE advances PC before its final prefetch.
+		{"MOVE.L D0,(A0)", {0x2080, 0x4E71}, false, "ww ww P2", 12, CODE + 2},
+		{"LINK A6,#-8", {0x4E56, 0xFFF8, 0x4E71}, false, "P4 ww ww P6", 16, CODE + 4},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		regs.regs[8] = 0x2000;
+		regs.regs[15] = 0x8000;
+		regflags.nzvc = Z;
+		SetWord(0x8000, 0x0000);
+		SetWord(0x8002, 0x3000);
+		if (c.user) {
+			regs.sr = 0x0000;
+			m68k_unpack_sr();
+			regs.regs[15] = 0x6000;
+			regs.isp = 0x8000;
+		}
+		const DecodedInstruction &d = Decoded()[c.words[0]];
+		const OpcodeTableEntry *row = RowOf(handler_table_prefetch000_68000,
+		                                    static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+		ASSERT_NE(row, nullptr);
+		const std::string log = Run(row->handler, false);
+		const std::string expected = c.sequence;
+		EXPECT_EQ(log.substr(0, expected.size()), expected) << log;
+		EXPECT_EQ(Result(), c.count * 256);
+		if (c.pc != 0) {
+			EXPECT_EQ(regs.pc, c.pc);
+		}
+		if (c.user) {
+			// The exception's stack writes come first: nothing was fetched.
+			ASSERT_FALSE(Events().empty());
+			EXPECT_NE(Events()[0].kind, 'P');
+			EXPECT_EQ(regs.imask, 0);
+		}
+	}
+}
+
 // Bcc, BRA and BSR load the PC and leave the instruction PC the run loop
 // set; JMP, RTS and DBcc set it to the new PC.
 TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
