@@ -269,15 +269,20 @@ TEST_F(Prefetch000Twins, EveryHandlerActsAsItsCycleExactTwin)
 				const std::string diff = Differences(expected, got);
 				EXPECT_TRUE(diff.empty()) << std::hex << "opcode " << opcode << " seed " << seed << ":" << diff;
 				compared++;
-				if (!got.exception && got.fault_pc == 0) {
-					EXPECT_EQ(Result() / 256, ce_cycles) << std::hex << "opcode " << opcode << " seed " << seed;
-					timed++;
-				}
+				// An indexed operand costs 2 extra cycles on top of the count,
+				// except that LEA, PEA, JMP and JSR count them and MOVEM's
+				// counts are the published ones as they stand.
 				const DecodedInstruction &d = Decoded()[opcode];
-				const int indexed = (d.src_used && (d.src_mode == Ad8r || d.src_mode == PC8r)) +
-				                    (d.dst_used && (d.dst_mode == Ad8r || d.dst_mode == PC8r));
+				const uint32_t indexed = (d.src_used && (d.src_mode == Ad8r || d.src_mode == PC8r)) +
+				                         (d.dst_used && (d.dst_mode == Ad8r || d.dst_mode == PC8r));
+				const int m = d.mnemonic;
+				const bool counted = m == MN_LEA || m == MN_PEA || m == MN_JMP || m == MN_JSR;
+				const bool movem = m == MN_MVMEL || m == MN_MVMLE;
 				if (!got.exception && got.fault_pc == 0) {
-					EXPECT_EQ(got.extra, 2u * static_cast<uint32_t>(indexed)) << std::hex << "opcode " << opcode;
+					EXPECT_EQ(Result() / 256, ce_cycles + (counted ? 2 * indexed : 0))
+					    << std::hex << "opcode " << opcode << " seed " << seed;
+					EXPECT_EQ(got.extra, counted || movem ? 0 : 2 * indexed) << std::hex << "opcode " << opcode;
+					timed++;
 				}
 			}
 		}
@@ -302,7 +307,10 @@ TEST_F(Prefetch000Twins, CountsOfTheInstructionParts)
 		{"BSET D0,(A0) (memory: 8 + EA)", {0x01D0}, 0x2000, 12, 0},
 		{"MOVEP.L (0,A0),D0", {0x0148, 0x0000}, 0x2000, 24, 0},
 		{"NOP", {0x4E71}, 0, 4, 0},
-		{"LEA (d8,A0,D0.W),A1", {0x43F0, 0x0000}, 0x2000, 12, 2},
+		{"LEA (d8,A0,D0.W),A1", {0x43F0, 0x0000}, 0x2000, 14, 0},
+		{"JMP (d8,A0,D0.W)", {0x4EF0, 0x0000}, 0x2000, 16, 0},
+		{"MOVEM.W (d8,A0,D1.W),D0", {0x4CB0, 0x0001, 0x1000}, 0x2000, 22, 0},
+		{"NOT.W (d8,A0,D1.W)", {0x4670, 0x1000}, 0x2000, 18, 2},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);

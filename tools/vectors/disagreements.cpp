@@ -46,7 +46,7 @@ constexpr const char l4_chk_time[] = "CHK with a negative value traps after 6 in
 
 // Reasons of the prefetch family (its run loop's charging and the exception
 // processing outside the cycle-exact mode)
-constexpr const char pf_index[] = "the prefetch family adds 2 extra cycles per brief-indexed operand to the instruction's count before rounding it up to 4; the recording's count, rounded up, lacks them";
+constexpr const char pf_index[] = "the prefetch family charges 2 cycles more per brief-indexed operand (as extra cycles added before the rounding up to 4, or in the count of LEA, PEA, JMP and JSR); the recording's count, rounded up, lacks them";
 constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode stacks the same frame with long writes in its own order and charges its own time (TRAP 32 cycles, the group-0 exceptions rounded up to 52); the recording stacks word by word in the 68000's order";
 
 // Shorthands of the rules below

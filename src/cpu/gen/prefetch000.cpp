@@ -92,7 +92,24 @@ void Prefetch000Backend::internal_expr(Handler &h, const std::string &cycles)
 	h.line("clocks += %s;", cycles.c_str());
 }
 
-void Prefetch000Backend::index_penalty(Handler &h) { h.line("extra_instruction_cycles += 2;"); }
+// A brief-indexed operand raises extra_instruction_cycles by 2, except in
+// LEA, PEA, JMP and JSR, whose declared and returned counts hold those 2
+// cycles instead, and in MOVEM, whose counts are the published ones as
+// they stand.
+void Prefetch000Backend::index_penalty(Handler &h)
+{
+	switch (h.form.mnemonic) {
+	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR:
+		h.pending += 2;
+		h.count(2);
+		break;
+	case MN_MVMEL: case MN_MVMLE:
+		break;
+	default:
+		h.line("extra_instruction_cycles += 2;");
+		break;
+	}
+}
 
 // Data moves through the banks of the memory map directly (get_word ...),
 // as the prefetch mode's access set does, without its indirect call.
