@@ -278,8 +278,12 @@ TEST_F(Prefetch000Twins, EveryHandlerActsAsItsCycleExactTwin)
 				const int m = d.mnemonic;
 				const bool counted = m == MN_LEA || m == MN_PEA || m == MN_JMP || m == MN_JSR;
 				const bool movem = m == MN_MVMEL || m == MN_MVMLE;
+				// TAS on memory returns its published count (the
+				// read-modify-write cycle is longer than a read and a write).
+				const bool published = m == MN_TAS && d.src_mode != Dreg;
 				if (!got.exception && got.fault_pc == 0) {
-					EXPECT_EQ(Result() / 256, ce_cycles + (counted ? 2 * indexed : 0))
+					EXPECT_EQ(Result() / 256, published ? static_cast<uint32_t>(instr_base_cycles)
+					                                    : ce_cycles + (counted ? 2 * indexed : 0))
 					    << std::hex << "opcode " << opcode << " seed " << seed;
 					EXPECT_EQ(got.extra, counted || movem ? 0 : 2 * indexed) << std::hex << "opcode " << opcode;
 					timed++;
@@ -311,6 +315,8 @@ TEST_F(Prefetch000Twins, CountsOfTheInstructionParts)
 		{"JMP (d8,A0,D0.W)", {0x4EF0, 0x0000}, 0x2000, 16, 0},
 		{"MOVEM.W (d8,A0,D1.W),D0", {0x4CB0, 0x0001, 0x1000}, 0x2000, 22, 0},
 		{"NOT.W (d8,A0,D1.W)", {0x4670, 0x1000}, 0x2000, 18, 2},
+		{"TAS (A0): 10 + EA", {0x4AD0}, 0x2000, 14, 0},
+		{"TRAP #1", {0x4E41}, 0, 4, 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -17,6 +17,11 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // other stack long is two word accesses.
 bool LongStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
 
+// TAS and RESET return their published counts on every path: TAS's
+// indivisible read-modify-write cycle and RESET's reset time are longer than
+// the sum of their steps.
+bool ReturnsDeclared(const Handler &h) { return h.form.mnemonic == MN_TAS || h.form.mnemonic == MN_RESET; }
+
 // Bcc, BRA and BSR load the PC but leave the instruction PC the run loop
 // set; the other flow instructions set both.
 bool KeepsInstructionPc(const Handler &h) { return h.form.mnemonic == MN_Bcc || h.form.mnemonic == MN_BSR; }
@@ -59,7 +64,9 @@ void Prefetch000Backend::settle(Handler &h)
 
 void Prefetch000Backend::leave(Handler &h)
 {
-	if (h.code.text().find("clocks +=") == std::string::npos)
+	if (ReturnsDeclared(h) && h.form.src_mode != Dreg)
+		h.line("return %s * 256;", h.declared_text().c_str());
+	else if (h.code.text().find("clocks +=") == std::string::npos)
 		h.line("return %d * 256;", h.pending);
 	else if (h.pending != 0)
 		h.line("return (clocks + %d) * 256;", h.pending);

@@ -33,8 +33,8 @@ void Write(Handler &h)
 	case MN_TRAP:
 		// The exception sequence makes every bus cycle; it stacks the PC after the TRAP.
 		h.pc_add(2);
-		h.line("m68k_exception(32 + static_cast<int>(opcode & 15));");
-		break;
+		h.exception("m68k_exception(32 + static_cast<int>(opcode & 15));");
+		return;
 	case MN_TRAPV:
 		h.pc_add(2);
 		h.ir();
