@@ -11,19 +11,12 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DIVU || form.mnemonic == MN_DIVS; }
 
-// The source fetch and the final prefetch; the division time comes on top.
-int Cycles(const InstrForm &form)
-{
-	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
-	return 4 * (form.length / 2) + (memory ? 4 : 0) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
-}
-
 void Write(Handler &h)
 {
 	const bool is_signed = h.form.mnemonic == MN_DIVS;
-	// The time depends on the operands at run time; the declared count is
-	// the published one.
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	// The declared count is the source fetch and the final prefetch; the
+	// division time, worked out at run time, comes on top.
+	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t dividend = m68k_dreg(%s);", reg.c_str());
