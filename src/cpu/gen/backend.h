@@ -24,6 +24,9 @@ class Handler;
 // Which operand's register field an addressing step uses.
 enum class Operand { Src, Dst };
 
+// The order of the two word writes of a long operand.
+enum class LongOrder { HighFirst, LowFirst };
+
 class Backend {
 public:
 	virtual ~Backend() = default;
@@ -109,6 +112,11 @@ public:
 	virtual void sr_changed(Handler &h) = 0;
 	// A long data read as two words, high first, into `uint32_t <name>`.
 	virtual void read_long(Handler &h, const char *name, const std::string &address) = 0;
+	// A long data write in `order` (the high word at `address`, the low word
+	// at `address` + 2), the interrupt level latched between the two when
+	// `sample_between` is set.
+	virtual void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                        bool sample_between) = 0;
 	// A long of the stack the return instructions pop and BSR pushes
 	// (`name` declared as `const uint32_t`, or `value` written at `address`).
 	virtual void read_stack_long(Handler &h, const char *name, const std::string &address) = 0;
@@ -199,6 +207,10 @@ public:
 		return be.read(*this, size, address);
 	}
 	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
+	void write_long(const std::string &address, const std::string &value, LongOrder order, bool sample_between)
+	{
+		be.write_long(*this, address, value, order, sample_between);
+	}
 	std::string ext() { return be.stream_word(*this); }
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }

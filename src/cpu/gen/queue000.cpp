@@ -59,6 +59,22 @@ void Queue000Backend::read_long(Handler &h, const char *name, const std::string 
 	h.line("%s |= %s;", name, h.read(1, address + " + 2").c_str());
 }
 
+void Queue000Backend::write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+                                 bool sample_between)
+{
+	const std::string high = value + " >> 16", low = value + " & 0xFFFF";
+	if (order == LongOrder::HighFirst)
+		h.write(1, address, high);
+	else
+		h.write(1, address + " + 2", low);
+	if (sample_between)
+		h.sample();
+	if (order == LongOrder::HighFirst)
+		h.write(1, address + " + 2", low);
+	else
+		h.write(1, address, high);
+}
+
 void Queue000Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	read_long(h, name, address);

@@ -26,6 +26,8 @@ public:
 	void privilege_test(Handler &h) override;
 	void sr_changed(Handler &h) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
+	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                bool sample_between) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 };

@@ -61,9 +61,7 @@ void WriteMemoryForm(Handler &h)
 	// A long result goes out high word first, unlike the other
 	// read-modify-write instructions.
 	if (size == OPERAND_SIZE_LONG) {
-		h.write(1, dst.address, "result >> 16");
-		h.sample();
-		h.write(1, dst.address + " + 2", "result & 0xFFFF");
+		h.write_long(dst.address, "result", LongOrder::HighFirst, true);
 	} else {
 		h.sample();
 		h.write(size, dst.address, "result");

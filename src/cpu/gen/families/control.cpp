@@ -61,16 +61,13 @@ void WritePea(Handler &h)
 	h.line("m68k_areg(7) = sp;");
 	h.offset(k);
 	if (mode == absw || mode == absl) {
-		h.write(1, "sp", ea.address + " >> 16");
-		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
 		h.ir_sample_final();
 	} else {
 		h.ir_sample_final();
 		if (Indexed(mode))
 			h.internal(2);
-		h.write(1, "sp", ea.address + " >> 16");
-		h.sample();
-		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
 	}
 	h.pc_add(h.form.length);
 	h.leave();

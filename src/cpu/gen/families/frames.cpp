@@ -63,8 +63,7 @@ void WriteLink(Handler &h)
 	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
 	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
-	h.write(1, "sp", "value >> 16");
-	h.write(1, "sp + 2", "value & 0xFFFF");
+	h.write_long("sp", "value", LongOrder::HighFirst, false);
 	h.line("m68k_areg(%s) = sp;", reg.c_str());
 	h.line("m68k_areg(7) = sp + sem_sext16(displacement);");
 	h.ir();

@@ -141,9 +141,7 @@ void WriteMemoryForm(Handler &h, Group group)
 	if (group != Group::Compare) {
 		// A long is written low word first, the level latched before the high word.
 		if (size == OPERAND_SIZE_LONG) {
-			h.write(1, ea.address + " + 2", "result & 0xFFFF");
-			h.sample();
-			h.write(1, ea.address, "result >> 16");
+			h.write_long(ea.address, "result", LongOrder::LowFirst, true);
 		} else {
 			h.sample();
 			h.write(size, ea.address, "result");

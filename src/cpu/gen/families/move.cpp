@@ -61,10 +61,7 @@ void StoreFlags(Handler &h) { h.line("regflags.nzvc = sem_logic_flags(value, %d)
 void WriteValue(Handler &h, const std::string &address, bool sample_between)
 {
 	if (h.form.size == OPERAND_SIZE_LONG) {
-		h.write(1, address, "value >> 16");
-		if (sample_between)
-			h.sample();
-		h.write(1, address + " + 2", "value & 0xFFFF");
+		h.write_long(address, "value", LongOrder::HighFirst, sample_between);
 	} else {
 		h.write(h.form.size, address, "value");
 	}

@@ -54,8 +54,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 	h.code.open("if (mask & (1u << bit))");
 	h.line("const uint32_t value = regs.regs[bit];");
 	if (is_long) {
-		h.write(1, "address", "value >> 16");
-		h.write(1, "address + 2", "value & 0xFFFF");
+		h.write_long("address", "value", LongOrder::HighFirst, false);
 		h.line("address += 4;");
 	} else {
 		h.write(1, "address", "value & 0xFFFF");

@@ -61,9 +61,7 @@ void WriteResult(Handler &h, const EaOperand &ea)
 {
 	h.sample();
 	if (ea.size == OPERAND_SIZE_LONG) {
-		h.write(1, ea.address + " + 2", "result & 0xFFFF");
-		h.sample();
-		h.write(1, ea.address, "result >> 16");
+		h.write_long(ea.address, "result", LongOrder::LowFirst, true);
 	} else {
 		h.write(ea.size, ea.address, "result");
 	}
