@@ -18,6 +18,7 @@
 
 #include "cpu/gen/code.h"
 #include "cpu/gen/describe.h"
+#include "cpu/instrdef.h"
 
 class Handler;
 
@@ -160,12 +161,27 @@ public:
 	// Frame. The declared count is derived from the sequence (the main
 	// path's cycles); a family gives an explicit figure only where the
 	// published count differs from its sequence.
+	// A form the description marks privileged at this level then tests the
+	// supervisor state (exception 8, no bus access).
 	void begin(int mnemonic)
 	{
 		derived_ = true;
 		be.begin(*this, mnemonic, DECLARED);
+		if (privileged())
+			privilege_test();
 	}
-	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }
+	void begin(int mnemonic, int cycles)
+	{
+		be.begin(*this, mnemonic, cycles);
+		if (privileged())
+			privilege_test();
+	}
+	// Whether the form is privileged at the table's level (the description:
+	// always, or from the 68010 on).
+	bool privileged() const
+	{
+		return form.privilege == PRIVILEGE_SUPERVISOR || (form.privilege == PRIVILEGE_FROM_68010 && level >= 1);
+	}
 	// The text that stands for the declared count until the body is complete.
 	static constexpr int DECLARED = -1;
 	static constexpr const char *DECLARED_TEXT = "@declared@";

@@ -71,7 +71,7 @@ void WriteBsr(Handler &h, Form f)
 
 void WriteBcc(Handler &h, Form f)
 {
-	const int cond = (h.form.opcode >> 8) & 15;
+	const int cond = h.form.cond;
 	// The published counts are those of the paths that do not branch (12
 	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);

@@ -22,7 +22,7 @@ void FallThrough(Handler &h)
 
 void Write(Handler &h)
 {
-	const int cond = (h.form.opcode >> 8) & 15;
+	const int cond = h.form.cond;
 	// The published count is the taken branch's; the sequence's main path
 	// is the expiring one.
 	h.begin(MN_DBcc, 10);

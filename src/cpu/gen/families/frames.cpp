@@ -140,7 +140,6 @@ void WriteRtr(Handler &h)
 void WriteRte68000(Handler &h)
 {
 	h.begin(MN_RTE);
-	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
@@ -163,7 +162,6 @@ void WriteRte68000(Handler &h)
 void WriteRte68010(Handler &h)
 {
 	h.begin(MN_RTE);
-	h.privilege_test();
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());

@@ -49,9 +49,6 @@ void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
 	h.begin(mnemonic);
-	if (h.form.size == OPERAND_SIZE_WORD) {
-		h.privilege_test();
-	}
 	h.line("m68k_compose_sr();");
 	h.line("const uint32_t src = %s;", h.ext().c_str());
 	h.prefetch(4);

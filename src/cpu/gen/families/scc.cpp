@@ -11,7 +11,7 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Scc; }
 
-int Condition(const InstrForm &form) { return (form.opcode >> 8) & 15; }
+int Condition(const InstrForm &form) { return form.cond; }
 
 // The 68000 reads before it writes.
 bool ReadsFirst(int level) { return level == 0; }

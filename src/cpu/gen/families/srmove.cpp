@@ -31,8 +31,6 @@ void WriteFrom(Handler &h)
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
 	const int mode = h.form.src_mode;
 	h.begin(MN_MVSR2);
-	if (!ccr && h.level >= 1)
-		h.privilege_test();
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.ir_sample_final();
@@ -81,8 +79,6 @@ void WriteTo(Handler &h)
 	if (InternalAddressCycles(mode))
 		cycles += 2;
 	h.begin(MN_MV2SR);
-	if (!ccr)
-		h.privilege_test();
 	if (mode == Dreg) {
 		const std::string reg = h.src_reg();
 		h.line("const uint32_t src = m68k_dreg(%s) & 0xFFFF;", reg.c_str());

@@ -50,7 +50,6 @@ void Write(Handler &h)
 		break;
 	case MN_MVR2USP:
 	case MN_MVUSP2R: {
-		h.privilege_test();
 		const std::string reg = h.src_reg();
 		h.ir_sample_final();
 		if (mnemonic == MN_MVR2USP)
@@ -63,7 +62,6 @@ void Write(Handler &h)
 	case MN_RESET:
 		// The devices see the RESET line after the prefetch; the word after
 		// RESET is fetched again once they are reset.
-		h.privilege_test();
 		h.ir_sample_final();
 		h.line("m68k_reset_instruction();");
 		h.pc_add(2);
@@ -74,7 +72,6 @@ void Write(Handler &h)
 	case MN_MOVE2C:
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC.
-		h.privilege_test();
 		h.take_word("extension");
 		h.ir_sample_final();
 		h.code.open("if (!m68k_movec_%s(static_cast<int>(extension & 0xFFF), &regs.regs[extension >> 12]))",
@@ -85,7 +82,6 @@ void Write(Handler &h)
 		break;
 	default:
 		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
-		h.privilege_test();
 		h.line("regs.sr = %s;", h.ext().c_str());
 		h.internal(8);
 		h.line("m68k_apply_sr();");
