@@ -155,7 +155,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			}
 			if (earlier == first.end() || name != earlier->second.first)
 				functions.push_back({form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
-			int length = form->length, branch = family->branch;
+			int length = form->length, branch = form->flow ? 1 : 0;
 			const RowOverride *o = FindOverride(*family, form->opcode, level);
 			if (o != nullptr && o->length >= 0)
 				length = o->length;

@@ -38,4 +38,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addasuba = {"addasuba", Claims, Write, 0, {}};
+const Family family_addasuba = {"addasuba", Claims, Write, {}};

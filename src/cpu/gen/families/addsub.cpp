@@ -66,4 +66,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addsub = {"addsub", Claims, Write, 0, {}};
+const Family family_addsub = {"addsub", Claims, Write, {}};

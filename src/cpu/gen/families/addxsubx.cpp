@@ -81,4 +81,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addxsubx = {"addxsubx", Claims, Write, 0, {}};
+const Family family_addxsubx = {"addxsubx", Claims, Write, {}};

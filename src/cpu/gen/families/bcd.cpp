@@ -69,4 +69,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_bcd = {"bcd", Claims, Write, 0, {}};
+const Family family_bcd = {"bcd", Claims, Write, {}};

@@ -153,5 +153,5 @@ void WriteMovep(Handler &h)
 
 } // namespace
 
-const Family family_bits = {"bits", ClaimsBits, WriteBits, 0, {}};
-const Family family_movep = {"movep", ClaimsMovep, WriteMovep, 0, {}};
+const Family family_bits = {"bits", ClaimsBits, WriteBits, {}};
+const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}};

@@ -123,4 +123,4 @@ constexpr RowOverride rows[] = {
 
 } // namespace
 
-const Family family_branch = {"branch", Claims, Write, 1, rows};
+const Family family_branch = {"branch", Claims, Write, rows};

@@ -74,4 +74,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_compare = {"compare", Claims, Write, 0, {}};
+const Family family_compare = {"compare", Claims, Write, {}};

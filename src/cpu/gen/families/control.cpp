@@ -201,4 +201,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_control = {"control", Claims, Write, 0, kRows};
+const Family family_control = {"control", Claims, Write, kRows};

@@ -64,4 +64,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_dbcc = {"dbcc", Claims, Write, 1, {}};
+const Family family_dbcc = {"dbcc", Claims, Write, {}};

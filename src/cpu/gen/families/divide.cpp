@@ -46,4 +46,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_divide = {"divide", Claims, Write, 0, {}};
+const Family family_divide = {"divide", Claims, Write, {}};

@@ -50,4 +50,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_eor = {"eor", Claims, Write, 0, {}};
+const Family family_eor = {"eor", Claims, Write, {}};

@@ -210,4 +210,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_frames = {"frames", Claims, Write, 0, kRows};
+const Family family_frames = {"frames", Claims, Write, kRows};

@@ -164,4 +164,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_immediate = {"immediate", Claims, Write, 0, {}};
+const Family family_immediate = {"immediate", Claims, Write, {}};

@@ -58,4 +58,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_or_and = {"or_and", Claims, Write, 0, {}};
+const Family family_or_and = {"or_and", Claims, Write, {}};

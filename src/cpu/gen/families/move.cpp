@@ -178,4 +178,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_move = {"move", Claims, Write, 0, {}};
+const Family family_move = {"move", Claims, Write, {}};

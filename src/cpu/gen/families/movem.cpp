@@ -109,4 +109,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, 0, {}};
+const Family family_movem = {"movem", Claims, Write, {}};

@@ -56,4 +56,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_moveq_exg = {"moveq_exg", Claims, Write, 0, {}};
+const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}};

@@ -37,4 +37,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_multiply = {"multiply", Claims, Write, 0, {}};
+const Family family_multiply = {"multiply", Claims, Write, {}};

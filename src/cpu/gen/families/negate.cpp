@@ -136,4 +136,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_negate = {"negate", Claims, Write, 0, {}};
+const Family family_negate = {"negate", Claims, Write, {}};

@@ -63,4 +63,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_quick = {"quick", Claims, Write, 0, {}};
+const Family family_quick = {"quick", Claims, Write, {}};

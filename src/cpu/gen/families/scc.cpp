@@ -53,4 +53,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_scc = {"scc", Claims, Write, 0, {}};
+const Family family_scc = {"scc", Claims, Write, {}};

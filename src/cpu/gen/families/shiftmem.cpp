@@ -57,4 +57,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_shiftmem = {"shiftmem", Claims, Write, 0, {}};
+const Family family_shiftmem = {"shiftmem", Claims, Write, {}};

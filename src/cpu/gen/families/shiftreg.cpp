@@ -65,4 +65,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_shiftreg = {"shiftreg", Claims, Write, 0, {}};
+const Family family_shiftreg = {"shiftreg", Claims, Write, {}};

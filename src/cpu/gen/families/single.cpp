@@ -145,4 +145,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_single = {"single", Claims, Write, 0, {}};
+const Family family_single = {"single", Claims, Write, {}};

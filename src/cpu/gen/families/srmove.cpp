@@ -118,4 +118,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_srmove = {"srmove", Claims, Write, 0, {}};
+const Family family_srmove = {"srmove", Claims, Write, {}};

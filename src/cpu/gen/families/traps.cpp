@@ -95,4 +95,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_traps = {"traps", Claims, Write, 0, {}};
+const Family family_traps = {"traps", Claims, Write, {}};
