@@ -469,6 +469,14 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, nullptr,
 		 VectorExcuse::Disagreement},
 
+		// The prefetch family's rules do not hold for the cycle-exact one
+		{"LEA.json.bin", "000 LEA (d8, A2, Xn), A0 41f2", false, VECTOR_DIFF_CYCLES, nullptr,
+		 VectorExcuse::Disagreement},
+		// Two applying rules together: NBCD Dn's late internal cycles and its V flag
+		{"NBCD.json.bin", "001 NBCD D3 4803", false, VECTOR_DIFF_BUS_LATE | VECTOR_DIFF_SR_FLAGS, "NBCD Dn spends",
+		 VectorExcuse::Disagreement},
+		{"NBCD.json.bin", "001 NBCD D3 4803", false, VECTOR_DIFF_BUS_LATE | VECTOR_DIFF_SR_FLAGS | VECTOR_DIFF_DREG,
+		 nullptr, VectorExcuse::Disagreement},
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_PC | VECTOR_DIFF_CYCLES, "STOP", VectorExcuse::Disagreement},
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
 	};
