@@ -105,6 +105,44 @@ TEST(Prefetch000Tables, RowsMembershipAndHandlerCount)
 	EXPECT_EQ(RowOf(handler_table_prefetch000_68010, 0x51C0)->handler, handler_prefetch010_51c0);
 }
 
+// The handler counts per instruction group, as the family's description
+// of each group gives them (rows of one opcode line and mnemonics).
+TEST(Prefetch000Tables, HandlersPerGroup)
+{
+	const struct {
+		const char *group;
+		int line;
+		std::vector<int> mnemonics;
+		size_t handlers;
+	} groups[] = {
+		{"immediate arithmetic and logic", 0, {MN_OR, MN_AND, MN_SUB, MN_ADD, MN_EOR, MN_CMP, MN_ORSR, MN_ANDSR, MN_EORSR}, 150},
+		{"bit operations", 0, {MN_BTST, MN_BCHG, MN_BCLR, MN_BSET}, 69},
+		{"MOVEP", 0, {MN_MVPRM, MN_MVPMR}, 4},
+		{"MOVE.B", 1, {MN_MOVE}, 88},
+		{"MOVE.L and MOVEA.L", 2, {MN_MOVE, MN_MOVEA}, 108},
+		{"MOVE.W and MOVEA.W", 3, {MN_MOVE, MN_MOVEA}, 108},
+		{"ADDQ and SUBQ", 5, {MN_ADD, MN_SUB, MN_ADDA, MN_SUBA}, 52},
+		{"OR", 8, {MN_OR}, 54},
+		{"DIVU and DIVS", 8, {MN_DIVU, MN_DIVS}, 22},
+		{"SUB, SUBA and SUBX", 9, {MN_SUB, MN_SUBA, MN_SUBX}, 86},
+		{"CMP, CMPA, CMPM and EOR", 0xB, {MN_CMP, MN_CMPA, MN_CMPM, MN_EOR}, 86},
+		{"AND and EXG", 0xC, {MN_AND, MN_EXG}, 57},
+		{"MULU and MULS", 0xC, {MN_MULU, MN_MULS}, 22},
+	};
+	for (const auto &g : groups) {
+		std::set<cpuop_func> handlers;
+		for (const OpcodeTableEntry &row : Rows(handler_table_prefetch000_68000)) {
+			if ((row.opcode >> 12) != g.line)
+				continue;
+			const int m = Decoded()[row.opcode].mnemonic;
+			for (int wanted : g.mnemonics)
+				if (m == wanted)
+					handlers.insert(row.handler);
+		}
+		EXPECT_EQ(handlers.size(), g.handlers) << g.group;
+	}
+}
+
 // Length, branch kind and the two displacement-position fields: the row's
 // length + 2 minus the offset of each brief-indexed operand's extension word.
 TEST(Prefetch000Tables, RowFields)
