@@ -327,6 +327,20 @@ private:
 		Access('r', 1, a, v);
 		return v;
 	}
+	// The bank's instruction fetch (the prefetch family's handlers call it
+	// directly): a prefetch of the word at PC + k.
+	static uint32_t FetchWord(uint32_t a)
+	{
+		RecorderState &st = State();
+		const bool fetching = st.fetching;
+		const int offset = st.fetch_offset;
+		st.fetching = true;
+		st.fetch_offset = static_cast<int>(a - regs.pc);
+		const uint32_t v = GetWord(a);
+		st.fetching = fetching;
+		st.fetch_offset = offset;
+		return v;
+	}
 	static uint32_t GetByte(uint32_t a)
 	{
 		const uint32_t v = AtariMemory[Address(a)];
@@ -352,7 +366,7 @@ private:
 	static MemoryBank &Bank()
 	{
 		static MemoryBank bank = {GetLong, GetWord, GetByte, PutLong, PutWord, PutByte, nullptr, nullptr,
-		                          nullptr, "recording", "Recording bus", GetLong, GetWord, BANK_RAM,
+		                          nullptr, "recording", "Recording bus", GetLong, FetchWord, BANK_RAM,
 		                          0xFFFFFF, 0, 0};
 		return bank;
 	}

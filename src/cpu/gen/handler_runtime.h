@@ -22,8 +22,8 @@
 inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetch_word(offset)); }
 
 // The prefetch family's P(k): the instruction word at PC + k into irc,
-// read in place from a plain-memory bank, else through the access set's
-// instruction fetch.
+// read in place from a plain-memory bank, else through the bank's
+// instruction fetch (wgeti), as the prefetch mode's access set does.
 inline void prefetch000_fetch(int offset)
 {
 	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
@@ -31,7 +31,7 @@ inline void prefetch000_fetch(int offset)
 	if (bank->direct & BANK_DIRECT_READ)
 		regs.irc = static_cast<uint16_t>(Memory_LoadBE16(Memory_DirectPointer(bank, address)));
 	else
-		regs.irc = static_cast<uint16_t>(x_fetch_word(offset));
+		regs.irc = static_cast<uint16_t>(bank->wgeti(address));
 }
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as
