@@ -59,7 +59,7 @@ inline void handler_store_xflags(uint32_t flags)
 // Index plus displacement of a brief extension word: register bits 15-12
 // (D0-D7, A0-A7), bit 11 long or sign-extended low word, displacement in bits
 // 7-0; bits 10-8 (no scale on the 68000) are ignored.
-inline uint32_t ce000_brief_index(uint32_t extension)
+inline uint32_t handler_brief_index(uint32_t extension)
 {
 	const uint32_t reg = regs.regs[(extension >> 12) & 15];
 	const uint32_t index = (extension & 0x800) ? reg : sem_sext16(reg);

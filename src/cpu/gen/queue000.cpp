@@ -41,7 +41,7 @@ void Queue000Backend::jump(Handler &h, const std::string &target)
 
 std::string Queue000Backend::brief_index(Handler &, const std::string &extension)
 {
-	return "ce000_brief_index(" + extension + ")";
+	return "handler_brief_index(" + extension + ")";
 }
 
 void Queue000Backend::privilege_test(Handler &h)
