@@ -68,7 +68,7 @@ public:
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
 	// Before every block boundary of the body (see HandlerCode::before_block).
-	virtual void settle(Handler &) {}
+	virtual void settle(Handler &, HandlerCode::Boundary) {}
 
 	// Handler frame: the first statements (mnemonic and declared cycles) and
 	// the return at every exit.
@@ -136,7 +136,7 @@ public:
 	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
 	{
 		code.before_block = [this](HandlerCode::Boundary boundary) {
-			be.settle(*this);
+			be.settle(*this, boundary);
 			Follow(boundary);
 		};
 	}
@@ -150,6 +150,13 @@ public:
 	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
 	int declared = 0;   // the declared cycles begin() stored
 	int pending = 0;    // cycles a back-end counts but has not written out yet
+	// A back-end's account of the open blocks: the pending cycles where the
+	// block opened, and whether its path has left the handler.
+	struct PendingBlock {
+		int base;
+		bool ended;
+	};
+	std::vector<PendingBlock> pending_blocks;
 	// The main path: the steps outside every block, ending at the last
 	// leave() outside a block; its cycles (4 per access, the fixed internal
 	// cycles) are the count derived from the sequence, -1 before that leave.

@@ -1,7 +1,8 @@
 // The prefetch 68000/68010 back-end (see prefetch000.h). The cycles of a
-// path are summed while the body is written and written out as
-// `clocks += n;` only where the path branches, so a straight handler returns
-// a constant.
+// path are summed while the body is written; a block whose path goes on
+// after it writes what it added as `clocks += n;` before it closes, a block
+// that leaves returns its own sum, so a handler whose branches only leave
+// returns constants.
 #include "cpu/gen/prefetch000.h"
 
 #include "cpu/mnemonics.h"
@@ -55,11 +56,20 @@ void Prefetch000Backend::begin(Handler &h, int mnemonic, int cycles)
 	h.code.line("%s", CLOCKS_DECLARATION + 1);
 }
 
-void Prefetch000Backend::settle(Handler &h)
+void Prefetch000Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 {
-	if (h.pending != 0)
-		h.line("clocks += %d;", h.pending);
-	h.pending = 0;
+	if (boundary == HandlerCode::Boundary::Open) {
+		h.pending_blocks.push_back({h.pending, false});
+		return;
+	}
+	Handler::PendingBlock &block = h.pending_blocks.back();
+	// The path that goes on after the block keeps what it added at run time.
+	if (!block.ended && h.pending != block.base)
+		h.line("clocks += %d;", h.pending - block.base);
+	h.pending = block.base;
+	block.ended = false;
+	if (boundary == HandlerCode::Boundary::Close)
+		h.pending_blocks.pop_back();
 }
 
 void Prefetch000Backend::leave(Handler &h)
@@ -72,13 +82,15 @@ void Prefetch000Backend::leave(Handler &h)
 		h.line("return (clocks + %d) * 256;", h.pending);
 	else
 		h.line("return clocks * 256;");
-	h.pending = 0;
+	if (!h.pending_blocks.empty())
+		h.pending_blocks.back().ended = true;
 }
 
 void Prefetch000Backend::leave_exception(Handler &h)
 {
 	h.line("return %s * 256;", h.declared_text().c_str());
-	h.pending = 0;
+	if (!h.pending_blocks.empty())
+		h.pending_blocks.back().ended = true;
 }
 
 void Prefetch000Backend::finish(Handler &h)
@@ -95,7 +107,6 @@ void Prefetch000Backend::prefetch(Handler &h, int offset)
 
 void Prefetch000Backend::internal_expr(Handler &h, const std::string &cycles)
 {
-	settle(h);
 	h.line("clocks += %s;", cycles.c_str());
 }
 

@@ -34,7 +34,7 @@ public:
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override;
 	void finish(Handler &h) override;
-	void settle(Handler &h) override;
+	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void prefetch(Handler &h, int offset) override;
 	void sample(Handler &) override {}
 	void internal(Handler &h, int cycles) override { h.pending += cycles; }
