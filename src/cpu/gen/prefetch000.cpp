@@ -14,18 +14,55 @@ constexpr const char *CLOCKS_DECLARATION = "\tint32_t clocks = 0;";
 
 bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 
-// RTS pops and BSR pushes its return address as one long access; every
-// other stack long is two word accesses.
-bool LongStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
+// Where this family's instructions depart from the shared sequences, by
+// mnemonic:
+// - LONG_STACK: RTS pops and BSR pushes its return address as one long
+//   access (every other stack long is two word accesses);
+// - RETURNS_DECLARED: TAS (on memory) and RESET return their published
+//   counts on every path, their read-modify-write cycle and reset time
+//   being longer than the sum of their steps;
+// - KEEPS_INSTRUCTION_PC: Bcc, BRA and BSR load the PC but leave the
+//   instruction PC the run loop set (the other flow instructions set both);
+// - INDEX_COUNTED: LEA, PEA, JMP and JSR count a brief-indexed operand's 2
+//   cycles in their declared and returned counts instead of raising
+//   extra_instruction_cycles; INDEX_NONE: MOVEM's counts are the published
+//   ones as they stand, with nothing added.
+enum : uint8_t {
+	LONG_STACK = 1,
+	RETURNS_DECLARED = 2,
+	KEEPS_INSTRUCTION_PC = 4,
+	INDEX_COUNTED = 8,
+	INDEX_NONE = 16,
+};
+struct Policy {
+	int mnemonic;
+	uint8_t flags;
+};
+constexpr Policy policies[] = {
+	{MN_RTS, LONG_STACK},
+	{MN_BSR, LONG_STACK | KEEPS_INSTRUCTION_PC},
+	{MN_Bcc, KEEPS_INSTRUCTION_PC},
+	{MN_TAS, RETURNS_DECLARED},
+	{MN_RESET, RETURNS_DECLARED},
+	{MN_LEA, INDEX_COUNTED},
+	{MN_PEA, INDEX_COUNTED},
+	{MN_JMP, INDEX_COUNTED},
+	{MN_JSR, INDEX_COUNTED},
+	{MN_MVMEL, INDEX_NONE},
+	{MN_MVMLE, INDEX_NONE},
+};
 
-// TAS and RESET return their published counts on every path: TAS's
-// indivisible read-modify-write cycle and RESET's reset time are longer than
-// the sum of their steps.
-bool ReturnsDeclared(const Handler &h) { return h.form.mnemonic == MN_TAS || h.form.mnemonic == MN_RESET; }
+bool Has(const Handler &h, uint8_t flag)
+{
+	for (const Policy &p : policies)
+		if (p.mnemonic == h.form.mnemonic)
+			return (p.flags & flag) != 0;
+	return false;
+}
 
-// Bcc, BRA and BSR load the PC but leave the instruction PC the run loop
-// set; the other flow instructions set both.
-bool KeepsInstructionPc(const Handler &h) { return h.form.mnemonic == MN_Bcc || h.form.mnemonic == MN_BSR; }
+bool LongStackAccess(const Handler &h) { return Has(h, LONG_STACK); }
+bool ReturnsDeclared(const Handler &h) { return Has(h, RETURNS_DECLARED); }
+bool KeepsInstructionPc(const Handler &h) { return Has(h, KEEPS_INSTRUCTION_PC); }
 
 } // namespace
 
@@ -110,22 +147,15 @@ void Prefetch000Backend::internal_expr(Handler &h, const std::string &cycles)
 	h.line("clocks += %s;", cycles.c_str());
 }
 
-// A brief-indexed operand raises extra_instruction_cycles by 2, except in
-// LEA, PEA, JMP and JSR, whose declared and returned counts hold those 2
-// cycles instead, and in MOVEM, whose counts are the published ones as
-// they stand.
+// A brief-indexed operand raises extra_instruction_cycles by 2, except
+// where the policy table says otherwise.
 void Prefetch000Backend::index_penalty(Handler &h)
 {
-	switch (h.form.mnemonic) {
-	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR:
+	if (Has(h, INDEX_COUNTED)) {
 		h.pending += 2;
 		h.count(2);
-		break;
-	case MN_MVMEL: case MN_MVMLE:
-		break;
-	default:
+	} else if (!Has(h, INDEX_NONE)) {
 		h.line("extra_instruction_cycles += 2;");
-		break;
 	}
 }
 
