@@ -1,8 +1,9 @@
-// The cycle-exact 68000 core over plain ST RAM: a fixed instruction mix
-// (moves, adds, shifts, compares, branches, a subroutine call, memory reads
-// and writes; bench/ce68000_mix.s) runs through the cycle-exact run loop for
-// 40 emulated seconds, long enough for a steady figure, without devices or
-// frame pacing. Prints the emulated MHz and the ratio to a real 8 MHz ST.
+// The cycle-exact and the prefetch 68000 cores over plain ST RAM: a fixed
+// instruction mix (moves, adds, shifts, compares, branches, a subroutine
+// call, memory reads and writes; bench/ce68000_mix.s) runs through each
+// mode's run loop for 40 emulated seconds, long enough for a steady figure,
+// without devices or frame pacing. Prints the emulated MHz, the ratio to a
+// real 8 MHz ST and, for the prefetch mode, the ratio to the cycle-exact one.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -43,9 +44,19 @@ void SliceDone()
 		M68000_SetSpecial(SPCFLAG_BRK);
 }
 
-void LoadMachine()
+// One accuracy mode: its name, whether it is cycle-exact, its run loop.
+struct Mode {
+	const char *name;
+	bool cycle_exact;
+	void (*run)();
+};
+
+void LoadMachine(const Mode &mode)
 {
 	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
+	if (!mode.cycle_exact)
+		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = pending_cpu_config.cycle_exact =
+		    pending_cpu_config.memory_cycle_exact = 0;
 	Memory_Init();
 	Memory_InitMap(RAM_SIZE, 0, 0xE00000);
 	for (int n = 2; n < 256; n++)
@@ -60,24 +71,18 @@ void LoadMachine()
 	regs.SpecialFlags = 0;
 }
 
-} // namespace
-
-int main()
+// Runs the mix in `mode`; false (with a message) when it left its loop.
+bool Measure(const Mode &mode, double &mhz, double &cycles, int64_t &micros)
 {
-	if (handler_table_matrix[CPU_LEVEL_68000 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT] == nullptr) {
-		printf("bench_ce68000: this build has no cycle-exact 68000 handler table yet; nothing to measure\n");
-		return 0;
-	}
-	LoadMachine();
-
+	LoadMachine(mode);
 	slices_left = SLICES;
 	pending_handler = SliceDone;
 	pending_count = SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
 	const int64_t start_clock = GlobalCpuClock;
 	const int64_t start = HostClock_Micros();
 	while (slices_left > 0)
-		m68k_run_1_ce();
-	int64_t micros = HostClock_Micros() - start;
+		mode.run();
+	micros = HostClock_Micros() - start;
 	if (micros <= 0)
 		micros = 1;
 	pending_handler = nullptr;
@@ -85,15 +90,40 @@ int main()
 	// The mix never leaves its loop: a PC elsewhere means an exception was
 	// taken (every vector leads to the trap) or an instruction went astray.
 	if (regs.pc < PROGRAM || regs.pc >= PROGRAM + sizeof(ce68000_mix)) {
-		printf("bench_ce68000: the instruction mix left its loop (PC $%06X, last opcode $%04X); "
+		printf("bench_ce68000: in the %s mode the instruction mix left its loop (PC $%06X, last opcode $%04X); "
 		       "its instructions do not all run right yet\n",
-		       regs.pc, regs.opcode & 0xFFFF);
-		return 1;
+		       mode.name, regs.pc, regs.opcode & 0xFFFF);
+		return false;
 	}
-	const double cycles = static_cast<double>(GlobalCpuClock - start_clock);
-	const double mhz = cycles / static_cast<double>(micros);
-	printf("%-10s %14s %12s %14s %10s\n", "workload", "cycles", "host ms", "emulated MHz", "x real");
-	printf("%-10s %14.0f %12.1f %14.1f %10.2f\n", "ce68000", cycles, static_cast<double>(micros) / 1000.0, mhz,
-	       mhz / CPU_MHZ);
+	cycles = static_cast<double>(GlobalCpuClock - start_clock);
+	mhz = cycles / static_cast<double>(micros);
+	return true;
+}
+
+} // namespace
+
+int main()
+{
+	const Mode modes[] = {{"ce68000", true, m68k_run_1_ce}, {"pf68000", false, m68k_run_1}};
+	const int slots[] = {HANDLER_MODE_CYCLE_EXACT, HANDLER_MODE_PREFETCH};
+	printf("%-10s %14s %12s %14s %10s %10s\n", "workload", "cycles", "host ms", "emulated MHz", "x real", "x ce");
+	double ce_mhz = 0;
+	for (int i = 0; i < 2; i++) {
+		if (handler_table_matrix[CPU_LEVEL_68000 * HANDLER_MODES + slots[i]] == nullptr) {
+			printf("%-10s no handler table in this build; nothing to measure\n", modes[i].name);
+			continue;
+		}
+		double mhz = 0, cycles = 0;
+		int64_t micros = 0;
+		if (!Measure(modes[i], mhz, cycles, micros))
+			return 1;
+		if (i == 0)
+			ce_mhz = mhz;
+		printf("%-10s %14.0f %12.1f %14.1f %10.2f", modes[i].name, cycles, static_cast<double>(micros) / 1000.0,
+		       mhz, mhz / CPU_MHZ);
+		if (i > 0 && ce_mhz > 0)
+			printf(" %10.2f", mhz / ce_mhz);
+		printf("\n");
+	}
 	return 0;
 }

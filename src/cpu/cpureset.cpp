@@ -62,17 +62,22 @@ void m68k_reset_instruction()
 	Glue_OnResetInstruction();
 }
 
+void m68k_leave_stop()
+{
+	if (!regs.stopped)
+		return;
+	if (CycleExact68000())
+		x_cycles(6 * static_cast<uint32_t>(regs.cycleunit));
+	m68k_resync_prefetch();
+	regs.stopped = 0;
+	M68000_UnsetSpecial(SPCFLAG_STOP);
+}
+
 void m68k_stop()
 {
 	if (regs.SpecialFlags & SPCFLAG_DOTRACE) {
 		// A trace exception is due: the CPU does not stop, the trace comes next.
-		if (regs.stopped) {
-			if (CycleExact68000())
-				x_cycles(6 * static_cast<uint32_t>(regs.cycleunit));
-			m68k_resync_prefetch();
-			regs.stopped = 0;
-			M68000_UnsetSpecial(SPCFLAG_STOP);
-		}
+		m68k_leave_stop();
 		return;
 	}
 	// The run loop's service step keeps the CPU waiting until an interrupt

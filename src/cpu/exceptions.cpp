@@ -16,6 +16,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/cebus.h"
+#include "cpu/cputime.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
@@ -92,21 +93,11 @@ void PushLong(uint32_t value)
 
 // Time spent outside the cycle-exact counter goes straight to the scheduler
 // and the CPU clocks.
-void ChargeCycles(int cycles)
-{
-	PendingCpuCycles += cycles;
-	GlobalCpuClock += cycles;
-	CycInt_ChargeCpuCycles(cycles);
-}
+void ChargeCycles(int cycles) { cpu_charge_cycles(cycles); }
 
 // Hands the time collected in the cycle-exact counter to the scheduler;
 // fractions of a cycle are dropped.
-void ChargeCeCounter()
-{
-	const int cycles = static_cast<int>(ce_cycle_counter / 256);
-	ce_cycle_counter = 0;
-	ChargeCycles(cycles);
-}
+void ChargeCeCounter() { cpu_charge_ce_counter(true); }
 
 // Function code of the faulting access: the mode it was made in (the S bit of
 // the SR image; accesses of exception processing itself are supervisor ones),
@@ -333,10 +324,7 @@ void ChargeException68000(int original)
 		charged = (exact + 3) & ~3;
 	}
 	ChargeCycles(charged);
-	int32_t value = exact * 256;
-	if (current_cpu_config.speed >= 0 && m68k_speed_multiplier != 0)
-		value = static_cast<int32_t>(static_cast<int64_t>(value) * m68k_speed_multiplier / 8192);
-	x_cycles(static_cast<uint32_t>(value));
+	x_cycles(static_cast<uint32_t>(cpu_scale_cycles(exact * 256)));
 }
 
 // Every model without MMU, except the 68000/68010 in the cycle-exact mode.
@@ -829,6 +817,7 @@ void m68k_exception(int vector) { m68k_take_exception(vector); }
 
 void m68k_take_interrupt(int level)
 {
+	// The interrupt ends STOP; its own exception sequence refills the queue.
 	regs.stopped = 0;
 	M68000_UnsetSpecial(SPCFLAG_STOP);
 	const CpuConfig &config = current_cpu_config;

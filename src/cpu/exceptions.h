@@ -51,6 +51,9 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 // outside the handlers moved the PC
 void m68k_reset_instruction();
 void m68k_stop();
+// Ends the stopped state (a trace due, a mode change): the CPU refills its
+// queue (6 cycles on the cycle-exact 68000) and goes on; nothing when not stopped.
+void m68k_leave_stop();
 void m68k_resync_prefetch();
 
 // Hooks of the components involved in exception processing; each is null

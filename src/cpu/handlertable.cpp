@@ -27,24 +27,10 @@ void (*m68k_post_select_hook)() = nullptr;
 
 // The generated tables (handler_table_fast_68000, handler_table_ce000_68000
 // ... handler_table_mmu060_68060) are declared by the generator's
-// handler_tables.h, which also defines HAVE_<table> for each; a slot whose
-// table the generator does not write yet stays empty.
-#ifdef HAVE_handler_table_ce000_68000
-#define TABLE_CE000_68000 handler_table_ce000_68000
-#else
-#define TABLE_CE000_68000 nullptr
-#endif
-#ifdef HAVE_handler_table_ce000_68010
-#define TABLE_CE000_68010 handler_table_ce000_68010
-#else
-#define TABLE_CE000_68010 nullptr
-#endif
-
-constinit HandlerTableMatrix handler_table_matrix = {
-	// fast, jit, jit alt, prefetch, cycle-exact, MMU
-	nullptr, nullptr, nullptr, nullptr, TABLE_CE000_68000, nullptr, // 68000
-	nullptr, nullptr, nullptr, nullptr, TABLE_CE000_68010, nullptr, // 68010
-};
+// handler_tables.h, which also writes the matrix initialiser from the list
+// of tables it produced; a slot whose table the generator does not write
+// yet stays empty.
+constinit HandlerTableMatrix handler_table_matrix = {HANDLER_TABLE_MATRIX_INIT};
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
+#include "cpu/cputime.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
@@ -45,7 +46,7 @@
 
 int32_t m68k_speed_multiplier = 0;
 int32_t m68k_prev_cycle_value = 0;
-int32_t index_extra_cycles = 0;
+int32_t extra_instruction_cycles = 0;
 int32_t pairing_prev_mnemonic = 0;
 int32_t pairing_prev_cycles = 0;
 bool pairing_detected = false;
@@ -56,7 +57,6 @@ namespace {
 
 int go_depth = 0; // m68k_go runs at most once at a time
 
-constexpr int32_t SPEED_ONE = 8192;   // m68k_speed_multiplier of 1.0
 constexpr uint32_t CACR_040_IE = 0x8000; // 68040/68060 instruction cache enable
 constexpr int FAST_FETCH_LIMIT = 15;  // words fetched at negative speed before 8 cycles are charged
 
@@ -64,20 +64,12 @@ constexpr int FAST_FETCH_LIMIT = 15;  // words fetched at negative speed before 
 
 inline int32_t RoundUp4(int32_t cycles) { return (cycles + 3) & ~3; }
 
-inline void ChargeCycles(int32_t cycles)
-{
-	PendingCpuCycles += cycles;
-	GlobalCpuClock += cycles;
-	CycInt_ChargeCpuCycles(cycles);
-}
+inline void ChargeCycles(int32_t cycles) { cpu_charge_cycles(cycles); }
 
 // The whole cycles of the cycle-exact counter go to the counters and the
 // scheduler; the 68000 loop starts each instruction at 0, the others keep
 // the counter until the next instruction starts.
-inline void ChargeCeCounter()
-{
-	ChargeCycles(static_cast<int32_t>(ce_cycle_counter / 256));
-}
+inline void ChargeCeCounter() { cpu_charge_ce_counter(false); }
 
 // At negative speed the 68020/68030 cycle-exact fetch counts words instead
 // of charging them; every 16 words cost 8 cycles.
@@ -90,13 +82,7 @@ inline void ChargeFastFetchCount()
 }
 
 // A handler's cycle value (1/256 cycles) at the configured speed.
-inline int32_t ScaleCycleValue(uint32_t result)
-{
-	int32_t value = static_cast<int32_t>(result);
-	if (current_cpu_config.speed >= 0 && m68k_speed_multiplier != 0)
-		value = static_cast<int32_t>(static_cast<int64_t>(value) * m68k_speed_multiplier / SPEED_ONE);
-	return value;
-}
+inline int32_t ScaleCycleValue(uint32_t result) { return cpu_scale_cycles(static_cast<int32_t>(result)); }
 
 // The wait cycles devices added outside the cycle-exact mode, on the
 // 4-cycle bus grid.
@@ -131,7 +117,7 @@ const char *MnemonicName(int id)
 // instructions. Returns the cycles to charge for this instruction.
 inline int32_t PairedCycles(int32_t cycles)
 {
-	const int32_t penalty = index_extra_cycles;
+	const int32_t penalty = extra_instruction_cycles;
 	const int prev = pairing_prev_mnemonic;
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
 	int32_t charged;
@@ -146,7 +132,7 @@ inline int32_t PairedCycles(int32_t cycles)
 	}
 	pairing_prev_mnemonic = cur;
 	pairing_prev_cycles = cycles + penalty;
-	index_extra_cycles = 0;
+	extra_instruction_cycles = 0;
 	return charged;
 }
 
@@ -210,7 +196,7 @@ inline void ServiceOnFlags(bool &exit)
 // non-maskable level 7 (cycle-exact 68000-68030 loops)
 inline void ServiceOnFlagsOrLevel(bool &exit)
 {
-	if (regs.SpecialFlags != 0 || regs.ipl > regs.imask || regs.ipl == 7)
+	if (regs.SpecialFlags != 0 || cpu_level_admitted(regs.ipl))
 		ServiceFlags(exit);
 }
 
@@ -669,16 +655,21 @@ void PassStoppedTime()
 	}
 }
 
-// A mode change ends STOP: the CPU refills its pipeline and goes on.
-void ReleaseStop()
+// An interrupt request the loop acts on between instructions: in the
+// cycle-exact 68000-68030 loops the level the last instruction latched,
+// elsewhere the level at the inputs once one of `request` flags asks for
+// the check. Level 7 is non-maskable.
+void TakeInterruptIfAdmitted(uint32_t request)
 {
-	if (!regs.stopped)
-		return;
-	if (current_cpu_config.cycle_exact && current_cpu_config.cpu_model == 68000)
-		x_cycles(static_cast<uint32_t>(6 * regs.cycleunit));
-	m68k_resync_prefetch();
-	regs.stopped = 0;
-	M68000_UnsetSpecial(SPCFLAG_STOP);
+	if (ce_table_active) {
+		if (cpu_level_admitted(regs.ipl))
+			m68k_take_interrupt(regs.ipl);
+	} else if (regs.SpecialFlags & request) {
+		const int level = Glue_InterruptLevel();
+		M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
+		if (level > 0 && cpu_level_admitted(level))
+			m68k_take_interrupt(level);
+	}
 }
 
 void UpdateMfpLine()
@@ -709,18 +700,12 @@ bool WaitWhileStopped()
 		if (regs.SpecialFlags & SPCFLAG_MFP)
 			UpdateMfpLine();
 		// Level 7 is non-maskable: it ends STOP #$2700 in every mode.
-		if (ce_table_active) {
+		if (ce_table_active)
 			regs.ipl = regs.ipl_sampled;
-			if (regs.ipl > regs.imask || regs.ipl == 7)
-				m68k_take_interrupt(regs.ipl);
-		} else if (regs.SpecialFlags & (SPCFLAG_INT | SPCFLAG_DOINT)) {
-			const int level = Glue_InterruptLevel();
-			M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
-			if (level > 0 && (level > regs.imask || level == 7))
-				m68k_take_interrupt(level);
-		}
+		TakeInterruptIfAdmitted(SPCFLAG_INT | SPCFLAG_DOINT);
+		// A mode change ends STOP: the CPU refills its pipeline and goes on.
 		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE) {
-			ReleaseStop();
+			m68k_leave_stop();
 			return true;
 		}
 	}
@@ -810,16 +795,7 @@ int m68k_service_special_flags()
 	if (regs.SpecialFlags & SPCFLAG_MFP)
 		UpdateMfpLine();
 
-	// Level 7 is non-maskable.
-	if (ce_table_active) {
-		if (regs.ipl > regs.imask || regs.ipl == 7)
-			m68k_take_interrupt(regs.ipl);
-	} else if (regs.SpecialFlags & SPCFLAG_INT) {
-		const int level = Glue_InterruptLevel();
-		M68000_UnsetSpecial(SPCFLAG_INT | SPCFLAG_DOINT);
-		if (level > 0 && (level > regs.imask || level == 7))
-			m68k_take_interrupt(level);
-	}
+	TakeInterruptIfAdmitted(SPCFLAG_INT);
 	// The check asked for before the next instruction moves to the next pass.
 	if (regs.SpecialFlags & SPCFLAG_DOINT) {
 		M68000_UnsetSpecial(SPCFLAG_DOINT);

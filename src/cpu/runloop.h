@@ -32,8 +32,8 @@ RunLoopFunc m68k_choose_run_loop(const CpuConfig &config);
 // Timing state kept between instructions
 extern int32_t m68k_speed_multiplier;  // scales handler results: 8192 = 1.0, 0 = none; cleared by m68k_set_cycle_unit
 extern int32_t m68k_prev_cycle_value;  // the previous instruction's cycle value, 1/256-cycle units
-extern int32_t index_extra_cycles;     // penalty cycles of this instruction: the 68000/68010 prefetch
-                                       // handlers add 2 for an indexed operand; the loop clears it
+extern int32_t extra_instruction_cycles; // penalty cycles of this instruction: the 68000/68010 prefetch
+                                         // handlers add 2 for an indexed operand; the loop clears it
 
 // 68000 instruction pairing (prefetch and fast loops)
 extern int32_t pairing_prev_mnemonic; // mnemonic id of the previous instruction

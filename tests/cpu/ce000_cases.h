@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ce000_handlers.h"
+#include "prefetch000_handlers.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
@@ -96,6 +97,7 @@ protected:
 			ASSERT_NE(row, nullptr);
 			ASSERT_NE(row->handler, handler_ce000_unwritten);
 			AddressErrorInfo = {};
+			const StartState start = SaveStart();
 			const std::string log = Run(row->handler);
 			const std::string expected = c.sequence;
 			if (c.cycles != 0) {
@@ -107,8 +109,19 @@ protected:
 					EXPECT_EQ(log[expected.size()], ' ') << log;
 				}
 			}
+			const TwinState ce = Capture(log);
 			if (c.check)
 				c.check();
+			// The same start on the prefetch handler: the same accesses,
+			// results and faults; only the timing differs.
+			const OpcodeTableEntry *twin =
+			    RowFor(c.table == handler_table_ce000_68010 ? handler_table_prefetch000_68010
+			                                                : handler_table_prefetch000_68000,
+			           c.words[0]);
+			ASSERT_NE(twin, nullptr);
+			RestoreStart(start);
+			AddressErrorInfo = {};
+			ExpectTwins(ce, Capture(Run(twin->handler)));
 		}
 	}
 	// The address error recorded for the instruction: stacked PC, address, direction.

@@ -58,11 +58,6 @@ TEST_F(GenDbccSequences, Outcomes)
 		 [] { EXPECT_EQ(regs.regs[2], 0u); }},
 		{"DBHI with C set counts", {0x52CB, 0x0020}, [] { regs.regs[3] = 1; regflags.nzvc = C; }, "I2 P0 S P2", 10,
 		 [] { EXPECT_EQ(regs.pc, A + 0x22); }},
-		{"expiring towards an odd target does not fault", {0x51CC, 0x0011, 0x4E71},
-		 [] { regs.regs[4] = 0; }, "I2 P0 P0 P2", 14, [] {
-			 EXPECT_EQ(regs.pc, A + 4);
-			 EXPECT_EQ(regs.ir, 0x4E71);
-		 }},
 	};
 	for (const SequenceCase &c : cases) {
 		Clear();
@@ -79,15 +74,24 @@ TEST_F(GenDbccSequences, FallingThroughKeepsTheLatchedLevel)
 	EXPECT_EQ(regs.ipl, 0);
 }
 
-TEST_F(GenDbccSequences, TakenOddTargetFaultsAfterTheCount)
+// An odd target faults before it is fetched, whether the count expires or
+// not: the target is the fault address, Dn keeps its value, and the frame
+// holds the PC after the displacement word.
+TEST_F(GenDbccSequences, OddTargetFaultsBeforeItsFetch)
 {
-	const AddressErrorCase c = {"DBF D5 to an odd target", {0x51CD, 0x0011}, [] { regs.regs[5] = 3; }, "I2 P0",
-	                            A + 0x13 + 2, A + 0x13, [] {
-		                            EXPECT_EQ(regs.regs[5] & 0xFFFF, 2u);
-		                            EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
-	                            }};
-	Clear();
-	RunAddressError(c);
+	const AddressErrorCase cases[] = {
+		{"DBF D5 with a count left", {0x51CD, 0x0011}, [] { regs.regs[5] = 3; }, "I2", A + 4, A + 0x13,
+		 [] { EXPECT_EQ(regs.regs[5], 3u); }},
+		{"DBF D4 expiring", {0x51CC, 0x0011}, [] { regs.regs[4] = 0; }, "I2", A + 4, A + 0x13,
+		 [] { EXPECT_EQ(regs.regs[4], 0u); }},
+	};
+	for (const AddressErrorCase &c : cases) {
+		Clear();
+		RunAddressError(c);
+		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
+		for (const auto &e : Events())
+			EXPECT_NE(e.address & ~1u, (A + 0x13) & ~1u) << c.name << ": the odd target was accessed";
+	}
 }
 
 } // namespace

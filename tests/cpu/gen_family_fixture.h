@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ce000_handlers.h"
+#include "prefetch000_handlers.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68kcore.h"
@@ -42,9 +43,9 @@ inline const OpcodeTableEntry *RowFor(const OpcodeTableEntry *table, uint32_t op
 	return nullptr;
 }
 
-inline cpuop_func HandlerFor(uint32_t opcode)
+inline cpuop_func HandlerFor(uint32_t opcode, const OpcodeTableEntry *table = handler_table_ce000_68000)
 {
-	const OpcodeTableEntry *row = RowFor(handler_table_ce000_68000, opcode);
+	const OpcodeTableEntry *row = RowFor(table, opcode);
 	return row != nullptr ? row->handler : nullptr;
 }
 
@@ -110,12 +111,26 @@ protected:
 			c.setup();
 		const cpuop_func handler = HandlerFor(c.words[0]);
 		ASSERT_NE(handler, nullptr);
-		EXPECT_EQ(Run(handler), c.sequence);
+		const StartState start = SaveStart();
+		const std::string log = Run(handler);
+		EXPECT_EQ(log, c.sequence);
 		if (c.cycles != 0) {
 			EXPECT_EQ(Cycles(), c.cycles);
 		}
+		const TwinState ce = Capture(log);
 		if (c.check)
 			c.check();
+		RunPrefetchTwin(c.words[0], start, ce);
+	}
+
+	// The same start on the prefetch handler of the opcode: the same
+	// accesses, results and faults (only the timing differs).
+	void RunPrefetchTwin(uint16_t opcode, const StartState &start, const TwinState &ce)
+	{
+		const cpuop_func twin = HandlerFor(opcode, handler_table_prefetch000_68000);
+		ASSERT_NE(twin, nullptr);
+		RestoreStart(start);
+		ExpectTwins(ce, Capture(Run(twin)));
 	}
 
 	// The fault is reported as a read: every operand of these families is
@@ -127,6 +142,7 @@ protected:
 		if (c.setup)
 			c.setup();
 		AddressErrorInfo = {};
+		const StartState start = SaveStart();
 		const std::string log = Run(HandlerFor(c.words[0]));
 		const std::string expected = c.sequence;
 		EXPECT_EQ(log.substr(0, expected.size()), expected);
@@ -137,8 +153,11 @@ protected:
 		EXPECT_EQ(AddressErrorInfo.fault_e3, c.fault_address);
 		EXPECT_EQ(AddressErrorInfo.write, 0);
 		EXPECT_EQ(AddressErrorInfo.op_e3, c.words[0]);
+		const TwinState ce = Capture(log);
 		if (c.check)
 			c.check();
+		AddressErrorInfo = {};
+		RunPrefetchTwin(c.words[0], start, ce);
 	}
 
 	// Runs `opcode` with every address register at 0x4000 and returns the

@@ -31,19 +31,23 @@ TEST_F(Ce000SrMoveBus, MovesFromTheStatusRegister)
 	RunCases({
 		{"MOVE SR,D0", {0x40C0}, [] { Supervisor(0x2700); regflags.nzvc = Z; regs.regs[0] = 0xFFFF0000; },
 		 "S P4 I2", 6, [] { EXPECT_EQ(regs.regs[0], 0xFFFF2704u); }},
-		// Two writes: the SR word as it stood with bit 4 set, then the composed SR.
-		{"MOVE SR,(A0)", {0x40D0}, [] { Supervisor(0x2700); regflags.nzvc = C; regs.regs[8] = 0x2000; },
-		 "ww S P4 S ww", 12, [] {
-			 EXPECT_EQ(Events()[0].value, 0x2710u);
+		// The 68000 reads the destination (the value is dropped), then
+		// writes the composed SR once.
+		{"MOVE SR,(A0)", {0x40D0}, [] { Supervisor(0x2700); regflags.nzvc = C; regs.regs[8] = 0x2000; SetWord(0x2000, 0x5555); },
+		 "rw S P4 S ww", 12, [] {
+			 EXPECT_EQ(Events().size(), 3u);
 			 EXPECT_EQ(Word(0x2000), 0x2701);
 		 }},
 		{"MOVE SR,(A0) in user mode, 68000", {0x40D0}, [] { UserMode(); regs.regs[8] = 0x2000; },
-		 "ww S P4 S ww", 12, [] { EXPECT_EQ(Word(0x2000), 0x0000); }},
+		 "rw S P4 S ww", 12, [] { EXPECT_EQ(Word(0x2000), 0x0000); }},
 		{"MOVE SR,-(A1)", {0x40E1}, [] { Supervisor(0x2300); regs.regs[9] = 0x2002; },
-		 "I2 ww S P4 S ww", 14, [] {
+		 "I2 rw S P4 S ww", 14, [] {
 			 EXPECT_EQ(regs.regs[9], 0x2000u);
 			 EXPECT_EQ(Word(0x2000), 0x2300);
 		 }},
+		// The 68010 makes the one write only, in the same time.
+		{"MOVE SR,(A0), 68010", {0x40D0}, [] { Supervisor(0x2700); regs.regs[8] = 0x2000; },
+		 "I4 S P4 S ww", 12, [] { EXPECT_EQ(Word(0x2000), 0x2700); }, handler_table_ce000_68010},
 		{"MOVE SR,(A0) in user mode, 68010: privilege violation", {0x40D0},
 		 [] { UserMode(); regs.regs[8] = 0x2000; SetVector(8, 0x3000); }, "", 0, [] {
 			 for (const BusEvent &e : Events())
@@ -54,10 +58,16 @@ TEST_F(Ce000SrMoveBus, MovesFromTheStatusRegister)
 		 "S P4 I2", 6, [] { EXPECT_EQ(regs.regs[0], 0x12340019u); }, handler_table_ce000_68010},
 		{"MOVE CCR,(A0), 68010: one write", {0x42D0}, [] { UserMode(); regs.regs[8] = 0x2000; regflags.nzvc = Z; },
 		 "S P4 S ww", 8, [] { EXPECT_EQ(Word(0x2000), 0x0004); }, handler_table_ce000_68010},
+		// An odd destination is reported as the read it is on the 68000, as a
+		// write on the 68010.
 		{"MOVE SR,-(A1) odd leaves A1", {0x40E1}, [] { regs.regs[9] = 0x2001; }, "I2", 0, [] {
 			 EXPECT_EQ(regs.regs[9], 0x2001u);
-			 ExpectAddressError(A + 4, 0x1FFF, 1, 0x40E1);
+			 ExpectAddressError(A + 4, 0x1FFF, 0, 0x40E1);
 		 }},
+		{"MOVE SR,-(A1) odd leaves A1, 68010", {0x40E1}, [] { Supervisor(0x2700); regs.regs[9] = 0x2001; }, "I2", 0, [] {
+			 EXPECT_EQ(regs.regs[9], 0x2001u);
+			 ExpectAddressError(A + 4, 0x1FFF, 1, 0x40E1);
+		 }, handler_table_ce000_68010},
 	});
 }
 

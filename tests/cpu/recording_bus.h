@@ -118,7 +118,7 @@ protected:
 		const uint32_t opcode = regs.ir;
 		mmu_try_push();
 		try {
-			handler(opcode);
+			st.result = handler(opcode);
 			mmu_try_pop();
 		} catch (const CpuFault &) {
 			mmu_try_pop();
@@ -127,6 +127,89 @@ protected:
 		st.recording = false;
 		return st.text;
 	}
+	// The start of a run: the register file, the flags and the first 64 KB
+	// (where the cases put their code, data and stacks), so a second handler
+	// can start from exactly the same state.
+	struct StartState {
+		CpuRegFile cpu;
+		CpuCondCodes flags;
+		std::vector<uint8_t> low;
+	};
+	static StartState SaveStart()
+	{
+		return {regs, regflags, std::vector<uint8_t>(AtariMemory, AtariMemory + 0x10000)};
+	}
+	static void RestoreStart(const StartState &s)
+	{
+		regs = s.cpu;
+		regflags = s.flags;
+		std::copy(s.low.begin(), s.low.end(), AtariMemory);
+	}
+
+	// What a run leaves that both handler families must leave alike: the
+	// accesses (without the internal cycles), the registers, flags, PC,
+	// queue, stacks and the recorded fault.
+	struct TwinState {
+		std::string accesses;
+		std::vector<BusEvent> bus;
+		uint32_t regs_[16] = {}, pc = 0, ir = 0, irc = 0, nzvc = 0, x = 0, usp = 0, isp = 0, s = 0;
+		uint32_t fault_address = 0, fault_pc = 0, fault_write = 0;
+	};
+	static TwinState Capture(const std::string &log)
+	{
+		TwinState t;
+		// The sequence without its timing tokens (I<n>) and latches (S).
+		size_t start = 0;
+		while (start < log.size()) {
+			size_t end = log.find(' ', start);
+			if (end == std::string::npos)
+				end = log.size();
+			const std::string token = log.substr(start, end - start);
+			if (token != "S" && token[0] != 'I')
+				t.accesses += (t.accesses.empty() ? "" : " ") + token;
+			start = end + 1;
+		}
+		for (const BusEvent &e : Events())
+			if (e.kind != 'I')
+				t.bus.push_back(e);
+		for (int i = 0; i < 16; i++)
+			t.regs_[i] = regs.regs[i];
+		t.pc = regs.pc;
+		t.ir = regs.ir;
+		t.irc = regs.irc;
+		t.nzvc = regflags.nzvc;
+		t.x = regflags.x & 0x100;
+		t.usp = regs.usp;
+		t.isp = regs.isp;
+		t.s = regs.s;
+		t.fault_address = AddressErrorInfo.fault_e3;
+		t.fault_pc = AddressErrorInfo.addr_e3;
+		t.fault_write = AddressErrorInfo.write;
+		return t;
+	}
+	static void ExpectTwins(const TwinState &ce, const TwinState &pf)
+	{
+		EXPECT_EQ(pf.accesses, ce.accesses) << "prefetch twin";
+		ASSERT_EQ(pf.bus.size(), ce.bus.size()) << "prefetch twin";
+		for (size_t i = 0; i < ce.bus.size(); i++) {
+			EXPECT_EQ(pf.bus[i].address, ce.bus[i].address) << "prefetch twin, access " << i;
+			EXPECT_EQ(pf.bus[i].value, ce.bus[i].value) << "prefetch twin, access " << i;
+		}
+		for (int i = 0; i < 16; i++)
+			EXPECT_EQ(pf.regs_[i], ce.regs_[i]) << "prefetch twin, register " << i;
+		EXPECT_EQ(pf.pc, ce.pc) << "prefetch twin";
+		EXPECT_EQ(pf.ir, ce.ir) << "prefetch twin";
+		EXPECT_EQ(pf.irc, ce.irc) << "prefetch twin";
+		EXPECT_EQ(pf.nzvc, ce.nzvc) << "prefetch twin";
+		EXPECT_EQ(pf.x, ce.x) << "prefetch twin";
+		EXPECT_EQ(pf.usp, ce.usp) << "prefetch twin";
+		EXPECT_EQ(pf.isp, ce.isp) << "prefetch twin";
+		EXPECT_EQ(pf.s, ce.s) << "prefetch twin";
+		EXPECT_EQ(pf.fault_address, ce.fault_address) << "prefetch twin";
+		EXPECT_EQ(pf.fault_pc, ce.fault_pc) << "prefetch twin";
+		EXPECT_EQ(pf.fault_write, ce.fault_write) << "prefetch twin";
+	}
+
 	// The sequence up to the first token after `tokens` tokens (for runs
 	// that end in exception processing).
 	static std::string Prefix(const std::string &text, int tokens)
@@ -140,6 +223,8 @@ protected:
 
 	static const std::vector<BusEvent> &Events() { return State().events; }
 	static uint32_t Cycles() { return State().units / 256; }
+	// What the handler returned (cycles x 256 in the prefetch family).
+	static uint32_t Result() { return State().result; }
 
 	static uint16_t Word(uint32_t address) { return static_cast<uint16_t>(Memory_LoadBE16(AtariMemory + (address & 0xFFFFFF))); }
 	static void SetWord(uint32_t address, uint16_t value) { Memory_StoreBE16(AtariMemory + (address & 0xFFFFFF), value); }
@@ -156,6 +241,7 @@ private:
 		int32_t last_ipl = 0;
 		int32_t next_level = 100;
 		uint32_t units = 0;
+		uint32_t result = 0;
 		std::string text;
 		std::vector<BusEvent> events;
 	};
@@ -229,14 +315,30 @@ private:
 	static uint32_t Address(uint32_t a) { return a & 0xFFFFFF; }
 	static uint32_t GetLong(uint32_t a)
 	{
+		// A long is recorded as its two word accesses, high word first.
 		const uint32_t v = Memory_LoadBE32(AtariMemory + Address(a));
 		Access('r', 1, a, v >> 16);
+		Access('r', 1, a + 2, v & 0xFFFF);
 		return v;
 	}
 	static uint32_t GetWord(uint32_t a)
 	{
 		const uint32_t v = Memory_LoadBE16(AtariMemory + Address(a));
 		Access('r', 1, a, v);
+		return v;
+	}
+	// The bank's instruction fetch (the prefetch family's handlers call it
+	// directly): a prefetch of the word at PC + k.
+	static uint32_t FetchWord(uint32_t a)
+	{
+		RecorderState &st = State();
+		const bool fetching = st.fetching;
+		const int offset = st.fetch_offset;
+		st.fetching = true;
+		st.fetch_offset = static_cast<int>(a - regs.pc);
+		const uint32_t v = GetWord(a);
+		st.fetching = fetching;
+		st.fetch_offset = offset;
 		return v;
 	}
 	static uint32_t GetByte(uint32_t a)
@@ -248,6 +350,7 @@ private:
 	static void PutLong(uint32_t a, uint32_t v)
 	{
 		Access('w', 1, a, v >> 16);
+		Access('w', 1, a + 2, v & 0xFFFF);
 		Memory_StoreBE32(AtariMemory + Address(a), v);
 	}
 	static void PutWord(uint32_t a, uint32_t v)
@@ -263,7 +366,7 @@ private:
 	static MemoryBank &Bank()
 	{
 		static MemoryBank bank = {GetLong, GetWord, GetByte, PutLong, PutWord, PutByte, nullptr, nullptr,
-		                          nullptr, "recording", "Recording bus", GetLong, GetWord, BANK_RAM,
+		                          nullptr, "recording", "Recording bus", GetLong, FetchWord, BANK_RAM,
 		                          0xFFFFFF, 0, 0};
 		return bank;
 	}

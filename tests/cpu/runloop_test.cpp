@@ -54,7 +54,7 @@ struct Instr {
 	int32_t result = 1024;  // the handler's return value
 	int mnemonic = MN_NOP;
 	int wait = 0;           // device wait cycles added during the instruction
-	int penalty = 0;        // index_extra_cycles added
+	int penalty = 0;        // extra_instruction_cycles added
 	int fast_fetch = -1;    // value left in the fast-speed fetch counter, -1 none
 };
 
@@ -101,7 +101,7 @@ void RunScripted()
 	const Instr &i = script[script_pos++];
 	current_mnemonic = i.mnemonic;
 	WaitCycleCount += i.wait;
-	index_extra_cycles += i.penalty;
+	extra_instruction_cycles += i.penalty;
 	if (i.fast_fetch >= 0)
 		regs.fast_fetch_count = i.fast_fetch;
 }
@@ -287,7 +287,7 @@ protected:
 		ce_accumulated_units = 0;
 		m68k_speed_multiplier = 0;
 		m68k_prev_cycle_value = 0;
-		index_extra_cycles = 0;
+		extra_instruction_cycles = 0;
 		pairing_prev_mnemonic = 0;
 		pairing_prev_cycles = 0;
 		MmuRegisterFixup[0] = {-1, 0};
@@ -502,7 +502,7 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 			charged.push_back(seen[i + 1].clock - seen[i].clock);
 		EXPECT_EQ(charged, row.charged);
 		EXPECT_EQ(WaitCycleCount, 0);
-		EXPECT_EQ(index_extra_cycles, 0);
+		EXPECT_EQ(extra_instruction_cycles, 0);
 	}
 }
 

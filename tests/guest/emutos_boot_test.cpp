@@ -1,5 +1,6 @@
 // The EmuTOS ROM of the shared test data on the default machine (an ST with
-// a cycle-exact 68000 and 1 MB): recognised, loaded at 0xE00000 and started
+// 1 MB), with the cycle-exact 68000 and with the prefetch 68000 (the
+// --compatible mode without --cpu-exact): recognised, loaded at 0xE00000 and started
 // by a cold reset; it then runs its start-up code with no double fault, no
 // address error and no illegal instruction other than the probes it makes
 // with its own handler installed, and takes the video's frame interrupt
@@ -26,7 +27,10 @@
 #include "support/testdata.h"
 #include "support/tosimage.h"
 #include "tos.h"
+#include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
+#include "cpu/handlertable.h"
+#include "cpu/memaccess.h"
 #include "cpu/m68k.h"
 #include "cpu/runloop.h"
 #include "video/video.h"
@@ -70,7 +74,7 @@ struct Exception {
 	uint32_t pc, new_pc;
 };
 
-// The exception trace lines: "cpu exception N currpc X buspc Y newpc Z ...".
+// The exception trace lines: "cpu exception N [vector V] currpc X buspc Y newpc Z ...".
 std::vector<Exception> ReadTrace(const std::string &trace)
 {
 	std::vector<Exception> list;
@@ -79,8 +83,11 @@ std::vector<Exception> ReadTrace(const std::string &trace)
 	while (std::getline(lines, line)) {
 		Exception e{};
 		unsigned pc = 0, bus_pc = 0, new_pc = 0;
+		// Outside the cycle-exact mode the line also gives the vector's address.
 		if (sscanf(line.c_str(), "cpu exception %d currpc %x buspc %x newpc %x", &e.vector, &pc, &bus_pc, &new_pc) ==
-		    4) {
+		        4 ||
+		    sscanf(line.c_str(), "cpu exception %d vector %*x currpc %x buspc %x newpc %x", &e.vector, &pc, &bus_pc,
+		           &new_pc) == 4) {
 			e.pc = pc;
 			e.new_pc = new_pc;
 			list.push_back(e);
@@ -89,7 +96,14 @@ std::vector<Exception> ReadTrace(const std::string &trace)
 	return list;
 }
 
-class EmuTosBoot : public ::testing::Test {
+// The CPU mode a boot runs in and the run loop of that mode.
+struct CpuMode {
+	const char *name;
+	bool cycle_exact;
+	void (*run)();
+};
+
+class EmuTosBoot : public ::testing::TestWithParam<CpuMode> {
 protected:
 	void SetUp() override
 	{
@@ -118,10 +132,12 @@ protected:
 	CycIntHandler saved_line = nullptr;
 };
 
-TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
+TEST_P(EmuTosBoot, StartsOnAnSt)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	Configuration_SetDefaults();
+	Config.System.bCompatibleCpu = true;
+	Config.System.bCycleExactCpu = GetParam().cycle_exact;
 	const std::string path = TestData_Path("tos/etos256us.img");
 	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s", path.c_str());
 	Config.System.bFastForward = true; // no host pacing of the frames
@@ -145,6 +161,12 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	EXPECT_EQ(m68k_areg(7), STMemory_ReadLong(ROM_START));
 	EXPECT_TRUE(regs.s);
 
+	// What m68k_go does on a change of the CPU mode, then the mode's own loop.
+	m68k_select_access_funcs();
+	M68000_UnsetSpecial(SPCFLAG_MODE_CHANGE);
+	ASSERT_EQ(m68k_choose_run_loop(current_cpu_config), GetParam().run);
+	ASSERT_EQ(handler_table_mode, GetParam().cycle_exact ? HANDLER_MODE_CYCLE_EXACT : HANDLER_MODE_PREFETCH);
+
 	FileCapture trace(TraceFile);
 	TraceFlags |= TRACE_CPU_EXCEPTION;
 	halts = 0;
@@ -155,7 +177,7 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	// The frames end the run; a machine whose frames stopped ends it after
 	// their time has passed.
 	while (VblCounter < RUN_FRAMES && halts == 0 && GlobalCpuClock - start < int64_t{RUN_FRAMES} * 200000)
-		m68k_run_1_ce();
+		GetParam().run();
 	EXPECT_EQ(VblCounter, RUN_FRAMES) << "the frames stopped";
 	const uint32_t final_pc = m68k_getpc();
 	const std::vector<Exception> exceptions = ReadTrace(trace.Text());
@@ -198,10 +220,17 @@ TEST_F(EmuTosBoot, StartsOnTheDefaultSt)
 	for (int l = 0; l < 263; l++)
 		ASSERT_EQ(line_due[static_cast<size_t>(l)], (l + 1) * 508) << "line " << l;
 	EXPECT_NE(pending_interrupts & (1u << 2), 0u);
-	EXPECT_LE(regs.imask, 3);
+	// The prefetch loop may stop inside the last frame's level-4 interrupt,
+	// which it takes before it sees the break request.
+	EXPECT_LE(regs.imask, 4);
 	EXPECT_TRUE(final_pc >= ROM_START && final_pc < ROM_END) << std::hex << final_pc;
 	std::printf("[ info ] EmuTOS ran %lld cycles; PC $%06X; %d VBL interrupts; other exceptions:\n%s",
 	            static_cast<long long>(GlobalCpuClock - start), final_pc, vbl_interrupts, taken.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuModes, EmuTosBoot,
+                         ::testing::Values(CpuMode{"CycleExact", true, m68k_run_1_ce},
+                                           CpuMode{"Prefetch", false, m68k_run_1}),
+                         [](const ::testing::TestParamInfo<CpuMode> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -469,6 +469,14 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 		{"CHK.json.bin", "005 CHK (A2), D4 4992", false, VECTOR_DIFF_CYCLES | VECTOR_DIFF_BUS, nullptr,
 		 VectorExcuse::Disagreement},
 
+		// The prefetch family's rules do not hold for the cycle-exact one
+		{"LEA.json.bin", "000 LEA (d8, A2, Xn), A0 41f2", false, VECTOR_DIFF_CYCLES, nullptr,
+		 VectorExcuse::Disagreement},
+		// Two applying rules together: NBCD Dn's late internal cycles and its V flag
+		{"NBCD.json.bin", "001 NBCD D3 4803", false, VECTOR_DIFF_BUS_LATE | VECTOR_DIFF_SR_FLAGS, "NBCD Dn spends",
+		 VectorExcuse::Disagreement},
+		{"NBCD.json.bin", "001 NBCD D3 4803", false, VECTOR_DIFF_BUS_LATE | VECTOR_DIFF_SR_FLAGS | VECTOR_DIFF_DREG,
+		 nullptr, VectorExcuse::Disagreement},
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_PC | VECTOR_DIFF_CYCLES, "STOP", VectorExcuse::Disagreement},
 		{"STOP.json.bin", "000 STOP 4e72", false, VECTOR_DIFF_SR, nullptr, VectorExcuse::Disagreement},
 	};
@@ -529,17 +537,22 @@ std::vector<std::string> SharedGroupFiles()
 
 class SharedVectors : public testing::TestWithParam<std::string> {};
 
-TEST_P(SharedVectors, OnTheInstalledTable)
+// Every group on the installed table of each family: what differs from the
+// recording must be covered by the family's rules.
+void RunGroup(const std::string &path, VectorFamily family)
 {
-	if (!VectorRun_HasTable(handler_table_matrix))
-		GTEST_SKIP() << "no cycle-exact 68000 table in this build";
-	VectorRun_Begin(handler_table_matrix);
-	const VectorFileResult r = VectorRun_File(GetParam());
+	if (!VectorRun_HasTable(handler_table_matrix, family))
+		GTEST_SKIP() << "no " << VectorRun_FamilyName(family) << " 68000 table in this build";
+	VectorRun_Begin(handler_table_matrix, family);
+	const VectorFileResult r = VectorRun_File(path);
 	VectorRun_End();
 	EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
 	EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: "
 	                                  << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 }
+
+TEST_P(SharedVectors, OnTheInstalledTable) { RunGroup(GetParam(), VectorFamily::CycleExact); }
+TEST_P(SharedVectors, OnThePrefetchTable) { RunGroup(GetParam(), VectorFamily::Prefetch); }
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 {

@@ -16,7 +16,6 @@ constexpr const char odd_step[] = "an odd (An)+ or -(An) address leaves An uncha
 constexpr const char odd_pdl[] = "an odd long -(An) operand leaves An unchanged and stacks PC + 4; the recording shows An lowered and PC + 2 stacked";
 constexpr const char odd_pcrel[] = "an odd PC-relative source is reported as a data read; the recording stacks the program-space function code";
 constexpr const char odd_bsr[] = "BSR to an odd target takes the address error before any cycle, A7 and the stack untouched; the recording pushes the return address first";
-constexpr const char odd_dbcc[] = "a taken DBcc to an odd target decrements Dn and fetches the target word before the address error; the recording faults at that fetch with Dn unchanged";
 constexpr const char odd_cmpm[] = "CMPM with an odd (Ay)+ or (Ax)+ stacks PC + 2 and leaves that register unchanged; the recording stacks PC + 4, and with an odd Ay shows Ay stepped";
 constexpr const char odd_x_pdi[] = "ADDX/SUBX -(Ay),-(Ax) with an odd word operand stacks PC + 2 and leaves that register unchanged; the recording stacks PC + 4 with the register lowered";
 constexpr const char x_long[] = "ADDX.L/SUBX.L -(Ay),-(Ax) read each long high word first and write high word, then low word, after the final prefetch; the recording reads the low word first and writes the low word before the final prefetch, the high word after it";
@@ -31,7 +30,6 @@ constexpr const char l0_move_odd_pd[] = "MOVE to an odd -(An) takes the address 
 constexpr const char l0_move_odd_dst[] = "MOVE to an odd destination takes the address error before setting the flags; the recording has already set N and Z and cleared V and C";
 
 // Reasons of the handlers of opcodes 0x4000-0x4FFF.
-constexpr const char l4_fromsr[] = "MOVE from SR to memory writes the destination twice (first the SR word with bit 4 set) and reports an odd address as a write; the recording reads the destination before its one write and reports a read";
 constexpr const char l4_chk[] = "CHK leaves Z, V and C as they were and traps after 4 internal cycles (value above the bound) or 6 (negative value), to which the exception adds 8 before its first stack write; the recording changes Z, V and C and spends 4 cycles less before a trap";
 constexpr const char l4_jump_odd[] = "JMP and JSR test an odd target before their internal cycles, with PC at the instruction; the recording spends the cycles first and stacks a later PC";
 constexpr const char l4_link_a7[] = "LINK A7 pushes A7 already lowered by 4; the recording pushes its value from before the instruction";
@@ -46,6 +44,11 @@ constexpr const char l4_stop[] = "STOP spends 8 internal cycles and leaves PC at
 constexpr const char l4_unlk_odd[] = "UNLK with an odd An has loaded A7 from An when it takes the address error (in supervisor mode the exception then meets an odd stack); the recording leaves A7 unchanged";
 constexpr const char l4_chk_time[] = "CHK with a negative value traps after 6 internal cycles and the exception's 8 before its first stack write; where value - bound overflows 16 bits the recording traps 6 cycles earlier";
 
+// Reasons of the prefetch family (its run loop's charging and the exception
+// processing outside the cycle-exact mode)
+constexpr const char pf_index[] = "the prefetch family charges 2 cycles more per brief-indexed operand (as extra cycles added before the rounding up to 4, or in the count of LEA, PEA, JMP and JSR); the recording's count, rounded up, lacks them";
+constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode stacks the same frame with long writes in its own order and charges its own time (TRAP 32 cycles, the group-0 exceptions rounded up to 52); the recording stacks word by word in the 68000's order";
+
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
 constexpr VectorCondition addrerr = VectorCondition::AddressError;
@@ -53,6 +56,8 @@ constexpr VectorCondition no_addrerr = VectorCondition::NoAddressError;
 constexpr VectorExcuse disagreement = VectorExcuse::Disagreement;
 
 constexpr VectorCondition write_addrerr = VectorCondition::WriteAddressError;
+constexpr VectorCondition exception = VectorCondition::ExceptionTaken;
+constexpr uint8_t prefetch_only = VECTOR_FAMILY_PREFETCH;
 
 constexpr uint32_t DREG = VECTOR_DIFF_DREG, STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
                    FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
@@ -67,6 +72,10 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 } // namespace
 
 constexpr VectorRule vector_rules[] = {
+	// The prefetch family's own rules
+	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},
+	{"*", "*", exception, VECTOR_DIFF_BUS | VECTOR_DIFF_CYCLES, 0, disagreement, pf_exception, prefetch_only},
+
 	// The recording's own known limits
 	{"TAS.json.bin", "*", always, CYCLES | BUS, 0, VectorExcuse::UntrustedRecording,
 	 "the recorded timing of TAS's indivisible read-modify-write cycle is not trustworthy"},
@@ -87,8 +96,6 @@ constexpr VectorRule vector_rules[] = {
 	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi},
 	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm},
 	{"BSR.json.bin", "*", addrerr, A7 | RAM | CYCLES | BUS, 0, disagreement, odd_bsr},
-	{"DBcc.json.bin", "*", addrerr, DREG | RAM | CYCLES | BUS, 0, disagreement, odd_dbcc},
-	{"MOVEfromSR.json.bin", "*(*", always, STEP | RAM | BUS, 0, disagreement, l4_fromsr},
 	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, PC2 | FC | EARLY, PC2, disagreement, l4_movem_pc},
 	{"MOVEM.l.json.bin", "*, -(A?)*", no_addrerr, BUS, 0, disagreement, l4_movem_pdl},
 	{"JMP.json.bin|JSR.json.bin", "*", addrerr, CYCLES | BUS | PC2 | PC4, 0, disagreement, l4_jump_odd},

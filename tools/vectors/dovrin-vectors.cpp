@@ -14,8 +14,9 @@ namespace {
 void Usage()
 {
 	fprintf(stderr,
-	        "Usage: dovrin-vectors [--verbose | --all] [--rules] FOLDER\n"
-	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact 68000 core.\n"
+	        "Usage: dovrin-vectors [--family ce|prefetch] [--verbose | --all] [--rules] FOLDER\n"
+	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact (the default) or the\n"
+	        "prefetch 68000 core.\n"
 	        "--verbose also shows the first unlisted failure of each file, --all every one;\n"
 	        "--rules ends with each rule of the disagreement list, the tests it covered and\n"
 	        "what differed in them.\n");
@@ -26,9 +27,20 @@ void Usage()
 int main(int argc, char **argv)
 {
 	bool verbose = false, all = false, rules = false;
+	VectorFamily family = VectorFamily::CycleExact;
 	const char *folder = nullptr;
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
+		if (std::strcmp(argv[i], "--family") == 0 && i + 1 < argc) {
+			const char *name = argv[++i];
+			if (std::strcmp(name, "ce") == 0) {
+				family = VectorFamily::CycleExact;
+			} else if (std::strcmp(name, "prefetch") == 0) {
+				family = VectorFamily::Prefetch;
+			} else {
+				Usage();
+				return 1;
+			}
+		} else if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
 			verbose = true;
 		} else if (std::strcmp(argv[i], "--all") == 0) {
 			all = true;
@@ -52,11 +64,11 @@ int main(int argc, char **argv)
 		fprintf(stderr, "dovrin-vectors: %s\n", error.c_str());
 		return 1;
 	}
-	if (!VectorRun_HasTable(handler_table_matrix))
-		fprintf(stderr, "dovrin-vectors: this build has no cycle-exact 68000 handler table; "
-		                "every opcode runs the illegal-instruction handler\n");
+	if (!VectorRun_HasTable(handler_table_matrix, family))
+		fprintf(stderr, "dovrin-vectors: this build has no %s 68000 handler table; "
+		                "every opcode runs the illegal-instruction handler\n", VectorRun_FamilyName(family));
 
-	VectorRun_Begin(handler_table_matrix);
+	VectorRun_Begin(handler_table_matrix, family);
 	long passed = 0, failed = 0, unlisted = 0;
 	std::vector<int> rule_tests;
 	std::vector<uint32_t> rule_differences;

@@ -19,6 +19,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/runloop.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ struct SavedMachine {
 };
 
 struct Runner {
+	VectorFamily family = VectorFamily::CycleExact;
 	std::vector<uint8_t> ram;      // the 24-bit space, with padding past its end
 	std::vector<uint32_t> touched; // word addresses a test set or wrote
 	std::vector<BusAccess> bus;    // accesses of the running instruction
@@ -78,8 +80,13 @@ uint8_t *Ram(uint32_t address) { return runner->ram.data() + (address & ADDRESS_
 uint32_t ElapsedCycles()
 {
 	const int64_t charged = GlobalCpuClock - runner->start_clock;
+	// Outside the cycle-exact mode the counter only mirrors charged time.
+	if (runner->family == VectorFamily::Prefetch)
+		return static_cast<uint32_t>(charged);
 	return static_cast<uint32_t>(charged + ce_cycle_counter / UNITS_PER_CYCLE);
 }
+
+uint32_t RoundUp4(uint32_t cycles) { return (cycles + 3) & ~3u; }
 
 void Record(uint8_t kind, uint32_t address, uint32_t value, int bytes)
 {
@@ -233,16 +240,22 @@ void LoadState(const VectorTest &test)
 // handler of the opcode in IR inside the fault recovery point, and the bus
 // error exception when a fault unwinds to it. The trace exception and
 // interrupts that the loop would take next are not part of the instruction.
+// The prefetch family's count is charged as its run loop charges a single
+// instruction: the count plus the extra cycles, rounded up to 4 (exception
+// processing has charged its own time on the way).
 void RunOneInstruction()
 {
 	const uint32_t opcode = regs.ir;
 	regs.opcode = opcode;
 	regs.instr_pc = regs.pc;
 	ce_cycle_counter = 0;
+	extra_instruction_cycles = 0;
 	const int depth = mmu_try_depth();
 	mmu_try_push();
 	try {
-		opcode_handler_table[opcode](opcode);
+		const uint32_t value = opcode_handler_table[opcode](opcode);
+		if (runner->family == VectorFamily::Prefetch)
+			GlobalCpuClock += RoundUp4(value / UNITS_PER_CYCLE + static_cast<uint32_t>(extra_instruction_cycles));
 	} catch (const CpuFault &fault) {
 		while (mmu_try_depth() > depth + 1)
 			mmu_try_pop();
@@ -389,7 +402,7 @@ std::string Describe(const BusAccess &a)
 bool SameAccess(const BusAccess &a, const BusAccess &b)
 {
 	return a.kind == b.kind && a.address == b.address && a.data == b.data && a.uds == b.uds && a.lds == b.lds &&
-	       a.cycle == b.cycle;
+	       (a.cycle == b.cycle || runner->family == VectorFamily::Prefetch);
 }
 
 // The bus difference: none; accesses alike but starting at most 4 cycles
@@ -416,9 +429,11 @@ uint32_t CompareBus(Report &report, const VectorTest &test)
 			diff |= VECTOR_DIFF_BUS;
 			continue;
 		}
-		if (got[i].cycle < expected[i].cycle)
+		// The prefetch family does not time single accesses.
+		const bool timed = runner->family == VectorFamily::CycleExact;
+		if (timed && got[i].cycle < expected[i].cycle)
 			diff |= expected[i].cycle - got[i].cycle <= 4 ? VECTOR_DIFF_BUS_EARLY : VECTOR_DIFF_BUS;
-		else if (got[i].cycle > expected[i].cycle)
+		else if (timed && got[i].cycle > expected[i].cycle)
 			diff |= got[i].cycle - expected[i].cycle <= 4 ? VECTOR_DIFF_BUS_LATE : VECTOR_DIFF_BUS;
 		if (got[i].data != expected[i].data)
 			diff |= got[i].kind == BUS_WRITE ? WordDifference(got[i].data, expected[i].data, VECTOR_DIFF_BUS)
@@ -478,17 +493,24 @@ bool MatchesAny(std::string_view patterns, std::string_view text)
 // The rules themselves are in disagreements.cpp.
 extern const VectorRule vector_rules[];
 
-bool VectorRun_HasTable(HandlerTableMatrix &matrix)
+const char *VectorRun_FamilyName(VectorFamily family)
 {
-	return matrix[CPU_LEVEL_68000 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT] != nullptr;
+	return family == VectorFamily::Prefetch ? "prefetch" : "ce";
 }
 
-void VectorRun_Begin(HandlerTableMatrix &matrix)
+bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family)
+{
+	const int mode = family == VectorFamily::Prefetch ? HANDLER_MODE_PREFETCH : HANDLER_MODE_CYCLE_EXACT;
+	return matrix[CPU_LEVEL_68000 * HANDLER_MODES + mode] != nullptr;
+}
+
+void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family)
 {
 	if (runner)
 		VectorRun_End();
 	runner = std::make_unique<Runner>();
 	Runner &r = *runner;
+	r.family = family;
 	SaveMachine(r.saved);
 	r.ram.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0);
 	ram_bank.host_base = r.ram.data();
@@ -499,6 +521,8 @@ void VectorRun_Begin(HandlerTableMatrix &matrix)
 	}
 
 	current_cpu_config = cpu_config_cycle_exact_68000();
+	if (family == VectorFamily::Prefetch)
+		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();
@@ -533,12 +557,13 @@ uint32_t VectorRun_Compare(const VectorTest &test, std::string &report_text)
 	RunOneInstruction();
 	r.recording = false;
 	const uint32_t cycles = ElapsedCycles();
+	const uint32_t expected = r.family == VectorFamily::Prefetch ? RoundUp4(test.cycles) : test.cycles;
 
 	Report report(report_text);
 	uint32_t diff = CompareRegisters(report, test.final);
 	diff |= CompareRam(report, test.final);
-	if (cycles != test.cycles) {
-		report.Add("%u cycles, expected %u", cycles, test.cycles);
+	if (cycles != expected) {
+		report.Add("%u cycles, expected %u", cycles, expected);
 		diff |= VECTOR_DIFF_CYCLES;
 	}
 	diff |= CompareBus(report, test);
@@ -602,6 +627,10 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 		                   [](const VectorBusCycle &c) { return c.kind == VECTOR_BUS_WRITE_ADDRERR; });
 	case VectorCondition::ChkBoundOverflow:
 		return !address_error && ChkBoundOverflows(test);
+	case VectorCondition::ExceptionTaken:
+		return std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
+			return c.kind == VECTOR_BUS_READ && (c.address & ADDRESS_MASK) < 0x400;
+		});
 	}
 	return false;
 }
@@ -632,15 +661,27 @@ static uint32_t WithIncluded(uint32_t bits)
 
 const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences)
 {
+	const uint8_t family = runner && runner->family == VectorFamily::Prefetch ? VECTOR_FAMILY_PREFETCH
+	                                                                          : VECTOR_FAMILY_CE;
+	// The rules that apply to this test and allow one of its differences.
+	std::vector<const VectorRule *> applying;
 	for (const VectorRule *r = vector_rules; r->files != nullptr; r++) {
 		// Any bus difference includes the early starts, any address register
 		// difference the single steps.
 		const uint32_t allowed = WithIncluded(r->may_differ);
-		if (MatchesAny(r->files, file) && MatchesAny(r->tests, test.name) && (differences & ~allowed) == 0 &&
-		    (r->must_differ == 0 || (differences & WithIncluded(r->must_differ)) != 0) &&
-		    VectorRun_ConditionHolds(r->condition, test))
+		if ((r->families & family) == 0 || !MatchesAny(r->files, file) || !MatchesAny(r->tests, test.name) ||
+		    (r->must_differ != 0 && (differences & WithIncluded(r->must_differ)) == 0) ||
+		    !VectorRun_ConditionHolds(r->condition, test))
+			continue;
+		if ((differences & ~allowed) == 0)
 			return r;
+		if ((differences & allowed) != 0)
+			applying.push_back(r);
 	}
+	for (size_t i = 0; i < applying.size(); i++)
+		for (size_t j = i + 1; j < applying.size(); j++)
+			if ((differences & ~(WithIncluded(applying[i]->may_differ) | WithIncluded(applying[j]->may_differ))) == 0)
+				return applying[i];
 	return nullptr;
 }
 

@@ -1,7 +1,7 @@
-// Runs single-instruction 68000 test vectors on the cycle-exact core: sets up
-// the machine state of a test exactly, runs that one instruction through the
-// installed cycle-exact 68000 handlers and exception processing, and compares
-// the result with the recording.
+// Runs single-instruction 68000 test vectors on the cycle-exact or the
+// prefetch core: sets up the machine state of a test exactly, runs that one
+// instruction through the installed 68000 handlers of the family and
+// exception processing, and compares the result with the recording.
 //
 // The machine: a 68000 in the cycle-exact configuration over plain RAM that
 // covers the whole 24-bit space (every bank a RAM bank with no wait states,
@@ -14,12 +14,16 @@
 //   and the prefetch pipeline (IR and IRC against prefetch0/prefetch1);
 // - every RAM word of the final list, at its 24-bit address;
 // - the instruction's length in cycles: the time the core charged, whether
-//   inside the handler or by exception processing;
+//   inside the handler or by exception processing; the prefetch family
+//   charges its handler's count plus the indexed operands' extra cycles
+//   rounded up to the 4-cycle bus grid, so the recording's length is
+//   compared rounded up the same way;
 // - the bus accesses in order: kind (read or write), the 24-bit address with
 //   bit 0 cleared, the data strobes (UDS/LDS from the access size and address
 //   bit 0), the data on the lanes the strobes select (a byte on the upper
 //   lane reads as 0xAB00) and the cycle at which the access started, which
-//   fixes every idle gap between accesses. The recording's idle cycles and
+//   fixes every idle gap between accesses (the cycle-exact family only:
+//   the prefetch family does not time single accesses). The recording's idle cycles and
 //   its address-error cycles (kinds 4 and 5, which do not reach the bus)
 //   count only as time.
 // The function code is not compared: exception processing reads the new
@@ -35,14 +39,19 @@
 #include "cpu/handlertable.h"
 #include "vectorfile.h"
 
+// The handler family the vectors run on.
+enum class VectorFamily { CycleExact, Prefetch };
+// "ce" or "prefetch"
+const char *VectorRun_FamilyName(VectorFamily family);
+
 // Machine setup. VectorRun_Begin saves the memory map, the CPU state and
 // configuration and the dispatch table, builds the plain-RAM machine and
-// installs the cycle-exact 68000 table of `matrix`; VectorRun_End puts back
+// installs the 68000 table of `family` from `matrix`; VectorRun_End puts back
 // what Begin saved. At most one runner is active at a time.
-void VectorRun_Begin(HandlerTableMatrix &matrix);
+void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact);
 void VectorRun_End();
-// Whether `matrix` has a cycle-exact 68000 table at all.
-bool VectorRun_HasTable(HandlerTableMatrix &matrix);
+// Whether `matrix` has the 68000 table of `family` at all.
+bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact);
 
 // What of a test can differ from its recording: one bit per compared item.
 constexpr uint32_t VECTOR_DIFF_DREG = 1u << 0;       // a data register
@@ -92,7 +101,11 @@ enum class VectorCondition {
 	// CHK: no address error, the value (low word of Dn) is negative and
 	// value - bound overflows 16 bits
 	ChkBoundOverflow,
+	ExceptionTaken,    // the recording reads an exception vector (a word below $400)
 };
+// Rules of one family, or of both
+constexpr uint8_t VECTOR_FAMILY_CE = 1, VECTOR_FAMILY_PREFETCH = 2, VECTOR_FAMILY_BOTH = 3;
+
 struct VectorRule {
 	const char *files;      // file name pattern ('*', '?'; alternatives separated by '|')
 	const char *tests;      // test name pattern, the same way
@@ -104,11 +117,14 @@ struct VectorRule {
 	uint32_t must_differ;   // VECTOR_DIFF_* bits of which one must differ (0: no such need)
 	VectorExcuse excuse;
 	const char *reason;
+	uint8_t families = VECTOR_FAMILY_BOTH; // the families the rule holds for
 };
 // Whether the recording of `test` shows what `condition` asks.
 bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test);
 // The first rule that covers a test of a file whose comparison found
-// `differences`, or null.
+// `differences`, or null. A test that no rule covers alone but two together
+// do (each applying to it, their allowed items together covering every
+// difference and each allowing one of them) counts as covered by the first.
 const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences);
 // The rules, ended by an entry with null `files`.
 extern const VectorRule vector_rules[];

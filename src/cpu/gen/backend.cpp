@@ -6,7 +6,7 @@
 
 void Handler::take_word(const char *name)
 {
-	line("const uint32_t %s = regs.irc;", name);
+	line("const uint32_t %s = %s;", name, ext().c_str());
 	prefetch(next_fetch);
 	next_fetch += 2;
 }
@@ -34,4 +34,26 @@ void Handler::line(const char *format, ...)
 	vsnprintf(buffer, sizeof buffer, format, args);
 	va_end(args);
 	code.line("%s", buffer);
+}
+
+void Handler::exception(const char *format, ...)
+{
+	char buffer[512];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(buffer, sizeof buffer, format, args);
+	va_end(args);
+	code.line("%s", buffer);
+	leave_exception();
+}
+
+bool Handler::settle_declared()
+{
+	if (!derived_)
+		return true;
+	if (main_path < 0 || dynamic_time)
+		return false;
+	declared = main_path;
+	code.replace_all(DECLARED_TEXT, std::to_string(main_path));
+	return true;
 }

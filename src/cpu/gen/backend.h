@@ -18,11 +18,15 @@
 
 #include "cpu/gen/code.h"
 #include "cpu/gen/describe.h"
+#include "cpu/instrdef.h"
 
 class Handler;
 
 // Which operand's register field an addressing step uses.
 enum class Operand { Src, Dst };
+
+// The order of the two word writes of a long operand.
+enum class LongOrder { HighFirst, LowFirst };
 
 class Backend {
 public:
@@ -37,6 +41,34 @@ public:
 	// The first 68020 extension-word position a row of `form` carries for
 	// the pipeline tracker (0 none); a family's row override can replace it.
 	virtual int row_extension_position(const InstrForm &) const { return 0; }
+	// Both displacement-position fields of a row of `length` bytes; by
+	// default the first is row_extension_position and the second 0.
+	virtual void row_positions(const InstrForm &form, int /*length*/, int &disp1, int &disp2) const
+	{
+		disp1 = row_extension_position(form);
+		disp2 = 0;
+	}
+	// The mode column of handler_table_matrix its tables fill.
+	virtual int matrix_mode() const = 0;
+	// Table membership: whether `form` has a handler of its own on each
+	// level (the forms whose behaviour differs between the 68000 and the
+	// 68010); every other form has one handler for all the tables.
+	virtual bool per_level_handler(const InstrForm &form) const = 0;
+	// Name of the handler of a later level of such a form (`hex` the four
+	// digits of its opcode, `model` 68010 ...), and of a handler whose form
+	// the first level's table does not have.
+	virtual std::string later_level_name(const std::string &hex, int model) const
+	{
+		return std::string("handler_") + name() + "_" + hex + "_" + std::to_string(model);
+	}
+	virtual std::string later_level_only_name(const std::string &hex) const
+	{
+		return std::string("handler_") + name() + "_" + hex;
+	}
+	// After a family wrote the body: a back-end's last touch.
+	virtual void finish(Handler &) {}
+	// Before every block boundary of the body (see HandlerCode::before_block).
+	virtual void settle(Handler &, HandlerCode::Boundary) {}
 
 	// Handler frame: the first statements (mnemonic and declared cycles) and
 	// the return at every exit.
@@ -60,6 +92,40 @@ public:
 	// Leaves the handler with an address error when `address` is odd: PC
 	// advanced by `pc_offset`, the read or write entry called.
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
+
+	// Machine-model details every family reaches only through the back-end.
+	// The instruction-stream word the next extension word is taken from
+	// (the 68000 queue: irc).
+	virtual std::string stream_word(Handler &h) = 0;
+	// The address of the executing instruction's opcode word.
+	virtual std::string pc(Handler &h) = 0;
+	// PC and instruction PC := target (the refill stays the family's: its
+	// order differs between instructions).
+	virtual void jump(Handler &h, const std::string &target) = 0;
+	// Index plus displacement of a brief extension word.
+	virtual std::string brief_index(Handler &h, const std::string &extension) = 0;
+	// The penalty a brief-format indexed operand costs besides its internal
+	// cycles (nothing where the sequence times it).
+	virtual void index_penalty(Handler &h) = 0;
+	// Supervisor test of a privileged instruction: exception 8, no bus access.
+	virtual void privilege_test(Handler &h) = 0;
+	// SR was written: the interrupt glue re-reads the level at the inputs.
+	virtual void sr_changed(Handler &h) = 0;
+	// A long data read as two words, high first, into `uint32_t <name>`.
+	virtual void read_long(Handler &h, const char *name, const std::string &address) = 0;
+	// A long data write in `order` (the high word at `address`, the low word
+	// at `address` + 2), the interrupt level latched between the two when
+	// `sample_between` is set.
+	virtual void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                        bool sample_between) = 0;
+	// A long of the stack the return instructions pop and BSR pushes
+	// (`name` declared as `const uint32_t`, or `value` written at `address`).
+	virtual void read_stack_long(Handler &h, const char *name, const std::string &address) = 0;
+	virtual void write_stack_long(Handler &h, const std::string &address, const std::string &value) = 0;
+	// Leaves the handler after a call that took an exception (an address
+	// error, a privilege violation, a trap): the count the family declares
+	// for its exception paths.
+	virtual void leave_exception(Handler &h) = 0;
 };
 
 // One handler being written: the form it serves, the table level it is
@@ -67,27 +133,122 @@ public:
 // refill.
 class Handler {
 public:
-	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level) {}
+	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
+	{
+		code.before_block = [this](HandlerCode::Boundary boundary) {
+			be.settle(*this, boundary);
+			Follow(boundary);
+		};
+	}
+	Handler(const Handler &) = delete;
+	Handler &operator=(const Handler &) = delete;
 
 	Backend &be;
 	const InstrForm &form;
 	const int level;   // CPU level of the table (a family may differ per level)
 	HandlerCode code;
 	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
+	int declared = 0;   // the declared cycles begin() stored
+	int pending = 0;    // cycles a back-end counts but has not written out yet
+	// A back-end's account of the open blocks: the pending cycles where the
+	// block opened, and whether its path has left the handler.
+	struct PendingBlock {
+		int base;
+		bool ended;
+	};
+	std::vector<PendingBlock> pending_blocks;
+	// The main path: the steps outside every block, ending at the last
+	// leave() outside a block; its cycles (4 per access, the fixed internal
+	// cycles) are the count derived from the sequence, -1 before that leave.
+	int path = 0;
+	int main_path = -1;
+	bool dynamic_time = false; // an internal_expr step on the main path
+	void count(int cycles) { path += cycles; }
 
-	// Frame
-	void begin(int mnemonic, int cycles) { be.begin(*this, mnemonic, cycles); }
-	void leave() { be.leave(*this); }
+	// Frame. The declared count is derived from the sequence (the main
+	// path's cycles); a family gives an explicit figure only where the
+	// published count differs from its sequence.
+	// A form the description marks privileged at this level then tests the
+	// supervisor state (exception 8, no bus access).
+	void begin(int mnemonic)
+	{
+		derived_ = true;
+		be.begin(*this, mnemonic, DECLARED);
+		if (privileged())
+			privilege_test();
+	}
+	void begin(int mnemonic, int cycles)
+	{
+		be.begin(*this, mnemonic, cycles);
+		if (privileged())
+			privilege_test();
+	}
+	// Whether the form is privileged at the table's level (the description:
+	// always, or from the 68010 on).
+	bool privileged() const
+	{
+		return form.privilege == PRIVILEGE_SUPERVISOR || (form.privilege == PRIVILEGE_FROM_68010 && level >= 1);
+	}
+	// The text that stands for the declared count until the body is complete.
+	static constexpr int DECLARED = -1;
+	static constexpr const char *DECLARED_TEXT = "@declared@";
+	// Puts the derived count in place; false when the sequence gives none
+	// (no leave() outside a block, or time computed at run time).
+	bool settle_declared();
+	// The declared count as text for a statement.
+	std::string declared_text() const { return declared == DECLARED ? DECLARED_TEXT : std::to_string(declared); }
+	void leave()
+	{
+		if (blocks_.empty())
+			main_path = path;
+		be.leave(*this);
+	}
 	// Steps (see Backend)
-	void prefetch(int offset) { be.prefetch(*this, offset); }
+	void prefetch(int offset)
+	{
+		count(4);
+		be.prefetch(*this, offset);
+	}
 	void ir() { be.ir_from_irc(*this); }
 	void sample() { be.sample(*this); }
 	void pc_add(int bytes) { be.advance_pc(*this, bytes); }
-	void internal(int cycles) { be.internal(*this, cycles); }
+	void internal(int cycles)
+	{
+		count(cycles);
+		be.internal(*this, cycles);
+	}
+	void internal_expr(const std::string &cycles)
+	{
+		dynamic_time = dynamic_time || blocks_.empty();
+		be.internal_expr(*this, cycles);
+	}
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
-	std::string read(int size, const std::string &address) { return be.read(*this, size, address); }
-	void write(int size, const std::string &address, const std::string &value) { be.write(*this, size, address, value); }
+	std::string read(int size, const std::string &address)
+	{
+		count(4);
+		return be.read(*this, size, address);
+	}
+	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
+	void write_long(const std::string &address, const std::string &value, LongOrder order, bool sample_between)
+	{
+		be.write_long(*this, address, value, order, sample_between);
+	}
+	std::string ext() { return be.stream_word(*this); }
+	std::string pc() { return be.pc(*this); }
+	void jump(const std::string &target) { be.jump(*this, target); }
+	std::string brief_index(const std::string &extension) { return be.brief_index(*this, extension); }
+	void index_penalty() { be.index_penalty(*this); }
+	void privilege_test() { be.privilege_test(*this); }
+	void sr_changed() { be.sr_changed(*this); }
+	void leave_exception() { be.leave_exception(*this); }
+	// Calls the exception entry `call` (a statement) and leaves.
+	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
+	void write(int size, const std::string &address, const std::string &value)
+	{
+		count(4);
+		be.write(*this, size, address, value);
+	}
 
 	// Takes the extension word now in irc into `name` (a new const) and
 	// refills irc: P(next_fetch).
@@ -107,5 +268,19 @@ public:
 
 private:
 	std::string field(const char *name, int position, bool &declared);
+	// Blocks leave the main path: inside one the path goes on from where the
+	// block opened, and after it the main path resumes there.
+	void Follow(HandlerCode::Boundary boundary)
+	{
+		if (boundary == HandlerCode::Boundary::Open) {
+			blocks_.push_back(path);
+		} else {
+			path = blocks_.back();
+			if (boundary == HandlerCode::Boundary::Close)
+				blocks_.pop_back();
+		}
+	}
+	std::vector<int> blocks_;
+	bool derived_ = false;
 	bool src_declared_ = false, dst_declared_ = false;
 };

@@ -3,13 +3,12 @@
 // x_fetch_word, x_get_byte/word, x_put_byte/word and x_cycles slots.
 #pragma once
 
-#include "cpu/gen/backend.h"
+#include "cpu/gen/queue000.h"
 
-class Ce000Backend final : public Backend {
+class Ce000Backend final : public Queue000Backend {
 public:
 	const char *name() const override { return "ce000"; }
 	std::vector<int> levels() const override { return {0, 1}; }
-	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
 	// The rows of opcodes 0x4000 and up with a brief-format indexed operand
 	// carry 4; the table format is shared with the 68020 families, and this
 	// family never reads the field.
@@ -19,16 +18,15 @@ public:
 		return form.opcode >= 0x4000 && (indexed(form.src_mode) || indexed(form.dst_mode)) ? 4 : 0;
 	}
 
-	void begin(Handler &h, int mnemonic, int cycles) override;
+	int matrix_mode() const override { return 4; }
+	// MOVE from SR, RTE, and the memory forms of CLR and Scc (the data
+	// register forms are alike on both levels).
+	bool per_level_handler(const InstrForm &form) const override;
 	void leave(Handler &h) override;
+	void leave_exception(Handler &h) override { leave(h); }
 	void prefetch(Handler &h, int offset) override;
-	void ir_from_irc(Handler &h) override;
 	void sample(Handler &h) override;
-	void advance_pc(Handler &h, int bytes) override;
 	void internal(Handler &h, int cycles) override;
 	void internal_expr(Handler &h, const std::string &cycles) override;
-	void bus_error_offset(Handler &h, int offset) override;
-	std::string read(Handler &h, int size, const std::string &address) override;
-	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
-	void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) override;
+	void index_penalty(Handler &) override {}
 };

@@ -22,6 +22,8 @@ void HandlerCode::line(const char *format, ...)
 
 void HandlerCode::open(const char *format, ...)
 {
+	if (before_block)
+		before_block(Boundary::Open);
 	va_list args;
 	va_start(args, format);
 	append(format, args);
@@ -32,6 +34,8 @@ void HandlerCode::open(const char *format, ...)
 
 void HandlerCode::close()
 {
+	if (before_block)
+		before_block(Boundary::Close);
 	depth_--;
 	text_.append(static_cast<size_t>(depth_), '\t');
 	text_ += "}\n";
@@ -39,6 +43,27 @@ void HandlerCode::close()
 
 void HandlerCode::otherwise()
 {
+	if (before_block)
+		before_block(Boundary::Otherwise);
 	text_.append(static_cast<size_t>(depth_ - 1), '\t');
 	text_ += "} else {\n";
+}
+
+void HandlerCode::erase_line(const std::string &line)
+{
+	const std::string whole = line + "\n";
+	size_t at = 0;
+	while ((at = text_.find(whole, at)) != std::string::npos) {
+		if (at == 0 || text_[at - 1] == '\n') {
+			text_.erase(at, whole.size());
+			return;
+		}
+		at++;
+	}
+}
+
+void HandlerCode::replace_all(const std::string &token, const std::string &value)
+{
+	for (size_t at = text_.find(token); at != std::string::npos; at = text_.find(token, at + value.size()))
+		text_.replace(at, token.size(), value);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 class HandlerCode {
@@ -16,6 +17,14 @@ public:
 	void otherwise();
 	const std::string &text() const { return text_; }
 	int depth() const { return depth_; }
+	// Removes the first line equal to `line` (indentation included).
+	void erase_line(const std::string &line);
+	// Replaces every `token` of the text with `value`.
+	void replace_all(const std::string &token, const std::string &value);
+	// Called before every block boundary, so a back-end can settle what it
+	// keeps pending for the path so far and the handler can follow its paths.
+	enum class Boundary { Open, Otherwise, Close };
+	std::function<void(Boundary)> before_block;
 
 private:
 	void append(const char *format, va_list args);

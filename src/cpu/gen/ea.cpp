@@ -56,9 +56,10 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 	}
 	case Ad8r: {
 		const std::string x = std::string(name) + "_ext";
+		h.index_penalty();
 		h.internal(2);
 		h.take_word(x.c_str());
-		h.line("const uint32_t %s = %s + ce000_brief_index(%s);", name, an.c_str(), x.c_str());
+		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), h.brief_index(x).c_str());
 		break;
 	}
 	case absw: {
@@ -78,15 +79,16 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 		const int at = h.next_fetch - 2; // the extension word's own address
 		const std::string d = std::string(name) + "_d16";
 		h.take_word(d.c_str());
-		h.line("const uint32_t %s = regs.pc + %d + sem_sext16(%s);", name, at, d.c_str());
+		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}
 	case PC8r: {
 		const int at = h.next_fetch - 2;
 		const std::string x = std::string(name) + "_ext";
+		h.index_penalty();
 		h.internal(2);
 		h.take_word(x.c_str());
-		h.line("const uint32_t %s = regs.pc + %d + ce000_brief_index(%s);", name, at, x.c_str());
+		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, h.brief_index(x).c_str());
 		break;
 	}
 	default:
@@ -107,8 +109,7 @@ void Ea_Update(Handler &h, const EaOperand &ea)
 void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
 {
 	if (ea.size == OPERAND_SIZE_LONG) {
-		h.line("uint32_t %s = %s << 16;", name, h.read(1, ea.address).c_str());
-		h.line("%s |= %s;", name, h.read(1, ea.address + " + 2").c_str());
+		h.read_long(name, ea.address);
 	} else {
 		h.line("const uint32_t %s = %s;", name, h.read(ea.size, ea.address).c_str());
 	}
@@ -119,11 +120,11 @@ void Ea_Immediate(Handler &h, int size, const char *name)
 	if (size == OPERAND_SIZE_LONG) {
 		const std::string hi = std::string(name) + "_high";
 		h.take_word(hi.c_str());
-		h.line("const uint32_t %s = (%s << 16) | regs.irc;", name, hi.c_str());
+		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), h.ext().c_str());
 		h.prefetch(h.next_fetch);
 		h.next_fetch += 2;
 	} else if (size == OPERAND_SIZE_BYTE) {
-		h.line("const uint32_t %s = regs.irc & 0xFF;", name);
+		h.line("const uint32_t %s = %s & 0xFF;", name, h.ext().c_str());
 		h.prefetch(h.next_fetch);
 		h.next_fetch += 2;
 	} else {

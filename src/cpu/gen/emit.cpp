@@ -20,6 +20,7 @@ struct Row {
 	int length;
 	int branch;
 	int disp1;
+	int disp2;
 };
 
 // One generated function.
@@ -102,50 +103,74 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	const std::vector<int> levels = backend.levels();
 
 	std::vector<Function> functions;                  // in ascending opcode order
-	std::map<std::pair<uint16_t, std::string>, std::string> by_body; // (opcode, body) -> name
+	std::map<uint16_t, std::pair<std::string, std::string>> first; // opcode -> name and body at the first level
 	std::map<int, std::vector<Row>> tables;
+	bool ok = true;
 
 	for (int level : levels) {
 		std::vector<Row> &rows = tables[level];
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
-			const Family *family = Family_Find(*form, level);
+			const int claims = Family_ClaimCount(*form, level);
+			if (claims != 1) {
+				fprintf(stderr, "dovrin_cpugen: %s at level %d (0x%04x %s) is claimed by %d families\n",
+				        backend.name(), level, form->opcode, Describe_FormText(*form).c_str(), claims);
+				ok = false;
+			}
+			const Family *family = claims == 1 ? Family_Find(*form, level) : nullptr;
 			if (family == nullptr) {
-				rows.push_back({form->opcode, unwritten, form->length, 0, backend.row_extension_position(*form)});
+				int disp1, disp2;
+				backend.row_positions(*form, form->length, disp1, disp2);
+				rows.push_back({form->opcode, unwritten, form->length, 0, disp1, disp2});
 				continue;
 			}
 			Handler h(backend, *form, level);
 			family->write(h);
+			backend.finish(h);
+			if (!h.settle_declared()) {
+				fprintf(stderr, "dovrin_cpugen: %s 0x%04x (%s) derives its declared cycles, but its sequence "
+				        "has no fixed main path\n", backend.name(), form->opcode, family->name);
+				ok = false;
+			}
 			const std::string &body = h.code.text();
-			auto found = by_body.find({form->opcode, body});
+			// Membership is declared: a form has one handler for every level
+			// unless the back-end lists it as written per level; a text that
+			// differs between levels without that is a generator fault.
+			const std::string hex = Hex4(form->opcode);
+			const auto earlier = first.find(form->opcode);
 			std::string name;
-			if (found != by_body.end()) {
-				name = found->second;
+			if (level == levels.front()) {
+				name = prefix + hex;
+				first[form->opcode] = {name, body};
+			} else if (earlier == first.end()) {
+				name = backend.later_level_only_name(hex);
+			} else if (backend.per_level_handler(*form)) {
+				name = backend.later_level_name(hex, Emit_ModelOfLevel(level));
 			} else {
-				name = prefix + Hex4(form->opcode);
-				bool taken = false;
-				for (const Function &f : functions)
-					taken = taken || f.name == name;
-				if (taken)
-					name += "_" + std::to_string(Emit_ModelOfLevel(level));
-				by_body[{form->opcode, body}] = name;
-				functions.push_back({form->opcode, name, Describe_FormText(*form), body});
+				name = earlier->second.first;
+				if (earlier->second.second != body) {
+					fprintf(stderr, "dovrin_cpugen: %s writes 0x%s differently at level %d without declaring it\n",
+					        backend.name(), hex.c_str(), level);
+					ok = false;
+				}
 			}
-			int length = form->length, branch = family->branch, disp1 = backend.row_extension_position(*form);
-			if (const RowOverride *o = FindOverride(*family, form->opcode, level)) {
-				if (o->length >= 0)
-					length = o->length;
-				if (o->branch >= 0)
-					branch = o->branch;
-				if (o->disp1 >= 0)
-					disp1 = o->disp1;
-			}
-			rows.push_back({form->opcode, name, length, branch, disp1});
+			if (earlier == first.end() || name != earlier->second.first)
+				functions.push_back({form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
+			int length = form->length, branch = form->flow ? 1 : 0;
+			const RowOverride *o = FindOverride(*family, form->opcode, level);
+			if (o != nullptr && o->length >= 0)
+				length = o->length;
+			if (o != nullptr && o->branch >= 0)
+				branch = o->branch;
+			int disp1, disp2;
+			backend.row_positions(*form, length, disp1, disp2);
+			if (o != nullptr && o->disp1 >= 0)
+				disp1 = o->disp1;
+			rows.push_back({form->opcode, name, length, branch, disp1, disp2});
 		}
 	}
 	std::stable_sort(functions.begin(), functions.end(),
 	                 [](const Function &a, const Function &b) { return a.opcode < b.opcode; });
 
-	bool ok = true;
 	const std::string name = backend.name();
 
 	// Declarations
@@ -189,8 +214,8 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 		text += "\nconst OpcodeTableEntry handler_table_" + name + "_" + std::to_string(model) + "[] = {\n";
 		for (const Row &row : tables[level]) {
 			char buffer[160];
-			snprintf(buffer, sizeof buffer, "\t{%s, 0x%s, %d, %d, 0, %d, {0, 0}},\n", row.handler.c_str(),
-			         Hex4(row.opcode).c_str(), row.length, row.disp1, row.branch);
+			snprintf(buffer, sizeof buffer, "\t{%s, 0x%s, %d, %d, %d, %d, {0, 0}},\n", row.handler.c_str(),
+			         Hex4(row.opcode).c_str(), row.length, row.disp1, row.disp2, row.branch);
 			text += buffer;
 		}
 		text += "\t{nullptr, 0, 0, 0, 0, 0, {0, 0}},\n};\n";
@@ -203,13 +228,27 @@ bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string 
 {
 	std::string text = "// Generated by dovrin_cpugen: the handler tables the generator produced.\n"
 	                   "// Do not edit.\n#pragma once\n\n#include \"cpu/handlertable.h\"\n\n";
+	std::map<int, std::string> slots; // level x 6 + mode -> table
 	for (Backend *backend : backends) {
 		for (int level : backend->levels()) {
 			const std::string table = std::string("handler_table_") + backend->name() + "_" +
 			                          std::to_string(Emit_ModelOfLevel(level));
 			text += "extern const OpcodeTableEntry " + table + "[];\n";
 			text += "#define HAVE_" + table + " 1\n";
+			slots[level * 6 + backend->matrix_mode()] = table;
 		}
+	}
+	// The initialiser of handler_table_matrix: one line per CPU level, the
+	// modes fast, translation cache, alternate, prefetch, cycle-exact, MMU.
+	text += "\n#define HANDLER_TABLE_MATRIX_INIT \\\n";
+	for (int level = 0; level < 6; level++) {
+		text += "\t";
+		for (int mode = 0; mode < 6; mode++) {
+			const auto found = slots.find(level * 6 + mode);
+			text += found == slots.end() ? "nullptr" : found->second;
+			text += level == 5 && mode == 5 ? "" : ", ";
+		}
+		text += level == 5 ? "\n" : "\\\n";
 	}
 	return Emit_WriteIfChanged(folder + "/handler_tables.h", text);
 }

@@ -6,6 +6,7 @@
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
+#include "cpu/gen/prefetch000.h"
 
 int main(int argc, char **argv)
 {
@@ -19,7 +20,8 @@ int main(int argc, char **argv)
 		return 1;
 
 	Ce000Backend ce000;
-	std::vector<Backend *> backends = {&ce000};
+	Prefetch000Backend prefetch000;
+	std::vector<Backend *> backends = {&ce000, &prefetch000};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

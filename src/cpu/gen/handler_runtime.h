@@ -1,22 +1,38 @@
 // What the generated handlers of the 68000/68010 families call besides the
 // CPU core's interfaces: the prefetch into irc, internal cycles (charged
-// only at a non-negative speed setting) and the index of a brief extension
-// word. Included first by every generated file of these families.
+// only at a non-negative speed setting), the register merge, the flag store
+// and the index of a brief extension word. Included first by every generated file of these families.
 #pragma once
 
 #include <cstdint>
 
+#include "memory.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mnemonics.h"
 #include "cpu/muldiv.h"
+#include "cpu/runloop.h"
 #include "cpu/semantics.h"
 
 // P(k): the instruction-stream word at PC + k into irc.
 inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetch_word(offset)); }
+
+// The prefetch family's P(k): the instruction word at PC + k into irc,
+// read in place from a plain-memory bank, else through the bank's
+// instruction fetch (wgeti), as the prefetch mode's access set does.
+inline void prefetch000_fetch(int offset)
+{
+	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_READ)
+		regs.irc = static_cast<uint16_t>(Memory_LoadBE16(Memory_DirectPointer(bank, address)));
+	else
+		regs.irc = static_cast<uint16_t>(bank->wgeti(address));
+}
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as
 // fast as it can: internal cycles are left out, bus accesses still cost.
@@ -26,10 +42,24 @@ inline void ce000_internal(int cycles)
 		x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
 }
 
+// Dn := value in its low byte (size 0), word (1) or all 32 bits (2), the
+// rest of Dn kept.
+inline void handler_merge_dreg(uint32_t reg, uint32_t value, int size)
+{
+	m68k_dreg(reg) = sem_merge(m68k_dreg(reg), value, size);
+}
+
+// X and N, Z, V, C from one flags word of an arithmetic operation.
+inline void handler_store_xflags(uint32_t flags)
+{
+	regflags.x = flags;
+	regflags.nzvc = flags;
+}
+
 // Index plus displacement of a brief extension word: register bits 15-12
 // (D0-D7, A0-A7), bit 11 long or sign-extended low word, displacement in bits
 // 7-0; bits 10-8 (no scale on the 68000) are ignored.
-inline uint32_t ce000_brief_index(uint32_t extension)
+inline uint32_t handler_brief_index(uint32_t extension)
 {
 	const uint32_t reg = regs.regs[(extension >> 12) & 15];
 	const uint32_t index = (extension & 0x800) ? reg : sem_sext16(reg);

@@ -8,19 +8,6 @@ namespace {
 
 bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
 
-// Cycles of the source: 4 per instruction word (the prefetches) and per word
-// read, plus the 2 internal cycles of -(An) and the indexed modes.
-int SourceCycles(const InstrForm &form)
-{
-	int cycles = 4 * (form.length / 2);
-	if (!IsRegisterOrImmediate(form.src_mode)) {
-		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
-		if (Operand_HasAddressCycles(form.src_mode))
-			cycles += 2;
-	}
-	return cycles;
-}
-
 bool Claims(const InstrForm &form, int)
 {
 	const int line = form.opcode >> 12;
@@ -36,7 +23,7 @@ int TailCycles(const InstrForm &form)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, SourceCycles(h.form) + TailCycles(h.form));
+	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
 	h.ir_sample_final();
 	h.internal(TailCycles(h.form));
@@ -51,4 +38,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addasuba = {"addasuba", Claims, Write, 0, {}};
+const Family family_addasuba = {"addasuba", Claims, Write, {}};

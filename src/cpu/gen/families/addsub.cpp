@@ -9,19 +9,6 @@ namespace {
 
 bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
 
-// Cycles of the source: 4 per instruction word (the prefetches) and per word
-// read, plus the 2 internal cycles of -(An) and the indexed modes.
-int SourceCycles(const InstrForm &form)
-{
-	int cycles = 4 * (form.length / 2);
-	if (!IsRegisterOrImmediate(form.src_mode)) {
-		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
-		if (Operand_HasAddressCycles(form.src_mode))
-			cycles += 2;
-	}
-	return cycles;
-}
-
 bool Claims(const InstrForm &form, int)
 {
 	const int line = form.opcode >> 12;
@@ -29,24 +16,6 @@ bool Claims(const InstrForm &form, int)
 }
 
 bool ToRegister(const InstrForm &form) { return form.dst_mode == Dreg; }
-
-// 4 per bus access plus the internal cycles: for <ea>,Dn the source's
-// sequence and, in long size, 4 after a register or immediate source and 2
-// after a memory one; for Dn,<ea> the read(s) and write(s) of the operand.
-int Cycles(const InstrForm &form)
-{
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	if (ToRegister(form)) {
-		int cycles = SourceCycles(form);
-		if (is_long)
-			cycles += IsRegisterOrImmediate(form.src_mode) ? 4 : 2;
-		return cycles;
-	}
-	int cycles = 4 * (form.length / 2) + (is_long ? 16 : 8);
-	if (Operand_HasAddressCycles(form.dst_mode))
-		cycles += 2;
-	return cycles;
-}
 
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADD ? "sem_add" : "sem_sub"; }
 
@@ -63,9 +32,8 @@ void WriteToRegister(Handler &h)
 	h.line("uint32_t flags;");
 	h.line("const uint32_t result = %s(%s, src, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
+	h.line("handler_store_xflags(flags);");
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -81,8 +49,7 @@ void WriteToMemory(Handler &h)
 	h.line("uint32_t flags;");
 	h.line("const uint32_t result = %s(dst, %s, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, h.src_reg()).c_str(), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	Operand_WriteBack(h, ea, "result");
 	h.pc_add(h.form.length);
 	h.leave();
@@ -90,7 +57,7 @@ void WriteToMemory(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (ToRegister(h.form))
 		WriteToRegister(h);
 	else
@@ -99,4 +66,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addsub = {"addsub", Claims, Write, 0, {}};
+const Family family_addsub = {"addsub", Claims, Write, {}};

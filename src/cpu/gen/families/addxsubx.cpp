@@ -14,14 +14,6 @@ bool Claims(const InstrForm &form, int)
 	return (line == 0x9 || line == 0xD) && (form.mnemonic == MN_ADDX || form.mnemonic == MN_SUBX);
 }
 
-int Cycles(const InstrForm &form)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	if (form.src_mode == Dreg)
-		return words == 2 ? 8 : 4;
-	return 2 + 4 + 12 * words; // i2, the final prefetch, two reads and a write per word
-}
-
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADDX ? "sem_addx" : "sem_subx"; }
 
 void WriteRegisterForm(Handler &h)
@@ -34,9 +26,8 @@ void WriteRegisterForm(Handler &h)
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(%s, %s, regflags.x, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, dst).c_str(), Ea_RegisterValue(Dreg, size, src).c_str(), size);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", dst.c_str(), dst.c_str(), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
+	h.line("handler_store_xflags(flags);");
 	h.pc_add(2);
 	h.leave();
 }
@@ -66,14 +57,11 @@ void WriteMemoryForm(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, %d, flags);", Operation(h.form), size);
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	// A long result goes out high word first, unlike the other
 	// read-modify-write instructions.
 	if (size == OPERAND_SIZE_LONG) {
-		h.write(1, dst.address, "result >> 16");
-		h.sample();
-		h.write(1, dst.address + " + 2", "result & 0xFFFF");
+		h.write_long(dst.address, "result", LongOrder::HighFirst, true);
 	} else {
 		h.sample();
 		h.write(size, dst.address, "result");
@@ -84,7 +72,7 @@ void WriteMemoryForm(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (h.form.src_mode == Dreg)
 		WriteRegisterForm(h);
 	else
@@ -93,4 +81,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addxsubx = {"addxsubx", Claims, Write, 0, {}};
+const Family family_addxsubx = {"addxsubx", Claims, Write, {}};

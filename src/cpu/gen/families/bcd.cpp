@@ -19,18 +19,17 @@ const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ABCD ?
 // cycles before the byte goes into Dx.
 void WriteRegisterForm(Handler &h)
 {
-	h.begin(h.form.mnemonic, 6);
+	h.begin(h.form.mnemonic);
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t src = m68k_dreg(%s) & 0xFF;", src.c_str());
 	h.line("const uint32_t dst = m68k_dreg(%s) & 0xFF;", dst.c_str());
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.internal(2);
 	h.pc_add(2);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, 0);", dst.c_str(), dst.c_str());
+	h.line("handler_merge_dreg(%s, result, 0);", dst.c_str());
 	h.leave();
 }
 
@@ -38,7 +37,7 @@ void WriteRegisterForm(Handler &h)
 // taken after Ay's store, so -(A1),-(A1) reads A1 - 1 and then A1 - 2.
 void WriteMemoryForm(Handler &h)
 {
-	h.begin(h.form.mnemonic, 18);
+	h.begin(h.form.mnemonic);
 	h.internal(2);
 	EaOperand src = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Src, "src_address", false);
 	src.k = 2;
@@ -53,8 +52,7 @@ void WriteMemoryForm(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.sample();
 	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
 	h.pc_add(2);
@@ -71,4 +69,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_bcd = {"bcd", Claims, Write, 0, {}};
+const Family family_bcd = {"bcd", Claims, Write, {}};

@@ -42,9 +42,7 @@ void TakeBitNumber(Handler &h, bool on_register)
 void WriteRegisterForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	const bool dynamic = h.form.src_mode == Dreg;
-	const int base = (dynamic ? 4 : 8) + 2 + (mnemonic == MN_BCLR ? 2 : 0);
-	h.begin(mnemonic, base);
+	h.begin(mnemonic);
 	const std::string reg = h.dst_reg();
 	TakeBitNumber(h, true);
 	h.line("const uint32_t value = m68k_dreg(%s);", reg.c_str());
@@ -72,9 +70,9 @@ void WriteRegisterForm(Handler &h)
 // BTST Dn,#imm: the low byte of the word at offset 2, bit number modulo 8.
 void WriteImmediateForm(Handler &h)
 {
-	h.begin(h.form.mnemonic, 8);
+	h.begin(h.form.mnemonic);
 	TakeBitNumber(h, false);
-	h.line("const uint32_t value = regs.irc & 0xFF;");
+	h.line("const uint32_t value = %s & 0xFF;", h.ext().c_str());
 	h.prefetch(h.next_fetch);
 	h.next_fetch += 2;
 	h.ir_sample_final();
@@ -88,9 +86,7 @@ void WriteMemoryForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
 	const int mode = h.form.dst_mode;
-	const bool indexed = mode == Apdi || mode == Ad8r || mode == PC8r;
-	const int cycles = 4 * (h.form.length / 2) + 4 + (mnemonic == MN_BTST ? 0 : 4) + (indexed ? 2 : 0);
-	h.begin(mnemonic, cycles);
+	h.begin(mnemonic);
 	TakeBitNumber(h, false);
 	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_BYTE, Operand::Dst, "address", true);
 	h.offset(ea.k);
@@ -125,7 +121,7 @@ void WriteMovep(Handler &h)
 {
 	const bool to_memory = h.form.mnemonic == MN_MVPRM;
 	const int bytes = h.form.size == OPERAND_SIZE_LONG ? 4 : 2;
-	h.begin(h.form.mnemonic, 8 + 4 * bytes);
+	h.begin(h.form.mnemonic);
 	const std::string data = to_memory ? h.src_reg() : h.dst_reg();
 	const EaOperand ea = Ea_Address(h, Ad16, h.form.size, to_memory ? Operand::Dst : Operand::Src, "address", false);
 	h.offset(2);
@@ -149,7 +145,7 @@ void WriteMovep(Handler &h)
 		if (bytes == 4)
 			h.line("m68k_dreg(%s) = value;", data.c_str());
 		else
-			h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), value, 1);", data.c_str(), data.c_str());
+			h.line("handler_merge_dreg(%s, value, 1);", data.c_str());
 	}
 	h.pc_add(h.form.length);
 	h.leave();
@@ -157,5 +153,5 @@ void WriteMovep(Handler &h)
 
 } // namespace
 
-const Family family_bits = {"bits", ClaimsBits, WriteBits, 0, {}};
-const Family family_movep = {"movep", ClaimsMovep, WriteMovep, 0, {}};
+const Family family_bits = {"bits", ClaimsBits, WriteBits, {}};
+const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}};

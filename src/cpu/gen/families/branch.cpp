@@ -20,10 +20,10 @@ Form FormOf(const InstrForm &form)
 }
 
 // The displacement expression of the form.
-const char *Displacement(Form f)
+std::string Displacement(Handler &h, Form f)
 {
 	switch (f) {
-	case Form::Word: return "sem_sext16(regs.irc)";
+	case Form::Word: return "sem_sext16(" + h.ext() + ")";
 	case Form::Byte: return "sem_sext8(opcode)";
 	default: return "0xFFFFFFFFu";
 	}
@@ -33,8 +33,7 @@ const char *Displacement(Form f)
 // the next word into IRC.
 void Jump(Handler &h)
 {
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.jump("target");
 	h.prefetch(0);
 	h.ir();
 	h.sample();
@@ -44,47 +43,48 @@ void Jump(Handler &h)
 
 void WriteBsr(Handler &h, Form f)
 {
-	h.begin(MN_BSR, 18);
-	h.line("const uint32_t target = regs.pc + 2 + %s;", Displacement(f));
+	// The 0xFF form only faults: it declares BSR's published 18.
+	if (f == Form::FF)
+		h.begin(MN_BSR, 18);
+	else
+		h.begin(MN_BSR);
+	h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
 	// An odd target fails before any cycle: the target is the faulting
 	// address and the faulting PC.
 	if (f == Form::FF) {
-		h.line("m68k_address_error(opcode, target, 0, 1, target);");
-		h.leave();
+		h.exception("m68k_address_error(opcode, target, 0, 1, target);");
 		return;
 	}
 	h.code.open("if (target & 1)");
-	h.line("m68k_address_error(opcode, target, 0, 1, target);");
-	h.leave();
+	h.exception("m68k_address_error(opcode, target, 0, 1, target);");
 	h.code.close();
 	h.internal(2);
-	h.line("const uint32_t return_address = regs.pc + %d;", f == Form::Word ? 4 : 2);
+	h.line("const uint32_t return_address = %s + %d;", h.pc().c_str(), f == Form::Word ? 4 : 2);
 	h.line("const uint32_t stack = m68k_areg(7) - 4;");
 	h.line("m68k_areg(7) = stack;");
 	// A bus error in the push reports the offset of a write-only -(A7)
 	// operand plus the displacement word, as JSR does, not a stale one.
 	h.offset(f == Form::Word ? 6 : 4);
-	h.write(1, "stack", "return_address >> 16");
-	h.write(1, "stack + 2", "return_address & 0xFFFF");
+	h.be.write_stack_long(h, "stack", "return_address");
 	Jump(h);
 }
 
 void WriteBcc(Handler &h, Form f)
 {
-	const int cond = (h.form.opcode >> 8) & 15;
+	const int cond = h.form.cond;
+	// The published counts are those of the paths that do not branch (12
+	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
 	h.internal(2);
 	const bool always = cond == 0;
 	if (!always)
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
 	if (f == Form::FF) {
-		h.line("m68k_address_error_on_fetch(opcode, regs.pc + 1);");
-		h.leave();
+		h.exception("m68k_address_error_on_fetch(opcode, %s + 1);", h.pc().c_str());
 	} else {
-		h.line("const uint32_t target = regs.pc + 2 + %s;", Displacement(f));
+		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
 		h.code.open("if (target & 1)");
-		h.line("m68k_address_error_on_fetch(opcode, target);");
-		h.leave();
+		h.exception("m68k_address_error_on_fetch(opcode, target);");
 		h.code.close();
 		Jump(h);
 	}
@@ -113,14 +113,14 @@ void Write(Handler &h)
 		WriteBcc(h, f);
 }
 
-// The 0xFF forms are one word long; only BSR's counts as a branch.
+// Of the 0xFF forms only BSR's counts as a branch.
 constexpr RowOverride rows[] = {
-	{0x60FF, -1, 2, 0}, {0x61FF, -1, 2, 1}, {0x62FF, -1, 2, 0}, {0x63FF, -1, 2, 0},
-	{0x64FF, -1, 2, 0}, {0x65FF, -1, 2, 0}, {0x66FF, -1, 2, 0}, {0x67FF, -1, 2, 0},
-	{0x68FF, -1, 2, 0}, {0x69FF, -1, 2, 0}, {0x6AFF, -1, 2, 0}, {0x6BFF, -1, 2, 0},
-	{0x6CFF, -1, 2, 0}, {0x6DFF, -1, 2, 0}, {0x6EFF, -1, 2, 0}, {0x6FFF, -1, 2, 0},
+	{0x60FF, -1, -1, 0}, {0x62FF, -1, -1, 0}, {0x63FF, -1, -1, 0}, {0x64FF, -1, -1, 0},
+	{0x65FF, -1, -1, 0}, {0x66FF, -1, -1, 0}, {0x67FF, -1, -1, 0}, {0x68FF, -1, -1, 0},
+	{0x69FF, -1, -1, 0}, {0x6AFF, -1, -1, 0}, {0x6BFF, -1, -1, 0}, {0x6CFF, -1, -1, 0},
+	{0x6DFF, -1, -1, 0}, {0x6EFF, -1, -1, 0}, {0x6FFF, -1, -1, 0},
 };
 
 } // namespace
 
-const Family family_branch = {"branch", Claims, Write, 1, rows};
+const Family family_branch = {"branch", Claims, Write, rows};

@@ -7,21 +7,6 @@
 
 namespace {
 
-bool IsRegisterOrImmediate(int mode) { return mode == Dreg || mode == Areg || mode == Immd; }
-
-// Cycles of the source: 4 per instruction word (the prefetches) and per word
-// read, plus the 2 internal cycles of -(An) and the indexed modes.
-int SourceCycles(const InstrForm &form)
-{
-	int cycles = 4 * (form.length / 2);
-	if (!IsRegisterOrImmediate(form.src_mode)) {
-		cycles += form.size == OPERAND_SIZE_LONG ? 8 : 4;
-		if (Operand_HasAddressCycles(form.src_mode))
-			cycles += 2;
-	}
-	return cycles;
-}
-
 bool Claims(const InstrForm &form, int)
 {
 	if ((form.opcode >> 12) != 0xB)
@@ -36,7 +21,7 @@ bool ComparesLong(const InstrForm &form) { return form.size == OPERAND_SIZE_LONG
 void WriteCompare(Handler &h)
 {
 	const bool cmpa = h.form.mnemonic == MN_CMPA;
-	h.begin(h.form.mnemonic, SourceCycles(h.form) + (ComparesLong(h.form) ? 2 : 0));
+	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
 	h.ir_sample_final();
 	if (ComparesLong(h.form))
@@ -60,8 +45,7 @@ void WriteCompare(Handler &h)
 void WriteCmpm(Handler &h)
 {
 	const int size = h.form.size;
-	const int words = size == OPERAND_SIZE_LONG ? 2 : 1;
-	h.begin(MN_CMPM, 4 + 8 * words);
+	h.begin(MN_CMPM);
 	const EaOperand src = Ea_Address(h, Aipi, size, Operand::Src, "src_address", false);
 	if (size != OPERAND_SIZE_BYTE)
 		h.odd_test(src.address, 2, false);
@@ -90,4 +74,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_compare = {"compare", Claims, Write, 0, {}};
+const Family family_compare = {"compare", Claims, Write, {}};

@@ -37,7 +37,7 @@ EaOperand ControlAddress(Handler &h)
 void WriteLea(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_LEA, 4 * (h.form.length / 2) + (Indexed(mode) ? 4 : 0));
+	h.begin(MN_LEA);
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
 	if (Indexed(mode))
@@ -53,7 +53,7 @@ void WriteLea(Handler &h)
 void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_PEA, 4 * (h.form.length / 2) + 8 + (Indexed(mode) ? 4 : 0));
+	h.begin(MN_PEA);
 	const EaOperand ea = ControlAddress(h);
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
@@ -61,16 +61,13 @@ void WritePea(Handler &h)
 	h.line("m68k_areg(7) = sp;");
 	h.offset(k);
 	if (mode == absw || mode == absl) {
-		h.write(1, "sp", ea.address + " >> 16");
-		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
 		h.ir_sample_final();
 	} else {
 		h.ir_sample_final();
 		if (Indexed(mode))
 			h.internal(2);
-		h.write(1, "sp", ea.address + " >> 16");
-		h.sample();
-		h.write(1, "sp + 2", ea.address + " & 0xFFFF");
+		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
 	}
 	h.pc_add(h.form.length);
 	h.leave();
@@ -82,22 +79,28 @@ void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	const std::string reg = EaReg(h, mode);
+	const std::string ext = h.ext(), pc = h.pc();
 	switch (mode) {
 	case Aind: h.line("const uint32_t target = m68k_areg(%s);", reg.c_str()); break;
-	case Ad16: h.line("const uint32_t target = m68k_areg(%s) + sem_sext16(regs.irc);", reg.c_str()); break;
-	case Ad8r: h.line("const uint32_t target = m68k_areg(%s) + ce000_brief_index(regs.irc);", reg.c_str()); break;
-	case absw: h.line("const uint32_t target = sem_sext16(regs.irc);"); break;
-	case absl:
-		h.line("const uint32_t target_high = regs.irc;");
-		h.prefetch(4);
-		h.line("const uint32_t target = (target_high << 16) | regs.irc;");
+	case Ad16: h.line("const uint32_t target = m68k_areg(%s) + sem_sext16(%s);", reg.c_str(), ext.c_str()); break;
+	case Ad8r:
+		h.index_penalty();
+		h.line("const uint32_t target = m68k_areg(%s) + %s;", reg.c_str(), h.brief_index(ext).c_str());
 		break;
-	case PC16: h.line("const uint32_t target = regs.pc + 2 + sem_sext16(regs.irc);"); break;
-	default: h.line("const uint32_t target = regs.pc + 2 + ce000_brief_index(regs.irc);"); break;
+	case absw: h.line("const uint32_t target = sem_sext16(%s);", ext.c_str()); break;
+	case absl:
+		h.line("const uint32_t target_high = %s;", ext.c_str());
+		h.prefetch(4);
+		h.line("const uint32_t target = (target_high << 16) | %s;", ext.c_str());
+		break;
+	case PC16: h.line("const uint32_t target = %s + 2 + sem_sext16(%s);", pc.c_str(), ext.c_str()); break;
+	default:
+		h.index_penalty();
+		h.line("const uint32_t target = %s + 2 + %s;", pc.c_str(), h.brief_index(ext).c_str());
+		break;
 	}
 	h.code.open("if (target & 1)");
-	h.line("m68k_address_error_on_fetch(opcode, target);");
-	h.leave();
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
 	if (Indexed(mode))
 		h.internal(6);
@@ -105,15 +108,11 @@ void WriteTarget(Handler &h)
 		h.internal(2);
 }
 
-int JumpInternal(int mode) { return Indexed(mode) ? 6 : (mode == Aind || mode == absl) ? 0 : 2; }
-
 void WriteJmp(Handler &h)
 {
-	const int mode = h.form.src_mode;
-	h.begin(MN_JMP, 8 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	h.begin(MN_JMP);
 	WriteTarget(h);
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.jump("target");
 	h.prefetch(0);
 	h.ir();
 	h.sample();
@@ -126,18 +125,16 @@ void WriteJmp(Handler &h)
 void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_JSR, 16 + (mode == absl ? 4 : 0) + JumpInternal(mode));
+	h.begin(MN_JSR);
 	WriteTarget(h);
 	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
-	h.line("const uint32_t return_pc = regs.pc + %d;", ret);
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), ret);
+	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.line("m68k_areg(7) = sp;");
 	h.offset(2);
-	h.write(1, "sp", "return_pc >> 16");
-	h.write(1, "sp + 2", "return_pc & 0xFFFF");
+	h.be.write_stack_long(h, "sp", "return_pc");
 	h.ir();
 	h.sample();
 	h.prefetch(2);
@@ -150,8 +147,7 @@ void WriteJsr(Handler &h)
 void WriteChk(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	const bool memory = mode != Dreg && mode != Immd;
-	h.begin(MN_CHK, 4 * (h.form.length / 2) + (memory ? 4 : 0) + 6 + ((mode == Apdi || Indexed(mode)) ? 2 : 0));
+	h.begin(MN_CHK);
 	const std::string dst = h.dst_reg();
 	if (mode == Dreg) {
 		const std::string src = h.src_reg();
@@ -170,14 +166,12 @@ void WriteChk(Handler &h)
 	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
 	h.code.open("if (value > static_cast<int16_t>(bound))");
 	h.line("regflags.nzvc &= ~CCR_NZVC_N;");
-	h.line("m68k_exception(6);");
-	h.leave();
+	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.internal(2);
 	h.code.open("if (value < 0)");
 	h.line("regflags.nzvc |= CCR_NZVC_N;");
-	h.line("m68k_exception(6);");
-	h.leave();
+	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.ir();
 	h.sample();
@@ -207,4 +201,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_control = {"control", Claims, Write, 0, kRows};
+const Family family_control = {"control", Claims, Write, kRows};

@@ -13,8 +13,7 @@ bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DBcc; }
 // IR and IRC; the interrupt level is not copied.
 void FallThrough(Handler &h)
 {
-	h.line("regs.pc = pc + 4;");
-	h.line("regs.instr_pc = regs.pc;");
+	h.jump("pc + 4");
 	h.prefetch(0);
 	h.ir();
 	h.prefetch(2);
@@ -23,9 +22,11 @@ void FallThrough(Handler &h)
 
 void Write(Handler &h)
 {
-	const int cond = (h.form.opcode >> 8) & 15;
+	const int cond = h.form.cond;
+	// The published count is the taken branch's; the sequence's main path
+	// is the expiring one.
 	h.begin(MN_DBcc, 10);
-	h.line("const uint32_t pc = regs.pc;");
+	h.line("const uint32_t pc = %s;", h.pc().c_str());
 	if (cond == 0) { // DBT: the condition always holds
 		h.internal(2);
 		h.internal(2);
@@ -33,7 +34,7 @@ void Write(Handler &h)
 		return;
 	}
 	const std::string reg = h.src_reg();
-	h.line("const uint32_t target = pc + 2 + sem_sext16(regs.irc);");
+	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", h.ext().c_str());
 	h.internal(2);
 	if (cond != 1) { // DBF never tests its condition
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
@@ -41,16 +42,18 @@ void Write(Handler &h)
 		FallThrough(h);
 		h.code.close();
 	}
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	// An odd target faults before its fetch, whatever the count: the
+	// target is the fault address (as Bcc), Dn stays as it was, and the
+	// frame's PC is that after the displacement word.
+	h.code.open("if (target & 1)");
+	h.pc_add(2);
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
+	h.code.close();
+	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), count, 1);", reg.c_str(), reg.c_str());
+	h.line("handler_merge_dreg(%s, count, 1);", reg.c_str());
 	h.code.open("if (count != 0xFFFF)");
-	h.code.open("if (target & 1)");
-	h.line("m68k_address_error_on_fetch(opcode, target);");
-	h.leave();
-	h.code.close();
 	h.ir();
 	h.sample();
 	h.prefetch(2);
@@ -61,4 +64,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_dbcc = {"dbcc", Claims, Write, 1, {}};
+const Family family_dbcc = {"dbcc", Claims, Write, {}};

@@ -11,17 +11,12 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DIVU || form.mnemonic == MN_DIVS; }
 
-// The source fetch and the final prefetch; the division time comes on top.
-int Cycles(const InstrForm &form)
-{
-	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
-	return 4 * (form.length / 2) + (memory ? 4 : 0) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
-}
-
 void Write(Handler &h)
 {
 	const bool is_signed = h.form.mnemonic == MN_DIVS;
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	// The declared count is the source fetch and the final prefetch; the
+	// division time, worked out at run time, comes on top.
+	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t dividend = m68k_dreg(%s);", reg.c_str());
@@ -30,8 +25,7 @@ void Write(Handler &h)
 		h.line("regflags.nzvc = 0;");
 	h.code.open("if ((src & 0xFFFF) == 0)");
 	h.pc_add(h.form.length);
-	h.line("m68k_exception(5);");
-	h.leave();
+	h.exception("m68k_exception(5);");
 	h.code.close();
 	if (is_signed) {
 		h.line("regflags.nzvc = 0;");
@@ -40,7 +34,7 @@ void Write(Handler &h)
 		h.line("const int cycles = m68k_divu_cycles_68000(dividend, static_cast<uint16_t>(src));");
 	}
 	h.code.open("if (cycles > 4)");
-	h.be.internal_expr(h, "cycles - 4");
+	h.internal_expr("cycles - 4");
 	h.code.close();
 	h.ir_sample_final();
 	h.line("uint32_t flags;");
@@ -52,4 +46,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_divide = {"divide", Claims, Write, 0, {}};
+const Family family_divide = {"divide", Claims, Write, {}};

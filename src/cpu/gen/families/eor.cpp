@@ -10,17 +10,6 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xB && form.mnemonic == MN_EOR; }
 
-int Cycles(const InstrForm &form)
-{
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	if (form.dst_mode == Dreg)
-		return is_long ? 8 : 4;
-	int cycles = 4 * (form.length / 2) + (is_long ? 16 : 8);
-	if (Operand_HasAddressCycles(form.dst_mode))
-		cycles += 2;
-	return cycles;
-}
-
 void WriteRegisterForm(Handler &h)
 {
 	const int size = h.form.size;
@@ -31,7 +20,7 @@ void WriteRegisterForm(Handler &h)
 	h.ir_sample_final();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", dst.c_str(), dst.c_str(), size);
+	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
 	h.pc_add(2);
 	h.leave();
 }
@@ -52,7 +41,7 @@ void WriteMemoryForm(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(MN_EOR, Cycles(h.form));
+	h.begin(MN_EOR);
 	if (h.form.dst_mode == Dreg)
 		WriteRegisterForm(h);
 	else
@@ -61,4 +50,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_eor = {"eor", Claims, Write, 0, {}};
+const Family family_eor = {"eor", Claims, Write, {}};

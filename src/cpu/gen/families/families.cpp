@@ -39,10 +39,28 @@ const Family *const family_list[] = {
 
 std::span<const Family *const> Family_List() { return family_list; }
 
+namespace {
+
+bool Claims(const Family &family, const InstrForm &form, int level)
+{
+	return level >= family.first_level && level <= family.last_level && level <= form.last_level &&
+	       family.claims(form, level);
+}
+
+} // namespace
+
 const Family *Family_Find(const InstrForm &form, int level)
 {
 	for (const Family *family : family_list)
-		if (family->claims(form, level))
+		if (Claims(*family, form, level))
 			return family;
 	return nullptr;
+}
+
+int Family_ClaimCount(const InstrForm &form, int level)
+{
+	int count = 0;
+	for (const Family *family : family_list)
+		count += Claims(*family, form, level) ? 1 : 0;
+	return count;
 }

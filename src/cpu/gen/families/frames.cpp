@@ -18,45 +18,30 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
-
 // An odd stack pointer: PC advanced by `pc_offset`, the read or write entry.
 void StackTest(Handler &h, const char *address, int pc_offset, bool write)
 {
 	h.code.open("if (%s & 1)", address);
-	h.line("regs.pc += %d;", pc_offset);
-	h.line("%s(opcode, %s);", write ? "m68k_address_error_on_write" : "m68k_address_error_on_read", address);
-	h.leave();
+	h.pc_add(pc_offset);
+	h.exception("%s(opcode, %s);", write ? "m68k_address_error_on_write" : "m68k_address_error_on_read", address);
 	h.code.close();
 }
 
 // Reads the long at `at` into `const uint32_t <name>`, high word first.
-void PopLong(Handler &h, const char *name, const std::string &at)
-{
-	h.line("uint32_t %s = %s << 16;", name, h.read(1, at).c_str());
-	h.line("%s |= %s;", name, h.read(1, at + " + 2").c_str());
-}
+void PopLong(Handler &h, const char *name, const std::string &at) { h.read_long(name, at); }
 
 // An odd return address leaves PC at the instruction.
 void TargetTest(Handler &h)
 {
 	h.code.open("if (target & 1)");
-	h.line("m68k_address_error_on_fetch(opcode, target);");
-	h.leave();
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
 }
 
 // The refill at the popped address, the level latched between its two fetches.
 void Refill(Handler &h, bool sample_first)
 {
-	h.line("regs.pc = target;");
-	h.line("regs.instr_pc = target;");
+	h.jump("target");
 	if (sample_first)
 		h.sample();
 	h.prefetch(0);
@@ -68,7 +53,7 @@ void Refill(Handler &h, bool sample_first)
 
 void WriteLink(Handler &h)
 {
-	h.begin(MN_LINK, 16);
+	h.begin(MN_LINK);
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	StackTest(h, "sp", 4, true);
@@ -76,10 +61,9 @@ void WriteLink(Handler &h)
 	h.offset(4);
 	// LINK A7 pushes the stack pointer already decremented.
 	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
-	h.line("const uint32_t displacement = regs.irc;");
+	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
-	h.write(1, "sp", "value >> 16");
-	h.write(1, "sp + 2", "value & 0xFFFF");
+	h.write_long("sp", "value", LongOrder::HighFirst, false);
 	h.line("m68k_areg(%s) = sp;", reg.c_str());
 	h.line("m68k_areg(7) = sp + sem_sext16(displacement);");
 	h.ir();
@@ -90,7 +74,7 @@ void WriteLink(Handler &h)
 
 void WriteUnlk(Handler &h)
 {
-	h.begin(MN_UNLK, 12);
+	h.begin(MN_UNLK);
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t address = m68k_areg(%s);", reg.c_str());
 	h.line("m68k_areg(7) = address;");
@@ -107,10 +91,10 @@ void WriteUnlk(Handler &h)
 // bus error on them reports the address after the RTS.
 void WriteRts(Handler &h)
 {
-	h.begin(MN_RTS, 16);
+	h.begin(MN_RTS);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
-	PopLong(h, "target", "sp");
+	h.be.read_stack_long(h, "target", "sp");
 	h.line("m68k_areg(7) = sp + 4;");
 	TargetTest(h);
 	Refill(h, false);
@@ -118,13 +102,13 @@ void WriteRts(Handler &h)
 
 void WriteRtd(Handler &h)
 {
-	h.begin(MN_RTD, 20);
+	h.begin(MN_RTD);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
 	PopLong(h, "target", "sp");
 	h.line("m68k_areg(7) = sp + 4;");
-	h.line("const uint32_t displacement = regs.irc;");
+	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
 	h.line("m68k_areg(7) += sem_sext16(displacement);");
 	TargetTest(h);
@@ -135,7 +119,7 @@ void WriteRtd(Handler &h)
 // stay even when the return address is odd.
 void WriteRtr(Handler &h)
 {
-	h.begin(MN_RTR, 20);
+	h.begin(MN_RTR);
 	h.line("m68k_compose_sr();");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
@@ -147,7 +131,7 @@ void WriteRtr(Handler &h)
 	h.line("m68k_areg(7) = sp + 6;");
 	h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (ccr & 0xFFu));");
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	TargetTest(h);
 	Refill(h, false);
 }
@@ -155,8 +139,7 @@ void WriteRtr(Handler &h)
 // The 68000's RTE keeps its old SR when the popped PC is odd.
 void WriteRte68000(Handler &h)
 {
-	h.begin(MN_RTE, 20);
-	PrivilegeTest(h);
+	h.begin(MN_RTE);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
@@ -168,7 +151,7 @@ void WriteRte68000(Handler &h)
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	TargetTest(h);
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	Refill(h, false);
 }
 
@@ -178,8 +161,7 @@ void WriteRte68000(Handler &h)
 // A bus error on its reads reports the address after the RTE.
 void WriteRte68010(Handler &h)
 {
-	h.begin(MN_RTE, 24);
-	PrivilegeTest(h);
+	h.begin(MN_RTE);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
@@ -190,13 +172,12 @@ void WriteRte68010(Handler &h)
 	h.code.otherwise();
 	h.line("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
-	h.line("m68k_exception(14);");
-	h.leave();
+	h.exception("m68k_exception(14);");
 	h.code.close();
 	h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	TargetTest(h);
 	Refill(h, true);
 }
@@ -229,4 +210,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_frames = {"frames", Claims, Write, 0, kRows};
+const Family family_frames = {"frames", Claims, Write, kRows};

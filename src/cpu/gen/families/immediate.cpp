@@ -43,37 +43,14 @@ std::string Operation(int mnemonic)
 	}
 }
 
-// 4 per bus access (L/2 prefetches, the reads and the writes) plus the
-// internal cycles.
-int Cycles(const InstrForm &form, Group group)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	const bool memory = form.dst_mode != Dreg;
-	int cycles = 4 * (form.length / 2);
-	if (memory) {
-		cycles += 4 * words * (group == Group::Compare ? 1 : 2);
-		if (form.dst_mode == Apdi || form.dst_mode == Ad8r)
-			cycles += 2;
-	} else if (form.size == OPERAND_SIZE_LONG) {
-		cycles += group == Group::Compare ? 2 : 4;
-	}
-	return cycles;
-}
-
 // The CCR and SR forms: the operation takes effect after the refill at the
 // new PC; the level latched before it decides the interrupt taken next.
 void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	h.begin(mnemonic, 20);
-	if (h.form.size == OPERAND_SIZE_WORD) {
-		h.code.open("if (!regs.s)");
-		h.line("m68k_exception(8);");
-		h.leave();
-		h.code.close();
-	}
+	h.begin(mnemonic);
 	h.line("m68k_compose_sr();");
-	h.line("const uint32_t src = regs.irc;");
+	h.line("const uint32_t src = %s;", h.ext().c_str());
 	h.prefetch(4);
 	h.internal(8);
 	h.pc_add(4);
@@ -88,7 +65,7 @@ void WriteSrForm(Handler &h)
 	default: h.line("regs.sr = static_cast<uint16_t>(regs.sr ^ (src%s));", ccr ? " & 0x00FF" : ""); break;
 	}
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	h.leave();
 }
 
@@ -114,7 +91,7 @@ void StoreFlags(Handler &h, Group group, int size)
 {
 	switch (group) {
 	case Group::Logic: h.line("regflags.nzvc = sem_logic_flags(result, %d);", size); break;
-	case Group::Arith: h.line("regflags.x = flags;"); h.line("regflags.nzvc = flags;"); break;
+	case Group::Arith: h.line("handler_store_xflags(flags);"); break;
 	case Group::Compare: h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size); break;
 	}
 }
@@ -135,7 +112,7 @@ void WriteRegisterForm(Handler &h, Group group)
 	if (is_long)
 		h.internal(group == Group::Compare ? 2 : 4);
 	if (group != Group::Compare)
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 	if (group != Group::Logic)
 		StoreFlags(h, group, size);
 	h.pc_add(h.form.length);
@@ -161,9 +138,7 @@ void WriteMemoryForm(Handler &h, Group group)
 	if (group != Group::Compare) {
 		// A long is written low word first, the level latched before the high word.
 		if (size == OPERAND_SIZE_LONG) {
-			h.write(1, ea.address + " + 2", "result & 0xFFFF");
-			h.sample();
-			h.write(1, ea.address, "result >> 16");
+			h.write_long(ea.address, "result", LongOrder::LowFirst, true);
 		} else {
 			h.sample();
 			h.write(size, ea.address, "result");
@@ -180,7 +155,7 @@ void Write(Handler &h)
 		return;
 	}
 	const Group group = GroupOf(h.form.mnemonic);
-	h.begin(h.form.mnemonic, Cycles(h.form, group));
+	h.begin(h.form.mnemonic);
 	if (h.form.dst_mode == Dreg)
 		WriteRegisterForm(h, group);
 	else
@@ -189,4 +164,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_immediate = {"immediate", Claims, Write, 0, {}};
+const Family family_immediate = {"immediate", Claims, Write, {}};

@@ -19,21 +19,6 @@ bool Claims(const InstrForm &form, int)
 
 bool IsMemoryDestination(const InstrForm &form) { return (form.opcode & 0x100) != 0; }
 
-// 4 per prefetch, read and write plus the internal cycles.
-int Cycles(const InstrForm &form)
-{
-	const int words = form.size == OPERAND_SIZE_LONG ? 2 : 1;
-	int cycles = 4 * (form.length / 2);
-	if (IsMemoryDestination(form))
-		return cycles + 8 * words + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
-	const bool memory = form.src_mode != Dreg && form.src_mode != Immd;
-	if (memory)
-		cycles += 4 * words + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
-	if (form.size == OPERAND_SIZE_LONG)
-		cycles += memory ? 2 : 4;
-	return cycles;
-}
-
 const char *Operator(int mnemonic) { return mnemonic == MN_OR ? "|" : "&"; }
 
 void WriteRegisterDestination(Handler &h)
@@ -46,7 +31,7 @@ void WriteRegisterDestination(Handler &h)
 	h.ir_sample_final();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2);
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 }
 
 void WriteMemoryDestination(Handler &h)
@@ -62,7 +47,7 @@ void WriteMemoryDestination(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h.form));
+	h.begin(h.form.mnemonic);
 	if (IsMemoryDestination(h.form))
 		WriteMemoryDestination(h);
 	else
@@ -73,4 +58,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_or_and = {"or_and", Claims, Write, 0, {}};
+const Family family_or_and = {"or_and", Claims, Write, {}};

@@ -34,30 +34,6 @@ bool Claims(const InstrForm &form, int)
 
 bool IsRegisterMode(int mode) { return mode == Dreg || mode == Areg; }
 
-// Source and destination time, over the 4 cycles of the final prefetch.
-int SourceTime(int mode, bool is_long)
-{
-	switch (mode) {
-	case Dreg: case Areg: return 0;
-	case Aind: case Aipi: case Immd: return is_long ? 8 : 4;
-	case Apdi: return is_long ? 10 : 6;
-	case Ad16: case absw: case PC16: return is_long ? 12 : 8;
-	case Ad8r: case PC8r: return is_long ? 14 : 10;
-	default: return is_long ? 16 : 12; // (xxx).L
-	}
-}
-
-int DestinationTime(int mode, bool is_long)
-{
-	switch (mode) {
-	case Dreg: case Areg: return 0;
-	case Aind: case Aipi: case Apdi: return is_long ? 8 : 4;
-	case Ad16: case absw: return is_long ? 12 : 8;
-	case Ad8r: return is_long ? 14 : 10;
-	default: return is_long ? 16 : 12; // (xxx).L
-	}
-}
-
 // The source operand into `const uint32_t value`.
 void FetchSource(Handler &h)
 {
@@ -85,10 +61,7 @@ void StoreFlags(Handler &h) { h.line("regflags.nzvc = sem_logic_flags(value, %d)
 void WriteValue(Handler &h, const std::string &address, bool sample_between)
 {
 	if (h.form.size == OPERAND_SIZE_LONG) {
-		h.write(1, address, "value >> 16");
-		if (sample_between)
-			h.sample();
-		h.write(1, address + " + 2", "value & 0xFFFF");
+		h.write_long(address, "value", LongOrder::HighFirst, sample_between);
 	} else {
 		h.write(h.form.size, address, "value");
 	}
@@ -96,7 +69,7 @@ void WriteValue(Handler &h, const std::string &address, bool sample_between)
 
 void WriteMovea(Handler &h)
 {
-	h.begin(MN_MOVEA, 4 + SourceTime(h.form.src_mode, h.form.size == OPERAND_SIZE_LONG));
+	h.begin(MN_MOVEA);
 	const std::string dst = h.dst_reg();
 	FetchSource(h);
 	if (h.form.size == OPERAND_SIZE_WORD)
@@ -115,7 +88,7 @@ void WriteMove(Handler &h)
 	const int size = h.form.size, src_mode = h.form.src_mode, dst_mode = h.form.dst_mode;
 	const bool is_long = size == OPERAND_SIZE_LONG;
 	const int length = h.form.length;
-	h.begin(MN_MOVE, 4 + SourceTime(src_mode, is_long) + DestinationTime(dst_mode, is_long));
+	h.begin(MN_MOVE);
 	const std::string dst = dst_mode == Dreg || dst_mode == Aind || dst_mode == Aipi || dst_mode == Apdi ||
 	                                dst_mode == Ad16 || dst_mode == Ad8r
 	                            ? h.dst_reg()
@@ -125,7 +98,7 @@ void WriteMove(Handler &h)
 
 	// Register destination
 	if (dst_mode == Dreg) {
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), value, %d);", dst.c_str(), dst.c_str(), size);
+		h.line("handler_merge_dreg(%s, value, %d);", dst.c_str(), size);
 		StoreFlags(h);
 		h.pc_add(length);
 		h.ir();
@@ -160,7 +133,7 @@ void WriteMove(Handler &h)
 	// fetch of the word after the instruction.
 	if (dst_mode == absl && !IsRegisterMode(src_mode) && src_mode != Immd) {
 		h.take_word("address_high");
-		h.line("const uint32_t address = (address_high << 16) | regs.irc;");
+		h.line("const uint32_t address = (address_high << 16) | %s;", h.ext().c_str());
 		if (word_access)
 			h.odd_test("address", length, true);
 		h.offset(length);
@@ -205,4 +178,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_move = {"move", Claims, Write, 0, {}};
+const Family family_move = {"move", Claims, Write, {}};

@@ -54,8 +54,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 	h.code.open("if (mask & (1u << bit))");
 	h.line("const uint32_t value = regs.regs[bit];");
 	if (is_long) {
-		h.write(1, "address", "value >> 16");
-		h.write(1, "address + 2", "value & 0xFFFF");
+		h.write_long("address", "value", LongOrder::HighFirst, false);
 		h.line("address += 4;");
 	} else {
 		h.write(1, "address", "value & 0xFFFF");
@@ -72,8 +71,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
 	h.code.open("if (mask & (1u << bit))");
 	if (is_long) {
-		h.line("uint32_t value = %s << 16;", h.read(1, "address").c_str());
-		h.line("value |= %s;", h.read(1, "address + 2").c_str());
+		h.read_long("value", "address");
 		h.line("regs.regs[bit] = value;");
 		h.line("address += 4;");
 	} else {
@@ -92,8 +90,7 @@ void Write(Handler &h)
 	const bool to_memory = h.form.mnemonic == MN_MVMLE;
 	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
 	const int mode = h.form.dst_mode;
-	const bool indexed = mode == Ad8r || mode == PC8r;
-	h.begin(h.form.mnemonic, 4 * (h.form.length / 2) + (to_memory ? 0 : 4) + (indexed ? 2 : 0));
+	h.begin(h.form.mnemonic);
 	h.take_word("mask");
 	const std::string address = StartAddress(h, mode);
 	// Only the start address is tested; the 68000 reports an odd MOVEM
@@ -112,4 +109,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, 0, {}};
+const Family family_movem = {"movem", Claims, Write, {}};

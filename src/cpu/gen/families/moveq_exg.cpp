@@ -16,7 +16,7 @@ bool Claims(const InstrForm &form, int)
 // MOVEQ writes Dn and the flags and advances PC before its only bus cycle.
 void WriteMoveq(Handler &h)
 {
-	h.begin(MN_MOVE, 4);
+	h.begin(MN_MOVE);
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t value = sem_sext8(opcode);");
 	h.line("m68k_dreg(%s) = value;", reg.c_str());
@@ -32,7 +32,7 @@ void WriteMoveq(Handler &h)
 // register in bits 11-9 and the address register in bits 2-0.
 void WriteExg(Handler &h)
 {
-	h.begin(MN_EXG, 6);
+	h.begin(MN_EXG);
 	const std::string x = h.src_reg(), y = h.dst_reg();
 	const char *first = h.form.src_mode == Areg ? "m68k_areg" : "m68k_dreg";
 	const char *second = h.form.dst_mode == Areg ? "m68k_areg" : "m68k_dreg";
@@ -56,4 +56,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_moveq_exg = {"moveq_exg", Claims, Write, 0, {}};
+const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}};

@@ -20,6 +20,8 @@ int Cycles(const InstrForm &form)
 void Write(Handler &h)
 {
 	const bool is_signed = h.form.mnemonic == MN_MULS;
+	// The time depends on the source at run time; the declared count is the
+	// published one.
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
@@ -27,7 +29,7 @@ void Write(Handler &h)
 	h.line("uint32_t flags;");
 	h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
 	h.line("regflags.nzvc = flags;");
-	h.be.internal_expr(h, std::string(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"));
+	h.internal_expr(std::string(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"));
 	h.line("m68k_dreg(%s) = product;", reg.c_str());
 	h.pc_add(h.form.length);
 	h.leave();
@@ -35,4 +37,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_multiply = {"multiply", Claims, Write, 0, {}};
+const Family family_multiply = {"multiply", Claims, Write, {}};

@@ -30,20 +30,6 @@ bool Claims(const InstrForm &form, int)
 // The 68010's CLR makes no read cycle.
 bool WriteOnly(const Handler &h) { return h.form.mnemonic == MN_CLR && h.level >= 1; }
 
-// 4 per bus access plus the internal cycles of the mode.
-int Cycles(const Handler &h)
-{
-	const InstrForm &form = h.form;
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	if (form.src_mode == Dreg)
-		return is_long ? 6 : 4;
-	const int words = is_long ? 2 : 1;
-	int cycles = 4 * (form.length / 2) + 4 * words * (WriteOnly(h) ? 1 : 2);
-	if (form.src_mode == Apdi || form.src_mode == Ad8r)
-		cycles += 2;
-	return cycles;
-}
-
 // Result and flags of `value` into result and regflags. NEGX only ever clears Z.
 void Compute(Handler &h, const char *value)
 {
@@ -52,14 +38,12 @@ void Compute(Handler &h, const char *value)
 	case MN_NEGX:
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		break;
 	case MN_NEG:
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = sem_neg(%s, %d, flags);", value, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		break;
 	case MN_NOT:
 		h.line("const uint32_t result = ~%s & 0x%X;", value, Mask(size));
@@ -77,9 +61,7 @@ void WriteResult(Handler &h, const EaOperand &ea)
 {
 	h.sample();
 	if (ea.size == OPERAND_SIZE_LONG) {
-		h.write(1, ea.address + " + 2", "result & 0xFFFF");
-		h.sample();
-		h.write(1, ea.address, "result >> 16");
+		h.write_long(ea.address, "result", LongOrder::LowFirst, true);
 	} else {
 		h.write(ea.size, ea.address, "result");
 	}
@@ -97,7 +79,7 @@ void WriteRegisterForm(Handler &h)
 		h.line("const uint32_t value = %s;", Ea_RegisterValue(Dreg, h.form.size, reg).c_str());
 		Compute(h, "value");
 	}
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), h.form.size);
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), h.form.size);
 	h.pc_add(2);
 	h.leave();
 }
@@ -143,7 +125,7 @@ void WriteWriteOnly(Handler &h)
 
 void Write(Handler &h)
 {
-	h.begin(h.form.mnemonic, Cycles(h));
+	h.begin(h.form.mnemonic);
 	if (h.form.src_mode == Dreg)
 		WriteRegisterForm(h);
 	else if (WriteOnly(h))
@@ -154,4 +136,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_negate = {"negate", Claims, Write, 0, {}};
+const Family family_negate = {"negate", Claims, Write, {}};

@@ -38,9 +38,7 @@ EaOperand Operand_ReadModify(Handler &h, int size)
 void Operand_WriteBack(Handler &h, const EaOperand &ea, const char *value)
 {
 	if (ea.size == OPERAND_SIZE_LONG) {
-		h.write(1, ea.address + " + 2", std::string(value) + " & 0xFFFF");
-		h.sample();
-		h.write(1, ea.address, std::string(value) + " >> 16");
+		h.write_long(ea.address, value, LongOrder::LowFirst, true);
 	} else {
 		h.sample();
 		h.write(ea.size, ea.address, value);

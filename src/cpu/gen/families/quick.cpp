@@ -18,25 +18,13 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-// 4 per prefetch, read and write plus the internal cycles.
-int Cycles(const InstrForm &form)
-{
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	switch (form.dst_mode) {
-	case Dreg: return is_long ? 8 : 4;
-	case Areg: return 8;
-	default:
-		return 4 * (form.length / 2) + 8 * (is_long ? 2 : 1) + (Operand_HasAddressCycles(form.dst_mode) ? 2 : 0);
-	}
-}
-
 void Write(Handler &h)
 {
 	const InstrForm &form = h.form;
 	const int size = form.size;
 	const bool add = form.mnemonic == MN_ADD || form.mnemonic == MN_ADDA;
 	const char *operation = add ? "sem_add" : "sem_sub";
-	h.begin(form.mnemonic, Cycles(form));
+	h.begin(form.mnemonic);
 	h.line("const uint32_t src = quick_value_table[(opcode >> 9) & 7];");
 	switch (form.dst_mode) {
 	case Dreg: {
@@ -47,9 +35,8 @@ void Write(Handler &h)
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
 		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
+		h.line("handler_store_xflags(flags);");
 		break;
 	}
 	case Areg: {
@@ -65,8 +52,7 @@ void Write(Handler &h)
 		h.ir_sample_final();
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
+		h.line("handler_store_xflags(flags);");
 		Operand_WriteBack(h, ea, "result");
 		break;
 	}
@@ -77,4 +63,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_quick = {"quick", Claims, Write, 0, {}};
+const Family family_quick = {"quick", Claims, Write, {}};

@@ -11,17 +11,10 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Scc; }
 
-int Condition(const InstrForm &form) { return (form.opcode >> 8) & 15; }
+int Condition(const InstrForm &form) { return form.cond; }
 
 // The 68000 reads before it writes.
 bool ReadsFirst(int level) { return level == 0; }
-
-int Cycles(const InstrForm &form, int level)
-{
-	if (form.src_mode == Dreg)
-		return 4;
-	return 4 * (form.length / 2) + (ReadsFirst(level) ? 8 : 4) + (Operand_HasAddressCycles(form.src_mode) ? 2 : 0);
-}
 
 // Bus-error PC offset of the write-only byte (the 68010 forms).
 int WriteOffset(int mode) { return mode == absl ? 6 : 4; }
@@ -29,7 +22,7 @@ int WriteOffset(int mode) { return mode == absl ? 6 : 4; }
 void Write(Handler &h)
 {
 	const InstrForm &form = h.form;
-	h.begin(MN_Scc, Cycles(form, h.level));
+	h.begin(MN_Scc);
 	h.line("const bool holds = sem_condition(%d, regflags.nzvc);", Condition(form));
 	if (form.src_mode == Dreg) {
 		const std::string reg = h.src_reg();
@@ -60,4 +53,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_scc = {"scc", Claims, Write, 0, {}};
+const Family family_scc = {"scc", Claims, Write, {}};

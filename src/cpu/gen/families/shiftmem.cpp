@@ -29,19 +29,11 @@ const ShiftKind *KindOf(int mnemonic)
 
 bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xE && KindOf(form.mnemonic) != nullptr; }
 
-int Cycles(const InstrForm &form)
-{
-	int cycles = 4 * (form.length / 2) + 8;
-	if (form.src_mode == Apdi || form.src_mode == Ad8r)
-		cycles += 2;
-	return cycles;
-}
-
 // An odd address is reported as a read: the read comes first.
 void Write(Handler &h)
 {
 	const ShiftKind &kind = *KindOf(h.form.mnemonic);
-	h.begin(kind.mnemonic, Cycles(h.form));
+	h.begin(kind.mnemonic);
 	const EaOperand ea = Ea_Address(h, h.form.src_mode, OPERAND_SIZE_WORD, Operand::Src, "address", true);
 	h.odd_test(ea.address, ea.k, false);
 	h.offset(ea.k);
@@ -65,4 +57,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_shiftmem = {"shiftmem", Claims, Write, 0, {}};
+const Family family_shiftmem = {"shiftmem", Claims, Write, {}};

@@ -36,6 +36,8 @@ void Write(Handler &h)
 	const ShiftKind &kind = *KindOf(h.form.mnemonic);
 	const int size = h.form.size;
 	const bool is_long = size == OPERAND_SIZE_LONG;
+	// The count depends on the shift count at run time; the declared one is
+	// the published base (a count of 0).
 	h.begin(kind.mnemonic, is_long ? 8 : 6);
 	h.ir_sample_final();
 	// The count field names the count (0 meaning 8) or the count register.
@@ -55,12 +57,12 @@ void Write(Handler &h)
 	h.line("regflags.nzvc = flags;");
 	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
 	// rotates by nothing and still spends 18 cycles on it.
-	h.be.internal_expr(h, std::string(is_long ? "4" : "2") + " + 2 * count");
-	h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, %d);", reg.c_str(), reg.c_str(), size);
+	h.internal_expr(std::string(is_long ? "4" : "2") + " + 2 * count");
+	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
 	h.pc_add(2);
 	h.leave();
 }
 
 } // namespace
 
-const Family family_shiftreg = {"shiftreg", Claims, Write, 0, {}};
+const Family family_shiftreg = {"shiftreg", Claims, Write, {}};

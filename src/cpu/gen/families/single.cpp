@@ -31,16 +31,15 @@ bool AddressCycles(int mode) { return mode == Apdi || mode == Ad8r; }
 void WriteNbcd(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_NBCD, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 8 + (AddressCycles(mode) ? 2 : 0));
+	h.begin(MN_NBCD);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.internal(2);
 		h.ir_sample_final();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
-		h.line("regflags.x = flags;");
-		h.line("regflags.nzvc = flags;");
-		h.line("m68k_dreg(%s) = sem_merge(m68k_dreg(%s), result, 0);", reg.c_str(), reg.c_str());
+		h.line("handler_store_xflags(flags);");
+		h.line("handler_merge_dreg(%s, result, 0);", reg.c_str());
 		h.pc_add(2);
 		h.leave();
 		return;
@@ -52,8 +51,7 @@ void WriteNbcd(Handler &h)
 	h.ir_sample_final();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
-	h.line("regflags.x = flags;");
-	h.line("regflags.nzvc = flags;");
+	h.line("handler_store_xflags(flags);");
 	h.sample();
 	h.write(0, ea.address, "result");
 	h.pc_add(h.form.length);
@@ -63,7 +61,7 @@ void WriteNbcd(Handler &h)
 // SWAP, EXT.W and EXT.L: one prefetch, then the register and N, Z.
 void WriteRegisterOnly(Handler &h)
 {
-	h.begin(h.form.mnemonic, 4);
+	h.begin(h.form.mnemonic);
 	const std::string reg = h.src_reg();
 	h.ir_sample_final();
 	const char *r = reg.c_str();
@@ -83,8 +81,7 @@ void WriteTst(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	const int size = h.form.size;
-	const int reads = mode == Dreg ? 0 : size == OPERAND_SIZE_LONG ? 2 : 1;
-	h.begin(MN_TST, 4 * (h.form.length / 2) + 4 * reads + (AddressCycles(mode) ? 2 : 0));
+	h.begin(MN_TST);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.ir_sample_final();
@@ -109,6 +106,8 @@ void WriteTst(Handler &h)
 void WriteTas(Handler &h)
 {
 	const int mode = h.form.src_mode;
+	// The published count includes the indivisible read-modify-write
+	// cycle's 2 extra cycles beyond a read and a write.
 	h.begin(MN_TAS, mode == Dreg ? 4 : 4 * (h.form.length / 2) + 10 + (AddressCycles(mode) ? 2 : 0));
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
@@ -146,4 +145,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_single = {"single", Claims, Write, 0, {}};
+const Family family_single = {"single", Claims, Write, {}};

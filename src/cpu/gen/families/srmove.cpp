@@ -23,14 +23,6 @@ bool Claims(const InstrForm &form, int)
 
 bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
-
 // MOVE from SR and from CCR. The SR form writes its destination twice: first
 // the SR word as it stood (with bit 4 set), then, after the final prefetch,
 // the freshly composed one.
@@ -38,10 +30,7 @@ void WriteFrom(Handler &h)
 {
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
 	const int mode = h.form.src_mode;
-	const int writes = ccr ? 1 : 2;
-	h.begin(MN_MVSR2, mode == Dreg ? 6 : 4 * (h.form.length / 2) + 4 * writes + (InternalAddressCycles(mode) ? 2 : 0));
-	if (!ccr && h.level >= 1)
-		PrivilegeTest(h);
+	h.begin(MN_MVSR2);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.ir_sample_final();
@@ -54,12 +43,23 @@ void WriteFrom(Handler &h)
 		return;
 	}
 	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, reg, "address", true);
-	const int k = mode == absl ? 6 : 4;
-	h.odd_test(ea.address, k, true);
-	Ea_Update(h, ea);
-	h.offset(k);
-	if (!ccr)
-		h.write(1, ea.address, "regs.sr | 0x10u");
+	if (!ccr && h.level == 0) {
+		// The 68000 reads the destination first, as CLR does, and does not
+		// use the value: one read, then the one write of SR.
+		h.odd_test(ea.address, ea.k, false);
+		h.offset(ea.k);
+		h.line("%s;", h.read(1, ea.address).c_str());
+		Ea_Update(h, ea);
+	} else {
+		const int k = mode == absl ? 6 : 4;
+		h.odd_test(ea.address, k, true);
+		Ea_Update(h, ea);
+		h.offset(k);
+		// The 68010's MOVE from SR spends the time of the 68000's read
+		// without the access.
+		if (!ccr)
+			h.internal(4);
+	}
 	h.ir_sample_final();
 	h.line("m68k_compose_sr();");
 	h.sample();
@@ -78,9 +78,7 @@ void WriteTo(Handler &h)
 	int cycles = 4 * (h.form.length / 2 - 1) + (memory ? 4 : 0) + 4 + 8;
 	if (InternalAddressCycles(mode))
 		cycles += 2;
-	h.begin(MN_MV2SR, cycles);
-	if (!ccr)
-		PrivilegeTest(h);
+	h.begin(MN_MV2SR);
 	if (mode == Dreg) {
 		const std::string reg = h.src_reg();
 		h.line("const uint32_t src = m68k_dreg(%s) & 0xFFFF;", reg.c_str());
@@ -101,7 +99,7 @@ void WriteTo(Handler &h)
 		h.line("regs.sr = static_cast<uint16_t>(src);");
 	}
 	h.line("m68k_apply_sr();");
-	h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+	h.sr_changed();
 	h.pc_add(h.form.length);
 	h.prefetch(0);
 	h.ir();
@@ -120,4 +118,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_srmove = {"srmove", Claims, Write, 0, {}};
+const Family family_srmove = {"srmove", Claims, Write, {}};

@@ -19,33 +19,22 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-void PrivilegeTest(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.line("m68k_exception(8);");
-	h.leave();
-	h.code.close();
-}
-
-int Cycles(int mnemonic)
-{
-	switch (mnemonic) {
-	case MN_RESET: return 132;
-	case MN_STOP: case MN_MOVEC2: case MN_MOVE2C: return 8;
-	default: return 4;
-	}
-}
-
 void Write(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	h.begin(mnemonic, Cycles(mnemonic));
+	// TRAP and RESET declare their published counts: TRAP's 4 before the
+	// exception sequence's own time, RESET's 132 (its sequence fetches the
+	// word after it again, 136); the others derive theirs.
+	if (mnemonic == MN_TRAP || mnemonic == MN_RESET)
+		h.begin(mnemonic, mnemonic == MN_RESET ? 132 : 4);
+	else
+		h.begin(mnemonic);
 	switch (mnemonic) {
 	case MN_TRAP:
 		// The exception sequence makes every bus cycle; it stacks the PC after the TRAP.
 		h.pc_add(2);
-		h.line("m68k_exception(32 + static_cast<int>(opcode & 15));");
-		break;
+		h.exception("m68k_exception(32 + static_cast<int>(opcode & 15));");
+		return;
 	case MN_TRAPV:
 		h.pc_add(2);
 		h.ir();
@@ -61,7 +50,6 @@ void Write(Handler &h)
 		break;
 	case MN_MVR2USP:
 	case MN_MVUSP2R: {
-		PrivilegeTest(h);
 		const std::string reg = h.src_reg();
 		h.ir_sample_final();
 		if (mnemonic == MN_MVR2USP)
@@ -74,7 +62,6 @@ void Write(Handler &h)
 	case MN_RESET:
 		// The devices see the RESET line after the prefetch; the word after
 		// RESET is fetched again once they are reset.
-		PrivilegeTest(h);
 		h.ir_sample_final();
 		h.line("m68k_reset_instruction();");
 		h.pc_add(2);
@@ -85,7 +72,6 @@ void Write(Handler &h)
 	case MN_MOVE2C:
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC.
-		PrivilegeTest(h);
 		h.take_word("extension");
 		h.ir_sample_final();
 		h.code.open("if (!m68k_movec_%s(static_cast<int>(extension & 0xFFF), &regs.regs[extension >> 12]))",
@@ -96,11 +82,10 @@ void Write(Handler &h)
 		break;
 	default:
 		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
-		PrivilegeTest(h);
-		h.line("regs.sr = regs.irc;");
+		h.line("regs.sr = %s;", h.ext().c_str());
 		h.internal(8);
 		h.line("m68k_apply_sr();");
-		h.line("regs.ipl_sampled = Glue_InterruptLevel();");
+		h.sr_changed();
 		h.line("m68k_stop();");
 		h.pc_add(4);
 		break;
@@ -110,4 +95,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_traps = {"traps", Claims, Write, 0, {}};
+const Family family_traps = {"traps", Claims, Write, {}};
