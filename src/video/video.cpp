@@ -659,7 +659,7 @@ void Video_EndLineHandler()
 	Video_GetBeamPosition(&frame_cycles, &line, &line_cycle);
 	if (LOG_TRACE_LEVEL(TRACE_VIDEO_HBL))
 		Video_TraceLine(TRACE_VIDEO_HBL, "EndLine TB %d video_cyc=%d line_cyc=%d pending_int_cnt=%d\n", nHBL,
-		                frame_cycles, line_cycle, pending_count);
+		                frame_cycles, line_cycle, static_cast<int>(pending_count));
 	CycInt_Acknowledge();
 	if (VdiMode)
 		return;
