@@ -951,7 +951,7 @@ int FirstAccessIndex(int size)
 	}
 }
 
-void UpdateAccessIndex(int size)
+[[gnu::always_inline]] inline void UpdateAccessIndex(int size)
 {
 	if (GlobalCpuClock != IoMemLastAccessClock) {
 		IoMemLastAccessClock = GlobalCpuClock;
@@ -966,7 +966,7 @@ bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END
 
 // Each byte's handler, skipping a byte whose handler is that of the byte
 // before it: a register handler covering several bytes runs once.
-void CallHandlers(const IoMemHandler *handlers, uint32_t address, int size)
+[[gnu::always_inline]] inline void CallHandlers(const IoMemHandler *handlers, uint32_t address, int size)
 {
 	IoAccessBaseAddress = address;
 	IoAccessCurrentAddress = address;
@@ -982,7 +982,7 @@ void CallHandlers(const IoMemHandler *handlers, uint32_t address, int size)
 	}
 }
 
-uint32_t LoadImage(uint32_t address, int size)
+[[gnu::always_inline]] inline uint32_t LoadImage(uint32_t address, int size)
 {
 	switch (size) {
 	case 1:
@@ -994,7 +994,7 @@ uint32_t LoadImage(uint32_t address, int size)
 	}
 }
 
-void StoreImage(uint32_t address, int size, uint32_t value)
+[[gnu::always_inline]] inline void StoreImage(uint32_t address, int size, uint32_t value)
 {
 	switch (size) {
 	case 1:
@@ -1012,7 +1012,7 @@ void StoreImage(uint32_t address, int size, uint32_t value)
 constexpr char SizeLetter(int size) { return size == 1 ? 'b' : size == 2 ? 'w' : 'l'; }
 constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0xFFFFFFFF; }
 
-uint32_t ReadAccess(uint32_t address, int size, const char *name)
+[[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
 {
 	UpdateAccessIndex(size);
 	address &= 0xFFFFFF;
@@ -1038,7 +1038,7 @@ uint32_t ReadAccess(uint32_t address, int size, const char *name)
 	return value;
 }
 
-void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
+[[gnu::always_inline]] inline void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
 {
 	UpdateAccessIndex(size);
 	address &= 0xFFFFFF;

@@ -371,6 +371,52 @@ TEST_F(CycIntTest, SchedulingCallsFireAtTheirMoment)
 	}
 }
 
+// The selection after any mix of scheduling calls is the earliest active
+// slot, ties to the lowest id, however the calls reached it (a slot other
+// than the selected one scheduled earlier, later or at the same moment, the
+// selected one pushed back, slots taken away, events fired).
+TEST_F(CycIntTest, SelectionIsAlwaysTheEarliestActiveSlot)
+{
+	MakePeriodic(CYCINT_ID_VIDEO_HBL, 64);
+	CycInt_AddRelative(64, CYCINT_CYCLES_CPU, CYCINT_ID_VIDEO_HBL);
+	uint32_t seed = 12345;
+	const auto next = [&seed](uint32_t range) {
+		seed = seed * 1103515245u + 12345u;
+		return static_cast<int>((seed >> 16) % range);
+	};
+	for (int step = 0; step < 5000; step++) {
+		const int id = 1 + next(CYCINT_ID_COUNT - 1);
+		switch (next(4)) {
+		case 0:
+			// few distinct delays, so that moments often coincide
+			CycInt_AddRelative(4 * next(12), CYCINT_CYCLES_CPU, id);
+			break;
+		case 1:
+			CycInt_RemovePending(id);
+			break;
+		case 2:
+			if (CycInt_IsActive(id))
+				CycInt_Modify(4 * next(9) - 16, CYCINT_CYCLES_CPU, id);
+			break;
+		default:
+			RunUntil(now_cycles + 4 * next(8));
+			break;
+		}
+		int expected = CYCINT_ID_NONE;
+		for (int slot = 1; slot < CYCINT_ID_COUNT; slot++) {
+			if (CycInt_IsActive(slot) &&
+			    (expected == CYCINT_ID_NONE ||
+			     CycInt_CyclesPassed(slot, CYCINT_CYCLES_CPU) < CycInt_CyclesPassed(expected, CYCINT_CYCLES_CPU)))
+				expected = slot;
+		}
+		ASSERT_EQ(CycInt_GetActiveId(), expected) << "step " << step;
+		if (expected != CYCINT_ID_NONE) {
+			const int64_t left = CycInt_CyclesPassed(expected, CYCINT_CYCLES_CPU);
+			ASSERT_EQ(pending_count, left * CYCINT_UNITS_PER_CPU_CYCLE) << "step " << step;
+		}
+	}
+}
+
 TEST_F(CycIntTest, TraceLinesAreWrittenOnlyWithTheIntFlag)
 {
 	FILE *saved_trace = TraceFile;
