@@ -185,10 +185,14 @@ inline void ServiceFlags(bool &exit)
 		exit = true;
 }
 
+// The flags that ask for work between instructions: the reset mark only
+// records that a reset happened and asks for nothing.
+inline bool WorkRequested() { return (regs.SpecialFlags & ~SPCFLAG_CPURESET) != 0; }
+
 // Only when a flag is raised (prefetch, fast and 68040/68060 loops)
 inline void ServiceOnFlags(bool &exit)
 {
-	if (regs.SpecialFlags != 0)
+	if (WorkRequested())
 		ServiceFlags(exit);
 }
 
@@ -196,7 +200,7 @@ inline void ServiceOnFlags(bool &exit)
 // non-maskable level 7 (cycle-exact 68000-68030 loops)
 inline void ServiceOnFlagsOrLevel(bool &exit)
 {
-	if (regs.SpecialFlags != 0 || cpu_level_admitted(regs.ipl))
+	if (WorkRequested() || cpu_level_admitted(regs.ipl))
 		ServiceFlags(exit);
 }
 
@@ -370,7 +374,7 @@ inline bool FinishMmuInstruction(int32_t value)
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
-	if (regs.SpecialFlags != 0) {
+	if (WorkRequested()) {
 		if ((regs.SpecialFlags & SPCFLAG_MODE_CHANGE) || m68k_service_special_flags())
 			return false;
 	}
