@@ -10,6 +10,7 @@
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
 #include "video/video.h"
+#include "video/videostate.h"
 
 FrameCopyRecord FrameCopy;
 uint32_t StColourToHost[4096];
@@ -282,8 +283,9 @@ void Screen_SetFullUpdate() { FrameCopy.FullUpdate = true; }
 
 void Screen_Draw()
 {
-	// FrameVideoBase of the video joins here: no frame is drawn while it is 0.
-	if (QuitRequested)
+	// Nothing is drawn after a quit, nor while no screen base is latched
+	// (before TOS set one).
+	if (QuitRequested || FrameVideoBase == 0)
 		return;
 	// The TT, the Falcon and the extended VDI screen have their own paths.
 	const int model = Config.System.nModelType;
