@@ -25,6 +25,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "host/hostrandom.h"
+#include "io/joy.h"
 #include "video/video.h"
 #include "sound/dmasnd.h"
 
@@ -203,10 +204,10 @@ uint8_t ComposedInputLines()
 	const int machine = Config.System.nModelType;
 	if ((machine == MACHINE_STE || machine == MACHINE_MEGA_STE || machine == MACHINE_TT) && DmaSnd_IsPlaying())
 		lines ^= 0x80;
-	if (!Config.Printer.bEnablePrinting)
+	// Bit 0 stays low while the parallel-port joystick 4 presses fire.
+	if (!Config.Printer.bEnablePrinting &&
+	    !(Config.Joysticks[4].nJoystickMode != JOYSTICK_DISABLED && (Joy_ReadPort(4) & 0x80)))
 		lines |= 0x01;
-	// Bit 0 low while the parallel-port joystick 4 (mode not 0) presses fire
-	// (Joy_ReadPort(4) & 0x80) joins here with the joysticks.
 	return lines;
 }
 

@@ -20,6 +20,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "io/mfp.h"
+#include "io/joy.h"
 #include "support/gzfile.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
@@ -443,6 +444,32 @@ TEST_F(Mfp, GpipReadComposesMonitorAndPrinterLines)
 		Write(GPIP, r.written);
 		EXPECT_EQ(Read(GPIP), r.read);
 	}
+}
+
+// The printer's busy line is also the fire button of the first
+// parallel-port joystick (port 4), here in cursor-key mode.
+TEST_F(Mfp, GpipBusyLineIsTheFireOfTheParallelPortJoystick)
+{
+	for (JoystickPortConfig &port : Config.Joysticks)
+		port.nJoystickMode = JOYSTICK_DISABLED;
+	JoystickPortConfig &stick = Config.Joysticks[4];
+	stick.nKeyCodeUp = 273; // the host's cursor keys and right Ctrl
+	stick.nKeyCodeDown = 274;
+	stick.nKeyCodeRight = 275;
+	stick.nKeyCodeLeft = 276;
+	stick.nKeyCodeFire = 305;
+	const int fire = stick.nKeyCodeFire;
+	stick.bEnableAutoFire = false;
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_KEYBOARD;
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01);
+	Joy_KeyDown(fire, 0);
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x00) << "fire held";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01) << "port 4 off";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_KEYBOARD;
+	Joy_KeyUp(fire, 0);
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01) << "fire released";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
 }
 
 TEST_F(Mfp, GpipWriteChangesOnlyOutputLinesAndRaisesNothing)
