@@ -43,6 +43,7 @@
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
 #include "io/mfp.h"
+#include "video/video.h"
 
 int32_t m68k_speed_multiplier = 0;
 int32_t m68k_prev_cycle_value = 0;
@@ -161,9 +162,9 @@ inline uint32_t CurrentPc() { return regs.pc + static_cast<uint32_t>(regs.pc_hos
 [[gnu::cold]] void TraceInstruction()
 {
 	FILE *out = TraceFile != nullptr ? TraceFile : stderr;
-	// Video_GetBeamPosition joins here when the video exists; until then the
-	// video counter stands for the frame cycle and the line position is 0.
-	fprintf(out, "cpu video_cyc=%6d %3d@%3d : ", Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO), 0, 0);
+	int frame_cycle = 0, line = 0, line_cycle = 0;
+	Video_GetBeamPosition(&frame_cycle, &line, &line_cycle);
+	fprintf(out, "cpu video_cyc=%6d %3d@%3d : ", frame_cycle, line_cycle, line);
 	// The core disassembler's one-instruction trace line joins here when it
 	// exists; until then the address and the opcode word stand for it.
 	fprintf(stderr, "%08X %04x\n", CurrentPc(), regs.opcode & 0xFFFF);

@@ -205,11 +205,10 @@ uint8_t ComposedInputLines()
 	const int machine = Config.System.nModelType;
 	if ((machine == MACHINE_STE || machine == MACHINE_MEGA_STE || machine == MACHINE_TT) && DmaSnd_IsPlaying())
 		lines ^= 0x80;
-	if (!Config.Printer.bEnablePrinting)
+	// Bit 0 stays low while the parallel-port joystick 4 presses fire.
+	if (!Config.Printer.bEnablePrinting &&
+	    !(Config.Joysticks[4].nJoystickMode != JOYSTICK_DISABLED && (Joy_ReadPort(4) & 0x80)))
 		lines |= 0x01;
-	// The parallel-port joystick 4's fire button pulls bit 0 low.
-	if (Config.Joysticks[4].nJoystickMode != 0 && (Joy_ReadPort(4) & 0x80))
-		lines &= static_cast<uint8_t>(~0x01);
 	return lines;
 }
 

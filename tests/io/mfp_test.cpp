@@ -448,33 +448,43 @@ TEST_F(Mfp, GpipReadComposesMonitorAndPrinterLines)
 	}
 }
 
-// The parallel-port joystick 4's fire button and playing DMA sound reach the
-// GPIP read: bit 0 pulled low, bit 7 inverted.
-TEST_F(Mfp, GpipReadTakesJoystickFireAndDmaSound)
+// Playing DMA sound inverts GPIP 7 on the STE.
+TEST_F(Mfp, GpipReadTakesDmaSound)
 {
 	Config.Screen.nMonitorType = MONITOR_TYPE_RGB;
 	Config.Printer.bEnablePrinting = false;
-	constexpr int KEY_RCTRL = 305; // the keyboard-emulated stick's fire key
-	const uint32_t saved_vbl = VblCounter;
-	VblCounter = 4; // autofire lets fire through
-	HostEvents_UseScript(true); // no host modifier held
-	for (int port = 0; port < JOYSTICK_COUNT; port++)
-		Config.Joysticks[port].nJoystickMode = port == 4 ? JOYSTICK_KEYBOARD : JOYSTICK_DISABLED;
-	Config.Joysticks[4].nKeyCodeFire = KEY_RCTRL;
-	Config.Joysticks[4].bEnableAutoFire = false;
-	EXPECT_EQ(Read(GPIP), 0x81);
-	ASSERT_TRUE(Joy_KeyDown(KEY_RCTRL, 0));
-	EXPECT_EQ(Read(GPIP), 0x80);
-	Joy_KeyUp(KEY_RCTRL, 0);
-	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
-	HostEvents_UseScript(false);
-	VblCounter = saved_vbl;
-
 	Config.System.nModelType = MACHINE_STE;
 	DmaSnd.control = 1; // playing
-	EXPECT_EQ(Read(GPIP), 0x01);
+	EXPECT_EQ(Read(GPIP) & 0x80, 0x00);
 	DmaSnd.control = 0;
+	EXPECT_EQ(Read(GPIP) & 0x80, 0x80);
 	Config.System.nModelType = MACHINE_ST;
+}
+
+// The printer's busy line is also the fire button of the first
+// parallel-port joystick (port 4), here in cursor-key mode.
+TEST_F(Mfp, GpipBusyLineIsTheFireOfTheParallelPortJoystick)
+{
+	for (JoystickPortConfig &port : Config.Joysticks)
+		port.nJoystickMode = JOYSTICK_DISABLED;
+	JoystickPortConfig &stick = Config.Joysticks[4];
+	stick.nKeyCodeUp = 273; // the host's cursor keys and right Ctrl
+	stick.nKeyCodeDown = 274;
+	stick.nKeyCodeRight = 275;
+	stick.nKeyCodeLeft = 276;
+	stick.nKeyCodeFire = 305;
+	const int fire = stick.nKeyCodeFire;
+	stick.bEnableAutoFire = false;
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_KEYBOARD;
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01);
+	Joy_KeyDown(fire, 0);
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x00) << "fire held";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01) << "port 4 off";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_KEYBOARD;
+	Joy_KeyUp(fire, 0);
+	EXPECT_EQ(Read(GPIP) & 0x01, 0x01) << "fire released";
+	Config.Joysticks[4].nJoystickMode = JOYSTICK_DISABLED;
 }
 
 TEST_F(Mfp, GpipWriteChangesOnlyOutputLinesAndRaisesNothing)

@@ -31,6 +31,7 @@ protected:
 		argv.insert(argv.begin(), "dovrin");
 		ASSERT_TRUE(Options_Parse(static_cast<int>(argv.size()), argv.data()));
 		ASSERT_EQ(machine.Cfg().System.nModelType, model);
+		ASSERT_TRUE(machine.Cfg().System.bCycleExactCpu) << "the default cycle-exact 68000";
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));

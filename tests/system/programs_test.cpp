@@ -219,7 +219,6 @@ TEST_F(EmuTosPrograms, HostFolderDriveCRunsAutoProgramsThatTakeKeysAndTheMouse)
 	ASSERT_TRUE(Desktop_FindPointer(moved, 140, 60, 240, 140, &px1, &py1));
 	EXPECT_EQ(px1 - px0, 20);
 	EXPECT_EQ(py1 - py0, 12);
-	Desktop_WritePpm(moved, "/tmp/desk_c.ppm");
 }
 
 // The tone program sets the YM2149 through Giaccess and holds the tone

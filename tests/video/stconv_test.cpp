@@ -9,6 +9,7 @@
 #include "support/display.h"
 #include "video/screenconvert.h"
 #include "video/video.h"
+#include "video/videostate.h"
 
 extern bool QuitRequested;
 
@@ -261,16 +262,28 @@ TEST_F(StConvTest, BorderChangeRedrawsEveryLine)
 	EXPECT_EQ(At(100, 100), BLACK);
 }
 
-TEST_F(StConvTest, NothingIsDrawnOnceTheQuitFlagIsSet)
+TEST_F(StConvTest, NothingIsDrawnOnceTheQuitFlagIsSetNorWithoutAScreenBase)
 {
+	const uint32_t saved_base = FrameVideoBase;
 	Start(600, 400);
 	SetLowBlock(29, 0, 0x8000);
+	FrameVideoBase = 0x78000;
 	QuitRequested = true;
 	const int presents = HostHeadless.presents;
 	Screen_Draw();
 	QuitRequested = false;
 	EXPECT_EQ(HostHeadless.presents, presents);
 	EXPECT_EQ(At(0, 0), BLACK);
+	// No base latched yet (TOS has not set one): nothing either
+	FrameVideoBase = 0;
+	Screen_Draw();
+	EXPECT_EQ(HostHeadless.presents, presents);
+	EXPECT_EQ(At(0, 0), BLACK);
+	// With one, the frame is drawn.
+	FrameVideoBase = 0x78000;
+	Screen_Draw();
+	EXPECT_GT(HostHeadless.presents, presents);
+	FrameVideoBase = saved_base;
 }
 
 // The Spectrum 512 replay: colours change inside a block after pixels 0,
