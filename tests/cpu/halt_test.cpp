@@ -33,6 +33,7 @@ TEST(CpuHalt, DoubleFaultHaltsOnceWhileFramesGoOn)
 	machine.RunVbls(2);
 	EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "CPU halted"), 0u);
 	EXPECT_EQ(machine.ReadLong(0x400), 0x600DF00Du);
+	regs.halted = 0; // the tests after this one in the same process get a running CPU
 }
 
 } // namespace
