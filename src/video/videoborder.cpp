@@ -162,6 +162,28 @@ bool RuleHigh(Decision &d, const ShifterTimingSet &s, bool ste)
 }
 
 // The ST and Mega ST: true when the write goes on to the right-border rules
+// A switch to 60 Hz before the 60 Hz line's end makes the line a 60 Hz one
+// (508 cycles, its end-of-line position) and, on a displayed line, ends the
+// display 2 bytes early; inside the blank window it blanks the line. True
+// when the line is displayed and so may also start 2 bytes early.
+bool Switch60BeforeLineEnd(Decision &d, const ShifterTimingSet &s, const char *blank_text)
+{
+	if (d.pos >= s.Right60Limit)
+		return false;
+	d.e = s.HblPos60;
+	d.b = 508;
+	if (d.m & BORDER_NO_DE)
+		return false;
+	d.o = s.DeEnd60;
+	d.m |= BORDER_RIGHT_MINUS_2;
+	Border("detect right-2", d.l, d.o);
+	if (d.pos > s.BlankLineStart && d.pos <= s.BlankLineEnd) {
+		d.m |= BORDER_BLANK;
+		Border(blank_text, d.l, d.o);
+	}
+	return true;
+}
+
 bool RulesSt(Decision &d, const ShifterTimingSet &s, Mode mode)
 {
 	if (mode != Mode::Hi) {
@@ -170,24 +192,10 @@ bool RulesSt(Decision &d, const ShifterTimingSet &s, Mode mode)
 		CancelNoDisplay(d, s.DeStart50, s);
 	}
 	if (mode == Mode::Hz60) {
-		const bool u = d.m & BORDER_NO_DE;
-		if (d.pos < s.Right60Limit) {
-			d.e = s.HblPos60;
-			d.b = 508;
-			if (!u) {
-				d.o = s.DeEnd60;
-				d.m |= BORDER_RIGHT_MINUS_2;
-				Border("detect right-2", d.l, d.o);
-				if (d.pos > s.BlankLineStart && d.pos <= s.BlankLineEnd) {
-					d.m |= BORDER_BLANK;
-					Border("detect blank line freq stf", d.l, d.o);
-				}
-				if (d.l == s.DeStart50) {
-					d.l = s.DeStart60;
-					d.m |= BORDER_LEFT_PLUS_2;
-					Border("detect left+2 60Hz", d.l, d.o);
-				}
-			}
+		if (Switch60BeforeLineEnd(d, s, "detect blank line freq stf") && d.l == s.DeStart50) {
+			d.l = s.DeStart60;
+			d.m |= BORDER_LEFT_PLUS_2;
+			Border("detect left+2 60Hz", d.l, d.o);
 		}
 		if (d.pos > s.DeStart60 && d.pos <= s.DeStart50 && !(d.m & BORDER_NO_DE)) {
 			if (d.l == s.DeStart50) {
@@ -221,24 +229,11 @@ bool RulesSte(Decision &d, const ShifterTimingSet &s, Mode mode)
 		CancelNoDisplay(d, s.SteNoDeLimit, s);
 	}
 	if (mode == Mode::Hz60) {
-		const bool u = d.m & BORDER_NO_DE;
-		if (d.pos < s.Right60Limit) {
-			d.e = s.HblPos60;
-			d.b = 508;
-			if (!u) {
-				d.o = s.DeEnd60;
-				d.m |= BORDER_RIGHT_MINUS_2;
-				Border("detect right-2", d.l, d.o);
-				if (d.pos > s.BlankLineStart && d.pos <= s.BlankLineEnd) {
-					d.m |= BORDER_BLANK;
-					Border("detect blank line freq ste", d.l, d.o);
-				}
-				if (d.pos <= s.SteLeft60Limit && d.l == s.DeStart50) {
-					d.l = s.DeStart60;
-					d.m |= BORDER_LEFT_PLUS_2;
-					Border("detect left+2 60Hz ste", d.l, d.o);
-				}
-			}
+		if (Switch60BeforeLineEnd(d, s, "detect blank line freq ste") && d.pos <= s.SteLeft60Limit &&
+		    d.l == s.DeStart50) {
+			d.l = s.DeStart60;
+			d.m |= BORDER_LEFT_PLUS_2;
+			Border("detect left+2 60Hz ste", d.l, d.o);
 		}
 		if (d.pos > s.SteLeft60Limit && d.pos <= s.SteNoDeLimit && !(d.m & BORDER_NO_DE) && d.l == s.DeStart50) {
 			d.m |= BORDER_NO_DE;
