@@ -168,6 +168,20 @@ bool ChunkFits(uint32_t data)
 // A chunk that cannot be written whole ends the recording: the file is
 // opened again (dropping what the stream still buffered), the partial chunk
 // is cut off and the file completed with the chunks before it.
+// The header or index could not be brought up to date: the recording ends
+// with the file as it is.
+bool HeaderUpdateFailed()
+{
+	perror("AviStopRecording");
+	Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
+	if (Avi.File)
+		fclose(Avi.File);
+	Avi.File = nullptr;
+	Recording = false;
+	Main_SetWindowTitle(nullptr);
+	return false;
+}
+
 bool ChunkFailed(long chunk_start, const char *function, const char *message)
 {
 	if (function)
@@ -176,16 +190,8 @@ bool ChunkFailed(long chunk_start, const char *function, const char *message)
 	fclose(Avi.File);
 	Avi.File = fopen(Avi.FileName, "rb+");
 	if (!Avi.File || chunk_start < 0 || ftruncate(fileno(Avi.File), chunk_start) != 0 ||
-	    fseek(Avi.File, 0, SEEK_END) != 0) {
-		perror("AviStopRecording");
-		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
-		if (Avi.File)
-			fclose(Avi.File);
-		Avi.File = nullptr;
-		Recording = false;
-		Main_SetWindowTitle(nullptr);
-		return false;
-	}
+	    fseek(Avi.File, 0, SEEK_END) != 0)
+		return HeaderUpdateFailed();
 	AviStopRecording();
 	return false;
 }
@@ -448,42 +454,32 @@ bool AviStopRecording()
 		Main_SetWindowTitle(nullptr);
 		return true;
 	}
-	auto header_failed = [] {
-		perror("AviStopRecording");
-		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
-		if (Avi.File)
-			fclose(Avi.File);
-		Avi.File = nullptr;
-		Recording = false;
-		Main_SetWindowTitle(nullptr);
-		return false;
-	};
 	if (fseek(Avi.File, 0, SEEK_END) != 0)
-		return header_failed();
+		return HeaderUpdateFailed();
 	Avi.MoviEnd = ftell(Avi.File);
 	if (Avi.MoviEnd < 0 || fseek(Avi.File, Avi.MoviPosition + 4, SEEK_SET) != 0 ||
 	    !Write32(static_cast<uint32_t>(Avi.MoviEnd - Avi.MoviPosition - 8)))
-		return header_failed();
+		return HeaderUpdateFailed();
 	if (!BuildIndex()) {
 		perror("AviStopRecording");
 		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to build index");
 		return false;
 	}
 	if (fseek(Avi.File, 0, SEEK_END) != 0)
-		return header_failed();
+		return HeaderUpdateFailed();
 	const long end = ftell(Avi.File);
 	if (end < 0)
-		return header_failed();
+		return HeaderUpdateFailed();
 	Put32(Avi.Header + 4, static_cast<uint32_t>(end - 8));
 	Put32(Avi.Header + 48, Avi.VideoFrames);
 	Put32(Avi.Header + 140, Avi.VideoFrames);
 	Put32(Avi.Header + 264, Avi.AudioSamples);
 	if (fseek(Avi.File, 0, SEEK_SET) != 0 || !Write(Avi.Header, HEADER_BYTES))
-		return header_failed();
+		return HeaderUpdateFailed();
 	FILE *file = Avi.File;
 	Avi.File = nullptr;
 	if (fclose(file) != 0)
-		return header_failed();
+		return HeaderUpdateFailed();
 	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been stopped");
 	Recording = false;
 	Main_SetWindowTitle(nullptr);
