@@ -491,6 +491,77 @@ TEST(VectorRun, RulesCoverOnlyTheirFilesConditionsAndDifferences)
 	}
 }
 
+namespace {
+// The hand table in the prefetch family's slot
+HandlerTableMatrix &HandPrefetchMatrix()
+{
+	static HandTable table;
+	static const OpcodeTableEntry *matrix[HANDLER_LEVELS * HANDLER_MODES] = {};
+	matrix[CPU_LEVEL_68000 * HANDLER_MODES + HANDLER_MODE_PREFETCH] = table.Rows();
+	return matrix;
+}
+
+// A prefetch NOP that stacks D0's low word at $200100 and D1's at $200102,
+// in this order, then prefetches: 12 cycles.
+uint32_t NopStackingTwoWords(uint32_t)
+{
+	x_put_word(0x200100, m68k_dreg(0));
+	x_put_word(0x200102, m68k_dreg(1));
+	FinalPrefetch();
+	return 12 * 256;
+}
+} // namespace
+
+// The prefetch family does not time single accesses: the same accesses in
+// another order are an order difference, with the stacked-word kinds of
+// their data; any other access is a bus difference. Exception processing
+// may differ in its order only.
+TEST(VectorRun, PrefetchFamilyToldApartReorderedAccesses)
+{
+	VectorRun_Begin(HandPrefetchMatrix(), VectorFamily::Prefetch);
+	opcode_handler_table[0x4E71] = NopStackingTwoWords;
+	const VectorBusCycle low = {VECTOR_BUS_WRITE, 4, 5, 0x200100, 0x1000, 1, 1};
+	const VectorBusCycle high = {VECTOR_BUS_WRITE, 4, 5, 0x200102, 0x2000, 1, 1};
+	const VectorBusCycle prefetch = {VECTOR_BUS_READ, 4, 6, 0x1004, 0x1234, 1, 1};
+	const struct {
+		const char *what;
+		std::vector<VectorBusCycle> bus;
+		uint32_t differences;
+	} cases[] = {
+		{"the same order", {low, high, prefetch}, 0},
+		{"the words the other way round", {high, low, prefetch}, VECTOR_DIFF_BUS_ORDER},
+		{"the prefetch first", {prefetch, low, high}, VECTOR_DIFF_BUS_ORDER},
+		{"another order and a stacked word 2 lower",
+		 {high, {VECTOR_BUS_WRITE, 4, 5, 0x200100, 0x0FFE, 1, 1}, prefetch},
+		 VECTOR_DIFF_BUS_ORDER | VECTOR_DIFF_WORD_PC2},
+		{"another order and another address", {{VECTOR_BUS_WRITE, 4, 5, 0x200104, 0x2000, 1, 1}, low, prefetch},
+		 VECTOR_DIFF_BUS},
+		{"another order and one access missing", {high, prefetch}, VECTOR_DIFF_BUS},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		VectorTest t = NopTest();
+		t.initial.d[0] = t.final.d[0] = 0x1000;
+		t.initial.d[1] = t.final.d[1] = 0x2000;
+		t.final.ram.back().value = 0x1000;
+		t.final.ram.push_back({0x200102, 0x2000});
+		t.cycles = 12;
+		t.bus = c.bus;
+		std::string report;
+		EXPECT_EQ(VectorRun_Compare(t, report), c.differences) << report;
+	}
+
+	// A taken exception (the recording reads a vector) may stack in its own
+	// order and take its own time, but make no other access.
+	VectorTest trap = RuleTest("000 TRAP 8 4e48", false);
+	trap.bus.push_back({VECTOR_BUS_READ, 4, 6, 0x0000A0, 0x0000, 1, 1});
+	const VectorRule *r = VectorRun_FindRule("TRAP.json.bin", trap, VECTOR_DIFF_BUS_ORDER | VECTOR_DIFF_CYCLES);
+	ASSERT_NE(r, nullptr);
+	EXPECT_NE(std::string(r->reason).find("in its own order"), std::string::npos) << r->reason;
+	EXPECT_EQ(VectorRun_FindRule("TRAP.json.bin", trap, VECTOR_DIFF_BUS | VECTOR_DIFF_CYCLES), nullptr);
+	VectorRun_End();
+}
+
 TEST(VectorRun, WriteFaultRulesNeedAFaultingWrite)
 {
 	VectorTest t = RuleTest("004 MOVE.w D1, (A2) 3481", false);

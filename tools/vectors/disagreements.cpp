@@ -47,7 +47,12 @@ constexpr const char l4_chk_time[] = "CHK with a negative value traps after 6 in
 // Reasons of the prefetch family (its run loop's charging and the exception
 // processing outside the cycle-exact mode)
 constexpr const char pf_index[] = "the prefetch family charges 2 cycles more per brief-indexed operand (as extra cycles added before the rounding up to 4, or in the count of LEA, PEA, JMP and JSR); the recording's count, rounded up, lacks them";
-constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode stacks the same frame with long writes in its own order and charges its own time (TRAP 32 cycles, the group-0 exceptions rounded up to 52); the recording stacks word by word in the 68000's order";
+// The prefetch handlers hand every exception to the CPU core's sequence for
+// the modes other than the cycle-exact one, which pushes the PC as one long
+// and then SR (the group-0 frame from its lowest word up) and adds the
+// exception's own time to the handler's whole count, the count of a faulting
+// or trapping instruction included.
+constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode makes the recording's accesses in its own order (the PC pushed as one long before SR, the group-0 frame from its lowest word up) and adds its own time to the handler's count (TRAP 30, charged 32; bus and address errors 50, charged 52; vectors 4-11 their 68000 totals rounded up to 4); the recording writes the PC's low word, SR, then the high word, and counts the instruction's time once";
 
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
@@ -74,7 +79,7 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 constexpr VectorRule vector_rules[] = {
 	// The prefetch family's own rules
 	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},
-	{"*", "*", exception, VECTOR_DIFF_BUS | VECTOR_DIFF_CYCLES, 0, disagreement, pf_exception, prefetch_only},
+	{"*", "*", exception, VECTOR_DIFF_BUS_ORDER | VECTOR_DIFF_CYCLES, 0, disagreement, pf_exception, prefetch_only},
 
 	// The recording's own known limits
 	{"TAS.json.bin", "*", always, CYCLES | BUS, 0, VectorExcuse::UntrustedRecording,

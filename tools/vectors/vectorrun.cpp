@@ -405,9 +405,35 @@ bool SameAccess(const BusAccess &a, const BusAccess &b)
 	       (a.cycle == b.cycle || runner->family == VectorFamily::Prefetch);
 }
 
+// The prefetch family's accesses against the recording's as a set: each
+// recorded access is paired with the first unpaired one of the same kind,
+// address and strobes, whose data must be alike (a written word may differ
+// as WordDifference tells). BUS_ORDER with those word kinds, or BUS when the
+// accesses themselves differ.
+uint32_t ReorderedDifference(const std::vector<BusAccess> &got, const std::vector<BusAccess> &expected)
+{
+	if (got.size() != expected.size())
+		return VECTOR_DIFF_BUS;
+	std::vector<bool> paired(got.size(), false);
+	uint32_t diff = VECTOR_DIFF_BUS_ORDER;
+	for (const BusAccess &e : expected) {
+		size_t i = 0;
+		while (i < got.size() && (paired[i] || got[i].kind != e.kind || got[i].address != e.address ||
+		                          got[i].uds != e.uds || got[i].lds != e.lds))
+			i++;
+		if (i == got.size())
+			return VECTOR_DIFF_BUS;
+		paired[i] = true;
+		if (got[i].data != e.data)
+			diff |= e.kind == BUS_WRITE ? WordDifference(got[i].data, e.data, VECTOR_DIFF_BUS) : VECTOR_DIFF_BUS;
+	}
+	return (diff & VECTOR_DIFF_BUS) ? VECTOR_DIFF_BUS : diff;
+}
+
 // The bus difference: none; accesses alike but starting at most 4 cycles
 // before or after the recording's, or writing a stacked word that differs as
-// WordDifference tells; or any other.
+// WordDifference tells; the same accesses in another order (the prefetch
+// family); or any other.
 uint32_t CompareBus(Report &report, const VectorTest &test)
 {
 	const std::vector<BusAccess> expected = ExpectedBus(test);
@@ -438,6 +464,13 @@ uint32_t CompareBus(Report &report, const VectorTest &test)
 		if (got[i].data != expected[i].data)
 			diff |= got[i].kind == BUS_WRITE ? WordDifference(got[i].data, expected[i].data, VECTOR_DIFF_BUS)
 			                                 : VECTOR_DIFF_BUS;
+	}
+	if (reported && (diff & VECTOR_DIFF_BUS) && runner->family == VectorFamily::Prefetch) {
+		const uint32_t reordered = ReorderedDifference(got, expected);
+		if (reordered != VECTOR_DIFF_BUS) {
+			report.Add("bus: the same accesses in another order");
+			return reordered;
+		}
 	}
 	if (reported)
 		return diff;
@@ -636,14 +669,14 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 }
 
 // The difference bits a rule's bits stand for: any bus difference includes
-// the early and late starts, any address register difference the single
-// steps, any SR difference the flags, RAM with the bus every stacked-word
+// the early and late starts and another order, any address register
+// difference the single steps, any SR difference the flags, RAM with the bus every stacked-word
 // kind, a flag difference of a stacked word its function-code bits, and a
 // PC or flag difference of a stacked word the words that could be either.
 static uint32_t WithIncluded(uint32_t bits)
 {
 	if (bits & VECTOR_DIFF_BUS)
-		bits |= VECTOR_DIFF_BUS_EARLY | VECTOR_DIFF_BUS_LATE;
+		bits |= VECTOR_DIFF_BUS_EARLY | VECTOR_DIFF_BUS_LATE | VECTOR_DIFF_BUS_ORDER;
 	if (bits & VECTOR_DIFF_AREG)
 		bits |= VECTOR_DIFF_AREG_STEP;
 	if (bits & VECTOR_DIFF_SR)
@@ -690,7 +723,7 @@ std::string VectorRun_DifferenceNames(uint32_t differences)
 	static constexpr const char *names[] = {"DREG", "AREG_STEP", "AREG", "A7", "SR", "PC", "PREFETCH",
 	                                        "RAM", "CYCLES", "BUS_EARLY", "BUS", "WORD_FC", "WORD_PC2",
 	                                        "WORD_PC4", "WORD_CCR", "SR_FLAGS", "BUS_LATE", "WORD_PC2_OR_CCR",
-	                                        "WORD_PC4_OR_CCR"};
+	                                        "WORD_PC4_OR_CCR", "BUS_ORDER"};
 	static_assert(VECTOR_DIFF_ANY == (1u << std::size(names)) - 1);
 	std::string text;
 	for (size_t bit = 0; bit < std::size(names); bit++)

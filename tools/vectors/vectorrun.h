@@ -79,7 +79,11 @@ constexpr uint32_t VECTOR_DIFF_BUS_LATE = 1u << 16; // accesses alike but some s
 // word or an SR's flags; a rule allowing either kind covers it.
 constexpr uint32_t VECTOR_DIFF_WORD_PC2_OR_CCR = 1u << 17;
 constexpr uint32_t VECTOR_DIFF_WORD_PC4_OR_CCR = 1u << 18;
-constexpr uint32_t VECTOR_DIFF_ANY = (1u << 19) - 1;
+// The prefetch family only: the same accesses as the recording's in another
+// order, their data alike or differing as stacked words do (the WORD_* bits
+// say how).
+constexpr uint32_t VECTOR_DIFF_BUS_ORDER = 1u << 19;
+constexpr uint32_t VECTOR_DIFF_ANY = (1u << 20) - 1;
 
 // One test: the items that differ (0 when all match); `report` lists the
 // differences (a few lines, the most telling first).
@@ -111,7 +115,7 @@ struct VectorRule {
 	const char *tests;      // test name pattern, the same way
 	VectorCondition condition;
 	uint32_t may_differ;    // VECTOR_DIFF_* bits that may differ; every other item is still compared
-	                        // (BUS includes BUS_EARLY and BUS_LATE, AREG includes AREG_STEP, SR includes
+	                        // (BUS includes BUS_EARLY, BUS_LATE and BUS_ORDER, AREG includes AREG_STEP, SR includes
 	                        // SR_FLAGS, WORD_CCR includes WORD_FC, WORD_PC2/WORD_PC4/WORD_CCR the
 	                        // matching *_OR_CCR kinds, RAM with BUS the WORD_* bits)
 	uint32_t must_differ;   // VECTOR_DIFF_* bits of which one must differ (0: no such need)
