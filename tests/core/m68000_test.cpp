@@ -10,6 +10,7 @@
 #include "m68000.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
@@ -31,6 +32,15 @@ protected:
 		saved_ce = ce_cycle_counter;
 		saved_base_cycles = instr_base_cycles;
 		saved_hook = M68000_BusErrorHook;
+		saved_ce_table = ce_table_active;
+		saved_decoded = decoded_instruction_table;
+		// The glue as before the core is built: no decoded table, so a new
+		// configuration stays pending as set, and no cycle-exact table, so a
+		// level change only raises the interrupt checks.
+		ce_table_active = 0;
+		decoded_instruction_table = nullptr;
+		current_cpu_config = CpuConfig{};
+		pending_cpu_config = CpuConfig{};
 	}
 	void TearDown() override
 	{
@@ -46,6 +56,8 @@ protected:
 		instr_base_cycles = saved_base_cycles;
 		M68000_BusErrorHook = saved_hook;
 		BusMode = BUS_MODE_CPU;
+		ce_table_active = saved_ce_table;
+		decoded_instruction_table = saved_decoded;
 	}
 
 private:
@@ -59,6 +71,8 @@ private:
 	uint32_t saved_ce;
 	int saved_base_cycles;
 	void (*saved_hook)(uint32_t, bool, int);
+	uint8_t saved_ce_table;
+	DecodedInstruction *saved_decoded;
 };
 
 TEST_F(M68000Test, CpuFrequencySnapsToTheThreeClocks)

@@ -82,6 +82,7 @@ protected:
 	{
 		HostEvents_UseScript(false);
 		HostClock_Install(nullptr);
+		IgnoreNextMouseMotion = false;
 	}
 
 	// Paces one frame whose due time lies `wait` microseconds ahead of now.
@@ -569,6 +570,7 @@ protected:
 	std::filesystem::path old_cwd;
 	std::string old_home;
 	SavedTosImage saved_image;
+	LogStateGuard saved_log;
 };
 
 TEST_F(MainProgramTest, HelpEndsWithOne)

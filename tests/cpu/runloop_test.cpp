@@ -240,6 +240,8 @@ protected:
 		saved_pair = PairingArray[MN_ASR][MN_MOVE];
 		saved_log_file = LogFile;
 		saved_log_level = TextLogLevel;
+		for (int id = 0; id < CYCINT_ID_COUNT; id++)
+			saved_events[id] = CycInt_SetHandlerForTest(id, EventHandlers[id]);
 		Reset();
 	}
 
@@ -262,7 +264,7 @@ protected:
 		for (auto &slot : opcode_handler_table)
 			slot = Interpret;
 		for (int id = 0; id < CYCINT_ID_COUNT; id++) {
-			saved_events[id] = CycInt_SetHandlerForTest(id, EventHandlers[id]);
+			CycInt_SetHandlerForTest(id, EventHandlers[id]);
 			event_action[id] = nullptr;
 		}
 		CycInt_Clear();

@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "main.h"
 #include "storage/floppy.h"
+#include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -154,6 +155,7 @@ TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
 	ASSERT_TRUE(DiskFixture_WriteFile(rom_path, rom));
 
 	const ConfigParams saved_config = Config;
+	const LogStateGuard saved_log;
 	const std::filesystem::path old_cwd = std::filesystem::current_path();
 	const char *home = getenv("HOME");
 	const std::string old_home = home ? home : "";
@@ -182,6 +184,7 @@ TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
 	Config = saved_config;
 	QuitRequested = false;
 	ExitAfterVbls = 0;
+	IgnoreNextMouseMotion = false; // the program's window warped the pointer
 	EXPECT_EQ(result, 0);
 
 	Bytes expect = disk;

@@ -9,6 +9,8 @@
 #include "configuration.h"
 #include "host/hostevents.h"
 #include "support/guestmachine.h"
+#include "main.h"
+#include "video/screen.h"
 #include "video/video.h"
 
 namespace {
@@ -34,14 +36,24 @@ protected:
 	void SetUp() override
 	{
 		saved_vbl = VblCounter;
+		saved_zoom_x = HostScreen.HostZoomX;
+		saved_zoom_y = HostScreen.HostZoomY;
 		HostEvents_UseScript(true);
+		// An unzoomed window whose pointer was not just warped: each host
+		// motion reaches the keyboard as it is.
+		IgnoreNextMouseMotion = false;
+		HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
 	}
 	void TearDown() override
 	{
 		HostEvents_UseScript(false);
 		VblCounter = saved_vbl;
+		IgnoreNextMouseMotion = false;
+		HostScreen.HostZoomX = saved_zoom_x;
+		HostScreen.HostZoomY = saved_zoom_y;
 	}
 	int32_t saved_vbl = 0;
+	int32_t saved_zoom_x = 1, saved_zoom_y = 1;
 };
 
 TEST_F(IkbdGuest, RepliesKeysMouseAndJoystickReachTheGuestThroughTheAcia)

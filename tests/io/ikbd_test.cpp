@@ -22,6 +22,7 @@
 #include "io/joy.h"
 #include "support/capture.h"
 #include "support/testdata.h"
+#include "video/screen.h"
 #include "video/video.h"
 #include "cpu/m68k.h"
 
@@ -98,6 +99,12 @@ protected:
 		// clock is not run: the bytes stay in the ring for the test to read.
 		pAciaIkbd->divider = 64;
 		VblCounter = 21; // reports start with the 21st frame after a reset
+		// An unzoomed window whose pointer was not just warped: each host
+		// motion reaches the keyboard as it is.
+		saved_zoom_x = HostScreen.HostZoomX;
+		saved_zoom_y = HostScreen.HostZoomY;
+		IgnoreNextMouseMotion = false;
+		HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
 		IKBD_Reset(true);
 	}
 	void TearDown() override
@@ -110,6 +117,9 @@ protected:
 		HostJoystick_UseFake(0, true);
 		VblCounter = saved_vbl;
 		Config = saved_config;
+		IgnoreNextMouseMotion = false;
+		HostScreen.HostZoomX = saved_zoom_x;
+		HostScreen.HostZoomY = saved_zoom_y;
 	}
 
 	// To the end of the reset window; the reset reply is taken away.
@@ -122,6 +132,7 @@ protected:
 
 	ConfigParams saved_config;
 	int32_t saved_vbl;
+	int32_t saved_zoom_x = 1, saved_zoom_y = 1;
 	CycIntHandler saved_frame_handler = nullptr;
 };
 

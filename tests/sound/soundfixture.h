@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,11 @@ protected:
 		saved_memory = AtariMemory;
 		saved_s = regs.s;
 		saved_clock = GlobalCpuClock;
+		std::copy(CycleCounters, CycleCounters + 3, saved_counters);
+		saved_pending_cycles = PendingCpuCycles;
+		// The beam at the frame's first cycle, as trace lines show it
+		std::fill(CycleCounters, CycleCounters + 3, 0);
+		PendingCpuCycles = 0;
 		image.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0);
 		AtariMemory = image.data();
 		regs.s = 1;
@@ -47,6 +53,8 @@ protected:
 		AtariMemory = saved_memory;
 		regs.s = saved_s;
 		GlobalCpuClock = saved_clock;
+		std::copy(saved_counters, saved_counters + 3, CycleCounters);
+		PendingCpuCycles = saved_pending_cycles;
 	}
 
 	// Rebuilds the sound of a machine model at an output rate, as start-up does.
@@ -79,4 +87,6 @@ private:
 	uint8_t *saved_memory = nullptr;
 	uint8_t saved_s = 0;
 	int64_t saved_clock = 0;
+	int32_t saved_counters[3] = {};
+	int32_t saved_pending_cycles = 0;
 };

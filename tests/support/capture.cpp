@@ -1,5 +1,7 @@
 #include "capture.h"
 
+#include "log.h"
+
 #include <cstdlib>
 
 FileCapture::FileCapture(FILE *&target)
@@ -30,4 +32,19 @@ std::string FileCapture::Take()
 	const std::string news = text.substr(taken_);
 	taken_ = text.size();
 	return news;
+}
+
+LogStateGuard::LogStateGuard()
+	: text_level_(TextLogLevel), alert_level_(AlertDlgLogLevel), log_file_(LogFile), trace_file_(TraceFile),
+	  trace_flags_(TraceFlags)
+{
+}
+
+LogStateGuard::~LogStateGuard()
+{
+	TextLogLevel = text_level_;
+	AlertDlgLogLevel = alert_level_;
+	LogFile = log_file_;
+	TraceFile = trace_file_;
+	TraceFlags = trace_flags_;
 }

@@ -3,6 +3,7 @@
 // file before it is put back at the end.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -25,4 +26,20 @@ private:
 	char *buffer_ = nullptr;
 	size_t length_ = 0;
 	size_t taken_ = 0;
+};
+
+// Keeps the log and trace settings (levels, files, flags) of before a test
+// that runs the whole program, whose start-up sets them from its options and
+// whose shut-down closes the files, and puts them back at the end.
+class LogStateGuard {
+public:
+	LogStateGuard();
+	~LogStateGuard();
+	LogStateGuard(const LogStateGuard &) = delete;
+	LogStateGuard &operator=(const LogStateGuard &) = delete;
+
+private:
+	int text_level_, alert_level_;
+	FILE *log_file_, *trace_file_;
+	uint64_t trace_flags_;
 };
