@@ -20,6 +20,7 @@
 //   loops leave only on that bit, and m68k_go then sees the quit flag.
 #include "cpu/runloop.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -648,16 +649,74 @@ void ArmTrace()
 }
 
 // Time passing while stopped: 4 cycles per pass.
+constexpr int32_t STOPPED_PASS_CYCLES = 4;
+constexpr int64_t STOPPED_PASS_SCHEDULER_UNITS = int64_t{STOPPED_PASS_CYCLES} * CYCINT_UNITS_PER_CPU_CYCLE;
+constexpr int64_t IDLE_PASSES_MAX = int64_t{1} << 24; // keeps one charge well inside 32 bits
+
+// What one pass adds to the cycle-exact counter (1/256 cycles).
+inline uint32_t StoppedPassUnits() { return current_cpu_config.cycle_exact ? 1024 : 2048; }
+
+// The counter is charged and emptied per pass: only the cycle-exact modes
+// without MMU.
+inline bool StoppedPassChargesCounter()
+{
+	return current_cpu_config.cycle_exact != 0 && current_cpu_config.mmu_model == 0;
+}
+
 void PassStoppedTime()
 {
-	const bool cycle_exact = current_cpu_config.cycle_exact != 0;
-	x_cycles(cycle_exact ? 1024 : 2048);
-	if (!cycle_exact || current_cpu_config.mmu_model != 0) {
-		ChargeCycles(4);
+	x_cycles(StoppedPassUnits());
+	if (!StoppedPassChargesCounter()) {
+		ChargeCycles(STOPPED_PASS_CYCLES);
 	} else {
 		ChargeCeCounter();
 		ce_cycle_counter = 0;
 	}
+}
+
+// True when a pass of the STOP wait, run in the present state, would change
+// nothing but the time: no flag of the wait is raised, the MFP has nothing to
+// evaluate and no request in its 4-cycle delay to the CPU, the interrupt
+// level is below the mask, and the time functions of the counter add
+// exactly. Such a state stays as it is until a scheduler event runs.
+bool StoppedPassIsIdle()
+{
+	if (pending_handler == nullptr || (regs.SpecialFlags & (SPCFLAG_MODE_CHANGE | SPCFLAG_BRK)))
+		return false;
+	if (!regs.halted) {
+		if (MfpRegisters.IrqEvaluateNeeded || (regs.SpecialFlags & SPCFLAG_MFP))
+			return false;
+		if (ce_table_active) {
+			if (regs.ipl != regs.ipl_sampled || cpu_level_admitted(regs.ipl))
+				return false;
+		} else if (regs.SpecialFlags & (SPCFLAG_INT | SPCFLAG_DOINT)) {
+			return false;
+		}
+	}
+	if (!StoppedPassChargesCounter())
+		return x_cycles == ce_add_cycles;
+	// From an empty counter a pass charges exactly 4 cycles and empties it
+	// again; the accumulating time function keeps its remainder, since a
+	// pass adds whole half slots.
+	if (ce_cycle_counter != 0)
+		return false;
+	if (x_cycles == ce_accumulate_cycles)
+		return ce_accumulated_units < 512;
+	return x_cycles == ce_add_cycles || x_cycles == ce_do_cycles_stepwise;
+}
+
+// Runs at once the idle passes before the one in which the next scheduler
+// event comes due; that pass and every pass after it run one at a time, so
+// each event runs and each interrupt is taken at the same cycle as with
+// passes of 4 cycles.
+void PassIdleStoppedTime()
+{
+	if (pending_count <= STOPPED_PASS_SCHEDULER_UNITS || !StoppedPassIsIdle())
+		return;
+	const int64_t passes = std::min((pending_count - 1) / STOPPED_PASS_SCHEDULER_UNITS, IDLE_PASSES_MAX);
+	if (!StoppedPassChargesCounter())
+		ce_cycle_counter += StoppedPassUnits() * static_cast<uint32_t>(passes);
+	ChargeCycles(static_cast<int32_t>(passes) * STOPPED_PASS_CYCLES);
 }
 
 // An interrupt request the loop acts on between instructions: in the
@@ -692,8 +751,10 @@ bool WaitWhileStopped()
 {
 	bool first = true;
 	while ((regs.SpecialFlags & SPCFLAG_STOP) && !(regs.SpecialFlags & SPCFLAG_BRK)) {
-		if (!first)
+		if (!first) {
+			PassIdleStoppedTime();
 			PassStoppedTime();
+		}
 		first = false;
 		CycInt_RunDueEvents();
 		if (regs.halted) {

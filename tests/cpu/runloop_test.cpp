@@ -26,6 +26,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mnemonics.h"
+#include "io/mfp.h"
 
 namespace {
 
@@ -565,6 +566,79 @@ TEST_F(RunLoopTest, StopWaitsForAnInterruptAboveTheMask)
 		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_STOP, 0u);
 		EXPECT_EQ(regs.imask, 4);
 	}
+}
+
+// The STOP wait may pass the time up to the next event in one step, but
+// every event and every interrupt stays on the 4-cycle grid of single
+// passes: moving the waking event later by a multiple of 40 cycles (the bus
+// grid and the E clock keep their phase) moves the whole run by exactly as
+// much, and the reference runs, too short for a larger step, match the grid.
+// The MFP's request reaches the CPU one pass after its output; a step
+// taken while it is on its way would take the interrupt at the next event.
+TEST_F(RunLoopTest, StopWaitKeepsEventsAndInterruptsOnThePassGrid)
+{
+	constexpr int MFP_CHANNEL = MFP_CHANNEL_TIMER_A;
+	constexpr uint32_t MFP_VECTOR_BASE = 0x40;
+	const MfpState saved_mfp = MfpRegisters;
+	int (*const saved_ack)(int) = m68k_mfp_ack_hook;
+	struct Wake {
+		const char *what;
+		void (*action)();
+		int level;
+	};
+	const Wake wakes[] = {
+		{"autovector level 4", [] { RaiseLevel(4); }, 4},
+		{"MFP channel", [] { MFP_RaiseChannel(MFP_CHANNEL, 0); }, 6},
+	};
+	struct Outcome {
+		int64_t fired_at, handler_at;
+		std::vector<uint16_t> words;
+		uint32_t handler_pc;
+	};
+	for (const LoopCase *loop : {&LOOP_1_CE, &LOOP_1, &LOOP_2, &LOOP_2CE}) {
+		for (const Wake &wake : wakes) {
+			for (int offset = 17; offset <= 20; offset++) {
+				auto run = [&](int64_t delay) {
+					Reset();
+					Configure(*loop);
+					MFP_Reset();
+					MfpRegisters.IERA = MfpRegisters.IMRA = static_cast<uint8_t>(1u << (MFP_CHANNEL - 8));
+					MfpRegisters.VR = MFP_VECTOR_BASE;
+					m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
+					STMemory_WriteLong(4 * (MFP_VECTOR_BASE + MFP_CHANNEL), InterruptHandler(6));
+					Program(PROGRAM, {OP_STOP, 0x2300, OP_BRK});
+					event_action[CYCINT_ID_MFP_TIMERA] = wake.action;
+					event_action[CYCINT_ID_MFP_TIMERD] = [] { ADD_FAILURE() << "still stopped"; };
+					CycInt_AddRelative(static_cast<int>(delay), CYCINT_CYCLES_CPU, CYCINT_ID_MFP_TIMERA);
+					CycInt_AddRelative(static_cast<int>(delay) + 100000, CYCINT_CYCLES_CPU, CYCINT_ID_MFP_TIMERD);
+					Start(PROGRAM);
+					loop->run();
+					Outcome out{-1, -1, Words(), seen.empty() ? 0 : seen.back().instr_pc};
+					if (!fired.empty())
+						out.fired_at = fired[0].clock - START_CLOCK;
+					if (!seen.empty())
+						out.handler_at = seen.back().clock - START_CLOCK;
+					return out;
+				};
+				SCOPED_TRACE(std::string(loop->name) + ", " + wake.what + ", offset " + std::to_string(offset));
+				const Outcome ref = run(offset);
+				// STOP ends at cycle 4; the event runs at the first pass at or after it
+				// (the first pass of the 68020 loop takes 8 cycles).
+				EXPECT_EQ(ref.fired_at, 4 + (offset - 4 + 3) / 4 * 4);
+				EXPECT_EQ(ref.handler_pc, InterruptHandler(wake.level));
+				for (int64_t shift : {int64_t{40}, int64_t{40} * 250, int64_t{40} * 25000}) {
+					SCOPED_TRACE("later by " + std::to_string(shift));
+					const Outcome later = run(offset + shift);
+					EXPECT_EQ(later.fired_at, ref.fired_at + shift);
+					EXPECT_EQ(later.handler_at, ref.handler_at + shift);
+					EXPECT_EQ(later.handler_pc, ref.handler_pc);
+					EXPECT_EQ(later.words, ref.words);
+				}
+			}
+		}
+	}
+	MfpRegisters = saved_mfp;
+	m68k_mfp_ack_hook = saved_ack;
 }
 
 // Level 7 is not maskable: it ends STOP #$2700.
