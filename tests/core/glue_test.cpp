@@ -73,6 +73,8 @@ protected:
 		saved_trace_flags = TraceFlags;
 		saved_trace_file = TraceFile;
 		saved_vdi = Glue_VdiReturnAddress;
+		saved_clock = GlobalCpuClock;
+		saved_wait = WaitCycleCount;
 		had_table = decoded_instruction_table != nullptr;
 		if (!had_table) {
 			readcpu_build_table();
@@ -112,6 +114,8 @@ protected:
 		TraceFlags = saved_trace_flags;
 		TraceFile = saved_trace_file;
 		Glue_VdiReturnAddress = saved_vdi;
+		GlobalCpuClock = saved_clock;
+		WaitCycleCount = saved_wait;
 		if (!had_table)
 			readcpu_free_table();
 		else if (decoded_instruction_table == nullptr) {
@@ -147,6 +151,9 @@ protected:
 		pending_count = 1 << 30;
 		ce_cycle_counter = 0;
 		ce_accumulated_units = 0;
+		// Bus slots and E clock edges fall as at start-up
+		GlobalCpuClock = 0;
+		WaitCycleCount = 0;
 		AddressErrorInfo = {};
 		exception_stacking = 0;
 	}
@@ -192,6 +199,8 @@ protected:
 	static uint64_t Now() { return static_cast<uint64_t>(GlobalCpuClock) * 256 + ce_cycle_counter; }
 
 	ConfigParams saved_config{};
+	int64_t saved_clock = 0;
+	int32_t saved_wait = 0;
 	CpuConfig saved_current{}, saved_pending{};
 	CpuRegFile saved_regs{};
 	CpuCondCodes saved_flags{};

@@ -17,6 +17,8 @@
 
 #include "configuration.h"
 #include "main.h"
+#include "tos.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 
 namespace {
@@ -112,6 +114,17 @@ protected:
 		NoSdlParachute = false;
 	}
 
+	// Options set the configuration, the autostart program, the log and
+	// trace settings and the run state: each test leaves them as it found them.
+	void TearDown() override
+	{
+		TOS_SetAutostartProgram(nullptr);
+		Config = saved_config;
+		RecordAviAtStart = saved_avi_at_start;
+		NoSdlParachute = saved_no_parachute;
+		ExitAfterVbls = saved_exit_after;
+	}
+
 	void RunCases(const std::vector<ParseCase> &cases)
 	{
 		for (const ParseCase &c : cases) {
@@ -128,6 +141,12 @@ protected:
 				c.check();
 		}
 	}
+
+	const ConfigParams saved_config = Config;
+	const bool saved_avi_at_start = RecordAviAtStart;
+	const bool saved_no_parachute = NoSdlParachute;
+	const uint32_t saved_exit_after = ExitAfterVbls;
+	const LogStateGuard saved_log;
 };
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "memorysnapshot.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
+#include "host/hostrandom.h"
 #include "io/acia.h"
 #include "io/joy.h"
 #include "support/capture.h"
@@ -99,6 +100,9 @@ protected:
 		// clock is not run: the bytes stay in the ring for the test to read.
 		pAciaIkbd->divider = 64;
 		VblCounter = 21; // reports start with the 21st frame after a reset
+		// The random source as at start-up: the reply delays it draws are
+		// the same whichever tests ran before.
+		HostRandom_Seed(0);
 		// An unzoomed window whose pointer was not just warped: each host
 		// motion reaches the keyboard as it is.
 		saved_zoom_x = HostScreen.HostZoomX;

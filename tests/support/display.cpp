@@ -58,6 +58,7 @@ void DisplayTest::SetUp()
 	HostScreen.FilterZoomX = HostScreen.FilterZoomY = 1.0;
 	HostScreen.FilterOffsetX = HostScreen.FilterOffsetY = 0.0;
 	ScreenStRes = 0;
+	Statusbar_UnInit(); // no message queued by what ran before
 }
 
 void DisplayTest::TearDown()

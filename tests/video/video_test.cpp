@@ -105,6 +105,8 @@ protected:
 		GlobalCpuClock = 0;
 		CycInt_Clear();
 		memset(AtariMemory, 0, 0x80000);
+		// The MFP registers as at power-on: timer B counts display ends
+		memset(AtariMemory + 0xFFFA00, 0, 0x40);
 		testing::internal::CaptureStderr();
 		Video_Reset();
 		testing::internal::GetCapturedStderr();
