@@ -75,6 +75,7 @@ protected:
 		saved_vdi = Glue_VdiReturnAddress;
 		saved_clock = GlobalCpuClock;
 		saved_wait = WaitCycleCount;
+		saved_drives = ConnectedDriveMask;
 		had_table = decoded_instruction_table != nullptr;
 		if (!had_table) {
 			readcpu_build_table();
@@ -116,6 +117,7 @@ protected:
 		Glue_VdiReturnAddress = saved_vdi;
 		GlobalCpuClock = saved_clock;
 		WaitCycleCount = saved_wait;
+		ConnectedDriveMask = saved_drives;
 		if (!had_table)
 			readcpu_free_table();
 		else if (decoded_instruction_table == nullptr) {
@@ -154,6 +156,7 @@ protected:
 		// Bus slots and E clock edges fall as at start-up
 		GlobalCpuClock = 0;
 		WaitCycleCount = 0;
+		ConnectedDriveMask = 0; // no drive known before TOS sets its bits
 		AddressErrorInfo = {};
 		exception_stacking = 0;
 	}
@@ -201,6 +204,7 @@ protected:
 	ConfigParams saved_config{};
 	int64_t saved_clock = 0;
 	int32_t saved_wait = 0;
+	uint32_t saved_drives = 0;
 	CpuConfig saved_current{}, saved_pending{};
 	CpuRegFile saved_regs{};
 	CpuCondCodes saved_flags{};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cycint.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
@@ -67,6 +68,10 @@ protected:
 		x_cycles = RecordCycles;
 		x_cycles_post = RecordCycles;
 		State() = {};
+		// No device event is due: the recorded cycles do not move the
+		// clock, so an event left by an earlier machine would stay due.
+		CycInt_Clear();
+		pending_handler = nullptr;
 	}
 	void TearDown() override
 	{

@@ -32,6 +32,7 @@ protected:
 		saved_clock = GlobalCpuClock;
 		std::copy(CycleCounters, CycleCounters + 3, saved_counters);
 		saved_pending_cycles = PendingCpuCycles;
+		saved_wait = WaitCycleCount;
 		// The beam at the frame's first cycle, as trace lines show it
 		std::fill(CycleCounters, CycleCounters + 3, 0);
 		PendingCpuCycles = 0;
@@ -55,6 +56,7 @@ protected:
 		GlobalCpuClock = saved_clock;
 		std::copy(saved_counters, saved_counters + 3, CycleCounters);
 		PendingCpuCycles = saved_pending_cycles;
+		WaitCycleCount = saved_wait; // the register accesses' wait states
 	}
 
 	// Rebuilds the sound of a machine model at an output rate, as start-up does.
@@ -89,4 +91,5 @@ private:
 	int64_t saved_clock = 0;
 	int32_t saved_counters[3] = {};
 	int32_t saved_pending_cycles = 0;
+	int32_t saved_wait = 0;
 };
