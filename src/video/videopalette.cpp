@@ -179,7 +179,7 @@ void Spec512_StoreCyclePalette(uint16_t colour, uint32_t address)
 		int l, c;
 		Video_ConvertBeamPosition(frame_cycles, &l, &c);
 		Video_TraceLine(TRACE_VIDEO_COLOR,
-		                "spec store col line %d cyc=%d col=%x idx=%d video_cyc=%d %d@%d pc=%x instr_cyc=%d\n", line,
+		                "spec512 store col line %d cyc=%d col=%x idx=%d video_cyc=%d %d@%d pc=%x instr_cyc=%d\n", line,
 		                cycle, colour, index, frame_cycles, c, l, regs.instr_pc, instr_base_cycles);
 	}
 	ColourChangeLog.Count[line] = count + 1;
