@@ -19,42 +19,16 @@
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
 #include "cpu/recording_bus.h"
+#include "table_rows.h"
 
 namespace ce000_cases {
 
+using table_rows::Decoded;
+using table_rows::Rows;
+using table_rows::RowFor;
+
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C, X = CCR_X;
 constexpr uint32_t A = RecordingBus::CODE;
-
-inline const std::vector<DecodedInstruction> &Decoded()
-{
-	static const std::vector<DecodedInstruction> table = [] {
-		std::vector<DecodedInstruction> t(OPCODE_COUNT);
-		readcpu_decode(instruction_definition_table, t.data(), readcpu_default_error);
-		readcpu_merge(t.data(), readcpu_default_error);
-		return t;
-	}();
-	return table;
-}
-
-inline std::vector<OpcodeTableEntry> Rows(const OpcodeTableEntry *table, uint32_t first = 0, uint32_t last = 0xFFFF)
-{
-	std::vector<OpcodeTableEntry> rows;
-	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
-		if (row->opcode >= first && row->opcode <= last)
-			rows.push_back(*row);
-	return rows;
-}
-
-// The row serving `opcode` (its own or its merged base's), null when none.
-inline const OpcodeTableEntry *RowFor(const OpcodeTableEntry *table, uint32_t opcode)
-{
-	const DecodedInstruction &d = Decoded()[opcode];
-	const uint32_t base = d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) : opcode;
-	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
-		if (row->opcode == base)
-			return row;
-	return nullptr;
-}
 
 // Counts rows per opcode range of a table: {first, last, rows}.
 struct RangeCount {

@@ -15,38 +15,13 @@
 #include "cpu/m68kcore.h"
 #include "cpu/readcpu.h"
 #include "cpu/recording_bus.h"
+#include "table_rows.h"
 
 namespace {
 
-std::vector<OpcodeTableEntry> Rows(const OpcodeTableEntry *table)
-{
-	std::vector<OpcodeTableEntry> rows;
-	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
-		rows.push_back(*row);
-	return rows;
-}
-
-const std::vector<DecodedInstruction> &Decoded()
-{
-	static const std::vector<DecodedInstruction> table = [] {
-		std::vector<DecodedInstruction> t(OPCODE_COUNT);
-		readcpu_decode(instruction_definition_table, t.data(), readcpu_default_error);
-		readcpu_merge(t.data(), readcpu_default_error);
-		return t;
-	}();
-	return table;
-}
-
-// The row serving `opcode` in `table` (its own or its merged base's).
-const OpcodeTableEntry *RowFor(const OpcodeTableEntry *table, uint32_t opcode)
-{
-	const DecodedInstruction &d = Decoded()[opcode];
-	const uint32_t base = d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) : opcode;
-	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
-		if (row->opcode == base)
-			return row;
-	return nullptr;
-}
+using table_rows::Decoded;
+using table_rows::Rows;
+using table_rows::RowFor;
 
 cpuop_func HandlerFor(uint32_t opcode, const OpcodeTableEntry *table = handler_table_ce000_68000)
 {

@@ -20,30 +20,16 @@
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 #include "cpu/recording_bus.h"
+#include "table_rows.h"
 #include "cpu/runloop.h"
 
 namespace {
 
+using table_rows::Decoded;
+using table_rows::Rows;
+using table_rows::RowFor;
+
 constexpr uint32_t Z = CCR_NZVC_Z;
-
-std::vector<OpcodeTableEntry> Rows(const OpcodeTableEntry *table)
-{
-	std::vector<OpcodeTableEntry> rows;
-	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
-		rows.push_back(*row);
-	return rows;
-}
-
-const std::vector<DecodedInstruction> &Decoded()
-{
-	static const std::vector<DecodedInstruction> table = [] {
-		std::vector<DecodedInstruction> t(OPCODE_COUNT);
-		readcpu_decode(instruction_definition_table, t.data(), readcpu_default_error);
-		readcpu_merge(t.data(), readcpu_default_error);
-		return t;
-	}();
-	return table;
-}
 
 const OpcodeTableEntry *RowOf(const OpcodeTableEntry *table, uint16_t opcode)
 {
