@@ -1174,24 +1174,15 @@ public:
 	// A number, taken only within [low, high].
 	void Number(int &field, int low, int high)
 	{
-		uint8_t bytes[4];
-		MemorySnapShot_StoreLE(bytes, static_cast<uint32_t>(field), 4);
-		MemorySnapShot_Transfer(bytes, 4);
-		if (save_)
-			return;
-		const int value = static_cast<int>(static_cast<uint32_t>(MemorySnapShot_LoadLE(bytes, 4)));
-		if (value < low || value > high)
+		const int value = TransferNumber(field);
+		if (!save_ && (value < low || value > high))
 			valid_ = false;
-		numbers_.push_back({&field, value});
 	}
+	// A number, taken only when it is one of `allowed`.
 	void OneOf(int &field, std::initializer_list<int> allowed)
 	{
-		const int before = static_cast<int>(numbers_.size());
-		Number(field, INT_MIN, INT_MAX);
-		if (save_ || static_cast<int>(numbers_.size()) == before)
-			return;
-		const int value = numbers_.back().second;
-		if (std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+		const int value = TransferNumber(field);
+		if (!save_ && std::find(allowed.begin(), allowed.end(), value) == allowed.end())
 			valid_ = false;
 	}
 	// Puts the restored values in place, all of them or, when one of them
@@ -1211,6 +1202,19 @@ public:
 	bool Valid() const { return valid_; }
 
 private:
+	// Four little-endian bytes; a restored value is kept for Commit.
+	int TransferNumber(int &field)
+	{
+		uint8_t bytes[4];
+		MemorySnapShot_StoreLE(bytes, static_cast<uint32_t>(field), 4);
+		MemorySnapShot_Transfer(bytes, 4);
+		if (save_)
+			return field;
+		const int value = static_cast<int>(static_cast<uint32_t>(MemorySnapShot_LoadLE(bytes, 4)));
+		numbers_.push_back({&field, value});
+		return value;
+	}
+
 	bool save_;
 	bool valid_ = true;
 	std::vector<std::pair<char *, std::string>> texts_;
