@@ -39,56 +39,41 @@ constexpr int CACHE_030_LINES = 16;
 constexpr int CACHE_040_SETS = 64, CACHE_040_WAYS = 4;
 
 // The caches are not emulated yet: the chunk carries their contents as
-// invalid entries so that a snapshot keeps its layout when they arrive, and
-// a restore reads past whatever a snapshot holds.
-void PutEmptyCaches(uint32_t model)
+// invalid entries (zeros) so that a snapshot keeps its layout when they
+// arrive, and a restore reads past whatever a snapshot holds. `save` writes
+// the zeros, otherwise the fields are read and dropped.
+void Blank(bool save, int bytes)
 {
-	if (model == 68020) {
-		for (int i = 0; i < ICACHE_020_ENTRIES; i++) {
-			MemorySnapShot_PutU32(0);
-			MemorySnapShot_PutU32(0);
-			MemorySnapShot_PutU8(0);
-		}
-	} else if (model == 68030) {
-		for (int line = 0; line < 2 * CACHE_030_LINES; line++) {
-			for (int i = 0; i < 4; i++) {
-				MemorySnapShot_PutU32(0);
-				MemorySnapShot_PutU8(0);
-			}
-			MemorySnapShot_PutU32(0);
-		}
-	} else {
-		for (int set = 0; set < CACHE_040_SETS * CACHE_040_WAYS; set++) {
-			for (int i = 0; i < 4; i++)
-				MemorySnapShot_PutU32(0);
-			MemorySnapShot_PutU32(0);
-			MemorySnapShot_PutU16(0);
-		}
+	switch (bytes) {
+	case 1: save ? MemorySnapShot_PutU8(0) : void(MemorySnapShot_GetU8()); break;
+	case 2: save ? MemorySnapShot_PutU16(0) : void(MemorySnapShot_GetU16()); break;
+	case 4: save ? MemorySnapShot_PutU32(0) : void(MemorySnapShot_GetU32()); break;
+	default: save ? MemorySnapShot_PutU64(0) : void(MemorySnapShot_GetU64()); break;
 	}
 }
 
-void SkipCaches(uint32_t model, uint32_t flags)
+void BlankCaches(bool save, uint32_t model, uint32_t flags)
 {
 	if (model == 68020) {
 		for (int i = 0; i < ICACHE_020_ENTRIES; i++) {
-			MemorySnapShot_GetU32();
-			MemorySnapShot_GetU32();
-			MemorySnapShot_GetU8();
+			Blank(save, 4); // two longs of the entry
+			Blank(save, 4);
+			Blank(save, 1); // valid
 		}
 	} else if (model == 68030) {
 		for (int line = 0; line < 2 * CACHE_030_LINES; line++) {
 			for (int i = 0; i < 4; i++) {
-				MemorySnapShot_GetU32();
-				MemorySnapShot_GetU8();
+				Blank(save, 4); // data
+				Blank(save, 1); // valid
 			}
-			MemorySnapShot_GetU32();
+			Blank(save, 4); // tag
 		}
-	} else if (flags & FLAG_CACHE_040) {
+	} else if (save || (flags & FLAG_CACHE_040)) {
 		for (int set = 0; set < CACHE_040_SETS * CACHE_040_WAYS; set++) {
 			for (int i = 0; i < 4; i++)
-				MemorySnapShot_GetU32();
-			MemorySnapShot_GetU32();
-			MemorySnapShot_GetU16();
+				Blank(save, 4); // data
+			Blank(save, 4);     // tag
+			Blank(save, 2);     // valid
 		}
 	}
 }
@@ -128,24 +113,10 @@ void GetPrefetchBlock(bool longs)
 
 // The 68030 MMU registers: no 68030 MMU is emulated yet, so the chunk holds
 // the reset values and a restore reads past them.
-void Put030MmuRegisters()
+void Blank030MmuRegisters(bool save)
 {
-	MemorySnapShot_PutU64(0); // CRP
-	MemorySnapShot_PutU64(0); // SRP
-	MemorySnapShot_PutU32(0); // TT0
-	MemorySnapShot_PutU32(0); // TT1
-	MemorySnapShot_PutU32(0); // TC
-	MemorySnapShot_PutU16(0); // MMUSR
-}
-
-void Skip030MmuRegisters()
-{
-	MemorySnapShot_GetU64();
-	MemorySnapShot_GetU64();
-	MemorySnapShot_GetU32();
-	MemorySnapShot_GetU32();
-	MemorySnapShot_GetU32();
-	MemorySnapShot_GetU16();
+	for (int bytes : {8, 8, 4, 4, 4, 2}) // CRP, SRP, TT0, TT1, TC, MMUSR
+		Blank(save, bytes);
 }
 
 // An FPU register in the 80-bit extended form: sign and exponent word,
@@ -223,7 +194,7 @@ void m68k_save_state()
 		MemorySnapShot_PutU32(regs.msp);
 	}
 	if (model >= 68030)
-		Put030MmuRegisters();
+		Blank030MmuRegisters(true);
 	if (model >= 68040) {
 		for (uint32_t value : {regs.itt0, regs.itt1, regs.dtt0, regs.dtt1, regs.tc, regs.urp, regs.srp})
 			MemorySnapShot_PutU32(value);
@@ -238,7 +209,7 @@ void m68k_save_state()
 	MemorySnapShot_PutU32(clock_word);
 	MemorySnapShot_PutU32(0);
 	if (model >= 68020) {
-		PutEmptyCaches(model);
+		BlankCaches(true, model, FLAGS_WRITTEN);
 		PutPrefetchBlock();
 		MemorySnapShot_PutU32(static_cast<uint32_t>(regs.memory_cycle_balance));
 		MemorySnapShot_PutU32(0);
@@ -290,7 +261,7 @@ void m68k_restore_state()
 		regs.msp = MemorySnapShot_GetU32();
 	}
 	if (model >= 68030)
-		Skip030MmuRegisters();
+		Blank030MmuRegisters(false);
 	if (model >= 68040) {
 		for (uint32_t *reg : {&regs.itt0, &regs.itt1, &regs.dtt0, &regs.dtt1, &regs.tc, &regs.urp, &regs.srp})
 			*reg = MemorySnapShot_GetU32();
@@ -309,7 +280,7 @@ void m68k_restore_state()
 	regs.prefetch020_addr2 = 0xFFFFFFFFu;
 	m68k_flush_caches(0);
 	if ((flags & FLAG_CACHES) && model >= 68020) {
-		SkipCaches(model, flags);
+		BlankCaches(false, model, flags);
 		GetPrefetchBlock(model != 68020 || (flags & FLAG_PREFETCH_LONGS));
 		regs.memory_cycle_balance = static_cast<int32_t>(MemorySnapShot_GetU32());
 		MemorySnapShot_GetU32();
