@@ -231,14 +231,15 @@ TEST_F(StatusbarTest, FrameSkipsFastForwardAndRecordingLight)
 TEST_F(StatusbarTest, FloppyControllerTextAndSoundRecordingLight)
 {
 	const FdcStateRecord saved_fdc = FdcState;
-	const uint8_t saved_track = FdcDriveState[0].HeadTrack;
+	const uint8_t saved_tracks[2] = {FdcDriveState[0].HeadTrack, FdcDriveState[1].HeadTrack};
 	StartScreen();
 	Statusbar_Update(S(), false);
 	FdcState.CR = 0x88;
 	FdcState.TR = 0x12;
 	FdcState.SR = 0x03;
 	FdcState.Side = 1;
-	FdcDriveState[0].HeadTrack = 0x12;
+	FdcDriveState[0].HeadTrack = 0x12; // whichever drive the PSG selects
+	FdcDriveState[1].HeadTrack = 0x12;
 	Statusbar_Update(S(), false);
 	const int x = LED_HD_X + FH / 2 + FW; // after the hard disk's light
 	EXPECT_TRUE(Shows({x, TEXT_Y, 16 * FW, FH}, "RS:88 12:12:03:1", false));
@@ -253,7 +254,8 @@ TEST_F(StatusbarTest, FloppyControllerTextAndSoundRecordingLight)
 	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
 	unlink(wav);
 	FdcState = saved_fdc;
-	FdcDriveState[0].HeadTrack = saved_track;
+	FdcDriveState[0].HeadTrack = saved_tracks[0];
+	FdcDriveState[1].HeadTrack = saved_tracks[1];
 }
 
 // One change hands back its own rectangle, several the whole bar, none
