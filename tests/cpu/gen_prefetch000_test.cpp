@@ -454,3 +454,131 @@ TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
 }
 
 } // namespace
+
+namespace {
+
+// A bank at $50000-$5FFFF that raises a bus error on its reads or on its
+// writes (the other kind goes to memory as usual).
+char fault_bank_kind; // 'r' or 'w'
+
+void FaultBankAccess(char kind, uint32_t address, int size)
+{
+	if (kind == fault_bank_kind)
+		m68k_bus_error(address, kind == 'r', size, 5);
+}
+uint32_t FaultBankGetLong(uint32_t a)
+{
+	FaultBankAccess('r', a, 4);
+	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
+}
+uint32_t FaultBankGetWord(uint32_t a)
+{
+	FaultBankAccess('r', a, 2);
+	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
+}
+uint32_t FaultBankGetByte(uint32_t a)
+{
+	FaultBankAccess('r', a, 1);
+	return AtariMemory[a & 0xFFFFFF];
+}
+void FaultBankPutLong(uint32_t a, uint32_t v)
+{
+	FaultBankAccess('w', a, 4);
+	Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v);
+}
+void FaultBankPutWord(uint32_t a, uint32_t v)
+{
+	FaultBankAccess('w', a, 2);
+	Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), static_cast<uint16_t>(v));
+}
+void FaultBankPutByte(uint32_t a, uint32_t v)
+{
+	FaultBankAccess('w', a, 1);
+	AtariMemory[a & 0xFFFFFF] = static_cast<uint8_t>(v);
+}
+MemoryBank fault_bank = {FaultBankGetLong, FaultBankGetWord, FaultBankGetByte, FaultBankPutLong, FaultBankPutWord,
+                         FaultBankPutByte, nullptr, nullptr, nullptr, "fault", "Faulting bank", FaultBankGetLong,
+                         FaultBankGetWord, BANK_RAM, 0xFFFFFF, 0, 0};
+
+// A bus error on a data access of the immediate, bit, MOVEP and MOVE
+// handlers reports the instruction's address plus that access's offset
+// (PC is still the instruction's address at every data access), and leaves
+// done what the handler did before it: the final prefetch of the
+// read-modify-write forms and of MOVE to -(An), the flags set before a
+// write, the register steps of the destination; a source step is made
+// only after its read.
+TEST_F(Prefetch000Twins, BusErrorsReportTheOffsetOfTheFaultingAccess)
+{
+	constexpr uint32_t FAULT = 0x50000, NVC = CCR_NZVC_N | CCR_NZVC_V | CCR_NZVC_C;
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t a0, a1, a7;
+		char kind;
+		uint32_t address, offset;
+		bool prefetched; // ir and irc hold the two words after the instruction
+		int areg;        // an address register (8-15) checked after the fault, 0 none
+		uint32_t areg_value, nzvc;
+	} cases[] = {
+		{"ORI.W #$0F0F,(A0) read", {0x0050, 0x0F0F}, FAULT, 0, 0, 'r', FAULT, 2, false, 0, 0, NVC},
+		{"ORI.W #$0F0F,(A0) write", {0x0050, 0x0F0F}, FAULT, 0, 0, 'w', FAULT, 2, true, 0, 0, 0},
+		{"ADDI.B #1,-(A7) write", {0x0627, 0x0001}, 0, 0, FAULT + 2, 'w', FAULT, 4, true, 15, FAULT, 0},
+		{"SUBI.L #1,(xxx).L read", {0x04B9, 0x0000, 0x0001, 0x0005, 0x0000}, 0, 0, 0, 'r', FAULT, 6, false, 0, 0,
+		 NVC},
+		// The low word is written first.
+		{"SUBI.L #1,(xxx).L write", {0x04B9, 0x0000, 0x0001, 0x0005, 0x0000}, 0, 0, 0, 'w', FAULT + 2, 6, true, 0, 0,
+		 CCR_NZVC_N | CCR_NZVC_C},
+		{"CMPI.W #5,(d8,A0,D1.W) read", {0x0C70, 0x0005, 0x1000}, FAULT, 0, 0, 'r', FAULT, 2, false, 0, 0, NVC},
+		{"BTST D0,-(A0) read", {0x0120}, FAULT + 1, 0, 0, 'r', FAULT, 4, false, 8, FAULT + 1, NVC},
+		{"BSET #3,(A0)+ write", {0x08D8, 0x0003}, FAULT, 0, 0, 'w', FAULT, 2, true, 8, FAULT + 1, NVC | Z},
+		{"BCHG D0,(xxx).L write", {0x0179, 0x0005, 0x0000}, 0, 0, 0, 'w', FAULT, 6, true, 0, 0, NVC | Z},
+		// MOVEP reports the offset of its (d16,An) address.
+		{"MOVEP.L D0,(0,A0) write", {0x01C8, 0x0000}, FAULT, 0, 0, 'w', FAULT, 2, false, 0, 0, NVC},
+		{"MOVE.W (A1),(xxx).L read", {0x33D1, 0x0005, 0x0000}, 0, FAULT, 0, 'r', FAULT, 2, false, 0, 0, NVC},
+		{"MOVE.W (A1),(xxx).L write", {0x33D1, 0x0005, 0x0000}, 0, 0x2000, 0, 'w', FAULT, 6, false, 0, 0, Z},
+		{"MOVE.L #imm,(d16,A0) write", {0x217C, 0x1234, 0x5678, 0x0000}, FAULT, 0, 0, 'w', FAULT, 8, false, 0, 0, 0},
+		{"MOVE.B (xxx).L,(xxx).L read", {0x13F9, 0x0005, 0x0000, 0x0000, 0x3000}, 0, 0, 0, 'r', FAULT, 6, false, 0, 0,
+		 NVC},
+		{"MOVE.B (xxx).L,(xxx).L write", {0x13F9, 0x0000, 0x3000, 0x0005, 0x0000}, 0, 0, 0, 'w', FAULT, 10, false, 0,
+		 0, Z},
+		{"MOVE.W D1,-(A0) write", {0x3101}, FAULT + 2, 0, 0, 'w', FAULT, 4, true, 8, FAULT, Z},
+		{"MOVE.L (A1)+,(A0)+ write", {0x20D9}, FAULT, 0x2000, 0, 'w', FAULT, 4, false, 8, FAULT + 4, Z},
+		{"MOVE.L (A0)+,D0 read", {0x2018}, FAULT, 0, 0, 'r', FAULT, 2, false, 8, FAULT, NVC},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint16_t> words = c.words;
+		words.push_back(0x4E71);
+		words.push_back(0x4E75);
+		Place(words);
+		MemoryBankMap[FAULT >> 16] = &fault_bank;
+		fault_bank_kind = c.kind;
+		regs.regs[8] = c.a0;
+		regs.regs[9] = c.a1;
+		regs.regs[15] = c.a7;
+		regflags.nzvc = NVC;
+		AddressErrorInfo = {};
+		bus_error_pc_offset = -1;
+		const DecodedInstruction &d = Decoded()[words[0]];
+		const OpcodeTableEntry *row = RowOf(handler_table_prefetch000_68000,
+		                                    static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : words[0]));
+		ASSERT_NE(row, nullptr);
+		Run(row->handler, false);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, c.address);
+		EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + c.offset);
+		EXPECT_EQ(AddressErrorInfo.write, c.kind == 'w' ? 1 : 0);
+		EXPECT_EQ(regs.pc, CODE);
+		if (c.prefetched) {
+			EXPECT_EQ(regs.ir, 0x4E71);
+			EXPECT_EQ(regs.irc, 0x4E75);
+		} else {
+			EXPECT_EQ(regs.ir, words[0]);
+		}
+		if (c.areg != 0) {
+			EXPECT_EQ(regs.regs[c.areg], c.areg_value);
+		}
+		EXPECT_EQ(regflags.nzvc, c.nzvc);
+	}
+}
+
+} // namespace
