@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "cycles.h"
 #include "iomem.h"
+#include "main.h"
 #include "m68000.h"
 #include "memory.h"
 #include "cpu/m68k.h"
@@ -33,6 +34,8 @@ protected:
 		std::copy(CycleCounters, CycleCounters + 3, saved_counters);
 		saved_pending_cycles = PendingCpuCycles;
 		saved_wait = WaitCycleCount;
+		saved_vbl_rate = Main_GetVideoVblRate();
+		Main_SetVideoVblRate(50); // a 50 Hz frame, whatever ran before
 		// The beam at the frame's first cycle, as trace lines show it
 		std::fill(CycleCounters, CycleCounters + 3, 0);
 		PendingCpuCycles = 0;
@@ -57,6 +60,7 @@ protected:
 		std::copy(saved_counters, saved_counters + 3, CycleCounters);
 		PendingCpuCycles = saved_pending_cycles;
 		WaitCycleCount = saved_wait; // the register accesses' wait states
+		Main_SetVideoVblRate(saved_vbl_rate);
 	}
 
 	// Rebuilds the sound of a machine model at an output rate, as start-up does.
@@ -92,4 +96,5 @@ private:
 	int32_t saved_counters[3] = {};
 	int32_t saved_pending_cycles = 0;
 	int32_t saved_wait = 0;
+	int saved_vbl_rate = 50;
 };
