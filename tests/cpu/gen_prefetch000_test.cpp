@@ -581,4 +581,144 @@ TEST_F(Prefetch000Twins, BusErrorsReportTheOffsetOfTheFaultingAccess)
 	}
 }
 
+// The handlers of the divide, multiply, add, subtract and shift groups in
+// numbers: one handler per form, the same in both tables.
+TEST(Prefetch000Tables, HandlersOfTheAddAndShiftGroups)
+{
+	const struct {
+		const char *group;
+		int line;
+		std::vector<int> mnemonics;
+		size_t handlers;
+	} groups[] = {
+		{"ADD, ADDA and ADDX", 0xD, {MN_ADD, MN_ADDA, MN_ADDX}, 86},
+		{"register shifts and rotates", 0xE, {MN_ASR, MN_ASL, MN_LSR, MN_LSL, MN_ROXR, MN_ROXL, MN_ROR, MN_ROL}, 48},
+		{"memory shifts and rotates", 0xE,
+		 {MN_ASRW, MN_ASLW, MN_LSRW, MN_LSLW, MN_ROXRW, MN_ROXLW, MN_RORW, MN_ROLW}, 56},
+	};
+	for (const auto &g : groups) {
+		std::set<cpuop_func> handlers;
+		for (const OpcodeTableEntry &row : Rows(handler_table_prefetch000_68000)) {
+			if ((row.opcode >> 12) != g.line)
+				continue;
+			const int m = Decoded()[row.opcode].mnemonic;
+			for (int wanted : g.mnemonics)
+				if (m == wanted) {
+					handlers.insert(row.handler);
+					const OpcodeTableEntry *twin = RowOf(handler_table_prefetch000_68010, row.opcode);
+					ASSERT_NE(twin, nullptr) << std::hex << row.opcode;
+					EXPECT_EQ(twin->handler, row.handler) << std::hex << row.opcode;
+				}
+		}
+		EXPECT_EQ(handlers.size(), g.handlers) << g.group;
+	}
+}
+
+// The counts the arithmetic and shift handlers return where the twin
+// comparison does not time them: the data-dependent times of DIVU, DIVS,
+// MULU, MULS and the register shifts, and the paths that end in a zero
+// divide or an address error, which return the declared count. Each case
+// also shows that its path was taken: the address error's stacked PC, or
+// the zero divide's trap with the PC past the instruction.
+TEST_F(Prefetch000Twins, CountsOfTheArithmeticAndShiftPaths)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t d0, d1, a0, a1;
+		uint32_t count, extra;
+		uint32_t fault_pc;  // address error: its PC, from the instruction; 0 none
+		uint32_t trap_pc;   // zero divide: the stacked PC, from the instruction; 0 none
+	} cases[] = {
+		{"DIVU.W #1,D0 overflows at once", {0x80FC, 0x0001}, 0x10000, 0, 0, 0, 14, 0, 0, 0},
+		{"DIVU.W D1,D0: 0 / 1", {0x80C1}, 0, 1, 0, 0, 136, 0, 0, 0},
+		{"DIVU.W D1,D0: $FFFE0001 / $FFFF", {0x80C1}, 0xFFFE0001, 0xFFFF, 0, 0, 76, 0, 0, 0},
+		{"DIVU.W D1,D0: 100 / 7", {0x80C1}, 100, 7, 0, 0, 130, 0, 0, 0},
+		{"DIVS.W D1,D0: -100 / 7", {0x81C1}, static_cast<uint32_t>(-100), 7, 0, 0, 150, 0, 0, 0},
+		{"DIVS.W D1,D0: 100 / -7", {0x81C1}, 100, 0xFFF9, 0, 0, 146, 0, 0, 0},
+		{"DIVS.W D1,D0: -100 / -7", {0x81C1}, static_cast<uint32_t>(-100), 0xFFF9, 0, 0, 148, 0, 0, 0},
+		{"DIVS.W D1,D0: $80000000 / -1", {0x81C1}, 0x80000000, 0xFFFF, 0, 0, 18, 0, 0, 0},
+		{"DIVS.W D1,D0: $8000 / 1 overflows after the full time", {0x81C1}, 0x8000, 1, 0, 0, 148, 0, 0, 0},
+		{"DIVS.W D1,D0: -32768 / 1", {0x81C1}, static_cast<uint32_t>(-32768), 1, 0, 0, 154, 0, 0, 0},
+		{"DIVU.W D1,D0 by 0", {0x80C1}, 5, 0, 0, 0, 4, 0, 0, 2},
+		{"DIVS.W D1,D0 by 0", {0x81C1}, 5, 0x10000, 0, 0, 4, 0, 0, 2},
+		{"DIVU.W (d16,PC),D0 by 0", {0x80FA, 0x0010}, 5, 0, 0, 0, 12, 0, 0, 4},
+		{"DIVS.W (d8,A0,D1.W),D0 by 0", {0x81F0, 0x1000}, 5, 0, 0x4000, 0, 14, 2, 0, 4},
+		{"DIVU.W (A0),D0 at an odd address", {0x80D0}, 5, 0, 0x4001, 0, 8, 0, 2, 0},
+		{"DIVS.W (xxx).L,D0 at an odd address", {0x81F9, 0x0000, 0x4001}, 5, 0, 0, 0, 16, 0, 6, 0},
+		{"MULU.W #$FFFF,D0 with $FFFF", {0xC0FC, 0xFFFF}, 0xFFFF, 0, 0, 0, 74, 0, 0, 0},
+		{"MULU.W D1,D0 by 0", {0xC0C1}, 0xFFFF, 0, 0, 0, 38, 0, 0, 0},
+		{"MULU.W D1,D0 by $00FF", {0xC0C1}, 1, 0x00FF, 0, 0, 54, 0, 0, 0},
+		{"MULU.W D1,D0: the time follows the source", {0xC0C1}, 0xFFFF, 1, 0, 0, 40, 0, 0, 0},
+		{"MULU.W D1,D0: $FFFF as the source", {0xC0C1}, 1, 0xFFFF, 0, 0, 70, 0, 0, 0},
+		{"MULS.W D1,D0 by $5555", {0xC1C1}, 1, 0x5555, 0, 0, 70, 0, 0, 0},
+		{"MULS.W D1,D0 by $FFFF", {0xC1C1}, 1, 0xFFFF, 0, 0, 40, 0, 0, 0},
+		{"MULS.W D1,D0 by $8000", {0xC1C1}, 1, 0x8000, 0, 0, 40, 0, 0, 0},
+		{"MULS.W D1,D0 by $AAAA", {0xC1C1}, 1, 0xAAAA, 0, 0, 68, 0, 0, 0},
+		{"MULS.W (d8,A0,D1.W),D0", {0xC1F0, 0x1000}, 1, 0, 0x4000, 0, 48, 2, 0, 0},
+		{"MULU.W (A0)+,D0 at an odd address", {0xC0D8}, 1, 0, 0x4001, 0, 42, 0, 2, 0},
+		{"MULS.W -(A0),D0 at an odd address", {0xC1E0}, 1, 0, 0x4003, 0, 44, 0, 4, 0},
+		{"SUB.W (A0),D0 at an odd address", {0x9050}, 0, 0, 0x4001, 0, 8, 0, 2, 0},
+		{"SUB.W -(A0),D0 at an odd address", {0x9060}, 0, 0, 0x4003, 0, 10, 0, 4, 0},
+		{"SUB.L D0,(xxx).W at an odd address", {0x91B8, 0x4001}, 0, 0, 0, 0, 24, 0, 4, 0},
+		{"SUB.B D0,(d8,A0,D1.W)", {0x9130, 0x1000}, 0, 0, 0x4000, 0, 18, 2, 0, 0},
+		{"SUBA.L (d8,PC,Xn),A0 at an odd address", {0x91FB, 0x1001}, 0, 0, 0, 0, 20, 2, 2, 0},
+		{"SUBX.W -(A0),-(A1), odd source", {0x9348}, 0, 0, 0x4003, 0x5002, 18, 0, 2, 0},
+		{"SUBX.L -(A0),-(A1), odd destination", {0x9388}, 0, 0, 0x4004, 0x5005, 30, 0, 2, 0},
+		{"ADD.W (A1),D0 at an odd address", {0xD051}, 0, 0, 0, 0x4001, 8, 0, 2, 0},
+		{"ADD.L -(A1),D0 at an odd address", {0xD0A1}, 0, 0, 0, 0x4001, 16, 0, 4, 0},
+		{"ADD.W D0,(d16,A1) at an odd address", {0xD169, 0x0001}, 0, 0, 0, 0x4000, 16, 0, 2, 0},
+		{"ADD.W (d8,A0,D1.W),D0 at an odd address", {0xD070, 0x1001}, 0, 0, 0x4000, 0, 14, 2, 2, 0},
+		{"ADD.B (d8,A0,D1.W),D0", {0xD030, 0x1001}, 0, 0, 0x4000, 0, 14, 2, 0, 0},
+		{"ADDA.W (xxx).L,A1 at an odd address", {0xD2F9, 0x0000, 0x4001}, 0, 0, 0, 0, 20, 0, 6, 0},
+		{"ADDX.W -(A0),-(A1), odd destination", {0xD348}, 0, 0, 0x4002, 0x5001, 18, 0, 2, 0},
+		{"ADDX.L D1,D0", {0xD181}, 0xFFFFFFFF, 0, 0, 0, 8, 0, 0, 0},
+		{"ADD.L #imm,D0", {0xD0BC, 0x0000, 0x0001}, 0, 0, 0, 0, 16, 0, 0, 0},
+		{"LSL.B #1,D0", {0xE308}, 0, 0, 0, 0, 8, 0, 0, 0},
+		{"LSL.B #8,D0 (count field 0)", {0xE108}, 0, 0, 0, 0, 22, 0, 0, 0},
+		{"LSL.L #8,D0", {0xE188}, 0, 0, 0, 0, 24, 0, 0, 0},
+		{"LSR.W D1,D0 by 0", {0xE268}, 0xFFFF, 0, 0, 0, 6, 0, 0, 0},
+		{"LSR.W D1,D0 by 64, a count of 0", {0xE268}, 0xFFFF, 64, 0, 0, 6, 0, 0, 0},
+		{"LSR.W D1,D0 by 63", {0xE268}, 0xFFFF, 63, 0, 0, 132, 0, 0, 0},
+		{"LSR.L D1,D0 by 63", {0xE2A8}, 0xFFFF, 63, 0, 0, 134, 0, 0, 0},
+		{"ROXL.B D1,D0 by 9 pays for 9", {0xE330}, 0x12, 9, 0, 0, 24, 0, 0, 0},
+		{"ROL.L D1,D0 by 32 pays for 32", {0xE3B8}, 0x12, 32, 0, 0, 72, 0, 0, 0},
+		{"ASR.W (A0) at an odd address", {0xE0D0}, 0, 0, 0x4001, 0, 12, 0, 2, 0},
+		{"ASR.W -(A0) at an odd address", {0xE0E0}, 0, 0, 0x4001, 0, 14, 0, 4, 0},
+		{"ROL.W (xxx).L at an odd address", {0xE7F9, 0x0000, 0x4001}, 0, 0, 0, 0, 20, 0, 6, 0},
+		{"ROR.W (d8,A0,D1.W)", {0xE6F0, 0x1000}, 0, 0, 0x4000, 0, 18, 2, 0, 0},
+		{"ROXR.W (d8,A0,D1.W) at an odd address", {0xE4F0, 0x1001}, 0, 0, 0x4000, 0, 18, 2, 2, 0},
+	};
+	constexpr uint32_t VECTOR_TARGET = 0x3000;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+			Place(c.words);
+			regs.sr = 0x2700;
+			m68k_unpack_sr();
+			regs.regs[0] = c.d0;
+			regs.regs[1] = c.d1;
+			regs.regs[8] = c.a0;
+			regs.regs[9] = c.a1;
+			regs.regs[15] = 0x8000;
+			SetWord(0x0016, VECTOR_TARGET); // vector 5, the zero divide
+			AddressErrorInfo = {};
+			extra_instruction_cycles = 0;
+			const DecodedInstruction &d = Decoded()[c.words[0]];
+			const OpcodeTableEntry *row =
+			    RowOf(table, static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+			ASSERT_NE(row, nullptr);
+			Run(row->handler, false);
+			EXPECT_EQ(Result(), c.count * 256);
+			EXPECT_EQ(extra_instruction_cycles, static_cast<int32_t>(c.extra));
+			EXPECT_EQ(AddressErrorInfo.addr_e3, c.fault_pc != 0 ? CODE + c.fault_pc : 0u);
+			if (c.trap_pc != 0) {
+				EXPECT_EQ(regs.pc, VECTOR_TARGET);
+				const uint32_t stacked = static_cast<uint32_t>(Word(regs.regs[15] + 2)) << 16 | Word(regs.regs[15] + 4);
+				EXPECT_EQ(stacked, CODE + c.trap_pc);
+			}
+		}
+	}
+}
+
 } // namespace
