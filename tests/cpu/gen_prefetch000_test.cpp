@@ -453,9 +453,6 @@ TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
 	}
 }
 
-} // namespace
-
-namespace {
 
 // A bank at $50000-$5FFFF that raises a bus error on its reads or on its
 // writes (the other kind goes to memory as usual).
