@@ -653,3 +653,29 @@ TEST_F(Prefetch000BusErrors, ReportedProgramCounterAndStack)
 }
 
 } // namespace
+
+namespace {
+
+class Prefetch000Reset : public RecordingBus {};
+
+// RESET fetches the word after it before and again after the device reset
+// (its steps add up to 136 cycles) and returns its published 132.
+TEST_F(Prefetch000Reset, FetchesTwiceAndReturnsThePublishedCount)
+{
+	static MemoryBank bank;
+	bank = *MemoryBankMap[0];
+	bank.check = [](uint32_t, uint32_t) { return true; }; // for RESET's log line
+	MemoryBankMap[0] = &bank;
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		Place({0x4E70, 0x4E71, 0x1234});
+		regs.SpecialFlags = 0;
+		EXPECT_EQ(Run(RowOf(table, 0x4E70)->handler, false), "P4 P2");
+		EXPECT_EQ(Result(), 132u * 256);
+		EXPECT_NE(regs.SpecialFlags & SPCFLAG_CPURESET, 0u);
+		EXPECT_EQ(regs.pc, CODE + 2);
+		EXPECT_EQ(regs.ir, 0x4E71);
+		EXPECT_EQ(regs.irc, 0x1234);
+	}
+}
+
+} // namespace
