@@ -719,3 +719,228 @@ TEST_F(Prefetch000Twins, CountsOfTheArithmeticAndShiftPaths)
 }
 
 } // namespace
+
+namespace {
+
+// The flow and control instructions on the paths that end in an exception,
+// which the twin comparison leaves untimed: each returns its declared count
+// (the indexed JSR with its 2 cycles in it, CHK's indexed form with them as
+// extra cycles), takes its vector and stacks the program counter its
+// instruction description gives (for an address error: the one recorded).
+class Prefetch000ExceptionPaths : public RecordingBus {
+protected:
+	static constexpr uint32_t HANDLERS = 0x3000; // vector n points at HANDLERS + 16 n
+
+	static void SetFrame(uint32_t at, std::initializer_list<uint16_t> words)
+	{
+		for (uint16_t w : words) {
+			SetWord(at, w);
+			at += 2;
+		}
+	}
+	static void User(uint32_t a7)
+	{
+		regs.sr = 0x0000;
+		m68k_unpack_sr();
+		regs.regs[15] = a7;
+		regs.isp = 0x8000;
+	}
+};
+
+TEST_F(Prefetch000ExceptionPaths, CountVectorAndStackedPc)
+{
+	constexpr uint32_t A = CODE;
+	const struct {
+		const char *name;
+		bool on_68010;
+		std::vector<uint16_t> words;
+		void (*setup)();
+		uint32_t count, extra;
+		int vector;
+		uint32_t pc; // stacked, or recorded with the address error
+	} cases[] = {
+		{"BRA.W to an odd target", false, {0x6000, 0x0011}, nullptr, 12, 0, 3, A + 2},
+		{"BRA.B to an odd target", false, {0x6011}, nullptr, 8, 0, 3, A + 2},
+		{"BEQ with 0xFF taken", false, {0x67FF}, [] { regflags.nzvc = Z; }, 8, 0, 3, A + 2},
+		{"BSR.W to an odd target", false, {0x6100, 0x0011}, nullptr, 18, 0, 3, A + 0x13},
+		{"BSR with 0xFF", false, {0x61FF}, nullptr, 18, 0, 3, A + 1},
+		{"JMP (A0) to an odd target", false, {0x4ED0}, [] { regs.regs[8] = 0x2001; }, 8, 0, 3, A + 2},
+		{"JSR (d8,A0,D0.W) to an odd target", false, {0x4EB0, 0x0001}, [] { regs.regs[8] = 0x2000; }, 24, 0, 3,
+		 A + 2},
+		{"JSR (xxx).L to an odd target", false, {0x4EB9, 0x0000, 0x2001}, nullptr, 20, 0, 3, A + 2},
+		{"CHK D1,D0 above the bound", false, {0x4181}, [] { regs.regs[0] = 5; regs.regs[1] = 4; }, 10, 0, 6, A + 2},
+		{"CHK (d8,A0,D1.W),D0 negative", false, {0x41B0, 0x1000},
+		 [] { regs.regs[8] = 0x2000; SetWord(0x2000, 4); regs.regs[0] = 0xFFFF; }, 20, 2, 6, A + 4},
+		{"CHK #3,D0 above the bound", false, {0x41BC, 0x0003}, [] { regs.regs[0] = 4; }, 14, 0, 6, A + 4},
+		{"CHK (A0),D0 at an odd address", false, {0x4190}, [] { regs.regs[8] = 0x2001; }, 14, 0, 3, A + 2},
+		{"TRAPV with V set", false, {0x4E76}, [] { regflags.nzvc = CCR_NZVC_V; }, 4, 0, 7, A + 2},
+		{"TRAP #15", false, {0x4E4F}, nullptr, 4, 0, 47, A + 2},
+		{"PEA (xxx).L with an odd A7", false, {0x4879, 0x0000, 0x2000}, [] { User(0x6001); }, 20, 0, 3, A + 8},
+		{"LINK with an odd A7", false, {0x4E56, 0x0000}, [] { User(0x6001); }, 16, 0, 3, A + 4},
+		{"UNLK with an odd A6", false, {0x4E5E}, [] { User(0x6000); regs.regs[14] = 0x5001; }, 12, 0, 3, A + 2},
+		{"RTS to an odd address", false, {0x4E75}, [] { SetFrame(0x8000, {0x0000, 0x3001}); }, 16, 0, 3, A + 2},
+		{"RTR with an odd A7", false, {0x4E77}, [] { User(0x6001); }, 20, 0, 3, A + 2},
+		{"RTR to an odd address", false, {0x4E77}, [] { SetFrame(0x8000, {0x0000, 0x0000, 0x3001}); }, 20, 0, 3,
+		 A + 2},
+		{"RTE in user mode", false, {0x4E73}, [] { User(0x6000); }, 20, 0, 8, A},
+		{"RTE to an odd address", false, {0x4E73}, [] { SetFrame(0x8000, {0x0000, 0x0000, 0x3001}); }, 20, 0, 3,
+		 A + 2},
+		{"RESET in user mode", false, {0x4E70}, [] { User(0x6000); }, 132, 0, 8, A},
+		{"STOP in user mode", false, {0x4E72, 0x2700}, [] { User(0x6000); }, 8, 0, 8, A},
+		{"MOVE A0,USP in user mode", false, {0x4E60}, [] { User(0x6000); }, 4, 0, 8, A},
+		{"MOVE USP,A0 in user mode", false, {0x4E68}, [] { User(0x6000); }, 4, 0, 8, A},
+		{"68010 RTE in user mode", true, {0x4E73}, [] { User(0x6000); }, 24, 0, 8, A},
+		{"68010 RTE with format 2", true, {0x4E73}, [] { SetFrame(0x8000, {0x2000, 0x0000, 0x3000, 0x2008}); }, 24,
+		 0, 14, A},
+		{"68010 RTE to an odd address", true, {0x4E73},
+		 [] { SetFrame(0x8000, {0x2000, 0x0000, 0x3001, 0x0000}); }, 24, 0, 3, A + 2},
+		{"RTD with an odd A7", true, {0x4E74, 0x0008}, [] { User(0x6001); }, 20, 0, 3, A + 2},
+		{"RTD to an odd address", true, {0x4E74, 0x0008}, [] { SetFrame(0x8000, {0x0000, 0x3001}); }, 20, 0, 3,
+		 A + 2},
+		{"MOVEC in user mode", true, {0x4E7A, 0x0801}, [] { User(0x6000); }, 8, 0, 8, A},
+		{"MOVEC with a control register the 68010 lacks", true, {0x4E7A, 0x0002}, nullptr, 8, 0, 4, A},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		current_cpu_config.cpu_model = c.on_68010 ? 68010 : 68000;
+		regs.sr = 0x2700;
+		m68k_unpack_sr();
+		regs.regs[15] = 0x8000;
+		regs.usp = 0x6000;
+		regs.vbr = 0;
+		for (int n = 2; n < 48; n++) {
+			SetWord(4 * n, 0);
+			SetWord(4 * n + 2, static_cast<uint16_t>(HANDLERS + 16 * n));
+		}
+		if (c.setup)
+			c.setup();
+		AddressErrorInfo = {};
+		extra_instruction_cycles = 0;
+		const DecodedInstruction &d = Decoded()[c.words[0]];
+		const OpcodeTableEntry *row =
+		    RowOf(c.on_68010 ? handler_table_prefetch000_68010 : handler_table_prefetch000_68000,
+		          static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+		ASSERT_NE(row, nullptr);
+		Run(row->handler, false);
+		EXPECT_EQ(Result(), c.count * 256);
+		EXPECT_EQ(instr_base_cycles, static_cast<int32_t>(c.count));
+		EXPECT_EQ(extra_instruction_cycles, static_cast<int32_t>(c.extra));
+		EXPECT_EQ(regs.pc, HANDLERS + 16 * c.vector);
+		if (c.vector == 3) {
+			EXPECT_EQ(AddressErrorInfo.addr_e3, c.pc);
+		} else {
+			const uint32_t sp = regs.regs[15];
+			EXPECT_EQ(static_cast<uint32_t>(Word(sp + 2) << 16 | Word(sp + 4)), c.pc);
+		}
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A bus error on the stack or operand transfer of the flow and frame
+// instructions: the program counter it reports (PC + the offset each handler
+// stores before the transfer) and the stack pointer the handler has left.
+// The stack lies in a 64 KB bank whose every data access is a bus error.
+class Prefetch000BusErrors : public RecordingBus {
+protected:
+	static constexpr uint32_t FAULTING = 0x20000;
+
+	void SetUp() override
+	{
+		RecordingBus::SetUp();
+		static MemoryBank bank;
+		bank = *MemoryBankMap[0];
+		bank.lget = bank.wget = bank.bget = [](uint32_t a) { return Fault(a, 1); };
+		bank.lput = bank.wput = bank.bput = [](uint32_t a, uint32_t) { Fault(a, 0); };
+		MemoryBankMap[FAULTING >> 16] = &bank;
+	}
+	static uint32_t Fault(uint32_t address, int read)
+	{
+		m68k_bus_error(address, read, 2, 1);
+		return 0;
+	}
+};
+
+TEST_F(Prefetch000BusErrors, ReportedProgramCounterAndStack)
+{
+	constexpr uint32_t A = CODE, SP = FAULTING + 0x100;
+	const struct {
+		const char *name;
+		bool on_68010;
+		std::vector<uint16_t> words;
+		void (*setup)();
+		uint32_t pc, address;
+		bool write;
+		uint32_t a7;
+	} cases[] = {
+		{"PEA (A0)", false, {0x4850}, nullptr, A + 4, SP - 4, true, SP - 4},
+		{"PEA (d16,A0)", false, {0x4868, 0x0010}, nullptr, A + 6, SP - 4, true, SP - 4},
+		{"PEA (xxx).L", false, {0x4879, 0x0000, 0x2000}, nullptr, A + 8, SP - 4, true, SP - 4},
+		{"LINK A6,#-8", false, {0x4E56, 0xFFF8}, nullptr, A + 4, SP - 4, true, SP - 4},
+		{"UNLK A6", false, {0x4E5E}, [] { regs.regs[14] = SP + 0x20; }, A + 2, SP + 0x20, false, SP + 0x20},
+		// PC already holds the target when JSR pushes.
+		{"JSR (A0)", false, {0x4E90}, [] { regs.regs[8] = 0x3000; }, 0x3002, SP - 4, true, SP - 4},
+		{"BSR.W", false, {0x6100, 0x0010}, nullptr, A + 6, SP - 4, true, SP - 4},
+		{"BSR.B", false, {0x6110}, nullptr, A + 4, SP - 4, true, SP - 4},
+		{"RTS", false, {0x4E75}, nullptr, A + 2, SP, false, SP},
+		{"RTR", false, {0x4E77}, nullptr, A + 2, SP, false, SP},
+		{"RTE", false, {0x4E73}, nullptr, A + 2, SP, false, SP},
+		{"68010 RTE", true, {0x4E73}, nullptr, A + 2, SP, false, SP},
+		{"RTD #8", true, {0x4E74, 0x0008}, nullptr, A + 2, SP, false, SP},
+		{"CHK (A0),D0", false, {0x4190}, [] { regs.regs[8] = FAULTING; }, A + 2, FAULTING, false, SP},
+		{"CHK -(A0),D0", false, {0x41A0}, [] { regs.regs[8] = FAULTING + 2; }, A + 4, FAULTING, false, SP},
+		{"CHK (xxx).L,D0", false, {0x41B9, 0x0002, 0x0000}, nullptr, A + 6, FAULTING, false, SP},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Place(c.words);
+		current_cpu_config.cpu_model = c.on_68010 ? 68010 : 68000;
+		regs.regs[15] = SP;
+		regs.opcode = c.words[0];
+		if (c.setup)
+			c.setup();
+		AddressErrorInfo = {};
+		bus_error_pc_offset = 0x40; // a stale offset must not be reported
+		const DecodedInstruction &d = Decoded()[c.words[0]];
+		const OpcodeTableEntry *row =
+		    RowOf(c.on_68010 ? handler_table_prefetch000_68010 : handler_table_prefetch000_68000,
+		          static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+		ASSERT_NE(row, nullptr);
+		Run(row->handler, false);
+		EXPECT_EQ(AddressErrorInfo.addr_e3, c.pc);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, c.address);
+		EXPECT_EQ(AddressErrorInfo.write, c.write ? 1 : 0);
+		EXPECT_EQ(regs.regs[15], c.a7);
+	}
+}
+
+} // namespace
+
+namespace {
+
+class Prefetch000Reset : public RecordingBus {};
+
+// RESET fetches the word after it before and again after the device reset
+// (its steps add up to 136 cycles) and returns its published 132.
+TEST_F(Prefetch000Reset, FetchesTwiceAndReturnsThePublishedCount)
+{
+	static MemoryBank bank;
+	bank = *MemoryBankMap[0];
+	bank.check = [](uint32_t, uint32_t) { return true; }; // for RESET's log line
+	MemoryBankMap[0] = &bank;
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		Place({0x4E70, 0x4E71, 0x1234});
+		regs.SpecialFlags = 0;
+		EXPECT_EQ(Run(RowOf(table, 0x4E70)->handler, false), "P4 P2");
+		EXPECT_EQ(Result(), 132u * 256);
+		EXPECT_NE(regs.SpecialFlags & SPCFLAG_CPURESET, 0u);
+		EXPECT_EQ(regs.pc, CODE + 2);
+		EXPECT_EQ(regs.ir, 0x4E71);
+		EXPECT_EQ(regs.irc, 0x1234);
+	}
+}
+
+} // namespace
