@@ -718,9 +718,6 @@ TEST_F(Prefetch000Twins, CountsOfTheArithmeticAndShiftPaths)
 	}
 }
 
-} // namespace
-
-namespace {
 
 // The flow and control instructions on the paths that end in an exception,
 // which the twin comparison leaves untimed: each returns its declared count
@@ -836,9 +833,6 @@ TEST_F(Prefetch000ExceptionPaths, CountVectorAndStackedPc)
 	}
 }
 
-} // namespace
-
-namespace {
 
 // A bus error on the stack or operand transfer of the flow and frame
 // instructions: the program counter it reports (PC + the offset each handler
@@ -917,9 +911,6 @@ TEST_F(Prefetch000BusErrors, ReportedProgramCounterAndStack)
 	}
 }
 
-} // namespace
-
-namespace {
 
 class Prefetch000Reset : public RecordingBus {};
 
