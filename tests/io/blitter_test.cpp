@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "cpu/m68kcore.h"
 #include "cycint.h"
 #include "cycles.h"
 #include "iomem.h"
@@ -202,6 +203,10 @@ protected:
 		machine.Cfg().System.nModelType = MACHINE_STE;
 		ASSERT_TRUE(machine.BootRom("harness_rom"));
 		CycInt_Clear();
+		// The start is written by the test, not by an instruction: no
+		// instruction time or wait states of what ran before delay it.
+		instr_base_cycles = 0;
+		WaitCycleCount = 0;
 	}
 	void Set(const Blit &b)
 	{

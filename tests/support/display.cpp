@@ -58,6 +58,7 @@ void DisplayTest::SetUp()
 	HostScreen.FilterZoomX = HostScreen.FilterZoomY = 1.0;
 	HostScreen.FilterOffsetX = HostScreen.FilterOffsetY = 0.0;
 	ScreenStRes = 0;
+	MonoMonitor = false; // the default colour monitor
 	Statusbar_UnInit(); // no message queued by what ran before
 }
 
@@ -72,6 +73,7 @@ void DisplayTest::TearDown()
 	HostClock_Install(nullptr);
 	Main_SetVideoFrameSkips(0);
 	ScreenStRes = 0;
+	MonoMonitor = false;
 	Config = saved_config;
 }
 
