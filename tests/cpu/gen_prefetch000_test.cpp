@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -617,6 +618,85 @@ TEST_F(Prefetch000Twins, CountsOfSccAndDBcc)
 				EXPECT_EQ(writes, 1);
 				EXPECT_EQ(Events().back().value, cc == 0 ? 0xFFu : 0x00u);
 			}
+		}
+	}
+}
+
+// The instruction fetch at one address ends in a bus error; every other
+// fetch goes to the bank it replaces.
+uint32_t faulting_fetch_address = 0;
+uint32_t (*plain_fetch)(uint32_t) = nullptr;
+uint32_t FaultingFetch(uint32_t address)
+{
+	if (address == faulting_fetch_address)
+		m68k_bus_error(address, 1, 1, 6);
+	return plain_fetch(address);
+}
+
+// A bus error on the final prefetch: OR, AND and EOR have set their flags
+// before it, CMP, CMPA, CMPM, ADDQ, SUBQ and ABCD set theirs only after it;
+// no destination is written yet and the PC is not yet advanced, so the
+// reported PC is the instruction's address plus the offset of its operand.
+TEST_F(Prefetch000Twins, FlagsAtABusErrorOnTheFinalPrefetch)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		std::function<void()> setup;
+		uint32_t nzvc, x; // the flags when the bus error is taken
+		std::function<void()> check;
+	} cases[] = {
+		{"OR.W D1,D0", {0x8041}, [] { regs.regs[0] = 0x8000; regs.regs[1] = 1; }, CCR_NZVC_N, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0x8000u); }},
+		{"AND.B #0,D0", {0xC03C, 0x0000}, [] { regs.regs[0] = 0xFF; }, Z, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0xFFu); }},
+		{"EOR.L D0,(A0)", {0xB190}, [] { regs.regs[0] = 0x80000000; }, CCR_NZVC_N, 0, [] {
+			 EXPECT_EQ(Word(0x4000), 0u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"CMP.W D1,D0", {0xB041}, [] { regs.regs[0] = regs.regs[1] = 5; }, 0, 0, nullptr},
+		{"CMPA.L A0,A0", {0xB1C8}, nullptr, 0, 0, nullptr},
+		{"CMPM.B (A0)+,(A1)+", {0xB308}, [] { regs.regs[9] = 0x5000; }, 0, 0, [] {
+			 EXPECT_EQ(regs.regs[8], 0x4001u);
+			 EXPECT_EQ(regs.regs[9], 0x5001u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"ADDQ.B #1,D0", {0x5200}, [] { regs.regs[0] = 0xFF; }, 0, 0, [] { EXPECT_EQ(regs.regs[0], 0xFFu); }},
+		{"SUBQ.W #1,(A0)", {0x5350}, [] { SetWord(0x4000, 1); }, 0, 0, [] {
+			 EXPECT_EQ(Word(0x4000), 1u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"ABCD D1,D0", {0xC101}, [] { regs.regs[0] = 0x99; regs.regs[1] = 0x01; }, 0, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0x99u); }},
+	};
+	MemoryBank *const plain = MemoryBankMap[0];
+	MemoryBank faulting = *plain;
+	plain_fetch = plain->wgeti;
+	faulting.wgeti = FaultingFetch;
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(testing::Message() << c.name << (table == handler_table_prefetch000_68010 ? ", 68010" : ""));
+			Place(c.words);
+			regs.regs[8] = 0x4000;
+			if (c.setup)
+				c.setup();
+			regflags = CpuCondCodes{};
+			AddressErrorInfo = {};
+			bus_error_pc_offset = 0;
+			const DecodedInstruction &d = Decoded()[c.words[0]];
+			const OpcodeTableEntry *row =
+			    RowOf(table, static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+			ASSERT_NE(row, nullptr);
+			faulting_fetch_address = CODE + static_cast<uint32_t>(row->length) + 2;
+			MemoryBankMap[0] = &faulting;
+			Run(row->handler, false);
+			MemoryBankMap[0] = plain;
+			EXPECT_EQ(AddressErrorInfo.fault_e3, faulting_fetch_address);
+			EXPECT_EQ(regflags.nzvc, c.nzvc);
+			EXPECT_EQ(regflags.x, c.x);
+			EXPECT_EQ(regs.pc, CODE);
+			if (c.check)
+				c.check();
 		}
 	}
 }
