@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -578,6 +579,7 @@ TEST_F(Prefetch000Twins, BusErrorsReportTheOffsetOfTheFaultingAccess)
 	}
 }
 
+
 // The handlers of the divide, multiply, add, subtract and shift groups in
 // numbers: one handler per form, the same in both tables.
 TEST(Prefetch000Tables, HandlersOfTheAddAndShiftGroups)
@@ -931,6 +933,253 @@ TEST_F(Prefetch000Reset, FetchesTwiceAndReturnsThePublishedCount)
 		EXPECT_EQ(regs.pc, CODE + 2);
 		EXPECT_EQ(regs.ir, 0x4E71);
 		EXPECT_EQ(regs.irc, 0x1234);
+	}
+}
+
+// An operand mode of the count tables below: its mode field, whether it is
+// in memory, and its extension words for an even and for an odd address
+// (the odd run also sets A0 odd).
+struct CountMode {
+	int field;
+	bool memory;
+	std::vector<uint16_t> even, odd;
+};
+const CountMode dn_mode{0x00, false, {}, {}}, an_mode{0x08, false, {}, {}}, ind_mode{0x10, true, {}, {}},
+    post_mode{0x18, true, {}, {}}, pre_mode{0x20, true, {}, {}}, d16_mode{0x28, true, {0x0100}, {0x0100}},
+    d8_mode{0x30, true, {0x0000}, {0x0000}}, absw_mode{0x38, true, {0x4000}, {0x4001}},
+    absl_mode{0x39, true, {0x0000, 0x4000}, {0x0000, 0x4001}}, pc16_mode{0x3A, true, {0x0100}, {0x0101}},
+    pc8_mode{0x3B, true, {0x0000}, {0x0001}}, imm_mode{0x3C, false, {0x0001, 0x0002}, {0x0001, 0x0002}},
+    // the opcode as it stands, with memory operands through A0
+    mem_pair{0x00, true, {}, {}};
+
+// The counts of ADDQ and SUBQ, OR, AND, EOR, CMP, CMPA, CMPM, SBCD and ABCD
+// in both prefetch tables, form by form: the count returned and declared,
+// with the operand at an even address and again at an odd one, where a
+// word or long memory operand takes the address error and still returns
+// the count and a byte operand is accessed all the same; an indexed
+// operand adds 2 extra cycles on both paths.
+TEST_F(Prefetch000Twins, CountsOfTheQuickLogicCompareAndDecimalForms)
+{
+	const std::vector<CountMode> memory = {ind_mode, post_mode, pre_mode, d16_mode, d8_mode, absw_mode, absl_mode};
+	const std::vector<CountMode> quick = {dn_mode, ind_mode, post_mode, pre_mode, d16_mode, d8_mode, absw_mode, absl_mode};
+	const std::vector<CountMode> quick_a = {dn_mode,  an_mode,  ind_mode,  post_mode, pre_mode,
+	                                        d16_mode, d8_mode,  absw_mode, absl_mode};
+	const std::vector<CountMode> sources = {dn_mode,   ind_mode,  post_mode, pre_mode, d16_mode, d8_mode,
+	                                        absw_mode, absl_mode, pc16_mode, pc8_mode, imm_mode};
+	const std::vector<CountMode> all = {dn_mode,  an_mode,   ind_mode,  post_mode, pre_mode, d16_mode,
+	                                    d8_mode,  absw_mode, absl_mode, pc16_mode, pc8_mode, imm_mode};
+	const struct {
+		const char *name;
+		std::vector<uint16_t> bases;
+		std::vector<CountMode> modes;
+		std::vector<uint32_t> counts; // one per mode
+	} groups[] = {
+		{"ADDQ.B, SUBQ.B", {0x5000, 0x5100}, quick, {4, 12, 12, 14, 16, 18, 16, 20}},
+		{"ADDQ.W, SUBQ.W", {0x5040, 0x5140}, quick_a, {4, 8, 12, 12, 14, 16, 18, 16, 20}},
+		{"ADDQ.L, SUBQ.L", {0x5080, 0x5180}, quick_a, {8, 8, 20, 20, 22, 24, 26, 24, 28}},
+		// sources: Dn (An) (An)+ -(An) (d16,An) (d8,An,Xn) (xxx).W (xxx).L (d16,PC) (d8,PC,Xn) #imm
+		{"OR, AND <ea>,Dn .B .W", {0x8000, 0x8040, 0xC000, 0xC040}, sources, {4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+		{"OR, AND <ea>,Dn .L", {0x8080, 0xC080}, sources, {8, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
+		{"OR, AND, EOR Dn,<ea> .B .W", {0x8100, 0x8140, 0xC100, 0xC140, 0xB100, 0xB140}, memory,
+		 {12, 12, 14, 16, 18, 16, 20}},
+		{"OR, AND, EOR Dn,<ea> .L", {0x8180, 0xC180, 0xB180}, memory, {20, 20, 22, 24, 26, 24, 28}},
+		{"EOR Dn,Dn .B .W", {0xB100, 0xB140}, {dn_mode}, {4}},
+		{"EOR Dn,Dn .L", {0xB180}, {dn_mode}, {8}},
+		{"CMP.B", {0xB000}, sources, {4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+		// all: Dn An (An) (An)+ -(An) (d16,An) (d8,An,Xn) (xxx).W (xxx).L (d16,PC) (d8,PC,Xn) #imm
+		{"CMP.W", {0xB040}, all, {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+		{"CMP.L", {0xB080}, all, {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
+		{"CMPA.W", {0xB0C0}, all, {6, 6, 10, 10, 12, 14, 16, 14, 18, 14, 16, 10}},
+		{"CMPA.L", {0xB1C0}, all, {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
+		{"CMPM.B, CMPM.W (A0)+,(A0)+", {0xB108, 0xB148}, {mem_pair}, {12}},
+		{"CMPM.L (A0)+,(A0)+", {0xB188}, {mem_pair}, {20}},
+		{"SBCD, ABCD D0,D0", {0x8100, 0xC100}, {dn_mode}, {6}},
+		{"SBCD, ABCD -(A0),-(A0)", {0x8108, 0xC108}, {mem_pair}, {18}},
+	};
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		for (const auto &g : groups) {
+			ASSERT_EQ(g.modes.size(), g.counts.size()) << g.name;
+			for (uint16_t base : g.bases) {
+				for (size_t i = 0; i < g.modes.size(); i++) {
+					const CountMode &m = g.modes[i];
+					const uint16_t opcode = static_cast<uint16_t>(base | m.field);
+					const bool indexed = m.field == 0x30 || m.field == 0x3B;
+					for (bool odd : {false, true}) {
+						SCOPED_TRACE(testing::Message() << g.name << ", opcode $" << std::hex << opcode
+						                                << (odd ? ", odd address" : ", even address")
+						                                << (table == handler_table_prefetch000_68010 ? ", 68010" : ""));
+						std::vector<uint16_t> words = {opcode};
+						const std::vector<uint16_t> &ext = odd ? m.odd : m.even;
+						words.insert(words.end(), ext.begin(), ext.end());
+						words.insert(words.end(), {0x4E71, 0x4E71});
+						Place(words);
+						regs.regs[8] = odd ? 0x4001 : 0x4000;
+						regs.regs[15] = 0x8000;
+						AddressErrorInfo = {};
+						extra_instruction_cycles = 0;
+						const OpcodeTableEntry *row = RowOf(table, opcode);
+						ASSERT_NE(row, nullptr);
+						Run(row->handler, false);
+						EXPECT_EQ(Result(), g.counts[i] * 256);
+						EXPECT_EQ(instr_base_cycles, static_cast<int32_t>(g.counts[i]));
+						EXPECT_EQ(extra_instruction_cycles, indexed ? 2 : 0);
+						const bool faults = odd && m.memory && Decoded()[opcode].size != OPERAND_SIZE_BYTE;
+						EXPECT_EQ(AddressErrorInfo.fault_e3 != 0, faults);
+					}
+				}
+			}
+		}
+	}
+}
+
+// Scc and DBcc in both prefetch tables: the count of each path and the
+// declared count. Scc Dn takes 2 cycles more when the condition holds; the
+// memory forms take the same count either way, the 68000's reading the byte
+// first and taking 4 cycles more than the 68010's, which only write it.
+// DBcc declares 10 on every path.
+TEST_F(Prefetch000Twins, CountsOfSccAndDBcc)
+{
+	const std::vector<CountMode> memory = {ind_mode, post_mode, pre_mode, d16_mode, d8_mode, absw_mode, absl_mode};
+	const uint32_t scc_68000[] = {12, 12, 14, 16, 18, 16, 20}, scc_68010[] = {8, 8, 10, 12, 14, 12, 16};
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t flags, d0;
+		uint32_t count, declared, d0_after;
+	} registers[] = {
+		{"ST D0", {0x50C0}, 0, 0x12345600, 6, 4, 0x123456FF},
+		{"SF D0", {0x51C0}, 0, 0x123456FF, 4, 4, 0x12345600},
+		{"SEQ D0 with Z", {0x57C0}, Z, 0, 6, 4, 0xFF},
+		{"SEQ D0 without Z", {0x57C0}, 0, 0xFF, 4, 4, 0},
+		{"DBT D0 never counts", {0x50C8, 0x0010}, 0, 5, 12, 10, 5},
+		{"DBEQ D0 with Z leaves the loop", {0x57C8, 0x0010}, Z, 5, 12, 10, 5},
+		{"DBF D0 branches", {0x51C8, 0x0010}, 0, 0xABCD0005, 10, 10, 0xABCD0004},
+		{"DBF D0 runs out and falls through", {0x51C8, 0x0010}, 0, 0xABCD0000, 14, 10, 0xABCDFFFF},
+		{"DBF D0 to an odd target faults", {0x51C8, 0x0011}, 0, 5, 10, 10, 5},
+	};
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		const bool is_68000 = table == handler_table_prefetch000_68000;
+		for (const auto &c : registers) {
+			SCOPED_TRACE(testing::Message() << c.name << (is_68000 ? "" : ", 68010"));
+			std::vector<uint16_t> words = c.words;
+			words.insert(words.end(), {0x4E71, 0x4E71});
+			Place(words);
+			regs.regs[0] = c.d0;
+			regs.regs[15] = 0x8000;
+			regflags.nzvc = c.flags;
+			const OpcodeTableEntry *row = RowOf(table, c.words[0]);
+			ASSERT_NE(row, nullptr);
+			Run(row->handler, false);
+			EXPECT_EQ(Result(), c.count * 256);
+			EXPECT_EQ(instr_base_cycles, static_cast<int32_t>(c.declared));
+			EXPECT_EQ(regs.regs[0], c.d0_after);
+		}
+		for (size_t i = 0; i < memory.size(); i++) {
+			for (uint16_t cc : {0, 1}) {
+				const uint16_t opcode = static_cast<uint16_t>(0x50C0 | cc << 8 | memory[i].field);
+				SCOPED_TRACE(testing::Message() << "S" << (cc ? "F" : "T") << " $" << std::hex << opcode
+				                                << (is_68000 ? "" : ", 68010"));
+				std::vector<uint16_t> words = {opcode};
+				words.insert(words.end(), memory[i].even.begin(), memory[i].even.end());
+				Place(words);
+				regs.regs[8] = 0x4000;
+				extra_instruction_cycles = 0;
+				const OpcodeTableEntry *row = RowOf(table, opcode);
+				ASSERT_NE(row, nullptr);
+				Run(row->handler, false);
+				const uint32_t count = is_68000 ? scc_68000[i] : scc_68010[i];
+				EXPECT_EQ(Result(), count * 256);
+				EXPECT_EQ(instr_base_cycles, static_cast<int32_t>(count));
+				EXPECT_EQ(extra_instruction_cycles, memory[i].field == 0x30 ? 2 : 0);
+				int reads = 0, writes = 0;
+				for (const BusEvent &e : Events()) {
+					reads += e.kind == 'r';
+					writes += e.kind == 'w';
+				}
+				EXPECT_EQ(reads, is_68000 ? 1 : 0);
+				EXPECT_EQ(writes, 1);
+				EXPECT_EQ(Events().back().value, cc == 0 ? 0xFFu : 0x00u);
+			}
+		}
+	}
+}
+
+// The instruction fetch at one address ends in a bus error; every other
+// fetch goes to the bank it replaces.
+uint32_t faulting_fetch_address = 0;
+uint32_t (*plain_fetch)(uint32_t) = nullptr;
+uint32_t FaultingFetch(uint32_t address)
+{
+	if (address == faulting_fetch_address)
+		m68k_bus_error(address, 1, 1, 6);
+	return plain_fetch(address);
+}
+
+// A bus error on the final prefetch: OR, AND and EOR have set their flags
+// before it, CMP, CMPA, CMPM, ADDQ, SUBQ and ABCD set theirs only after it;
+// no destination is written yet and the PC is not yet advanced, so the
+// reported PC is the instruction's address plus the offset of its operand.
+TEST_F(Prefetch000Twins, FlagsAtABusErrorOnTheFinalPrefetch)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		std::function<void()> setup;
+		uint32_t nzvc, x; // the flags when the bus error is taken
+		std::function<void()> check;
+	} cases[] = {
+		{"OR.W D1,D0", {0x8041}, [] { regs.regs[0] = 0x8000; regs.regs[1] = 1; }, CCR_NZVC_N, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0x8000u); }},
+		{"AND.B #0,D0", {0xC03C, 0x0000}, [] { regs.regs[0] = 0xFF; }, Z, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0xFFu); }},
+		{"EOR.L D0,(A0)", {0xB190}, [] { regs.regs[0] = 0x80000000; }, CCR_NZVC_N, 0, [] {
+			 EXPECT_EQ(Word(0x4000), 0u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"CMP.W D1,D0", {0xB041}, [] { regs.regs[0] = regs.regs[1] = 5; }, 0, 0, nullptr},
+		{"CMPA.L A0,A0", {0xB1C8}, nullptr, 0, 0, nullptr},
+		{"CMPM.B (A0)+,(A1)+", {0xB308}, [] { regs.regs[9] = 0x5000; }, 0, 0, [] {
+			 EXPECT_EQ(regs.regs[8], 0x4001u);
+			 EXPECT_EQ(regs.regs[9], 0x5001u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"ADDQ.B #1,D0", {0x5200}, [] { regs.regs[0] = 0xFF; }, 0, 0, [] { EXPECT_EQ(regs.regs[0], 0xFFu); }},
+		{"SUBQ.W #1,(A0)", {0x5350}, [] { SetWord(0x4000, 1); }, 0, 0, [] {
+			 EXPECT_EQ(Word(0x4000), 1u);
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + 2);
+		 }},
+		{"ABCD D1,D0", {0xC101}, [] { regs.regs[0] = 0x99; regs.regs[1] = 0x01; }, 0, 0,
+		 [] { EXPECT_EQ(regs.regs[0], 0x99u); }},
+	};
+	MemoryBank *const plain = MemoryBankMap[0];
+	MemoryBank faulting = *plain;
+	plain_fetch = plain->wgeti;
+	faulting.wgeti = FaultingFetch;
+	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(testing::Message() << c.name << (table == handler_table_prefetch000_68010 ? ", 68010" : ""));
+			Place(c.words);
+			regs.regs[8] = 0x4000;
+			if (c.setup)
+				c.setup();
+			regflags = CpuCondCodes{};
+			AddressErrorInfo = {};
+			bus_error_pc_offset = 0;
+			const DecodedInstruction &d = Decoded()[c.words[0]];
+			const OpcodeTableEntry *row =
+			    RowOf(table, static_cast<uint16_t>(d.merged_opcode >= 0 ? d.merged_opcode : c.words[0]));
+			ASSERT_NE(row, nullptr);
+			faulting_fetch_address = CODE + static_cast<uint32_t>(row->length) + 2;
+			MemoryBankMap[0] = &faulting;
+			Run(row->handler, false);
+			MemoryBankMap[0] = plain;
+			EXPECT_EQ(AddressErrorInfo.fault_e3, faulting_fetch_address);
+			EXPECT_EQ(regflags.nzvc, c.nzvc);
+			EXPECT_EQ(regflags.x, c.x);
+			EXPECT_EQ(regs.pc, CODE);
+			if (c.check)
+				c.check();
+		}
 	}
 }
 
