@@ -465,6 +465,21 @@ namespace {
 // returns the same count. A byte operand at an odd address is accessed.
 class Prefetch000OperandForms : public Prefetch000Twins {
 protected:
+	void SetUp() override
+	{
+		Prefetch000Twins::SetUp();
+		saved_offset_ = bus_error_pc_offset;
+		saved_extra_ = extra_instruction_cycles;
+		saved_fault_ = AddressErrorInfo;
+	}
+	void TearDown() override
+	{
+		bus_error_pc_offset = saved_offset_;
+		extra_instruction_cycles = saved_extra_;
+		AddressErrorInfo = saved_fault_;
+		Prefetch000Twins::TearDown();
+	}
+
 	// The modes in the order of the count tables: Dn, (An), (An)+, -(An),
 	// (d16,An), (d8,An,Xn), (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xn), #imm.
 	enum Mode { DN, AIND, AIPI, APDI, AD16, AD8R, ABSW, ABSL, PC16, PC8R, IMM, MODES };
@@ -505,6 +520,10 @@ protected:
 	{
 		return level == 0 ? handler_table_prefetch000_68000 : handler_table_prefetch000_68010;
 	}
+
+private:
+	int32_t saved_offset_ = 0, saved_extra_ = 0;
+	decltype(AddressErrorInfo) saved_fault_{};
 };
 
 TEST_F(Prefetch000OperandForms, SingleOperandAndStatusRegisterForms)
