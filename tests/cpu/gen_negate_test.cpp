@@ -55,6 +55,12 @@ TEST_F(Ce000NegateBus, RegisterForms)
 			 EXPECT_EQ(regflags.nzvc, N);
 			 EXPECT_TRUE(regflags.x & X);
 		 }},
+		{"NEG.L D0 of $80000000", {0x4480}, [] { regs.regs[0] = 0x80000000; },
+		 "S P4 I2", 6, [] {
+			 EXPECT_EQ(regs.regs[0], 0x80000000u);
+			 EXPECT_EQ(regflags.nzvc, N | V | C);
+			 EXPECT_TRUE(regflags.x & X);
+		 }},
 		{"CLR.L D3", {0x4283}, [] { regs.regs[3] = 0x12345678; regflags.nzvc = N | V | C; },
 		 "S P4 I2", 6, [] {
 			 EXPECT_EQ(regs.regs[3], 0u);
@@ -84,6 +90,22 @@ TEST_F(Ce000NegateBus, MemoryForms)
 		 "I2 P4 rw S P6 S ww", 18, [] { EXPECT_EQ(Word(0x2012), 0xFFFF); }},
 		{"NEGX.W (xxx).L", {0x4079, 0x0000, 0x3000}, [] { SetWord(0x3000, 2); regflags.x = X; },
 		 "P4 P6 rw S P8 S ww", 20, [] { EXPECT_EQ(Word(0x3000), 0xFFFD); }},
+		{"NEG.B -(A6) moves A6 by 1", {0x4426}, [] { regs.regs[14] = 0x2001; SetByte(0x2000, 1); },
+		 "I2 rb S P4 S wb", 14, [] {
+			 EXPECT_EQ(regs.regs[14], 0x2000u);
+			 EXPECT_EQ(Byte(0x2000), 0xFF);
+		 }},
+		// The 68000 reads the long it clears high word first, then writes
+		// the low word first.
+		{"CLR.L (A0), 68000", {0x4290}, [] { regs.regs[8] = 0x2000; SetWord(0x2000, 0x1111); SetWord(0x2002, 0x2222); },
+		 "rw rw S P4 S ww S ww", 20, [] {
+			 const uint32_t order[] = {0x2000, 0x2002, 0, 0x2002, 0x2000};
+			 for (int i : {0, 1, 3, 4})
+				 EXPECT_EQ(Events()[i].address, order[i]) << i;
+			 EXPECT_EQ(Word(0x2000), 0);
+			 EXPECT_EQ(Word(0x2002), 0);
+			 EXPECT_EQ(regflags.nzvc, Z);
+		 }},
 		{"CLR.W (A0), 68000: reads before it writes", {0x4250}, [] { regs.regs[8] = 0x2000; SetWord(0x2000, 0x1234); },
 		 "rw S P4 S ww", 12, [] { EXPECT_EQ(Word(0x2000), 0); }},
 		{"CLR.B -(A7), 68000", {0x4227}, [] { SetByte(0x7FFE, 0x55); },

@@ -1184,3 +1184,237 @@ TEST_F(Prefetch000Twins, FlagsAtABusErrorOnTheFinalPrefetch)
 }
 
 } // namespace
+
+namespace {
+
+// The single-operand instructions, the status-register moves and MOVEM as
+// the prefetch tables run them, every mode of every member: the returned
+// and declared count (the published times), the extra cycles of an indexed
+// operand, the program counter a bus error on the operand reports, and the
+// odd-address path, whose frame holds the same program counter and which
+// returns the same count. A byte operand at an odd address is accessed.
+class Prefetch000OperandForms : public Prefetch000Twins {
+protected:
+	void SetUp() override
+	{
+		Prefetch000Twins::SetUp();
+		saved_offset_ = bus_error_pc_offset;
+		saved_extra_ = extra_instruction_cycles;
+		saved_fault_ = AddressErrorInfo;
+	}
+	void TearDown() override
+	{
+		bus_error_pc_offset = saved_offset_;
+		extra_instruction_cycles = saved_extra_;
+		AddressErrorInfo = saved_fault_;
+		Prefetch000Twins::TearDown();
+	}
+
+	// The modes in the order of the count tables: Dn, (An), (An)+, -(An),
+	// (d16,An), (d8,An,Xn), (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xn), #imm.
+	enum Mode { DN, AIND, AIPI, APDI, AD16, AD8R, ABSW, ABSL, PC16, PC8R, IMM, MODES };
+	static constexpr uint16_t mode_field[MODES] = {0x00, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x39, 0x3A, 0x3B, 0x3C};
+
+	// The words after the opcode (after MOVEM's list): with A0 = 0x4000 (or
+	// 0x4001 for an odd operand) and D0 = 0 as the index, the operand lies
+	// at 0x4000 or in the code, or at an odd address.
+	static void Operand(std::vector<uint16_t> &words, int mode, bool odd)
+	{
+		uint16_t first = 0, second = 0;
+		switch (mode) {
+		case ABSW: first = odd ? 0x4001 : 0x4000; break;
+		case ABSL: second = odd ? 0x4001 : 0x4000; break;
+		case PC16: case PC8R: first = odd ? 1 : 0; break;
+		case IMM: first = 0x2700; break;
+		default: break; // An alone, or An plus 0
+		}
+		words.insert(words.end(), {first, second, 0x4E71, 0x4E71});
+	}
+
+	static void Start(const std::vector<uint16_t> &words, bool odd, int level)
+	{
+		Place(words);
+		current_cpu_config.cpu_model = level == 0 ? 68000 : 68010;
+		regs.sr = 0x2700;
+		m68k_unpack_sr();
+		regs.regs[8] = odd ? 0x4001 : 0x4000;
+		regs.regs[15] = 0x8000;
+		regs.isp = 0x8000;
+		regs.usp = 0x6000;
+		AddressErrorInfo = {};
+		extra_instruction_cycles = 0;
+		bus_error_pc_offset = -1;
+	}
+
+	static const OpcodeTableEntry *Table(int level)
+	{
+		return level == 0 ? handler_table_prefetch000_68000 : handler_table_prefetch000_68010;
+	}
+
+private:
+	int32_t saved_offset_ = 0, saved_extra_ = 0;
+	decltype(AddressErrorInfo) saved_fault_{};
+};
+
+TEST_F(Prefetch000OperandForms, SingleOperandAndStatusRegisterForms)
+{
+	// Counts by mode; 0 where the form has no handler.
+	using Counts = std::array<int, MODES>;
+	constexpr Counts rmw = {4, 12, 12, 14, 16, 18, 16, 20};
+	constexpr Counts rmw_long = {6, 20, 20, 22, 24, 26, 24, 28};
+	constexpr Counts write_only = {4, 8, 8, 10, 12, 14, 12, 16};
+	constexpr Counts write_only_long = {6, 12, 12, 14, 16, 18, 16, 20};
+	constexpr Counts tst = {4, 8, 8, 10, 12, 14, 12, 16};
+	constexpr Counts tst_long = {4, 12, 12, 14, 16, 18, 16, 20};
+	constexpr Counts nbcd = {6, 12, 12, 14, 16, 18, 16, 20};
+	constexpr Counts tas = {4, 14, 14, 16, 18, 20, 18, 22};
+	constexpr Counts from_sr = {6, 12, 12, 14, 16, 18, 16, 20};
+	constexpr Counts from_ccr = {6, 8, 8, 10, 12, 14, 12, 16};
+	constexpr Counts to_sr = {12, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16};
+	// The program counter reported for the operand, less the instruction's
+	// address: a read operand, or an operand only written (0: no operand in
+	// memory).
+	constexpr Counts read = {0, 2, 2, 4, 2, 2, 4, 6, 2, 2, 0};
+	constexpr Counts written = {0, 4, 4, 4, 4, 4, 4, 6, 0, 0, 0};
+	constexpr int BOTH = 2;
+	const struct {
+		const char *name;
+		uint16_t base;
+		bool byte; // never tested for an odd address
+		int level; // 0 the 68000 table, 1 the 68010 table, or BOTH
+		const Counts &counts, &offsets;
+		bool write;
+	} forms[] = {
+		{"NEGX.B", 0x4000, true, BOTH, rmw, read, false},
+		{"NEGX.W", 0x4040, false, BOTH, rmw, read, false},
+		{"NEGX.L", 0x4080, false, BOTH, rmw_long, read, false},
+		{"NEG.B", 0x4400, true, BOTH, rmw, read, false},
+		{"NEG.W", 0x4440, false, BOTH, rmw, read, false},
+		{"NEG.L", 0x4480, false, BOTH, rmw_long, read, false},
+		{"NOT.B", 0x4600, true, BOTH, rmw, read, false},
+		{"NOT.W", 0x4640, false, BOTH, rmw, read, false},
+		{"NOT.L", 0x4680, false, BOTH, rmw_long, read, false},
+		// The 68000 reads what it clears; the 68010 only writes.
+		{"CLR.B, 68000", 0x4200, true, 0, rmw, read, false},
+		{"CLR.W, 68000", 0x4240, false, 0, rmw, read, false},
+		{"CLR.L, 68000", 0x4280, false, 0, rmw_long, read, false},
+		{"CLR.B, 68010", 0x4200, true, 1, write_only, written, true},
+		{"CLR.W, 68010", 0x4240, false, 1, write_only, written, true},
+		{"CLR.L, 68010", 0x4280, false, 1, write_only_long, written, true},
+		{"NBCD", 0x4800, true, BOTH, nbcd, read, false},
+		{"TST.B", 0x4A00, true, BOTH, tst, read, false},
+		{"TST.W", 0x4A40, false, BOTH, tst, read, false},
+		{"TST.L", 0x4A80, false, BOTH, tst_long, read, false},
+		{"TAS", 0x4AC0, true, BOTH, tas, read, false},
+		// The 68000's MOVE from SR reads its destination before its one
+		// write, so an odd destination is a read; the 68010 only writes.
+		{"MOVE from SR, 68000", 0x40C0, false, 0, from_sr, read, false},
+		{"MOVE from SR, 68010", 0x40C0, false, 1, from_sr, written, true},
+		{"MOVE from CCR, 68010", 0x42C0, false, 1, from_ccr, written, true},
+		{"MOVE to CCR", 0x44C0, false, BOTH, to_sr, read, false},
+		{"MOVE to SR", 0x46C0, false, BOTH, to_sr, read, false},
+	};
+	for (const auto &f : forms) {
+		for (int level = 0; level < 2; level++) {
+			if (f.level != BOTH && f.level != level)
+				continue;
+			for (int mode = 0; mode < MODES; mode++) {
+				if (f.counts[mode] == 0)
+					continue;
+				const uint16_t opcode = static_cast<uint16_t>(f.base | mode_field[mode]);
+				const OpcodeTableEntry *row = RowOf(Table(level), opcode);
+				ASSERT_NE(row, nullptr) << f.name << std::hex << " " << opcode;
+				const bool memory = f.offsets[mode] != 0;
+				for (const bool odd : {false, true}) {
+					if (odd && !memory)
+						continue;
+					SCOPED_TRACE(testing::Message() << f.name << ", level " << level << ", mode " << mode
+					                                << (odd ? ", odd" : ", even"));
+					std::vector<uint16_t> words = {opcode};
+					Operand(words, mode, odd);
+					Start(words, odd, level);
+					Run(row->handler, false);
+					EXPECT_EQ(Result(), static_cast<uint32_t>(f.counts[mode]) * 256);
+					EXPECT_EQ(instr_base_cycles, f.counts[mode]);
+					EXPECT_EQ(extra_instruction_cycles, mode == AD8R || mode == PC8R ? 2 : 0);
+					if (odd && !f.byte) {
+						EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + f.offsets[mode]);
+						EXPECT_EQ(AddressErrorInfo.fault_e3 & 1, 1u);
+						EXPECT_EQ(AddressErrorInfo.write, f.write ? 1 : 0);
+						EXPECT_EQ(AddressErrorInfo.op_e3, opcode);
+					} else {
+						EXPECT_EQ(AddressErrorInfo.addr_e3, 0u);
+						if (memory) {
+							EXPECT_EQ(bus_error_pc_offset, f.offsets[mode]);
+						}
+						EXPECT_EQ(regs.pc, CODE + row->length);
+					}
+				}
+			}
+		}
+	}
+}
+
+// MOVEM: the base count plus 4 per word register or 8 per long register,
+// nothing in the extra cycles, one offset for every transfer, and one test
+// of the start address whatever the list, reported in the transfer's
+// direction as the 68000 reports it.
+TEST_F(Prefetch000OperandForms, Movem)
+{
+	const struct {
+		const char *name;
+		uint16_t opcode;
+		int mode, base, offset;
+	} forms[] = {
+		{"to (An)", 0x4890, AIND, 8, 6},
+		{"to -(An)", 0x48A0, APDI, 8, 6},
+		{"to (d16,An)", 0x48A8, AD16, 12, 6},
+		{"to (d8,An,Xn)", 0x48B0, AD8R, 14, 6},
+		{"to (xxx).W", 0x48B8, ABSW, 12, 6},
+		{"to (xxx).L", 0x48B9, ABSL, 16, 8},
+		{"from (An)", 0x4C90, AIND, 12, 6},
+		{"from (An)+", 0x4C98, AIPI, 12, 6},
+		{"from (d16,An)", 0x4CA8, AD16, 16, 6},
+		{"from (d8,An,Xn)", 0x4CB0, AD8R, 18, 6},
+		{"from (xxx).W", 0x4CB8, ABSW, 16, 6},
+		{"from (xxx).L", 0x4CB9, ABSL, 20, 8},
+		{"from (d16,PC)", 0x4CBA, PC16, 16, 6},
+		{"from (d8,PC,Xn)", 0x4CBB, PC8R, 18, 6},
+	};
+	for (const auto &f : forms) {
+		for (const bool is_long : {false, true}) {
+			const uint16_t opcode = static_cast<uint16_t>(f.opcode | (is_long ? 0x0040 : 0));
+			const bool to_memory = (opcode & 0x0400) == 0;
+			for (int level = 0; level < 2; level++) {
+				const OpcodeTableEntry *row = RowOf(Table(level), opcode);
+				ASSERT_NE(row, nullptr) << std::hex << opcode;
+				// No register, or D1, D2 and A1 (A6, A5 and D6 to -(An)).
+				for (const uint16_t list : {0x0000, 0x0206}) {
+					for (const bool odd : {false, true}) {
+						SCOPED_TRACE(testing::Message() << "MOVEM" << (is_long ? ".L " : ".W ") << f.name << ", level "
+						                                << level << ", list " << list << (odd ? ", odd" : ", even"));
+						std::vector<uint16_t> words = {opcode, list};
+						Operand(words, f.mode, odd);
+						Start(words, odd, level);
+						Run(row->handler, false);
+						const int moved = odd || list == 0 ? 0 : 3;
+						EXPECT_EQ(Result(), static_cast<uint32_t>(f.base + moved * (is_long ? 8 : 4)) * 256);
+						EXPECT_EQ(instr_base_cycles, f.base);
+						EXPECT_EQ(extra_instruction_cycles, 0);
+						if (odd) {
+							EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + f.offset);
+							EXPECT_EQ(AddressErrorInfo.fault_e3 & 1, 1u);
+							EXPECT_EQ(AddressErrorInfo.write, to_memory ? 1 : 0);
+						} else {
+							EXPECT_EQ(AddressErrorInfo.addr_e3, 0u);
+							EXPECT_EQ(bus_error_pc_offset, f.offset);
+							EXPECT_EQ(regs.pc, CODE + row->length);
+						}
+					}
+				}
+			}
+		}
+	}
+}
+
+} // namespace

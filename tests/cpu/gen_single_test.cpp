@@ -51,6 +51,12 @@ TEST_F(Ce000SingleBus, RegisterForms)
 			 EXPECT_EQ(regs.regs[0], 0x80u);
 			 EXPECT_EQ(regflags.nzvc, Z);
 		 }},
+		{"TAS D1 keeps bits 8-31 and X", {0x4AC1}, [] { regs.regs[1] = 0x12345601; regflags.nzvc = V | C; regflags.x = X; },
+		 "S P4", 4, [] {
+			 EXPECT_EQ(regs.regs[1], 0x12345681u);
+			 EXPECT_EQ(regflags.nzvc, 0u);
+			 EXPECT_TRUE(regflags.x & X);
+		 }},
 	});
 }
 
@@ -82,6 +88,42 @@ TEST_F(Ce000SingleBus, MemoryForms)
 		{"TAS (A7)+ moves A7 by 2", {0x4ADF}, nullptr, "rb I2 S P4 S wb", 14,
 		 [] { EXPECT_EQ(regs.regs[15], 0x8002u); }},
 	});
+}
+
+// NBCD (A0): 0 - operand - X in decimal, Z only ever cleared, V set where
+// the correction of the high digit clears bit 7; an invalid low digit is
+// corrected before the high digit is taken.
+TEST_F(Ce000SingleBus, NbcdDigits)
+{
+	const struct {
+		const char *name;
+		uint8_t value;
+		bool x;
+		uint8_t result;
+		uint32_t flags; // from Z set
+	} digits[] = {
+		{"0, X clear: Z kept", 0x00, false, 0x00, Z},
+		{"0, X set", 0x00, true, 0x99, N | C},
+		{"$01", 0x01, false, 0x99, N | C},
+		{"$50", 0x50, false, 0x50, V | C},
+		{"$7B", 0x7B, false, 0x1F, C},
+		{"$7A, X set", 0x7A, true, 0x1F, C},
+	};
+	std::vector<Case> cases;
+	for (const auto &d : digits)
+		cases.push_back({d.name, {0x4810},
+		                 [d] {
+			                 regs.regs[8] = 0x2000;
+			                 SetByte(0x2000, d.value);
+			                 regflags.nzvc = Z;
+			                 regflags.x = d.x ? X : 0;
+		                 },
+		                 "rb S P4 S wb", 12, [d] {
+			                 EXPECT_EQ(Byte(0x2000), d.result);
+			                 EXPECT_EQ(regflags.nzvc, d.flags);
+			                 EXPECT_EQ((regflags.x & X) != 0, (d.flags & C) != 0);
+		                 }});
+	RunCases(cases);
 }
 
 } // namespace

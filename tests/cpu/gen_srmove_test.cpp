@@ -38,6 +38,14 @@ TEST_F(Ce000SrMoveBus, MovesFromTheStatusRegister)
 			 EXPECT_EQ(Events().size(), 3u);
 			 EXPECT_EQ(Word(0x2000), 0x2701);
 		 }},
+		{"MOVE SR,D0 in user mode, 68000", {0x40C0}, [] { UserMode(); regflags.nzvc = Z; regs.regs[0] = 0xFFFF1234; },
+		 "S P4 I2", 6, [] { EXPECT_EQ(regs.regs[0], 0xFFFF0004u); }},
+		{"MOVE SR,D0 in user mode, 68010: privilege violation", {0x40C0},
+		 [] { UserMode(); regs.regs[0] = 0xFFFF1234; SetVector(8, 0x3000); }, "", 0, [] {
+			 EXPECT_EQ(regs.regs[0], 0xFFFF1234u);
+			 EXPECT_EQ(regs.pc, 0x3000u);
+			 EXPECT_EQ(Word(0x7FF8 + 4), A & 0xFFFF); // stacked PC of the 68010 frame: the instruction
+		 }, handler_table_ce000_68010},
 		{"MOVE SR,(A0) in user mode, 68000", {0x40D0}, [] { UserMode(); regs.regs[8] = 0x2000; },
 		 "rw S P4 S ww", 12, [] { EXPECT_EQ(Word(0x2000), 0x0000); }},
 		{"MOVE SR,-(A1)", {0x40E1}, [] { Supervisor(0x2300); regs.regs[9] = 0x2002; },
@@ -103,6 +111,17 @@ TEST_F(Ce000SrMoveBus, MovesToTheStatusRegister)
 		 [] { UserMode(); regs.regs[8] = 0x2000; SetVector(8, 0x3000); }, "", 0, [] {
 			 EXPECT_EQ(regs.pc, 0x3000u);
 			 EXPECT_EQ(Word(0x7FFA + 4), A & 0xFFFF); // stacked PC: the instruction
+		 }},
+		// T0 and M stay clear on the 68000 and 68010.
+		{"MOVE #$7000,SR", {0x46FC, 0x7000}, [] { Supervisor(0x2700); }, "P4 I4 P0 S P2", 16, [] {
+			 m68k_compose_sr();
+			 EXPECT_EQ(regs.sr, 0x2000);
+		 }},
+		// The privilege test comes before the odd-address test.
+		{"MOVE (A0),SR odd in user mode: privilege violation", {0x46D0},
+		 [] { UserMode(); regs.regs[8] = 0x2001; SetVector(8, 0x3000); }, "", 0, [] {
+			 EXPECT_EQ(AddressErrorInfo.addr_e3, 0u);
+			 EXPECT_EQ(regs.pc, 0x3000u);
 		 }},
 		{"MOVE (A0),CCR odd: read error at PC + 2, SR kept", {0x44D0},
 		 [] { Supervisor(0x2700); regflags.nzvc = V; regs.regs[8] = 0x2001; }, "", 0, [] {

@@ -23,9 +23,9 @@ bool Claims(const InstrForm &form, int)
 
 bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
 
-// MOVE from SR and from CCR. The SR form writes its destination twice: first
-// the SR word as it stood (with bit 4 set), then, after the final prefetch,
-// the freshly composed one.
+// MOVE from SR and from CCR: one write of the freshly composed word after
+// the final prefetch. The 68000's MOVE from SR first reads its destination
+// (so an odd one is a read error); the 68010's spends that read's time idle.
 void WriteFrom(Handler &h)
 {
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
