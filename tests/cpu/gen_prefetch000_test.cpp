@@ -1183,9 +1183,6 @@ TEST_F(Prefetch000Twins, FlagsAtABusErrorOnTheFinalPrefetch)
 	}
 }
 
-} // namespace
-
-namespace {
 
 // The single-operand instructions, the status-register moves and MOVEM as
 // the prefetch tables run them, every mode of every member: the returned
