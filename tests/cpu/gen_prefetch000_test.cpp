@@ -177,8 +177,9 @@ protected:
 		std::vector<BusEvent> bus; // without the internal cycles
 		uint32_t regs_[16], pc, sr, usp, isp;
 		uint16_t ir, irc;
-		uint32_t fault_address, fault_pc, fault_write, extra;
-		bool exception; // a vector was read
+		uint32_t fault_address, fault_pc, fault_write, fault_instruction, fault_opcode, extra;
+		uint16_t data_bus; // the last word moved on the bus
+		bool exception;    // a vector was read
 	};
 
 	static void Start(uint16_t opcode, uint32_t seed)
@@ -200,6 +201,7 @@ protected:
 		m68k_unpack_sr();
 		AddressErrorInfo = {};
 		extra_instruction_cycles = 0;
+		regs.data_bus = 0;
 	}
 
 	static Outcome Finish()
@@ -220,6 +222,9 @@ protected:
 		o.fault_address = AddressErrorInfo.fault_e3;
 		o.fault_pc = AddressErrorInfo.addr_e3;
 		o.fault_write = AddressErrorInfo.write;
+		o.fault_instruction = AddressErrorInfo.instruction_access;
+		o.fault_opcode = AddressErrorInfo.op_e3;
+		o.data_bus = regs.data_bus;
 		o.extra = static_cast<uint32_t>(extra_instruction_cycles);
 		for (const BusEvent &e : o.bus)
 			o.exception = o.exception || (e.kind == 'r' && (e.address & 0xFFFFFF) < 0x400);
@@ -255,8 +260,14 @@ protected:
 			text += " pc/queue";
 		if (a.sr != b.sr || a.usp != b.usp || a.isp != b.isp)
 			text += " sr/stacks";
-		if (a.fault_address != b.fault_address || a.fault_pc != b.fault_pc || a.fault_write != b.fault_write)
+		if (a.fault_address != b.fault_address || a.fault_pc != b.fault_pc || a.fault_write != b.fault_write ||
+		    a.fault_instruction != b.fault_instruction || a.fault_opcode != b.fault_opcode)
 			text += " fault";
+		// Exception processing stacks its words in another order outside
+		// the cycle-exact mode, so only an instruction that completed
+		// leaves the same word on the bus.
+		if (!a.exception && !b.exception && a.data_bus != b.data_bus)
+			text += " data bus";
 		return text;
 	}
 };
