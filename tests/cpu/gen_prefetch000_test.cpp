@@ -591,4 +591,49 @@ TEST_F(Prefetch000Twins, EffectiveAddressesOfTheAddressingRules)
 	EXPECT_EQ(AtariMemory[0x2000], 0x75);
 }
 
+// The condition codes of the integer rules as the handlers leave them:
+// logic (V and C cleared, X kept), add, subtract and compare (X = C, but
+// not for a compare), negate, the extended rules (Z only ever cleared) and
+// CMPA's 32-bit compare of a sign-extended word.
+TEST_F(Prefetch000Twins, ConditionCodesOfTheIntegerRules)
+{
+	constexpr uint32_t N = CCR_NZVC_N, V = CCR_NZVC_V, C = CCR_NZVC_C, X = CCR_X;
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t d0, d1, nzvc, x; // before
+		uint32_t result;          // D0 after (A0 for CMPA)
+		uint32_t nzvc_after, x_after;
+	} cases[] = {
+		{"ORI.B #0,D0 of $80", {0x0000, 0x0000}, 0x12345680, 0, Z | C | V, X, 0x12345680, N, X},
+		{"ADDI.B #1,D0 of $FF", {0x0600, 0x0001}, 0x000000FF, 0, 0, 0, 0x00000000, Z | C, X},
+		{"ADDI.B #1,D0 of $7F", {0x0600, 0x0001}, 0x0000007F, 0, 0, X, 0x00000080, N | V, 0},
+		{"SUBI.W #1,D0 of 0", {0x0440, 0x0001}, 0xABCD0000, 0, 0, 0, 0xABCDFFFF, N | C, X},
+		{"SUBI.L #1,D0 of $80000000", {0x0480, 0x0000, 0x0001}, 0x80000000, 0, 0, X, 0x7FFFFFFF, V, 0},
+		{"CMPI.B #$10,D0 of $10 keeps X", {0x0C00, 0x0010}, 0x00000010, 0, 0, X, 0x00000010, Z, X},
+		{"NEG.B D0 of $80", {0x4400}, 0x00000080, 0, 0, 0, 0x00000080, N | V | C, X},
+		{"NEGX.B D0 of 0, X clear: Z kept", {0x4000}, 0, 0, Z, 0, 0, Z, 0},
+		{"NEGX.B D0 of 0, X set: Z cleared", {0x4000}, 0, 0, Z, X, 0x000000FF, N | C, X},
+		{"ADDX.B D1,D0 of 0 + 0: a clear Z stays clear", {0xD101}, 0, 0, 0, 0, 0, 0, 0},
+		{"CMPA.W #$FFFF,A0 of $FFFFFFFF", {0xB0FC, 0xFFFF}, 0, 0, 0, X, 0xFFFFFFFF, Z, X},
+		{"MOVE.W D1,D0 of $8000", {0x3001}, 0, 0x8000, V | C, X, 0x00008000, N, X},
+		{"CLR.L D0", {0x4280}, 0xFFFFFFFF, 0, N | V | C, X, 0, Z, X},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OpcodeTableEntry *row = RowFor(handler_table_prefetch000_68000, c.words[0]);
+		ASSERT_NE(row, nullptr);
+		Place(c.words);
+		regs.regs[0] = c.d0;
+		regs.regs[1] = c.d1;
+		regs.regs[8] = 0xFFFFFFFF;
+		regflags.nzvc = c.nzvc;
+		regflags.x = c.x;
+		Run(row->handler, false);
+		EXPECT_EQ(c.words[0] == 0xB0FC ? regs.regs[8] : regs.regs[0], c.result);
+		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc_after);
+		EXPECT_EQ(regflags.x & X, c.x_after);
+	}
+}
+
 } // namespace
