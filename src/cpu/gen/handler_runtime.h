@@ -38,8 +38,9 @@ inline void prefetch000_fetch(int offset)
 }
 
 // The prefetch family's data accesses through the map: the word moved stays
-// on the data bus (a byte on both halves, a long its low word, the last one
-// moved); a write puts its value there before the bank sees it.
+// on the data bus (a byte on both halves); a write puts its value there
+// before the bank sees it. The one-long return address of RTS and BSR goes
+// through get_long / put_long and leaves the bus word as it was.
 inline uint32_t prefetch000_get_byte(uint32_t address)
 {
 	const uint32_t value = get_byte(address);
@@ -52,12 +53,6 @@ inline uint32_t prefetch000_get_word(uint32_t address)
 	regs.data_bus = static_cast<uint16_t>(value);
 	return value;
 }
-inline uint32_t prefetch000_get_long(uint32_t address)
-{
-	const uint32_t value = get_long(address);
-	regs.data_bus = static_cast<uint16_t>(value);
-	return value;
-}
 inline void prefetch000_put_byte(uint32_t address, uint32_t value)
 {
 	regs.data_bus = static_cast<uint16_t>((value & 0xFF) * 0x0101);
@@ -67,11 +62,6 @@ inline void prefetch000_put_word(uint32_t address, uint32_t value)
 {
 	regs.data_bus = static_cast<uint16_t>(value);
 	put_word(address, value);
-}
-inline void prefetch000_put_long(uint32_t address, uint32_t value)
-{
-	regs.data_bus = static_cast<uint16_t>(value);
-	put_long(address, value);
 }
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as

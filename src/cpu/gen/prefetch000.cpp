@@ -190,7 +190,7 @@ void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std
 	}
 	h.pending += 8;
 	h.count(8);
-	h.line("const uint32_t %s = prefetch000_get_long(%s);", name, address.c_str());
+	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
 }
 
 void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
@@ -201,5 +201,5 @@ void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address
 	}
 	h.pending += 8;
 	h.count(8);
-	h.line("prefetch000_put_long(%s, %s);", address.c_str(), value.c_str());
+	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
 }
