@@ -171,7 +171,8 @@ std::string Prefetch000Backend::read(Handler &h, int size, const std::string &ad
 void Prefetch000Backend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
 	h.pending += 4;
-	h.line("%s(%s, %s);", size == 0 ? "prefetch000_put_byte" : "prefetch000_put_word", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", size == 0 ? "prefetch000_put_byte" : "prefetch000_put_word", address.c_str(),
+	       value.c_str());
 }
 
 void Prefetch000Backend::jump(Handler &h, const std::string &target)
