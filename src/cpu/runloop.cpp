@@ -451,6 +451,16 @@ void AfterFaultFlagsPin(bool &exit)
 	PinInterruptLevel();
 }
 
+// The 68000/68010 prefetch loop: the faulting instruction's count is not
+// charged (the bus error's own time stands for it), so neither are the
+// extra cycles its indexed operands raised; cleared here, they would
+// otherwise be charged to the first instruction of the handler.
+void AfterFaultPrefetch000(bool &exit)
+{
+	extra_instruction_cycles = 0;
+	AfterFaultFlagsPin(exit);
+}
+
 void AfterFaultFlagsOrLevel(bool &exit)
 {
 	m68k_bus_error_exception();
@@ -880,7 +890,7 @@ int m68k_service_special_flags()
 }
 
 void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
-void m68k_run_1() { RunLoop<Step_1, AfterFaultFlagsPin>("m68k_run_1"); }
+void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
 void m68k_run_2() { RunLoop<Step_2, AfterFaultFlags>("m68k_run_2"); }
 void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
 void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }

@@ -178,8 +178,9 @@ protected:
 		std::vector<BusEvent> bus; // without the internal cycles
 		uint32_t regs_[16], pc, sr, usp, isp;
 		uint16_t ir, irc;
-		uint32_t fault_address, fault_pc, fault_write, extra;
-		bool exception; // a vector was read
+		uint32_t fault_address, fault_pc, fault_write, fault_instruction, fault_opcode, extra;
+		uint16_t data_bus; // the last word moved on the bus
+		bool exception;    // a vector was read
 	};
 
 	static void Start(uint16_t opcode, uint32_t seed)
@@ -201,6 +202,7 @@ protected:
 		m68k_unpack_sr();
 		AddressErrorInfo = {};
 		extra_instruction_cycles = 0;
+		regs.data_bus = 0;
 	}
 
 	static Outcome Finish()
@@ -221,6 +223,9 @@ protected:
 		o.fault_address = AddressErrorInfo.fault_e3;
 		o.fault_pc = AddressErrorInfo.addr_e3;
 		o.fault_write = AddressErrorInfo.write;
+		o.fault_instruction = AddressErrorInfo.instruction_access;
+		o.fault_opcode = AddressErrorInfo.op_e3;
+		o.data_bus = regs.data_bus;
 		o.extra = static_cast<uint32_t>(extra_instruction_cycles);
 		for (const BusEvent &e : o.bus)
 			o.exception = o.exception || (e.kind == 'r' && (e.address & 0xFFFFFF) < 0x400);
@@ -256,8 +261,14 @@ protected:
 			text += " pc/queue";
 		if (a.sr != b.sr || a.usp != b.usp || a.isp != b.isp)
 			text += " sr/stacks";
-		if (a.fault_address != b.fault_address || a.fault_pc != b.fault_pc || a.fault_write != b.fault_write)
+		if (a.fault_address != b.fault_address || a.fault_pc != b.fault_pc || a.fault_write != b.fault_write ||
+		    a.fault_instruction != b.fault_instruction || a.fault_opcode != b.fault_opcode)
 			text += " fault";
+		// Exception processing stacks its words in another order outside
+		// the cycle-exact mode, so only an instruction that completed
+		// leaves the same word on the bus.
+		if (!a.exception && !b.exception && a.data_bus != b.data_bus)
+			text += " data bus";
 		return text;
 	}
 };
@@ -1411,6 +1422,177 @@ TEST_F(Prefetch000OperandForms, Movem)
 				}
 			}
 		}
+	}
+}
+
+// Address errors of word and long operands, on both tables: the access
+// address, the read or write flag (a data access), the opcode, and the PC
+// of the frame, the instruction address plus the access's bus-error offset
+// (the offset of a read operand, of an operand only written, of MOVE's
+// destination after its source's extension words, or the instruction's
+// own); the address-register update of the faulting operand does not
+// happen, an earlier operand's does, no flag changes, and the handler
+// returns its declared count. A byte at an odd address is accessed.
+TEST_F(Prefetch000Twins, AddressErrorsReportTheAccessAndTheOffsetPc)
+{
+	constexpr int BOTH = -1;
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		int level;                  // BOTH, 0 (68000 table) or 1 (68010 table)
+		uint32_t a0, a1;            // A0, A1 at the start
+		uint32_t fault, write, pc;  // fault address, write flag, PC offset; fault 0: none
+		uint32_t a0_after, a1_after;
+	} cases[] = {
+		{"ORI.W #1,-(A1)", {0x0061, 0x0001}, BOTH, 0x2000, 0x2001, 0x1FFF, 0, 4, 0x2000, 0x2001},
+		{"ORI.L #imm,(xxx).L: the immediate does not count", {0x00B9, 0x0000, 0x0001, 0x0000, 0x2001},
+		 BOTH, 0x2000, 0x3000, 0x2001, 0, 6, 0x2000, 0x3000},
+		{"TST.W (xxx).W", {0x4A78, 0x2001}, BOTH, 0x2000, 0x3000, 0x2001, 0, 4, 0x2000, 0x3000},
+		{"MOVE.W (A1)+,D0", {0x3019}, BOTH, 0x2000, 0x3001, 0x3001, 0, 2, 0x2000, 0x3001},
+		{"MOVE.W D0,(xxx).L", {0x33C0, 0x0000, 0x2001}, BOTH, 0x2000, 0x3000, 0x2001, 1, 6, 0x2000, 0x3000},
+		{"MOVE.W #imm,(A1): 4 + the immediate", {0x32BC, 0x1234}, BOTH, 0x2000, 0x3001, 0x3001, 1, 6, 0x2000,
+		 0x3001},
+		{"MOVE.L (d16,A0),(d16,A1): 4 + the source's word", {0x2368, 0x0010, 0x0020}, BOTH, 0x2000, 0x3001,
+		 0x3021, 1, 6, 0x2000, 0x3001},
+		{"MOVE.L (A0)+,-(A1): the source's update stays", {0x2318}, BOTH, 0x2000, 0x3001, 0x2FFD, 1, 4, 0x2004,
+		 0x3001},
+		{"CMPM.W (A0)+,(A1)+: the first operand's update stays", {0xB348}, BOTH, 0x2000, 0x3001, 0x3001, 0, 2,
+		 0x2002, 0x3001},
+		{"ADDX.W -(A0),-(A1): 2 for both reads", {0xD348}, BOTH, 0x2002, 0x3001, 0x2FFF, 0, 2, 0x2000, 0x3001},
+		{"MOVEM.W (A1),D0: 6, a read", {0x4C91, 0x0001}, BOTH, 0x2000, 0x3001, 0x3001, 0, 6, 0x2000, 0x3001},
+		{"MOVEM.L D0,-(A1): 6, a write", {0x48E1, 0x8000}, BOTH, 0x2000, 0x3001, 0x3001, 1, 6, 0x2000, 0x3001},
+		{"CLR.W (A1) reads first on the 68000", {0x4251}, 0, 0x2000, 0x3001, 0x3001, 0, 2, 0x2000, 0x3001},
+		{"CLR.W (A1) only writes on the 68010", {0x4251}, 1, 0x2000, 0x3001, 0x3001, 1, 4, 0x2000, 0x3001},
+		{"ORI.B #1,(A1): a byte is never tested", {0x0011, 0x0001}, BOTH, 0x2000, 0x3001, 0, 0, 0, 0x2000, 0x3001},
+		{"MOVE.B (A1)+,D0", {0x1019}, BOTH, 0x2000, 0x3001, 0, 0, 0, 0x2000, 0x3002},
+	};
+	for (const auto &c : cases)
+		for (int level = 0; level < 2; level++) {
+			if (c.level != BOTH && c.level != level)
+				continue;
+			SCOPED_TRACE(std::string(c.name) + (level ? " (68010)" : " (68000)"));
+			const OpcodeTableEntry *row =
+			    RowFor(level ? handler_table_prefetch000_68010 : handler_table_prefetch000_68000, c.words[0]);
+			ASSERT_NE(row, nullptr);
+			Place(c.words);
+			regs.regs[8] = c.a0;
+			regs.regs[9] = c.a1;
+			regs.regs[15] = 0x8000;
+			regflags.nzvc = Z;
+			regflags.x = 0;
+			AddressErrorInfo = {};
+			Run(row->handler, false);
+			EXPECT_EQ(regs.regs[8], c.a0_after);
+			EXPECT_EQ(regs.regs[9], c.a1_after);
+			if (c.fault == 0) {
+				EXPECT_EQ(AddressErrorInfo.op_e3, 0);
+				continue;
+			}
+			EXPECT_EQ(AddressErrorInfo.fault_e3, c.fault);
+			EXPECT_EQ(AddressErrorInfo.write, c.write);
+			EXPECT_EQ(AddressErrorInfo.instruction_access, 0);
+			EXPECT_EQ(AddressErrorInfo.addr_e3, CODE + c.pc);
+			EXPECT_EQ(AddressErrorInfo.op_e3, c.words[0]);
+			EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C), Z);
+			EXPECT_EQ(Result(), static_cast<uint32_t>(instr_base_cycles) * 256);
+		}
+}
+
+// Effective addresses by the addressing rules, seen at the bus: the brief
+// extension word (index register and size from bits 15-11, no scale, bit 8
+// not looked at), (xxx).W sign-extended, the PC-relative base at the
+// extension word that holds the displacement (after BTST's bit number),
+// the byte step of (An)+ and -(An) (A7 by 2) and the immediate byte.
+TEST_F(Prefetch000Twins, EffectiveAddressesOfTheAddressingRules)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t address;       // of the first data access
+		int reg;                // a register to check afterwards (-1 none)
+		uint32_t reg_after;
+	} cases[] = {
+		{"MOVE.W (4,A0,D3.L), scale bits set", {0x3030, 0x3A04}, 0x2000 + 0x1FFFE + 4, -1, 0},
+		{"MOVE.W (4,A0,D3.W): the low word sign-extended", {0x3030, 0x3204}, 0x2000 - 2 + 4, -1, 0},
+		{"MOVE.W (-2,A0,A1.W), full-format bit set", {0x3030, 0x91FE}, 0x2000 + 0x3000 - 2, -1, 0},
+		{"MOVE.W $8000.W,D0", {0x3038, 0x8000}, 0xFFFF8000, -1, 0},
+		{"MOVE.W (6,PC),D0", {0x303A, 0x0006}, RecordingBus::CODE + 2 + 6, -1, 0},
+		{"BTST #1,(6,PC): the base is the second word", {0x083A, 0x0001, 0x0006}, RecordingBus::CODE + 4 + 6, -1, 0},
+		{"MOVE.B (A7)+,D0 steps by 2", {0x101F}, 0x8000, 15, 0x8002},
+		{"MOVE.B D0,-(A7) steps by 2", {0x1F00}, 0x7FFE, 15, 0x7FFE},
+		{"MOVE.B -(A6),D0 steps by 1", {0x1026}, 0x5FFF, 14, 0x5FFF},
+		{"ORI.B #$1234,(A0) takes the low byte", {0x0010, 0x1234}, 0x2000, -1, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OpcodeTableEntry *row = RowFor(handler_table_prefetch000_68000, c.words[0]);
+		ASSERT_NE(row, nullptr);
+		Place(c.words);
+		regs.regs[3] = 0x0001FFFE; // D3: high word 1, low word -2
+		regs.regs[8] = 0x2000;
+		regs.regs[9] = 0x00013000; // A1: its low word 0x3000
+		regs.regs[14] = 0x6000;
+		regs.regs[15] = 0x8000;
+		SetByte(0x2000, 0x41);
+		Run(row->handler, false);
+		const BusEvent *data = nullptr;
+		for (const BusEvent &e : Events())
+			if (e.kind == 'r' || e.kind == 'w') {
+				data = &e;
+				break;
+			}
+		ASSERT_NE(data, nullptr);
+		EXPECT_EQ(data->address, c.address) << std::hex << data->address;
+		if (c.reg >= 0) {
+			EXPECT_EQ(regs.regs[c.reg], c.reg_after);
+		}
+	}
+	// The byte operand of ORI.B #$1234: $41 | $34.
+	EXPECT_EQ(AtariMemory[0x2000], 0x75);
+}
+
+// The condition codes of the integer rules as the handlers leave them:
+// logic (V and C cleared, X kept), add, subtract and compare (X = C, but
+// not for a compare), negate, the extended rules (Z only ever cleared) and
+// CMPA's 32-bit compare of a sign-extended word.
+TEST_F(Prefetch000Twins, ConditionCodesOfTheIntegerRules)
+{
+	constexpr uint32_t N = CCR_NZVC_N, V = CCR_NZVC_V, C = CCR_NZVC_C, X = CCR_X;
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t d0, d1, nzvc, x; // before
+		uint32_t result;          // D0 after (A0 for CMPA)
+		uint32_t nzvc_after, x_after;
+	} cases[] = {
+		{"ORI.B #0,D0 of $80", {0x0000, 0x0000}, 0x12345680, 0, Z | C | V, X, 0x12345680, N, X},
+		{"ADDI.B #1,D0 of $FF", {0x0600, 0x0001}, 0x000000FF, 0, 0, 0, 0x00000000, Z | C, X},
+		{"ADDI.B #1,D0 of $7F", {0x0600, 0x0001}, 0x0000007F, 0, 0, X, 0x00000080, N | V, 0},
+		{"SUBI.W #1,D0 of 0", {0x0440, 0x0001}, 0xABCD0000, 0, 0, 0, 0xABCDFFFF, N | C, X},
+		{"SUBI.L #1,D0 of $80000000", {0x0480, 0x0000, 0x0001}, 0x80000000, 0, 0, X, 0x7FFFFFFF, V, 0},
+		{"CMPI.B #$10,D0 of $10 keeps X", {0x0C00, 0x0010}, 0x00000010, 0, 0, X, 0x00000010, Z, X},
+		{"NEG.B D0 of $80", {0x4400}, 0x00000080, 0, 0, 0, 0x00000080, N | V | C, X},
+		{"NEGX.B D0 of 0, X clear: Z kept", {0x4000}, 0, 0, Z, 0, 0, Z, 0},
+		{"NEGX.B D0 of 0, X set: Z cleared", {0x4000}, 0, 0, Z, X, 0x000000FF, N | C, X},
+		{"ADDX.B D1,D0 of 0 + 0: a clear Z stays clear", {0xD101}, 0, 0, 0, 0, 0, 0, 0},
+		{"CMPA.W #$FFFF,A0 of $FFFFFFFF", {0xB0FC, 0xFFFF}, 0, 0, 0, X, 0xFFFFFFFF, Z, X},
+		{"MOVE.W D1,D0 of $8000", {0x3001}, 0, 0x8000, V | C, X, 0x00008000, N, X},
+		{"CLR.L D0", {0x4280}, 0xFFFFFFFF, 0, N | V | C, X, 0, Z, X},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OpcodeTableEntry *row = RowFor(handler_table_prefetch000_68000, c.words[0]);
+		ASSERT_NE(row, nullptr);
+		Place(c.words);
+		regs.regs[0] = c.d0;
+		regs.regs[1] = c.d1;
+		regs.regs[8] = 0xFFFFFFFF;
+		regflags.nzvc = c.nzvc;
+		regflags.x = c.x;
+		Run(row->handler, false);
+		EXPECT_EQ(c.words[0] == 0xB0FC ? regs.regs[8] : regs.regs[0], c.result);
+		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc_after);
+		EXPECT_EQ(regflags.x & X, c.x_after);
 	}
 }
 

@@ -139,6 +139,7 @@ uint32_t Interpret(uint32_t opcode)
 		Advance(2);
 		break;
 	case OP_FAULT:
+		RunScripted();
 		bus_error_pc_offset = 2;
 		x_get_word(BUS_ERROR_ADDRESS);
 		ADD_FAILURE() << "the read did not leave the instruction";
@@ -471,6 +472,9 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		{"not a pair", &LOOP_1, {{1536, MN_MOVE}, {1536, MN_ASR}}, {8, 8}},
 		{"penalty makes the pair", &LOOP_1, {asr6, {1024, MN_MOVE, 0, 2}}, {8, 4}},
 		{"penalty rounds up", &LOOP_1, {{1024, MN_NOP, 0, 2}}, {8}},
+		{"the previous penalty makes the pair", &LOOP_1, {{1024, MN_ASR, 0, 2}, move6}, {8, 4}},
+		{"a pair is not charged its penalty", &LOOP_1, {asr6, {1536, MN_MOVE, 0, 2}}, {8, 4}},
+		{"scaled, then the wait cycles", &LOOP_1, {{1024, MN_NOP, 2}}, {16}, 24576, 0},
 		{"wait cycles inside the instruction", &LOOP_1, {{1024, MN_NOP, 1}}, {8}},
 		{"wait cycles make the pair", &LOOP_1, {asr6, {1024, MN_MOVE, 2}}, {8, 4}},
 		{"speed multiplier", &LOOP_1, {{2048}}, {4}, 4096, 0},
@@ -762,6 +766,23 @@ TEST_F(RunLoopTest, BusErrorInAnInstructionIsTakenAndTheLoopGoesOn)
 		EXPECT_LT(m68k_areg(7), STACK); // a frame was stacked
 		EXPECT_EQ(mmu_try_depth(), 0);
 	}
+}
+
+// The prefetch 68000 loop charges nothing of an instruction that ends in a
+// bus error, its indexed operands' extra cycles included: the handler's
+// first instruction is charged its own count alone.
+TEST_F(RunLoopTest, BusErrorDropsTheFaultingInstructionsExtraCycles)
+{
+	Configure(LOOP_1);
+	script = {{1024, MN_NOP, 0, 2}};
+	Program(PROGRAM, {OP_FAULT, OP_NOP});
+	Start(PROGRAM);
+	LOOP_1.run();
+
+	ASSERT_EQ(seen.size(), 3u);
+	EXPECT_EQ(seen[1].instr_pc, BUS_ERROR_HANDLER);
+	EXPECT_EQ(seen[2].clock - seen[1].clock, 4);
+	EXPECT_EQ(extra_instruction_cycles, 0);
 }
 
 // In the MMU modes the faulting instruction is undone: its condition codes

@@ -1,7 +1,8 @@
 // What the generated handlers of the 68000/68010 families call besides the
-// CPU core's interfaces: the prefetch into irc, internal cycles (charged
-// only at a non-negative speed setting), the register merge, the flag store
-// and the index of a brief extension word. Included first by every generated file of these families.
+// CPU core's interfaces: the prefetch into irc, the prefetch family's data
+// accesses, internal cycles (charged only at a non-negative speed setting),
+// the register merge, the flag store and the index of a brief extension
+// word. Included first by every generated file of these families.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetc
 
 // The prefetch family's P(k): the instruction word at PC + k into irc,
 // read in place from a plain-memory bank, else through the bank's
-// instruction fetch (wgeti), as the prefetch mode's access set does.
+// instruction fetch (wgeti), as the prefetch mode's access set does. The
+// word also stays on the data bus.
 inline void prefetch000_fetch(int offset)
 {
 	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
@@ -32,6 +34,34 @@ inline void prefetch000_fetch(int offset)
 		regs.irc = static_cast<uint16_t>(Memory_LoadBE16(Memory_DirectPointer(bank, address)));
 	else
 		regs.irc = static_cast<uint16_t>(bank->wgeti(address));
+	regs.data_bus = regs.irc;
+}
+
+// The prefetch family's data accesses through the map: the word moved stays
+// on the data bus (a byte on both halves); a write puts its value there
+// before the bank sees it. The one-long return address of RTS and BSR goes
+// through get_long / put_long and leaves the bus word as it was.
+inline uint32_t prefetch000_get_byte(uint32_t address)
+{
+	const uint32_t value = get_byte(address);
+	regs.data_bus = static_cast<uint16_t>((value & 0xFF) * 0x0101);
+	return value;
+}
+inline uint32_t prefetch000_get_word(uint32_t address)
+{
+	const uint32_t value = get_word(address);
+	regs.data_bus = static_cast<uint16_t>(value);
+	return value;
+}
+inline void prefetch000_put_byte(uint32_t address, uint32_t value)
+{
+	regs.data_bus = static_cast<uint16_t>((value & 0xFF) * 0x0101);
+	put_byte(address, value);
+}
+inline void prefetch000_put_word(uint32_t address, uint32_t value)
+{
+	regs.data_bus = static_cast<uint16_t>(value);
+	put_word(address, value);
 }
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as

@@ -159,18 +159,20 @@ void Prefetch000Backend::index_penalty(Handler &h)
 	}
 }
 
-// Data moves through the banks of the memory map directly (get_word ...),
-// as the prefetch mode's access set does, without its indirect call.
+// Data moves through the banks of the memory map directly
+// (prefetch000_get_word ...), as the prefetch mode's access set does,
+// without its indirect call; the word moved stays on the data bus.
 std::string Prefetch000Backend::read(Handler &h, int size, const std::string &address)
 {
 	h.pending += 4;
-	return (size == 0 ? "get_byte(" : "get_word(") + address + ")";
+	return (size == 0 ? "prefetch000_get_byte(" : "prefetch000_get_word(") + address + ")";
 }
 
 void Prefetch000Backend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
 	h.pending += 4;
-	h.line("%s(%s, %s);", size == 0 ? "put_byte" : "put_word", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", size == 0 ? "prefetch000_put_byte" : "prefetch000_put_word", address.c_str(),
+	       value.c_str());
 }
 
 void Prefetch000Backend::jump(Handler &h, const std::string &target)
