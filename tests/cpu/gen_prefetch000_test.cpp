@@ -430,28 +430,32 @@ TEST_F(Prefetch000Twins, SequencesAndCountsOfTheContract)
 	}
 }
 
-// Bcc, BRA and BSR load the PC and leave the instruction PC the run loop
-// set; JMP, RTS and DBcc set it to the new PC.
+// Bcc, BRA, BSR and a DBcc that branches load the PC and leave the
+// instruction PC the run loop set; JMP, RTS and a DBcc that falls through
+// set it to the new PC.
 TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
 {
 	const struct {
 		const char *name;
 		std::vector<uint16_t> words;
+		uint32_t d0;
 		bool sets;
 	} cases[] = {
-		{"BRA.W", {0x6000, 0x0010}, false},
-		{"BSR.W", {0x6100, 0x0010}, false},
-		{"BEQ.B taken", {0x6710}, false},
-		{"JMP (A0)", {0x4ED0}, true},
-		{"RTS", {0x4E75}, true},
-		{"DBF D0 taken", {0x51C8, 0x0010}, true},
+		{"BRA.W", {0x6000, 0x0010}, 5, false},
+		{"BSR.W", {0x6100, 0x0010}, 5, false},
+		{"BEQ.B taken", {0x6710}, 5, false},
+		{"JMP (A0)", {0x4ED0}, 5, true},
+		{"RTS", {0x4E75}, 5, true},
+		{"DBF D0 taken", {0x51C8, 0x0010}, 5, false},
+		{"DBF D0 runs out", {0x51C8, 0x0010}, 0, true},
+		{"DBEQ D0 condition holds", {0x57C8, 0x0010}, 5, true},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Place(c.words);
 		regs.regs[8] = 0x2000;
 		regs.regs[15] = 0x8000;
-		regs.regs[0] = 5;
+		regs.regs[0] = c.d0;
 		regflags.nzvc = Z;
 		SetWord(0x8000, 0x0000);
 		SetWord(0x8002, 0x3000);

@@ -102,6 +102,9 @@ public:
 	// PC and instruction PC := target (the refill stays the family's: its
 	// order differs between instructions).
 	virtual void jump(Handler &h, const std::string &target) = 0;
+	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
+	// the instruction PC follows it is the CPU class's rule.
+	virtual void branch(Handler &h, const std::string &target) = 0;
 	// Index plus displacement of a brief extension word.
 	virtual std::string brief_index(Handler &h, const std::string &extension) = 0;
 	// The penalty a brief-format indexed operand costs besides its internal
@@ -237,6 +240,7 @@ public:
 	std::string ext() { return be.stream_word(*this); }
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }
+	void branch(const std::string &target) { be.branch(*this, target); }
 	std::string brief_index(const std::string &extension) { return be.brief_index(*this, extension); }
 	void index_penalty() { be.index_penalty(*this); }
 	void privilege_test() { be.privilege_test(*this); }

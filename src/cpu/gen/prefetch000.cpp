@@ -21,8 +21,6 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // - RETURNS_DECLARED: TAS (on memory) and RESET return their published
 //   counts on every path, their read-modify-write cycle and reset time
 //   being longer than the sum of their steps;
-// - KEEPS_INSTRUCTION_PC: Bcc, BRA and BSR load the PC but leave the
-//   instruction PC the run loop set (the other flow instructions set both);
 // - INDEX_COUNTED: LEA, PEA, JMP and JSR count a brief-indexed operand's 2
 //   cycles in their declared and returned counts instead of raising
 //   extra_instruction_cycles; INDEX_NONE: MOVEM's counts are the published
@@ -30,9 +28,8 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 enum : uint8_t {
 	LONG_STACK = 1,
 	RETURNS_DECLARED = 2,
-	KEEPS_INSTRUCTION_PC = 4,
-	INDEX_COUNTED = 8,
-	INDEX_NONE = 16,
+	INDEX_COUNTED = 4,
+	INDEX_NONE = 8,
 };
 struct Policy {
 	int mnemonic;
@@ -40,8 +37,7 @@ struct Policy {
 };
 constexpr Policy policies[] = {
 	{MN_RTS, LONG_STACK},
-	{MN_BSR, LONG_STACK | KEEPS_INSTRUCTION_PC},
-	{MN_Bcc, KEEPS_INSTRUCTION_PC},
+	{MN_BSR, LONG_STACK},
 	{MN_TAS, RETURNS_DECLARED},
 	{MN_RESET, RETURNS_DECLARED},
 	{MN_LEA, INDEX_COUNTED},
@@ -62,7 +58,6 @@ bool Has(const Handler &h, uint8_t flag)
 
 bool LongStackAccess(const Handler &h) { return Has(h, LONG_STACK); }
 bool ReturnsDeclared(const Handler &h) { return Has(h, RETURNS_DECLARED); }
-bool KeepsInstructionPc(const Handler &h) { return Has(h, KEEPS_INSTRUCTION_PC); }
 
 } // namespace
 
@@ -175,12 +170,11 @@ void Prefetch000Backend::write(Handler &h, int size, const std::string &address,
 	       value.c_str());
 }
 
-void Prefetch000Backend::jump(Handler &h, const std::string &target)
+// A taken Bcc, BRA, BSR or DBcc leaves the instruction PC the run loop set
+// (JMP, JSR, the returns and a DBcc that falls through set both).
+void Prefetch000Backend::branch(Handler &h, const std::string &target)
 {
-	if (KeepsInstructionPc(h))
-		h.line("regs.pc = %s;", target.c_str());
-	else
-		Queue000Backend::jump(h, target);
+	h.line("regs.pc = %s;", target.c_str());
 }
 
 void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std::string &address)

@@ -39,6 +39,9 @@ void Queue000Backend::jump(Handler &h, const std::string &target)
 	h.line("regs.instr_pc = regs.pc;");
 }
 
+// The cycle-exact sequences load both on a taken branch too.
+void Queue000Backend::branch(Handler &h, const std::string &target) { jump(h, target); }
+
 std::string Queue000Backend::brief_index(Handler &, const std::string &extension)
 {
 	return "handler_brief_index(" + extension + ")";

@@ -22,6 +22,7 @@ public:
 	std::string stream_word(Handler &) override { return "regs.irc"; }
 	std::string pc(Handler &) override { return "regs.pc"; }
 	void jump(Handler &h, const std::string &target) override;
+	void branch(Handler &h, const std::string &target) override;
 	std::string brief_index(Handler &h, const std::string &extension) override;
 	void privilege_test(Handler &h) override;
 	void sr_changed(Handler &h) override;

@@ -33,7 +33,7 @@ std::string Displacement(Handler &h, Form f)
 // the next word into IRC.
 void Jump(Handler &h)
 {
-	h.jump("target");
+	h.branch("target");
 	h.prefetch(0);
 	h.ir();
 	h.sample();

@@ -49,7 +49,7 @@ void Write(Handler &h)
 	h.pc_add(2);
 	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
-	h.jump("target");
+	h.branch("target");
 	h.prefetch(0);
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
 	h.line("handler_merge_dreg(%s, count, 1);", reg.c_str());
