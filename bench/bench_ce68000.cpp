@@ -25,7 +25,7 @@
 namespace {
 
 constexpr uint32_t RAM_SIZE = 0x400000;   // 4 MB of ST RAM
-constexpr uint32_t PROGRAM = 0x1000;      // where the mix is loaded
+constexpr uint32_t PROGRAM = 0x20000;     // where the mix is loaded
 constexpr uint32_t STACK = 0x3FFF00;
 constexpr uint32_t TRAP = 0x800;          // every exception vector leads here
 constexpr uint16_t BRA_SELF = 0x60FE;     // bra.s *

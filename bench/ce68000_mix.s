@@ -1,7 +1,7 @@
-| Instruction mix of the cycle-exact 68000 benchmark: an endless loop of
-| moves, adds, shifts, compares, branches, a subroutine call and memory
-| reads and writes over a 256-byte buffer. Loaded at $1000; the buffer
-| follows the code.
+| Instruction mix of the 68000 benchmark: an endless loop of moves, adds,
+| shifts, compares, branches, a subroutine call and memory reads and
+| writes over a 256-byte buffer. Loaded at $20000, in ST RAM above the
+| system area as a program is; the buffer follows the code.
 	.text
 	.globl	start
 start:

@@ -124,11 +124,14 @@ inline int32_t PairedCycles(int32_t cycles)
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
 	int32_t charged;
 	pairing_detected = false;
-	if (PairingArray[prev][cur] == 1 && pairing_prev_cycles % 4 == 2 && (cycles % 4 == 2 || penalty > 0)) {
+	// Counts are never negative: their remainders are their low two bits.
+	// The cheap tests come first, the table last.
+	const bool cur_odd = (cycles & 3) == 2;
+	if ((pairing_prev_cycles & 3) == 2 && (cur_odd || penalty > 0) && PairingArray[prev][cur] == 1) {
 		pairing_detected = true;
 		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
 			TracePairing(prev, cur, pairing_prev_cycles, cycles);
-		charged = cycles % 4 == 2 ? cycles - 2 : cycles;
+		charged = cur_odd ? cycles - 2 : cycles;
 	} else {
 		charged = RoundUp4(cycles + penalty);
 	}

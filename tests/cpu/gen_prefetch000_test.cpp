@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "ce000_handlers.h"
+#include "memory.h"
 #include "prefetch000_handlers.h"
 #include "cpu/exceptions.h"
+#include "cpu/gen/handler_runtime.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
@@ -1598,6 +1600,43 @@ TEST_F(Prefetch000Twins, ConditionCodesOfTheIntegerRules)
 		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc_after);
 		EXPECT_EQ(regflags.x & X, c.x_after);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The prefetch family's long operands over plain memory: made as one access
+// inside a bank, as two word accesses across a bank boundary or in a bank
+// with its own functions, with the same memory, value and data-bus word.
+TEST(Prefetch000LongAccess, OneAccessOrTwoWordsAlike)
+{
+	const CpuRegFile saved = regs;
+	Memory_Init();
+	Memory_InitMap(0x100000, 0, 0xE00000);
+	regs.s = 1; // the first 64 KB are open to the supervisor
+	const struct {
+		const char *name;
+		uint32_t address;
+	} cases[] = {
+		{"inside an ST RAM bank", 0x20000},
+		{"the last long of a bank", 0x2FFFC},
+		{"across two ST RAM banks", 0x2FFFE},
+		{"in the system bank's own functions", 0x1000},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (const bool high_first : {true, false}) {
+			prefetch000_put_long(c.address, 0x11223344, high_first);
+			EXPECT_EQ(regs.data_bus, high_first ? 0x3344 : 0x1122);
+			EXPECT_EQ(get_word(c.address), 0x1122u);
+			EXPECT_EQ(get_word(c.address + 2), 0x3344u);
+			put_word(c.address + 2, 0xA5A6);
+			EXPECT_EQ(prefetch000_get_long(c.address), 0x1122A5A6u);
+			EXPECT_EQ(regs.data_bus, 0xA5A6);
+		}
+	}
+	regs = saved;
 }
 
 } // namespace

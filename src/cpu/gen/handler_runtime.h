@@ -26,7 +26,7 @@ inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetc
 // read in place from a plain-memory bank, else through the bank's
 // instruction fetch (wgeti), as the prefetch mode's access set does. The
 // word also stays on the data bus.
-inline void prefetch000_fetch(int offset)
+[[gnu::always_inline]] inline void prefetch000_fetch(int offset)
 {
 	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
 	const MemoryBank *bank = Memory_GetBank(address);
@@ -62,6 +62,36 @@ inline void prefetch000_put_word(uint32_t address, uint32_t value)
 {
 	regs.data_bus = static_cast<uint16_t>(value);
 	put_word(address, value);
+}
+
+// A long operand: its two word transfers, high word first for a read, in
+// the order given for a write. Where both words lie in one plain-memory
+// bank nothing can tell the two transfers from one, and they are made as
+// one; the last word moved stays on the data bus.
+[[gnu::always_inline]] inline uint32_t prefetch000_get_long(uint32_t address)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if ((bank->direct & BANK_DIRECT_READ) && (address & 0xFFFF) <= 0xFFFC) {
+		const uint32_t value = Memory_LoadBE32(Memory_DirectPointer(bank, address));
+		regs.data_bus = static_cast<uint16_t>(value);
+		return value;
+	}
+	const uint32_t high = prefetch000_get_word(address);
+	return high << 16 | prefetch000_get_word(address + 2);
+}
+[[gnu::always_inline]] inline void prefetch000_put_long(uint32_t address, uint32_t value, bool high_first)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if ((bank->direct & BANK_DIRECT_WRITE) && (address & 0xFFFF) <= 0xFFFC) {
+		regs.data_bus = static_cast<uint16_t>(high_first ? value : value >> 16);
+		Memory_StoreBE32(Memory_DirectPointer(bank, address), value);
+	} else if (high_first) {
+		prefetch000_put_word(address, value >> 16);
+		prefetch000_put_word(address + 2, value & 0xFFFF);
+	} else {
+		prefetch000_put_word(address + 2, value & 0xFFFF);
+		prefetch000_put_word(address, value >> 16);
+	}
 }
 
 // I(n): n internal cycles. With a negative speed setting the CPU runs as

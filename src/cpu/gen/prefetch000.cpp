@@ -170,6 +170,24 @@ void Prefetch000Backend::write(Handler &h, int size, const std::string &address,
 	       value.c_str());
 }
 
+// Long operands as their two word transfers, one access where nothing can
+// tell them apart (prefetch000_get_long, prefetch000_put_long).
+void Prefetch000Backend::read_long(Handler &h, const char *name, const std::string &address)
+{
+	h.pending += 8;
+	h.count(8);
+	h.line("uint32_t %s = prefetch000_get_long(%s);", name, address.c_str());
+}
+
+void Prefetch000Backend::write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+                                    bool)
+{
+	h.pending += 8;
+	h.count(8);
+	h.line("prefetch000_put_long(%s, %s, %s);", address.c_str(), value.c_str(),
+	       order == LongOrder::HighFirst ? "true" : "false");
+}
+
 // A taken Bcc, BRA, BSR or DBcc leaves the instruction PC the run loop set
 // (JMP, JSR, the returns and a DBcc that falls through set both).
 void Prefetch000Backend::branch(Handler &h, const std::string &target)

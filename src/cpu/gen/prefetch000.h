@@ -42,6 +42,9 @@ public:
 	void index_penalty(Handler &h) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	void read_long(Handler &h, const char *name, const std::string &address) override;
+	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                bool sample_between) override;
 	void branch(Handler &h, const std::string &target) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
