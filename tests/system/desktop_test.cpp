@@ -1,5 +1,5 @@
-// EmuTOS from the cold boot to the GEM desktop on the default ST and on the
-// STE, headless: the frame the machine shows in the converted host surface
+// EmuTOS from the cold boot to the GEM desktop on the default ST, on the
+// STE and on an ST with the prefetch 68000, headless: the frame the machine shows in the converted host surface
 // holds the menu bar, the desktop's pattern and the icons of both floppy
 // drives within a fixed number of frames, and TOS names the machine it
 // found in its _MCH cookie. This US image runs at 60 Hz and
@@ -25,13 +25,14 @@ constexpr int DESKTOP_VBLS = 1400;
 class EmuTosDesktop : public DisplayTest {
 protected:
 	// Boots with the defaults and the given command-line options.
-	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv)
+	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv,
+	                   bool cycle_exact = true)
 	{
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
 		ASSERT_TRUE(Options_Parse(static_cast<int>(argv.size()), argv.data()));
 		ASSERT_EQ(machine.Cfg().System.nModelType, model);
-		ASSERT_TRUE(machine.Cfg().System.bCycleExactCpu) << "the default cycle-exact 68000";
+		ASSERT_EQ(machine.Cfg().System.bCycleExactCpu, cycle_exact);
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
@@ -65,6 +66,13 @@ TEST_F(EmuTosDesktop, ReachedOnTheSte)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_STE, 0x00010000, {"--machine", "ste"});
+}
+
+// The prefetch 68000 (compatible, not cycle-exact) comes as far.
+TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_ST, 0x00000000, {"--compatible", "on", "--cpu-exact", "off"}, false);
 }
 
 } // namespace
