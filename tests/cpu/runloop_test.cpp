@@ -242,6 +242,8 @@ protected:
 		saved_pair = PairingArray[MN_ASR][MN_MOVE];
 		saved_log_file = LogFile;
 		saved_log_level = TextLogLevel;
+		saved_mfp = MfpRegisters;
+		saved_mfp_ack_hook = m68k_mfp_ack_hook;
 		for (int id = 0; id < CYCINT_ID_COUNT; id++)
 			saved_events[id] = CycInt_SetHandlerForTest(id, EventHandlers[id]);
 		Reset();
@@ -271,6 +273,9 @@ protected:
 		}
 		CycInt_Clear();
 		pending_handler = nullptr;
+		// The MFP at power-on: no request that an earlier machine left
+		// pending reaches the loops.
+		MFP_Reset();
 
 		PairingArray[MN_ASR][MN_MOVE] = 1;
 		script.clear();
@@ -320,6 +325,8 @@ protected:
 		LogFile = saved_log_file;
 		TextLogLevel = saved_log_level;
 		m68k_halt_hook = nullptr;
+		MfpRegisters = saved_mfp;
+		m68k_mfp_ack_hook = saved_mfp_ack_hook;
 		m68k_speed_multiplier = 0;
 		QuitRequested = false;
 		WaitCycleCount = 0;
@@ -401,6 +408,8 @@ protected:
 	uint8_t saved_pair = 0;
 	FILE *saved_log_file = nullptr;
 	int saved_log_level = 0;
+	MfpState saved_mfp{};
+	int (*saved_mfp_ack_hook)(int) = nullptr;
 };
 
 // Every loop takes the opcode from its place, sets the instruction address,
