@@ -71,9 +71,10 @@ TEST_F(IkbdGuest, RepliesKeysMouseAndJoystickReachTheGuestThroughTheAcia)
 	// Mouse and joystick reports start with the 21st frame after a reset,
 	// which the video part counts; until it exists the test moves it on.
 	VblCounter = 21;
-	// The boot warped the host pointer when an earlier test left a window
-	// open; that warp's motion is host state, not the machine's.
+	// A window an earlier test left open was warped and zoomed by the
+	// boot's screen reset; the host window is not the machine's state.
 	IgnoreNextMouseMotion = false;
+	HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
 	HostEvents_Push(Key('a', true));
 	HostEvents_Push(Key('a', true)); // host auto-repeat: no second make code
 	HostEvents_Push(Key('a', false));
