@@ -15,6 +15,7 @@
 #include "host/hostevents.h"
 #include "io/ikbd.h"
 #include "log.h"
+#include "paths.h"
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -579,6 +580,7 @@ protected:
 	{
 		std::filesystem::current_path(old_cwd);
 		setenv("HOME", old_home.c_str(), 1);
+		Paths_Init("dovrin"); // the program worked its folders out in the scratch home
 		MainTest::TearDown();
 	}
 

@@ -363,13 +363,16 @@ protected:
 		m68k_select_access_funcs();
 	}
 
-	// Supervisor state with the mask given, the PC at `pc`, the pipeline full.
+	// Supervisor state with the mask given, the PC at `pc`, the pipeline full;
+	// a running CPU, not one an earlier machine's double fault halted (its
+	// STOP wait would never end).
 	static void Start(uint32_t pc, int mask = 0, uint32_t isp = STACK)
 	{
 		regs.isp = isp;
 		regs.usp = 0x30000;
 		regs.vbr = 0;
 		regs.stopped = 0;
+		regs.halted = 0;
 		regs.sr = static_cast<uint16_t>(0x2000 | (mask << 8));
 		m68k_unpack_sr();
 		regs.SpecialFlags = 0;

@@ -20,6 +20,7 @@
 #include "stmemory.h"
 #include "support/testdata.h"
 #include "cpu/cebus.h"
+#include "host/hostevents.h"
 #include "cpu/m68k.h"
 #include "video/screen.h"
 #include "video/video.h"
@@ -69,6 +70,9 @@ protected:
 		LeftBorderPixels = 0;
 		RightBorderPixels = 0;
 		Events.clear();
+		// The frame event pumps the host events: from an empty script, which
+		// never waits, even when an earlier test left the emulation paused.
+		HostEvents_UseScript(true);
 		RealHbl = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, RecordHbl);
 		RealVbl = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, RecordVbl);
 		RealEndLine = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_ENDLINE, RecordEndLine);
@@ -79,6 +83,7 @@ protected:
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, RealVbl);
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_ENDLINE, RealEndLine);
 		CycInt_Clear();
+		HostEvents_UseScript(false);
 		CpuClockShift = 0;
 		FrameCopy = saved_copy;
 		LeftBorderPixels = saved_left;
