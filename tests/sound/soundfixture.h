@@ -37,6 +37,8 @@ protected:
 		saved_pending_cycles = PendingCpuCycles;
 		saved_wait = WaitCycleCount;
 		saved_vbl_rate = Main_GetVideoVblRate();
+		saved_clock_shift = CpuClockShift;
+		CpuClockShift = 0; // an 8 MHz CPU: the frame's cycles are the machine's
 		Main_SetVideoVblRate(50); // a 50 Hz frame, whatever ran before
 		// The beam at the frame's first cycle, as trace lines show it: the
 		// first line of a frame just started, whatever frame ran before.
@@ -70,6 +72,7 @@ protected:
 		PendingCpuCycles = saved_pending_cycles;
 		WaitCycleCount = saved_wait; // the register accesses' wait states
 		Main_SetVideoVblRate(saved_vbl_rate);
+		CpuClockShift = saved_clock_shift;
 	}
 
 	// Rebuilds the sound of a machine model at an output rate, as start-up does.
@@ -107,5 +110,6 @@ private:
 	int32_t saved_wait = 0;
 	int saved_vbl_rate = 50;
 	int saved_line = 0;
+	int saved_clock_shift = 0;
 	int32_t saved_first_line_start = 0;
 };
