@@ -119,6 +119,9 @@ protected:
 		IgnoreNextMouseMotion = false;
 		HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
 		IKBD_Reset(true);
+		// A reset keeps the host motion gathered for the next report; none
+		// is left from an earlier test's host.
+		IkbdProcessor.MouseDx = IkbdProcessor.MouseDy = 0;
 	}
 	void TearDown() override
 	{
