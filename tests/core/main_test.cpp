@@ -15,6 +15,7 @@
 #include "host/hostevents.h"
 #include "io/ikbd.h"
 #include "log.h"
+#include "paths.h"
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -55,6 +56,9 @@ class MainTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		saved = {Config, EmulationActive, QuitRequested, QuitExitValue, HostHasAccurateDelays, VblSlowdown,
+		         ExitAfterVbls, PacedVblCount, SpeedStartTicks, LastMeasuredSpeed, NextVblDueMicros,
+		         Main_GetVideoVblRate(), Main_GetVideoFrameSkips()};
 		test_clock = {};
 		test_clock.now = StartMicros;
 		test_clock.read_step = 10;
@@ -83,7 +87,35 @@ protected:
 		HostEvents_UseScript(false);
 		HostClock_Install(nullptr);
 		IgnoreNextMouseMotion = false;
+		// The program's own state as it was before: a later test finds its
+		// configuration, a running emulation and no quit pending.
+		Config = saved.config;
+		ClocksTimings_SetMachine(Config.System.nModelType);
+		EmulationActive = saved.active;
+		QuitRequested = saved.quit;
+		QuitExitValue = saved.exit_value;
+		HostHasAccurateDelays = saved.accurate_delays;
+		VblSlowdown = saved.slowdown;
+		ExitAfterVbls = saved.exit_after;
+		PacedVblCount = saved.paced;
+		SpeedStartTicks = saved.speed_start;
+		LastMeasuredSpeed = saved.speed;
+		NextVblDueMicros = saved.next_due;
+		Main_SetVideoVblRate(saved.vbl_rate);
+		Main_SetVideoFrameSkips(saved.frame_skips);
 	}
+
+	struct Saved {
+		ConfigParams config;
+		bool active, quit;
+		int exit_value;
+		bool accurate_delays;
+		int slowdown;
+		uint32_t exit_after, paced, speed_start;
+		float speed;
+		int64_t next_due;
+		int vbl_rate, frame_skips;
+	} saved{};
 
 	// Paces one frame whose due time lies `wait` microseconds ahead of now.
 	void PaceFrameDueIn(int64_t wait)
@@ -548,6 +580,7 @@ protected:
 	{
 		std::filesystem::current_path(old_cwd);
 		setenv("HOME", old_home.c_str(), 1);
+		Paths_Init("dovrin"); // the program worked its folders out in the scratch home
 		MainTest::TearDown();
 	}
 

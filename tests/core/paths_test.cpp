@@ -41,7 +41,9 @@ void touch(const std::string &path)
 	std::ofstream(path) << "#!/bin/sh\n";
 }
 
-// HOME, PATH and the working directory come back after each test.
+// HOME, PATH and the working directory come back after each test, and the
+// folders are worked out again from them: no later test finds the
+// 300-character home or a scratch folder of these tests.
 class PathsTest : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -57,6 +59,7 @@ protected:
 		set_env("HOME", saved_home);
 		set_env("PATH", saved_path);
 		ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
+		Paths_Init("dovrin");
 	}
 
 	std::optional<std::string> saved_home;

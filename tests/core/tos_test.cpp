@@ -21,6 +21,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
+#include "storage/floppy.h"
 #include "support/capture.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
@@ -83,6 +84,10 @@ protected:
 		Memory_Init();
 		TextLogLevel = LOG_DEBUG;
 		TOS_SetAutostartProgram(nullptr);
+		// The loader writes the boot drive into $446: drive A, as a start
+		// without hard disks chooses it, whatever an earlier boot chose.
+		saved_boot_drive = BootDriveNumber;
+		BootDriveNumber = 0;
 		scratch = TestData_ScratchDir("tos");
 	}
 	void TearDown() override
@@ -96,6 +101,7 @@ protected:
 		current_cpu_config = saved_current;
 		CpuClockShift = saved_shift;
 		regs = saved_regs;
+		BootDriveNumber = saved_boot_drive;
 	}
 
 	// Writes the file and names it as the TOS image.
@@ -134,6 +140,7 @@ private:
 	int saved_shift;
 	CpuRegFile saved_regs;
 	int saved_level;
+	int saved_boot_drive = 0;
 	SavedTosImage saved_image;
 };
 

@@ -242,6 +242,8 @@ protected:
 		saved_pair = PairingArray[MN_ASR][MN_MOVE];
 		saved_log_file = LogFile;
 		saved_log_level = TextLogLevel;
+		saved_mfp = MfpRegisters;
+		saved_mfp_ack_hook = m68k_mfp_ack_hook;
 		for (int id = 0; id < CYCINT_ID_COUNT; id++)
 			saved_events[id] = CycInt_SetHandlerForTest(id, EventHandlers[id]);
 		Reset();
@@ -271,6 +273,9 @@ protected:
 		}
 		CycInt_Clear();
 		pending_handler = nullptr;
+		// The MFP at power-on: no request that an earlier machine left
+		// pending reaches the loops.
+		MFP_Reset();
 
 		PairingArray[MN_ASR][MN_MOVE] = 1;
 		script.clear();
@@ -320,6 +325,8 @@ protected:
 		LogFile = saved_log_file;
 		TextLogLevel = saved_log_level;
 		m68k_halt_hook = nullptr;
+		MfpRegisters = saved_mfp;
+		m68k_mfp_ack_hook = saved_mfp_ack_hook;
 		m68k_speed_multiplier = 0;
 		QuitRequested = false;
 		WaitCycleCount = 0;
@@ -356,13 +363,16 @@ protected:
 		m68k_select_access_funcs();
 	}
 
-	// Supervisor state with the mask given, the PC at `pc`, the pipeline full.
+	// Supervisor state with the mask given, the PC at `pc`, the pipeline full;
+	// a running CPU, not one an earlier machine's double fault halted (its
+	// STOP wait would never end).
 	static void Start(uint32_t pc, int mask = 0, uint32_t isp = STACK)
 	{
 		regs.isp = isp;
 		regs.usp = 0x30000;
 		regs.vbr = 0;
 		regs.stopped = 0;
+		regs.halted = 0;
 		regs.sr = static_cast<uint16_t>(0x2000 | (mask << 8));
 		m68k_unpack_sr();
 		regs.SpecialFlags = 0;
@@ -401,6 +411,8 @@ protected:
 	uint8_t saved_pair = 0;
 	FILE *saved_log_file = nullptr;
 	int saved_log_level = 0;
+	MfpState saved_mfp{};
+	int (*saved_mfp_ack_hook)(int) = nullptr;
 };
 
 // Every loop takes the opcode from its place, sets the instruction address,

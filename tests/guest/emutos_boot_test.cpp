@@ -113,8 +113,12 @@ protected:
 	}
 	void TearDown() override
 	{
-		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
-		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, saved_line);
+		// A test that skipped or stopped before it replaced the handlers
+		// leaves the real ones in place.
+		if (saved_frame != nullptr)
+			CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, saved_frame);
+		if (saved_line != nullptr)
+			CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, saved_line);
 		TraceFlags = saved_flags;
 		m68k_halt_hook = saved_halt;
 		CycInt_Clear();

@@ -12,6 +12,7 @@
 
 #include "configuration.h"
 #include "main.h"
+#include "paths.h"
 #include "storage/floppy.h"
 #include "support/capture.h"
 #include "support/diskfixture.h"
@@ -181,8 +182,10 @@ TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
 
 	std::filesystem::current_path(old_cwd);
 	setenv("HOME", old_home.c_str(), 1);
+	Paths_Init("dovrin"); // the program worked its folders out in the scratch home
 	Config = saved_config;
 	QuitRequested = false;
+	EmulationActive = true; // the run's quit paused it
 	ExitAfterVbls = 0;
 	IgnoreNextMouseMotion = false; // the program's window warped the pointer
 	EXPECT_EQ(result, 0);

@@ -8,6 +8,7 @@
 
 #include "configuration.h"
 #include "host/hostevents.h"
+#include "io/ikbd.h"
 #include "support/guestmachine.h"
 #include "main.h"
 #include "video/screen.h"
@@ -71,6 +72,13 @@ TEST_F(IkbdGuest, RepliesKeysMouseAndJoystickReachTheGuestThroughTheAcia)
 	// Mouse and joystick reports start with the 21st frame after a reset,
 	// which the video part counts; until it exists the test moves it on.
 	VblCounter = 21;
+	// A window an earlier test left open was warped and zoomed by the
+	// boot's screen reset; the host window is not the machine's state.
+	IgnoreNextMouseMotion = false;
+	HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
+	// The keyboard keeps host motion across a reset for its next report:
+	// none is left from an earlier test's host.
+	IkbdProcessor.MouseDx = IkbdProcessor.MouseDy = 0;
 	HostEvents_Push(Key('a', true));
 	HostEvents_Push(Key('a', true)); // host auto-repeat: no second make code
 	HostEvents_Push(Key('a', false));

@@ -12,6 +12,7 @@
 #include "cycint.h"
 #include "cycles.h"
 #include "iomem.h"
+#include "m68000.h"
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "support/testdata.h"
@@ -91,7 +92,11 @@ protected:
 	{
 		saved_config = Config;
 		Config.System.bCycleExactCpu = false;
+		// An 8 MHz CPU: the bit times below are counted in its cycles.
+		saved_clock_shift = CpuClockShift;
+		CpuClockShift = 0;
 		CycInt_Clear();
+		pending_handler = nullptr; // a clear keeps the previous one
 		ACIA_Init(AciaArray, 501327, 501327);
 		pAciaIkbd->get_line_rx = PeerBit;
 		pAciaIkbd->set_line_tx = PeerTake;
@@ -105,10 +110,13 @@ protected:
 	void TearDown() override
 	{
 		CycInt_Clear();
+		pending_handler = nullptr;
 		ACIA_Init(AciaArray, 501327, 501327);
 		Config = saved_config;
+		CpuClockShift = saved_clock_shift;
 	}
 	ConfigParams saved_config;
+	int saved_clock_shift = 0;
 };
 
 TEST_F(AciaTest, ControlSelectsBitPeriodAndByteLeavesAsAFrame)

@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "cycint.h"
 #include "log.h"
+#include "m68000.h"
 #include "main.h"
 #include "memory.h"
 #include "memorysnapshot.h"
@@ -88,7 +89,15 @@ protected:
 	{
 		saved_config = Config;
 		saved_vbl = VblCounter;
+		saved_quit = QuitRequested;
+		saved_active = EmulationActive;
+		saved_clock_shift = CpuClockShift;
 		Configuration_SetDefaults();
+		// A running emulation with no quit pending, whose periodic handler
+		// pumps the host events and re-arms, on an 8 MHz CPU.
+		QuitRequested = false;
+		EmulationActive = true;
+		CpuClockShift = 0;
 		HostEvents_UseScript(true);
 		HostJoystick_UseFake(2);
 		Joy_Init();
@@ -110,6 +119,9 @@ protected:
 		IgnoreNextMouseMotion = false;
 		HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
 		IKBD_Reset(true);
+		// A reset keeps the host motion gathered for the next report; none
+		// is left from an earlier test's host.
+		IkbdProcessor.MouseDx = IkbdProcessor.MouseDy = 0;
 	}
 	void TearDown() override
 	{
@@ -124,6 +136,9 @@ protected:
 		IgnoreNextMouseMotion = false;
 		HostScreen.HostZoomX = saved_zoom_x;
 		HostScreen.HostZoomY = saved_zoom_y;
+		QuitRequested = saved_quit;
+		EmulationActive = saved_active;
+		CpuClockShift = saved_clock_shift;
 	}
 
 	// To the end of the reset window; the reset reply is taken away.
@@ -138,6 +153,8 @@ protected:
 	int32_t saved_vbl;
 	int32_t saved_zoom_x = 1, saved_zoom_y = 1;
 	CycIntHandler saved_frame_handler = nullptr;
+	bool saved_quit = false, saved_active = true;
+	int saved_clock_shift = 0;
 };
 
 TEST_F(IkbdTest, ResetReplyReachesTheAcia502000CyclesAfterBoot)

@@ -20,13 +20,19 @@ protected:
 		Machine(MACHINE_STE, 44100);
 		CycInt_Clear();
 		STRamSize = 0x400000;
+		// The frame-end signals count on timer A and raise GPIP 7: the MFP
+		// as at power-on, whatever machine ran before.
+		saved_mfp = MfpRegisters;
+		MFP_Reset();
 	}
 	void TearDown() override
 	{
 		DmaSnd_Reset(true);
 		CycInt_Clear();
+		MfpRegisters = saved_mfp;
 		SoundFixture::TearDown();
 	}
+	MfpState saved_mfp{};
 	static void SetFrame(uint32_t start, uint32_t end)
 	{
 		for (int shift : {16, 8, 0}) {

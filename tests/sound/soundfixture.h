@@ -22,6 +22,8 @@
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "sound/sound.h"
+#include "video/video.h"
+#include "video/videostate.h"
 
 class SoundFixture : public ::testing::Test {
 protected:
@@ -35,8 +37,15 @@ protected:
 		saved_pending_cycles = PendingCpuCycles;
 		saved_wait = WaitCycleCount;
 		saved_vbl_rate = Main_GetVideoVblRate();
+		saved_clock_shift = CpuClockShift;
+		CpuClockShift = 0; // an 8 MHz CPU: the frame's cycles are the machine's
 		Main_SetVideoVblRate(50); // a 50 Hz frame, whatever ran before
-		// The beam at the frame's first cycle, as trace lines show it
+		// The beam at the frame's first cycle, as trace lines show it: the
+		// first line of a frame just started, whatever frame ran before.
+		saved_line = nHBL;
+		saved_first_line_start = GlueFrame.Lines[0].StartCycle;
+		nHBL = 0;
+		GlueFrame.Lines[0].StartCycle = 0;
 		std::fill(CycleCounters, CycleCounters + 3, 0);
 		PendingCpuCycles = 0;
 		image.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0);
@@ -58,9 +67,12 @@ protected:
 		regs.s = saved_s;
 		GlobalCpuClock = saved_clock;
 		std::copy(saved_counters, saved_counters + 3, CycleCounters);
+		nHBL = saved_line;
+		GlueFrame.Lines[0].StartCycle = saved_first_line_start;
 		PendingCpuCycles = saved_pending_cycles;
 		WaitCycleCount = saved_wait; // the register accesses' wait states
 		Main_SetVideoVblRate(saved_vbl_rate);
+		CpuClockShift = saved_clock_shift;
 	}
 
 	// Rebuilds the sound of a machine model at an output rate, as start-up does.
@@ -97,4 +109,7 @@ private:
 	int32_t saved_pending_cycles = 0;
 	int32_t saved_wait = 0;
 	int saved_vbl_rate = 50;
+	int saved_line = 0;
+	int saved_clock_shift = 0;
+	int32_t saved_first_line_start = 0;
 };

@@ -11,6 +11,7 @@
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
 #include "video/video.h"
+#include "video/videostate.h"
 
 extern bool QuitRequested;
 
@@ -50,6 +51,7 @@ void DisplayTest::SetUp()
 	memset(LineFlagWords, 0, sizeof(LineFlagWords));
 	memset(LinePaletteTable, 0, sizeof(LinePaletteTable));
 	FrameBorderFlags = 0;
+	Spec512_StartFrame(); // no colour-change log of an earlier machine's frame
 	Screen_SetSpec512Replay(nullptr);
 	ScreenConvert_SetSampleHold(false);
 	HostScreen.FullScreen = false;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "clockstimings.h"
+#include "cycint.h"
 #include "iomem.h"
 #include "m68000.h"
 #include "main.h"
@@ -14,6 +15,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/runloop.h"
+#include "host/hostrandom.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
 
@@ -97,6 +99,10 @@ bool GuestMachine::BootTos(const std::string &tos_path)
 
 bool GuestMachine::Boot()
 {
+	// The random source as at start-up (the program seeds it once from the
+	// time): reply delays and wake-up states are the same whichever tests
+	// ran before.
+	HostRandom_Seed(0);
 	Configuration_ApplySettings(false);
 	// The devices' start-up, as the program's own start does it
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
@@ -114,6 +120,13 @@ void GuestMachine::RunVbls(int vbls)
 	M68000_Run();
 	Main_SetExitAfterVbls(0);
 	QuitRequested = false;
+	// The run ends with the quit of the frame limit, after which a real run
+	// never goes on. The keyboard processor's periodic handler stops
+	// re-arming when it comes due between that quit and the end of the
+	// loop; the next run would then get no host events and no reports.
+	// It is armed again, one interval on, as it would have re-armed itself.
+	if (!CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND))
+		CycInt_AddRelative(IkbdKeyboard.AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
 }
 
 uint8_t GuestMachine::ReadByte(uint32_t address) const { return STMemory_ReadByte(address); }

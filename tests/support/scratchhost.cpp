@@ -30,4 +30,7 @@ ScratchHost::~ScratchHost()
 		setenv("HOME", old_home_.c_str(), 1);
 	else
 		unsetenv("HOME");
+	// The folders worked out again from what was put back: no later test
+	// finds a scratch home, whose names may be too long for the defaults.
+	Paths_Init("dovrin");
 }

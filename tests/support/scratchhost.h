@@ -1,6 +1,7 @@
 // A scratch host for tests: HOME, the working folder and the program's
 // folder below a fresh scratch folder, with the host directories worked out
-// from them; the destructor puts HOME and the working folder back.
+// from them; the destructor puts HOME and the working folder back and works
+// the folders out again from them.
 #pragma once
 
 #include <filesystem>

@@ -15,6 +15,8 @@
 #include "video/avirecord.h"
 #include "video/screen.h"
 #include "video/textfont.h"
+#include "video/video.h"
+#include "video/videostate.h"
 
 namespace {
 
@@ -115,6 +117,8 @@ TEST_F(StatusbarTest, MachineText)
 	};
 	const int saved_version = TosImageVersion;
 	const bool saved_emutos = TosImageIsEmuTos;
+	const ShifterTimingSet *saved_timings = ActiveTimingSet;
+	const int saved_timing_index = TimingSetIndex;
 	for (const Case &c : cases) {
 		Config.System.nModelType = c.model;
 		Config.System.nCpuFreq = c.freq;
@@ -130,11 +134,17 @@ TEST_F(StatusbarTest, MachineText)
 			port.nJoystickMode = JOYSTICK_DISABLED;
 		Config.Joysticks[0].nJoystickMode = c.joy0;
 		Config.Joysticks[1].nJoystickMode = c.joy1;
+		// The ST names its video timings: those the machine's start chose.
+		testing::internal::CaptureStderr();
+		Video_SetSystemTimings(c.model, Config.System.VideoTiming);
+		testing::internal::GetCapturedStderr();
 		Statusbar_UpdateInfo();
 		EXPECT_STREQ(Statusbar_GetMachineText(), c.text);
 	}
 	TosImageVersion = saved_version;
 	TosImageIsEmuTos = saved_emutos;
+	ActiveTimingSet = saved_timings;
+	TimingSetIndex = saved_timing_index;
 	// The text is what the bar shows when no message is queued.
 	Config.System.nModelType = MACHINE_ST;
 	StartScreen();

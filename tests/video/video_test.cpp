@@ -20,6 +20,7 @@
 #include "stmemory.h"
 #include "support/testdata.h"
 #include "cpu/cebus.h"
+#include "host/hostevents.h"
 #include "cpu/m68k.h"
 #include "video/screen.h"
 #include "video/video.h"
@@ -69,6 +70,9 @@ protected:
 		LeftBorderPixels = 0;
 		RightBorderPixels = 0;
 		Events.clear();
+		// The frame event pumps the host events: from an empty script, which
+		// never waits, even when an earlier test left the emulation paused.
+		HostEvents_UseScript(true);
 		RealHbl = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_HBL, RecordHbl);
 		RealVbl = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, RecordVbl);
 		RealEndLine = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_ENDLINE, RecordEndLine);
@@ -79,6 +83,7 @@ protected:
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, RealVbl);
 		CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_ENDLINE, RealEndLine);
 		CycInt_Clear();
+		HostEvents_UseScript(false);
 		CpuClockShift = 0;
 		FrameCopy = saved_copy;
 		LeftBorderPixels = saved_left;
@@ -131,24 +136,38 @@ protected:
 		CycInt_ChargeCpuCycles(cycles);
 		CycInt_RunDueEvents();
 	}
-	// Runs in 4-cycle steps until the video counter reaches `frame_cycle`.
+	// Runs in 4-cycle steps until `reached` holds. A machine whose frame
+	// or line events stopped (a handler left by an earlier test, a position
+	// the frame never gets to) would never get there: after four frames'
+	// time at 32 MHz the wait fails instead of running on.
+	template <typename Reached>
+	static bool RunUntil(Reached reached, const char *what)
+	{
+		constexpr int64_t LIMIT = 4 * 160256 * 4;
+		for (int64_t charged = 0; !reached(); charged += 4) {
+			if (charged >= LIMIT) {
+				ADD_FAILURE() << "not reached within " << LIMIT << " cycles: " << what;
+				return false;
+			}
+			Charge(4);
+		}
+		return true;
+	}
+	// Runs until the video counter reaches `frame_cycle`.
 	static void RunTo(int frame_cycle)
 	{
-		while (Now() < frame_cycle)
-			Charge(4);
+		RunUntil([&] { return Now() >= frame_cycle; }, "the frame cycle");
 	}
 	// Runs until cycle `cycle` of line `line` of the current frame.
 	static void RunToBeam(int line, int cycle)
 	{
-		while (nHBL < line)
-			Charge(4);
-		RunTo(GlueFrame.Lines[line].StartCycle + (cycle << CpuClockShift));
+		if (RunUntil([&] { return nHBL >= line; }, "the line"))
+			RunTo(GlueFrame.Lines[line].StartCycle + (cycle << CpuClockShift));
 	}
 	static void RunFrame()
 	{
 		const int64_t frames = VblCounter;
-		while (VblCounter == frames)
-			Charge(4);
+		RunUntil([&] { return VblCounter != frames; }, "the next frame");
 	}
 	// A byte write whose bus access falls at `cycle` of `line`
 	static void WriteAt(int line, int cycle, uint32_t address, uint8_t value)
