@@ -8,17 +8,10 @@
 | the next line, removes the bottom border). It also stores the counter's
 | low byte at the start of every line, from 0x1000 on, and counts its
 | frames at 0x400.
+	.include "beamlock.inc"
 	.set	PAD, 73			| from the sync point to line 64, cycle 0
 	.text
-	lea	0x8000,%sp
-	move.w	#0x2700,%sr
-	lea	vbl(%pc),%a0
-	move.l	%a0,0x70.w
-	move.b	#1,0xffff8201.w		| screen at 0x10000
-	move.b	#0,0xffff8203.w
-	move.b	#2,0xffff820a.w		| 50 Hz
-	move.b	#0,0xffff8260.w		| low resolution
-	clr.l	0x400.w
+	SCREEN_SETUP
 	lea	0xffff820a.w,%a1
 	lea	0xffff8260.w,%a3
 	lea	0xffff8209.w,%a4
@@ -28,15 +21,7 @@ frame:
 	lea	table(%pc),%a2
 	lea	0x1000.w,%a5
 	move.w	#199,%d1
-	moveq	#0,%d0
-sync:	exg	%d4,%d5			| 24 cycles a pass, on the bus grid
-	move.b	(%a4),%d0		| the counter moves at the display start
-	beq.s	sync
-	not.b	%d0
-	lsl.b	%d0,%d0			| 2 cycles less per byte already fetched
-	.rept	PAD
-	nop
-	.endr
+	BEAM_LOCK PAD
 line:	move.b	(%a2)+,(%a3)		| resolution at cycle 4
 	move.b	(%a2)+,(%a3)		| resolution at cycle 16
 	move.b	(%a4),(%a5)+		| counter low byte
@@ -52,15 +37,9 @@ line:	move.b	(%a2)+,(%a3)		| resolution at cycle 4
 	dbra	%d1,line
 	bra	frame
 
-vbl:	addq.l	#1,0x400.w
-	rte
+	FRAME_COUNTER
 
 | Four bytes a line from line 64: resolution, resolution, sync, sync
-	.macro	lines count, r1, r2, s1, s2
-	.rept	\count
-	.byte	\r1, \r2, \s1, \s2
-	.endr
-	.endm
 table:
 	lines	10, 0, 0, 2, 2		| 64-73 plain
 	lines	10, 0, 0, 0, 2		| 74-83 right border

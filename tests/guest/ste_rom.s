@@ -1,5 +1,5 @@
 | STE tricks on the beam, in every frame of a 50 Hz colour screen: after
-| the same beam lock as borders_rom.s, one 512-cycle loop per line writes
+| the beam lock of beamlock.inc, one 512-cycle loop per line writes
 | the shifter resolution at cycle 504 of the line before and at cycle 4 of
 | the line (high then low resolution: the STE's 16-pixel-shorter left
 | border), colour 0 at cycle 100 from a table of one colour a line (a
@@ -7,17 +7,10 @@
 | (a non-zero then a zero value within 40 cycles: 16 more pixels of left
 | border from the next line). It stores the counter's low byte of every
 | line from 0x1000 on and counts its frames at 0x400.
+	.include "beamlock.inc"
 	.set	PAD, 70			| from the sync point to line 63, cycle 504
 	.text
-	lea	0x8000,%sp
-	move.w	#0x2700,%sr
-	lea	vbl(%pc),%a0
-	move.l	%a0,0x70.w
-	move.b	#1,0xffff8201.w		| screen at 0x10000
-	move.b	#0,0xffff8203.w
-	move.b	#2,0xffff820a.w		| 50 Hz
-	move.b	#0,0xffff8260.w		| low resolution
-	clr.l	0x400.w
+	SCREEN_SETUP
 	lea	0xffff8240.w,%a0
 	lea	0xffff8265.w,%a1
 	lea	0xffff8260.w,%a3
@@ -29,15 +22,7 @@ frame:
 	lea	colours(%pc),%a6
 	lea	0x1000.w,%a5
 	move.w	#199,%d1
-	moveq	#0,%d0
-sync:	exg	%d4,%d5			| 24 cycles a pass, on the bus grid
-	move.b	(%a4),%d0		| the counter moves at the display start
-	beq.s	sync
-	not.b	%d0
-	lsl.b	%d0,%d0			| 2 cycles less per byte already fetched
-	.rept	PAD
-	nop
-	.endr
+	BEAM_LOCK PAD
 line:	move.b	(%a2)+,(%a3)		| resolution at cycle 504 of the line before
 	move.b	(%a2)+,(%a3)		| resolution at cycle 4
 	.rept	21
@@ -54,15 +39,9 @@ line:	move.b	(%a2)+,(%a3)		| resolution at cycle 504 of the line before
 	dbra	%d1,line
 	bra	frame
 
-vbl:	addq.l	#1,0x400.w
-	rte
+	FRAME_COUNTER
 
 | Four bytes a line from line 64: resolution, resolution, $ff8265, $ff8264
-	.macro	lines count, r1, r2, h65, h64
-	.rept	\count
-	.byte	\r1, \r2, \h65, \h64
-	.endr
-	.endm
 modes:
 	lines	10, 0, 0, 0, 0		| 64-73 plain
 	lines	10, 2, 0, 0, 0		| 74-83 16-pixel-shorter left border
