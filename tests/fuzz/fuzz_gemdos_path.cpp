@@ -18,6 +18,7 @@
 
 #include "configuration.h"
 #include "fuzzscratch.h"
+#include "../support/gemdoscall.h"
 #include "log.h"
 #include "memory.h"
 #include "stmemory.h"
@@ -115,33 +116,12 @@ void SetUp()
 	GemDOS_HostPathHook = CheckPath;
 }
 
-struct Arg {
-	uint32_t value;
-	int size;
-};
-
-int32_t Call(uint16_t number, std::initializer_list<Arg> args)
+int32_t Call(uint16_t number, std::initializer_list<GemdosArg> args)
 {
-	uint32_t at = USER_SP;
-	STMemory_WriteWord(at, number);
-	at += 2;
-	for (const Arg &a : args) {
-		if (a.size == 2)
-			STMemory_WriteWord(at, static_cast<uint16_t>(a.value));
-		else
-			STMemory_WriteLong(at, a.value);
-		at += static_cast<uint32_t>(a.size);
-	}
-	regs.usp = USER_SP;
-	m68k_areg(7) = FRAME;
-	STMemory_WriteWord(FRAME, 0x0300);
-	m68k_dreg(0) = 0xDEADBEEF;
+	GemdosCall_Stack(number, args, USER_SP, FRAME, 0xDEADBEEF);
 	GemDOS_OpCode();
 	return static_cast<int32_t>(m68k_dreg(0));
 }
-
-Arg W(uint32_t v) { return {v, 2}; }
-Arg L(uint32_t v) { return {v, 4}; }
 
 } // namespace
 

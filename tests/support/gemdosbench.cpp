@@ -78,20 +78,7 @@ void GemdosBench::SetBasepage(uint32_t basepage, uint32_t parent)
 
 GemdosBench::Result GemdosBench::Call(uint16_t number, std::initializer_list<GemdosArg> args)
 {
-	uint32_t at = USER_SP;
-	STMemory_WriteWord(at, number);
-	at += 2;
-	for (const GemdosArg &a : args) {
-		if (a.size == 2)
-			STMemory_WriteWord(at, static_cast<uint16_t>(a.value));
-		else
-			STMemory_WriteLong(at, a.value);
-		at += static_cast<uint32_t>(a.size);
-	}
-	regs.usp = USER_SP;
-	m68k_areg(7) = FRAME;
-	STMemory_WriteWord(FRAME, 0x0300); // SR of a user-mode caller
-	m68k_dreg(0) = UNTOUCHED;
+	GemdosCall_Stack(number, args, USER_SP, FRAME, UNTOUCHED);
 	regflags.nzvc = 0;
 	GemDOS_OpCode();
 	Out out = Out::Tos;

@@ -13,14 +13,8 @@
 #include "log.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
+#include "support/gemdoscall.h"
 
-// A parameter of a call: a word or a long
-struct GemdosArg {
-	uint32_t value;
-	int size;
-};
-inline GemdosArg W(uint32_t v) { return {v, 2}; }
-inline GemdosArg L(uint32_t v) { return {v, 4}; }
 
 class GemdosBench {
 public:
