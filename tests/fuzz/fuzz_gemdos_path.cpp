@@ -18,7 +18,7 @@
 
 #include "configuration.h"
 #include "fuzzscratch.h"
-#include "../support/gemdoscall.h"
+#include "../support/trapcall.h"
 #include "log.h"
 #include "memory.h"
 #include "stmemory.h"
@@ -116,7 +116,7 @@ void SetUp()
 	GemDOS_HostPathHook = CheckPath;
 }
 
-int32_t Call(uint16_t number, std::initializer_list<GemdosArg> args)
+int32_t Call(uint16_t number, std::initializer_list<TrapArg> args)
 {
 	GemdosCall_Stack(number, args, USER_SP, FRAME, 0xDEADBEEF);
 	GemDOS_OpCode();

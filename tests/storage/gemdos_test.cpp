@@ -37,10 +37,10 @@ protected:
 	GemdosBench bench{"gemdos_calls"};
 	FileCapture log{LogFile};
 
-	GemdosBench::Result Call(uint16_t n, std::initializer_list<GemdosArg> args) { return bench.Call(n, args); }
+	GemdosBench::Result Call(uint16_t n, std::initializer_list<TrapArg> args) { return bench.Call(n, args); }
 	uint32_t T(const std::string &s) { return bench.Text(s); }
 	// A handled call's D0
-	int32_t Served(uint16_t n, std::initializer_list<GemdosArg> args)
+	int32_t Served(uint16_t n, std::initializer_list<TrapArg> args)
 	{
 		const GemdosBench::Result r = bench.Call(n, args);
 		EXPECT_EQ(r.out, Out::Served) << "call 0x" << std::hex << n;
@@ -76,7 +76,7 @@ protected:
 TEST_F(GemdosCalls, CallsOffTheHostDrivesGoToTos)
 {
 	GemdosCurrentDrive = 0;
-	const std::vector<std::pair<uint16_t, std::vector<GemdosArg>>> cases = {
+	const std::vector<std::pair<uint16_t, std::vector<TrapArg>>> cases = {
 		{Fopen, {L(T("A:\\ALPHA.TXT")), W(0)}},   // another drive
 		{Fopen, {L(T("ALPHA.TXT")), W(0)}},       // the current drive is A:
 		{Fopen, {L(T("CON:")), W(0)}},            // a character device
@@ -350,7 +350,7 @@ TEST_F(GemdosCalls, WriteProtectionRefusesEveryChange)
 	Config.HardDisk.nWriteProtection = 1;
 	const int32_t ro = Open("C:\\ALPHA.TXT", 2); // opened for reading only
 	STMemory_WriteLong(GemdosBench::BUFFER, 0x60005021);
-	const std::vector<std::pair<uint16_t, std::vector<GemdosArg>>> cases = {
+	const std::vector<std::pair<uint16_t, std::vector<TrapArg>>> cases = {
 		{Dcreate, {L(T("C:\\D"))}},
 		{Ddelete, {L(T("C:\\SUB"))}},
 		{Fcreate, {L(T("C:\\F.TXT")), W(0)}},
@@ -731,7 +731,7 @@ TEST_F(GemdosCalls, TraceLines)
 	struct Case {
 		uint64_t flags;
 		uint16_t n;
-		std::vector<GemdosArg> args;
+		std::vector<TrapArg> args;
 		std::string lines;
 	};
 	const Case cases[] = {

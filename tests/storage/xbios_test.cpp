@@ -12,18 +12,12 @@
 #include "memory.h"
 #include "stmemory.h"
 #include "support/capture.h"
+#include "support/trapcall.h"
 #include "storage/bios.h"
 #include "storage/xbios.h"
 #include "cpu/m68k.h"
 
 namespace {
-
-struct Arg {
-	uint32_t value;
-	int size;
-};
-Arg W(uint32_t v) { return {v, 2}; }
-Arg L(uint32_t v) { return {v, 4}; }
 
 class OsCalls : public ::testing::Test {
 protected:
@@ -52,27 +46,18 @@ protected:
 		TraceFlags = saved_traces;
 	}
 	// The call's words and longs on the caller's stack, as the trap finds them
-	void Stack(uint16_t number, const std::vector<Arg> &args)
+	void Stack(uint16_t number, const std::vector<TrapArg> &args)
 	{
-		uint32_t at = STACK;
-		STMemory_WriteWord(at, number);
-		at += 2;
-		for (const Arg &a : args) {
-			if (a.size == 2)
-				STMemory_WriteWord(at, static_cast<uint16_t>(a.value));
-			else
-				STMemory_WriteLong(at, a.value);
-			at += static_cast<uint32_t>(a.size);
-		}
+		TrapCall_Stack(STACK, number, args);
 		m68k_areg(7) = STACK;
 		m68k_dreg(0) = 0xDEADBEEF;
 	}
-	bool Bios(uint16_t n, const std::vector<Arg> &args)
+	bool Bios(uint16_t n, const std::vector<TrapArg> &args)
 	{
 		Stack(n, args);
 		return Bios_HandleCall();
 	}
-	bool Xbios(uint16_t n, const std::vector<Arg> &args)
+	bool Xbios(uint16_t n, const std::vector<TrapArg> &args)
 	{
 		Stack(n, args);
 		return XBios_HandleCall();
@@ -87,7 +72,7 @@ protected:
 
 TEST_F(OsCalls, BiosCallsAreTracedAndLeftToTos)
 {
-	const std::pair<std::pair<uint16_t, std::vector<Arg>>, const char *> cases[] = {
+	const std::pair<std::pair<uint16_t, std::vector<TrapArg>>, const char *> cases[] = {
 		{{0, {L(0x1000)}}, "BIOS 0x00 Getmpb(0x1000) at PC 0x12340\n"},
 		{{3, {W(2), W(0x41)}}, "BIOS 0x03 Bconout(2, 0x41) at PC 0x12340\n"},
 		{{4, {W(1), L(0x2000), W(2), W(10), W(2)}}, "BIOS 0x04 Rwabs(1,0x2000,2,10,2) at PC 0x12340\n"},
@@ -115,7 +100,7 @@ TEST_F(OsCalls, XbiosTraceLinesByArgumentShape)
 {
 	Config.DiskImage.szDiskAFileName[0] = '\0';
 	snprintf(Config.DiskImage.szDiskBFileName, FILE_PATH_MAX, "%s", "/disks/b.st");
-	const std::pair<std::pair<uint16_t, std::vector<Arg>>, const char *> cases[] = {
+	const std::pair<std::pair<uint16_t, std::vector<TrapArg>>, const char *> cases[] = {
 		{{0x02, {}}, "XBIOS 0x02 Physbase() at PC 0x12340\n"},
 		{{0x01, {W(7)}}, "XBIOS 0x01 Ssbrk(0x7) at PC 0x12340\n"},
 		{{0x26, {L(0x4000)}}, "XBIOS 0x26 Supexec(0x4000) at PC 0x12340\n"},

@@ -76,7 +76,7 @@ void GemdosBench::SetBasepage(uint32_t basepage, uint32_t parent)
 	STMemory_WriteLong(basepage + 0x24, parent);
 }
 
-GemdosBench::Result GemdosBench::Call(uint16_t number, std::initializer_list<GemdosArg> args)
+GemdosBench::Result GemdosBench::Call(uint16_t number, std::initializer_list<TrapArg> args)
 {
 	GemdosCall_Stack(number, args, USER_SP, FRAME, UNTOUCHED);
 	regflags.nzvc = 0;

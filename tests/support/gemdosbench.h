@@ -13,7 +13,7 @@
 #include "log.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
-#include "support/gemdoscall.h"
+#include "support/trapcall.h"
 
 
 class GemdosBench {
@@ -40,7 +40,7 @@ public:
 		int32_t d0;
 	};
 	// One call from user mode; D0 holds UNTOUCHED before it.
-	Result Call(uint16_t number, std::initializer_list<GemdosArg> args);
+	Result Call(uint16_t number, std::initializer_list<TrapArg> args);
 	// A NUL-terminated string in RAM; its address
 	uint32_t Text(const std::string &text);
 	// Switches the current process (Pexec'd children)
