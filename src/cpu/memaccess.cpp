@@ -10,6 +10,7 @@
 #include "cpu/memaccess.h"
 
 #include "cpu/cpuconfig.h"
+#include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
 #include "memory.h"
 
@@ -352,9 +353,7 @@ void CopyAuxiliarySlots(DataFamily family)
 	aux_put_long = x_put_long;
 	aux_next_iword = x_fetch_next_word;
 	aux_next_ilong = x_fetch_next_long;
-	// m68k_ea_indexed joins aux_ea_indexed here when the 68020 indexed
-	// addressing exists.
-	aux_ea_indexed = nullptr;
+	aux_ea_indexed = m68k_ea_indexed;
 	if (family == DataFamily::Mmu030) {
 		// The 68030 MMU's access-log variants and mmu030_ea_indexed join
 		// the auxiliary slots here when the 68030 MMU exists.

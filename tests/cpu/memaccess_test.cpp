@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cpuconfig.h"
+#include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
 #include "cycles.h"
 #include "memory.h"
@@ -114,6 +115,9 @@ TEST_F(AccessSet, SlotsAndTimeFunctionOfEachMode)
 		EXPECT_EQ(aux_put_long, x_put_long);
 		EXPECT_EQ(aux_next_iword, x_fetch_next_word);
 		EXPECT_EQ(aux_next_ilong, x_fetch_next_long);
+		// The FPU's indexed address is the access set's own (the 68030
+		// MMU's variant replaces it once that MMU exists).
+		EXPECT_EQ(aux_ea_indexed, m68k_ea_indexed);
 	}
 }
 
