@@ -12,6 +12,7 @@
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmuop.h"
 #include "cpu/memaccess.h"
 
 namespace {
@@ -151,9 +152,9 @@ void m68k_cpu_reset()
 	MmuRegisterFixup[1].reg = -1;
 	// With an MMU model, mmu_reset, mmu_write_tc(0) and mmu_set_super(s)
 	// (68040/68060) or mmu030_reset (68030) join here with the MMU units;
-	// without one, the 68030 register copies of the MMU instructions (TC,
-	// TT0, TT1 lose bit 31, MMUSR cleared) join with the MMU instruction
-	// dispatch.
+	// without one the 68030 register copies of the MMU instructions reset.
+	if (config.mmu_model == 0)
+		mmu030_copies_reset();
 
 	regs.pcr = 0;
 	if (config.cpu_model == 68060) {

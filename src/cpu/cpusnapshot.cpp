@@ -16,6 +16,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmuop.h"
 
 namespace {
 
@@ -111,12 +112,26 @@ void GetPrefetchBlock(bool longs)
 	}
 }
 
-// The 68030 MMU registers: no 68030 MMU is emulated yet, so the chunk holds
-// the reset values and a restore reads past them.
-void Blank030MmuRegisters(bool save)
+// The 68030 MMU registers: the copies PMOVE reaches while no 68030 MMU is
+// emulated, in the chunk's order CRP, SRP, TT0, TT1, TC, MMUSR.
+void Capture030MmuRegisters(bool save)
 {
-	for (int bytes : {8, 8, 4, 4, 4, 2}) // CRP, SRP, TT0, TT1, TC, MMUSR
-		Blank(save, bytes);
+	Mmu030RegisterCopies &c = mmu030_copies;
+	if (save) {
+		MemorySnapShot_PutU64(c.crp);
+		MemorySnapShot_PutU64(c.srp);
+		MemorySnapShot_PutU32(c.tt0);
+		MemorySnapShot_PutU32(c.tt1);
+		MemorySnapShot_PutU32(c.tc);
+		MemorySnapShot_PutU16(c.mmusr);
+	} else {
+		c.crp = MemorySnapShot_GetU64();
+		c.srp = MemorySnapShot_GetU64();
+		c.tt0 = MemorySnapShot_GetU32();
+		c.tt1 = MemorySnapShot_GetU32();
+		c.tc = MemorySnapShot_GetU32();
+		c.mmusr = static_cast<uint16_t>(MemorySnapShot_GetU16());
+	}
 }
 
 // An FPU register in the 80-bit extended form: sign and exponent word,
@@ -194,7 +209,7 @@ void m68k_save_state()
 		MemorySnapShot_PutU32(regs.msp);
 	}
 	if (model >= 68030)
-		Blank030MmuRegisters(true);
+		Capture030MmuRegisters(true);
 	if (model >= 68040) {
 		for (uint32_t value : {regs.itt0, regs.itt1, regs.dtt0, regs.dtt1, regs.tc, regs.urp, regs.srp})
 			MemorySnapShot_PutU32(value);
@@ -261,7 +276,7 @@ void m68k_restore_state()
 		regs.msp = MemorySnapShot_GetU32();
 	}
 	if (model >= 68030)
-		Blank030MmuRegisters(false);
+		Capture030MmuRegisters(false);
 	if (model >= 68040) {
 		for (uint32_t *reg : {&regs.itt0, &regs.itt1, &regs.dtt0, &regs.dtt1, &regs.tc, &regs.urp, &regs.srp})
 			*reg = MemorySnapShot_GetU32();

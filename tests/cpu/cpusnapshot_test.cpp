@@ -15,6 +15,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmuop.h"
 #include "support/capture.h"
 #include "support/testdata.h"
 
@@ -140,14 +141,26 @@ TEST_F(CpuSnapshotTest, EveryModelsLayoutKeepsTheStreamInStep)
 		regs.vbr = model >= 68010 ? 0x400u : 0;
 		regs.cacr = model >= 68020 ? 0x1u : 0;
 		regs.pcr = model >= 68060 ? 0x04300000u : 0;
+		// The 68030 MMU registers as PMOVE left them without an MMU model.
+		const Mmu030RegisterCopies mmu{0x7FFF000200001000ull, 0x8000000300002000ull, 0x00FF8507, 0x1, 0x80C08880, 0x42};
+		mmu030_copies = model >= 68030 ? mmu : Mmu030RegisterCopies{};
 		Save(false);
 		regs.vbr = regs.cacr = regs.pcr = 0;
+		mmu030_copies = {};
 		current_cpu_config.cpu_model = pending_cpu_config.cpu_model = 68000;
 		Restore(false);
 		EXPECT_EQ(current_cpu_config.cpu_model, model);
 		EXPECT_EQ(regs.vbr, model >= 68010 ? 0x400u : 0);
 		EXPECT_EQ(regs.cacr, model >= 68020 ? 0x1u : 0);
 		EXPECT_EQ(regs.pcr, model >= 68060 ? 0x04300000u : 0);
+		if (model >= 68030) {
+			EXPECT_EQ(mmu030_copies.crp, mmu.crp);
+			EXPECT_EQ(mmu030_copies.srp, mmu.srp);
+			EXPECT_EQ(mmu030_copies.tt0, mmu.tt0);
+			EXPECT_EQ(mmu030_copies.tt1, mmu.tt1);
+			EXPECT_EQ(mmu030_copies.tc, mmu.tc);
+			EXPECT_EQ(mmu030_copies.mmusr, mmu.mmusr);
+		}
 	}
 }
 
