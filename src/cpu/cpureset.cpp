@@ -6,6 +6,7 @@
 #include "glue.h"
 #include "log.h"
 #include "memory.h"
+#include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/handlertable.h"
@@ -25,21 +26,9 @@ bool CycleExact68000()
 }
 
 // The pipeline after a jump: the 68000/68010 prefetch holds the opcode and
-// the word after it.
-void RefillPrefetch()
-{
-	const CpuConfig &config = current_cpu_config;
-	if (!config.prefetch)
-		return;
-	if (config.cpu_model <= 68010) {
-		const uint32_t pc = m68k_getpc();
-		regs.ir = static_cast<uint16_t>(x_get_word(pc));
-		regs.irc = static_cast<uint16_t>(x_get_word(pc + 2));
-	}
-	// The 68020/68030 prefetch buffer and the 68040 instruction cache refill
-	// (m68k_refill_prefetch_020/_030, m68k_icache040_read) join here with
-	// the caches.
-}
+// the word after it, the 68020/68030 buffer the two longs at the PC, the
+// 68040 cache the lines at the PC and after it.
+void RefillPrefetch() { m68k_refill_prefetch(); }
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "log.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
@@ -34,47 +35,58 @@ constexpr uint32_t FLAGS_WRITTEN = FLAG_CLOCK_WORD | FLAG_CACHES | FLAG_PREFETCH
 constexpr uint32_t CLOCK_WORD_68000 = 709379;
 constexpr uint32_t CLOCK_WORD_68020 = 1418758;
 
-// Cache geometry of each model, as the chunk stores it
-constexpr int ICACHE_020_ENTRIES = 64;
-constexpr int CACHE_030_LINES = 16;
-constexpr int CACHE_040_SETS = 64, CACHE_040_WAYS = 4;
-
-// The caches are not emulated yet: the chunk carries their contents as
-// invalid entries (zeros) so that a snapshot keeps its layout when they
-// arrive, and a restore reads past whatever a snapshot holds. `save` writes
-// the zeros, otherwise the fields are read and dropped.
-void Blank(bool save, int bytes)
+// One field of the chunk at its stored width: written when saving, read
+// into place when restoring.
+void Field32(bool save, uint32_t &value)
 {
-	switch (bytes) {
-	case 1: save ? MemorySnapShot_PutU8(0) : void(MemorySnapShot_GetU8()); break;
-	case 2: save ? MemorySnapShot_PutU16(0) : void(MemorySnapShot_GetU16()); break;
-	case 4: save ? MemorySnapShot_PutU32(0) : void(MemorySnapShot_GetU32()); break;
-	default: save ? MemorySnapShot_PutU64(0) : void(MemorySnapShot_GetU64()); break;
+	if (save)
+		MemorySnapShot_PutU32(value);
+	else
+		value = MemorySnapShot_GetU32();
+}
+
+// A valid flag stored as `bytes` (1 or 2); only bit 0 is taken back.
+void ValidFlag(bool save, uint8_t &valid, int bytes)
+{
+	if (save) {
+		if (bytes == 1)
+			MemorySnapShot_PutU8(valid);
+		else
+			MemorySnapShot_PutU16(valid);
+	} else {
+		valid = static_cast<uint8_t>((bytes == 1 ? MemorySnapShot_GetU8() : MemorySnapShot_GetU16()) & 1);
 	}
 }
 
-void BlankCaches(bool save, uint32_t model, uint32_t flags)
+// The cache contents of the model: the 68020's 64 entries, the 68030's
+// instruction then data lines, the 68040/68060's 64 x 4 ways (read back only
+// when the chunk says it holds them).
+void CaptureCaches(bool save, uint32_t model, uint32_t flags)
 {
 	if (model == 68020) {
-		for (int i = 0; i < ICACHE_020_ENTRIES; i++) {
-			Blank(save, 4); // two longs of the entry
-			Blank(save, 4);
-			Blank(save, 1); // valid
+		for (ICache020Entry &entry : icache020) {
+			Field32(save, entry.data);
+			Field32(save, entry.tag);
+			ValidFlag(save, entry.valid, 1);
 		}
 	} else if (model == 68030) {
-		for (int line = 0; line < 2 * CACHE_030_LINES; line++) {
-			for (int i = 0; i < 4; i++) {
-				Blank(save, 4); // data
-				Blank(save, 1); // valid
+		for (Cache030Line *lines : {icache030, dcache030}) {
+			for (int line = 0; line < CACHE030_LINES; line++) {
+				for (int i = 0; i < 4; i++) {
+					Field32(save, lines[line].data[i]);
+					ValidFlag(save, lines[line].valid[i], 1);
+				}
+				Field32(save, lines[line].tag);
 			}
-			Blank(save, 4); // tag
 		}
 	} else if (save || (flags & FLAG_CACHE_040)) {
-		for (int set = 0; set < CACHE_040_SETS * CACHE_040_WAYS; set++) {
-			for (int i = 0; i < 4; i++)
-				Blank(save, 4); // data
-			Blank(save, 4);     // tag
-			Blank(save, 2);     // valid
+		for (auto &set : icache040) {
+			for (ICache040Way &way : set) {
+				for (uint32_t &data : way.data)
+					Field32(save, data);
+				Field32(save, way.tag);
+				ValidFlag(save, way.valid, 2);
+			}
 		}
 	}
 }
@@ -224,7 +236,7 @@ void m68k_save_state()
 	MemorySnapShot_PutU32(clock_word);
 	MemorySnapShot_PutU32(0);
 	if (model >= 68020) {
-		BlankCaches(true, model, FLAGS_WRITTEN);
+		CaptureCaches(true, model, FLAGS_WRITTEN);
 		PutPrefetchBlock();
 		MemorySnapShot_PutU32(static_cast<uint32_t>(regs.memory_cycle_balance));
 		MemorySnapShot_PutU32(0);
@@ -295,7 +307,7 @@ void m68k_restore_state()
 	regs.prefetch020_addr2 = 0xFFFFFFFFu;
 	m68k_flush_caches(0);
 	if ((flags & FLAG_CACHES) && model >= 68020) {
-		BlankCaches(false, model, flags);
+		CaptureCaches(false, model, flags);
 		GetPrefetchBlock(model != 68020 || (flags & FLAG_PREFETCH_LONGS));
 		regs.memory_cycle_balance = static_cast<int32_t>(MemorySnapShot_GetU32());
 		MemorySnapShot_GetU32();

@@ -18,12 +18,6 @@ namespace {
 constexpr int32_t UNITS_PER_CYCLE = 256;
 constexpr uint32_t NO_ADDRESS = 0xFFFFFFFFu; // prefetch-buffer address: buffer invalid
 
-// CACR command bits of the 68020/68030
-constexpr uint32_t CACR_CLEAR_ENTRY = 0x4;        // clear the instruction-cache entry at CAAR
-constexpr uint32_t CACR_CLEAR_CACHE = 0x8;        // clear the whole instruction cache
-constexpr uint32_t CACR_CLEAR_DATA_ENTRY = 0x400; // 68030: clear the data-cache entry at CAAR
-constexpr uint32_t CACR_CLEAR_DATA_CACHE = 0x800; // 68030: clear the whole data cache
-
 // CINV/CPUSH: bit 7 of the opcode selects the instruction cache.
 constexpr uint32_t CINV_INSTRUCTION_CACHE = 0x80;
 
@@ -125,38 +119,7 @@ void m68k_set_cycle_unit()
 		core_log_printf("CPU cycleunit: %d (%.3f)\n", regs.cycleunit, regs.cycleunit / 512.0);
 }
 
-// Caches
-
-void m68k_flush_caches(uint32_t)
-{
-	switch (current_cpu_config.cpu_model) {
-	case 68020:
-		if (regs.cacr & CACR_CLEAR_CACHE) {
-			// The 68020 instruction cache's entries are invalidated here when it exists.
-			regs.cacr &= ~CACR_CLEAR_CACHE;
-		}
-		if (regs.cacr & CACR_CLEAR_ENTRY) {
-			// The entry (CAAR >> 2) & 63 is invalidated here when the cache exists.
-			regs.cacr &= ~CACR_CLEAR_ENTRY;
-		}
-		break;
-	case 68030:
-		// With prefetch or memory-cycle-exact timing the whole caches are
-		// cleared, and one slot (line CAAR bits 7-4, long bits 3-2) for an
-		// entry clear, here when the 68030 caches exist. The command bits
-		// read back as 0 either way.
-		regs.cacr &= ~(CACR_CLEAR_CACHE | CACR_CLEAR_ENTRY | CACR_CLEAR_DATA_CACHE | CACR_CLEAR_DATA_ENTRY);
-		break;
-	case 68040:
-	case 68060:
-		// The 68040 instruction cache's replacement counter is cleared, and
-		// with prefetch or memory-cycle-exact timing all its ways, here when
-		// that cache exists. CACR is not looked at.
-		break;
-	default:
-		break; // the 68000 and 68010 have no cache
-	}
-}
+// Caches: m68k_flush_caches is kept with them (cpu/caches.cpp).
 
 void m68k_cinv_cpush(uint32_t opcode)
 {
@@ -171,7 +134,3 @@ void m68k_cacr_changed(uint32_t)
 	m68k_flush_caches(0);
 }
 
-// The 68000 and 68010 have no caches; the 68020-68060 instruction and data
-// caches are cleared here when they exist.
-void m68k_flush_icache() {}
-void m68k_flush_dcache() {}

@@ -2,6 +2,7 @@
 // stream and memory paths of each variant.
 #include "cpu/eaindexed.h"
 
+#include "cpu/caches.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
@@ -96,7 +97,58 @@ struct AccessSetPath {
 	}
 };
 
+// The 68020/68030 cycle-exact tables: each word through the model's
+// cycle-exact fetch at offset 0, the PC moved past it afterwards (the fetch
+// charges its own bus and decode time). The 68020 keeps the high half of a
+// long displacement on its data bus.
+template <uint32_t (*IWord)(int), bool KEEP_HIGH_HALF>
+struct CycleExactPath {
+	static uint32_t Word()
+	{
+		const uint32_t value = IWord(0);
+		regs.pc += 2;
+		return value;
+	}
+	static uint32_t Long()
+	{
+		const uint32_t high = Word();
+		const uint16_t bus = regs.data_bus;
+		const uint32_t low = Word();
+		if (KEEP_HIGH_HALF)
+			regs.data_bus = bus;
+		return (high << 16) | low;
+	}
+	static uint32_t Indirect(uint32_t address) { return x_get_long(address); }
+	static void Charge(int) {}
+};
+
+// The 68040/68060 cache table: the stream through the instruction cache.
+struct Cache040Path {
+	static uint32_t Word() { return m68k_next_iword_040(); }
+	static uint32_t Long() { return m68k_next_ilong_040(); }
+	static uint32_t Indirect(uint32_t address) { return x_get_long(address); }
+	static void Charge(int) {}
+};
+
 } // namespace
+
+uint32_t m68k_ea_indexed_ce020(uint32_t base)
+{
+	CycleExactPath<m68k_iword_020_ce, true> path;
+	return EaIndexed(base, path);
+}
+
+uint32_t m68k_ea_indexed_ce030(uint32_t base)
+{
+	CycleExactPath<m68k_iword_030_ce, false> path;
+	return EaIndexed(base, path);
+}
+
+uint32_t m68k_ea_indexed_040(uint32_t base)
+{
+	Cache040Path path;
+	return EaIndexed(base, path);
+}
 
 uint32_t m68k_ea_indexed_fast(uint32_t base)
 {

@@ -13,3 +13,8 @@ uint32_t m68k_ea_indexed_fast(uint32_t base); // host PC pointer, bank reads, no
 // Through x_fetch_next_word/long and x_get_long; charges the full format's
 // time in the cycle-exact mode. `slot` is used only by the 68030 MMU's variant.
 uint32_t m68k_ea_indexed(uint32_t base, int slot);
+// The 68020 and 68030 cycle-exact tables (their fetch charges the time) and
+// the 68040/68060 cache table (through the instruction cache, no time).
+uint32_t m68k_ea_indexed_ce020(uint32_t base);
+uint32_t m68k_ea_indexed_ce030(uint32_t base);
+uint32_t m68k_ea_indexed_040(uint32_t base);

@@ -3,12 +3,14 @@
 // byte accesses of the 68020/68030 memory-cycle-exact modes; plus the choice
 // of the families for the configured CPU, accuracy mode and MMU.
 //
-// The 68020/68030 caches and instruction fetch, the 68040/68060 caches and
-// the MMUs supply their own access functions. Until they exist their rows
-// install the bank family and the counted-PC fetch in their place (marked
-// "stands in" below), with the time function and empty slots of the row.
+// The 68020/68030 caches and instruction fetch and the 68040/68060 caches
+// supply their own access functions (cpu/caches.h); so will the MMUs. Until
+// those exist their rows install the bank family and the counted-PC fetch
+// in their place (marked "stands in" below), with the time function and
+// empty slots of the row.
 #include "cpu/memaccess.h"
 
+#include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
@@ -137,42 +139,48 @@ void Ce000PutLong(uint32_t address, uint32_t value)
 }
 uint32_t Ce000FetchWord(int offset) { return Ce000Read<CE_SIZE_INSTRUCTION_WORD>(regs.pc + offset); }
 
-// 68020 memory-cycle-exact byte accesses. The access restarts the balance
-// that later instruction decodes may absorb and adds to it the bus time it
-// spent itself.
-uint32_t Timed020Byte(uint32_t address, bool write, uint32_t value)
+// 68020/68030 fetch family: words from the model's prefetch buffer, longs
+// as two words (high first), the next forms advancing the counted PC.
+template <uint32_t (*Word)(int)>
+uint32_t BufferFetchByte(int offset) { return Word(offset) & 0xFF; }
+template <uint32_t (*Word)(int)>
+uint32_t BufferFetchLong(int offset)
 {
-	regs.memory_cycle_balance = 0;
-	regs.memory_access_done = 1;
-	const uint32_t start = ce_cycle_counter;
-	switch (BankTimingClass[address >> 16]) {
-	case 0:
-	case 4:
-		if (write)
-			put_byte(address, value);
-		else
-			value = get_byte(address);
-		x_cycles_entry(3 * static_cast<uint32_t>(regs.cycleunit), value);
-		break;
-	case 1:
-	case 2:
-		if (write)
-			ce_write_68020(address, CE_SIZE_BYTE, value);
-		else
-			value = ce_read_68020(address, CE_SIZE_BYTE);
-		break;
-	default:
-		if (write)
-			put_byte(address, value);
-		else
-			value = get_byte(address);
-		break;
-	}
-	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
+	const uint32_t high = Word(offset);
+	return (high << 16) | Word(offset + 2);
+}
+template <uint32_t (*Word)(int)>
+uint32_t BufferFetchNextWord()
+{
+	const uint32_t value = Word(0);
+	regs.pc += 2;
 	return value;
 }
-uint32_t Timed020GetByte(uint32_t address) { return Timed020Byte(address, false, 0); }
-void Timed020PutByte(uint32_t address, uint32_t value) { Timed020Byte(address, true, value & 0xFF); }
+template <uint32_t (*Word)(int)>
+uint32_t BufferFetchNextLong()
+{
+	const uint32_t value = BufferFetchLong<Word>(0);
+	regs.pc += 4;
+	return value;
+}
+template <uint32_t (*Word)(int)>
+void InstallBufferFetch()
+{
+	x_fetch_byte = BufferFetchByte<Word>;
+	x_fetch_word = Word;
+	x_fetch_long = BufferFetchLong<Word>;
+	x_fetch_next_word = BufferFetchNextWord<Word>;
+	x_fetch_next_long = BufferFetchNextLong<Word>;
+}
+
+// 68030 data-cache family: reads through the cache, writes update it and
+// then go to memory (timed with memory-cycle-exact timing).
+uint32_t DataCacheGetByte(uint32_t address) { return m68k_dcache030_read(address, DCACHE_BYTE); }
+uint32_t DataCacheGetWord(uint32_t address) { return m68k_dcache030_read(address, DCACHE_WORD); }
+uint32_t DataCacheGetLong(uint32_t address) { return m68k_dcache030_read(address, DCACHE_LONG); }
+void DataCachePutByte(uint32_t address, uint32_t value) { m68k_dcache030_write(address, value & 0xFF, DCACHE_BYTE); }
+void DataCachePutWord(uint32_t address, uint32_t value) { m68k_dcache030_write(address, value & 0xFFFF, DCACHE_WORD); }
+void DataCachePutLong(uint32_t address, uint32_t value) { m68k_dcache030_write(address, value, DCACHE_LONG); }
 
 // Families of a row of the choice
 enum class DataFamily { Bank, Ce000, Timed020, DataCache030, Cache040, Mmu030, Mmu040, Mmu060 };
@@ -264,18 +272,28 @@ void InstallData(DataFamily family)
 		x_put_long = Ce000PutLong;
 		break;
 	case DataFamily::Timed020:
-		// mem_timed_get_word/long and mem_timed_put_word/long join here when
-		// the 68020/68030 caches exist; the banks stand in for them.
-		x_get_byte = Timed020GetByte;
-		x_put_byte = Timed020PutByte;
+		x_get_byte = mem_timed_get_byte;
+		x_get_word = mem_timed_get_word;
+		x_get_long = mem_timed_get_long;
+		x_put_byte = mem_timed_put_byte;
+		x_put_word = mem_timed_put_word;
+		x_put_long = mem_timed_put_long;
 		break;
 	case DataFamily::DataCache030:
-		// m68k_dcache030_read and m68k_dcache030_write_update join here when
-		// the 68030 data cache exists; the banks stand in for it.
+		x_get_byte = DataCacheGetByte;
+		x_get_word = DataCacheGetWord;
+		x_get_long = DataCacheGetLong;
+		x_put_byte = DataCachePutByte;
+		x_put_word = DataCachePutWord;
+		x_put_long = DataCachePutLong;
 		break;
 	case DataFamily::Cache040:
-		// phys_ce_get_* and phys_ce_put_* join here when the 68040/68060
-		// caches exist; the banks stand in for them.
+		x_get_byte = phys_ce_get_byte;
+		x_get_word = phys_ce_get_word;
+		x_get_long = phys_ce_get_long;
+		x_put_byte = phys_ce_put_byte;
+		x_put_word = phys_ce_put_word;
+		x_put_long = phys_ce_put_long;
 		break;
 	case DataFamily::Mmu030:
 		// mmu030_get_* and mmu030_put_* join here when the 68030 MMU exists;
@@ -317,19 +335,23 @@ void InstallFetch(FetchFamily family)
 		x_fetch_word = Ce000FetchWord;
 		break;
 	case FetchFamily::Fetch020:
+		InstallBufferFetch<m68k_iword_020>();
+		break;
 	case FetchFamily::Fetch020Ce:
+		InstallBufferFetch<m68k_iword_020_ce>();
+		break;
 	case FetchFamily::Fetch030:
+		InstallBufferFetch<m68k_iword_030>();
+		break;
 	case FetchFamily::Fetch030Ce:
-		// m68k_iword_020(_ce) and m68k_iword_030(_ce) join here when the
-		// 68020/68030 instruction fetch exists; the counted PC stands in.
-		InstallCountedPcFetch(true);
+		InstallBufferFetch<m68k_iword_030_ce>();
 		break;
 	case FetchFamily::Cache040:
-		// m68k_iword_040, m68k_ilong_040 and the next forms join here when
-		// the 68040/68060 instruction cache exists; the counted PC stands in.
 		// The byte slot stays empty in this family.
-		InstallCountedPcFetch(true);
-		x_fetch_byte = nullptr;
+		x_fetch_word = m68k_iword_040;
+		x_fetch_long = m68k_ilong_040;
+		x_fetch_next_word = m68k_next_iword_040;
+		x_fetch_next_long = m68k_next_ilong_040;
 		break;
 	case FetchFamily::Mmu030:
 	case FetchFamily::Mmu040:

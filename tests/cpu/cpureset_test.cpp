@@ -150,9 +150,16 @@ TEST_F(CpuReset, PowerOnState)
 		EXPECT_EQ(regs.tc | regs.mmusr | regs.urp | regs.srp | regs.buscr, 0u) << c.what;
 		EXPECT_EQ(regs.pcr, c.pcr) << c.what;
 		EXPECT_EQ(regs.memory_cycle_balance, 0) << c.what;
-		EXPECT_EQ(regs.pipeline_remaining, 0) << c.what;
-		EXPECT_EQ(regs.cache_holding_addr, 0xFFFFFFFFu) << c.what;
 		EXPECT_EQ(regs.prefetch020_addr2, 0xFFFFFFFFu) << c.what;
+		if (c.model == 68020) {
+			// The buffer was refilled at the reset PC through the emptied cache.
+			EXPECT_EQ(regs.prefetch020[0], 0x46FC2700u) << c.what;
+			EXPECT_EQ(regs.irc, 0x46FC) << c.what;
+			EXPECT_EQ(regs.cache_holding_addr, (RESET_PC & ~3u) + 4) << c.what;
+		} else if (c.model <= 68010) {
+			EXPECT_EQ(regs.pipeline_remaining, 0) << c.what;
+			EXPECT_EQ(regs.cache_holding_addr, 0xFFFFFFFFu) << c.what;
+		}
 		EXPECT_EQ(MmuRegisterFixup[0].reg, -1) << c.what;
 		EXPECT_EQ(MmuRegisterFixup[1].reg, -1) << c.what;
 		EXPECT_EQ(regs.exception_number, 0) << c.what;

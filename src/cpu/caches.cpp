@@ -1,0 +1,528 @@
+// The 68040/68060 instruction cache, the 68030 data cache's reads and
+// writes, the memory-cycle-exact accesses, the cache flushes and the refill
+// of the pipeline after a change of flow.
+#include "caches.h"
+
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/m68k.h"
+#include "cpu/memaccess.h"
+#include "log.h"
+#include "memory.h"
+
+ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
+
+namespace {
+
+constexpr uint32_t NO_ADDRESS = 0xFFFFFFFFu;
+constexpr uint32_t CACR_DATA_ENABLE = 0x0100;       // 68030
+constexpr uint32_t CACR_DATA_BURST = 0x1000;        // 68030
+constexpr uint32_t CACR_040_INSTRUCTION = 0x8000;   // 68040/68060 instruction cache on
+constexpr uint32_t CACR_040_DATA = 0x80000000u;     // 68040/68060 data cache on
+// 68020/68030 cache commands
+constexpr uint32_t CACR_CLEAR_ENTRY = 0x0004;
+constexpr uint32_t CACR_CLEAR_CACHE = 0x0008;
+constexpr uint32_t CACR_CLEAR_DATA_ENTRY = 0x0400;
+constexpr uint32_t CACR_CLEAR_DATA_CACHE = 0x0800;
+constexpr int CE_SIZE_BYTE = 0, CE_SIZE_WORD = 1, CE_SIZE_LONG = -1;
+
+// The 68040 line read while the instruction cache is off
+struct UncachedLine {
+	uint32_t data[4];
+	uint32_t address;
+};
+UncachedLine uncached040 = {{0, 0, 0, 0}, NO_ADDRESS};
+int replacement040 = 0; // counts hits; picks the way a full set replaces
+
+inline uint32_t Units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
+inline uint32_t CacheTag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
+inline uint8_t TimingClass(uint32_t address) { return BankTimingClass[address >> 16]; }
+
+inline void AdvancePc(uint32_t bytes)
+{
+	if (regs.pc_access_mode == 0)
+		regs.pc_host += bytes;
+	else
+		regs.pc += bytes;
+}
+
+// A timed access: restarts the balance with the bus time it spends itself.
+template <class Access>
+uint32_t Timed(Access access)
+{
+	regs.memory_cycle_balance = 0;
+	regs.memory_access_done = 1;
+	const uint32_t start = ce_cycle_counter;
+	const uint32_t value = access();
+	regs.memory_cycle_balance = static_cast<int32_t>(ce_cycle_counter - start);
+	return value;
+}
+
+uint32_t Join(uint32_t high, uint32_t low, int low_bits) { return (high << low_bits) | low; }
+
+// The 16 bytes of a 68040 line from their aligned start.
+void FillLine040(uint32_t data[4], uint32_t line_address)
+{
+	if (current_cpu_config.memory_cycle_exact) {
+		for (int i = 0; i < 4; i++)
+			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
+		return;
+	}
+	for (int i = 0; i < 4; i++)
+		data[i] = Memory_GetBank(line_address)->lgeti(line_address + 4u * i);
+	x_cycles(Units(4));
+}
+
+// The long at an aligned address through the 68030 data cache, filled on a miss.
+uint32_t DataCacheLong(uint32_t a)
+{
+	Cache030Line &line = dcache030[(a >> 4) & 15];
+	const int slot = static_cast<int>((a >> 2) & 3);
+	const uint32_t tag = CacheTag(a);
+	if (line.valid[slot] && line.tag == tag)
+		return line.data[slot];
+	const uint32_t value = current_cpu_config.memory_cycle_exact ? mem_timed_get_long(a) : get_long(a);
+	if (line.tag != tag) {
+		line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+		line.tag = tag;
+	}
+	line.data[slot] = value;
+	line.valid[slot] = 1;
+	return value;
+}
+
+// A data burst loads the rest of a line whose first long was read alone.
+void DataBurst(uint32_t a)
+{
+	Cache030Line &line = dcache030[(a >> 4) & 15];
+	if ((regs.cacr & (CACR_DATA_BURST | CACR_DATA_ENABLE)) != (CACR_DATA_BURST | CACR_DATA_ENABLE) || (a & 0xC) != 0 ||
+	    line.valid[1] || line.valid[2] || line.valid[3] || TimingClass(a) != 0)
+		return;
+	for (int i = 1; i < 4; i++) {
+		line.data[i] = get_long(a + 4u * i);
+		line.valid[i] = 1;
+	}
+	x_cycles_entry(Units(6));
+}
+
+uint32_t PlainRead(uint32_t a, int size)
+{
+	return size == DCACHE_LONG ? get_long(a) : size == DCACHE_WORD ? get_word(a) : get_byte(a);
+}
+
+void InvalidateLines(Cache030Line (&lines)[CACHE030_LINES])
+{
+	for (Cache030Line &line : lines)
+		line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+}
+
+void InvalidateSlot(Cache030Line (&lines)[CACHE030_LINES], uint32_t address)
+{
+	lines[(address >> 4) & 15].valid[(address >> 2) & 3] = 0;
+}
+
+void Invalidate040()
+{
+	for (auto &set : icache040)
+		for (ICache040Way &way : set)
+			way.valid = 0;
+	// The line read with the cache off is dropped too, so code written
+	// before the flush is fetched anew.
+	uncached040.address = NO_ADDRESS;
+}
+
+bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
+
+} // namespace
+
+// 68040/68060 instruction cache
+
+uint32_t m68k_icache040_read(uint32_t a)
+{
+	const int slot = static_cast<int>((a >> 2) & 3);
+	if (!(regs.cacr & CACR_040_INSTRUCTION)) {
+		if ((a & ~0xFu) != uncached040.address) {
+			uncached040.address = a & ~0xFu;
+			FillLine040(uncached040.data, uncached040.address);
+		}
+		return uncached040.data[slot];
+	}
+	ICache040Way (&set)[ICACHE040_WAYS] = icache040[(a >> 4) & 63];
+	const uint32_t tag = (a & ~0x3FFu) | (regs.s ? 1u : 0u);
+	for (ICache040Way &way : set) {
+		if (way.valid && way.tag == tag) {
+			replacement040++;
+			x_cycles(Units(1));
+			return way.data[slot];
+		}
+	}
+	int victim = -1;
+	for (int i = 0; i < ICACHE040_WAYS && victim < 0; i++)
+		if (!set[i].valid)
+			victim = i;
+	if (victim < 0)
+		victim = (replacement040 >> 1) & 3;
+	ICache040Way &way = set[victim];
+	way.valid = 1;
+	way.tag = tag;
+	FillLine040(way.data, a & ~0xFu);
+	return way.data[slot];
+}
+
+uint32_t phys_icache040_get_iword(uint32_t a)
+{
+	const uint32_t l = m68k_icache040_read(a);
+	return (a & 2) ? (l & 0xFFFF) : (l >> 16);
+}
+
+uint32_t phys_icache040_get_ilong(uint32_t a)
+{
+	if ((a & 2) == 0)
+		return m68k_icache040_read(a);
+	return Join(m68k_icache040_read(a) & 0xFFFF, m68k_icache040_read(a + 4) >> 16, 16);
+}
+
+uint32_t m68k_iword_040(int offset) { return phys_icache040_get_iword(m68k_getpc() + static_cast<uint32_t>(offset)); }
+uint32_t m68k_ilong_040(int offset) { return phys_icache040_get_ilong(m68k_getpc() + static_cast<uint32_t>(offset)); }
+
+uint32_t m68k_next_iword_040()
+{
+	const uint32_t value = m68k_iword_040(0);
+	AdvancePc(2);
+	return value;
+}
+
+uint32_t m68k_next_ilong_040()
+{
+	const uint32_t value = m68k_ilong_040(0);
+	AdvancePc(4);
+	return value;
+}
+
+uint32_t phys_icache030_get_iword(uint32_t a)
+{
+	m68k_icache030_fetch(a);
+	return (a & 2) ? (regs.cache_holding_data & 0xFFFF) : (regs.cache_holding_data >> 16);
+}
+
+uint32_t phys_icache030_get_ilong(uint32_t a)
+{
+	if ((a & 2) == 0) {
+		m68k_icache030_fetch(a);
+		return regs.cache_holding_data;
+	}
+	const uint32_t high = phys_icache030_get_iword(a);
+	return Join(high, phys_icache030_get_iword(a + 2), 16);
+}
+
+// 68030 data cache
+
+uint32_t m68k_dcache030_read(uint32_t a, int size)
+{
+	if (!(regs.cacr & CACR_DATA_ENABLE) || !BankCacheable[a >> 16]) {
+		if (!current_cpu_config.memory_cycle_exact)
+			return PlainRead(a, size);
+		return size == DCACHE_LONG ? mem_timed_get_long(a) : size == DCACHE_WORD ? mem_timed_get_word(a) : mem_timed_get_byte(a);
+	}
+	const uint32_t offset = a & 3;
+	const uint32_t first = DataCacheLong(a & ~3u);
+	if (size == DCACHE_BYTE)
+		return (first >> (8 * (3 - offset))) & 0xFF;
+	if (size == DCACHE_WORD && offset <= 2)
+		return (first >> (8 * (2 - offset))) & 0xFFFF;
+	if (size == DCACHE_LONG && offset == 0) {
+		DataBurst(a);
+		return first;
+	}
+	if (size == DCACHE_WORD || size == DCACHE_LONG) {
+		// The value runs on into the next long: its last bytes come first.
+		const uint32_t second = DataCacheLong((a & ~3u) + 4);
+		const int bytes = size == DCACHE_WORD ? 2 : 4;
+		const int from_first = static_cast<int>(4 - offset);
+		const int from_second = bytes - from_first;
+		const uint32_t head = first & (0xFFFFFFFFu >> (8 * offset));
+		return Join(head, second >> (8 * (4 - from_second)), 8 * from_second);
+	}
+	core_log_printf("dcache030 weirdness!?\n");
+	return 0;
+}
+
+void m68k_dcache030_write(uint32_t a, uint32_t value, int size)
+{
+	m68k_dcache030_write_update(a, value, size);
+	if (current_cpu_config.memory_cycle_exact) {
+		if (size == DCACHE_LONG)
+			mem_timed_put_long(a, value);
+		else if (size == DCACHE_WORD)
+			mem_timed_put_word(a, value);
+		else
+			mem_timed_put_byte(a, value);
+	} else if (size == DCACHE_LONG) {
+		put_long(a, value);
+	} else if (size == DCACHE_WORD) {
+		put_word(a, value);
+	} else {
+		put_byte(a, value);
+	}
+}
+
+// Flushes
+
+void m68k_flush_icache()
+{
+	const CpuConfig &c = current_cpu_config;
+	if (!c.cycle_exact && !c.prefetch)
+		return;
+	switch (c.cpu_model) {
+	case 68020:
+		for (ICache020Entry &entry : icache020)
+			entry.valid = 0;
+		break;
+	case 68030:
+		InvalidateLines(icache030);
+		break;
+	case 68040:
+	case 68060:
+		replacement040 = 0;
+		Invalidate040();
+		break;
+	default:
+		break;
+	}
+}
+
+void m68k_flush_dcache()
+{
+	const CpuConfig &c = current_cpu_config;
+	if ((c.memory_cycle_exact || c.prefetch) && c.cpu_model >= 68030)
+		InvalidateLines(dcache030);
+}
+
+void m68k_flush_caches(uint32_t)
+{
+	switch (current_cpu_config.cpu_model) {
+	case 68020:
+		if (regs.cacr & CACR_CLEAR_CACHE) {
+			for (ICache020Entry &entry : icache020)
+				entry.valid = 0;
+			regs.cacr &= ~CACR_CLEAR_CACHE;
+		}
+		if (regs.cacr & CACR_CLEAR_ENTRY) {
+			icache020[(regs.caar >> 2) & 63].valid = 0;
+			regs.cacr &= ~CACR_CLEAR_ENTRY;
+		}
+		break;
+	case 68030:
+		// The commands act and read back as 0.
+		if ((regs.cacr & CACR_CLEAR_CACHE) && FullClearsAllowed())
+			InvalidateLines(icache030);
+		if (regs.cacr & CACR_CLEAR_ENTRY)
+			InvalidateSlot(icache030, regs.caar);
+		if ((regs.cacr & CACR_CLEAR_DATA_CACHE) && FullClearsAllowed())
+			InvalidateLines(dcache030);
+		if (regs.cacr & CACR_CLEAR_DATA_ENTRY)
+			InvalidateSlot(dcache030, regs.caar);
+		regs.cacr &= ~(CACR_CLEAR_CACHE | CACR_CLEAR_ENTRY | CACR_CLEAR_DATA_CACHE | CACR_CLEAR_DATA_ENTRY);
+		break;
+	case 68040:
+	case 68060:
+		replacement040 = 0;
+		if (FullClearsAllowed())
+			Invalidate040();
+		break;
+	default:
+		break; // the 68000 and 68010 have no cache
+	}
+}
+
+// Pipeline refills
+
+void m68k_refill_prefetch()
+{
+	if (!current_cpu_config.prefetch)
+		return;
+	const uint32_t pc = m68k_getpc();
+	switch (current_cpu_config.cpu_model) {
+	case 68040:
+	case 68060:
+		m68k_icache040_read(pc + 16);
+		m68k_icache040_read(pc);
+		break;
+	case 68030:
+		m68k_refill_prefetch_030();
+		break;
+	case 68020:
+		m68k_refill_prefetch_020();
+		break;
+	default:
+		regs.ir = static_cast<uint16_t>(x_get_word(pc));
+		regs.irc = static_cast<uint16_t>(x_get_word(pc + 2));
+		break;
+	}
+}
+
+// Memory-cycle-exact accesses
+
+uint32_t mem_timed_get_long(uint32_t a)
+{
+	return Timed([a] {
+		switch (TimingClass(a)) {
+		case 0: {
+			const uint32_t v = get_long(a);
+			x_cycles_entry(Units((a & 3) ? 6 : 3), v);
+			return v;
+		}
+		case 2:
+			if ((a & 3) == 0)
+				return ce_read_68020(a, CE_SIZE_LONG);
+			[[fallthrough]];
+		case 1: {
+			const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
+			return Join(high, ce_read_68020(a + 2, CE_SIZE_WORD), 16);
+		}
+		case 4: {
+			const uint32_t v = get_long(a);
+			x_cycles_entry(Units(6), v);
+			return v;
+		}
+		default:
+			return get_long(a);
+		}
+	});
+}
+
+uint32_t mem_timed_get_word(uint32_t a)
+{
+	return Timed([a] {
+		switch (TimingClass(a)) {
+		case 0:
+		case 4: {
+			const uint32_t v = get_word(a);
+			x_cycles_entry(Units((a & 3) == 3 ? 6 : 3), v);
+			return v;
+		}
+		case 1:
+		case 2:
+			if ((a & 3) == 3) {
+				const uint32_t high = ce_read_68020(a, CE_SIZE_BYTE);
+				return Join(high, ce_read_68020(a + 1, CE_SIZE_BYTE), 8);
+			}
+			return ce_read_68020(a, CE_SIZE_WORD);
+		default:
+			return get_word(a);
+		}
+	});
+}
+
+uint32_t mem_timed_get_byte(uint32_t a)
+{
+	return Timed([a] {
+		switch (TimingClass(a)) {
+		case 0:
+		case 4: {
+			const uint32_t v = get_byte(a);
+			x_cycles_entry(Units(3), v);
+			return v;
+		}
+		case 1:
+		case 2:
+			return ce_read_68020(a, CE_SIZE_BYTE);
+		default:
+			return get_byte(a);
+		}
+	});
+}
+
+void mem_timed_put_long(uint32_t a, uint32_t value)
+{
+	Timed([a, value] {
+		switch (TimingClass(a)) {
+		case 0:
+			put_long(a, value);
+			x_cycles_entry(Units((a & 3) ? 6 : 3), value);
+			break;
+		case 2:
+			if ((a & 3) != 3) {
+				ce_write_68020(a, CE_SIZE_LONG, value);
+				break;
+			}
+			[[fallthrough]];
+		case 1:
+			ce_write_68020(a, CE_SIZE_WORD, value >> 16);
+			ce_write_68020(a + 2, CE_SIZE_WORD, value & 0xFFFF);
+			break;
+		case 4:
+			put_long(a, value);
+			x_cycles_entry(Units(6), value);
+			break;
+		default:
+			put_long(a, value);
+			break;
+		}
+		return 0u;
+	});
+}
+
+void mem_timed_put_word(uint32_t a, uint32_t value)
+{
+	Timed([a, value] {
+		switch (TimingClass(a)) {
+		case 0:
+		case 4:
+			put_word(a, value);
+			x_cycles_entry(Units((a & 3) == 3 ? 6 : 3), value);
+			break;
+		case 1:
+		case 2:
+			if ((a & 3) == 3) {
+				ce_write_68020(a, CE_SIZE_BYTE, (value >> 8) & 0xFF);
+				ce_write_68020(a + 1, CE_SIZE_BYTE, value & 0xFF);
+			} else {
+				ce_write_68020(a, CE_SIZE_WORD, value);
+			}
+			break;
+		default:
+			put_word(a, value);
+			break;
+		}
+		return 0u;
+	});
+}
+
+void mem_timed_put_byte(uint32_t a, uint32_t value)
+{
+	Timed([a, value] {
+		switch (TimingClass(a)) {
+		case 0:
+		case 4:
+			put_byte(a, value);
+			x_cycles_entry(Units(3), value);
+			break;
+		case 1:
+		case 2:
+			ce_write_68020(a, CE_SIZE_BYTE, value);
+			break;
+		default:
+			put_byte(a, value);
+			break;
+		}
+		return 0u;
+	});
+}
+
+// 68040/68060 data accesses: timed while the data cache is off, or for the
+// uncached window at 0xE80000-0xEFFFFF.
+namespace {
+bool TimedData040(uint32_t a)
+{
+	return current_cpu_config.memory_cycle_exact && (!(regs.cacr & CACR_040_DATA) || (a >= 0xE80000 && a <= 0xEFFFFF));
+}
+} // namespace
+
+uint32_t phys_ce_get_long(uint32_t a) { return TimedData040(a) ? mem_timed_get_long(a) : get_long(a); }
+uint32_t phys_ce_get_word(uint32_t a) { return TimedData040(a) ? mem_timed_get_word(a) : get_word(a); }
+uint32_t phys_ce_get_byte(uint32_t a) { return TimedData040(a) ? mem_timed_get_byte(a) : get_byte(a); }
+void phys_ce_put_long(uint32_t a, uint32_t v) { TimedData040(a) ? mem_timed_put_long(a, v) : put_long(a, v); }
+void phys_ce_put_word(uint32_t a, uint32_t v) { TimedData040(a) ? mem_timed_put_word(a, v) : put_word(a, v); }
+void phys_ce_put_byte(uint32_t a, uint32_t v) { TimedData040(a) ? mem_timed_put_byte(a, v) : put_byte(a, v); }

@@ -1,0 +1,93 @@
+// The instruction fetch of the 68020 and 68030 in the prefetch and
+// cycle-exact modes (a two-long prefetch buffer refilled through the
+// instruction cache, a pipeline tracker that stops prefetching after a
+// branch, decode time the instruction's bus time may absorb), the caches of
+// the 68020, 68030 and 68040/68060, the refill of the pipeline after a
+// change of flow, and the bus-timed accesses of the memory-cycle-exact modes.
+// The fast mode uses none of this.
+#pragma once
+
+#include <cstdint>
+
+// Cache structures
+struct ICache020Entry {
+	uint32_t data;  // the cached long
+	uint32_t tag;   // aligned address with its low 8 bits replaced by S
+	uint8_t valid;
+};
+struct Cache030Line {
+	uint32_t data[4];  // four longs
+	uint8_t valid[4];  // per long
+	uint32_t tag;      // (address AND NOT 0xFF) OR S
+};
+struct ICache040Way {
+	uint32_t data[4];  // a 16-byte line
+	uint32_t tag;      // (address AND NOT 0x3FF) OR S
+	uint8_t valid;
+};
+constexpr int ICACHE020_ENTRIES = 64;
+constexpr int CACHE030_LINES = 16;
+constexpr int ICACHE040_SETS = 64, ICACHE040_WAYS = 4;
+
+extern ICache020Entry icache020[ICACHE020_ENTRIES];
+extern Cache030Line icache030[CACHE030_LINES];
+extern Cache030Line dcache030[CACHE030_LINES];
+extern ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
+
+// 68020/68030 instruction fetch: the word at PC + offset
+uint32_t m68k_iword_020(int offset);
+uint32_t m68k_iword_020_ce(int offset); // with decode time
+uint32_t m68k_iword_030(int offset);
+uint32_t m68k_iword_030_ce(int offset);
+// The long at an aligned address through the caches, left in the holding data.
+using InstructionFill = uint32_t (*)(uint32_t address);
+void m68k_icache020_fetch(uint32_t address, InstructionFill fill);
+void m68k_icache030_fetch(uint32_t address);
+uint32_t m68k_fetch_long_timed(uint32_t address); // instruction long, memory-cycle-exact
+void m68k_pipeline_track_word(uint16_t word);
+
+// 68030 data cache; size codes 0 byte, 1 word, 2 long
+constexpr int DCACHE_BYTE = 0, DCACHE_WORD = 1, DCACHE_LONG = 2;
+void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size);
+uint32_t m68k_dcache030_read(uint32_t address, int size);
+void m68k_dcache030_write(uint32_t address, uint32_t value, int size);
+
+// 68040/68060 instruction cache and stream
+uint32_t m68k_icache040_read(uint32_t address); // the aligned long holding the address
+uint32_t m68k_iword_040(int offset);
+uint32_t m68k_ilong_040(int offset);
+uint32_t m68k_next_iword_040();
+uint32_t m68k_next_ilong_040();
+// The MMUs' physical instruction readers
+uint32_t phys_icache040_get_iword(uint32_t address);
+uint32_t phys_icache040_get_ilong(uint32_t address);
+uint32_t phys_icache030_get_iword(uint32_t address);
+uint32_t phys_icache030_get_ilong(uint32_t address);
+
+// Flushes (machine glue) and pipeline refills
+void m68k_flush_icache();
+void m68k_flush_dcache();
+void m68k_refill_prefetch();    // by model, when prefetch emulation is on
+void m68k_refill_prefetch_020();
+void m68k_refill_prefetch_030();
+void m68k_refill_prefetch_not_taken();
+void m68k_refill_prefetch_not_taken_ce();
+// m68k_flush_caches (cpu/cpustart.h), the clears CACR asks for, is kept
+// with the caches.
+
+// Memory-cycle-exact accesses of the 68020 and later, timed by the bank's
+// timing class; each restarts the memory-cycle balance with its own time.
+uint32_t mem_timed_get_long(uint32_t address);
+uint32_t mem_timed_get_word(uint32_t address);
+uint32_t mem_timed_get_byte(uint32_t address);
+void mem_timed_put_long(uint32_t address, uint32_t value);
+void mem_timed_put_word(uint32_t address, uint32_t value);
+void mem_timed_put_byte(uint32_t address, uint32_t value);
+// The 68040/68060 data accesses: timed unless the data cache is on (and the
+// address is outside 0xE80000-0xEFFFFF), else plain.
+uint32_t phys_ce_get_long(uint32_t address);
+uint32_t phys_ce_get_word(uint32_t address);
+uint32_t phys_ce_get_byte(uint32_t address);
+void phys_ce_put_long(uint32_t address, uint32_t value);
+void phys_ce_put_word(uint32_t address, uint32_t value);
+void phys_ce_put_byte(uint32_t address, uint32_t value);

@@ -1,0 +1,339 @@
+// The 68020/68030 instruction stream: the prefetch buffer, the instruction
+// caches' lookup, the pipeline tracker, decode time and the 68030 data
+// cache's update on a write.
+#include "cpu/caches.h"
+
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "memory.h"
+
+ICache020Entry icache020[ICACHE020_ENTRIES];
+Cache030Line icache030[CACHE030_LINES];
+Cache030Line dcache030[CACHE030_LINES];
+
+namespace {
+
+constexpr uint32_t CACR_ENABLE = 0x0001;            // instruction cache on
+constexpr uint32_t CACR_FREEZE = 0x0002;            // instruction cache frozen
+constexpr uint32_t CACR_INSTRUCTION_BURST = 0x0010; // 68030
+constexpr uint32_t CACR_DATA_ENABLE = 0x0100;       // 68030
+constexpr uint32_t CACR_WRITE_ALLOCATE = 0x2000;    // 68030
+constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
+constexpr int CE_SIZE_LONG = -2; // an instruction long
+
+inline uint32_t Units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
+inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
+inline uint32_t CacheTag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
+
+// A cache miss restarts the memory-cycle balance unless a data access of the
+// same instruction already did, then adds the bus time of the fill to it.
+uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
+{
+	if (!regs.memory_access_done)
+		regs.memory_cycle_balance = 0;
+	regs.memory_access_done = 0;
+	const uint32_t start = ce_cycle_counter;
+	const uint32_t value = fill(address);
+	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
+	return value;
+}
+
+// Decode time of a cycle-exact instruction word: 2 cycles, absorbed by the
+// bus time the instruction has already spent. At the fastest speed only
+// counted (the run loop charges those counts in bulk).
+void ChargeDecode()
+{
+	if (current_cpu_config.speed < 0) {
+		regs.fast_fetch_count += 2;
+		return;
+	}
+	const int32_t d = 2 * regs.cycleunit;
+	if (regs.memory_cycle_balance > 0 && regs.memory_cycle_balance >= d) {
+		regs.memory_cycle_balance -= d;
+		return;
+	}
+	const int32_t charge = regs.memory_cycle_balance > 0 ? d - regs.memory_cycle_balance : d;
+	regs.memory_cycle_balance = 0;
+	x_cycles(static_cast<uint32_t>(charge));
+}
+
+// One model's fetch of a buffer long.
+using RefillFunc = void (*)(uint32_t address);
+
+void Refill020(uint32_t address)
+{
+	m68k_icache020_fetch(address, current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed : InstructionLong);
+}
+void Refill020Ce(uint32_t address) { m68k_icache020_fetch(address, m68k_fetch_long_timed); }
+void Refill030(uint32_t address) { m68k_icache030_fetch(address); }
+
+// The word at PC + offset from the buffer. The buffer stays one long ahead:
+// taking the low half of the first long moves the second into its place and
+// prefetches the next, unless the tracker saw a branch end.
+template <RefillFunc Refill>
+uint32_t IWord(int offset)
+{
+	const uint32_t a = m68k_getpc() + static_cast<uint32_t>(offset);
+	if (a & 2) {
+		const uint32_t word = regs.prefetch020[0] & 0xFFFF;
+		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1]));
+		regs.prefetch020[0] = regs.prefetch020[1];
+		if (regs.pipeline_branch >= 0) {
+			Refill((a + 6) & ~3u);
+			regs.prefetch020[1] = regs.cache_holding_data;
+		}
+		return word;
+	}
+	m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
+	return regs.prefetch020[0] >> 16;
+}
+
+// The stream words at PC and PC + 2 from a freshly filled buffer.
+void TrackRefilledWords()
+{
+	const uint32_t pc = m68k_getpc();
+	if (pc & 2) {
+		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0]));
+		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
+	} else {
+		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0] >> 16));
+		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0]));
+	}
+}
+
+// A new stream after a change of flow: both buffer longs through the
+// model's cache (each charged decode time in the cycle-exact mode), the
+// tracker restarted on the words at PC and PC + 2.
+template <RefillFunc Fetch>
+void RefillBuffer()
+{
+	regs.pipeline_remaining = 0;
+	regs.pipeline_branch = 0;
+	const uint32_t base = m68k_getpc() & ~3u;
+	for (int i = 0; i < 2; i++) {
+		Fetch(base + 4u * i);
+		if (current_cpu_config.cycle_exact)
+			ChargeDecode();
+		regs.prefetch020[i] = regs.cache_holding_data;
+	}
+	TrackRefilledWords();
+}
+
+// The bytes of a write that fall in the long at `long_address`: a mask of
+// byte positions (bit 3 the most significant byte) and the bytes in place.
+struct LongPart {
+	uint32_t long_address;
+	uint32_t byte_mask;
+	uint32_t bytes;
+};
+
+// Merges a write's bytes into a valid cached long of the same tag; with
+// write-allocate, a slot that does not hold the long stops being valid.
+void UpdateDataCacheLong(const LongPart &part)
+{
+	Cache030Line &line = dcache030[(part.long_address >> 4) & 15];
+	const int slot = static_cast<int>((part.long_address >> 2) & 3);
+	if (line.tag == CacheTag(part.long_address) && line.valid[slot]) {
+		uint32_t mask = 0;
+		for (int i = 0; i < 4; i++)
+			if (part.byte_mask & (8u >> i))
+				mask |= 0xFF000000u >> (8 * i);
+		line.data[slot] = (line.data[slot] & ~mask) | (part.bytes & mask);
+	} else if (regs.cacr & CACR_WRITE_ALLOCATE) {
+		line.valid[slot] = 0;
+	}
+}
+
+} // namespace
+
+uint32_t m68k_fetch_long_timed(uint32_t a)
+{
+	switch (BankTimingClass[a >> 16]) {
+	case 0: {
+		const uint32_t value = InstructionLong(a);
+		x_cycles_entry(Units((a & 3) ? 6 : 3), value);
+		return value;
+	}
+	case 1: {
+		const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
+		return (high << 16) | ce_read_68020(a + 2, CE_SIZE_WORD);
+	}
+	case 2:
+		if ((a & 3) == 0)
+			return ce_read_68020(a, CE_SIZE_LONG);
+		{
+			const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
+			return (high << 16) | ce_read_68020(a + 2, CE_SIZE_WORD);
+		}
+	case 4: {
+		const uint32_t value = InstructionLong(a);
+		x_cycles_entry(Units(6), value);
+		return value;
+	}
+	default:
+		return InstructionLong(a);
+	}
+}
+
+void m68k_icache020_fetch(uint32_t address, InstructionFill fill)
+{
+	const uint32_t a = address & ~3u;
+	if (a == regs.cache_holding_addr)
+		return;
+	ICache020Entry &entry = icache020[(a >> 2) & 63];
+	const uint32_t tag = CacheTag(a);
+	if (entry.valid && entry.tag == tag) {
+		regs.cache_holding_data = entry.data;
+	} else {
+		const uint32_t value = FillCountingBalance(a, fill);
+		if (!(regs.cacr & CACR_FREEZE)) {
+			entry.tag = tag;
+			entry.data = value;
+			entry.valid = (regs.cacr & CACR_ENABLE) ? 1 : 0;
+		}
+		regs.cache_holding_data = value;
+	}
+	regs.cache_holding_addr = a;
+}
+
+void m68k_icache030_fetch(uint32_t address)
+{
+	const uint32_t a = address & ~3u;
+	if (a == regs.cache_holding_addr)
+		return;
+	Cache030Line &line = icache030[(a >> 4) & 15];
+	const int slot = static_cast<int>((a >> 2) & 3);
+	const uint32_t tag = CacheTag(a);
+	if (line.valid[slot] && line.tag == tag) {
+		regs.cache_holding_data = line.data[slot];
+		regs.cache_holding_addr = a;
+		return;
+	}
+	const CpuConfig &c = current_cpu_config;
+	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
+	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)
+	                                              : InstructionLong(a);
+	// Filled only while enabled and not frozen. A burst loads the rest of the
+	// line when its first long missed, the others are empty and the bank is
+	// a plain 32-bit one.
+	if ((regs.cacr & (CACR_ENABLE | CACR_FREEZE)) == CACR_ENABLE) {
+		if (line.tag != tag)
+			line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+		line.tag = tag;
+		line.data[slot] = value;
+		line.valid[slot] = 1;
+		if ((regs.cacr & CACR_INSTRUCTION_BURST) && slot == 0 && !line.valid[1] && !line.valid[2] &&
+		    !line.valid[3] && BankTimingClass[a >> 16] == 0) {
+			for (int i = 1; i < 4; i++) {
+				line.data[i] = InstructionLong(a + 4u * i);
+				line.valid[i] = 1;
+			}
+			if (c.cycle_exact)
+				x_cycles_entry(Units(6));
+		}
+	}
+	regs.cache_holding_addr = a;
+	regs.cache_holding_data = value;
+}
+
+void m68k_pipeline_track_word(uint16_t w)
+{
+	int32_t &remaining = regs.pipeline_remaining;
+	if (remaining < 0)
+		return;
+	if (remaining != 0 && (remaining == regs.pipeline_ext1 || remaining == regs.pipeline_ext2)) {
+		// An indexed extension word: a full one brings its displacements.
+		(remaining == regs.pipeline_ext1 ? regs.pipeline_ext1 : regs.pipeline_ext2) = 0;
+		if (w & 0x100) {
+			static constexpr int32_t size[4] = {0, 0, 2, 4};
+			remaining += size[(w >> 4) & 3] + size[w & 3];
+		}
+		return;
+	}
+	if (remaining > 2) {
+		remaining -= 2;
+		if (regs.pipeline_branch == 1 && remaining == 2)
+			regs.pipeline_branch = -1;
+		return;
+	}
+	// A new instruction starts with this word; after a branch the stream
+	// stops until the refill.
+	if (regs.pipeline_branch != 0) {
+		regs.pipeline_branch = -1;
+		return;
+	}
+	const OpcodeInfo &info = opcode_info_table[w];
+	remaining = info.length;
+	regs.pipeline_ext1 = info.disp1;
+	regs.pipeline_ext2 = info.disp2;
+	if (info.branch && info.length > 0)
+		regs.pipeline_branch = 1;
+}
+
+uint32_t m68k_iword_020(int offset) { return IWord<Refill020>(offset); }
+
+uint32_t m68k_iword_020_ce(int offset)
+{
+	const uint32_t word = IWord<Refill020Ce>(offset);
+	ChargeDecode();
+	return word;
+}
+
+uint32_t m68k_iword_030(int offset) { return IWord<Refill030>(offset); }
+
+uint32_t m68k_iword_030_ce(int offset)
+{
+	const uint32_t word = IWord<Refill030>(offset);
+	ChargeDecode();
+	return word;
+}
+
+void m68k_refill_prefetch_020()
+{
+	regs.pipeline_ext1 = regs.pipeline_ext2 = -1;
+	RefillBuffer<Refill020>();
+	regs.irc = static_cast<uint16_t>(current_cpu_config.cycle_exact ? m68k_iword_020_ce(0) : m68k_iword_020(0));
+}
+
+void m68k_refill_prefetch_030()
+{
+	RefillBuffer<Refill030>();
+	regs.irc = static_cast<uint16_t>(current_cpu_config.cycle_exact ? m68k_iword_030_ce(0) : m68k_iword_030(0));
+}
+
+// Both tables' not-taken branch paths refill as the 68020 does.
+void m68k_refill_prefetch_not_taken() { m68k_refill_prefetch_020(); }
+void m68k_refill_prefetch_not_taken_ce() { m68k_refill_prefetch_020(); }
+
+void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size)
+{
+	if (!(regs.cacr & CACR_DATA_ENABLE) || !BankCacheable[address >> 16])
+		return;
+	if (size == DCACHE_LONG && (address & 3) == 0 && (regs.cacr & CACR_WRITE_ALLOCATE)) {
+		Cache030Line &line = dcache030[(address >> 4) & 15];
+		const int slot = static_cast<int>((address >> 2) & 3);
+		const uint32_t tag = CacheTag(address);
+		if (line.tag != tag)
+			line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+		line.tag = tag;
+		line.data[slot] = value;
+		line.valid[slot] = 1;
+		return;
+	}
+	// The written bytes, split between the long they start in and the next
+	// one (a word at byte offset 3, an unaligned long).
+	const int count = size == DCACHE_LONG ? 4 : size == DCACHE_WORD ? 2 : 1;
+	LongPart parts[2] = {{address & ~3u, 0, 0}, {(address & ~3u) + 4, 0, 0}};
+	for (int i = 0; i < count; i++) {
+		const uint32_t byte = (value >> (8 * (count - 1 - i))) & 0xFF;
+		const uint32_t at = (address & 3) + static_cast<uint32_t>(i);
+		LongPart &part = parts[at >> 2];
+		part.byte_mask |= 8u >> (at & 3);
+		part.bytes |= byte << (8 * (3 - (at & 3)));
+	}
+	for (const LongPart &part : parts)
+		if (part.byte_mask != 0)
+			UpdateDataCacheLong(part);
+}

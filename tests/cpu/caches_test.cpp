@@ -1,0 +1,232 @@
+// The 68020/68030 instruction stream (prefetch buffer, pipeline tracker,
+// decode time) and the caches of the 68020, 68030 and 68040/68060.
+#include "cpu/caches.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cpu/cebus.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/memaccess.h"
+#include "memory.h"
+
+namespace {
+
+constexpr uint32_t TT = 0x01000000;  // TT RAM: a plain 32-bit bank (class 0), cacheable
+constexpr uint32_t ST = 0x00010000;  // ST RAM: the chip bus (class 1)
+
+uint32_t Long(uint32_t a) { return get_long(a); }
+void PutLong(uint32_t a, uint32_t v) { put_long(a, v); }
+
+class Caches : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_config = current_cpu_config;
+		saved_regs = regs;
+		std::memcpy(saved_info, opcode_info_table, sizeof saved_info);
+		current_cpu_config = CpuConfig{};
+		current_cpu_config.address_24bit = 0;
+		Memory_InitMap(0x100000, 0x100000, 0xE00000);
+		regs = CpuRegFile{};
+		regs.s = 1;
+		regs.cycleunit = 256;
+		regs.pc_access_mode = 1;
+		regs.cache_holding_addr = regs.prefetch020_addr2 = 0xFFFFFFFFu;
+		for (uint32_t i = 0; i < 0x100; i += 4) {
+			PutLong(TT + i, 0x10000000u + i);
+			PutLong(ST + i, 0x20000000u + i);
+		}
+		std::memset(icache020, 0, sizeof icache020);
+		std::memset(icache030, 0, sizeof icache030);
+		std::memset(dcache030, 0, sizeof dcache030);
+		std::memset(icache040, 0, sizeof icache040);
+		ce_cycle_counter = 0;
+	}
+	void TearDown() override
+	{
+		std::memcpy(opcode_info_table, saved_info, sizeof saved_info);
+		current_cpu_config = saved_config;
+		regs = saved_regs;
+		Memory_InitMap(0x100000, 0, 0xE00000);
+		m68k_select_access_funcs();
+	}
+	static void Select(uint32_t model, bool cycle_exact, bool memory_cycle_exact)
+	{
+		current_cpu_config.cpu_model = model;
+		current_cpu_config.cycle_exact = cycle_exact;
+		current_cpu_config.memory_cycle_exact = memory_cycle_exact;
+		current_cpu_config.prefetch = 1;
+		m68k_select_access_funcs();
+	}
+	static uint32_t Cycles() { return ce_cycle_counter / 256; }
+	CpuConfig saved_config{};
+	CpuRegFile saved_regs{};
+	OpcodeInfo saved_info[65536];
+};
+
+TEST_F(Caches, The020BufferRefillsOnlyWhenItsFirstLongIsUsedUp)
+{
+	Select(68020, false, false);
+	regs.cacr = 1;
+	regs.pc = TT;
+	m68k_refill_prefetch_020();
+	EXPECT_EQ(regs.prefetch020[0], 0x10000000u);
+	EXPECT_EQ(regs.prefetch020[1], 0x10000004u);
+	EXPECT_EQ(regs.irc, 0x1000);
+	// A long-aligned word comes from the buffer and never asks the cache.
+	regs.cache_holding_addr = 0xFFFFFFFFu;
+	EXPECT_EQ(m68k_iword_020(0), 0x1000u);
+	EXPECT_EQ(regs.cache_holding_addr, 0xFFFFFFFFu);
+	// The low half moves the second long up and fetches the next one.
+	EXPECT_EQ(m68k_iword_020(2), 0x0000u);
+	EXPECT_EQ(regs.prefetch020[0], 0x10000004u);
+	EXPECT_EQ(regs.prefetch020[1], 0x10000008u);
+	EXPECT_EQ(regs.cache_holding_addr, TT + 8);
+	EXPECT_TRUE(icache020[2].valid);
+}
+
+TEST_F(Caches, The020FrozenCacheFillsNothingButStillDelivers)
+{
+	Select(68020, false, false);
+	regs.cacr = 0x03;
+	m68k_icache020_fetch(TT + 0x20, [](uint32_t a) { return Long(a); });
+	EXPECT_EQ(regs.cache_holding_data, 0x10000020u);
+	EXPECT_FALSE(icache020[8].valid);
+	// Enabled and not frozen the entry fills, under the S bit's tag.
+	regs.cacr = 0x01;
+	regs.cache_holding_addr = 0xFFFFFFFFu;
+	m68k_icache020_fetch(TT + 0x20, [](uint32_t a) { return Long(a); });
+	EXPECT_TRUE(icache020[8].valid);
+	EXPECT_EQ(icache020[8].tag, TT | 1);
+}
+
+TEST_F(Caches, TrackerStopsPrefetchAfterABranchAndCountsFullExtensions)
+{
+	// BRA.B (one word, a branch); a two-word instruction with an indexed
+	// extension word at its second word.
+	opcode_info_table[0x6002] = OpcodeInfo{2, 0, 0, 1, 0};
+	opcode_info_table[0x2070] = OpcodeInfo{4, 2, 0, 0, 0};
+	regs.pipeline_remaining = 0;
+	regs.pipeline_branch = 0;
+	m68k_pipeline_track_word(0x6002);
+	EXPECT_EQ(regs.pipeline_branch, 1);
+	m68k_pipeline_track_word(0x4E71); // the word after the branch: prefetch stops
+	EXPECT_EQ(regs.pipeline_branch, -1);
+
+	regs.pipeline_remaining = 0;
+	regs.pipeline_branch = 0;
+	m68k_pipeline_track_word(0x2070);
+	EXPECT_EQ(regs.pipeline_remaining, 4);
+	m68k_pipeline_track_word(0x2000);
+	EXPECT_EQ(regs.pipeline_remaining, 2);
+	// Full format, long base displacement, word outer displacement: 6 bytes more.
+	m68k_pipeline_track_word(0x0132);
+	EXPECT_EQ(regs.pipeline_remaining, 8);
+	EXPECT_EQ(regs.pipeline_ext1, 0);
+}
+
+TEST_F(Caches, The020DecodeTimeIsAbsorbedByTheBusTimeAlreadySpent)
+{
+	Select(68020, true, true);
+	regs.pc = TT;
+	m68k_refill_prefetch_020();
+	// A 6-cycle data access (an unaligned long on the 32-bit bank) leaves 6
+	// cycles of balance; the next word's 2 cycles of decode cost nothing.
+	mem_timed_get_long(TT + 0x41);
+	EXPECT_EQ(regs.memory_cycle_balance, 6 * 256);
+	const uint32_t before = ce_cycle_counter;
+	m68k_iword_020_ce(0);
+	EXPECT_EQ(ce_cycle_counter, before);
+	EXPECT_EQ(regs.memory_cycle_balance, 4 * 256);
+}
+
+TEST_F(Caches, The030BurstFillsAnEmptyLineOnlyFromAPlainBank)
+{
+	Select(68030, false, false);
+	regs.cacr = 0x11; // enabled, instruction burst
+	m68k_icache030_fetch(TT + 0x40);
+	const Cache030Line &line = icache030[4];
+	EXPECT_TRUE(line.valid[0] && line.valid[1] && line.valid[2] && line.valid[3]);
+	EXPECT_EQ(line.data[3], 0x1000004Cu);
+	// A second long of a line never bursts; the chip bus never does.
+	m68k_icache030_fetch(TT + 0x54);
+	EXPECT_FALSE(icache030[5].valid[0]);
+	m68k_icache030_fetch(ST + 0x80);
+	EXPECT_TRUE(icache030[8].valid[0]);
+	EXPECT_FALSE(icache030[8].valid[1]);
+}
+
+TEST_F(Caches, The030DataCacheHitsBurstsMergesAndRetags)
+{
+	Select(68030, false, true);
+	regs.cacr = 0x1100; // data cache on, data burst
+	// A long at the start of a line on the plain bank fills the line once
+	// and costs 6 cycles more than the read itself.
+	EXPECT_EQ(m68k_dcache030_read(TT + 0x40, DCACHE_LONG), 0x10000040u);
+	EXPECT_EQ(Cycles(), 3u + 6u);
+	EXPECT_EQ(m68k_dcache030_read(TT + 0x44, DCACHE_LONG), 0x10000044u);
+	EXPECT_EQ(Cycles(), 9u); // a hit
+	// A byte write at offset 1 replaces bits 23-16 of the cached long.
+	m68k_dcache030_write(TT + 0x45, 0xAB, DCACHE_BYTE);
+	EXPECT_EQ(dcache030[4].data[1], 0x10AB0044u);
+	EXPECT_EQ(Long(TT + 0x44), 0x10AB0044u);
+	// A word at byte offset 3 combines two longs.
+	EXPECT_EQ(m68k_dcache030_read(TT + 0x47, DCACHE_WORD), 0x4410u);
+	// A user-mode read of the same line is another tag: it retags the line
+	// and drops the other three longs.
+	regs.s = 0;
+	EXPECT_EQ(m68k_dcache030_read(TT + 0x48, DCACHE_LONG), 0x10000048u);
+	EXPECT_EQ(dcache030[4].tag, TT | 0);
+	EXPECT_FALSE(dcache030[4].valid[0]);
+	EXPECT_TRUE(dcache030[4].valid[2]);
+}
+
+TEST_F(Caches, The040LineReadsAndReplacement)
+{
+	Select(68040, false, false);
+	// Cache off: a second read of the same line costs nothing, another line
+	// reloads four longs for 4 cycles.
+	regs.cacr = 0;
+	EXPECT_EQ(m68k_icache040_read(TT + 0x10), 0x10000010u);
+	EXPECT_EQ(Cycles(), 4u);
+	EXPECT_EQ(m68k_icache040_read(TT + 0x1C), 0x1000001Cu);
+	EXPECT_EQ(Cycles(), 4u);
+	m68k_icache040_read(TT + 0x20);
+	EXPECT_EQ(Cycles(), 8u);
+	// Cache on: five lines of one set; the fifth replaces way (hits >> 1) & 3.
+	regs.cacr = 0x8000;
+	for (uint32_t i = 0; i < 4; i++)
+		m68k_icache040_read(TT + 0x400 * i);
+	for (int i = 0; i < 5; i++)
+		m68k_icache040_read(TT); // five hits
+	PutLong(TT + 0x1000, 0xCAFEF00D);
+	EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
+	EXPECT_EQ(icache040[0][(5 >> 1) & 3].tag, (TT + 0x1000) | 1);
+}
+
+TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)
+{
+	Select(68030, false, false);
+	current_cpu_config.prefetch = 0;
+	icache030[3].valid[1] = 1;
+	m68k_flush_icache();
+	EXPECT_TRUE(icache030[3].valid[1]);
+	current_cpu_config.prefetch = 1;
+	m68k_flush_icache();
+	EXPECT_FALSE(icache030[3].valid[1]);
+	// The CACR commands: the entry clear drops one slot and reads back as 0.
+	icache030[3].valid[1] = 1;
+	regs.caar = 0x34;
+	regs.cacr = 0x0004;
+	m68k_flush_caches(0);
+	EXPECT_FALSE(icache030[3].valid[1]);
+	EXPECT_EQ(regs.cacr, 0u);
+}
+
+} // namespace
