@@ -80,8 +80,11 @@ uint32_t DataCacheLong(uint32_t a)
 	Cache030Line &line = dcache030[(a >> 4) & 15];
 	const int slot = static_cast<int>((a >> 2) & 3);
 	const uint32_t tag = CacheTag(a);
-	if (line.valid[slot] && line.tag == tag)
+	if (line.valid[slot] && line.tag == tag) {
+		cpu_cache_counters.dcache_hits++;
 		return line.data[slot];
+	}
+	cpu_cache_counters.dcache_misses++;
 	const uint32_t value = current_cpu_config.memory_cycle_exact ? mem_timed_get_long(a) : get_long(a);
 	if (line.tag != tag) {
 		line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
@@ -153,6 +156,7 @@ uint32_t m68k_icache040_read(uint32_t a)
 	for (ICache040Way &way : set) {
 		if (way.valid && way.tag == tag) {
 			replacement040++;
+			cpu_cache_counters.icache_hits++;
 			x_cycles(Units(1));
 			return way.data[slot];
 		}
@@ -163,6 +167,7 @@ uint32_t m68k_icache040_read(uint32_t a)
 			victim = i;
 	if (victim < 0)
 		victim = (replacement040 >> 1) & 3;
+	cpu_cache_counters.icache_misses++;
 	ICache040Way &way = set[victim];
 	way.valid = 1;
 	way.tag = tag;

@@ -34,6 +34,13 @@ extern Cache030Line icache030[CACHE030_LINES];
 extern Cache030Line dcache030[CACHE030_LINES];
 extern ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 
+// Cache events since the CPU profiler last read and cleared them
+struct CpuCacheCounters {
+	uint32_t icache_hits, icache_misses;
+	uint32_t dcache_hits, dcache_misses;
+};
+extern CpuCacheCounters cpu_cache_counters;
+
 // 68020/68030 instruction fetch: the word at PC + offset
 uint32_t m68k_iword_020(int offset);
 uint32_t m68k_iword_020_ce(int offset); // with decode time

@@ -12,6 +12,7 @@
 ICache020Entry icache020[ICACHE020_ENTRIES];
 Cache030Line icache030[CACHE030_LINES];
 Cache030Line dcache030[CACHE030_LINES];
+CpuCacheCounters cpu_cache_counters;
 
 namespace {
 
@@ -185,8 +186,10 @@ void m68k_icache020_fetch(uint32_t address, InstructionFill fill)
 	ICache020Entry &entry = icache020[(a >> 2) & 63];
 	const uint32_t tag = CacheTag(a);
 	if (entry.valid && entry.tag == tag) {
+		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = entry.data;
 	} else {
+		cpu_cache_counters.icache_misses++;
 		const uint32_t value = FillCountingBalance(a, fill);
 		if (!(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
@@ -207,10 +210,12 @@ void m68k_icache030_fetch(uint32_t address)
 	const int slot = static_cast<int>((a >> 2) & 3);
 	const uint32_t tag = CacheTag(a);
 	if (line.valid[slot] && line.tag == tag) {
+		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = line.data[slot];
 		regs.cache_holding_addr = a;
 		return;
 	}
+	cpu_cache_counters.icache_misses++;
 	const CpuConfig &c = current_cpu_config;
 	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
 	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)

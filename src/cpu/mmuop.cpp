@@ -157,11 +157,9 @@ void mmu_op(uint32_t opcode, uint32_t /*ext*/)
 	} else if ((opcode & 0xFB8) == 0x588 && model == 68060) {
 		core_log_printf("PLPA\n");
 	} else {
+		// The line-F frame points at the instruction.
 		core_log_printf("Unknown MMU OP %04X\n", opcode);
-		if (regs.pc_access_mode == 0)
-			regs.pc_host -= 2;
-		else
-			regs.pc -= 2;
+		m68k_setpc(m68k_getpc() - 2);
 		m68k_illegal_instruction(opcode);
 	}
 }

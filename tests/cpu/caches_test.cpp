@@ -46,6 +46,7 @@ protected:
 		std::memset(icache030, 0, sizeof icache030);
 		std::memset(dcache030, 0, sizeof dcache030);
 		std::memset(icache040, 0, sizeof icache040);
+		cpu_cache_counters = {};
 		ce_cycle_counter = 0;
 	}
 	void TearDown() override
@@ -172,6 +173,8 @@ TEST_F(Caches, The030DataCacheHitsBurstsMergesAndRetags)
 	EXPECT_EQ(Cycles(), 3u + 6u);
 	EXPECT_EQ(m68k_dcache030_read(TT + 0x44, DCACHE_LONG), 0x10000044u);
 	EXPECT_EQ(Cycles(), 9u); // a hit
+	EXPECT_EQ(cpu_cache_counters.dcache_misses, 1u);
+	EXPECT_EQ(cpu_cache_counters.dcache_hits, 1u);
 	// A byte write at offset 1 replaces bits 23-16 of the cached long.
 	m68k_dcache030_write(TT + 0x45, 0xAB, DCACHE_BYTE);
 	EXPECT_EQ(dcache030[4].data[1], 0x10AB0044u);
