@@ -902,6 +902,9 @@ void m68k_unimplemented_060(uint32_t opcode)
 		++unimplemented_messages;
 		core_log_printf("68060 unimplemented opcode %04X, PC=%08x\n", opcode & 0xFFFF, regs.instr_pc);
 	}
+	// The frame holds the instruction's own address, so the emulation
+	// handler finds the instruction and returns past it itself.
+	m68k_setpc(regs.instr_pc);
 	m68k_exception(VECTOR_UNIMPLEMENTED_060);
 }
 

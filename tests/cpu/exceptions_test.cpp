@@ -739,12 +739,16 @@ TEST_F(Exceptions, IllegalAndUnimplementedInstructions)
 		Reset();
 		Configure(c.model, Mode::Prefetch);
 		Start(0x2000);
+		const uint32_t instruction = regs.instr_pc;
 		testing::internal::CaptureStderr();
 		const uint32_t cycles = c.unimplemented_handler ? m68k_handler_unimplemented_060(c.opcode)
 		                                                : m68k_handler_illegal(c.opcode);
 		testing::internal::GetCapturedStderr();
 		EXPECT_EQ(cycles, 4u * 256) << "handler result in cycles x 256";
 		EXPECT_EQ(regs.pc, Handler(c.vector)) << std::hex << c.opcode;
+		if (c.vector == 61) { // the emulation handler finds the instruction
+			EXPECT_EQ(get_long(regs.regs[15] + 2), instruction);
+		}
 	}
 }
 
