@@ -71,14 +71,28 @@ int32_t CycleUnitFor(const CpuConfig &c)
 	return UNITS_PER_CYCLE;
 }
 
+// The CPU fields last asked for, while the CPU runs on the fast table in
+// place of a table not built yet (the current copy then differs from them).
+CpuConfig requested_cpu_fields{};
+bool running_on_fast_fallback = false;
+
+// The current copy takes the pending CPU fields, falling back to the fast
+// table where the asked-for one is missing.
+void TakePendingCpuFields()
+{
+	cpu_config_fixup(pending_cpu_config);
+	CopyCpuFields(requested_cpu_fields, pending_cpu_config);
+	CopyCpuFields(current_cpu_config, pending_cpu_config);
+	running_on_fast_fallback = m68k_fall_back_to_fast_table(current_cpu_config);
+}
+
 } // namespace
 
 // Start-up and configuration change
 
 void m68k_startup()
 {
-	cpu_config_fixup(pending_cpu_config);
-	CopyCpuFields(current_cpu_config, pending_cpu_config);
+	TakePendingCpuFields();
 	m68k_set_cycle_unit();
 	// The MOVEM tables are constant (cpu/cpustart.h).
 	readcpu_build_table();
@@ -90,10 +104,10 @@ void m68k_startup()
 
 void m68k_apply_changed_config()
 {
-	if (CpuFieldsDiffer(pending_cpu_config, current_cpu_config)) {
+	const CpuConfig &asked = running_on_fast_fallback ? requested_cpu_fields : current_cpu_config;
+	if (CpuFieldsDiffer(pending_cpu_config, asked)) {
 		m68k_cpu_change_flags |= CPU_CHANGE_REBUILT;
-		cpu_config_fixup(pending_cpu_config);
-		CopyCpuFields(current_cpu_config, pending_cpu_config);
+		TakePendingCpuFields();
 		m68k_select_handlers();
 	}
 	if (TimingFieldsDiffer(pending_cpu_config, current_cpu_config))

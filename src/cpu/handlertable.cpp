@@ -76,6 +76,16 @@ int ModeOf(const CpuConfig &c)
 	return HANDLER_MODE_FAST;
 }
 
+// Matrix level of a model: (model - 68000) / 10, the 68060 as level 5; -1
+// for a model without one.
+int LevelOf(const CpuConfig &c)
+{
+	int level = (static_cast<int>(c.cpu_model) - 68000) / 10;
+	if (level == 6)
+		level = CPU_LEVEL_68060;
+	return level >= 0 && level < HANDLER_LEVELS ? level : -1;
+}
+
 void InstallRow(const OpcodeTableEntry &row)
 {
 	opcode_handler_table[row.opcode] = row.handler;
@@ -141,6 +151,28 @@ void LogSelection(const CpuConfig &c, int level, int merged)
 
 } // namespace
 
+bool m68k_fall_back_to_fast_table(CpuConfig &config, HandlerTableMatrix &matrix)
+{
+	const int level = LevelOf(config);
+	const int mode = ModeOf(config);
+	if (level < 0 || mode == HANDLER_MODE_FAST || matrix[level * HANDLER_MODES + mode] != nullptr ||
+	    matrix[level * HANDLER_MODES + HANDLER_MODE_FAST] == nullptr)
+		return false;
+	static constexpr const char *ModeNames[] = {"fast", "JIT", "JIT", "prefetch", "cycle-exact", "MMU"};
+	// Told once per CPU and mode, not at every start-up or reset.
+	static int noted_model = 0, noted_mode = -1;
+	if (noted_model != static_cast<int>(config.cpu_model) || noted_mode != mode)
+		core_log_printf("No %s handler table for the %d CPU yet: it runs on the fast table\n", ModeNames[mode],
+		                static_cast<int>(config.cpu_model));
+	noted_model = static_cast<int>(config.cpu_model);
+	noted_mode = mode;
+	config.cycle_exact = 0;
+	config.memory_cycle_exact = 0;
+	config.prefetch = 0;
+	config.mmu_model = 0;
+	return true;
+}
+
 bool handler_table_required(int level, int mode)
 {
 	if (level < 0 || level >= HANDLER_LEVELS || mode < 0 || mode >= HANDLER_MODES)
@@ -160,10 +192,8 @@ void m68k_select_handlers_from(HandlerTableMatrix &matrix)
 
 	// Table by accuracy mode and CPU level
 	const int mode = ModeOf(c);
-	int level = (static_cast<int>(c.cpu_model) - 68000) / 10;
-	if (level == 6)
-		level = CPU_LEVEL_68060;
-	if (level < 0 || level >= HANDLER_LEVELS) {
+	const int level = LevelOf(c);
+	if (level < 0) {
 		core_log_printf("no CPU emulation cores available CPU=%d!\n", static_cast<int>(c.cpu_model));
 		InternalError(__LINE__);
 	}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "cpu/cpuconfig.h"
+
 // An opcode handler: called with the opcode; returns the instruction's
 // cycle count x 256 (the cycle-exact 68000/68010 handlers return 0 and
 // charge their time as they go).
@@ -49,6 +51,11 @@ using HandlerTableMatrix = const OpcodeTableEntry *const[HANDLER_LEVELS * HANDLE
 extern HandlerTableMatrix handler_table_matrix;
 // Which slots the machine needs a table for (all but MMU on the 68000-68020).
 bool handler_table_required(int level, int mode);
+// While the table of a configuration's accuracy mode is not built yet, the
+// CPU runs in the fast mode of its level: the accuracy fields of `config`
+// are turned off (with one message) when that table is missing and the
+// fast one exists. Returns whether it changed the configuration.
+bool m68k_fall_back_to_fast_table(CpuConfig &config, HandlerTableMatrix &matrix = handler_table_matrix);
 
 // 1 while one of the cycle-exact 68000/68010/68020/68030 tables is installed
 extern uint8_t ce_table_active;

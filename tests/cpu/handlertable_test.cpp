@@ -390,6 +390,38 @@ TEST_F(Selection, MissingRequiredTableRunsEverythingIllegal)
 }
 #endif
 
+// A mode whose table is not built yet runs on the fast table of its level,
+// told once; without a fast table the configuration stays as it is.
+TEST_F(Selection, AModeWithoutItsTableRunsOnTheFastTableOfItsLevel)
+{
+	matrix_[Slot(CPU_LEVEL_68030, HANDLER_MODE_PREFETCH)] = nullptr;
+	matrix_[Slot(CPU_LEVEL_68030, HANDLER_MODE_CYCLE_EXACT)] = nullptr;
+	std::string err;
+	for (const int mode : {HANDLER_MODE_PREFETCH, HANDLER_MODE_PREFETCH, HANDLER_MODE_CYCLE_EXACT}) {
+		Configure(68030, mode);
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(m68k_fall_back_to_fast_table(current_cpu_config, matrix_));
+		err += testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(current_cpu_config.prefetch || current_cpu_config.cycle_exact ||
+		             current_cpu_config.memory_cycle_exact);
+		Select();
+		EXPECT_EQ(SlotOf(0x4E71), kSlotHandler[Slot(CPU_LEVEL_68030, HANDLER_MODE_FAST)]);
+		EXPECT_EQ(regs.pc_access_mode, 0);
+	}
+	const std::string told = "No prefetch handler table for the 68030 CPU yet: it runs on the fast table";
+	EXPECT_NE(err.find(told), std::string::npos) << err;
+	EXPECT_EQ(err.find(told), err.rfind(told)) << err;
+	EXPECT_NE(err.find("No cycle-exact handler table for the 68030 CPU yet"), std::string::npos) << err;
+
+	// A mode whose table exists, and a level without a fast table, keep theirs.
+	Configure(68020, HANDLER_MODE_PREFETCH);
+	EXPECT_FALSE(m68k_fall_back_to_fast_table(current_cpu_config, matrix_));
+	matrix_[Slot(CPU_LEVEL_68030, HANDLER_MODE_FAST)] = nullptr;
+	Configure(68030, HANDLER_MODE_PREFETCH);
+	EXPECT_FALSE(m68k_fall_back_to_fast_table(current_cpu_config, matrix_));
+	EXPECT_TRUE(current_cpu_config.prefetch);
+}
+
 TEST_F(Selection, MissingRowOfAMergedBaseIsAnInternalError)
 {
 	std::vector<OpcodeTableEntry> without_move = MakeTable(0, kSlotHandler[0], 0x2000);
