@@ -1,6 +1,7 @@
 // The machine's picture reaches the host: a test ROM draws a known screen,
 // which shows in the host surface of a headless run and in the AVI file a
-// headless `dovrin --run-vbls N --avirecord` writes.
+// headless `dovrin --run-vbls N --avirecord` writes; colour writes show
+// where the beam was and leave the rest of the palette as it was.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,6 +69,32 @@ TEST_F(DisplayGuestTest, ColourChangesShowWhereTheBeamWas)
 		EXPECT_NE(left, right) << "the change did not show in the middle of the line";
 		// The next line starts with the colour this one ended with.
 		EXPECT_EQ(Display_Pixel(s, LEFT + 4, y + 2), right);
+	}
+}
+
+// A frame with one palette write is replayed from the frame's palette:
+// colourwrite_rom.s sets colour 1 to its own value once a frame, in the
+// middle of the picture, and every line still shows all sixteen colours.
+TEST_F(DisplayGuestTest, OneColourWriteAFrameKeepsThePalette)
+{
+	GuestMachine machine;
+	machine.Cfg().Screen.nFrameSkips = 0;
+	ASSERT_EQ(machine.Cfg().Screen.nSpec512Threshold, 1); // every frame with a write is replayed
+	StartScreen();
+	ASSERT_TRUE(machine.BootRom("colourwrite_rom"));
+	machine.RunVbls(6);
+	ASSERT_GE(machine.ReadLong(0x400), 4u) << "frames the program saw";
+	// The palette of the ROM as host colours: each ST level n is 34 x n.
+	const uint16_t palette[16] = {0x002, 0x700, 0x070, 0x007, 0x770, 0x707, 0x077, 0x777,
+				      0x300, 0x030, 0x003, 0x330, 0x303, 0x033, 0x333, 0x740};
+	SDL_Surface *s = HostScreen.Surface;
+	for (int line : {0, 50, 99, 100, 101, 150, 199}) {
+		for (int block = 0; block < 20; block++) {
+			SCOPED_TRACE(testing::Message() << "line " << line << " block " << block);
+			const uint16_t c = palette[block & 15];
+			const Rgb want = {34 * (c >> 8), 34 * ((c >> 4) & 7), 34 * (c & 7)};
+			ASSERT_EQ(Display_Pixel(s, LEFT + 2 * (16 * block + 8), TOP + 2 * line), want);
+		}
 	}
 }
 
