@@ -22,6 +22,38 @@ int Count(const DesktopPicture &p, int x0, int y0, int x1, int y1, Pred pred)
 	return n;
 }
 
+// Where the menu bar's parts are, in ST pixels: the screen's width, the
+// bar's rows, the end of its titles and how many black pixels they have
+// at least, where its empty right part starts, and the rows in which the
+// line under it is.
+struct MenuBarLayout {
+	int width, rows, titles_end, title_pixels, empty_from, line_from, line_to;
+};
+
+std::string SizeMissing(const DesktopPicture &p)
+{
+	return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
+}
+
+// The menu bar: white with the black titles "Desk File View Options" at
+// its left, nothing at its right, and a black line under it.
+std::string MenuBarMissing(const DesktopPicture &p, const MenuBarLayout &m)
+{
+	std::string missing;
+	if (p.CountWhite(0, 0, m.width, m.rows) + p.CountBlack(0, 0, m.width, m.rows) != m.width * m.rows)
+		missing += "menu bar not black and white; ";
+	if (p.CountBlack(16, 0, m.titles_end, m.rows) < m.title_pixels)
+		missing += "no menu titles; ";
+	if (p.CountBlack(m.empty_from, 0, m.width, m.rows) != 0)
+		missing += "menu bar not empty at its right; ";
+	bool line = false;
+	for (int y = m.line_from; y < m.line_to && !line; y++)
+		line = p.CountBlack(0, y, m.width, y + 1) == m.width;
+	if (!line)
+		missing += "no line under the menu bar; ";
+	return missing;
+}
+
 } // namespace
 
 Rgb DesktopPicture::StPixel(int sx, int sy) const { return host_pixel(left + zoom * sx, top + zoom * sy); }
@@ -70,21 +102,8 @@ DesktopPicture Desktop_FromPng(const PngImage &png)
 std::string Desktop_Missing(const DesktopPicture &p)
 {
 	if (p.width != HOST_W || p.height != HOST_H)
-		return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
-	std::string missing;
-	// The menu bar: white with the black titles "Desk File View Options"
-	// at its left, nothing at its right, and a black line under it.
-	if (p.CountWhite(0, 0, 320, 9) + p.CountBlack(0, 0, 320, 9) != 320 * 9)
-		missing += "menu bar not black and white; ";
-	if (p.CountBlack(16, 0, 240, 9) < 200)
-		missing += "no menu titles; ";
-	if (p.CountBlack(260, 0, 320, 9) != 0)
-		missing += "menu bar not empty at its right; ";
-	bool line = false;
-	for (int y = 8; y < 13 && !line; y++)
-		line = p.CountBlack(0, y, 320, y + 1) == 320;
-	if (!line)
-		missing += "no line under the menu bar; ";
+		return SizeMissing(p);
+	std::string missing = MenuBarMissing(p, {320, 9, 240, 200, 260, 8, 13});
 	// The desktop's pattern, green and white pixels in even amounts, right
 	// of the pointer's first place, below a third drive's icon and above
 	// the printer.
@@ -107,21 +126,8 @@ std::string Desktop_Missing(const DesktopPicture &p)
 std::string Desktop_MonoMissing(const DesktopPicture &p)
 {
 	if (p.width != MONO_HOST_W || p.height != MONO_HOST_H)
-		return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
-	std::string missing;
-	// The menu bar: white with the black titles "Desk File View Options"
-	// at its left, nothing at its right, and a black line under it.
-	if (p.CountWhite(0, 0, 640, 17) + p.CountBlack(0, 0, 640, 17) != 640 * 17)
-		missing += "menu bar not black and white; ";
-	if (p.CountBlack(16, 0, 480, 17) < 400)
-		missing += "no menu titles; ";
-	if (p.CountBlack(520, 0, 640, 17) != 0)
-		missing += "menu bar not empty at its right; ";
-	bool line = false;
-	for (int y = 15; y < 24 && !line; y++)
-		line = p.CountBlack(0, y, 640, y + 1) == 640;
-	if (!line)
-		missing += "no line under the menu bar; ";
+		return SizeMissing(p);
+	std::string missing = MenuBarMissing(p, {640, 17, 480, 400, 520, 15, 24});
 	// The desktop's pattern, black and white pixels checkered, right of the
 	// pointer's first place, below a third drive's icon and above the
 	// printer.
