@@ -4,6 +4,9 @@
 // there and writes its results into a file the test reads on the host.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 #include "support/testdata.h"
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
+#include "log.h"
 
 namespace {
 
@@ -65,6 +69,82 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	EXPECT_EQ(machine.ReadLong(0x408), 0u);
 	EXPECT_NE(err.Text().find("Dbmsg: 0xF000, 0x"), std::string::npos);
 	EXPECT_NE(err.Text().find("-> \"from the guest\"\n"), std::string::npos);
+}
+
+// The folder's entries that are no regular file, that have a decomposed
+// UTF-8 name or too long a host path, or that share an 8.3 name: the
+// program started from it must get every call answered at once, see each
+// entry it can reach and be told the collision once.
+TEST(GemdosGuest, OddEntriesOfTheHostFolderAreAnsweredWithoutEndingTheListing)
+{
+	const std::string root = TestData_ScratchDir("gemdos_entries") + "/st";
+	std::filesystem::create_directory(root);
+	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("gemdosentries_prg")));
+	ASSERT_EQ(mkfifo((root + "/FIFO").c_str(), 0644), 0);
+	std::filesystem::create_directory(root + "/FOLDER");
+	std::ofstream(root + "/Cafe\xCC\x81.txt", std::ios::binary) << "decomposed";
+	std::ofstream(root + "/LongFileName1.txt", std::ios::binary) << "1";
+	std::ofstream(root + "/LongFileName2.txt", std::ios::binary) << "2";
+	// An entry whose host path is longer than 255 characters
+	const std::string long_name = "M" + std::string(std::max<size_t>(251 - root.size(), 8), 'x') + ".txt";
+	ASSERT_LE(long_name.size(), 255u);
+	std::ofstream(root + "/" + long_name, std::ios::binary) << "long";
+	std::ofstream(root + "/ZLAST.TXT", std::ios::binary) << "last";
+
+	GuestMachine machine;
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	machine.Cfg().HardDisk.nGemdosDrive = 0;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	const bool booted = machine.BootRom("gemdos_rom");
+	std::string log;
+	if (booted) {
+		FileCapture capture(LogFile);
+		machine.RunVbls(20);
+		log = capture.Text();
+	}
+	GemDOS_UnInitDrives();
+	ASSERT_TRUE(booted);
+	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
+
+	const std::string out = Read(root + "/RESULT.BIN");
+	size_t at = 0;
+	auto next_long = [&]() -> int32_t {
+		if (at + 4 > out.size())
+			return 0x7FFFFFFF;
+		uint32_t v = 0;
+		for (int i = 0; i < 4; i++)
+			v = v << 8 | static_cast<uint8_t>(out[at++]);
+		return static_cast<int32_t>(v);
+	};
+	// Fopen (read, read/write) and Fcreate of the FIFO, Fopen of the folder
+	for (const char *what : {"Fopen(FIFO, 0)", "Fopen(FIFO, 2)", "Fcreate(FIFO)", "Fopen(FOLDER, 0)",
+				 "Fopen(FOLDER, 2)"})
+		EXPECT_EQ(next_long(), GEMDOS_EACCDN) << what;
+	const int32_t handle = next_long();
+	EXPECT_TRUE(handle >= 64 && handle < 96) << "the decomposed name opens by its composed form: " << handle;
+	EXPECT_EQ(next_long(), 10) << "and reads";
+	const std::vector<std::string> names = {"CAF\xC3\xA9.TXT", "FIFO", "FOLDER", "GEMDOS.PRG",
+	                                        "LONGFILE.TXT", "LONGFILE.TXT", "ZLAST.TXT"};
+	for (int listing = 0; listing < 2; listing++) {
+		SCOPED_TRACE(listing);
+		EXPECT_EQ(next_long(), 0) << "Fsfirst";
+		for (const std::string &name : names) {
+			ASSERT_LE(at + 14, out.size());
+			EXPECT_EQ(std::string(out.c_str() + at), name);
+			at += 14;
+		}
+		EXPECT_EQ(next_long(), GEMDOS_ENMFIL) << "every entry it can reach, then no more";
+	}
+	EXPECT_EQ(at, out.size());
+
+	EXPECT_NE(log.find("/FIFO' is no regular file"), std::string::npos) << log;
+	EXPECT_NE(log.find(long_name + "' in '"), std::string::npos) << "the long entry is named";
+	const std::string same = "LONGFILE.TXT <- 'LongFileName1.txt' 'LongFileName2.txt'";
+	const size_t first = log.find(same);
+	EXPECT_NE(first, std::string::npos) << log;
+	EXPECT_EQ(log.find(same, first + 1), std::string::npos) << "one warning for the folder";
 }
 
 } // namespace
