@@ -552,6 +552,8 @@ Outcome Fopen(uint32_t params)
 	constexpr uint64_t traces = TRACE_OS_GEMDOS | TRACE_OS_BASE;
 	NameArg arg;
 	if (!NameOnHostDrive(ParamLong(params, 0), &arg)) {
+		if (arg.terminated)
+			TOS_NoteDesktopFileOnTosDrive(arg.name, arg.drive);
 		LOG_TRACE(traces, "-> to TOS\n");
 		return Outcome::Tos;
 	}

@@ -18,6 +18,7 @@
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
 #include "log.h"
+#include "tos.h"
 
 namespace {
 
@@ -145,6 +146,44 @@ TEST(GemdosGuest, OddEntriesOfTheHostFolderAreAnsweredWithoutEndingTheListing)
 	const size_t first = log.find(same);
 	EXPECT_NE(first, std::string::npos) << log;
 	EXPECT_EQ(log.find(same, first + 1), std::string::npos) << "one warning for the folder";
+}
+
+// A desktop that reads its desktop file from a floppy drive while the
+// autostart file waits on the host drive: the user is told, once, why the
+// program will not start.
+TEST(GemdosGuest, DesktopFileReadFromAnotherDriveIsReported)
+{
+	const std::string root = TestData_ScratchDir("gemdos_inf") + "/st";
+	std::filesystem::create_directory(root);
+	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("gemdosinf_prg")));
+	GuestMachine machine;
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	machine.Cfg().HardDisk.nGemdosDrive = 0;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	TOS_SetAutostartProgram((root + "/GAME.PRG").c_str());
+	std::string log;
+	bool booted;
+	{
+		FileCapture capture(LogFile);
+		booted = machine.BootRom("gemdos_rom");
+		if (booted)
+			machine.RunVbls(20);
+		log = capture.Text();
+	}
+	TOS_SetAutostartProgram(nullptr);
+	GemDOS_UnInitDrives();
+	ASSERT_TRUE(booted);
+	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
+	const std::string told = "TOS reads its desktop file 'A:\\EMUDESK.INF' from drive A:, not the autostart file: "
+	                         "when the disk there holds one, 'GAME.PRG' is not started.\n";
+	const size_t first = log.find(told);
+	EXPECT_NE(first, std::string::npos) << log;
+	EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "once";
+	EXPECT_NE(log.find("Autostart file 'C:\\EMUDESK.INF' for 'GAME.PRG' matched.\n"), std::string::npos);
+	const uint32_t handle = machine.ReadLong(0x400);
+	EXPECT_TRUE(handle >= 64 && handle < 96) << handle;
 }
 
 } // namespace
