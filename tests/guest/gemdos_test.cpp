@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/guestmachine.h"
@@ -146,6 +147,58 @@ TEST(GemdosGuest, OddEntriesOfTheHostFolderAreAnsweredWithoutEndingTheListing)
 	const size_t first = log.find(same);
 	EXPECT_NE(first, std::string::npos) << log;
 	EXPECT_EQ(log.find(same, first + 1), std::string::npos) << "one warning for the folder";
+}
+
+// A GEMDOS program of text only: its header, the text and an empty fixup list.
+std::vector<uint8_t> Program(const std::vector<uint16_t> &text, uint32_t bss)
+{
+	std::vector<uint8_t> bytes(28, 0);
+	auto put = [&bytes](size_t at, uint32_t v, int n) {
+		for (int i = 0; i < n; i++)
+			bytes[at + i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+	};
+	put(0, 0x601A, 2);
+	put(2, static_cast<uint32_t>(text.size() * 2), 4);
+	put(10, bss, 4);
+	for (uint16_t word : text) {
+		bytes.push_back(static_cast<uint8_t>(word >> 8));
+		bytes.push_back(static_cast<uint8_t>(word));
+	}
+	bytes.insert(bytes.end(), 4, 0);
+	return bytes;
+}
+
+// The cartridge's program loader, called as TOS's AUTO-folder runner calls
+// it: from a stack at the top of the runner's basepage, just above its DTA.
+// The program loads and runs without the loader touching that DTA, and a
+// load that fails gives back all it took, so the next program loads where
+// the first did.
+TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
+{
+	const std::string root = TestData_ScratchDir("gemdos_auto") + "/st";
+	std::filesystem::create_directories(root + "/AUTO");
+	// move.l 4(sp),$418.w; Pterm(42)
+	const std::vector<uint16_t> first = {0x21EF, 0x0004, 0x0418, 0x3F3C, 0x002A, 0x3F3C, 0x004C, 0x4E41};
+	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FIRST.PRG", Program(first, 0)));
+	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/BIG.PRG", Program(first, 0x800000)));
+	GuestMachine machine;
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	machine.Cfg().HardDisk.nGemdosDrive = 0;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	const bool booted = machine.BootRom("gemdosauto_rom");
+	if (booted)
+		machine.RunVbls(20);
+	GemDOS_UnInitDrives();
+	ASSERT_TRUE(booted);
+	ASSERT_EQ(machine.ReadLong(0x414), 0x600DF00Du) << "the runner got back from its Pexec calls";
+	EXPECT_EQ(machine.ReadLong(0x400), 42u) << "the program ran";
+	EXPECT_EQ(static_cast<int32_t>(machine.ReadLong(0x404)), GEMDOS_ENSMEM) << "the big one does not fit";
+	EXPECT_EQ(machine.ReadLong(0x408), 42u);
+	EXPECT_EQ(machine.ReadLong(0x410), 0u) << "bytes of the runner's DTA overwritten";
+	EXPECT_EQ(machine.ReadLong(0x40C), 0u) << "blocks never given back";
+	EXPECT_EQ(machine.ReadLong(0x418), machine.ReadLong(0x420)) << "the second run's basepage moved";
 }
 
 // A desktop that reads its desktop file from a floppy drive while the
