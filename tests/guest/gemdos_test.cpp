@@ -29,6 +29,27 @@ std::string Read(const std::string &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Boots the test ROM with the host folder `root` as drive C: (mapped before
+// the cold boot, as at start-up) and runs it for 20 frames; `log` gets what
+// the run logged. False when the machine did not boot.
+bool RunWithHostFolder(GuestMachine &machine, const std::string &root, const char *rom, std::string *log = nullptr)
+{
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	machine.Cfg().HardDisk.nGemdosDrive = 0;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	const bool booted = machine.BootRom(rom);
+	if (booted) {
+		FileCapture capture(LogFile);
+		machine.RunVbls(20);
+		if (log != nullptr)
+			*log = capture.Text();
+	}
+	GemDOS_UnInitDrives();
+	return booted;
+}
+
 TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 {
 	const std::string base = TestData_ScratchDir("gemdos_guest");
@@ -42,19 +63,10 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	}
 
 	GuestMachine machine;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	// As at start-up: the drives are mapped before the cold boot
-	GemDOS_Init();
-	GemDOS_InitDrives();
 	FileCapture err(stderr);
 	XBios_ToggleCommands();
-	const bool booted = machine.BootRom("gemdos_rom");
-	if (booted)
-		machine.RunVbls(20);
+	const bool booted = RunWithHostFolder(machine, root, "gemdos_rom");
 	XBios_ToggleCommands();
-	GemDOS_UnInitDrives();
 	ASSERT_TRUE(booted);
 
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
@@ -94,20 +106,8 @@ TEST(GemdosGuest, OddEntriesOfTheHostFolderAreAnsweredWithoutEndingTheListing)
 	std::ofstream(root + "/ZLAST.TXT", std::ios::binary) << "last";
 
 	GuestMachine machine;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
-	const bool booted = machine.BootRom("gemdos_rom");
 	std::string log;
-	if (booted) {
-		FileCapture capture(LogFile);
-		machine.RunVbls(20);
-		log = capture.Text();
-	}
-	GemDOS_UnInitDrives();
-	ASSERT_TRUE(booted);
+	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdos_rom", &log));
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
 
 	const std::string out = Read(root + "/RESULT.BIN");
@@ -182,16 +182,7 @@ TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
 	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FIRST.PRG", Program(first, 0)));
 	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/BIG.PRG", Program(first, 0x800000)));
 	GuestMachine machine;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
-	const bool booted = machine.BootRom("gemdosauto_rom");
-	if (booted)
-		machine.RunVbls(20);
-	GemDOS_UnInitDrives();
-	ASSERT_TRUE(booted);
+	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdosauto_rom"));
 	ASSERT_EQ(machine.ReadLong(0x414), 0x600DF00Du) << "the runner got back from its Pexec calls";
 	EXPECT_EQ(machine.ReadLong(0x400), 42u) << "the program ran";
 	EXPECT_EQ(static_cast<int32_t>(machine.ReadLong(0x404)), GEMDOS_ENSMEM) << "the big one does not fit";
@@ -210,23 +201,10 @@ TEST(GemdosGuest, DesktopFileReadFromAnotherDriveIsReported)
 	std::filesystem::create_directory(root);
 	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("gemdosinf_prg")));
 	GuestMachine machine;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
 	TOS_SetAutostartProgram((root + "/GAME.PRG").c_str());
 	std::string log;
-	bool booted;
-	{
-		FileCapture capture(LogFile);
-		booted = machine.BootRom("gemdos_rom");
-		if (booted)
-			machine.RunVbls(20);
-		log = capture.Text();
-	}
+	const bool booted = RunWithHostFolder(machine, root, "gemdos_rom", &log);
 	TOS_SetAutostartProgram(nullptr);
-	GemDOS_UnInitDrives();
 	ASSERT_TRUE(booted);
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
 	const std::string told = "TOS reads its desktop file 'A:\\EMUDESK.INF' from drive A:, not the autostart file: "

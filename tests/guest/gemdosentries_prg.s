@@ -15,6 +15,8 @@ Pterm0		= 0x00
 Fsfirst		= 0x4E
 Fsnext		= 0x4F
 
+	.include "writefile.inc"
+
 	.text
 start:
 	lea	out(%pc),%a5		| a5: the next result
@@ -61,25 +63,7 @@ start:
 	bsr	list			| the root, twice
 	bsr	list
 
-	clr.w	-(%sp)			| the results
-	pea	result(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	lea	out(%pc),%a0
-	move.l	%a5,%d0
-	sub.l	%a0,%d0
-	pea	out(%pc)
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
-	trap	#1
-	lea	12(%sp),%sp
-	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
+	write_file result, out	| the results
 	move.w	#Pterm0,-(%sp)
 	trap	#1
 

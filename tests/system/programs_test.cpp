@@ -91,6 +91,7 @@ protected:
 	void TearDown() override
 	{
 		GemDOS_UnInitDrives();
+		TOS_SetAutostartProgram(nullptr); // a program given as the free argument
 		HostEvents_UseScript(false);
 		DisplayTest::TearDown();
 	}
@@ -108,11 +109,12 @@ protected:
 		}
 		return root;
 	}
-	void BootFromDriveC(GuestMachine &machine, const std::string &root)
+	// `argument`, the command line's free argument, is the folder or a
+	// program in it.
+	void BootFromDriveC(GuestMachine &machine, const std::string &argument)
 	{
 		machine.Cfg().Screen.nFrameSkips = 0;
-		// The folder as the command line's free argument
-		const char *argv[] = {"dovrin", root.c_str()};
+		const char *argv[] = {"dovrin", argument.c_str()};
 		ASSERT_TRUE(Options_Parse(2, argv));
 		ASSERT_TRUE(machine.Cfg().HardDisk.bUseHardDiskDirectory);
 		// As at start-up: the drives are mapped before the cold boot
@@ -235,22 +237,12 @@ TEST_F(EmuTosPrograms, ProgramOfTheFreeArgumentEndsBackAtTheDesktop)
 	fs::create_directories(root);
 	ASSERT_TRUE(Guest_WriteFile(root + "/GAME.PRG", Guest_Program("autorun_prg")));
 	GuestMachine machine;
-	machine.Cfg().Screen.nFrameSkips = 0;
-	const std::string program = root + "/GAME.PRG";
-	const char *argv[] = {"dovrin", program.c_str()};
-	ASSERT_TRUE(Options_Parse(2, argv));
-	ASSERT_TRUE(machine.Cfg().HardDisk.bUseHardDiskDirectory);
-	GemDOS_Init();
-	GemDOS_InitDrives();
-	StartScreen();
+	BootFromDriveC(machine, root + "/GAME.PRG");
 	FileCapture log(LogFile);
-	const bool booted = machine.BootTos(TestData_Path("tos/etos256us.img"));
 	int vbls = 0;
-	const bool ran = booted && RunUntilFile(machine, root + "/RESULT.TXT", 1600, &vbls);
+	const bool ran = RunUntilFile(machine, root + "/RESULT.TXT", 1600, &vbls);
 	if (ran)
 		machine.RunVbls(300);
-	TOS_SetAutostartProgram(nullptr);
-	ASSERT_TRUE(booted);
 	ASSERT_TRUE(ran) << "the program did not start";
 	EXPECT_NE(log.Text().find("Autostart file 'C:\\EMUDESK.INF' for 'GAME.PRG' matched.\n"), std::string::npos);
 	EXPECT_EQ(ResultLines(ReadText(root + "/RESULT.TXT")).count("SUPEXEC"), 1u) << "the program did not get to its end";
