@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 #include "clockstimings.h"
 #include "configuration.h"
@@ -394,7 +396,8 @@ uint32_t TTRamBytes()
 /* Autostart */
 
 // Desktop INF of TOS 1.04 to 4.x; the program's name goes after the first
-// backslash, on the "#Z" line that the desktop starts.
+// backslash, on the "#Z" line that the desktop starts. The drive icons'
+// number (05 here) is the one of TOS 2.00 and later; see DriveIconLine.
 constexpr char InfTemplateTos[] =
 	"#a000000\r\n"
 	"#b001000\r\n"
@@ -444,6 +447,21 @@ FILE *AutostartFile;                 // the virtual INF file, null when none is 
 const char *AutostartInfName = "";   // the name the desktop opens it by
 int AutostartCloses;                 // closes counted so far
 int AutostartClosesExpected;         // closes after which the file goes
+bool AutostartElsewhereTold;         // the open of the INF name on another drive was reported
+
+// The drive lines ("#M") of the desktop INF for this TOS: the desktop of
+// TOS 1.x has no icon 05 (1.04 takes an address error drawing it, 1.62
+// draws the drives blank); its drive icon is 00.
+std::string DesktopInfText(const char *text, uint16_t version)
+{
+	std::string inf = text;
+	if (version < 0x0200) {
+		// "#M xx yy NN ...": NN is the icon
+		for (size_t at = 0; (at = inf.find("#M ", at)) != std::string::npos; at += 3)
+			inf.replace(at + 9, 2, "00");
+	}
+	return inf;
+}
 
 void CreateAutostartFile()
 {
@@ -463,12 +481,13 @@ void CreateAutostartFile()
 		text = InfTemplateTos;
 	}
 
+	const std::string inf = TosImageIsEmuTos ? std::string(text) : DesktopInfText(text, TosImageVersion);
 	FILE *fp = tmpfile();
 	bool ok = fp != nullptr;
 	if (ok) {
-		const size_t head = static_cast<size_t>(strchr(text, '\\') - text) + 1;
-		ok = fwrite(text, 1, head, fp) == head && fputs(AutostartProgram, fp) >= 0 && fputs(text + head, fp) >= 0 &&
-		     fflush(fp) == 0 && fseek(fp, 0, SEEK_SET) == 0;
+		const size_t head = inf.find('\\') + 1;
+		ok = fwrite(inf.data(), 1, head, fp) == head && fputs(AutostartProgram, fp) >= 0 &&
+		     fputs(inf.c_str() + head, fp) >= 0 && fflush(fp) == 0 && fseek(fp, 0, SEEK_SET) == 0;
 	}
 	if (!ok) {
 		if (fp != nullptr)
@@ -478,6 +497,7 @@ void CreateAutostartFile()
 	}
 	AutostartClosesExpected = 1;
 	AutostartCloses = 0;
+	AutostartElsewhereTold = false;
 	AutostartFile = fp;
 	AutostartInfName = inf_name;
 	Log_Print(LOG_WARN, "Virtual autostart file '%s' created for '%s'.\n", inf_name, AutostartProgram);
@@ -633,6 +653,26 @@ FILE *TOS_MatchAutostartFile(const char *name)
 	// with "Exception debugging enabled (0x%x).\n", when the debugger exists.
 	Log_Print(LOG_WARN, "Autostart file '%s' for '%s' matched.\n", name, AutostartProgram);
 	return AutostartFile;
+}
+
+void TOS_NoteDesktopFileOnTosDrive(const char *name, int drive)
+{
+	if (AutostartFile == nullptr || AutostartElsewhereTold || name == nullptr || drive < 0 || drive > 25)
+		return;
+	// The INF file's own name, without drive and folder
+	auto file_part = [](const char *path) {
+		const char *sep = strrchr(path, '\\');
+		if (sep == nullptr && path[0] != '\0' && path[1] == ':')
+			sep = path + 1;
+		return sep != nullptr ? sep + 1 : path;
+	};
+	if (strcasecmp(file_part(name), file_part(AutostartInfName)) != 0)
+		return;
+	AutostartElsewhereTold = true;
+	Log_Print(LOG_WARN,
+	          "TOS reads its desktop file '%s' from drive %c:, not the autostart file: when the disk there holds "
+	          "one, '%s' is not started.\n",
+	          name, 'A' + drive, AutostartProgram);
 }
 
 bool TOS_CloseAutostartFile(FILE *file)

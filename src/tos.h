@@ -39,3 +39,8 @@ void TOS_MemorySnapShot_Capture(bool save);
 void TOS_SetAutostartProgram(const char *path);   // null or "" clears it
 FILE *TOS_MatchAutostartFile(const char *name);  // the file when name is its INF name, else null
 bool TOS_CloseAutostartFile(FILE *file);         // false unless file is the autostart file
+// The GEMDOS layer hands TOS an open of `name` on `drive`, which is no host
+// drive: when that is the INF name while the autostart file waits, the user
+// is told (once per boot) that a desktop file there keeps the program from
+// being started.
+void TOS_NoteDesktopFileOnTosDrive(const char *name, int drive);

@@ -9,7 +9,8 @@
 |   $0008  GEMDOS: served (Z set), load a program (V set), else TOS's call
 |   $000A  SYSINIT
 |   $000C  VDI: back to the saved return address of an intercepted trap #2
-| The addresses below are fixed: the emulator knows them.
+| The addresses below are fixed: the emulator knows them. The program
+| loader of the GEMDOS entry follows the jingle.
 
 	.text
 	.globl	cartridge
@@ -21,6 +22,7 @@ Sversion	= 0x30
 Fopen		= 0x3D
 Fclose		= 0x3E
 Fread		= 0x3F
+Malloc		= 0x48
 Mfree		= 0x49
 Pexec		= 0x4B
 Fsfirst		= 0x4E
@@ -49,14 +51,18 @@ P_DBASE		= 16
 P_DLEN		= 20
 P_BBASE		= 24
 P_BLEN		= 28
+P_ENV		= 44
 BASEPAGE_SIZE	= 256
 
-| The loader's frame on the supervisor stack: its own DTA and the program
-| header, below the caller's registers d1-d7/a0-a6.
+| The program loader's frame on its own stack: its DTA and the program
+| header, below the caller's registers d3-d7/a3-a6, the caller's stack
+| pointer and the stack's block. The caller's d1-d2/a0-a2 stay on the
+| caller's stack.
 LOC_DTA		= 0			| 44 bytes; the file length at +26
 LOC_HDR		= 44
 LOC_SIZE	= 72
-SAVED_SIZE	= 56
+CALLER_SAVED	= 20			| d1-d2/a0-a2
+STACK_SIZE	= 1024			| the loader's stack (interrupts use it too)
 DTA_LENGTH	= 26
 
 cartridge:
@@ -79,39 +85,115 @@ vdi_hook:
 | Trap #1 handler
 gemdos:
 	.word	0x0008
-	bvs.w	pexec			| a program on a host drive: load it here
+	bvs.w	pexec			| a program on a host drive: load it (after the jingle)
 	bne.s	to_tos			| not for the emulator
 	rte				| served: D0 holds the result
 to_tos:
 	move.l	old_gemdos,-(%sp)
 	rts
 
+| Init routine, run by TOS at boot: Line-A init leaves the Line-A base in
+| D0 and the font table in A1 for SYSINIT.
+	.org	0x2E0
+init:
+	.word	0xA000
+	.word	0x000A
+	rts
+
+| The application: a jingle, the shortcut list, a key, the end.
+run:
+	pea	jingle
+	move.w	#Dosound,-(%sp)
+	trap	#14
+	addq.l	#6,%sp
+	pea	help
+	move.w	#Cconws,-(%sp)
+	trap	#1
+	addq.l	#6,%sp
+	move.w	#Crawcin,-(%sp)
+	trap	#1
+	addq.l	#2,%sp
+	move.w	#Pterm0,-(%sp)
+	trap	#1
+
+help:
+	.ascii	"\033E"
+	.ascii	"Dovrin built-in cartridge\r\n\r\n"
+	.ascii	"Keyboard shortcuts (Mod: the shortcut\r\n"
+	.ascii	"modifier key)\r\n\r\n"
+	.ascii	" F12, Mod+O    settings\r\n"
+	.ascii	" F11, Mod+Ret  full screen\r\n"
+	.ascii	" Mod+G         grab the mouse\r\n"
+	.ascii	" Mod+C, Mod+R  cold, warm reset\r\n"
+	.ascii	" Mod+S         screenshot\r\n"
+	.ascii	" Mod+A, Mod+Y  record video, sound\r\n"
+	.ascii	" Mod+M         sound on/off\r\n"
+	.ascii	" Mod+W         fast forward\r\n"
+	.ascii	" Mod+J         cursor keys as joystick\r\n"
+	.ascii	" Mod+D         insert disk A\r\n"
+	.ascii	" Mod+K, Mod+L  save, load memory\r\n"
+	.ascii	" P             pause\r\n"
+	.ascii	" Mod+Q         quit\r\n\r\n"
+	.asciz	"Press a key.\r\n"
+
+| Sound-chip commands for Dosound: register/value pairs, $82 n waits n
+| fiftieths of a second, $FF 0 ends. A rising C major arpeggio on channel A.
+	.org	0x584
+jingle:
+	.byte	7,0xFE			| mixer: tone A only, both ports outputs
+	.byte	8,13			| channel A volume
+	.byte	0,239,1,0,0x82,6	| C
+	.byte	0,190,1,0,0x82,6	| E
+	.byte	0,159,1,0,0x82,6	| G
+	.byte	0,119,1,0,0x82,18	| C an octave up
+	.byte	8,0			| silent
+	.byte	7,0xFF
+	.byte	0xFF,0
+	.even
+
 | Pexec of a program on a host directory drive. Modes 0 (load and go) and
 | 3 (load) are done here; TOS then starts a mode 0 program from the
 | basepage (mode 6, or 4 before GEMDOS 0.15). The caller's registers are
 | kept but for D0. Any GEMDOS error ends the call with it in D0.
+|
+| The loader runs on a stack of its own, taken with Malloc and given back
+| before it leaves: the caller's stack may be small (TOS's AUTO-folder
+| runner calls Pexec with its stack at the top of its own 256-byte
+| basepage, just above its DTA). On the caller's stack the loader keeps
+| only the registers that GEMDOS calls change and what its Malloc and
+| Mfree calls push. A failed load gives back all it took (the basepage,
+| its environment copy and the stack), so the next program loads where
+| this one would have.
 pexec:
-	movem.l	%d1-%d7/%a0-%a6,-(%sp)
+	movem.l	%d1-%d2/%a0-%a2,-(%sp)
+	lea	CALLER_SAVED(%sp),%a0
+	bsr	args
+	move.w	2(%a1),%d0		| the Pexec mode
+	beq.s	1f
+	cmp.w	#3,%d0
+	beq.s	1f
+	movem.l	(%sp)+,%d1-%d2/%a0-%a2	| another mode: TOS's call
+	bra	to_tos
+1:	move.l	#STACK_SIZE,-(%sp)	| the loader's stack
+	move.w	#Malloc,-(%sp)
+	trap	#1
+	addq.l	#6,%sp
+	tst.l	%d0
+	bgt.s	2f
+	moveq	#ENSMEM,%d0
+	movem.l	(%sp)+,%d1-%d2/%a0-%a2
+	rte
+2:	movea.l	%sp,%a0
+	movea.l	%d0,%sp
+	lea	STACK_SIZE(%sp),%sp
+	move.l	%d0,-(%sp)		| the stack's block
+	move.l	%a0,-(%sp)		| the caller's stack
+	movem.l	%d3-%d7/%a3-%a6,-(%sp)
 	lea	-LOC_SIZE(%sp),%sp
 	movea.l	%sp,%a4
-	| The arguments: on the user stack for a call from user mode, else
-	| after the exception frame (6 bytes, 8 with a format word).
-	lea	LOC_SIZE+SAVED_SIZE(%sp),%a0
-	btst	#5,(%a0)		| S bit of the stacked SR
-	bne.s	1f
-	move.l	%usp,%a3
-	bra.s	2f
-1:	lea	6(%a0),%a3
-	tst.w	longframe.w
-	beq.s	2f
-	addq.l	#2,%a3
-2:	move.w	2(%a3),%d0		| the Pexec mode
-	beq.s	find
-	cmp.w	#3,%d0
-	beq.s	find
-	lea	LOC_SIZE(%sp),%sp	| another mode: TOS's call
-	movem.l	(%sp)+,%d1-%d7/%a0-%a6
-	bra.s	to_tos
+	lea	CALLER_SAVED(%a0),%a0
+	bsr	args
+	movea.l	%a1,%a3			| a3: the Pexec arguments
 
 	| The file must exist: Fsfirst with our own DTA, the caller's kept.
 find:
@@ -327,9 +409,7 @@ go:
 	clr.l	4(%a3)
 	move.l	%a5,8(%a3)
 	clr.l	12(%a3)
-	lea	LOC_SIZE(%sp),%sp
-	movem.l	(%sp)+,%d1-%d7/%a0-%a6
-	bra	to_tos
+	bra.s	done
 
 	| Error exits: d7 or d0 holds the error.
 free_close_fail:
@@ -343,76 +423,62 @@ close_fail:
 	trap	#1
 	addq.l	#4,%sp
 	move.l	%d7,%d0
+
+	| The way out, d0 the result: back on the caller's stack, the loader's
+	| stack given back, the caller's registers as they were. A call that
+	| was rewritten to start the program (mode 6 or 4) goes on to TOS.
 done:
 	lea	LOC_SIZE(%sp),%sp
-	movem.l	(%sp)+,%d1-%d7/%a0-%a6
+	movem.l	(%sp)+,%d3-%d7/%a3-%a6
+	movea.l	(%sp)+,%a0		| the caller's stack
+	movea.l	(%sp)+,%a1		| the stack's block
+	movea.l	%a0,%sp
+	move.l	%d0,-(%sp)
+	move.l	%a1,-(%sp)
+	move.w	#Mfree,-(%sp)
+	trap	#1
+	addq.l	#6,%sp
+	lea	4+CALLER_SAVED(%sp),%a0
+	bsr.s	args
+	move.l	(%sp)+,%d0
+	cmp.w	#4,2(%a1)
+	beq.s	1f
+	cmp.w	#6,2(%a1)
+	beq.s	1f
+	movem.l	(%sp)+,%d1-%d2/%a0-%a2
 	rte
+1:	movem.l	(%sp)+,%d1-%d2/%a0-%a2
+	bra	to_tos
 free_fail:
 	bsr.s	free_basepage
 	move.l	%d7,%d0
 	bra.s	done
+
+| Gives back the basepage and its environment copy.
 free_basepage:
-	move.l	%a5,-(%sp)
+	move.l	P_ENV(%a5),%d0
+	beq.s	1f
+	move.l	%d0,-(%sp)
+	move.w	#Mfree,-(%sp)
+	trap	#1
+	addq.l	#6,%sp
+1:	move.l	%a5,-(%sp)
 	move.w	#Mfree,-(%sp)
 	trap	#1
 	addq.l	#6,%sp
 	rts
 
-| Init routine, run by TOS at boot: Line-A init leaves the Line-A base in
-| D0 and the font table in A1 for SYSINIT.
-	.org	0x2E0
-init:
-	.word	0xA000
-	.word	0x000A
+| a1: the arguments of the trap whose exception frame a0 points at: on
+| the user stack for a call from user mode, else after the frame (6
+| bytes, 8 with a format word).
+args:	btst	#5,(%a0)		| S bit of the stacked SR
+	bne.s	1f
+	move.l	%usp,%a1
 	rts
+1:	lea	6(%a0),%a1
+	tst.w	longframe.w
+	beq.s	2f
+	addq.l	#2,%a1
+2:	rts
 
-| The application: a jingle, the shortcut list, a key, the end.
-run:
-	pea	jingle
-	move.w	#Dosound,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
-	pea	help
-	move.w	#Cconws,-(%sp)
-	trap	#1
-	addq.l	#6,%sp
-	move.w	#Crawcin,-(%sp)
-	trap	#1
-	addq.l	#2,%sp
-	move.w	#Pterm0,-(%sp)
-	trap	#1
-
-help:
-	.ascii	"\033E"
-	.ascii	"Dovrin built-in cartridge\r\n\r\n"
-	.ascii	"Keyboard shortcuts (Mod: the shortcut\r\n"
-	.ascii	"modifier key)\r\n\r\n"
-	.ascii	" F12, Mod+O    settings\r\n"
-	.ascii	" F11, Mod+Ret  full screen\r\n"
-	.ascii	" Mod+G         grab the mouse\r\n"
-	.ascii	" Mod+C, Mod+R  cold, warm reset\r\n"
-	.ascii	" Mod+S         screenshot\r\n"
-	.ascii	" Mod+A, Mod+Y  record video, sound\r\n"
-	.ascii	" Mod+M         sound on/off\r\n"
-	.ascii	" Mod+W         fast forward\r\n"
-	.ascii	" Mod+J         cursor keys as joystick\r\n"
-	.ascii	" Mod+D         insert disk A\r\n"
-	.ascii	" Mod+K, Mod+L  save, load memory\r\n"
-	.ascii	" P             pause\r\n"
-	.ascii	" Mod+Q         quit\r\n\r\n"
-	.asciz	"Press a key.\r\n"
-
-| Sound-chip commands for Dosound: register/value pairs, $82 n waits n
-| fiftieths of a second, $FF 0 ends. A rising C major arpeggio on channel A.
-	.org	0x584
-jingle:
-	.byte	7,0xFE			| mixer: tone A only, both ports outputs
-	.byte	8,13			| channel A volume
-	.byte	0,239,1,0,0x82,6	| C
-	.byte	0,190,1,0,0x82,6	| E
-	.byte	0,159,1,0,0x82,6	| G
-	.byte	0,119,1,0,0x82,18	| C an octave up
-	.byte	8,0			| silent
-	.byte	7,0xFF
-	.byte	0xFF,0
 	.org	0x3984

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +81,7 @@ struct SearchRecord {
 FileSlot Slots[FILE_SLOTS];
 ForcedHandle Forced[FORCED_HANDLES];
 SearchRecord Searches[SEARCH_RECORDS];
+std::set<std::string> SameNameFolders; // folders whose entries of one 8.3 name were named
 int32_t CurrentSearch = 0;
 uint32_t DtaAddress = 0;
 bool DtaValid = false;
@@ -200,6 +204,67 @@ void DateTimeOf(time_t mtime, const char *path, uint16_t *time_word, uint16_t *d
 }
 
 /*-----------------------------------------------------------------------*/
+/* Host files */
+
+// The one way the file calls open a host file of a drive. Only a regular
+// file is served: a folder, FIFO, device or socket is refused before it is
+// opened where the host tells its type, and the open itself never waits (a
+// FIFO would block until a peer came, and its writes once its pipe filled),
+// with a check of what was really opened before it is used. `create`
+// creates a missing file and empties an existing one (Fcreate). Null with
+// errno set on failure: EISDIR for a folder, ENODEV for the other kinds.
+FILE *OpenRegularFile(const char *path, bool write, bool create)
+{
+	auto refuse = [](const struct stat &st) {
+		errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+		return nullptr;
+	};
+	struct stat st;
+	if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+		return refuse(st);
+	const int flags = (write ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+	const int fd = open(path, flags, 0666);
+	if (fd < 0)
+		return nullptr;
+	auto fail = [fd]() {
+		const int error = errno;
+		close(fd);
+		errno = error;
+		return nullptr;
+	};
+	if (fstat(fd, &st) != 0)
+		return fail();
+	if (!S_ISREG(st.st_mode)) {
+		close(fd);
+		return refuse(st);
+	}
+	const int fl = fcntl(fd, F_GETFL);
+	if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 || (create && ftruncate(fd, 0) != 0))
+		return fail();
+	FILE *file = fdopen(fd, write ? "rb+" : "rb");
+	return file != nullptr ? file : fail();
+}
+
+// A failed open of Fcreate (mode null) or Fopen: the warning, the trace
+// line and the TOS code in D0. What is no regular file is refused as a
+// folder is, with "access denied".
+void OpenFailed(int error, const char *path, const char *mode)
+{
+	if (error == ENODEV)
+		Log_Print(LOG_WARN, "GEMDOS: '%s' is no regular file, access denied.\n", path);
+	else if ((error == EACCES || error == EROFS || error == EPERM || error == EISDIR) && mode == nullptr)
+		Log_Print(LOG_WARN, "GEMDOS failed to create/truncate '%s'\n", path);
+	else if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
+		Log_Print(LOG_WARN, "GEMDOS missing %s permission to file '%s'\n", mode, path);
+	const int32_t code = error == ENODEV ? GEMDOS_EACCDN : MapOpenErrno(error, path);
+	if (mode == nullptr)
+		LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
+	else
+		LOG_TRACE(TRACE_OS_GEMDOS | TRACE_OS_BASE, "-> ERROR %d (errno = %d)\n", code, error);
+	SetResult(code);
+}
+
+/*-----------------------------------------------------------------------*/
 /* File handles */
 
 int FreeSlot()
@@ -231,6 +296,7 @@ void CloseAllFiles()
 
 void ClearSearches()
 {
+	SameNameFolders.clear();
 	for (SearchRecord &r : Searches) {
 		r.entries.clear();
 		r.entries.shrink_to_fit();
@@ -464,13 +530,9 @@ Outcome Fcreate(uint32_t params)
 		SetResult(GEMDOS_EACCDN);
 		return Outcome::Handled;
 	}
-	FILE *file = fopen(path, "wb+");
+	FILE *file = OpenRegularFile(path, true, true);
 	if (file == nullptr) {
-		const int error = errno;
-		if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
-			Log_Print(LOG_WARN, "GEMDOS failed to create/truncate '%s'\n", path);
-		LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
-		SetResult(MapOpenErrno(error, path));
+		OpenFailed(errno, path, nullptr);
 		return Outcome::Handled;
 	}
 	if (attribute & 0x01)
@@ -490,6 +552,8 @@ Outcome Fopen(uint32_t params)
 	constexpr uint64_t traces = TRACE_OS_GEMDOS | TRACE_OS_BASE;
 	NameArg arg;
 	if (!NameOnHostDrive(ParamLong(params, 0), &arg)) {
+		if (arg.terminated)
+			TOS_NoteDesktopFileOnTosDrive(arg.name, arg.drive);
 		LOG_TRACE(traces, "-> to TOS\n");
 		return Outcome::Tos;
 	}
@@ -518,14 +582,9 @@ Outcome Fopen(uint32_t params)
 		const bool writable = stat(path, &st) != 0 || (st.st_mode & S_IWUSR) != 0;
 		const bool read_write = mode != 0 && !WriteProtected() && writable;
 		opened = read_write ? "read+write" : "read-only";
-		FILE *file = fopen(path, read_write ? "rb+" : "rb");
+		FILE *file = OpenRegularFile(path, read_write, false);
 		if (file == nullptr) {
-			const int error = errno;
-			if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
-				Log_Print(LOG_WARN, "GEMDOS missing %s permission to file '%s'\n", OpenModeNames[mode], path);
-			const int32_t code = MapOpenErrno(error, path);
-			LOG_TRACE(traces, "-> ERROR %d (errno = %d)\n", code, error);
-			SetResult(code);
+			OpenFailed(errno, path, OpenModeNames[mode]);
 			return Outcome::Handled;
 		}
 		s.file = file;
@@ -865,8 +924,12 @@ int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 {
 	char path[CALL_PATH_MAX];
 	const int n = snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
-	if (n < 0 || static_cast<size_t>(n) >= sizeof path)
-		return -1; // a cut path would name another entry
+	if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+		// A cut path would name another entry.
+		Log_Print(LOG_WARN, "GEMDOS: host path of '%s' in '%s' is longer than %d characters.\n", entry, directory,
+		          static_cast<int>(CALL_PATH_MAX - 1));
+		return -1;
+	}
 	struct stat st;
 	// An entry that leads outside the drive shows itself, not its target.
 	const bool inside = Reach(drive, path, true);
@@ -882,8 +945,11 @@ int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 	uint16_t time_word, date_word;
 	DateTimeOf(st.st_mtime, path, &time_word, &date_word);
 	M68000_FlushDataCache(DtaAddress, DTA_SIZE);
+	// The host's own name reaches the entry; TOS sees its composed form.
+	char shown[FILE_PATH_MAX];
+	Str_PrecomposeUtf8(entry, shown);
 	char tos_name[14];
-	Str_ToTosName(entry, tos_name);
+	Str_ToTosName(shown, tos_name);
 	PutDtaName(tos_name);
 	STMemory_WriteLong(DtaAddress + 26, st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size));
 	STMemory_WriteWord(DtaAddress + 22, time_word);
@@ -893,6 +959,39 @@ int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 }
 
 namespace {
+
+// Host names that become the same 8.3 name are one name to TOS: it sees
+// both in a listing but reaches only one of them by that name. One warning
+// per folder names them.
+void WarnSameTosNames(const SearchRecord &r)
+{
+	if (r.entries.size() < 2 || SameNameFolders.count(r.directory) != 0)
+		return;
+	std::map<std::string, std::vector<const std::string *>> by_tos_name;
+	for (const std::string &entry : r.entries) {
+		char shown[FILE_PATH_MAX], tos_name[14];
+		Str_PrecomposeUtf8(entry.c_str(), shown);
+		Str_ToTosName(shown, tos_name);
+		by_tos_name[tos_name].push_back(&entry);
+	}
+	std::string list;
+	for (const auto &[tos_name, names] : by_tos_name) {
+		if (names.size() < 2)
+			continue;
+		list += list.empty() ? "" : "; ";
+		list += tos_name + " <-";
+		for (const std::string *name : names)
+			list += " '" + *name + "'";
+	}
+	if (list.empty())
+		return;
+	SameNameFolders.insert(r.directory);
+	constexpr size_t LIST_MAX = 1000;
+	if (list.size() > LIST_MAX)
+		list = list.substr(0, LIST_MAX) + " ...";
+	Log_Print(LOG_WARN, "GEMDOS: host names in '%s' share their 8.3 names, TOS reaches one of each: %s\n",
+	          r.directory, list.c_str());
+}
 
 // The next entry of the DTA's search; false lets TOS have the call.
 Outcome Fsnext(uint32_t)
@@ -916,6 +1015,11 @@ Outcome Fsnext(uint32_t)
 			SetResult(GEMDOS_EOK);
 			return Outcome::Handled;
 		}
+		// One entry that cannot be examined (gone since Fsfirst, or too
+		// long a path) is passed over; the listing goes on while its folder
+		// is there.
+		if (filled == -1 && HostFs_IsDirectory(r.directory))
+			continue;
 		if (filled < 0) {
 			Log_Print(LOG_WARN, "GEMDOS Fsnext(): Error setting DTA.\n");
 			SetResult(GEMDOS_EINTRN);
@@ -976,15 +1080,18 @@ Outcome Fsfirst(uint32_t params)
 		SetResult(GEMDOS_EFILNF);
 		return Outcome::Handled;
 	}
+	// The record keeps the host's own names: a decomposed UTF-8 name is
+	// matched and shown composed, but examined as the host has it.
 	for (int i = 0; i < count; i++) {
 		char name[sizeof list[i]->d_name];
 		Str_PrecomposeUtf8(list[i]->d_name, name);
 		if (GemDOS_MatchName(pattern, name))
-			r.entries.emplace_back(name);
+			r.entries.emplace_back(list[i]->d_name);
 		free(list[i]);
 	}
 	free(list);
 	r.count = static_cast<int32_t>(r.entries.size());
+	WarnSameTosNames(r);
 	if (r.count == 0) {
 		r.entries.clear();
 		SetResult(GEMDOS_EFILNF);

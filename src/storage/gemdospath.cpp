@@ -269,7 +269,8 @@ std::string GemDOS_FindHostName(const char *dir, const char *name, bool wildcard
 		Str_PrecomposeUtf8(entry->d_name, entry_name);
 		const bool hit = wildcard ? GemDOS_MatchName(host_name, entry_name) : strcasecmp(host_name, entry_name) == 0;
 		if (hit) {
-			found = entry_name;
+			// The host's own name: a decomposed one is only compared composed.
+			found = entry->d_name;
 			break;
 		}
 	}

@@ -1,6 +1,7 @@
 // Host desktop size and video modes.
 #include "video/resolution.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "configuration.h"
@@ -84,6 +85,44 @@ bool PickFrom(const ModeList &list, int *width, int *height)
 	return BestFit(list, width, height);
 }
 
+// The largest size the host can show: its desktop, or a larger mode it lists.
+void ShowableSize(int bits_per_pixel, int *width, int *height)
+{
+	*width = DesktopWidth;
+	*height = DesktopHeight;
+	for (const int bpp : {bits_per_pixel, 0}) {
+		const ModeList list = List(bpp);
+		for (int i = 0; i < list.count; i++) {
+			*width = std::max(*width, list.modes[i].w);
+			*height = std::max(*height, list.modes[i].h);
+		}
+	}
+}
+
+// The configured maximum size within what the host can show: a larger one
+// would ask for a host surface that cannot be made.
+void ConfiguredMaxSize(int bits_per_pixel, int *width, int *height)
+{
+	*width = Config.Screen.nMaxWidth;
+	*height = Config.Screen.nMaxHeight;
+	int show_w, show_h;
+	ShowableSize(bits_per_pixel, &show_w, &show_h);
+	if (*width <= show_w && *height <= show_h)
+		return;
+	// Said once for each size, not at every mode selection.
+	static bool told = false;
+	static int told_w, told_h;
+	if (!told || told_w != *width || told_h != *height) {
+		fprintf(stderr, "WARNING: max resolution %dx%d is larger than the host can show, using %dx%d!\n", *width,
+			*height, std::min(*width, show_w), std::min(*height, show_h));
+		told = true;
+		told_w = *width;
+		told_h = *height;
+	}
+	*width = std::min(*width, show_w);
+	*height = std::min(*height, show_h);
+}
+
 } // namespace
 
 void Resolution_Init()
@@ -119,7 +158,8 @@ void Resolution_GetMaxSize(int *width, int *height, int bitsPerPixel, bool keep)
 		Resolution_GetDesktopSize(width, height);
 		return;
 	}
-	const int max_w = Config.Screen.nMaxWidth, max_h = Config.Screen.nMaxHeight;
+	int max_w, max_h;
+	ConfiguredMaxSize(bitsPerPixel, &max_w, &max_h);
 	if (Config.Screen.bForceMax) {
 		*width = max_w;
 		*height = max_h;
@@ -141,8 +181,7 @@ void Resolution_PickMode(int *width, int *height, int bitsPerPixel, bool keep)
 		return;
 	}
 	if (Config.Screen.bForceMax) {
-		*width = Config.Screen.nMaxWidth;
-		*height = Config.Screen.nMaxHeight;
+		ConfiguredMaxSize(bitsPerPixel, width, height);
 		return;
 	}
 	if (bitsPerPixel != 0) {

@@ -2,6 +2,7 @@
 // the host mode (size, zoom, borders) chosen for each emulated picture.
 #include "video/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,32 @@ void ReadEnvDouble(const char *name, double *field)
 	const char *value = getenv(name);
 	if (value)
 		sscanf(value, "%lf", field);
+}
+
+// The environment's window size, within the desktop: a larger window, or
+// one of no size, cannot be opened.
+void KeepWindowShowable(int *w, int *h)
+{
+	int desktop_w, desktop_h;
+	Resolution_GetDesktopSize(&desktop_w, &desktop_h);
+	const int want_w = *w, want_h = *h;
+	if (want_w <= 0 || want_h <= 0) {
+		*w = 640;
+		*h = 480;
+	} else {
+		*w = std::min(want_w, desktop_w);
+		*h = std::min(want_h, desktop_h);
+	}
+	// Said once for each size, not at every window change.
+	static bool told = false;
+	static int told_w, told_h;
+	if ((*w != want_w || *h != want_h) && (!told || told_w != want_w || told_h != want_h)) {
+		fprintf(stderr, "WARNING: QORN_GEOMETRY window size %dx%d cannot be shown, using %dx%d!\n", want_w, want_h,
+			*w, *h);
+		told = true;
+		told_w = want_w;
+		told_h = want_h;
+	}
 }
 
 void FillArea(uint32_t colour)
@@ -156,6 +183,7 @@ bool Screen_OpenWindow(int width, int height, int, bool forceChange)
 		h = height;
 	} else {
 		kind = mode == 1 ? HostWindowKind::Borderless : HostWindowKind::FullScreen;
+		KeepWindowShowable(&w, &h);
 	}
 	if (!HostDisplay_OpenWindow(kind, x, y, w, h, width, height)) {
 		fprintf(stderr, "Could not set video mode:\n %s\n", SDL_GetError());

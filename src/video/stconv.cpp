@@ -319,8 +319,10 @@ bool Screen_DrawStFrame(bool forcePresent)
 	Screen_Lock();
 	ScreenChanged = false;
 	ScreenCopyCursor = FrameCopy.CurrentCopy;
-	// LinePaletteCursor = FrameCopy.LinePalettes joins here, so that the
-	// Spectrum 512 replay starts from the combined palettes.
+	// The Spectrum 512 replay starts from the combined palette of the first
+	// frame line, not from the row of the frame's last palette write (which
+	// holds only the colours written on that line).
+	LinePaletteCursor = FrameCopy.LinePalettes[0];
 	HostPitch = surface->pitch / 4;
 	DestStart = static_cast<uint8_t *>(surface->pixels) + surface->pitch * AreaOffsetY + 4 * AreaOffsetX;
 	DoubleLines = Config.Screen.nMonitorType != MONITOR_TYPE_TV;

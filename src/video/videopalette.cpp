@@ -12,6 +12,7 @@
 #include "cpu/m68kcore.h"
 #include "host/hostrandom.h"
 #include "video/screen.h"
+#include "video/screenconvert.h"
 #include "video/videostate.h"
 
 ColourChangeLogRecord ColourChangeLog;
@@ -56,7 +57,13 @@ void WriteColour(int n)
 	Video_IoByte(address + 1) = static_cast<uint8_t>(value);
 
 	if (MonoMonitor) {
-		// ScreenConvert_SetPaletteEntry (black and white from bit 0 of colour 0) joins here with the generic converter
+		// A monochrome monitor sees colour 0 only: its bit 0 says which of
+		// the two host colours of the generic converter is black.
+		if (n == 0) {
+			const uint8_t black = value & 1;
+			ScreenConvert_SetPaletteEntry(black, 0, 0, 0);
+			ScreenConvert_SetPaletteEntry(black ^ 1, 255, 255, 255);
+		}
 		return;
 	}
 	if (VdiMode) {

@@ -378,6 +378,8 @@ struct FakeGemdos {
 	uint32_t tpa_size = 0x1000; // memory of a new basepage, itself included
 	bool mode7_known = true;
 	uint16_t sversion = 0x1500;
+	uint32_t environment = 0x3F000; // of a new basepage
+	uint32_t stack_block = 0x50000; // Malloc's block; 0: none
 	// State and record
 	uint32_t dta = 0x9000;
 	bool open = false;
@@ -440,8 +442,12 @@ int32_t ServeInner(uint32_t args)
 		g.created_flags = mode == 7 ? STMemory_ReadLong(args + 4) : 0;
 		STMemory_WriteLong(g.basepage, g.basepage);
 		STMemory_WriteLong(g.basepage + 4, g.basepage + g.tpa_size);
+		STMemory_WriteLong(g.basepage + 0x2C, g.environment);
 		return static_cast<int32_t>(g.basepage);
 	}
+	case 0x48:
+		Record("Malloc %x", STMemory_ReadLong(args + 2));
+		return static_cast<int32_t>(g.stack_block);
 	case 0x49:
 		g.freed.push_back(STMemory_ReadLong(args + 2));
 		Record("Mfree");
@@ -639,22 +645,32 @@ TEST_F(CartridgeProgram, LoadsAProgram)
 		const uint32_t bp = fake.basepage;
 		for (uint32_t a = bp + 0x100; a < bp + 0x400; a++)
 			STMemory_WriteByte(a, 0xAA);
+		// The supervisor stack below what the trap, the registers that
+		// GEMDOS calls change and the loader's Malloc and Mfree calls take
+		for (uint32_t a = STACK - 0x100; a < STACK - 0x40; a++)
+			STMemory_WriteByte(a, 0xC3);
 		Call({0x4B, 3, 0x0001, 0x2000, 0x0001, 0x3000, 0x0001, 0x4000}, c.user, c.long_frame);
 		ASSERT_EQ(regs.pc, CODE + 2);
 		EXPECT_EQ(m68k_dreg(0), bp);
 		ExpectRegistersKept(c.user ? USER_STACK : STACK);
+		for (uint32_t a = STACK - 0x100; a < STACK - 0x40; a++)
+			ASSERT_EQ(STMemory_ReadByte(a), 0xC3) << "the caller's stack at " << std::hex << a;
 
-		// The loader looks the file up with a DTA of its own, on the supervisor stack.
-		ASSERT_GE(fake.calls.size(), 2u);
-		const std::string own_dta = fake.calls[1];
-		EXPECT_NE(own_dta, "Fsetdta 9000");
-		std::vector<std::string> expected = {"Fgetdta", own_dta, "Fsfirst 7", "Fsetdta 9000",
-		                                     "Fopen",   "Fread 1c", "Pexec 7"};
+		// The loader runs on a stack of its own, taken first and given
+		// back last, and looks the file up with a DTA on it.
+		ASSERT_GE(fake.calls.size(), 3u);
+		const std::string own_dta = fake.calls[2];
+		const uint32_t own_dta_address = std::stoul(own_dta.substr(8), nullptr, 16);
+		EXPECT_TRUE(own_dta_address >= fake.stack_block && own_dta_address < fake.stack_block + 0x400) << own_dta;
+		std::vector<std::string> expected = {"Malloc 400", "Fgetdta", own_dta, "Fsfirst 7", "Fsetdta 9000",
+		                                     "Fopen",      "Fread 1c", "Pexec 7"};
 		if (!c.mode7_known)
 			expected.push_back("Pexec 5");
 		expected.push_back("Fread 21a");
 		expected.push_back("Fclose");
+		expected.push_back("Mfree");
 		EXPECT_EQ(fake.calls, expected);
+		EXPECT_EQ(fake.freed, std::vector<uint32_t>{fake.stack_block});
 		EXPECT_EQ(fake.dta, 0x9000u) << "the caller's DTA is back";
 		EXPECT_FALSE(fake.open);
 		EXPECT_EQ(fake.created_flags, c.mode7_known ? 7u : 0u);
@@ -693,7 +709,10 @@ TEST_F(CartridgeProgram, LoadAndGoHandsTheBasepageToTos)
 		fake.sversion = c.sversion;
 		const uint32_t args = Call({0x4B, 0, 0x0001, 0x2000, 0x0001, 0x3000, 0x0001, 0x4000}, false);
 		ASSERT_EQ(regs.pc, TOS_ENTRY);
-		EXPECT_EQ(fake.calls.back(), "Sversion");
+		ASSERT_GE(fake.calls.size(), 2u);
+		EXPECT_EQ(fake.calls[fake.calls.size() - 2], "Sversion");
+		EXPECT_EQ(fake.calls.back(), "Mfree");
+		EXPECT_EQ(fake.freed, std::vector<uint32_t>{fake.stack_block}) << "the loader's stack";
 		EXPECT_EQ(STMemory_ReadWord(args), 0x4B);
 		EXPECT_EQ(STMemory_ReadWord(args + 2), c.mode);
 		EXPECT_EQ(STMemory_ReadLong(args + 4), 0u);
@@ -725,6 +744,7 @@ TEST_F(CartridgeProgram, FailuresEndTheCallWithTheError)
 		{"does not fit", Program(), true, 0x300, -39, true, "Fclose"},
 		{"odd fixup", Program(0x601A, 3), true, 0x1000, -66, true, "Mfree"},
 		{"fixup past text and data", Program(0x601A, 0x1FE), true, 0x1000, -66, true, "Mfree"},
+		{"no memory for the loader's stack", Program(), true, 0x1000, -39, false, nullptr},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -734,15 +754,28 @@ TEST_F(CartridgeProgram, FailuresEndTheCallWithTheError)
 		fake.file = c.file;
 		fake.exists = c.exists;
 		fake.tpa_size = c.tpa_size;
+		if (c.last_call == nullptr)
+			fake.stack_block = 0;
 		Call({0x4B, 3, 0x0001, 0x2000, 0x0001, 0x3000, 0x0001, 0x4000}, true);
 		ASSERT_EQ(regs.pc, CODE + 2);
 		EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), c.error);
 		ExpectRegistersKept(USER_STACK);
 		EXPECT_FALSE(fake.open);
 		EXPECT_EQ(fake.dta, 0x9000u);
-		EXPECT_EQ(fake.freed, c.freed ? std::vector<uint32_t>{fake.basepage} : std::vector<uint32_t>{});
-		ASSERT_FALSE(fake.calls.empty());
-		EXPECT_EQ(fake.calls.back(), c.last_call);
+		if (c.last_call == nullptr) {
+			EXPECT_EQ(fake.calls, std::vector<std::string>{"Malloc 400"});
+			continue;
+		}
+		// Everything the load took goes back: the basepage, its
+		// environment copy and, last, the loader's stack.
+		std::vector<uint32_t> freed;
+		if (c.freed)
+			freed = {fake.environment, fake.basepage};
+		freed.push_back(fake.stack_block);
+		EXPECT_EQ(fake.freed, freed);
+		ASSERT_GE(fake.calls.size(), 2u);
+		EXPECT_EQ(fake.calls[fake.calls.size() - 2], c.last_call);
+		EXPECT_EQ(fake.calls.back(), "Mfree");
 	}
 }
 

@@ -488,19 +488,22 @@ TEST_F(Tos, AutostartServesTheDesktopInfOnce)
 		const char *inf_name; // null: no autostart
 		const char *start, *end;
 		size_t template_size;
+		const char *drive_icon; // of the drive lines: an icon of that TOS's desktop
 	} cases[] = {
-		{"TOS 1.04", 0x0104, false, "DESKTOP.INF", "#a000000\r\n#b001000\r\n#c7770007", "#F 03 04   *.TOS@ @\r\n", 471},
-		{"TOS 2.06", 0x0206, false, "NEWDESK.INF", "#a000000\r\n", "#F 03 04   *.TOS@ @\r\n", 471},
+		{"TOS 1.04", 0x0104, false, "DESKTOP.INF", "#a000000\r\n#b001000\r\n#c7770007", "#F 03 04   *.TOS@ @\r\n", 471,
+		 "00"},
+		{"TOS 1.62", 0x0162, false, "DESKTOP.INF", "#a000000\r\n", "#F 03 04   *.TOS@ @\r\n", 471, "00"},
+		{"TOS 2.06", 0x0206, false, "NEWDESK.INF", "#a000000\r\n", "#F 03 04   *.TOS@ @\r\n", 471, "05"},
 		{"EmuTOS", 0x0206, true, "C:\\EMUDESK.INF", "#E 9A 07\r\n#Z 01 C:\\GAME.PRG@\r\n#W 00 00 02 06",
-		 "#T 00 03 03 FF   TRASH@ @\r\n", 357},
-		{"TOS 1.02", 0x0102, false, nullptr, nullptr, nullptr, 0},
+		 "#T 00 03 03 FF   TRASH@ @\r\n", 357, "01"},
+		{"TOS 1.02", 0x0102, false, nullptr, nullptr, nullptr, 0, nullptr},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		Machine(c.emutos ? MACHINE_STE : MACHINE_ST, 0);
 		TOS_SetAutostartProgram("/home/user/games/game.prg");
-		ASSERT_EQ(Load(TosImage(c.version == 0x0102 || c.version == 0x0104 ? 0x30000 : 0x40000, c.version,
-		                        c.version < 0x0200 ? 0xFC0000 : 0xE00000, 0, c.emutos)),
+		const bool at_fc0000 = c.version == 0x0102 || c.version == 0x0104;
+		ASSERT_EQ(Load(TosImage(at_fc0000 ? 0x30000 : 0x40000, c.version, at_fc0000 ? 0xFC0000 : 0xE00000, 0, c.emutos)),
 		          0);
 		std::string log = TakeLog();
 		if (c.inf_name == nullptr) {
@@ -526,6 +529,11 @@ TEST_F(Tos, AutostartServesTheDesktopInfOnce)
 		EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
 		EXPECT_NE(text.find("\r\n#Z 01 C:\\GAME.PRG@\r\n"), std::string::npos) << text;
 		EXPECT_EQ(text.substr(text.size() - strlen(c.end)), c.end);
+		// Every drive icon is one the desktop of that TOS draws.
+		int drive_lines = 0;
+		for (size_t at = 0; (at = text.find("\r\n#M ", at)) != std::string::npos; at += 2, drive_lines++)
+			EXPECT_EQ(text.substr(at + 11, 2), c.drive_icon) << text.substr(at + 2, 26);
+		EXPECT_EQ(drive_lines, 3);
 
 		FILE *other = tmpfile();
 		EXPECT_FALSE(TOS_CloseAutostartFile(other)) << "another file is the GEMDOS layer's own";

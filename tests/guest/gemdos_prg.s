@@ -23,6 +23,8 @@ Frename		= 0x56
 ENMFIL		= -49
 EPTHNF		= -34
 
+	.include "writefile.inc"
+
 	.text
 start:
 	lea	results(%pc),%a5	| a5: the next result letter
@@ -181,25 +183,7 @@ start:
 	bsr	expect_handle
 	bsr	close
 
-	clr.w	-(%sp)			| The results
-	pea	result(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	lea	results(%pc),%a0
-	move.l	%a5,%d0
-	sub.l	%a0,%d0
-	pea	results(%pc)
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
-	trap	#1
-	lea	12(%sp),%sp
-	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
+	write_file result, results	| The results
 
 	move.w	%d7,-(%sp)
 	move.w	#Pterm,-(%sp)

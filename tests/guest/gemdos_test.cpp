@@ -4,16 +4,22 @@
 // there and writes its results into a file the test reads on the host.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
+#include "log.h"
+#include "tos.h"
 
 namespace {
 
@@ -21,6 +27,27 @@ std::string Read(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Boots the test ROM with the host folder `root` as drive C: (mapped before
+// the cold boot, as at start-up) and runs it for 20 frames; `log` gets what
+// the run logged. False when the machine did not boot.
+bool RunWithHostFolder(GuestMachine &machine, const std::string &root, const char *rom, std::string *log = nullptr)
+{
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	machine.Cfg().HardDisk.nGemdosDrive = 0;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	const bool booted = machine.BootRom(rom);
+	if (booted) {
+		FileCapture capture(LogFile);
+		machine.RunVbls(20);
+		if (log != nullptr)
+			*log = capture.Text();
+	}
+	GemDOS_UnInitDrives();
+	return booted;
 }
 
 TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
@@ -36,19 +63,10 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	}
 
 	GuestMachine machine;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	// As at start-up: the drives are mapped before the cold boot
-	GemDOS_Init();
-	GemDOS_InitDrives();
 	FileCapture err(stderr);
 	XBios_ToggleCommands();
-	const bool booted = machine.BootRom("gemdos_rom");
-	if (booted)
-		machine.RunVbls(20);
+	const bool booted = RunWithHostFolder(machine, root, "gemdos_rom");
 	XBios_ToggleCommands();
-	GemDOS_UnInitDrives();
 	ASSERT_TRUE(booted);
 
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
@@ -65,6 +83,138 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	EXPECT_EQ(machine.ReadLong(0x408), 0u);
 	EXPECT_NE(err.Text().find("Dbmsg: 0xF000, 0x"), std::string::npos);
 	EXPECT_NE(err.Text().find("-> \"from the guest\"\n"), std::string::npos);
+}
+
+// The folder's entries that are no regular file, that have a decomposed
+// UTF-8 name or too long a host path, or that share an 8.3 name: the
+// program started from it must get every call answered at once, see each
+// entry it can reach and be told the collision once.
+TEST(GemdosGuest, OddEntriesOfTheHostFolderAreAnsweredWithoutEndingTheListing)
+{
+	const std::string root = TestData_ScratchDir("gemdos_entries") + "/st";
+	std::filesystem::create_directory(root);
+	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("gemdosentries_prg")));
+	ASSERT_EQ(mkfifo((root + "/FIFO").c_str(), 0644), 0);
+	std::filesystem::create_directory(root + "/FOLDER");
+	std::ofstream(root + "/Cafe\xCC\x81.txt", std::ios::binary) << "decomposed";
+	std::ofstream(root + "/LongFileName1.txt", std::ios::binary) << "1";
+	std::ofstream(root + "/LongFileName2.txt", std::ios::binary) << "2";
+	// An entry whose host path is longer than 255 characters
+	const std::string long_name = "M" + std::string(std::max<size_t>(251 - root.size(), 8), 'x') + ".txt";
+	ASSERT_LE(long_name.size(), 255u);
+	std::ofstream(root + "/" + long_name, std::ios::binary) << "long";
+	std::ofstream(root + "/ZLAST.TXT", std::ios::binary) << "last";
+
+	GuestMachine machine;
+	std::string log;
+	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdos_rom", &log));
+	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
+
+	const std::string out = Read(root + "/RESULT.BIN");
+	size_t at = 0;
+	auto next_long = [&]() -> int32_t {
+		if (at + 4 > out.size())
+			return 0x7FFFFFFF;
+		uint32_t v = 0;
+		for (int i = 0; i < 4; i++)
+			v = v << 8 | static_cast<uint8_t>(out[at++]);
+		return static_cast<int32_t>(v);
+	};
+	// Fopen (read, read/write) and Fcreate of the FIFO, Fopen of the folder
+	for (const char *what : {"Fopen(FIFO, 0)", "Fopen(FIFO, 2)", "Fcreate(FIFO)", "Fopen(FOLDER, 0)",
+				 "Fopen(FOLDER, 2)"})
+		EXPECT_EQ(next_long(), GEMDOS_EACCDN) << what;
+	const int32_t handle = next_long();
+	EXPECT_TRUE(handle >= 64 && handle < 96) << "the decomposed name opens by its composed form: " << handle;
+	EXPECT_EQ(next_long(), 10) << "and reads";
+	const std::vector<std::string> names = {"CAF\xC3\xA9.TXT", "FIFO", "FOLDER", "GEMDOS.PRG",
+	                                        "LONGFILE.TXT", "LONGFILE.TXT", "ZLAST.TXT"};
+	for (int listing = 0; listing < 2; listing++) {
+		SCOPED_TRACE(listing);
+		EXPECT_EQ(next_long(), 0) << "Fsfirst";
+		for (const std::string &name : names) {
+			ASSERT_LE(at + 14, out.size());
+			EXPECT_EQ(std::string(out.c_str() + at), name);
+			at += 14;
+		}
+		EXPECT_EQ(next_long(), GEMDOS_ENMFIL) << "every entry it can reach, then no more";
+	}
+	EXPECT_EQ(at, out.size());
+
+	EXPECT_NE(log.find("/FIFO' is no regular file"), std::string::npos) << log;
+	EXPECT_NE(log.find(long_name + "' in '"), std::string::npos) << "the long entry is named";
+	const std::string same = "LONGFILE.TXT <- 'LongFileName1.txt' 'LongFileName2.txt'";
+	const size_t first = log.find(same);
+	EXPECT_NE(first, std::string::npos) << log;
+	EXPECT_EQ(log.find(same, first + 1), std::string::npos) << "one warning for the folder";
+}
+
+// A GEMDOS program of text only: its header, the text and an empty fixup list.
+std::vector<uint8_t> Program(const std::vector<uint16_t> &text, uint32_t bss)
+{
+	std::vector<uint8_t> bytes(28, 0);
+	auto put = [&bytes](size_t at, uint32_t v, int n) {
+		for (int i = 0; i < n; i++)
+			bytes[at + i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+	};
+	put(0, 0x601A, 2);
+	put(2, static_cast<uint32_t>(text.size() * 2), 4);
+	put(10, bss, 4);
+	for (uint16_t word : text) {
+		bytes.push_back(static_cast<uint8_t>(word >> 8));
+		bytes.push_back(static_cast<uint8_t>(word));
+	}
+	bytes.insert(bytes.end(), 4, 0);
+	return bytes;
+}
+
+// The cartridge's program loader, called as TOS's AUTO-folder runner calls
+// it: from a stack at the top of the runner's basepage, just above its DTA.
+// The program loads and runs without the loader touching that DTA, and a
+// load that fails gives back all it took, so the next program loads where
+// the first did.
+TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
+{
+	const std::string root = TestData_ScratchDir("gemdos_auto") + "/st";
+	std::filesystem::create_directories(root + "/AUTO");
+	// move.l 4(sp),$418.w; Pterm(42)
+	const std::vector<uint16_t> first = {0x21EF, 0x0004, 0x0418, 0x3F3C, 0x002A, 0x3F3C, 0x004C, 0x4E41};
+	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FIRST.PRG", Program(first, 0)));
+	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/BIG.PRG", Program(first, 0x800000)));
+	GuestMachine machine;
+	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdosauto_rom"));
+	ASSERT_EQ(machine.ReadLong(0x414), 0x600DF00Du) << "the runner got back from its Pexec calls";
+	EXPECT_EQ(machine.ReadLong(0x400), 42u) << "the program ran";
+	EXPECT_EQ(static_cast<int32_t>(machine.ReadLong(0x404)), GEMDOS_ENSMEM) << "the big one does not fit";
+	EXPECT_EQ(machine.ReadLong(0x408), 42u);
+	EXPECT_EQ(machine.ReadLong(0x410), 0u) << "bytes of the runner's DTA overwritten";
+	EXPECT_EQ(machine.ReadLong(0x40C), 0u) << "blocks never given back";
+	EXPECT_EQ(machine.ReadLong(0x418), machine.ReadLong(0x420)) << "the second run's basepage moved";
+}
+
+// A desktop that reads its desktop file from a floppy drive while the
+// autostart file waits on the host drive: the user is told, once, why the
+// program will not start.
+TEST(GemdosGuest, DesktopFileReadFromAnotherDriveIsReported)
+{
+	const std::string root = TestData_ScratchDir("gemdos_inf") + "/st";
+	std::filesystem::create_directory(root);
+	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("gemdosinf_prg")));
+	GuestMachine machine;
+	TOS_SetAutostartProgram((root + "/GAME.PRG").c_str());
+	std::string log;
+	const bool booted = RunWithHostFolder(machine, root, "gemdos_rom", &log);
+	TOS_SetAutostartProgram(nullptr);
+	ASSERT_TRUE(booted);
+	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
+	const std::string told = "TOS reads its desktop file 'A:\\EMUDESK.INF' from drive A:, not the autostart file: "
+	                         "when the disk there holds one, 'GAME.PRG' is not started.\n";
+	const size_t first = log.find(told);
+	EXPECT_NE(first, std::string::npos) << log;
+	EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "once";
+	EXPECT_NE(log.find("Autostart file 'C:\\EMUDESK.INF' for 'GAME.PRG' matched.\n"), std::string::npos);
+	const uint32_t handle = machine.ReadLong(0x400);
+	EXPECT_TRUE(handle >= 64 && handle < 96) << handle;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int HOST_W = 832, HOST_H = 588;
-constexpr int LEFT = 2 * 48, TOP = 2 * 29; // side border and lines above, doubled
+constexpr int MONO_HOST_W = 640, MONO_HOST_H = 436;
 
 bool IsBlack(const Rgb &c) { return c[0] < 64 && c[1] < 64 && c[2] < 64; }
 bool IsWhite(const Rgb &c) { return c[0] > 192 && c[1] > 192 && c[2] > 192; }
@@ -22,12 +22,52 @@ int Count(const DesktopPicture &p, int x0, int y0, int x1, int y1, Pred pred)
 	return n;
 }
 
+// Where the menu bar's parts are, in ST pixels: the screen's width, the
+// bar's rows, the end of its titles and how many black pixels they have
+// at least, where its empty right part starts, and the rows in which the
+// line under it is.
+struct MenuBarLayout {
+	int width, rows, titles_end, title_pixels, empty_from, line_from, line_to;
+};
+
+std::string SizeMissing(const DesktopPicture &p)
+{
+	return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
+}
+
+// The menu bar: white with the black titles "Desk File View Options" at
+// its left, nothing at its right, and a black line under it.
+std::string MenuBarMissing(const DesktopPicture &p, const MenuBarLayout &m)
+{
+	std::string missing;
+	if (p.CountWhite(0, 0, m.width, m.rows) + p.CountBlack(0, 0, m.width, m.rows) != m.width * m.rows)
+		missing += "menu bar not black and white; ";
+	if (p.CountBlack(16, 0, m.titles_end, m.rows) < m.title_pixels)
+		missing += "no menu titles; ";
+	if (p.CountBlack(m.empty_from, 0, m.width, m.rows) != 0)
+		missing += "menu bar not empty at its right; ";
+	bool line = false;
+	for (int y = m.line_from; y < m.line_to && !line; y++)
+		line = p.CountBlack(0, y, m.width, y + 1) == m.width;
+	if (!line)
+		missing += "no line under the menu bar; ";
+	return missing;
+}
+
 } // namespace
 
-Rgb DesktopPicture::StPixel(int sx, int sy) const { return host_pixel(LEFT + 2 * sx, TOP + 2 * sy); }
+Rgb DesktopPicture::StPixel(int sx, int sy) const { return host_pixel(left + zoom * sx, top + zoom * sy); }
 int DesktopPicture::CountBlack(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsBlack); }
 int DesktopPicture::CountWhite(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsWhite); }
 int DesktopPicture::CountGreen(int x0, int y0, int x1, int y1) const { return Count(*this, x0, y0, x1, y1, IsGreen); }
+int DesktopPicture::CountLikeRightNeighbour(int x0, int y0, int x1, int y1) const
+{
+	int n = 0;
+	for (int y = y0; y < y1; y++)
+		for (int x = x0; x < x1; x++)
+			n += IsBlack(StPixel(x, y)) == IsBlack(StPixel(x + 1, y)) ? 1 : 0;
+	return n;
+}
 
 DesktopPicture Desktop_FromSurface(const SDL_Surface *surface)
 {
@@ -37,6 +77,14 @@ DesktopPicture Desktop_FromSurface(const SDL_Surface *surface)
 	p.width = surface->w;
 	p.height = surface->h;
 	p.host_pixel = [surface](int x, int y) { return Display_Pixel(surface, x, y); };
+	return p;
+}
+
+DesktopPicture Desktop_FromMonoSurface(const SDL_Surface *surface)
+{
+	DesktopPicture p = Desktop_FromSurface(surface);
+	p.left = p.top = 0;
+	p.zoom = 1;
 	return p;
 }
 
@@ -54,21 +102,8 @@ DesktopPicture Desktop_FromPng(const PngImage &png)
 std::string Desktop_Missing(const DesktopPicture &p)
 {
 	if (p.width != HOST_W || p.height != HOST_H)
-		return "picture of " + std::to_string(p.width) + " x " + std::to_string(p.height);
-	std::string missing;
-	// The menu bar: white with the black titles "Desk File View Options"
-	// at its left, nothing at its right, and a black line under it.
-	if (p.CountWhite(0, 0, 320, 9) + p.CountBlack(0, 0, 320, 9) != 320 * 9)
-		missing += "menu bar not black and white; ";
-	if (p.CountBlack(16, 0, 240, 9) < 200)
-		missing += "no menu titles; ";
-	if (p.CountBlack(260, 0, 320, 9) != 0)
-		missing += "menu bar not empty at its right; ";
-	bool line = false;
-	for (int y = 8; y < 13 && !line; y++)
-		line = p.CountBlack(0, y, 320, y + 1) == 320;
-	if (!line)
-		missing += "no line under the menu bar; ";
+		return SizeMissing(p);
+	std::string missing = MenuBarMissing(p, {320, 9, 240, 200, 260, 8, 13});
 	// The desktop's pattern, green and white pixels in even amounts, right
 	// of the pointer's first place, below a third drive's icon and above
 	// the printer.
@@ -84,6 +119,30 @@ std::string Desktop_Missing(const DesktopPicture &p)
 	if (p.CountBlack(92, 14, 140, 52) < 200)
 		missing += "no icon of drive B; ";
 	if (p.CountBlack(62, 14, 90, 44) != 0)
+		missing += "something between the drive icons; ";
+	return missing;
+}
+
+std::string Desktop_MonoMissing(const DesktopPicture &p)
+{
+	if (p.width != MONO_HOST_W || p.height != MONO_HOST_H)
+		return SizeMissing(p);
+	std::string missing = MenuBarMissing(p, {640, 17, 480, 400, 520, 15, 24});
+	// The desktop's pattern, black and white pixels checkered, right of the
+	// pointer's first place, below a third drive's icon and above the
+	// printer.
+	const int area = (600 - 368) * (280 - 120);
+	const int black = p.CountBlack(368, 120, 600, 280), white = p.CountWhite(368, 120, 600, 280);
+	if (black + white != area || black != area / 2 || p.CountLikeRightNeighbour(368, 120, 600, 280) != 0)
+		missing += "no desktop pattern (" + std::to_string(black) + " black, " + std::to_string(white) +
+			   " white of " + std::to_string(area) + "); ";
+	// The icons of floppy drives A and B with their labels, and only the
+	// pattern between them.
+	if (p.CountLikeRightNeighbour(16, 24, 64, 58) < 400 || p.CountBlack(16, 24, 64, 58) < 200)
+		missing += "no icon of drive A; ";
+	if (p.CountLikeRightNeighbour(96, 24, 144, 58) < 400 || p.CountBlack(96, 24, 144, 58) < 200)
+		missing += "no icon of drive B; ";
+	if (p.CountLikeRightNeighbour(56, 20, 100, 50) != 0)
 		missing += "something between the drive icons; ";
 	return missing;
 }

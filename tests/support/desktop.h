@@ -13,25 +13,35 @@
 #include "support/pngread.h"
 
 // A picture of the default host mode: 832 x 588, the ST low-resolution
-// screen doubled at (96, 58).
+// screen doubled at (96, 58); or, on a monochrome monitor, 640 x 436, the
+// high-resolution screen 1:1 at (0, 0) above the status bar.
 struct DesktopPicture {
 	int width = 0, height = 0;
 	std::function<Rgb(int x, int y)> host_pixel;
+	int left = 2 * 48, top = 2 * 29, zoom = 2; // where the ST screen is and how large
 
-	// The colour of the ST screen's pixel (sx, sy), 0-319 x 0-199.
+	// The colour of the ST screen's pixel (sx, sy), 0-319 x 0-199 (0-639 x
+	// 0-399 on a monochrome monitor).
 	Rgb StPixel(int sx, int sy) const;
 	// How many ST pixels of the rectangle [x0, x1) x [y0, y1) are black,
 	// white or the desktop's green.
 	int CountBlack(int x0, int y0, int x1, int y1) const;
 	int CountWhite(int x0, int y0, int x1, int y1) const;
 	int CountGreen(int x0, int y0, int x1, int y1) const;
+	// How many ST pixels of the rectangle have the colour of their right
+	// neighbour: none in a checkered pattern.
+	int CountLikeRightNeighbour(int x0, int y0, int x1, int y1) const;
 };
 
 DesktopPicture Desktop_FromSurface(const SDL_Surface *surface);
+DesktopPicture Desktop_FromMonoSurface(const SDL_Surface *surface);
 DesktopPicture Desktop_FromPng(const PngImage &png);
 
 // Empty when the picture shows the desktop, else what is missing.
 std::string Desktop_Missing(const DesktopPicture &picture);
+// The same for the desktop of a monochrome monitor: black on white, the
+// desktop a checkered pattern.
+std::string Desktop_MonoMissing(const DesktopPicture &picture);
 
 // The top-left of the mouse pointer's black outline, found in the ST
 // rectangle [x0, x1) x [y0, y1) of the desktop's pattern: the first

@@ -45,6 +45,9 @@ void DisplayTest::SetUp()
 	saved_config = Config;
 	Configuration_SetDefaults();
 	HostDisplay_UseHeadless();
+	// The desktop as the program measures it at start-up, not as an earlier
+	// test left it.
+	Resolution_Init();
 	HostClock_UseFake(1'000'000'000);
 	QuitRequested = false;
 	Main_SetVideoFrameSkips(0);

@@ -1,5 +1,6 @@
 // EmuTOS from the cold boot to the GEM desktop on the default ST, on the
-// STE and on an ST with the prefetch 68000, headless: the frame the machine shows in the converted host surface
+// STE, on an ST with the prefetch 68000 and on an ST with a monochrome
+// monitor, headless: the frame the machine shows in the converted host surface
 // holds the menu bar, the desktop's pattern and the icons of both floppy
 // drives within a fixed number of frames, and TOS names the machine it
 // found in its _MCH cookie. This US image runs at 60 Hz and
@@ -31,14 +32,18 @@ protected:
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
 		ASSERT_TRUE(Options_Parse(static_cast<int>(argv.size()), argv.data()));
+		// What the program's start does with the options (the monitor type, ...)
+		Configuration_ApplySettings(true);
 		ASSERT_EQ(machine.Cfg().System.nModelType, model);
 		ASSERT_EQ(machine.Cfg().System.bCycleExactCpu, cycle_exact);
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
 		machine.RunVbls(DESKTOP_VBLS);
-		const DesktopPicture picture = Desktop_FromSurface(HostScreen.Surface);
-		const std::string missing = Desktop_Missing(picture);
+		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
+		const DesktopPicture picture =
+			mono ? Desktop_FromMonoSurface(HostScreen.Surface) : Desktop_FromSurface(HostScreen.Surface);
+		const std::string missing = mono ? Desktop_MonoMissing(picture) : Desktop_Missing(picture);
 		if (!missing.empty()) {
 			const std::string shot = TestData_ScratchDir("desktop") + "/screen.ppm";
 			Desktop_WritePpm(picture, shot);
@@ -73,6 +78,14 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_ST, 0x00000000, {"--compatible", "on", "--cpu-exact", "off"}, false);
+}
+
+// A monochrome monitor: the high-resolution desktop, black on white, in
+// the generic converter's 640 x 400 picture.
+TEST_F(EmuTosDesktop, ReachedOnAMonochromeMonitor)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_ST, 0x00000000, {"--monitor", "mono"});
 }
 
 } // namespace

@@ -22,8 +22,11 @@
 #include "main.h"
 #include "options.h"
 #include "sound/sound.h"
+#include "log.h"
 #include "storage/gemdos.h"
+#include "support/capture.h"
 #include "support/desktop.h"
+#include "tos.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "video/screen.h"
@@ -88,6 +91,7 @@ protected:
 	void TearDown() override
 	{
 		GemDOS_UnInitDrives();
+		TOS_SetAutostartProgram(nullptr); // a program given as the free argument
 		HostEvents_UseScript(false);
 		DisplayTest::TearDown();
 	}
@@ -105,11 +109,12 @@ protected:
 		}
 		return root;
 	}
-	void BootFromDriveC(GuestMachine &machine, const std::string &root)
+	// `argument`, the command line's free argument, is the folder or a
+	// program in it.
+	void BootFromDriveC(GuestMachine &machine, const std::string &argument)
 	{
 		machine.Cfg().Screen.nFrameSkips = 0;
-		// The folder as the command line's free argument
-		const char *argv[] = {"dovrin", root.c_str()};
+		const char *argv[] = {"dovrin", argument.c_str()};
 		ASSERT_TRUE(Options_Parse(2, argv));
 		ASSERT_TRUE(machine.Cfg().HardDisk.bUseHardDiskDirectory);
 		// As at start-up: the drives are mapped before the cold boot
@@ -219,6 +224,31 @@ TEST_F(EmuTosPrograms, HostFolderDriveCRunsAutoProgramsThatTakeKeysAndTheMouse)
 	ASSERT_TRUE(Desktop_FindPointer(moved, 140, 60, 240, 140, &px1, &py1));
 	EXPECT_EQ(px1 - px0, 20);
 	EXPECT_EQ(py1 - py0, 12);
+}
+
+// A program named as the free argument: TOS's desktop starts it from the
+// autostart file, and when it ends the desktop is back, its drive icons
+// drawn (a desktop file whose icons that TOS lacks crashes the desktop
+// there).
+TEST_F(EmuTosPrograms, ProgramOfTheFreeArgumentEndsBackAtTheDesktop)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string root = TestData_ScratchDir("autostart") + "/c";
+	fs::create_directories(root);
+	ASSERT_TRUE(Guest_WriteFile(root + "/GAME.PRG", Guest_Program("autorun_prg")));
+	GuestMachine machine;
+	BootFromDriveC(machine, root + "/GAME.PRG");
+	FileCapture log(LogFile);
+	int vbls = 0;
+	const bool ran = RunUntilFile(machine, root + "/RESULT.TXT", 1600, &vbls);
+	if (ran)
+		machine.RunVbls(300);
+	ASSERT_TRUE(ran) << "the program did not start";
+	EXPECT_NE(log.Text().find("Autostart file 'C:\\EMUDESK.INF' for 'GAME.PRG' matched.\n"), std::string::npos);
+	EXPECT_EQ(ResultLines(ReadText(root + "/RESULT.TXT")).count("SUPEXEC"), 1u) << "the program did not get to its end";
+	const DesktopPicture picture = Desktop_FromSurface(HostScreen.Surface);
+	const std::string missing = Desktop_Missing(picture);
+	EXPECT_TRUE(missing.empty()) << missing;
 }
 
 // The tone program sets the YM2149 through Giaccess and holds the tone

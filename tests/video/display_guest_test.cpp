@@ -1,6 +1,7 @@
 // The machine's picture reaches the host: a test ROM draws a known screen,
 // which shows in the host surface of a headless run and in the AVI file a
-// headless `dovrin --run-vbls N --avirecord` writes.
+// headless `dovrin --run-vbls N --avirecord` writes; colour writes show
+// where the beam was and leave the rest of the palette as it was.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +10,10 @@
 #include <unistd.h>
 
 #include "host/hostdisplay.h"
+#include "support/desktop.h"
 #include "support/display.h"
 #include "support/guestmachine.h"
 #include "support/pngread.h"
-#include "support/tosimage.h"
 #include "video/resolution.h"
 #include "video/screen.h"
 
@@ -71,44 +72,73 @@ TEST_F(DisplayGuestTest, ColourChangesShowWhereTheBeamWas)
 	}
 }
 
-// Runs `dovrin` on the display ROM for five frames with an AVI recording
-// under the given SDL video driver; checks the file and its last frame.
-void RunDovrinAndCheckItsRecording(const char *video_driver)
+// A frame with one palette write is replayed from the frame's palette:
+// colourwrite_rom.s sets colour 1 to its own value once a frame, in the
+// middle of the picture, and every line still shows all sixteen colours.
+TEST_F(DisplayGuestTest, OneColourWriteAFrameKeepsThePalette)
 {
+	GuestMachine machine;
+	machine.Cfg().Screen.nFrameSkips = 0;
+	ASSERT_EQ(machine.Cfg().Screen.nSpec512Threshold, 1); // every frame with a write is replayed
+	StartScreen();
+	ASSERT_TRUE(machine.BootRom("colourwrite_rom"));
+	machine.RunVbls(6);
+	ASSERT_GE(machine.ReadLong(0x400), 4u) << "frames the program saw";
+	// The palette of the ROM as host colours: each ST level n is 34 x n.
+	const uint16_t palette[16] = {0x002, 0x700, 0x070, 0x007, 0x770, 0x707, 0x077, 0x777,
+				      0x300, 0x030, 0x003, 0x330, 0x303, 0x033, 0x333, 0x740};
+	SDL_Surface *s = HostScreen.Surface;
+	for (int line : {0, 50, 99, 100, 101, 150, 199}) {
+		for (int block = 0; block < 20; block++) {
+			SCOPED_TRACE(testing::Message() << "line " << line << " block " << block);
+			const uint16_t c = palette[block & 15];
+			const Rgb want = {34 * (c >> 8), 34 * ((c >> 4) & 7), 34 * (c & 7)};
+			ASSERT_EQ(Display_Pixel(s, LEFT + 2 * (16 * block + 8), TOP + 2 * line), want);
+		}
+	}
+}
+
+// What a run of `dovrin` left: its exit status, what it printed and the
+// last frame of its AVI recording.
+struct DovrinRun {
+	int status = -1;
+	std::string output;
+	int frames = 0;
+	PngImage last;
+};
+
+// Runs `dovrin` on the display ROM for five frames with an AVI recording
+// under the given SDL video driver, with more environment variables and
+// options.
+DovrinRun RunDovrinOnTheDisplayRom(const char *video_driver, const std::string &env = "",
+                                   const std::string &options = "")
+{
+	DovrinRun run;
 	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
 	const std::string dir = mkdtemp(tmpl);
-	std::vector<uint8_t> image = TestTos_SpinningImage();
-	const std::vector<uint8_t> code = Guest_Binary("display_rom");
-	ASSERT_FALSE(code.empty());
-	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
-	ASSERT_TRUE(Guest_WriteFile(dir + "/rom.img", image));
-	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
-		" SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --frameskips 0 --run-vbls 5 --avirecord --avi-file run.avi > out.txt 2>&1";
-	ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-	const std::vector<uint8_t> bytes = ReadWholeFile(dir + "/run.avi");
-	ASSERT_GT(bytes.size(), 404u);
-	ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-	// The last video chunk: a frame after the ROM drew its picture.
-	const uint8_t *last = nullptr;
-	uint32_t last_size = 0;
-	int frames = 0;
-	for (size_t pos = 404; pos + 8 <= bytes.size();) {
-		const uint8_t *p = bytes.data() + pos;
-		const uint32_t size = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
-		if (std::string(p, p + 4) == "idx1")
-			break;
-		if (std::string(p, p + 4) == "00dc") {
-			last = p + 8;
-			last_size = size;
-			frames++;
-		}
-		pos += 8 + size + (size & 1);
+	if (!Guest_WriteRomImage("display_rom", dir + "/rom.img")) {
+		ADD_FAILURE() << "no display ROM";
+		return run;
 	}
-	EXPECT_EQ(frames, 5);
-	ASSERT_NE(last, nullptr);
-	const PngImage png = Png_Read(last, last_size);
+	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
+		" SDL_AUDIODRIVER=dummy " + env + " " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+		" --fast-forward on --frameskips 0 --run-vbls 5 --avirecord --avi-file run.avi " + options +
+		" > out.txt 2>&1";
+	run.status = std::system(command.c_str());
+	const std::vector<uint8_t> output = ReadWholeFile(dir + "/out.txt");
+	run.output.assign(output.begin(), output.end());
+	size_t sound_bytes = 0;
+	run.last = Desktop_LastAviFrame(dir + "/run.avi", &run.frames, &sound_bytes);
+	fs::remove_all(dir);
+	return run;
+}
+
+// Checks a run's recording of the display ROM's picture.
+void CheckTheRecordedPicture(const DovrinRun &run)
+{
+	ASSERT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.frames, 5);
+	const PngImage &png = run.last;
 	ASSERT_TRUE(png.ok);
 	EXPECT_EQ(png.width, 832);
 	EXPECT_EQ(png.height, 588);
@@ -117,10 +147,39 @@ void RunDovrinAndCheckItsRecording(const char *video_driver)
 	EXPECT_EQ(at(LEFT + 2, TOP), GREEN);
 	EXPECT_EQ(at(LEFT + 639, TOP + 399), BLUE);
 	EXPECT_EQ(at(LEFT + 4, TOP), BLACK);
-	fs::remove_all(dir);
 }
 
-TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi) { RunDovrinAndCheckItsRecording("dummy"); }
+TEST(DisplaySystem, HeadlessRunRecordsTheMachinesPictureIntoAnAvi) { CheckTheRecordedPicture(RunDovrinOnTheDisplayRom("dummy")); }
+
+// A maximum size larger than the host can show is cut to its desktop (the
+// dummy driver's 1024 x 768) with a warning; the program runs on. The
+// monochrome monitor's picture takes the generic path, which zooms up to
+// that maximum or, with --force-max, takes it whole.
+TEST(DisplaySystem, HugeMaximumSizeIsCutToTheDesktop)
+{
+	struct Case {
+		const char *options;
+		int width, height;
+	};
+	const Case cases[] = {
+		{"--monitor mono --max-width 100000 --max-height 100000", 640, 436},
+		{"--monitor mono --max-width 100000 --max-height 100000 --force-max on", 1024, 768},
+		{"--max-width 100000 --max-height 100000 --force-max on", 832, 588},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.options);
+		const DovrinRun run = RunDovrinOnTheDisplayRom("dummy", "", c.options);
+		ASSERT_EQ(run.status, 0) << run.output;
+		EXPECT_NE(run.output.find("WARNING: max resolution 100000x100000 is larger than the host can show, using "
+		                          "1024x768!"),
+		          std::string::npos)
+		    << run.output;
+		EXPECT_EQ(run.frames, 5);
+		ASSERT_TRUE(run.last.ok);
+		EXPECT_EQ(run.last.width, c.width);
+		EXPECT_EQ(run.last.height, c.height);
+	}
+}
 
 // The same run with its OpenGL window on the virtual X display (see
 // window_test.cpp).
@@ -128,7 +187,30 @@ TEST(DisplayWindow, DovrinRunsInItsWindowAndRecordsThePicture)
 {
 	if (!getenv("DOVRIN_WINDOW_TEST"))
 		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
-	RunDovrinAndCheckItsRecording("x11");
+	CheckTheRecordedPicture(RunDovrinOnTheDisplayRom("x11"));
+}
+
+// A borderless or full-screen window of the environment's geometry is kept
+// within the desktop (the virtual display's 1600 x 1200); one of no size
+// takes the default 640 x 480. The picture is recorded as ever.
+TEST(DisplayWindow, WindowGeometryFromTheEnvironmentIsKeptShowable)
+{
+	if (!getenv("DOVRIN_WINDOW_TEST"))
+		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	struct Case {
+		const char *env, *message;
+	};
+	const Case cases[] = {
+		{"QORN_FULLSCREEN=1 QORN_GEOMETRY=0,0,100000,100000", "window size 100000x100000 cannot be shown, using 1600x1200!"},
+		{"QORN_FULLSCREEN=2 QORN_GEOMETRY=0,0,100000,900", "window size 100000x900 cannot be shown, using 1600x900!"},
+		{"QORN_FULLSCREEN=1 QORN_GEOMETRY=10,10,-5,-5", "window size -5x-5 cannot be shown, using 640x480!"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.env);
+		const DovrinRun run = RunDovrinOnTheDisplayRom("x11", c.env);
+		EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+		CheckTheRecordedPicture(run);
+	}
 }
 
 } // namespace

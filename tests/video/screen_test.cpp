@@ -236,6 +236,8 @@ TEST_F(ResolutionTest, GenericModeSelection)
 		{1024, 768, 1024, 768, 1280, 960, 1, 1, 640, 480, 516},
 		// ST monochrome on the default maximum.
 		{1024, 768, 832, 588, 640, 400, 1, 1, 640, 400, 436},
+		// A maximum beyond the desktop is cut to it: no zoom to 100000 pixels.
+		{1024, 768, 100000, 100000, 320, 200, 3, 3, 960, 600, 636},
 		// A wide low picture gets its lines doubled.
 		{1024, 768, 1024, 768, 640, 200, 1, 2, 640, 400, 436},
 	};

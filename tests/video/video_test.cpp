@@ -23,6 +23,7 @@
 #include "host/hostevents.h"
 #include "cpu/m68k.h"
 #include "video/screen.h"
+#include "video/screenconvert.h"
 #include "video/video.h"
 #include "video/videostate.h"
 
@@ -660,6 +661,30 @@ TEST_F(VideoTest, PaletteWritesGoToTheLineOfTheBeam)
 	for (int i = 0; i < 32; i++)
 		seen |= static_cast<uint16_t>(IoMem_wget(0xFF8240) & 0x888);
 	EXPECT_EQ(seen, 0x888u);
+}
+
+// On a monochrome monitor colour 0 alone sets the two colours of the
+// picture: bit 0 set is black on white, clear is white on black.
+TEST_F(VideoTest, MonochromeColourZeroSetsBlackAndWhite)
+{
+	struct Case {
+		uint32_t address;
+		uint16_t value;
+		int white; // host palette entry that becomes white
+	};
+	const Case cases[] = {
+		{0xFF8240, 0x777, 0}, {0xFF8240, 0x000, 1}, {0xFF8240, 0x001, 0}, {0xFF8240, 0x776, 1},
+		{0xFF8242, 0x777, 1}, // colour 1 is no colour of the monochrome picture
+	};
+	Boot(MACHINE_ST, 1, 2, 2);
+	MonoMonitor = true;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.address << " " << c.value);
+		IoMem_wput(c.address, c.value);
+		const uint8_t *white = HostPalette.colours[c.white], *black = HostPalette.colours[c.white ^ 1];
+		EXPECT_EQ((std::vector<int>{white[0], white[1], white[2]}), (std::vector<int>{255, 255, 255}));
+		EXPECT_EQ((std::vector<int>{black[0], black[1], black[2]}), (std::vector<int>{0, 0, 0}));
+	}
 }
 
 TEST_F(VideoTest, ColourChangeLogKeepsEachWriteInItsSlot)
