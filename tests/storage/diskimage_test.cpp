@@ -3,6 +3,10 @@
 // mkfs.fat and mtools.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -386,6 +390,29 @@ TEST(DiskImages, ZipArchivesGiveTheFirstImageMember)
 		free(image);
 	}
 	EXPECT_FALSE(ZIP_WriteDisk(0, "x.zip", disk.data(), static_cast<int>(disk.size())));
+}
+
+// An archive is opened like every file the user names for reading: a FIFO
+// (or anything but a regular file) is refused at once with the common
+// message, never read nor waited on.
+TEST(DiskImages, ZipArchivesAreOpenedOnlyAsRegularFiles)
+{
+	const std::string path = Scratch("fifo.zip");
+	std::remove(path.c_str());
+	ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+	// A writer that holds the FIFO open, so that a read of it cannot block
+	// the test even where the archive were opened as a plain stream.
+	const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+	ASSERT_GE(writer, 0);
+	FileCapture err(stderr);
+	long size = -1;
+	int32_t type = -1;
+	EXPECT_EQ(ZIP_ReadDisk(0, path.c_str(), "", &size, &type), nullptr);
+	EXPECT_EQ(ZIP_GetFiles(path.c_str()), nullptr);
+	EXPECT_EQ(size, 0);
+	EXPECT_EQ(err.Text().find("File '" + path + "' is not a regular file!\n"), 0u);
+	close(writer);
+	std::remove(path.c_str());
 }
 
 } // namespace
