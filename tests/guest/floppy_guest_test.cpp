@@ -32,6 +32,16 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int SPT = 9, SIDES = 2;
 
+// Runs tests/guest/floppy_rom.s with the image in drive A, protection off.
+void RunFloppyRom(GuestMachine &machine, const std::string &path)
+{
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(machine.BootRom("floppy_rom"));
+	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	machine.RunVbls(400);
+}
+
 TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 {
 	DISKFIXTURE_REQUIRE_MTOOLS();
@@ -58,12 +68,7 @@ TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 	(void)spc;
 
 	GuestMachine machine;
-	machine.Cfg().DiskImage.nWriteProtection = 0;
-	ASSERT_TRUE(machine.BootRom("floppy_rom"));
-	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
-	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
-	machine.RunVbls(400);
-
+	RunFloppyRom(machine, path);
 	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 	EXPECT_EQ(machine.ReadWord(0x404) & 0x1D, 0x04u) << "restore: track 0, no error";
 	for (uint32_t status : {0x406u, 0x408u, 0x40Cu})
@@ -161,11 +166,7 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		const Bytes before = DiskFixture_ReadFile(path);
 
 		GuestMachine machine;
-		machine.Cfg().DiskImage.nWriteProtection = 0;
-		ASSERT_TRUE(machine.BootRom("floppy_rom"));
-		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
-		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
-		machine.RunVbls(400);
+		RunFloppyRom(machine, path);
 		ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 		EXPECT_EQ(machine.ReadWord(0x40C) & 0x1D, 0x00u) << "the disk reads";
 		EXPECT_EQ(machine.ReadWord(0x40E) & 0x40, 0x40u) << "the write ends write-protected";
