@@ -48,6 +48,11 @@ constexpr int SNAPSHOT_NAME_BYTES = 260;
 // stayed in it; the next eject, with nothing written since, discards them.
 bool UnsavedKept[MAX_FLOPPYDRIVES];
 
+// Whether the drive's image can be written back: worked out at the first
+// question after an insertion (-1 until then), since the controller asks at
+// every status read and the file's status is not read each time.
+int8_t CanBeWrittenBack[MAX_FLOPPYDRIVES] = {-1, -1};
+
 // The track layout of an MSA image as read, for its write-back.
 MsaLayout MsaLayouts[MAX_FLOPPYDRIVES];
 bool MsaLayoutKnown[MAX_FLOPPYDRIVES];
@@ -131,6 +136,7 @@ void ClearDrive(int drive)
 	d.bContentsChanged = 0;
 	d.bOKToSave = 0;
 	MsaLayoutKnown[drive] = false;
+	CanBeWrittenBack[drive] = -1;
 }
 
 // An executable boot sector sums to 0x1234 in big-endian words; otherwise a
@@ -185,7 +191,9 @@ bool FormatIsWritable(const char *name)
 bool ImageCanBeWrittenBack(int drive)
 {
 	const FloppyDriveImage &d = EmulationDrives[drive];
-	return d.bOKToSave && FormatIsWritable(d.sFileName) && HostFs_IsOwnerWritable(d.sFileName);
+	if (CanBeWrittenBack[drive] < 0)
+		CanBeWrittenBack[drive] = d.bOKToSave && FormatIsWritable(d.sFileName) && HostFs_IsOwnerWritable(d.sFileName);
+	return CanBeWrittenBack[drive] == 1;
 }
 
 // Writes the drive's image as a file of its own format at `path`.
@@ -574,6 +582,7 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	d.bOKToSave = (type == FLOPPY_IMAGE_TYPE_ST || type == FLOPPY_IMAGE_TYPE_MSA || type == FLOPPY_IMAGE_TYPE_DIM)
 	                  ? BootSectorAllowsSave(drive)
 	                  : type == FLOPPY_IMAGE_TYPE_STX;
+	CanBeWrittenBack[drive] = -1; // from the flags just set
 
 	StartTransition(drive, TRANSITION_INSERT);
 	FDC_DiskInserted(drive);

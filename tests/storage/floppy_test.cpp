@@ -587,12 +587,14 @@ TEST_F(FloppyTest, WriteProtectionFollowsTheSettingAndTheFile)
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
-	// With protection off a read-only image is protected all the same: its
-	// changes could never be written back.
+	// With protection off an image read-only when inserted is protected all
+	// the same: its changes could never be written back.
 	Config.DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(Insert(0, path));
 	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
 	chmod(path.c_str(), 0644);
+	ASSERT_TRUE(Insert(0, path));
 	EXPECT_FALSE(Floppy_IsWriteProtected(0));
 }
 
