@@ -16,6 +16,24 @@ namespace {
 
 constexpr size_t ZIP_NAME_SIZE = 256;
 
+// minizip's own stdio functions, except that the archive is opened like
+// every file the user names for reading: a regular file only, never
+// blocking on a FIFO, refused with the common message.
+voidpf ZCALLBACK OpenRegularArchive(voidpf, const char *filename, int mode)
+{
+	if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+		return nullptr;
+	return File_OpenRegular(filename);
+}
+
+unzFile OpenArchive(const char *archive)
+{
+	zlib_filefunc_def funcs;
+	fill_fopen_filefunc(&funcs);
+	funcs.zopen_file = OpenRegularArchive;
+	return unzOpen2(archive, &funcs);
+}
+
 // The current member's name and information. minizip leaves a name that fills
 // the buffer unterminated, so it gets one byte less and the NUL goes last.
 bool CurrentMemberInfo(unzFile uf, char (&name)[ZIP_NAME_SIZE], unz_file_info *info)
@@ -58,7 +76,7 @@ bool ZIP_FileNameIsZIP(const char *name)
 
 ZipFileList *ZIP_GetFiles(const char *archive)
 {
-	unzFile uf = unzOpen(archive);
+	unzFile uf = OpenArchive(archive);
 	if (!uf) {
 		Log_Print(LOG_ERROR, "ZIP_GetFiles: Cannot open %s\n", archive);
 		return nullptr;
@@ -205,7 +223,7 @@ uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const ex
 {
 	if (size)
 		*size = 0;
-	unzFile uf = unzOpen(archive);
+	unzFile uf = OpenArchive(archive);
 	if (!uf) {
 		Log_Print(LOG_ERROR, "Cannot open '%s'\n", archive);
 		return nullptr;
@@ -261,14 +279,15 @@ int32_t ImageTypeOfMember(const char *name)
 
 } // namespace
 
+// Every refusal is an alert that says why; the insertion adds one only for
+// an image read whole that it cannot take (no sectors, STX).
 uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *size, int32_t *image_type)
 {
-	(void)drive;
 	*size = 0;
 	*image_type = FLOPPY_IMAGE_TYPE_NONE;
-	unzFile uf = unzOpen(archive);
+	unzFile uf = OpenArchive(archive);
 	if (!uf) {
-		Log_Print(LOG_ERROR, "Cannot open %s\n", archive);
+		Log_AlertDlg(LOG_ERROR, "Cannot open %s\n", archive);
 		return nullptr;
 	}
 	char name[ZIP_NAME_SIZE];
@@ -277,7 +296,7 @@ uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *
 	} else {
 		char *first = ZIP_FirstFile(archive, ZipImageExtensions);
 		if (!first) {
-			Log_Print(LOG_ERROR, "Cannot open %s\n", archive);
+			Log_AlertDlg(LOG_ERROR, "Cannot open %s: it holds no floppy image\n", archive);
 			unzClose(uf);
 			return nullptr;
 		}
@@ -287,26 +306,29 @@ uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *
 
 	unz_file_info info{};
 	char found[ZIP_NAME_SIZE];
-	if (unzLocateFile(uf, name, 0) != UNZ_OK)
-		Log_Print(LOG_ERROR, "Error: File \"%s\" not found in the archive!\n", name);
-	else if (!CurrentMemberInfo(uf, found, &info))
-		Log_Print(LOG_ERROR, "Error with zipfile in unzGetCurrentFileInfo\n");
-
 	const int32_t type = ImageTypeOfMember(name);
-	if (type == FLOPPY_IMAGE_TYPE_NONE) {
-		Log_Print(LOG_ERROR, "Not an .ST, .MSA, .DIM, .IPF or .STX file.\n");
-		unzClose(uf);
-		return nullptr;
-	}
-	if (info.uncompressed_size == 0) {
+	bool usable = false;
+	if (unzLocateFile(uf, name, 0) != UNZ_OK)
+		Log_AlertDlg(LOG_ERROR, "Error: File \"%s\" not found in the archive!\n", name);
+	else if (!CurrentMemberInfo(uf, found, &info))
+		Log_AlertDlg(LOG_ERROR, "Error with zipfile in unzGetCurrentFileInfo\n");
+	else if (type == FLOPPY_IMAGE_TYPE_NONE)
+		Log_AlertDlg(LOG_ERROR, "Not an .ST, .MSA, .DIM, .IPF or .STX file.\n");
+	else
+		usable = true;
+	if (!usable) {
 		unzClose(uf);
 		return nullptr;
 	}
 	uint8_t *raw = ZIP_ExtractFile(uf, name, info.uncompressed_size);
 	unzCloseCurrentFile(uf);
 	unzClose(uf);
-	if (!raw)
+	if (!raw) {
+		Log_AlertDlg(LOG_ERROR, "Could not unpack '%s' from %s\n", name, archive);
 		return nullptr;
+	}
+	// An empty member comes back as an image of no sectors, which the
+	// insertion refuses with its reason.
 	const long raw_size = (long)info.uncompressed_size;
 
 	switch (type) {
@@ -320,6 +342,7 @@ uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *
 	case FLOPPY_IMAGE_TYPE_DIM: {
 		// Inside an archive the header is dropped without being checked.
 		if (raw_size < DIM_HEADER_BYTES) {
+			Log_AlertDlg(LOG_ERROR, "This is not a valid DIM image!\n");
 			free(raw);
 			return nullptr;
 		}

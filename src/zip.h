@@ -28,9 +28,13 @@ uint8_t *ZIP_ExtractFile(unzFile uf, const char *name, unsigned long size);
 // The first matching member, as it is; *size is 0 on failure.
 uint8_t *ZIP_ReadFirstFile(const char *archive, long *size, const char *const extensions[]);
 
+// Archives are opened like every file the user names for reading: regular
+// files only, never blocking (File_OpenRegular).
+//
 // A floppy image inside an archive: the given member, or the first one with
 // an image extension when `member` is empty. MSA members are decoded and a
-// DIM member loses its header; *image_type is a FloppyImageType. Archives
-// are read only: ZIP_WriteDisk always fails.
+// DIM member loses its header; *image_type is a FloppyImageType. Each
+// refusal is an alert saying why; an empty member gives an image of size 0.
+// Archives are read only: ZIP_WriteDisk always fails.
 uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *size, int32_t *image_type);
 bool ZIP_WriteDisk(int drive, const char *archive, const uint8_t *buffer, int size);

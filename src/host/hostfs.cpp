@@ -41,6 +41,12 @@ bool HostFs_IsOwnerWritable(const char *path)
 	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
+bool HostFs_SameFile(const char *a, const char *b)
+{
+	struct stat sa, sb;
+	return a && b && stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int HostFs_OpenRegularForReading(const char *path)
 {
 	// Opened without waiting, so that a FIFO does not block until a writer

@@ -12,6 +12,9 @@ bool HostFs_MakeDir(const char *path);        // one level, mode 0755
 bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for the owner, not a directory
 bool HostFs_IsDirectory(const char *path);
 bool HostFs_IsOwnerWritable(const char *path); // its status can be read and the owner may write it
+// Both names reach one file (the same device and inode: a link, or the
+// same path written differently); false when either status cannot be read.
+bool HostFs_SameFile(const char *a, const char *b);
 // A descriptor of a regular file opened for reading, or -1 (errno EINVAL for
 // a folder, FIFO, device or socket, which is refused without blocking).
 int HostFs_OpenRegularForReading(const char *path);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "file.h"
+#include "log.h"
 #include "storage/floppy.h"
 
 bool DIM_FileNameIsDIM(const char *name, bool allow_gz)
@@ -23,12 +24,12 @@ uint8_t *DIM_ReadDisk(int, const char *name, long *size, int32_t *image_type)
 {
 	*image_type = FLOPPY_IMAGE_TYPE_NONE;
 	long file_size = 0;
-	uint8_t *file = File_ReadAll(name, &file_size, nullptr);
+	uint8_t *file = Floppy_ReadImageFile(name, &file_size);
 	*size = 0;
 	if (!file)
 		return nullptr;
 	if (!DIM_HeaderValid(file, file_size)) {
-		fprintf(stderr, "This is not a valid DIM image!\n");
+		Log_AlertDlg(LOG_ERROR, "This is not a valid DIM image!\n");
 		free(file);
 		return nullptr;
 	}

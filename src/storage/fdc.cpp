@@ -150,6 +150,19 @@ ImageGeometry GeometryOf(int drive)
 	return g;
 }
 
+// High density from 18 sectors a track, extra-high from 36, else double;
+// but a track holds only the sectors whose ID field starts inside it (11 at
+// double density, 21 at high), so an image with more sectors than that takes
+// the density that holds them all: otherwise its last sectors are never found.
+int DensityHolding(int sectors_per_track)
+{
+	int density = sectors_per_track >= 36 ? 4 : sectors_per_track >= 18 ? 2 : 1;
+	while (density < 4 && FDC_SECTOR_ID_FIRST + FDC_SECTOR_BLOCK_BYTES * (sectors_per_track - 1) >=
+	                          FDC_TRACK_BYTES_STANDARD * density)
+		density *= 2;
+	return density;
+}
+
 // Status register changes light the drive's lamp accordingly.
 void SetStatus(uint8_t clear, uint8_t set)
 {
@@ -1762,8 +1775,7 @@ void FDC_DiskInserted(int drive)
 		StartIndexTiming(drive);
 	else
 		FdcDriveState[drive].IndexPulse_Time = 0;
-	const int spt = GeometryOf(drive).sectors_per_track;
-	FdcDriveState[drive].Density = spt >= 36 ? 4 : spt >= 18 ? 2 : 1;
+	FdcDriveState[drive].Density = DensityHolding(GeometryOf(drive).sectors_per_track);
 }
 
 void FDC_DiskEjected(int drive)

@@ -1,8 +1,11 @@
 // The floppy drives. Each drive holds its image whole in memory: a sector
 // image (ST, MSA, DIM, also gzip-compressed or inside a zip archive) as its
 // raw sectors, which the controller reads and writes in place. A changed
-// image is written back when it leaves the drive; a write-back that fails
-// keeps the disk, and its changes, in the drive and says so.
+// image is written back when it leaves the drive. An image that could never
+// be written back (DIM, zip, a read-only file, a boot sector not to be
+// touched) is write-protected for the guest, so no write is accepted only to
+// be lost; a write-back that fails saves the changes in a new file beside the
+// image or in the user folder, and says where.
 #include "storage/floppy.h"
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "log.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "paths.h"
 #include "zip.h"
 #include "host/hostfs.h"
 #include "storage/dim.h"
@@ -40,9 +44,22 @@ constexpr int TRANSITION_FRAMES = 18; // a phase lasts from frame n to n + 17
 constexpr uint16_t BOOT_SECTOR_EXECUTABLE_SUM = 0x1234;
 constexpr int SNAPSHOT_NAME_BYTES = 260;
 
-// A drive whose changes could not be written back at the last eject and
+// A drive whose changes could not be saved anywhere at the last eject and
 // stayed in it; the next eject, with nothing written since, discards them.
 bool UnsavedKept[MAX_FLOPPYDRIVES];
+
+// Whether the drive's image can be written back: worked out at the first
+// question after an insertion (-1 until then), since the controller asks at
+// every status read and the file's status is not read each time.
+int8_t CanBeWrittenBack[MAX_FLOPPYDRIVES] = {-1, -1};
+
+// The track layout of an MSA image as read, for its write-back.
+MsaLayout MsaLayouts[MAX_FLOPPYDRIVES];
+bool MsaLayoutKnown[MAX_FLOPPYDRIVES];
+
+// Cleared when a changed image that leaves a drive does not reach its own
+// file (saved elsewhere or lost); set again when shut-down begins.
+bool AllWrittenBack = true;
 
 char *ConfiguredName(int drive)
 {
@@ -57,6 +74,15 @@ char *ConfiguredZipPath(int drive)
 bool IsNone(const char *name) { return name[0] == '\0' || strcasecmp(name, "none") == 0; }
 
 bool ValidDrive(int drive) { return drive >= 0 && drive < MAX_FLOPPYDRIVES; }
+
+// Two names of one image file (equal, or links to the same file) would let
+// each drive write back over the other's changes.
+bool SameImage(const char *a, const char *b)
+{
+	return !IsNone(a) && !IsNone(b) && (strcmp(a, b) == 0 || HostFs_SameFile(a, b));
+}
+
+void ReportSameImage() { Log_AlertDlg(LOG_ERROR, "ERROR: Cannot insert same floppy to multiple drives!"); }
 
 // The formats a drive can take in, by the image's name.
 enum class ImageFormat { Msa, St, Dim, Ipf, Stx, Zip, Unknown };
@@ -109,6 +135,8 @@ void ClearDrive(int drive)
 	d.bDiskInserted = 0;
 	d.bContentsChanged = 0;
 	d.bOKToSave = 0;
+	MsaLayoutKnown[drive] = false;
+	CanBeWrittenBack[drive] = -1;
 }
 
 // An executable boot sector sums to 0x1234 in big-endian words; otherwise a
@@ -151,74 +179,132 @@ void StartTransition(int drive, int kind)
 	d.TransitionState2 = TRANSITION_NONE;
 }
 
-// Writes the changed image back; false only when a writable format failed
-// to be written, in which case the disk must stay in the drive.
-bool WriteBack(int drive)
+// The formats whose images are written back; the others (DIM, zip, IPF,
+// STX until its write-back file exists) keep no change.
+bool FormatIsWritable(const char *name)
+{
+	const ImageFormat format = FormatOfName(name);
+	return format == ImageFormat::Msa || format == ImageFormat::St;
+}
+
+// The drive's image can take writes that will reach a file at eject.
+bool ImageCanBeWrittenBack(int drive)
+{
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	if (CanBeWrittenBack[drive] < 0)
+		CanBeWrittenBack[drive] = d.bOKToSave && FormatIsWritable(d.sFileName) && HostFs_IsOwnerWritable(d.sFileName);
+	return CanBeWrittenBack[drive] == 1;
+}
+
+// Writes the drive's image as a file of its own format at `path`.
+bool WriteImageTo(int drive, const char *path)
+{
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	if (FormatOfName(path) == ImageFormat::Msa)
+		return MSA_WriteDisk(drive, path, d.pBuffer, d.nImageBytes,
+		                     MsaLayoutKnown[drive] ? &MsaLayouts[drive] : nullptr);
+	return ST_WriteDisk(drive, path, d.pBuffer, d.nImageBytes);
+}
+
+// Saves the changes of an image that could not be written back in a new
+// file "<name>-unsaved[-n].<ext>" of the same format: beside the image,
+// else in the user folder. The name taken is left in `saved`.
+bool SaveBesideOrInUserFolder(int drive, char (&saved)[FILE_PATH_MAX])
+{
+	static const char *const Suffixes[] = {".st.gz", ".msa.gz", ".st", ".msa"};
+	const char *name = EmulationDrives[drive].sFileName;
+	const size_t len = strlen(name);
+	size_t suffix_len = 0;
+	for (const char *suffix : Suffixes) {
+		if (File_ExtensionMatches(name, suffix)) {
+			suffix_len = strlen(suffix);
+			break;
+		}
+	}
+	const char *suffix = name + len - suffix_len;
+	const char *slash = strrchr(name, PATHSEP);
+	const char *base = slash ? slash + 1 : name;
+	const int base_len = static_cast<int>(suffix - base);
+	const int dir_len = slash ? static_cast<int>(slash - name) : 1;
+	const char *const folders[] = {slash ? name : ".", Paths_GetUserConfigDir()};
+	const int folder_lens[] = {dir_len, static_cast<int>(strlen(folders[1]))};
+	for (int f = 0; f < 2; f++) {
+		if (f == 1 && folder_lens[f] == 0)
+			continue; // no user folder
+		for (int n = 1; n <= 99; n++) {
+			char number[8] = "";
+			if (n > 1)
+				snprintf(number, sizeof number, "-%d", n);
+			const int written = snprintf(saved, sizeof saved, "%.*s/%.*s-unsaved%s%s", folder_lens[f], folders[f],
+			                             base_len, base, number, suffix);
+			if (written < 0 || static_cast<size_t>(written) >= sizeof saved)
+				break;
+			if (File_Exists(saved) || File_DirExists(saved))
+				continue;
+			if (WriteImageTo(drive, saved))
+				return true;
+			break; // this folder takes no file: the next one
+		}
+	}
+	saved[0] = '\0';
+	return false;
+}
+
+// Writes the changed image back; false only when its changes could be saved
+// nowhere and the disk stays in the drive with them. At shut-down (`last`)
+// nothing can stay: what could be saved nowhere is lost, and says so.
+bool WriteBack(int drive, bool last)
 {
 	FloppyDriveImage &d = EmulationDrives[drive];
 	if (!d.bContentsChanged)
 		return true;
 	if (!d.bOKToSave) {
+		AllWrittenBack = false;
 		Log_AlertDlg(LOG_WARN, "Writing not possible, discarded the contents of floppy image\n '%s'.", d.sFileName);
 		return true;
 	}
-	bool writable = true;
-	bool written = false;
-	switch (FormatOfName(d.sFileName)) {
-	case ImageFormat::Msa:
-		written = MSA_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
-		break;
-	case ImageFormat::St:
-		written = ST_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
-		break;
-	case ImageFormat::Dim:
-		written = DIM_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
-		writable = false;
-		break;
-	case ImageFormat::Ipf:
-		written = IPF_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
-		writable = false;
-		break;
-	case ImageFormat::Zip:
-		written = ZIP_WriteDisk(drive, d.sFileName, d.pBuffer, d.nImageBytes);
-		writable = false;
-		break;
-	default:
-		// STX_WriteDisk joins here with the STX write-back file
-		writable = false;
-		break;
-	}
-	if (written) {
-		Log_Print(LOG_INFO, "Updated the contents of floppy image '%s'.", d.sFileName);
-		return true;
-	}
-	if (!writable) {
+	if (!FormatIsWritable(d.sFileName)) {
+		// Only a snapshot of such a disk can bring changes: the guest
+		// never writes to it.
+		AllWrittenBack = false;
 		Log_AlertDlg(LOG_WARN,
 		             "Writing of this format failed or not supported, discarded the contents\n of floppy image '%s'.",
 		             d.sFileName);
 		return true;
 	}
-	if (!UnsavedKept[drive]) {
+	if (WriteImageTo(drive, d.sFileName)) {
+		Log_Print(LOG_INFO, "Updated the contents of floppy image '%s'.", d.sFileName);
+		return true;
+	}
+	AllWrittenBack = false;
+	char saved[FILE_PATH_MAX];
+	if (SaveBesideOrInUserFolder(drive, saved)) {
+		Log_AlertDlg(LOG_ERROR, "Could not write the changes back to floppy image '%s'.\nThey were saved in '%s'.",
+		             d.sFileName, saved);
+		return true;
+	}
+	if (!last && !UnsavedKept[drive]) {
 		UnsavedKept[drive] = true;
 		Log_AlertDlg(LOG_ERROR,
-		             "Could not write the changes back to floppy image '%s'.\nThe disk stays in drive %c: with its "
-		             "changes; eject it again to discard them.",
+		             "Could not write the changes back to floppy image '%s', nor save them in a new file.\nThe disk "
+		             "stays in drive %c: with its changes; eject it again to discard them.",
 		             d.sFileName, 'A' + drive);
 		return false;
 	}
-	// Asked again with nothing written since: the user lets them go.
+	// Asked again with nothing written since (the user lets them go), or
+	// the program ends.
 	Log_AlertDlg(LOG_ERROR, "Could not write the changes back to floppy image '%s'; discarded them.", d.sFileName);
 	return true;
 }
 
 // Ejects with write-back; false when the disk had to stay because its
 // changes could not be written. Leaves the record cleared otherwise.
-bool Eject(int drive, bool *ejected)
+bool Eject(int drive, bool *ejected, bool last = false)
 {
 	FloppyDriveImage &d = EmulationDrives[drive];
 	*ejected = false;
 	if (d.bDiskInserted) {
-		if (!WriteBack(drive))
+		if (!WriteBack(drive, last))
 			return false;
 		Log_Print(LOG_INFO, "Floppy %c: has been removed from drive.", 'A' + drive);
 		StartTransition(drive, TRANSITION_EJECT);
@@ -300,13 +386,16 @@ void Floppy_Init()
 
 void Floppy_UnInit()
 {
-	// A disk whose changes cannot be written stays after the first try; at
-	// shut-down the second one lets it go, with its message.
+	// One eject each: changes that cannot be written back go to a new file,
+	// and only what can be saved nowhere is lost, with its message.
+	AllWrittenBack = true;
 	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
-		Floppy_EjectDiskFromDrive(drive);
-		Floppy_EjectDiskFromDrive(drive);
+		bool ejected;
+		Eject(drive, &ejected, true);
 	}
 }
+
+bool Floppy_AllWrittenBack() { return AllWrittenBack; }
 
 void Floppy_Reset()
 {
@@ -372,8 +461,8 @@ const char *Floppy_SetDiskFileName(int drive, const char *name, const char *zip_
 	if (ReportUninsertable(chosen))
 		return nullptr;
 
-	if (drive == 1 && strcmp(chosen, Config.DiskImage.szDiskAFileName) == 0) {
-		Log_AlertDlg(LOG_ERROR, "ERROR: Cannot insert same floppy to multiple drives!");
+	if (drive == 1 && SameImage(chosen, Config.DiskImage.szDiskAFileName)) {
+		ReportSameImage();
 		return nullptr;
 	}
 	if (drive == 0) {
@@ -392,8 +481,8 @@ const char *Floppy_SetDiskFileName(int drive, const char *name, const char *zip_
 				}
 			}
 		}
-		if (strcmp(chosen, Config.DiskImage.szDiskBFileName) == 0) {
-			Log_AlertDlg(LOG_ERROR, "ERROR: Cannot insert same floppy to multiple drives!");
+		if (SameImage(chosen, Config.DiskImage.szDiskBFileName)) {
+			ReportSameImage();
 			return nullptr;
 		}
 	}
@@ -430,13 +519,21 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 		Log_AlertDlg(LOG_INFO, "Image '%s' not found", name);
 		return false;
 	}
+	// The names were set apart when chosen; a configuration file, or a link
+	// made since, can still name the other drive's image.
+	const FloppyDriveImage &other = EmulationDrives[1 - drive];
+	if (other.bDiskInserted && SameImage(name, other.sFileName)) {
+		ReportSameImage();
+		return false;
+	}
 
 	long size = 0;
+	MsaLayout layout{};
 	int32_t type = FLOPPY_IMAGE_TYPE_NONE;
 	uint8_t *buffer = nullptr;
 	switch (FormatOfName(name)) {
 	case ImageFormat::Msa:
-		buffer = MSA_ReadDisk(drive, name, &size, &type);
+		buffer = MSA_ReadDisk(drive, name, &size, &type, &layout);
 		break;
 	case ImageFormat::St:
 		buffer = ST_ReadDisk(drive, name, &size, &type);
@@ -454,12 +551,21 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 		ReportUninsertable(name);
 		return false;
 	}
+	// The readers say why they refuse an image; what they read whole but
+	// the drive cannot take is told here.
+	if (buffer && type != FLOPPY_IMAGE_TYPE_NONE && size <= 0)
+		Log_AlertDlg(LOG_ERROR, "Image '%s' holds no sectors and cannot be inserted.", name);
 	if (!buffer || type == FLOPPY_IMAGE_TYPE_NONE || size <= 0 || size > INT32_MAX) {
 		free(buffer);
 		return false;
 	}
-	if ((type == FLOPPY_IMAGE_TYPE_IPF && !IPF_Insert(drive, buffer, size)) || type == FLOPPY_IMAGE_TYPE_STX) {
+	if (type == FLOPPY_IMAGE_TYPE_STX) {
 		// STX_Insert joins here with the STX track images
+		Log_AlertDlg(LOG_ERROR, "Image '%s' holds an STX image, which cannot be inserted yet.", name);
+		free(buffer);
+		return false;
+	}
+	if (type == FLOPPY_IMAGE_TYPE_IPF && !IPF_Insert(drive, buffer, size)) {
 		free(buffer);
 		return false;
 	}
@@ -471,9 +577,12 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	d.nImageBytes = static_cast<int32_t>(size);
 	d.bDiskInserted = 1;
 	d.bContentsChanged = 0;
+	MsaLayoutKnown[drive] = type == FLOPPY_IMAGE_TYPE_MSA && FormatOfName(name) == ImageFormat::Msa;
+	MsaLayouts[drive] = layout;
 	d.bOKToSave = (type == FLOPPY_IMAGE_TYPE_ST || type == FLOPPY_IMAGE_TYPE_MSA || type == FLOPPY_IMAGE_TYPE_DIM)
 	                  ? BootSectorAllowsSave(drive)
 	                  : type == FLOPPY_IMAGE_TYPE_STX;
+	CanBeWrittenBack[drive] = -1; // from the flags just set
 
 	StartTransition(drive, TRANSITION_INSERT);
 	FDC_DiskInserted(drive);
@@ -490,19 +599,35 @@ bool Floppy_EjectDiskFromDrive(int drive)
 	return ejected;
 }
 
+uint8_t *Floppy_ReadImageFile(const char *name, long *size)
+{
+	uint8_t *file = File_ReadAll(name, size, nullptr);
+	if (file)
+		return file;
+	const long on_disk = File_GetSize(name);
+	if (on_disk > static_cast<long>(FILE_UNPACKED_MAX))
+		Log_AlertDlg(LOG_ERROR, "Image '%s' is larger than %zu bytes: no floppy image is that big.", name,
+		             FILE_UNPACKED_MAX);
+	else
+		Log_AlertDlg(LOG_ERROR, "Image '%s' could not be read: it is damaged or unpacks to more than %zu bytes.",
+		             name, FILE_UNPACKED_MAX);
+	return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Write protection
 
 bool Floppy_IsWriteProtected(int drive)
 {
-	switch (Config.DiskImage.nWriteProtection) {
-	case 0:
-		return false;
-	case 1:
+	if (Config.DiskImage.nWriteProtection == 1)
 		return true;
-	default:
-		return !ValidDrive(drive) || !HostFs_IsOwnerWritable(EmulationDrives[drive].sFileName);
-	}
+	// Whatever the setting, a disk whose writes would be lost at eject
+	// shows its write-protect tab to the guest.
+	if (ValidDrive(drive) && EmulationDrives[drive].bDiskInserted && !ImageCanBeWrittenBack(drive))
+		return true;
+	if (Config.DiskImage.nWriteProtection == 0)
+		return false;
+	return !ValidDrive(drive) || !HostFs_IsOwnerWritable(EmulationDrives[drive].sFileName);
 }
 
 int Floppy_TransitionWriteProtect(int drive)

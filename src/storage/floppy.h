@@ -1,7 +1,8 @@
 // The two floppy drives: which image file each holds, loading it whole
 // through its format's reader, sector reads and writes for the controller,
-// write-back of changed images at eject, the write-protect signal while a
-// disk moves in or out, the geometry of a sector image and the boot drive.
+// write-back of changed images at eject (or to a new file when that fails),
+// write protection, the write-protect signal while a disk moves in or out,
+// the geometry of a sector image and the boot drive.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,13 @@ extern int BootDriveNumber; // 0 = A, 2 = C, or a host-folder drive
 
 // Start-up, reset, boot drive
 void Floppy_Init();
+// Ejects both drives, writing changed images back.
 void Floppy_UnInit();
+// Whether every changed image that left its drive at the last
+// Floppy_UnInit reached its own file; false when one could not be written
+// back (its changes then went to a new file, or were lost), so that the
+// program can end with a failure status.
+bool Floppy_AllWrittenBack();
 void Floppy_Reset();
 void Floppy_SetBootDrive();
 
@@ -49,7 +56,13 @@ const char *Floppy_ClearDiskFileName(int drive);
 bool Floppy_InsertDiskIntoDrive(int drive);
 bool Floppy_EjectDiskFromDrive(int drive);
 
-// Write protection
+// The whole file of an image for its format's reader, or null after an
+// alert that says why (too large, damaged).
+uint8_t *Floppy_ReadImageFile(const char *name, long *size);
+
+// Write protection. A disk whose writes could never be saved (DIM, zip, a
+// read-only file, a boot sector not to be written) is protected whatever
+// the setting.
 bool Floppy_IsWriteProtected(int drive);
 int Floppy_TransitionWriteProtect(int drive);
 

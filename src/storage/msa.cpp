@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file.h"
+#include "log.h"
 #include "memory.h"
 #include "storage/floppy.h"
 
@@ -115,11 +116,11 @@ bool MSA_FileNameIsMSA(const char *name, bool allow_gz)
 	return File_ExtensionMatches(name, ".msa") || (allow_gz && File_ExtensionMatches(name, ".msa.gz"));
 }
 
-uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size)
+uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size, MsaLayout *layout)
 {
 	*image_size = 0;
 	if (!file || file_size <= MSA_HEADER_BYTES) {
-		fprintf(stderr, "MSA image has a bad header!\n");
+		Log_AlertDlg(LOG_ERROR, "MSA image has a bad header!\n");
 		return nullptr;
 	}
 	MsaReader in{file, file_size};
@@ -132,7 +133,7 @@ uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size)
 	// other impossible headers.
 	if (id != MSA_ID || last > MSA_MAX_LAST_TRACK || first > last || sectors == 0 || sectors > MSA_MAX_SECTORS ||
 	    sides > 2) {
-		fprintf(stderr, "MSA image has a bad header!\n");
+		Log_AlertDlg(LOG_ERROR, "MSA image has a bad header!\n");
 		return nullptr;
 	}
 	const int track_bytes = sectors * NUMBYTESPERSECTOR;
@@ -146,48 +147,59 @@ uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size)
 	for (int track = first; track <= last; track++) {
 		for (int side = 0; side < sides; side++, out += track_bytes) {
 			if (!DecodeTrack(in, out, track_bytes)) {
-				fprintf(stderr, "MSA error: Premature end of file!\n");
+				Log_AlertDlg(LOG_ERROR, "MSA error: Premature end of file!\n");
 				free(image);
 				return nullptr;
 			}
 		}
 	}
 	*image_size = total;
+	if (layout)
+		*layout = MsaLayout{sectors, sides, first};
 	return image;
 }
 
-uint8_t *MSA_ReadDisk(int, const char *name, long *size, int32_t *image_type)
+uint8_t *MSA_ReadDisk(int, const char *name, long *size, int32_t *image_type, MsaLayout *layout)
 {
 	*image_type = FLOPPY_IMAGE_TYPE_NONE;
 	*size = 0;
 	long file_size = 0;
-	uint8_t *file = File_ReadAll(name, &file_size, nullptr);
+	uint8_t *file = Floppy_ReadImageFile(name, &file_size);
 	if (!file)
 		return nullptr;
-	uint8_t *image = MSA_UnCompress(file, size, file_size);
+	uint8_t *image = MSA_UnCompress(file, size, file_size, layout);
 	free(file);
 	if (image)
 		*image_type = FLOPPY_IMAGE_TYPE_MSA;
 	return image;
 }
 
-bool MSA_WriteDisk(int, const char *name, const uint8_t *buffer, int size)
+bool MSA_WriteDisk(int, const char *name, const uint8_t *buffer, int size, const MsaLayout *layout)
 {
-	uint16_t sectors = 0, sides = 0;
-	Floppy_GuessGeometry(buffer, size, &sectors, &sides);
-	if (sectors == 0 || sides == 0 || sides > 2 || sectors > MSA_MAX_SECTORS)
+	int sectors = 0, sides = 0, first = 0;
+	if (layout) {
+		sectors = layout->sectors;
+		sides = layout->sides;
+		first = layout->first_track;
+	} else {
+		uint16_t spt = 0, heads = 0;
+		Floppy_GuessGeometry(buffer, size, &spt, &heads);
+		sectors = spt;
+		sides = heads;
+	}
+	if (sectors <= 0 || sides <= 0 || sides > 2 || sectors > MSA_MAX_SECTORS || first < 0 || size < 0)
 		return false;
 	const int track_bytes = sectors * NUMBYTESPERSECTOR;
-	const int tracks = size / NUMBYTESPERSECTOR / sectors / sides;
-	if (tracks == 0 || tracks - 1 > MSA_MAX_LAST_TRACK)
+	const int tracks = size / track_bytes / sides;
+	if (tracks == 0 || first + tracks - 1 > MSA_MAX_LAST_TRACK)
 		return false;
 
 	std::vector<uint8_t> out(MSA_HEADER_BYTES);
 	Memory_StoreBE16(&out[0], MSA_ID);
-	Memory_StoreBE16(&out[2], sectors);
-	Memory_StoreBE16(&out[4], sides - 1u);
-	Memory_StoreBE16(&out[6], 0);
-	Memory_StoreBE16(&out[8], static_cast<uint32_t>(tracks - 1));
+	Memory_StoreBE16(&out[2], static_cast<uint32_t>(sectors));
+	Memory_StoreBE16(&out[4], static_cast<uint32_t>(sides - 1));
+	Memory_StoreBE16(&out[6], static_cast<uint32_t>(first));
+	Memory_StoreBE16(&out[8], static_cast<uint32_t>(first + tracks - 1));
 	for (int t = 0; t < tracks * sides; t++)
 		EncodeTrack(buffer + static_cast<size_t>(t) * track_bytes, track_bytes, out);
 	return File_Save(name, out.data(), out.size(), false);

@@ -1,5 +1,5 @@
-// ST images are the raw sectors as they are; the whole-file functions take
-// care of gzip.
+// ST images are the raw sectors as they are; the whole-file read takes care
+// of gzip.
 #include "storage/st.h"
 
 #include "file.h"
@@ -13,7 +13,7 @@ bool ST_FileNameIsST(const char *name, bool allow_gz)
 uint8_t *ST_ReadDisk(int, const char *name, long *size, int32_t *image_type)
 {
 	*image_type = FLOPPY_IMAGE_TYPE_NONE;
-	uint8_t *image = File_ReadAll(name, size, nullptr);
+	uint8_t *image = Floppy_ReadImageFile(name, size);
 	if (image)
 		*image_type = FLOPPY_IMAGE_TYPE_ST;
 	return image;

@@ -5,12 +5,18 @@
 // shut-down; the cold reset hands TOS its boot drive.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
+#include "host/hostfs.h"
 #include "main.h"
 #include "paths.h"
 #include "storage/floppy.h"
@@ -25,6 +31,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int SPT = 9, SIDES = 2;
+
+// Runs tests/guest/floppy_rom.s with the image in drive A, protection off.
+void RunFloppyRom(GuestMachine &machine, const std::string &path)
+{
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(machine.BootRom("floppy_rom"));
+	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	machine.RunVbls(400);
+}
 
 TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 {
@@ -52,12 +68,7 @@ TEST(FloppyGuest, ProgramReadsAndWritesSectorsThroughTheController)
 	(void)spc;
 
 	GuestMachine machine;
-	machine.Cfg().DiskImage.nWriteProtection = 0;
-	ASSERT_TRUE(machine.BootRom("floppy_rom"));
-	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
-	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
-	machine.RunVbls(400);
-
+	RunFloppyRom(machine, path);
 	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 	EXPECT_EQ(machine.ReadWord(0x404) & 0x1D, 0x04u) << "restore: track 0, no error";
 	for (uint32_t status : {0x406u, 0x408u, 0x40Cu})
@@ -120,6 +131,51 @@ TEST(FloppyGuest, AnExecutableBootSectorIsLoadedAndRun)
 	}
 }
 
+// A disk whose writes could never be saved (a DIM or zipped image, a
+// read-only file with protection off, a boot sector not to be written)
+// shows the guest its write-protect tab: the write sector command ends with
+// the write-protect bit, and the file stays as it was.
+TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
+{
+	const std::string dir = TestData_ScratchDir("floppy_guest_protected");
+	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
+	Bytes dim(32, 0);
+	dim[0] = dim[1] = 'B';
+	dim.insert(dim.end(), disk.begin(), disk.end());
+	Bytes pacifist = disk;
+	pacifist[13] = 0;
+	struct Case {
+		const char *name;
+		Bytes bytes;
+		bool zip, read_only;
+	};
+	const Case cases[] = {
+		{"d.dim", dim, false, false},
+		{"d.zip", disk, true, false},
+		{"ro.st", disk, false, true},
+		{"pacifist.st", pacifist, false, false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = dir + "/" + c.name;
+		chmod(path.c_str(), 0644);
+		ASSERT_TRUE(c.zip ? DiskFixture_Zip(path, {{"d.st", c.bytes}}) : DiskFixture_WriteFile(path, c.bytes));
+		if (c.read_only) {
+			ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+		}
+		const Bytes before = DiskFixture_ReadFile(path);
+
+		GuestMachine machine;
+		RunFloppyRom(machine, path);
+		ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
+		EXPECT_EQ(machine.ReadWord(0x40C) & 0x1D, 0x00u) << "the disk reads";
+		EXPECT_EQ(machine.ReadWord(0x40E) & 0x40, 0x40u) << "the write ends write-protected";
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+		EXPECT_TRUE(DiskFixture_ReadFile(path) == before);
+	}
+}
+
 // The cold reset tells TOS its boot drive through the word at 0x446.
 TEST(FloppyGuest, ColdResetStoresTheBootDrive)
 {
@@ -138,22 +194,17 @@ TEST(FloppyGuest, ColdResetStoresTheBootDrive)
 }
 
 
-// The whole program: --disk-a inserts the image at start-up, the guest
-// writes a sector, and the shut-down that follows --run-vbls writes the
-// changed image back to its file.
-TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
+// Runs the whole program on the floppy ROM with `disk_path` in drive A and
+// protection off, in a scratch home below `dir`; its exit status.
+int RunFloppyProgram(const std::string &dir, const std::string &disk_path)
 {
-	const std::string dir = TestData_ScratchDir("floppy_program");
 	std::filesystem::create_directories(dir + "/home");
-	const std::string disk_path = dir + "/disk.st";
-	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
-	ASSERT_TRUE(DiskFixture_WriteFile(disk_path, disk));
 	Bytes rom = TestTos_SpinningImage();
 	const Bytes code = Guest_Binary("floppy_rom");
-	ASSERT_FALSE(code.empty());
+	EXPECT_FALSE(code.empty());
 	std::copy(code.begin(), code.end(), rom.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
 	const std::string rom_path = dir + "/floppy.img";
-	ASSERT_TRUE(DiskFixture_WriteFile(rom_path, rom));
+	EXPECT_TRUE(DiskFixture_WriteFile(rom_path, rom));
 
 	const ConfigParams saved_config = Config;
 	const LogStateGuard saved_log;
@@ -188,14 +239,63 @@ TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
 	EmulationActive = true; // the run's quit paused it
 	ExitAfterVbls = 0;
 	IgnoreNextMouseMotion = false; // the program's window warped the pointer
-	EXPECT_EQ(result, 0);
+	return result;
+}
 
-	Bytes expect = disk;
+// The image with the sector that floppy_rom writes (track 1, side 0, sector 5).
+Bytes WithGuestWrite(Bytes disk)
+{
 	const size_t at = DiskFixture_Offset(1, 0, 5, SPT, SIDES);
 	for (int i = 0; i < 512; i++)
-		expect[at + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3 + 1);
-	EXPECT_TRUE(DiskFixture_ReadFile(disk_path) == expect);
+		disk[at + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3 + 1);
+	return disk;
+}
+
+// The whole program: --disk-a inserts the image at start-up, the guest
+// writes a sector, and the shut-down that follows --run-vbls writes the
+// changed image back to its file.
+TEST(FloppyGuest, ShutDownWritesTheChangedImageBack)
+{
+	const std::string dir = TestData_ScratchDir("floppy_program");
+	const std::string disk_path = dir + "/disk.st";
+	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
+	ASSERT_TRUE(DiskFixture_WriteFile(disk_path, disk));
+	EXPECT_EQ(RunFloppyProgram(dir, disk_path), 0);
+	EXPECT_TRUE(DiskFixture_ReadFile(disk_path) == WithGuestWrite(disk));
 	EXPECT_FALSE(EmulationDrives[0].bDiskInserted) << "ejected at shut-down";
+	EXPECT_TRUE(Floppy_AllWrittenBack());
+}
+
+// The image's folder is full at shut-down: the changes go to a new file in
+// the user folder, and the program can tell that the write-back failed.
+std::string FullFolder;
+int FullFolderSync(int fd)
+{
+	char link[64], target[PATH_MAX] = {};
+	snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+	if (readlink(link, target, sizeof target - 1) > 0 && std::string(target).rfind(FullFolder + "/", 0) == 0) {
+		errno = ENOSPC;
+		return -1;
+	}
+	return fsync(fd);
+}
+
+TEST(FloppyGuest, ShutDownSavesChangesThatCannotBeWrittenBackInTheUserFolder)
+{
+	const std::string dir = TestData_ScratchDir("floppy_program_full");
+	std::filesystem::create_directories(dir + "/disks");
+	const std::string disk_path = dir + "/disks/disk.st";
+	const Bytes disk = DiskFixture_Pattern(80, SPT, SIDES);
+	ASSERT_TRUE(DiskFixture_WriteFile(disk_path, disk));
+	FullFolder = std::filesystem::canonical(dir + "/disks").string();
+	HostFs_SyncHook = FullFolderSync;
+	RunFloppyProgram(dir, disk_path);
+	HostFs_SyncHook = nullptr;
+	EXPECT_TRUE(DiskFixture_ReadFile(disk_path) == disk) << "the full folder kept the old image";
+	EXPECT_FALSE(std::filesystem::exists(dir + "/disks/disk-unsaved.st"));
+	EXPECT_TRUE(DiskFixture_ReadFile(dir + "/home/.dovrin/disk-unsaved.st") == WithGuestWrite(disk));
+	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+	EXPECT_FALSE(Floppy_AllWrittenBack());
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // mkfs.fat and mtools.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,15 +44,17 @@ Bytes MsaHeader(unsigned sectors, unsigned sides_minus_1, unsigned first, unsign
 struct Decoded {
 	Bytes image;
 	bool ok;
-	std::string err;
+	std::string err;   // standard error: the warning of a cut run
+	std::string alert; // the log: the reason a file is refused
 };
 
 Decoded Decode(const Bytes &file)
 {
 	FileCapture err(stderr);
+	FileCapture log(LogFile);
 	long size = -1;
 	uint8_t *image = MSA_UnCompress(file.data(), &size, static_cast<long>(file.size()));
-	Decoded d{image ? Bytes(image, image + size) : Bytes(), image != nullptr, err.Text()};
+	Decoded d{image ? Bytes(image, image + size) : Bytes(), image != nullptr, err.Text(), log.Text()};
 	free(image);
 	if (!image) {
 		EXPECT_EQ(size, 0);
@@ -107,7 +113,7 @@ TEST(MsaDecode, ImpossibleHeadersAreRefused)
 		SCOPED_TRACE(c.what);
 		const Decoded d = Decode(c.file);
 		EXPECT_FALSE(d.ok);
-		EXPECT_EQ(d.err, "MSA image has a bad header!\n");
+		EXPECT_EQ(d.alert, "MSA image has a bad header!\n");
 	}
 }
 
@@ -171,7 +177,7 @@ TEST(MsaDecode, ATruncatedFileGivesNoImage)
 			file.push_back(0);
 		const Decoded d = Decode(file);
 		EXPECT_FALSE(d.ok);
-		EXPECT_NE(d.err.find("MSA error: Premature end of file!\n"), std::string::npos);
+		EXPECT_NE(d.alert.find("MSA error: Premature end of file!\n"), std::string::npos);
 	}
 }
 
@@ -316,7 +322,7 @@ TEST(DiskImages, DimHeaderIsCheckedAndDropped)
 		file[static_cast<size_t>(c.byte)] = c.value;
 		const std::string path = Scratch("d.dim");
 		ASSERT_TRUE(DiskFixture_WriteFile(path, file));
-		FileCapture err(stderr);
+		FileCapture log(LogFile);
 		long size = 0;
 		int32_t type = FLOPPY_IMAGE_TYPE_NONE;
 		uint8_t *image = DIM_ReadDisk(0, path.c_str(), &size, &type);
@@ -326,7 +332,7 @@ TEST(DiskImages, DimHeaderIsCheckedAndDropped)
 			EXPECT_TRUE(Bytes(image, image + size) == disk);
 		} else {
 			EXPECT_EQ(size, 0);
-			EXPECT_EQ(err.Text(), "This is not a valid DIM image!\n");
+			EXPECT_EQ(log.Text(), "This is not a valid DIM image!\n");
 		}
 		free(image);
 	}
@@ -334,7 +340,7 @@ TEST(DiskImages, DimHeaderIsCheckedAndDropped)
 	ASSERT_TRUE(DiskFixture_WriteFile(short_file, Bytes(dim.begin(), dim.begin() + 20)));
 	long size = 0;
 	int32_t type = 0;
-	FileCapture err(stderr);
+	FileCapture log(LogFile);
 	EXPECT_EQ(DIM_ReadDisk(0, short_file.c_str(), &size, &type), nullptr);
 	EXPECT_FALSE(DIM_WriteDisk(0, short_file.c_str(), disk.data(), static_cast<int>(disk.size())));
 }
@@ -384,6 +390,29 @@ TEST(DiskImages, ZipArchivesGiveTheFirstImageMember)
 		free(image);
 	}
 	EXPECT_FALSE(ZIP_WriteDisk(0, "x.zip", disk.data(), static_cast<int>(disk.size())));
+}
+
+// An archive is opened like every file the user names for reading: a FIFO
+// (or anything but a regular file) is refused at once with the common
+// message, never read nor waited on.
+TEST(DiskImages, ZipArchivesAreOpenedOnlyAsRegularFiles)
+{
+	const std::string path = Scratch("fifo.zip");
+	std::remove(path.c_str());
+	ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+	// A writer that holds the FIFO open, so that a read of it cannot block
+	// the test even where the archive were opened as a plain stream.
+	const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+	ASSERT_GE(writer, 0);
+	FileCapture err(stderr);
+	long size = -1;
+	int32_t type = -1;
+	EXPECT_EQ(ZIP_ReadDisk(0, path.c_str(), "", &size, &type), nullptr);
+	EXPECT_EQ(ZIP_GetFiles(path.c_str()), nullptr);
+	EXPECT_EQ(size, 0);
+	EXPECT_EQ(err.Text().find("File '" + path + "' is not a regular file!\n"), 0u);
+	close(writer);
+	std::remove(path.c_str());
 }
 
 } // namespace

@@ -777,7 +777,9 @@ TEST_F(FdcTest, MtoolsDisksReadThroughTheControllerInEveryForm)
 		int tracks, spt, sides;
 	};
 	const std::string dir = TestData_ScratchDir("fdc_mtools_forms");
-	for (const Geometry &g : {Geometry{80, 9, 1}, Geometry{80, 9, 2}, Geometry{82, 10, 2}}) {
+	// 14 sectors a track hold more ID fields than a double-density track
+	// does: sectors 12 to 14 are found only at the density that holds them.
+	for (const Geometry &g : {Geometry{80, 9, 1}, Geometry{80, 9, 2}, Geometry{82, 10, 2}, Geometry{80, 14, 2}}) {
 		const std::string fat = dir + "/fat.img";
 		ASSERT_TRUE(DiskFixture_Format(fat, g.tracks, g.spt, g.sides));
 		std::vector<uint8_t> file(40000);
@@ -850,9 +852,18 @@ TEST_F(FdcTest, SectorIdsLieWhereTheTrackModelPutsThem)
 
 TEST_F(FdcTest, DensityFollowsTheSectorsPerTrack)
 {
-	InsertPattern(80, 18, 2);
-	EXPECT_EQ(FdcDriveState[0].Density, 2);
-	EXPECT_EQ(FDC_TrackLengthBytes(0), 12536);
+	// A track holds the sectors whose ID field starts inside it: 11 at
+	// double density (6268 bytes), 21 at high density.
+	struct Case {
+		int spt, density;
+	};
+	for (const Case &c : {Case{9, 1}, Case{11, 1}, Case{12, 2}, Case{17, 2}, Case{18, 2}, Case{21, 2}, Case{22, 4},
+	                      Case{36, 4}}) {
+		SCOPED_TRACE(c.spt);
+		InsertPattern(80, c.spt, 2);
+		EXPECT_EQ(FdcDriveState[0].Density, c.density);
+		EXPECT_EQ(FDC_TrackLengthBytes(0), 6268 * c.density);
+	}
 }
 
 TEST_F(FdcTest, DelaysBecomeCpuCyclesByMachineAndFastFloppy)

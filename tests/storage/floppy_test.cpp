@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
 #include "file.h"
+#include "host/hostfs.h"
 #include "log.h"
 #include "memorysnapshot.h"
+#include "paths.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/gemdos.h"
@@ -21,6 +25,7 @@
 #include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
+#include "support/scratchhost.h"
 #include "support/testdata.h"
 #include "video/video.h"
 
@@ -230,8 +235,9 @@ TEST_F(FloppyTest, ChangedImagesAreWrittenBackInTheirOwnFormat)
 		{"d.st", true, "Updated the contents of floppy image"},
 		{"d.st.gz", true, "Updated the contents of floppy image"},
 		{"d.msa", true, "Updated the contents of floppy image"},
-		{"d.dim", false, "Writing of this format failed or not supported, discarded the contents"},
-		{"d.zip", false, "Writing of this format failed or not supported, discarded the contents"},
+		// Never written back: the guest finds them write-protected.
+		{"d.dim", false, ""},
+		{"d.zip", false, ""},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -253,16 +259,18 @@ TEST_F(FloppyTest, ChangedImagesAreWrittenBackInTheirOwnFormat)
 		}
 		const Bytes before = DiskFixture_ReadFile(path);
 		ASSERT_TRUE(Insert(0, path));
-		ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 3, 5, 1, 1, nullptr, nullptr));
+		EXPECT_EQ(Floppy_IsWriteProtected(0), !c.written);
+		EXPECT_EQ(Floppy_WriteSectors(0, sector.data(), 3, 5, 1, 1, nullptr, nullptr), c.written);
 		TakeLog();
 		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
-		EXPECT_NE(TakeLog().find(c.message), std::string::npos);
 		EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 
 		if (!c.written) {
+			EXPECT_EQ(TakeLog().find("discarded"), std::string::npos) << "nothing was accepted, nothing is lost";
 			EXPECT_TRUE(DiskFixture_ReadFile(path) == before) << "the file is left as it was";
 			continue;
 		}
+		EXPECT_NE(TakeLog().find(c.message), std::string::npos);
 		long size = 0;
 		uint8_t *back = File_ReadAll(path.c_str(), &size, nullptr);
 		ASSERT_NE(back, nullptr);
@@ -280,43 +288,230 @@ TEST_F(FloppyTest, ChangedImagesAreWrittenBackInTheirOwnFormat)
 	}
 }
 
-TEST_F(FloppyTest, AFailedWriteBackKeepsTheChangesInTheDrive)
+// The bytes of an image file, unpacked when it is gzip-compressed.
+Bytes ImageBytes(const std::string &path)
 {
-	const std::string sub = Path("gone");
-	ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-	const std::string path = sub + "/d.st";
-	ASSERT_TRUE(DiskFixture_WriteFile(path, DiskFixture_Pattern(80, 9, 2)));
-	ASSERT_TRUE(Insert(0, path));
-	const Bytes sector(512, 0x5E);
-	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
-	// The folder disappears under the emulator: the save cannot be made.
-	ASSERT_EQ(std::remove(path.c_str()), 0);
-	ASSERT_EQ(rmdir(sub.c_str()), 0);
-	TakeLog();
-	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
-	EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image"), std::string::npos);
-	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
-	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
-	EXPECT_EQ(EmulationDrives[0].pBuffer[DiskFixture_Offset(2, 0, 1, 9, 2)], 0x5E);
+	long size = 0;
+	uint8_t *bytes = File_ReadAll(path.c_str(), &size, nullptr);
+	Bytes result = bytes ? Bytes(bytes, bytes + size) : Bytes();
+	free(bytes);
+	return result;
+}
 
-	// Once the folder is back the next eject saves them.
-	ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+// A commit hook that fails (as a full disk does) the first `FailingSyncs`
+// saves, or every save while it is negative.
+int FailingSyncs = 0;
+int FullDiskSync(int fd)
+{
+	if (FailingSyncs == 0)
+		return fsync(fd);
+	if (FailingSyncs > 0)
+		FailingSyncs--;
+	errno = ENOSPC;
+	return -1;
+}
+
+// A write-back that fails saves the changes in a new file of the image's
+// format, beside it or else in the user folder, and the message says where;
+// only when nothing can be written does the disk stay with its changes.
+TEST_F(FloppyTest, AFailedWriteBackSavesTheChangesInANewFile)
+{
+	ScratchHost host("floppy_rescue");
+	const std::string user = std::string(Paths_GetUserConfigDir());
+	ASSERT_FALSE(user.empty());
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const Bytes sector(512, 0x5E);
+	const size_t at = DiskFixture_Offset(2, 0, 1, 9, 2);
+	struct Case {
+		const char *what;
+		const char *name;
+		bool remove_folder;
+		int failing_syncs;
+		const char *saved; // below the image's folder ("./") or the user folder ("~/")
+	};
+	const Case cases[] = {
+		{"the folder went away", "d.st", true, 0, "~/d-unsaved.st"},
+		{"the image's disk is full", "d.st", false, 2, "~/d-unsaved.st"},
+		{"the image alone cannot be replaced", "d.st.gz", false, 1, "./d-unsaved.st.gz"},
+		{"a saved file is never replaced", "d.st", false, 1, "./d-unsaved-2.st"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string sub = Path("gone");
+		std::filesystem::remove_all(sub);
+		std::filesystem::remove_all(user);
+		ASSERT_TRUE(std::filesystem::create_directories(sub));
+		std::filesystem::create_directories(user);
+		const std::string path = sub + "/" + c.name;
+		ASSERT_TRUE(std::string(c.name).find(".gz") == std::string::npos ? DiskFixture_WriteFile(path, disk)
+		                                                                  : TestGz_Write(path, disk));
+		const bool name_taken = std::string(c.saved) == "./d-unsaved-2.st";
+		if (name_taken) {
+			ASSERT_TRUE(DiskFixture_WriteFile(sub + "/d-unsaved.st", {1, 2, 3}));
+		}
+		ASSERT_TRUE(Insert(0, path));
+		ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+		if (c.remove_folder)
+			std::filesystem::remove_all(sub);
+		FailingSyncs = c.failing_syncs;
+		HostFs_SyncHook = FullDiskSync;
+		TakeLog();
+		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+		HostFs_SyncHook = nullptr;
+		const std::string saved = (c.saved[0] == '~' ? user : sub) + std::string(c.saved + 1);
+		EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image '" + path + "'.\nThey were saved in '" +
+		                         saved + "'."),
+		          std::string::npos);
+		EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+		Bytes expect = disk;
+		std::copy(sector.begin(), sector.end(), expect.begin() + static_cast<long>(at));
+		EXPECT_TRUE(ImageBytes(saved) == expect);
+		if (!c.remove_folder) {
+			EXPECT_TRUE(ImageBytes(path) == disk) << "the image itself is as it was";
+		}
+		if (name_taken) {
+			EXPECT_TRUE(DiskFixture_ReadFile(sub + "/d-unsaved.st") == Bytes({1, 2, 3}));
+		}
+	}
+
+	// Nothing can be written anywhere: the disk stays with its changes, the
+	// next eject saves them once the image can be written again.
+	const std::string path = Path("gone") + "/d.st";
+	ASSERT_TRUE(Insert(0, path));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+	FailingSyncs = -1;
+	HostFs_SyncHook = FullDiskSync;
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_NE(TakeLog().find("nor save them in a new file"), std::string::npos);
+	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+	EXPECT_EQ(EmulationDrives[0].pBuffer[at], 0x5E);
+	HostFs_SyncHook = nullptr;
 	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
-	EXPECT_EQ(DiskFixture_ReadFile(path)[DiskFixture_Offset(2, 0, 1, 9, 2)], 0x5E);
+	EXPECT_EQ(DiskFixture_ReadFile(path)[at], 0x5E);
 
 	// A second eject with nothing written since lets the changes go, and says so.
 	ASSERT_TRUE(Insert(0, path));
-	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
-	ASSERT_EQ(std::remove(path.c_str()), 0);
-	ASSERT_EQ(rmdir(sub.c_str()), 0);
-	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
 	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 3, 0, 1, nullptr, nullptr));
+	HostFs_SyncHook = FullDiskSync;
+	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0));
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 4, 0, 1, nullptr, nullptr));
 	EXPECT_FALSE(Floppy_EjectDiskFromDrive(0)) << "a new write makes it a first failure again";
 	TakeLog();
 	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	HostFs_SyncHook = nullptr;
 	EXPECT_NE(TakeLog().find("Could not write the changes back to floppy image '" + path + "'; discarded them."),
 	          std::string::npos);
 	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+}
+
+// An MSA image may hold only some tracks of a disk: written back, it keeps
+// the header's first and last track, so the file still holds the same disk.
+TEST_F(FloppyTest, APartialMsaKeepsItsTracksWhenWrittenBack)
+{
+	const Bytes tracks = DiskFixture_Pattern(4, 9, 2); // tracks 2 to 5 of the disk
+	const std::string path = Path("part.msa");
+	const MsaLayout layout{9, 2, 2};
+	ASSERT_TRUE(MSA_WriteDisk(0, path.c_str(), tracks.data(), static_cast<int>(tracks.size()), &layout));
+	const Bytes first = DiskFixture_ReadFile(path);
+	ASSERT_GE(first.size(), static_cast<size_t>(MSA_HEADER_BYTES));
+	const Bytes header(first.begin(), first.begin() + MSA_HEADER_BYTES);
+	ASSERT_TRUE(Insert(0, path));
+	const Bytes sector(512, 0xA7);
+	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 4, 1, 1, 1, nullptr, nullptr));
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+
+	const Bytes file = DiskFixture_ReadFile(path);
+	ASSERT_GE(file.size(), static_cast<size_t>(MSA_HEADER_BYTES));
+	EXPECT_TRUE(Bytes(file.begin(), file.begin() + MSA_HEADER_BYTES) == header)
+	    << "the same sectors, sides, first track 2 and last track 5";
+	EXPECT_EQ(file[7], 2);
+	EXPECT_EQ(file[9], 5);
+	long size = 0;
+	uint8_t *raw = MSA_UnCompress(file.data(), &size, static_cast<long>(file.size()));
+	ASSERT_NE(raw, nullptr);
+	Bytes expect = tracks;
+	std::copy(sector.begin(), sector.end(), expect.begin() + static_cast<long>(DiskFixture_Offset(1, 1, 4, 9, 2)));
+	EXPECT_TRUE(Bytes(raw, raw + size) == expect);
+	free(raw);
+}
+
+// One file under two names (a hard link, a symbolic link) is one disk: each
+// drive would write its own copy back over the other's changes.
+TEST_F(FloppyTest, OneImageFileGoesIntoOneDriveOnly)
+{
+	const std::string image = Make("game.st", DiskFixture_Pattern(80, 9, 2));
+	const std::string hard = Path("hard.st"), soft = Path("soft.st");
+	ASSERT_EQ(link(image.c_str(), hard.c_str()), 0);
+	ASSERT_EQ(symlink(image.c_str(), soft.c_str()), 0);
+	ASSERT_NE(Floppy_SetDiskFileName(0, image.c_str(), nullptr), nullptr);
+	for (const std::string &other : {hard, soft}) {
+		SCOPED_TRACE(other);
+		TakeLog();
+		EXPECT_EQ(Floppy_SetDiskFileName(1, other.c_str(), nullptr), nullptr);
+		EXPECT_NE(TakeLog().find("ERROR: Cannot insert same floppy to multiple drives!"), std::string::npos);
+	}
+	Floppy_ClearDiskFileName(0);
+	ASSERT_NE(Floppy_SetDiskFileName(1, soft.c_str(), nullptr), nullptr);
+	EXPECT_EQ(Floppy_SetDiskFileName(0, hard.c_str(), nullptr), nullptr);
+
+	// A configuration file names both drives directly: the second insertion
+	// is refused at start-up.
+	snprintf(Config.DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", image.c_str());
+	snprintf(Config.DiskImage.szDiskBFileName, FILE_PATH_MAX, "%s", hard.c_str());
+	TakeLog();
+	Floppy_Init();
+	EXPECT_TRUE(EmulationDrives[0].bDiskInserted);
+	EXPECT_FALSE(EmulationDrives[1].bDiskInserted);
+	EXPECT_NE(TakeLog().find("ERROR: Cannot insert same floppy to multiple drives!"), std::string::npos);
+}
+
+// Every image that cannot be inserted says why, in an alert.
+TEST_F(FloppyTest, RefusedImagesSayWhy)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	Bytes dim_header(32, 0);
+	dim_header[0] = dim_header[1] = 'B';
+	Bytes bad_dim = dim_header;
+	bad_dim[3] = 1;
+	bad_dim.insert(bad_dim.end(), disk.begin(), disk.end());
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, Bytes>> members; // a zip archive when not empty
+		Bytes bytes;
+		const char *why;
+	};
+	const std::vector<Case> cases = {
+		{"empty.st", {}, {}, "holds no sectors"},
+		{"header.dim", {}, dim_header, "holds no sectors"},
+		{"stx.zip", {{"game.stx", disk}}, {}, "holds an STX image, which cannot be inserted yet"},
+		{"empty.zip", {{"game.st", {}}}, {}, "holds no sectors"},
+		{"text.zip", {{"readme.txt", {'h', 'i'}}}, {}, "it holds no floppy image"},
+		{"broken.zip", {}, {'P', 'K', 3, 4, 0}, "Cannot open"},
+		{"bad.msa", {}, {0x0E, 0x0F, 0, 9, 0, 1, 0, 0, 0, 99, 0}, "MSA image has a bad header!"},
+		{"bad.dim", {}, bad_dim, "This is not a valid DIM image!"},
+		{"cut.st.gz", {}, {}, "could not be read: it is damaged"},
+		{"huge.st", {}, {}, "is larger than 67108864 bytes"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = Path(c.name);
+		const std::string name = c.name;
+		if (!c.members.empty()) {
+			ASSERT_TRUE(DiskFixture_Zip(path, c.members));
+		} else if (name == "cut.st.gz") {
+			ASSERT_TRUE(TestGz_Write(path, disk));
+			std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+		} else if (name == "huge.st") {
+			Make(c.name, {});
+			std::filesystem::resize_file(path, FILE_UNPACKED_MAX + 512); // sparse
+		} else {
+			Make(c.name, c.bytes);
+		}
+		TakeLog();
+		EXPECT_FALSE(Insert(0, path));
+		EXPECT_NE(TakeLog().find(c.why), std::string::npos);
+		EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+	}
 }
 
 TEST_F(FloppyTest, ABootSectorWithoutClusterSizeIsNotWrittenBack)
@@ -327,11 +522,11 @@ TEST_F(FloppyTest, ABootSectorWithoutClusterSizeIsNotWrittenBack)
 	TakeLog();
 	ASSERT_TRUE(Insert(0, path));
 	EXPECT_NE(TakeLog().find("Disk in drive A: maybe suffers from the Pacifist/Makedisk bug."), std::string::npos);
+	// Its changes would never be saved: the guest finds it write-protected.
+	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	const Bytes sector(512, 1);
-	ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 1, 0, 1, nullptr, nullptr));
+	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 1, 0, 1, nullptr, nullptr));
 	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
-	EXPECT_NE(TakeLog().find("Writing not possible, discarded the contents of floppy image\n '" + path + "'."),
-	          std::string::npos);
 	EXPECT_TRUE(DiskFixture_ReadFile(path) == disk);
 
 	// An executable boot sector (words summing to 0x1234) may be written.
@@ -343,6 +538,7 @@ TEST_F(FloppyTest, ABootSectorWithoutClusterSizeIsNotWrittenBack)
 	disk[511] = static_cast<uint8_t>(last);
 	ASSERT_TRUE(Insert(0, Make("boot.st", disk)));
 	EXPECT_TRUE(EmulationDrives[0].bOKToSave);
+	EXPECT_FALSE(Floppy_IsWriteProtected(0));
 }
 
 TEST_F(FloppyTest, WrittenSectorsAreReadBackByMtools)
@@ -391,8 +587,14 @@ TEST_F(FloppyTest, WriteProtectionFollowsTheSettingAndTheFile)
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
-	chmod(path.c_str(), 0644);
+	// With protection off an image read-only when inserted is protected all
+	// the same: its changes could never be written back.
 	Config.DiskImage.nWriteProtection = 0;
+	ASSERT_TRUE(Insert(0, path));
+	EXPECT_TRUE(Floppy_IsWriteProtected(0));
+	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
+	chmod(path.c_str(), 0644);
+	ASSERT_TRUE(Insert(0, path));
 	EXPECT_FALSE(Floppy_IsWriteProtected(0));
 }
 
