@@ -4,6 +4,26 @@
 #include <cstdarg>
 #include <cstdio>
 
+bool CpuClass_HasLevel(CpuClass cpu_class, int level)
+{
+	switch (cpu_class) {
+	case CLASS_68000: return level == 0 || level == 1;
+	case CLASS_68020: return level == 2 || level == 3;
+	case CLASS_68040: return level == 4 || level == 5;
+	default: return level >= 0 && level <= 5;
+	}
+}
+
+const char *CpuClass_Name(CpuClass cpu_class)
+{
+	switch (cpu_class) {
+	case CLASS_68000: return "68000/68010";
+	case CLASS_68020: return "68020/68030";
+	case CLASS_68040: return "68040/68060";
+	default: return "fast";
+	}
+}
+
 void Handler::take_word(const char *name)
 {
 	line("const uint32_t %s = %s;", name, ext().c_str());

@@ -13,6 +13,7 @@
 // them), the odd-address test and the bus-error PC offset.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,37 @@ enum class Operand { Src, Dst };
 // The order of the two word writes of a long operand.
 enum class LongOrder { HighFirst, LowFirst };
 
+// The CPU classes a sequencer is written for, as bits of a mask: a family
+// names the classes it writes handlers for, and a back-end's tables are
+// filled only by the families of its class. Each class covers fixed CPU
+// levels: 68000/68010 0-1, 68020/68030 2-3, 68040/68060 4-5; the fast
+// stream serves every level.
+enum CpuClass : uint8_t {
+	CLASS_68000 = 1,
+	CLASS_68020 = 2,
+	CLASS_68040 = 4,
+	CLASS_FAST = 8,
+};
+// Whether `level` (0 68000 .. 5 68060) belongs to `cpu_class`.
+bool CpuClass_HasLevel(CpuClass cpu_class, int level);
+const char *CpuClass_Name(CpuClass cpu_class);
+
 class Backend {
 public:
 	virtual ~Backend() = default;
 
 	// Identity: "ce000" names handler_ce000_<opcode> and handler_table_ce000_<model>.
 	virtual const char *name() const = 0;
-	// CPU levels that have a table of this family (0 68000 .. 5 68060).
+	// CPU levels that have a table of this family (0 68000 .. 5 68060),
+	// all of them levels of its class.
 	virtual std::vector<int> levels() const = 0;
+	// The CPU class whose sequencer the back-end is: only the families
+	// written for that class fill its tables.
+	virtual CpuClass cpu_class() const = 0;
+	// False while the back-end is under construction: a base no family
+	// claims for its class then takes the stand-in handler; in a complete
+	// back-end it is a generator error. Two claims are always an error.
+	virtual bool complete() const { return true; }
 	// The header every generated file of the family includes first.
 	virtual const char *runtime_header() const = 0;
 	// The first 68020 extension-word position a row of `form` carries for

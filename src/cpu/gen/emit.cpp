@@ -107,16 +107,25 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	std::map<int, std::vector<Row>> tables;
 	bool ok = true;
 
+	const CpuClass cpu_class = backend.cpu_class();
 	for (int level : levels) {
+		// A table outside the back-end's class would take families
+		// written for another sequencer.
+		if (!CpuClass_HasLevel(cpu_class, level)) {
+			fprintf(stderr, "dovrin_cpugen: %s (%s sequencer) lists level %d, outside its class\n",
+			        backend.name(), CpuClass_Name(cpu_class), level);
+			ok = false;
+			continue;
+		}
 		std::vector<Row> &rows = tables[level];
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
-			const int claims = Family_ClaimCount(*form, level);
-			if (claims != 1) {
+			const int claims = Family_ClaimCount(*form, level, cpu_class);
+			if (claims > 1 || (claims == 0 && backend.complete())) {
 				fprintf(stderr, "dovrin_cpugen: %s at level %d (0x%04x %s) is claimed by %d families\n",
 				        backend.name(), level, form->opcode, Describe_FormText(*form).c_str(), claims);
 				ok = false;
 			}
-			const Family *family = claims == 1 ? Family_Find(*form, level) : nullptr;
+			const Family *family = claims == 1 ? Family_Find(*form, level, cpu_class) : nullptr;
 			if (family == nullptr) {
 				int disp1, disp2;
 				backend.row_positions(*form, form->length, disp1, disp2);

@@ -10,6 +10,7 @@
 class Queue000Backend : public Backend {
 public:
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
+	CpuClass cpu_class() const override { return CLASS_68000; }
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void ir_from_irc(Handler &h) override;
