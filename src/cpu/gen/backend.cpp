@@ -24,11 +24,16 @@ const char *CpuClass_Name(CpuClass cpu_class)
 	}
 }
 
-void Handler::take_word(const char *name)
+void Backend::prefetch(Handler &h, int) { h.refuse("P(k)"); }
+void Backend::final_prefetch(Handler &h) { h.refuse("the final prefetch"); }
+void Backend::ir_from_irc(Handler &h) { h.refuse("IR"); }
+void Backend::sample(Handler &h) { h.refuse("S"); }
+
+void Handler::refuse(const char *step)
 {
-	line("const uint32_t %s = %s;", name, ext().c_str());
-	prefetch(next_fetch);
-	next_fetch += 2;
+	if (refused.empty())
+		refused = std::string(step) + " of the 68000 queue in a handler of the " +
+		          CpuClass_Name(be.cpu_class()) + " sequencer";
 }
 
 std::string Handler::field(const char *name, int position, bool &declared)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ class Handler;
 
 // Which operand's register field an addressing step uses.
 enum class Operand { Src, Dst };
+
+// A memory operand whose address the handler has computed.
+struct EaOperand {
+	int mode = 0;
+	int size = 0;
+	std::string reg;     // register-number expression ("dst_reg")
+	std::string address; // name of the const holding the address
+	int k = 0;           // PC offset of a read operand: bus-error offset and odd-address PC advance
+};
+
+// What a sequencer keeps per handler while the body is written (the 68000
+// queue: the offset of the next refill).
+struct SequencerState {
+	virtual ~SequencerState() = default;
+};
 
 // The order of the two word writes of a long operand.
 enum class LongOrder { HighFirst, LowFirst };
@@ -99,10 +115,38 @@ public:
 	virtual void begin(Handler &h, int mnemonic, int cycles) = 0;
 	virtual void leave(Handler &h) = 0;
 
-	// Instruction stream
-	virtual void prefetch(Handler &h, int offset) = 0; // P(k): irc = word at PC + k
-	virtual void ir_from_irc(Handler &h) = 0;          // IR
-	virtual void sample(Handler &h) = 0;               // S
+	// The sequencer's own record of one handler, made when it starts.
+	virtual std::unique_ptr<SequencerState> new_state() const { return nullptr; }
+
+	// Instruction stream, every sequencer: the next extension word into
+	// `const uint32_t <name>` (the 68000 queue: irc, then its refill); the
+	// end fetch, which puts the next instruction's first word in place
+	// once every word is taken (the 68000: IR, S, P(L + 2)); the refill
+	// after a jump or a taken branch (PC already at the target) and after a
+	// branch that is not taken (PC already advanced), `latch` asking a
+	// sequencer that latches the interrupt level per step to latch it there.
+	virtual void take_word(Handler &h, const char *name) = 0;
+	virtual void end_fetch(Handler &h) = 0;
+	virtual void refill(Handler &h) = 0;
+	virtual void refill_not_taken(Handler &h, bool latch) = 0;
+	// The sequencer's effective-address code: declares `const uint32_t
+	// <name>` with the operand's address, taking its extension words (the
+	// indexed modes as one step, in every format the class has) and placing
+	// the class's address cycles (-(An)'s only when `predecrement_cycles`).
+	virtual EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                          bool predecrement_cycles) = 0;
+	// An immediate of `size` from the stream into `const uint32_t <name>`.
+	virtual void immediate(Handler &h, int size, const char *name) = 0;
+	// The target of JMP and JSR in a control mode into `const uint32_t
+	// <name>` (the 68000 reads these words without refilling them).
+	virtual void control_target(Handler &h, int mode, const std::string &reg, const char *name) = 0;
+
+	// Steps of the 68000/68010 prefetch queue alone; another sequencer
+	// refuses them, so a family that uses them serves that class only.
+	virtual void prefetch(Handler &h, int offset);    // P(k): irc = word at PC + k
+	virtual void final_prefetch(Handler &h);          // P(L + 2): the refill after the last word
+	virtual void ir_from_irc(Handler &h);             // IR
+	virtual void sample(Handler &h);                  // S
 	virtual void advance_pc(Handler &h, int bytes) = 0; // PC+L
 
 	// Time: I(n), fixed or computed at run time
@@ -118,8 +162,8 @@ public:
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
 
 	// Machine-model details every family reaches only through the back-end.
-	// The instruction-stream word the next extension word is taken from
-	// (the 68000 queue: irc).
+	// The next extension word as an expression, not taken (the 68000
+	// queue: irc, without its refill).
 	virtual std::string stream_word(Handler &h) = 0;
 	// The address of the executing instruction's opcode word.
 	virtual std::string pc(Handler &h) = 0;
@@ -129,11 +173,6 @@ public:
 	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
 	// the instruction PC follows it is the CPU class's rule.
 	virtual void branch(Handler &h, const std::string &target) = 0;
-	// Index plus displacement of a brief extension word.
-	virtual std::string brief_index(Handler &h, const std::string &extension) = 0;
-	// The penalty a brief-format indexed operand costs besides its internal
-	// cycles (nothing where the sequence times it).
-	virtual void index_penalty(Handler &h) = 0;
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h) = 0;
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -156,11 +195,11 @@ public:
 };
 
 // One handler being written: the form it serves, the table level it is
-// written for, its text and the instruction-stream position of the next
-// refill.
+// written for, its text and the sequencer's record of it.
 class Handler {
 public:
-	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
+	Handler(Backend &backend, const InstrForm &form, int level)
+		: be(backend), form(form), level(level), state(backend.new_state())
 	{
 		code.before_block = [this](HandlerCode::Boundary boundary) {
 			be.settle(*this, boundary);
@@ -174,7 +213,11 @@ public:
 	const InstrForm &form;
 	const int level;   // CPU level of the table (a family may differ per level)
 	HandlerCode code;
-	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
+	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
+	// A step the sequencer refused (a 68000 queue step in a handler of
+	// another class); the generator reports it and fails.
+	std::string refused;
+	void refuse(const char *step);
 	int declared = 0;   // the declared cycles begin() stored
 	int pending = 0;    // cycles a back-end counts but has not written out yet
 	// A back-end's account of the open blocks: the pending cycles where the
@@ -265,8 +308,6 @@ public:
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }
 	void branch(const std::string &target) { be.branch(*this, target); }
-	std::string brief_index(const std::string &extension) { return be.brief_index(*this, extension); }
-	void index_penalty() { be.index_penalty(*this); }
 	void privilege_test() { be.privilege_test(*this); }
 	void sr_changed() { be.sr_changed(*this); }
 	void leave_exception() { be.leave_exception(*this); }
@@ -278,13 +319,16 @@ public:
 		be.write(*this, size, address, value);
 	}
 
-	// Takes the extension word now in irc into `name` (a new const) and
-	// refills irc: P(next_fetch).
-	void take_word(const char *name);
-	// The refill of the last taken word is P(L); the final prefetch is P(L + 2).
-	void final_prefetch() { prefetch(next_fetch); }
-	// IR, S, final prefetch: the common end of a sequence.
-	void ir_sample_final() { ir(); sample(); final_prefetch(); }
+	// The next extension word into `name` (a new const), by the
+	// sequencer's rule (the 68000 queue: irc, then its refill).
+	void take_word(const char *name) { be.take_word(*this, name); }
+	// The 68000 queue's refill after the last word, P(L + 2).
+	void final_prefetch() { be.final_prefetch(*this); }
+	// The end fetch of a sequence (the 68000: IR, S, P(L + 2)).
+	void end_fetch() { be.end_fetch(*this); }
+	// The refills after a change of flow (see Backend).
+	void refill() { be.refill(*this); }
+	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.

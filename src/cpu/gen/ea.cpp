@@ -1,8 +1,10 @@
-// Effective addresses of the 68000/68010 families.
+// Effective addresses: the operand helpers every family uses, and the
+// 68000/68010 queue's own address and immediate code.
 #include "cpu/gen/ea.h"
 
 #include <cstdio>
 
+#include "cpu/gen/queue000.h"
 #include "cpu/readcpu.h"
 
 int Ea_ReadOffset(int mode)
@@ -31,6 +33,14 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles)
 {
+	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
+}
+
+void Ea_Immediate(Handler &h, int size, const char *name) { h.be.immediate(h, size, name); }
+
+EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                                   bool predecrement_cycles)
+{
 	EaOperand ea;
 	ea.mode = mode;
 	ea.size = size;
@@ -56,10 +66,10 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 	}
 	case Ad8r: {
 		const std::string x = std::string(name) + "_ext";
-		h.index_penalty();
+		index_penalty(h);
 		h.internal(2);
 		h.take_word(x.c_str());
-		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), h.brief_index(x).c_str());
+		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), brief_index(x).c_str());
 		break;
 	}
 	case absw: {
@@ -76,19 +86,19 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 		break;
 	}
 	case PC16: {
-		const int at = h.next_fetch - 2; // the extension word's own address
+		const int at = Queue(h).next_fetch - 2; // the extension word's own address
 		const std::string d = std::string(name) + "_d16";
 		h.take_word(d.c_str());
 		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}
 	case PC8r: {
-		const int at = h.next_fetch - 2;
+		const int at = Queue(h).next_fetch - 2;
 		const std::string x = std::string(name) + "_ext";
-		h.index_penalty();
+		index_penalty(h);
 		h.internal(2);
 		h.take_word(x.c_str());
-		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, h.brief_index(x).c_str());
+		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, brief_index(x).c_str());
 		break;
 	}
 	default:
@@ -115,18 +125,16 @@ void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
 	}
 }
 
-void Ea_Immediate(Handler &h, int size, const char *name)
+void Queue000Backend::immediate(Handler &h, int size, const char *name)
 {
 	if (size == OPERAND_SIZE_LONG) {
 		const std::string hi = std::string(name) + "_high";
 		h.take_word(hi.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), h.ext().c_str());
-		h.prefetch(h.next_fetch);
-		h.next_fetch += 2;
+		final_prefetch(h);
 	} else if (size == OPERAND_SIZE_BYTE) {
 		h.line("const uint32_t %s = %s & 0xFF;", name, h.ext().c_str());
-		h.prefetch(h.next_fetch);
-		h.next_fetch += 2;
+		final_prefetch(h);
 	} else {
 		h.take_word(name);
 	}

@@ -135,6 +135,11 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			Handler h(backend, *form, level);
 			family->write(h);
 			backend.finish(h);
+			if (!h.refused.empty()) {
+				fprintf(stderr, "dovrin_cpugen: %s 0x%04x (%s): %s\n", backend.name(), form->opcode, family->name,
+				        h.refused.c_str());
+				ok = false;
+			}
 			if (!h.settle_declared()) {
 				fprintf(stderr, "dovrin_cpugen: %s 0x%04x (%s) derives its declared cycles, but its sequence "
 				        "has no fixed main path\n", backend.name(), form->opcode, family->name);

@@ -25,7 +25,7 @@ void Write(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
+	h.end_fetch();
 	h.internal(TailCycles(h.form));
 	// A word source counts as its sign extension; An is read after the
 	// source's own register update, so (A0)+,A0 adds to the stepped A0.

@@ -25,7 +25,7 @@ void WriteToRegister(Handler &h)
 {
 	const int size = h.form.size;
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(IsRegisterOrImmediate(h.form.src_mode) ? 4 : 2);
 	const std::string reg = h.dst_reg();
@@ -45,7 +45,7 @@ void WriteToMemory(Handler &h)
 {
 	const int size = h.form.size;
 	const EaOperand ea = Operand_ReadModify(h, size);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	h.line("const uint32_t result = %s(dst, %s, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, h.src_reg()).c_str(), size);

@@ -19,7 +19,7 @@ const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADDX ?
 void WriteRegisterForm(Handler &h)
 {
 	const int size = h.form.size;
-	h.ir_sample_final();
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
 	const std::string src = h.src_reg(), dst = h.dst_reg();
@@ -54,7 +54,7 @@ void WriteMemoryForm(Handler &h)
 	h.offset(dst.k);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, %d, flags);", Operation(h.form), size);
 	h.line("handler_store_xflags(flags);");

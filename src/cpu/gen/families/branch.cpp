@@ -29,15 +29,11 @@ std::string Displacement(Handler &h, Form f)
 	}
 }
 
-// PC := target; the target's first word into IR and IRC, the level copied,
-// the next word into IRC.
+// PC := target and the stream refilled there.
 void Jump(Handler &h)
 {
 	h.branch("target");
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	h.refill();
 	h.leave();
 }
 
@@ -91,16 +87,11 @@ void WriteBcc(Handler &h, Form f)
 	if (always)
 		return;
 	h.code.close();
-	// Not taken: the word form reads the next opcode again; the byte forms
-	// take it from IRC, and only the 0xFF form copies the level.
+	// Not taken: the stream goes on at the next instruction; of the 68000
+	// forms only the 0xFF one copies the level on the way.
 	h.pc_add(f == Form::Word ? 4 : 2);
 	h.internal(2);
-	if (f == Form::Word)
-		h.prefetch(0);
-	h.ir();
-	if (f == Form::FF)
-		h.sample();
-	h.prefetch(2);
+	h.refill_not_taken(f == Form::FF);
 	h.leave();
 }
 

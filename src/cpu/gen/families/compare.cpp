@@ -23,7 +23,7 @@ void WriteCompare(Handler &h)
 	const bool cmpa = h.form.mnemonic == MN_CMPA;
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
+	h.end_fetch();
 	if (ComparesLong(h.form))
 		h.internal(2);
 	h.pc_add(h.form.length);
@@ -58,7 +58,7 @@ void WriteCmpm(Handler &h)
 	h.offset(2);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.pc_add(2);
 	h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
 	h.leave();

@@ -42,7 +42,7 @@ void WriteLea(Handler &h)
 	const EaOperand ea = ControlAddress(h);
 	if (Indexed(mode))
 		h.internal(2);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("m68k_areg(%s) = %s;", dst.c_str(), ea.address.c_str());
 	h.pc_add(h.form.length);
 	h.leave();
@@ -62,9 +62,9 @@ void WritePea(Handler &h)
 	h.offset(k);
 	if (mode == absw || mode == absl) {
 		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
-		h.ir_sample_final();
+		h.end_fetch();
 	} else {
-		h.ir_sample_final();
+		h.end_fetch();
 		if (Indexed(mode))
 			h.internal(2);
 		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
@@ -73,32 +73,12 @@ void WritePea(Handler &h)
 	h.leave();
 }
 
-// JMP and JSR read their extension words without refilling them: only the
-// low word of an absolute long target is fetched before the jump.
+// The target of JMP and JSR, by the sequencer's rule; an odd one faults
+// before anything changes.
 void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	const std::string reg = EaReg(h, mode);
-	const std::string ext = h.ext(), pc = h.pc();
-	switch (mode) {
-	case Aind: h.line("const uint32_t target = m68k_areg(%s);", reg.c_str()); break;
-	case Ad16: h.line("const uint32_t target = m68k_areg(%s) + sem_sext16(%s);", reg.c_str(), ext.c_str()); break;
-	case Ad8r:
-		h.index_penalty();
-		h.line("const uint32_t target = m68k_areg(%s) + %s;", reg.c_str(), h.brief_index(ext).c_str());
-		break;
-	case absw: h.line("const uint32_t target = sem_sext16(%s);", ext.c_str()); break;
-	case absl:
-		h.line("const uint32_t target_high = %s;", ext.c_str());
-		h.prefetch(4);
-		h.line("const uint32_t target = (target_high << 16) | %s;", ext.c_str());
-		break;
-	case PC16: h.line("const uint32_t target = %s + 2 + sem_sext16(%s);", pc.c_str(), ext.c_str()); break;
-	default:
-		h.index_penalty();
-		h.line("const uint32_t target = %s + 2 + %s;", pc.c_str(), h.brief_index(ext).c_str());
-		break;
-	}
+	h.be.control_target(h, mode, EaReg(h, mode), "target");
 	h.code.open("if (target & 1)");
 	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
@@ -113,10 +93,7 @@ void WriteJmp(Handler &h)
 	h.begin(MN_JMP);
 	WriteTarget(h);
 	h.jump("target");
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	h.refill();
 	h.leave();
 }
 

@@ -36,7 +36,7 @@ void Write(Handler &h)
 	h.code.open("if (cycles > 4)");
 	h.internal_expr("cycles - 4");
 	h.code.close();
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	h.line("m68k_dreg(%s) = sem_%s(dividend, src, flags);", reg.c_str(), is_signed ? "divs" : "divu");
 	h.line("regflags.nzvc = flags;");

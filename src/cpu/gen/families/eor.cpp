@@ -17,7 +17,7 @@ void WriteRegisterForm(Handler &h)
 	h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
 	       Ea_RegisterValue(Dreg, size, src).c_str());
 	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
 	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
@@ -33,7 +33,7 @@ void WriteMemoryForm(Handler &h)
 	const EaOperand ea = Operand_ReadModify(h, size);
 	h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
 	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	h.end_fetch();
 	Operand_WriteBack(h, ea, "result");
 	h.pc_add(h.form.length);
 	h.leave();

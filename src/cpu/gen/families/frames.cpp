@@ -82,7 +82,7 @@ void WriteUnlk(Handler &h)
 	h.offset(2);
 	PopLong(h, "value", "address");
 	h.line("m68k_areg(7) = address + 4;");
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("m68k_areg(%s) = value;", reg.c_str());
 	h.pc_add(2);
 }

@@ -132,7 +132,7 @@ void WriteMemoryForm(Handler &h, Group group)
 	Compute(h, group, size);
 	if (group == Group::Logic)
 		StoreFlags(h, group, size);
-	h.ir_sample_final();
+	h.end_fetch();
 	if (group != Group::Logic)
 		StoreFlags(h, group, size);
 	if (group != Group::Compare) {

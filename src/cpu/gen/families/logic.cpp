@@ -28,7 +28,7 @@ void WriteRegisterDestination(Handler &h)
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t result = %s %s src;", Ea_RegisterValue(Dreg, size, reg).c_str(), Operator(h.form.mnemonic));
 	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2);
 	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
@@ -41,7 +41,7 @@ void WriteMemoryDestination(Handler &h)
 	const EaOperand ea = Operand_ReadModify(h, size);
 	h.line("const uint32_t result = dst %s %s;", Operator(h.form.mnemonic), Ea_RegisterValue(Dreg, size, reg).c_str());
 	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	h.end_fetch();
 	Operand_WriteBack(h, ea, "result");
 }
 

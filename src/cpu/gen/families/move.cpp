@@ -115,7 +115,7 @@ void WriteMove(Handler &h)
 			h.odd_test("address", length + 2, true);
 		h.line("m68k_areg(%s) = address;", dst.c_str());
 		h.offset(length + 2);
-		h.ir_sample_final();
+		h.end_fetch();
 		StoreFlags(h);
 		if (is_long) {
 			WriteValue(h, "address", true);

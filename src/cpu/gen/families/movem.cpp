@@ -102,7 +102,7 @@ void Write(Handler &h)
 		WriteToMemory(h, mode, is_long);
 	else
 		WriteToRegisters(h, mode, is_long);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.pc_add(h.form.length);
 	h.leave();
 }

@@ -25,7 +25,7 @@ void Write(Handler &h)
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
 	h.line("regflags.nzvc = flags;");

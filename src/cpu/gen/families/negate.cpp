@@ -70,7 +70,7 @@ void WriteResult(Handler &h, const EaOperand &ea)
 void WriteRegisterForm(Handler &h)
 {
 	const std::string reg = h.src_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	if (h.form.size == OPERAND_SIZE_LONG)
 		h.internal(2);
 	if (h.form.mnemonic == MN_CLR) {
@@ -100,7 +100,7 @@ void WriteReadModifyWrite(Handler &h)
 		Ea_Read(h, ea, "value");
 	}
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	Compute(h, "value");
 	WriteResult(h, ea);
 	h.pc_add(h.form.length);
@@ -116,7 +116,7 @@ void WriteWriteOnly(Handler &h)
 		h.odd_test(ea.address, k, true);
 	Ea_Update(h, ea);
 	h.offset(k);
-	h.ir_sample_final();
+	h.end_fetch();
 	Compute(h, "0");
 	WriteResult(h, ea);
 	h.pc_add(h.form.length);

@@ -29,7 +29,7 @@ void Write(Handler &h)
 	switch (form.dst_mode) {
 	case Dreg: {
 		const std::string reg = h.dst_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		if (size == OPERAND_SIZE_LONG)
 			h.internal(4);
 		h.line("uint32_t flags;");
@@ -42,14 +42,14 @@ void Write(Handler &h)
 	case Areg: {
 		// The whole register, whatever the size; the flags stay.
 		const std::string reg = h.dst_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		h.internal(4);
 		h.line("m68k_areg(%s) %s= src;", reg.c_str(), add ? "+" : "-");
 		break;
 	}
 	default: {
 		const EaOperand ea = Operand_ReadModify(h, size);
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
 		h.line("handler_store_xflags(flags);");

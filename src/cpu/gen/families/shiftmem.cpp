@@ -39,7 +39,7 @@ void Write(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	if (kind.sets_x) {
 		h.line("uint32_t x = regflags.x;");

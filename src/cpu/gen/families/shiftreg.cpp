@@ -39,7 +39,7 @@ void Write(Handler &h)
 	// The count depends on the shift count at run time; the declared one is
 	// the published base (a count of 0).
 	h.begin(kind.mnemonic, is_long ? 8 : 6);
-	h.ir_sample_final();
+	h.end_fetch();
 	// The count field names the count (0 meaning 8) or the count register.
 	if (h.form.src_mode == Dreg)
 		h.line("const int count = static_cast<int>(m68k_dreg(%s) & 63);", h.src_reg().c_str());

@@ -35,7 +35,7 @@ void WriteNbcd(Handler &h)
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.internal(2);
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
 		h.line("handler_store_xflags(flags);");
@@ -48,7 +48,7 @@ void WriteNbcd(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
 	h.line("handler_store_xflags(flags);");
@@ -63,7 +63,7 @@ void WriteRegisterOnly(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	const std::string reg = h.src_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	const char *r = reg.c_str();
 	if (h.form.mnemonic == MN_SWAP)
 		h.line("const uint32_t result = (m68k_dreg(%s) << 16) | (m68k_dreg(%s) >> 16);", r, r);
@@ -84,7 +84,7 @@ void WriteTst(Handler &h)
 	h.begin(MN_TST);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), %d);", reg.c_str(), size);
 		h.pc_add(2);
 		h.leave();
@@ -96,7 +96,7 @@ void WriteTst(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("regflags.nzvc = sem_logic_flags(value, %d);", size);
 	h.pc_add(h.form.length);
 	h.leave();
@@ -112,7 +112,7 @@ void WriteTas(Handler &h)
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), 0);", reg.c_str());
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("m68k_dreg(%s) |= 0x80;", reg.c_str());
 		h.pc_add(2);
 		h.leave();
@@ -124,7 +124,7 @@ void WriteTas(Handler &h)
 	Ea_Update(h, ea);
 	h.line("regflags.nzvc = sem_logic_flags(value, 0);");
 	h.internal(2);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.code.open("if (!tas_write_blocked())");
 	h.sample();
 	h.write(0, ea.address, "value | 0x80");
