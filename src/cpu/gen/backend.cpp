@@ -72,13 +72,25 @@ void Handler::exception(const char *format, ...)
 	leave_exception();
 }
 
+bool Backend::declared_count(const Handler &h, int &count) const
+{
+	if (h.main_path < 0 || h.dynamic_time)
+		return false;
+	count = h.main_path;
+	return true;
+}
+
+void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
+void Backend::store_flags(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
+
 bool Handler::settle_declared()
 {
 	if (!derived_)
 		return true;
-	if (main_path < 0 || dynamic_time)
+	int count = 0;
+	if (!be.declared_count(*this, count))
 		return false;
-	declared = main_path;
-	code.replace_all(DECLARED_TEXT, std::to_string(main_path));
+	declared = count;
+	code.replace_all(DECLARED_TEXT, std::to_string(count));
 	return true;
 }

@@ -42,6 +42,17 @@ struct SequencerState {
 	virtual ~SequencerState() = default;
 };
 
+// What a handler's sequence is made of, kept while the body is written, so
+// each back-end turns it into its declared count by its own cycle rule
+// (Backend::declared_count).
+struct Ledger {
+	int stream_words = 0;    // extension words the operands take (an indexed operand's word once)
+	int data_words = 0;      // 16-bit data transfers over every path: a byte or word 1, a long 2
+	int predecrement = 0;    // -(An) operands of the EA field (bits 5-0) that access memory
+	int immediate_size = -1; // size of an immediate operand from the stream, -1 none
+	int terms = 0;           // the terms a family adds by its published rule (Handler::term)
+};
+
 // The order of the two word writes of a long operand.
 enum class LongOrder { HighFirst, LowFirst };
 
@@ -107,6 +118,10 @@ public:
 	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
+	// The declared count by the back-end's cycle rule, from the handler's
+	// main path (Handler::main_path) or its ledger; false when the rule
+	// gives none (no fixed main path, time computed at run time).
+	virtual bool declared_count(const Handler &h, int &count) const;
 	// Before every block boundary of the body (see HandlerCode::before_block).
 	virtual void settle(Handler &, HandlerCode::Boundary) {}
 
@@ -173,6 +188,13 @@ public:
 	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
 	// the instruction PC follows it is the CPU class's rule.
 	virtual void branch(Handler &h, const std::string &target) = 0;
+	// Steps the sequencer places, so a class can bracket them (the MMU
+	// families' fix-ups): the register update of (An)+ / -(An), the store
+	// of the flags, and the commit before a final write (nothing on the
+	// 68000/68010). Each writes `statement`.
+	virtual void register_update(Handler &h, const std::string &statement);
+	virtual void store_flags(Handler &h, const std::string &statement);
+	virtual void commit(Handler &) {}
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h) = 0;
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -233,7 +255,18 @@ public:
 	int path = 0;
 	int main_path = -1;
 	bool dynamic_time = false; // an internal_expr step on the main path
+	Ledger ledger;
 	void count(int cycles) { path += cycles; }
+	// A long moved by one access where the back-end makes it so: its
+	// cycles on the path and its two transfers in the ledger.
+	void count_long()
+	{
+		count(8);
+		ledger.data_words += 2;
+	}
+	// A term of the published cycle rule the family's form adds (see
+	// Ledger::terms); the 68000/68010 counts come from the path instead.
+	void term(int cycles) { ledger.terms += cycles; }
 
 	// Frame. The declared count is derived from the sequence (the main
 	// path's cycles); a family gives an explicit figure only where the
@@ -297,6 +330,7 @@ public:
 	std::string read(int size, const std::string &address)
 	{
 		count(4);
+		ledger.data_words++;
 		return be.read(*this, size, address);
 	}
 	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
@@ -316,12 +350,21 @@ public:
 	void write(int size, const std::string &address, const std::string &value)
 	{
 		count(4);
+		ledger.data_words++;
 		be.write(*this, size, address, value);
 	}
+	// Placed steps (see Backend::register_update ...).
+	void register_update(const std::string &statement) { be.register_update(*this, statement); }
+	void store_flags(const std::string &statement) { be.store_flags(*this, statement); }
+	void commit() { be.commit(*this); }
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
-	void take_word(const char *name) { be.take_word(*this, name); }
+	void take_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.take_word(*this, name);
+	}
 	// The 68000 queue's refill after the last word, P(L + 2).
 	void final_prefetch() { be.final_prefetch(*this); }
 	// The end fetch of a sequence (the 68000: IR, S, P(L + 2)).

@@ -27,16 +27,29 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
                      bool predecrement_cycles)
 {
 	const bool has_register = mode == Aind || mode == Aipi || mode == Apdi || mode == Ad16 || mode == Ad8r;
+	const int position = which == Operand::Src ? h.form.src_pos : h.form.dst_pos;
+	if (mode == Apdi && position == 0)
+		h.ledger.predecrement++;
 	return Ea_Address(h, mode, size, has_register ? h.reg(which) : std::string(), name, predecrement_cycles);
 }
 
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles)
 {
+	switch (mode) {
+	case Ad16: case Ad8r: case absw: case PC16: case PC8r: h.ledger.stream_words += 1; break;
+	case absl: h.ledger.stream_words += 2; break;
+	default: break;
+	}
 	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
 }
 
-void Ea_Immediate(Handler &h, int size, const char *name) { h.be.immediate(h, size, name); }
+void Ea_Immediate(Handler &h, int size, const char *name)
+{
+	h.ledger.stream_words += size == OPERAND_SIZE_LONG ? 2 : 1;
+	h.ledger.immediate_size = size;
+	h.be.immediate(h, size, name);
+}
 
 EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                                    bool predecrement_cycles)
@@ -60,7 +73,7 @@ EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::st
 		break;
 	case Ad16: {
 		const std::string d = std::string(name) + "_d16";
-		h.take_word(d.c_str());
+		take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
 		break;
 	}
@@ -68,27 +81,27 @@ EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::st
 		const std::string x = std::string(name) + "_ext";
 		index_penalty(h);
 		h.internal(2);
-		h.take_word(x.c_str());
+		take_word(h, x.c_str());
 		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), brief_index(x).c_str());
 		break;
 	}
 	case absw: {
 		const std::string w = std::string(name) + "_abs";
-		h.take_word(w.c_str());
+		take_word(h, w.c_str());
 		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
 		break;
 	}
 	case absl: {
 		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
-		h.take_word(hi.c_str());
-		h.take_word(lo.c_str());
+		take_word(h, hi.c_str());
+		take_word(h, lo.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
 		break;
 	}
 	case PC16: {
 		const int at = Queue(h).next_fetch - 2; // the extension word's own address
 		const std::string d = std::string(name) + "_d16";
-		h.take_word(d.c_str());
+		take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}
@@ -97,7 +110,7 @@ EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::st
 		const std::string x = std::string(name) + "_ext";
 		index_penalty(h);
 		h.internal(2);
-		h.take_word(x.c_str());
+		take_word(h, x.c_str());
 		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, brief_index(x).c_str());
 		break;
 	}
@@ -111,9 +124,9 @@ EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::st
 void Ea_Update(Handler &h, const EaOperand &ea)
 {
 	if (ea.mode == Aipi)
-		h.line("m68k_areg(%s) = %s + %s;", ea.reg.c_str(), ea.address.c_str(), Ea_Step(ea.size, ea.reg).c_str());
+		h.register_update("m68k_areg(" + ea.reg + ") = " + ea.address + " + " + Ea_Step(ea.size, ea.reg) + ";");
 	else if (ea.mode == Apdi)
-		h.line("m68k_areg(%s) = %s;", ea.reg.c_str(), ea.address.c_str());
+		h.register_update("m68k_areg(" + ea.reg + ") = " + ea.address + ";");
 }
 
 void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
@@ -129,14 +142,14 @@ void Queue000Backend::immediate(Handler &h, int size, const char *name)
 {
 	if (size == OPERAND_SIZE_LONG) {
 		const std::string hi = std::string(name) + "_high";
-		h.take_word(hi.c_str());
+		take_word(h, hi.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), h.ext().c_str());
 		final_prefetch(h);
 	} else if (size == OPERAND_SIZE_BYTE) {
 		h.line("const uint32_t %s = %s & 0xFF;", name, h.ext().c_str());
 		final_prefetch(h);
 	} else {
-		h.take_word(name);
+		take_word(h, name);
 	}
 }
 
