@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,23 @@ struct EaOperand {
 	std::string reg;     // register-number expression ("dst_reg")
 	std::string address; // name of the const holding the address
 	int k = 0;           // PC offset of a read operand: bus-error offset and odd-address PC advance
+};
+
+// The end of an ordinary operation, which the sequencer places by its
+// class's rule (Backend::finish_operation): the kernel computes the result
+// and the flags into locals only, `flags` stores them, `result` writes a
+// register destination, `write` names a memory destination written back
+// with `value`. The 68000/68010 fields say where its sequences put what
+// carries no bus cycle: the internal cycles after the end fetch, and
+// whether the kernel and the flag store come before the end fetch.
+struct OperationEnd {
+	std::function<void()> kernel;
+	std::string flags;
+	std::function<void()> result;
+	const EaOperand *write = nullptr;
+	std::string value = "result";
+	int internal_000 = 0;
+	bool flags_before_fetch_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
@@ -155,6 +173,11 @@ public:
 	// The target of JMP and JSR in a control mode into `const uint32_t
 	// <name>` (the 68000 reads these words without refilling them).
 	virtual void control_target(Handler &h, int mode, const std::string &reg, const char *name) = 0;
+
+	// The end of an ordinary operation (see OperationEnd): kernel, flag
+	// store, end fetch, register or memory write and the PC advance, in the
+	// class's order, then the exit.
+	virtual void finish_operation(Handler &h, const OperationEnd &end) = 0;
 
 	// Steps of the 68000/68010 prefetch queue alone; another sequencer
 	// refuses them, so a family that uses them serves that class only.

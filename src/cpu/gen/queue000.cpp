@@ -158,3 +158,39 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 	h.write(1, address, value + " >> 16");
 	h.write(1, address + " + 2", value + " & 0xFFFF");
 }
+
+// The 68000/68010 end: the kernel and flags after the end fetch and its
+// internal cycles (before them where the sequence computes first), then a
+// register result; a memory destination after the copy of the interrupt
+// level, a long low word first with the level copied again before the
+// high word.
+void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
+{
+	if (end.flags_before_fetch_000) {
+		if (end.kernel)
+			end.kernel();
+		if (!end.flags.empty())
+			h.store_flags(end.flags);
+	}
+	end_fetch(h);
+	if (end.internal_000 > 0)
+		h.internal(end.internal_000);
+	if (!end.flags_before_fetch_000 && end.kernel)
+		end.kernel();
+	if (end.result)
+		end.result();
+	if (!end.flags_before_fetch_000 && !end.flags.empty())
+		h.store_flags(end.flags);
+	if (end.write != nullptr) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG) {
+			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
+		} else {
+			h.sample();
+			h.write(ea.size, ea.address, end.value);
+		}
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}

@@ -33,6 +33,7 @@ public:
 	                  bool predecrement_cycles) override;
 	void immediate(Handler &h, int size, const char *name) override;
 	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
+	void finish_operation(Handler &h, const OperationEnd &end) override;
 	// Index plus displacement of a brief extension word.
 	std::string brief_index(const std::string &extension);
 	// The penalty a brief-format indexed operand costs besides its internal

@@ -31,12 +31,14 @@ void WriteMemoryForm(Handler &h)
 {
 	const int size = h.form.size;
 	const EaOperand ea = Operand_ReadModify(h, size);
-	h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.end_fetch();
-	Operand_WriteBack(h, ea, "result");
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.flags_before_fetch_000 = true;
+	end.kernel = [&h, size] {
+		h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
+	};
+	end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)

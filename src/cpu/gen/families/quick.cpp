@@ -49,12 +49,15 @@ void Write(Handler &h)
 	}
 	default: {
 		const EaOperand ea = Operand_ReadModify(h, size);
-		h.end_fetch();
-		h.line("uint32_t flags;");
-		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
-		h.line("handler_store_xflags(flags);");
-		Operand_WriteBack(h, ea, "result");
-		break;
+		OperationEnd end;
+		end.kernel = [&h, operation, size] {
+			h.line("uint32_t flags;");
+			h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
+		};
+		end.flags = "handler_store_xflags(flags);";
+		end.write = &ea;
+		Operand_Finish(h, end);
+		return;
 	}
 	}
 	h.pc_add(form.length);
