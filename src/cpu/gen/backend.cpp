@@ -72,6 +72,24 @@ void Handler::exception(const char *format, ...)
 	leave_exception();
 }
 
+int Emit_ModelOfLevel(int level);
+
+std::vector<Backend::Table> Backend::tables() const
+{
+	std::vector<Table> list;
+	for (int level : levels())
+		list.push_back({level, Emit_ModelOfLevel(level), level});
+	return list;
+}
+
+std::vector<std::vector<int>> Backend::level_groups() const
+{
+	std::vector<std::vector<int>> groups;
+	for (int level : levels())
+		groups.push_back({level});
+	return groups;
+}
+
 bool Backend::declared_count(const Handler &h, int &count) const
 {
 	if (h.main_path < 0 || h.dynamic_time)

@@ -117,8 +117,32 @@ public:
 		disp1 = row_extension_position(form);
 		disp2 = 0;
 	}
-	// The mode column of handler_table_matrix its tables fill.
-	virtual int matrix_mode() const = 0;
+	// The mode columns of handler_table_matrix its tables fill (empty: a
+	// back-end under construction stays out of the matrix).
+	virtual std::vector<int> matrix_modes() const = 0;
+	// The tables it writes, listed apart from its levels: each holds the
+	// rows of `level`, is named handler_table_<name>_<model> and fills the
+	// matrix row `slot_level`, so one level's rows can make two tables (a
+	// duplicate for a later model). By default one table per level.
+	struct Table {
+		int level;
+		int model;
+		int slot_level;
+	};
+	virtual std::vector<Table> tables() const;
+	// Groups of levels that share every handler: a form written per level
+	// (per_level_handler) has one handler per group, named by the group's
+	// first level; within a group the text must be the same. By default
+	// each level is its own group.
+	virtual std::vector<std::vector<int>> level_groups() const;
+	// The length field of a row, from the form's length (each back-end's
+	// row format: the 68020 rows leave out the indexed extension words).
+	virtual int row_length(const InstrForm &, int length) const { return length; }
+	// Whether every line file includes the declarations of the whole
+	// back-end (the 68000/68010 back-ends, whose output stays as it is);
+	// otherwise only the table files do, so a handler added to one line
+	// recompiles that line and the tables.
+	virtual bool lines_include_declarations() const { return false; }
 	// Table membership: whether `form` has a handler of its own on each
 	// level (the forms whose behaviour differs between the 68000 and the
 	// 68010); every other form has one handler for all the tables.

@@ -15,13 +15,16 @@
 #include "cpu/gen/backend.h"
 #include "cpu/gen/describe.h"
 
-// A table row whose fields differ from the defaults (length = the form's
-// length, branch = 1 for the flow forms of the description). level -1
-// means every level.
+// A table row whose fields differ from the defaults (length = the
+// back-end's row length of the form, branch = 1 for the flow forms of the
+// description). level -1 means every level; a length of ROW_LENGTH_NONE
+// makes the row's length -1 (a row whose length the pipeline tracker
+// cannot follow).
+constexpr int8_t ROW_LENGTH_NONE = -2;
 struct RowOverride {
 	uint16_t opcode;
 	int8_t level;
-	int8_t length;  // -1: keep the form's length
+	int8_t length;  // -1: keep the back-end's row length; ROW_LENGTH_NONE: -1
 	int8_t branch;  // -1: keep the description's flow flag
 	int8_t disp1 = -1; // first 68020 extension position; -1: the back-end's
 };
