@@ -105,6 +105,9 @@ public:
 	// claims for its class then takes the stand-in handler; in a complete
 	// back-end it is a generator error. Two claims are always an error.
 	virtual bool complete() const { return true; }
+	// The bases a back-end under construction builds so far (every other
+	// base of its tables takes the stand-in handler); all by default.
+	virtual bool builds(const InstrForm &) const { return true; }
 	// The header every generated file of the family includes first.
 	virtual const char *runtime_header() const = 0;
 	// The first 68020 extension-word position a row of `form` carries for
@@ -173,7 +176,7 @@ public:
 	virtual void leave(Handler &h) = 0;
 
 	// The sequencer's own record of one handler, made when it starts.
-	virtual std::unique_ptr<SequencerState> new_state() const { return nullptr; }
+	virtual std::unique_ptr<SequencerState> new_state(const InstrForm &) const { return nullptr; }
 
 	// Instruction stream, every sequencer: the next extension word into
 	// `const uint32_t <name>` (the 68000 queue: irc, then its refill); the
@@ -183,6 +186,11 @@ public:
 	// branch that is not taken (PC already advanced), `latch` asking a
 	// sequencer that latches the interrupt level per step to latch it there.
 	virtual void take_word(Handler &h, const char *name) = 0;
+	// An extension word the operation uses on some of its paths only, as
+	// an expression: a sequencer whose stream reads every word in order
+	// takes it into `const uint32_t <name>` at once; the 68000 queue holds
+	// it in irc and leaves its refill to the family.
+	virtual std::string peek_word(Handler &h, const char *) { return stream_word(h); }
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -268,7 +276,7 @@ public:
 class Handler {
 public:
 	Handler(Backend &backend, const InstrForm &form, int level)
-		: be(backend), form(form), level(level), state(backend.new_state())
+		: be(backend), form(form), level(level), state(backend.new_state(form))
 	{
 		code.before_block = [this](HandlerCode::Boundary boundary) {
 			be.settle(*this, boundary);
@@ -411,6 +419,12 @@ public:
 	{
 		ledger.stream_words++;
 		be.take_word(*this, name);
+	}
+	// An extension word some paths use (see Backend::peek_word).
+	std::string peek_word(const char *name)
+	{
+		ledger.stream_words++;
+		return be.peek_word(*this, name);
 	}
 	// The 68000 queue's refill after the last word, P(L + 2).
 	void final_prefetch() { be.final_prefetch(*this); }

@@ -16,6 +16,20 @@ int Ea_ReadOffset(int mode)
 	}
 }
 
+namespace {
+
+// The extension words of an address (an indexed operand's word once).
+int StreamWords(int mode)
+{
+	switch (mode) {
+	case Ad16: case Ad8r: case absw: case PC16: case PC8r: return 1;
+	case absl: return 2;
+	default: return 0;
+	}
+}
+
+} // namespace
+
 std::string Ea_Step(int size, const std::string &reg)
 {
 	if (size == OPERAND_SIZE_BYTE)
@@ -36,12 +50,14 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles)
 {
-	switch (mode) {
-	case Ad16: case Ad8r: case absw: case PC16: case PC8r: h.ledger.stream_words += 1; break;
-	case absl: h.ledger.stream_words += 2; break;
-	default: break;
-	}
+	h.ledger.stream_words += StreamWords(mode);
 	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
+}
+
+void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name)
+{
+	h.ledger.stream_words += StreamWords(mode);
+	h.be.control_target(h, mode, reg, name);
 }
 
 void Ea_Immediate(Handler &h, int size, const char *name)

@@ -27,6 +27,10 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles);
 
+// The target of JMP and JSR in a control mode into `const uint32_t <name>`,
+// by the sequencer's rule (`reg` the register-number expression).
+void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name);
+
 // Size step of (An)+ and -(An): 1 (A7: 2) for a byte, 2 for a word, 4 for a long.
 std::string Ea_Step(int size, const std::string &reg);
 

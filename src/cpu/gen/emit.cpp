@@ -139,7 +139,8 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				        backend.name(), level, form->opcode, Describe_FormText(*form).c_str(), claims);
 				ok = false;
 			}
-			const Family *family = claims == 1 ? Family_Find(*form, level, cpu_class) : nullptr;
+			const Family *family =
+				claims == 1 && backend.builds(*form) ? Family_Find(*form, level, cpu_class) : nullptr;
 			if (family == nullptr) {
 				const int length = backend.row_length(*form, form->length);
 				int disp1, disp2;
@@ -274,6 +275,8 @@ bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string 
 	                   "// Do not edit.\n#pragma once\n\n#include \"cpu/handlertable.h\"\n\n";
 	std::map<int, std::string> slots; // level x 6 + mode -> table
 	for (Backend *backend : backends) {
+		if (backend->matrix_modes().empty())
+			continue; // not built into the core yet
 		for (const Backend::Table &spec : backend->tables()) {
 			const std::string table = std::string("handler_table_") + backend->name() + "_" +
 			                          std::to_string(spec.model);

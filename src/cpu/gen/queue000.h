@@ -18,7 +18,7 @@ public:
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
 	CpuClass cpu_class() const override { return CLASS_68000; }
 
-	std::unique_ptr<SequencerState> new_state() const override { return std::make_unique<QueueState>(); }
+	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override { return std::make_unique<QueueState>(); }
 	static QueueState &Queue(Handler &h) { return static_cast<QueueState &>(*h.state); }
 
 	// The stream: extension words from irc, each followed by its refill.

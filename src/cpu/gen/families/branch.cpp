@@ -6,7 +6,14 @@
 
 namespace {
 
-bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR; }
+// On the 68020, BRA and Bcc with a byte or word displacement: its 0xFF
+// forms take a long displacement, and BSR's count has a term of its own.
+bool Claims(const InstrForm &form, int level)
+{
+	if (level >= 2)
+		return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) != 0xFF;
+	return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR;
+}
 
 enum class Form { Word, Byte, FF };
 
@@ -19,11 +26,12 @@ Form FormOf(const InstrForm &form)
 	}
 }
 
-// The displacement expression of the form.
+// The displacement expression of the form; the word form's word is taken
+// by the sequencer's rule before any path splits off.
 std::string Displacement(Handler &h, Form f)
 {
 	switch (f) {
-	case Form::Word: return "sem_sext16(" + h.ext() + ")";
+	case Form::Word: return "sem_sext16(" + h.peek_word("displacement") + ")";
 	case Form::Byte: return "sem_sext8(opcode)";
 	default: return "0xFFFFFFFFu";
 	}
@@ -72,13 +80,14 @@ void WriteBcc(Handler &h, Form f)
 	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
 	h.internal(2);
+	const std::string displacement = Displacement(h, f);
 	const bool always = cond == 0;
 	if (!always)
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
 	if (f == Form::FF) {
 		h.exception("m68k_address_error_on_fetch(opcode, %s + 1);", h.pc().c_str());
 	} else {
-		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
+		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), displacement.c_str());
 		h.code.open("if (target & 1)");
 		h.exception("m68k_address_error_on_fetch(opcode, target);");
 		h.code.close();
@@ -114,4 +123,4 @@ constexpr RowOverride rows[] = {
 
 } // namespace
 
-const Family family_branch = {"branch", Claims, Write, rows};
+const Family family_branch = {"branch", Claims, Write, rows, CLASS_68000 | CLASS_68020};

@@ -14,10 +14,14 @@ std::string EaReg(Handler &h, int mode, bool source = true)
 	return source ? h.src_reg() : h.dst_reg();
 }
 
-bool Claims(const InstrForm &form, int)
+// On the 68020 only JMP so far: the others still write the 68000 queue's
+// own steps.
+bool Claims(const InstrForm &form, int level)
 {
 	if (form.opcode < 0x4000 || form.opcode > 0x4FFF)
 		return false;
+	if (level >= 2)
+		return form.mnemonic == MN_JMP;
 	switch (form.mnemonic) {
 	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return true;
 	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
@@ -78,7 +82,7 @@ void WritePea(Handler &h)
 void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.be.control_target(h, mode, EaReg(h, mode), "target");
+	Ea_ControlTarget(h, mode, EaReg(h, mode), "target");
 	h.code.open("if (target & 1)");
 	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
@@ -178,4 +182,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_control = {"control", Claims, Write, kRows};
+const Family family_control = {"control", Claims, Write, kRows, CLASS_68000 | CLASS_68020};
