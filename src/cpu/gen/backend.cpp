@@ -98,6 +98,13 @@ bool Backend::declared_count(const Handler &h, int &count) const
 	return true;
 }
 
+void Backend::privilege_test(Handler &h)
+{
+	h.code.open("if (!regs.s)");
+	h.exception("m68k_exception(8);");
+	h.code.close();
+}
+
 void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
 void Backend::store_flags(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
 

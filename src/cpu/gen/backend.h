@@ -251,7 +251,7 @@ public:
 	virtual void store_flags(Handler &h, const std::string &statement);
 	virtual void commit(Handler &) {}
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
-	virtual void privilege_test(Handler &h) = 0;
+	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
 	virtual void sr_changed(Handler &h) = 0;
 	// A long data read as two words, high first, into `uint32_t <name>`.

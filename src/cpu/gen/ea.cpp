@@ -67,8 +67,8 @@ void Ea_Immediate(Handler &h, int size, const char *name)
 	h.be.immediate(h, size, name);
 }
 
-EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
-                                   bool predecrement_cycles)
+EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                       bool predecrement_cycles, int at)
 {
 	EaOperand ea;
 	ea.mode = mode;
@@ -89,51 +89,54 @@ EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::st
 		break;
 	case Ad16: {
 		const std::string d = std::string(name) + "_d16";
-		take_word(h, d.c_str());
+		h.be.take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
-		break;
-	}
-	case Ad8r: {
-		const std::string x = std::string(name) + "_ext";
-		index_penalty(h);
-		h.internal(2);
-		take_word(h, x.c_str());
-		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), brief_index(x).c_str());
 		break;
 	}
 	case absw: {
 		const std::string w = std::string(name) + "_abs";
-		take_word(h, w.c_str());
+		h.be.take_word(h, w.c_str());
 		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
 		break;
 	}
 	case absl: {
 		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
-		take_word(h, hi.c_str());
-		take_word(h, lo.c_str());
+		h.be.take_word(h, hi.c_str());
+		h.be.take_word(h, lo.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
 		break;
 	}
 	case PC16: {
-		const int at = Queue(h).next_fetch - 2; // the extension word's own address
 		const std::string d = std::string(name) + "_d16";
-		take_word(h, d.c_str());
+		h.be.take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}
-	case PC8r: {
-		const int at = Queue(h).next_fetch - 2;
-		const std::string x = std::string(name) + "_ext";
-		index_penalty(h);
-		h.internal(2);
-		take_word(h, x.c_str());
-		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, brief_index(x).c_str());
-		break;
-	}
+	case Ad8r:
+	case PC8r:
+		break; // the sequencer's own step
 	default:
 		h.line("#error addressing mode %d has no memory address", mode);
 		break;
 	}
+	return ea;
+}
+
+// The 68000 queue's indexed modes: I(2) while the brief extension word is
+// in irc, then its refill; the PC-relative base is the word's own address.
+EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                                   bool predecrement_cycles)
+{
+	const int at = Queue(h).next_fetch - 2; // the next extension word's own address
+	const EaOperand ea = Ea_OperandAt(h, mode, size, reg, name, predecrement_cycles, at);
+	if (mode != Ad8r && mode != PC8r)
+		return ea;
+	const std::string x = std::string(name) + "_ext";
+	index_penalty(h);
+	h.internal(2);
+	take_word(h, x.c_str());
+	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : h.pc() + " + " + std::to_string(at);
+	h.line("const uint32_t %s = %s + %s;", name, base.c_str(), brief_index(x).c_str());
 	return ea;
 }
 

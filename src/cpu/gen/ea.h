@@ -31,6 +31,13 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 // by the sequencer's rule (`reg` the register-number expression).
 void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name);
 
+// The address code every sequencer shares: the modes whose extension words
+// are taken as they stand (the sequencer's take_word), `at` the offset from
+// the PC of the next extension word (the base of (d16,PC)); the indexed
+// modes are left to the sequencer, which calls this first.
+EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                       bool predecrement_cycles, int at);
+
 // Size step of (An)+ and -(An): 1 (A7: 2) for a byte, 2 for a word, 4 for a long.
 std::string Ea_Step(int size, const std::string &reg);
 

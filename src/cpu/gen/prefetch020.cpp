@@ -116,65 +116,18 @@ void Prefetch020Backend::Rebase(Handler &h)
 	p.pos = 0;
 }
 
+// The indexed modes: PC moves to the extension word, which the indexed
+// step takes with the full format's displacements.
 EaOperand Prefetch020Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
-                                      bool)
+                                      bool predecrement_cycles)
 {
-	EaOperand ea;
-	ea.mode = mode;
-	ea.size = size;
-	ea.reg = reg;
-	ea.address = name;
-	const std::string an = "m68k_areg(" + reg + ")";
-	switch (mode) {
-	case Aind:
-	case Aipi:
-		h.line("const uint32_t %s = %s;", name, an.c_str());
-		break;
-	case Apdi:
-		h.line("const uint32_t %s = %s - %s;", name, an.c_str(), Ea_Step(size, reg).c_str());
-		break;
-	case Ad16: {
-		const std::string d = std::string(name) + "_d16";
-		take_word(h, d.c_str());
-		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
-		break;
-	}
-	case absw: {
-		const std::string w = std::string(name) + "_abs";
-		take_word(h, w.c_str());
-		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
-		break;
-	}
-	case absl: {
-		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
-		take_word(h, hi.c_str());
-		take_word(h, lo.c_str());
-		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
-		break;
-	}
-	case PC16: {
-		const int at = Pipe(h).pos; // the extension word's own address
-		const std::string d = std::string(name) + "_d16";
-		take_word(h, d.c_str());
-		h.line("const uint32_t %s = regs.pc + %d + sem_sext16(%s);", name, at, d.c_str());
-		break;
-	}
-	// The indexed modes: PC moves to the extension word, which the
-	// indexed step takes with the full format's displacements.
-	case Ad8r:
-		Rebase(h);
-		h.line("const uint32_t %s = m68k_ea_indexed(%s, 0);", name, an.c_str());
-		Pipe(h).end -= 2;
-		break;
-	case PC8r:
-		Rebase(h);
-		h.line("const uint32_t %s = m68k_ea_indexed(regs.pc, 0);", name);
-		Pipe(h).end -= 2;
-		break;
-	default:
-		h.line("#error addressing mode %d has no memory address", mode);
-		break;
-	}
+	const EaOperand ea = Ea_OperandAt(h, mode, size, reg, name, predecrement_cycles, Pipe(h).pos);
+	if (mode != Ad8r && mode != PC8r)
+		return ea;
+	Rebase(h);
+	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : "regs.pc";
+	h.line("const uint32_t %s = m68k_ea_indexed(%s, 0);", name, base.c_str());
+	Pipe(h).end -= 2;
 	return ea;
 }
 
@@ -243,13 +196,6 @@ void Prefetch020Backend::branch(Handler &h, const std::string &target)
 {
 	h.line("regs.pc = %s;", target.c_str());
 	Pipe(h).taken = true;
-}
-
-void Prefetch020Backend::privilege_test(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.exception("m68k_exception(8);");
-	h.code.close();
 }
 
 void Prefetch020Backend::sr_changed(Handler &h) { h.refuse("the SR update"); }

@@ -84,7 +84,6 @@ public:
 	std::string pc(Handler &) override { return "regs.pc"; }
 	void jump(Handler &h, const std::string &target) override;
 	void branch(Handler &h, const std::string &target) override;
-	void privilege_test(Handler &h) override;
 	void sr_changed(Handler &h) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,

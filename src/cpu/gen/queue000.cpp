@@ -117,13 +117,6 @@ void Queue000Backend::control_target(Handler &h, int mode, const std::string &re
 	}
 }
 
-void Queue000Backend::privilege_test(Handler &h)
-{
-	h.code.open("if (!regs.s)");
-	h.exception("m68k_exception(8);");
-	h.code.close();
-}
-
 void Queue000Backend::sr_changed(Handler &h) { h.line("regs.ipl_sampled = Glue_InterruptLevel();"); }
 
 void Queue000Backend::read_long(Handler &h, const char *name, const std::string &address)
