@@ -5,12 +5,15 @@
 // charged and where the interrupt level is latched). An instruction family
 // (cpu/gen/family.h) writes each handler as a sequence of these steps on a
 // Handler, so one instruction family serves every back-end that implements
-// the steps.
+// the steps. Each back-end is the sequencer of one CPU class (CpuClass): the
+// instruction stream, the effective-address code, the placement of the end
+// of an operation and the cycle rule are the sequencer's.
 //
 // Step names follow the cycle-exact notation: P(k) prefetch at PC + k, IR,
 // S (latch the interrupt level), I(n) internal cycles, data reads and writes
-// of a byte or word (a long is always two word accesses, the caller orders
-// them), the odd-address test and the bus-error PC offset.
+// of a byte or word (a long as the back-end makes it: two word accesses in
+// the caller's order on the 68000, one access on the 68020), the
+// odd-address test and the bus-error PC offset.
 #pragma once
 
 #include <cstdint>
