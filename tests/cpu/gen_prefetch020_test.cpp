@@ -169,10 +169,11 @@ TEST(Prefetch020Handlers, JumpIndexed)
 	EXPECT_EQ(g.comment, Function("prefetch000_line4.cpp", "handler_prefetch000_4ef0").comment);
 }
 
-// The table has every 68020 base, 1827 rows; the bases built so far have
-// their handlers, every other row the stand-in. Rows leave the indexed
-// extension words out of the length; an indexed word's position is the
-// remaining length when it arrives; the flow rows carry branch kind 1.
+// The table has every 68020 base, 1827 rows (by opcode line as published);
+// the bases built so far have their handlers, every other row the
+// stand-in. Rows leave the indexed extension words out of the length (line
+// F says -1); an indexed word's position is the remaining length when it
+// arrives; the flow rows carry branch kind 1.
 TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 {
 	const std::map<unsigned, Row> rows = TableRows("prefetch020_table_68020.cpp");
@@ -199,6 +200,18 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		EXPECT_EQ(got.disp2, row.disp2);
 		EXPECT_EQ(got.branch, row.branch);
 	}
+	// Rows per opcode line, and every row of line F has length -1.
+	std::map<unsigned, int> per_line;
+	for (const auto &[opcode, row] : rows) {
+		per_line[opcode >> 12]++;
+		if ((opcode >> 12) == 0xF)
+			EXPECT_EQ(row.length, -1) << Hex(opcode);
+	}
+	const std::map<unsigned, int> expected_lines = {
+		{0x0, 303}, {0x1, 88}, {0x2, 108}, {0x3, 108}, {0x4, 306}, {0x5, 244}, {0x6, 48}, {0x7, 1},
+		{0x8, 82},  {0x9, 86}, {0xB, 86},  {0xC, 81},  {0xD, 86},  {0xE, 160}, {0xF, 40},
+	};
+	EXPECT_EQ(per_line, expected_lines);
 	// Stand-in rows keep the 68020 row format (length/disp1/disp2 of the
 	// MOVE forms the row format is told by).
 	const struct {

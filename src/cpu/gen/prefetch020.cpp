@@ -23,8 +23,12 @@ bool Prefetch020Backend::builds(const InstrForm &form) const
 	return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) == 0;
 }
 
+// The coprocessor rows of line F say -1: the tracker cannot follow their
+// lengths, which the coprocessor's command words decide.
 int Prefetch020Backend::row_length(const InstrForm &form, int length) const
 {
+	if ((form.opcode >> 12) == 0xF)
+		return -1;
 	return length - (Indexed(form.src_mode) ? 2 : 0) - (Indexed(form.dst_mode) ? 2 : 0);
 }
 

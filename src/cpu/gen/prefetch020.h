@@ -38,9 +38,10 @@ public:
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime_020.h"; }
 	std::vector<int> matrix_modes() const override { return {}; }
 	bool per_level_handler(const InstrForm &) const override { return false; }
-	// The row leaves out the indexed extension words; each indexed word's
-	// position is the remaining-length count when it arrives: the row
-	// length less 2 for every ordinary extension word before it.
+	// The row leaves out the indexed extension words (line F: -1); each
+	// indexed word's position is the remaining-length count when it
+	// arrives: the row length less 2 for every ordinary extension word
+	// before it.
 	int row_length(const InstrForm &form, int length) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
 	// 4 per 16-bit data transfer (a byte immediate counting one), else 4
