@@ -24,16 +24,15 @@ const char *CpuClass_Name(CpuClass cpu_class)
 	}
 }
 
-void Backend::prefetch(Handler &h, int) { h.refuse("P(k)"); }
-void Backend::final_prefetch(Handler &h) { h.refuse("the final prefetch"); }
-void Backend::ir_from_irc(Handler &h) { h.refuse("IR"); }
-void Backend::sample(Handler &h) { h.refuse("S"); }
+void Backend::prefetch(Handler &h, int) { h.refuse("the 68000 queue's P(k)"); }
+void Backend::final_prefetch(Handler &h) { h.refuse("the 68000 queue's final prefetch"); }
+void Backend::ir_from_irc(Handler &h) { h.refuse("the 68000 queue's IR"); }
+void Backend::sample(Handler &h) { h.refuse("the 68000 queue's S"); }
 
 void Handler::refuse(const char *step)
 {
 	if (refused.empty())
-		refused = std::string(step) + " of the 68000 queue in a handler of the " +
-		          CpuClass_Name(be.cpu_class()) + " sequencer";
+		refused = std::string(step) + " is not a step of the " + CpuClass_Name(be.cpu_class()) + " sequencer";
 }
 
 std::string Handler::field(const char *name, int position, bool &declared)
@@ -59,6 +58,16 @@ void Handler::line(const char *format, ...)
 	vsnprintf(buffer, sizeof buffer, format, args);
 	va_end(args);
 	code.line("%s", buffer);
+}
+
+void Handler::flags(const char *format, ...)
+{
+	char buffer[1024];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(buffer, sizeof buffer, format, args);
+	va_end(args);
+	store_flags(buffer);
 }
 
 void Handler::exception(const char *format, ...)

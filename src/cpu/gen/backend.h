@@ -295,7 +295,8 @@ public:
 	HandlerCode code;
 	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
 	// A step the sequencer refused (a 68000 queue step in a handler of
-	// another class); the generator reports it and fails.
+	// another class, a step a back-end under construction lacks); the
+	// generator reports it and fails.
 	std::string refused;
 	void refuse(const char *step);
 	int declared = 0;   // the declared cycles begin() stored
@@ -414,6 +415,8 @@ public:
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement) { be.register_update(*this, statement); }
 	void store_flags(const std::string &statement) { be.store_flags(*this, statement); }
+	// A flag store written printf-style, placed as store_flags.
+	void flags(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void commit() { be.commit(*this); }
 
 	// The next extension word into `name` (a new const), by the

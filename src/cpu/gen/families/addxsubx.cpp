@@ -27,7 +27,7 @@ void WriteRegisterForm(Handler &h)
 	h.line("const uint32_t result = %s(%s, %s, regflags.x, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, dst).c_str(), Ea_RegisterValue(Dreg, size, src).c_str(), size);
 	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.pc_add(2);
 	h.leave();
 }
@@ -57,7 +57,7 @@ void WriteMemoryForm(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, %d, flags);", Operation(h.form), size);
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	// A long result goes out high word first, unlike the other
 	// read-modify-write instructions.
 	if (size == OPERAND_SIZE_LONG) {

@@ -26,7 +26,7 @@ void WriteRegisterForm(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.internal(2);
 	h.pc_add(2);
 	h.line("handler_merge_dreg(%s, result, 0);", dst.c_str());
@@ -52,7 +52,7 @@ void WriteMemoryForm(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
 	h.pc_add(2);

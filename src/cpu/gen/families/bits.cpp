@@ -49,18 +49,18 @@ void WriteRegisterForm(Handler &h)
 	h.end_fetch();
 	h.internal(2);
 	if (mnemonic == MN_BTST) {
-		h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+		h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	} else {
 		h.code.open("if (bit >= 16)");
 		h.internal(2);
 		h.code.close();
 		if (mnemonic == MN_BCLR) {
 			h.internal(2);
-			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
 		} else {
 			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
-			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 		}
 	}
 	h.pc_add(h.form.length);
@@ -74,7 +74,7 @@ void WriteImmediateForm(Handler &h)
 	TakeBitNumber(h, false);
 	Ea_Immediate(h, OPERAND_SIZE_BYTE, "value");
 	h.end_fetch();
-	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -91,7 +91,7 @@ void WriteMemoryForm(Handler &h)
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
 	h.end_fetch();
-	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	if (mnemonic != MN_BTST) {
 		h.sample();
 		h.write(0, ea.address, std::string(Operation(mnemonic)) + "(value, bit)");

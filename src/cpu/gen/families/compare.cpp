@@ -31,10 +31,10 @@ void WriteCompare(Handler &h)
 	// after the source's own register update.
 	const std::string reg = h.dst_reg();
 	if (cmpa)
-		h.line("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
+		h.flags("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
 		       h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src");
 	else
-		h.line("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
+		h.flags("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
 		       h.form.size);
 	h.leave();
 }
@@ -60,7 +60,7 @@ void WriteCmpm(Handler &h)
 	Ea_Update(h, dst);
 	h.end_fetch();
 	h.pc_add(2);
-	h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
+	h.flags("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
 	h.leave();
 }
 

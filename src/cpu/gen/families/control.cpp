@@ -146,12 +146,12 @@ void WriteChk(Handler &h)
 	h.internal(4);
 	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
 	h.code.open("if (value > static_cast<int16_t>(bound))");
-	h.line("regflags.nzvc &= ~CCR_NZVC_N;");
+	h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
 	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.internal(2);
 	h.code.open("if (value < 0)");
-	h.line("regflags.nzvc |= CCR_NZVC_N;");
+	h.flags("regflags.nzvc |= CCR_NZVC_N;");
 	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.ir();

@@ -16,7 +16,7 @@ void WriteRegisterForm(Handler &h)
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
 	       Ea_RegisterValue(Dreg, size, src).c_str());
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
 	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);

@@ -55,7 +55,7 @@ void FetchSource(Handler &h)
 	Ea_Update(h, ea);
 }
 
-void StoreFlags(Handler &h) { h.line("regflags.nzvc = sem_logic_flags(value, %d);", h.form.size); }
+void StoreFlags(Handler &h) { h.flags("regflags.nzvc = sem_logic_flags(value, %d);", h.form.size); }
 
 // A long is written high word first, at the lower address first.
 void WriteValue(Handler &h, const std::string &address, bool sample_between)

@@ -20,7 +20,7 @@ void WriteMoveq(Handler &h)
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t value = sem_sext8(opcode);");
 	h.line("m68k_dreg(%s) = value;", reg.c_str());
-	h.line("regflags.nzvc = sem_logic_flags(value, 2);");
+	h.flags("regflags.nzvc = sem_logic_flags(value, 2);");
 	h.pc_add(2);
 	h.ir();
 	h.sample();

@@ -38,20 +38,20 @@ void Compute(Handler &h, const char *value)
 	case MN_NEGX:
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value, size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	case MN_NEG:
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = sem_neg(%s, %d, flags);", value, size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	case MN_NOT:
 		h.line("const uint32_t result = ~%s & 0x%X;", value, Mask(size));
-		h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+		h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
 		break;
 	default:
 		h.line("const uint32_t result = 0;");
-		h.line("regflags.nzvc = CCR_NZVC_Z;");
+		h.flags("regflags.nzvc = CCR_NZVC_Z;");
 		break;
 	}
 }

@@ -36,7 +36,7 @@ void Write(Handler &h)
 		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
 		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
 		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	}
 	case Areg: {

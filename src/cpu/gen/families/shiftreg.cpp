@@ -50,11 +50,11 @@ void Write(Handler &h)
 	if (kind.sets_x) {
 		h.line("uint32_t x = regflags.x;");
 		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags, x);", kind.operation, reg.c_str(), size);
-		h.line("regflags.x = x;");
+		h.flags("regflags.x = x;");
 	} else {
 		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags);", kind.operation, reg.c_str(), size);
 	}
-	h.line("regflags.nzvc = flags;");
+	h.flags("regflags.nzvc = flags;");
 	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
 	// rotates by nothing and still spends 18 cycles on it.
 	h.internal_expr(std::string(is_long ? "4" : "2") + " + 2 * count");

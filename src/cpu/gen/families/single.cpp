@@ -38,7 +38,7 @@ void WriteNbcd(Handler &h)
 		h.end_fetch();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		h.line("handler_merge_dreg(%s, result, 0);", reg.c_str());
 		h.pc_add(2);
 		h.leave();
@@ -51,7 +51,7 @@ void WriteNbcd(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(0, ea.address, "result");
 	h.pc_add(h.form.length);
@@ -72,7 +72,7 @@ void WriteRegisterOnly(Handler &h)
 	else
 		h.line("const uint32_t result = sem_sext16(m68k_dreg(%s));", r);
 	h.line("m68k_dreg(%s) = result;", r);
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", h.form.mnemonic == MN_SWAP ? 2 : h.form.size);
+	h.flags("regflags.nzvc = sem_logic_flags(result, %d);", h.form.mnemonic == MN_SWAP ? 2 : h.form.size);
 	h.pc_add(2);
 	h.leave();
 }
@@ -85,7 +85,7 @@ void WriteTst(Handler &h)
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.end_fetch();
-		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), %d);", reg.c_str(), size);
+		h.flags("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), %d);", reg.c_str(), size);
 		h.pc_add(2);
 		h.leave();
 		return;
@@ -97,7 +97,7 @@ void WriteTst(Handler &h)
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
 	h.end_fetch();
-	h.line("regflags.nzvc = sem_logic_flags(value, %d);", size);
+	h.flags("regflags.nzvc = sem_logic_flags(value, %d);", size);
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -111,7 +111,7 @@ void WriteTas(Handler &h)
 	h.begin(MN_TAS, mode == Dreg ? 4 : 4 * (h.form.length / 2) + 10 + (AddressCycles(mode) ? 2 : 0));
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
-		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), 0);", reg.c_str());
+		h.flags("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), 0);", reg.c_str());
 		h.end_fetch();
 		h.line("m68k_dreg(%s) |= 0x80;", reg.c_str());
 		h.pc_add(2);
@@ -122,7 +122,7 @@ void WriteTas(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.line("regflags.nzvc = sem_logic_flags(value, 0);");
+	h.flags("regflags.nzvc = sem_logic_flags(value, 0);");
 	h.internal(2);
 	h.end_fetch();
 	h.code.open("if (!tas_write_blocked())");
