@@ -60,6 +60,16 @@ void Handler::line(const char *format, ...)
 	code.line("%s", buffer);
 }
 
+void Handler::areg_update(const char *format, ...)
+{
+	char buffer[1024];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(buffer, sizeof buffer, format, args);
+	va_end(args);
+	register_update(buffer);
+}
+
 void Handler::flags(const char *format, ...)
 {
 	char buffer[1024];

@@ -415,6 +415,9 @@ public:
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement) { be.register_update(*this, statement); }
 	void store_flags(const std::string &statement) { be.store_flags(*this, statement); }
+	// An address-register update (a stack pointer or an (An)+ / -(An)
+	// operand) written printf-style, placed as register_update.
+	void areg_update(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	// A flag store written printf-style, placed as store_flags.
 	void flags(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void commit() { be.commit(*this); }

@@ -65,7 +65,7 @@ void WriteBsr(Handler &h, Form f)
 	h.internal(2);
 	h.line("const uint32_t return_address = %s + %d;", h.pc().c_str(), f == Form::Word ? 4 : 2);
 	h.line("const uint32_t stack = m68k_areg(7) - 4;");
-	h.line("m68k_areg(7) = stack;");
+	h.areg_update("m68k_areg(7) = stack;");
 	// A bus error in the push reports the offset of a write-only -(A7)
 	// operand plus the displacement word, as JSR does, not a stale one.
 	h.offset(f == Form::Word ? 6 : 4);

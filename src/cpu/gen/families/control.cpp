@@ -62,7 +62,7 @@ void WritePea(Handler &h)
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.odd_test("sp", k, true);
-	h.line("m68k_areg(7) = sp;");
+	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(k);
 	if (mode == absw || mode == absl) {
 		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
@@ -113,7 +113,7 @@ void WriteJsr(Handler &h)
 	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
-	h.line("m68k_areg(7) = sp;");
+	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(2);
 	h.be.write_stack_long(h, "sp", "return_pc");
 	h.ir();

@@ -113,7 +113,7 @@ void WriteMove(Handler &h)
 		h.line("const uint32_t address = m68k_areg(%s) - %s;", dst.c_str(), Ea_Step(size, dst).c_str());
 		if (word_access)
 			h.odd_test("address", length + 2, true);
-		h.line("m68k_areg(%s) = address;", dst.c_str());
+		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
 		h.offset(length + 2);
 		h.end_fetch();
 		StoreFlags(h);
