@@ -4,6 +4,19 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cpu/gen/emit.h"
+
+namespace {
+
+std::string Formatted(const char *format, va_list args)
+{
+	char buffer[1024];
+	vsnprintf(buffer, sizeof buffer, format, args);
+	return buffer;
+}
+
+} // namespace
+
 bool CpuClass_HasLevel(CpuClass cpu_class, int level)
 {
 	switch (cpu_class) {
@@ -52,46 +65,40 @@ std::string Handler::dst_reg() { return field("dst_reg", form.dst_pos < 0 ? 0 : 
 
 void Handler::line(const char *format, ...)
 {
-	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	code.line("%s", buffer);
+	code.line("%s", text.c_str());
 }
 
 void Handler::areg_update(const char *format, ...)
 {
-	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	register_update(buffer);
+	register_update(text);
 }
 
 void Handler::flags(const char *format, ...)
 {
-	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	store_flags(buffer);
+	store_flags(text);
 }
 
 void Handler::exception(const char *format, ...)
 {
-	char buffer[512];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	code.line("%s", buffer);
+	code.line("%s", text.c_str());
 	leave_exception();
 }
-
-int Emit_ModelOfLevel(int level);
 
 std::vector<Backend::Table> Backend::tables() const
 {
