@@ -204,8 +204,9 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 	std::map<unsigned, int> per_line;
 	for (const auto &[opcode, row] : rows) {
 		per_line[opcode >> 12]++;
-		if ((opcode >> 12) == 0xF)
+		if ((opcode >> 12) == 0xF) {
 			EXPECT_EQ(row.length, -1) << Hex(opcode);
+		}
 	}
 	const std::map<unsigned, int> expected_lines = {
 		{0x0, 303}, {0x1, 88}, {0x2, 108}, {0x3, 108}, {0x4, 306}, {0x5, 244}, {0x6, 48}, {0x7, 1},
@@ -213,7 +214,8 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 	};
 	EXPECT_EQ(per_line, expected_lines);
 	// Stand-in rows keep the 68020 row format (length/disp1/disp2 of the
-	// MOVE forms the row format is told by).
+	// MOVE forms the row format is told by; PACK and UNPK count their
+	// adjustment word).
 	const struct {
 		unsigned opcode;
 		int length, disp1, disp2;
@@ -224,6 +226,8 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		{0x21B9, 6, 2, 0}, // MOVE.L (xxx).L,(d8,An,Xn)
 		{0x13F0, 6, 6, 0}, // MOVE.B (d8,An,Xn),(xxx).L
 		{0x11B0, 2, 2, 2}, // MOVE.B (d8,An,Xn),(d8,An,Xn)
+		{0x8140, 4, 0, 0}, // PACK Dy,Dx,#adjustment
+		{0x8188, 4, 0, 0}, // UNPK -(Ay),-(Ax),#adjustment
 	};
 	for (const auto &t : telling) {
 		SCOPED_TRACE(Hex(t.opcode));
