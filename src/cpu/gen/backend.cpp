@@ -4,11 +4,48 @@
 #include <cstdarg>
 #include <cstdio>
 
-void Handler::take_word(const char *name)
+#include "cpu/gen/emit.h"
+
+namespace {
+
+std::string Formatted(const char *format, va_list args)
 {
-	line("const uint32_t %s = %s;", name, ext().c_str());
-	prefetch(next_fetch);
-	next_fetch += 2;
+	char buffer[1024];
+	vsnprintf(buffer, sizeof buffer, format, args);
+	return buffer;
+}
+
+} // namespace
+
+bool CpuClass_HasLevel(CpuClass cpu_class, int level)
+{
+	switch (cpu_class) {
+	case CLASS_68000: return level == 0 || level == 1;
+	case CLASS_68020: return level == 2 || level == 3;
+	case CLASS_68040: return level == 4 || level == 5;
+	default: return level >= 0 && level <= 5;
+	}
+}
+
+const char *CpuClass_Name(CpuClass cpu_class)
+{
+	switch (cpu_class) {
+	case CLASS_68000: return "68000/68010";
+	case CLASS_68020: return "68020/68030";
+	case CLASS_68040: return "68040/68060";
+	default: return "fast";
+	}
+}
+
+void Backend::prefetch(Handler &h, int) { h.refuse("the 68000 queue's P(k)"); }
+void Backend::final_prefetch(Handler &h) { h.refuse("the 68000 queue's final prefetch"); }
+void Backend::ir_from_irc(Handler &h) { h.refuse("the 68000 queue's IR"); }
+void Backend::sample(Handler &h) { h.refuse("the 68000 queue's S"); }
+
+void Handler::refuse(const char *step)
+{
+	if (refused.empty())
+		refused = std::string(step) + " is not a step of the " + CpuClass_Name(be.cpu_class()) + " sequencer";
 }
 
 std::string Handler::field(const char *name, int position, bool &declared)
@@ -28,32 +65,83 @@ std::string Handler::dst_reg() { return field("dst_reg", form.dst_pos < 0 ? 0 : 
 
 void Handler::line(const char *format, ...)
 {
-	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	code.line("%s", buffer);
+	code.line("%s", text.c_str());
+}
+
+void Handler::areg_update(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const std::string text = Formatted(format, args);
+	va_end(args);
+	register_update(text);
+}
+
+void Handler::flags(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const std::string text = Formatted(format, args);
+	va_end(args);
+	store_flags(text);
 }
 
 void Handler::exception(const char *format, ...)
 {
-	char buffer[512];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(buffer, sizeof buffer, format, args);
+	const std::string text = Formatted(format, args);
 	va_end(args);
-	code.line("%s", buffer);
+	code.line("%s", text.c_str());
 	leave_exception();
 }
+
+std::vector<Backend::Table> Backend::tables() const
+{
+	std::vector<Table> list;
+	for (int level : levels())
+		list.push_back({level, Emit_ModelOfLevel(level), level});
+	return list;
+}
+
+std::vector<std::vector<int>> Backend::level_groups() const
+{
+	std::vector<std::vector<int>> groups;
+	for (int level : levels())
+		groups.push_back({level});
+	return groups;
+}
+
+bool Backend::declared_count(const Handler &h, int &count) const
+{
+	if (h.main_path < 0 || h.dynamic_time)
+		return false;
+	count = h.main_path;
+	return true;
+}
+
+void Backend::privilege_test(Handler &h)
+{
+	h.code.open("if (!regs.s)");
+	h.exception("m68k_exception(8);");
+	h.code.close();
+}
+
+void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
+void Backend::store_flags(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
 
 bool Handler::settle_declared()
 {
 	if (!derived_)
 		return true;
-	if (main_path < 0 || dynamic_time)
+	int count = 0;
+	if (!be.declared_count(*this, count))
 		return false;
-	declared = main_path;
-	code.replace_all(DECLARED_TEXT, std::to_string(main_path));
+	declared = count;
+	code.replace_all(DECLARED_TEXT, std::to_string(count));
 	return true;
 }

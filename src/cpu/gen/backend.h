@@ -5,14 +5,20 @@
 // charged and where the interrupt level is latched). An instruction family
 // (cpu/gen/family.h) writes each handler as a sequence of these steps on a
 // Handler, so one instruction family serves every back-end that implements
-// the steps.
+// the steps. Each back-end is the sequencer of one CPU class (CpuClass): the
+// instruction stream, the effective-address code, the placement of the end
+// of an operation and the cycle rule are the sequencer's.
 //
 // Step names follow the cycle-exact notation: P(k) prefetch at PC + k, IR,
 // S (latch the interrupt level), I(n) internal cycles, data reads and writes
-// of a byte or word (a long is always two word accesses, the caller orders
-// them), the odd-address test and the bus-error PC offset.
+// of a byte or word (a long as the back-end makes it: two word accesses in
+// the caller's order on the 68000, one access on the 68020), the
+// odd-address test and the bus-error PC offset.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +31,66 @@ class Handler;
 // Which operand's register field an addressing step uses.
 enum class Operand { Src, Dst };
 
+// A memory operand whose address the handler has computed.
+struct EaOperand {
+	int mode = 0;
+	int size = 0;
+	std::string reg;     // register-number expression ("dst_reg")
+	std::string address; // name of the const holding the address
+	int k = 0;           // PC offset of a read operand: bus-error offset and odd-address PC advance
+};
+
+// The end of an ordinary operation, which the sequencer places by its
+// class's rule (Backend::finish_operation): the kernel computes the result
+// and the flags into locals only, `flags` stores them, `result` writes a
+// register destination, `write` names a memory destination written back
+// with `value`. The 68000/68010 fields say where its sequences put what
+// carries no bus cycle: the internal cycles after the end fetch, and
+// whether the kernel and the flag store come before the end fetch.
+struct OperationEnd {
+	std::function<void()> kernel;
+	std::string flags;
+	std::function<void()> result;
+	const EaOperand *write = nullptr;
+	std::string value = "result";
+	int internal_000 = 0;
+	bool flags_before_fetch_000 = false;
+};
+
+// What a sequencer keeps per handler while the body is written (the 68000
+// queue: the offset of the next refill).
+struct SequencerState {
+	virtual ~SequencerState() = default;
+};
+
+// What a handler's sequence is made of, kept while the body is written, so
+// each back-end turns it into its declared count by its own cycle rule
+// (Backend::declared_count).
+struct Ledger {
+	int stream_words = 0;    // extension words the operands take (an indexed operand's word once)
+	int data_words = 0;      // 16-bit data transfers over every path: a byte or word 1, a long 2
+	int predecrement = 0;    // -(An) operands of the EA field (bits 5-0) that access memory
+	int immediate_size = -1; // size of an immediate operand from the stream, -1 none
+	int terms = 0;           // the terms a family adds by its published rule (Handler::term)
+};
+
 // The order of the two word writes of a long operand.
 enum class LongOrder { HighFirst, LowFirst };
+
+// The CPU classes a sequencer is written for, as bits of a mask: a family
+// names the classes it writes handlers for, and a back-end's tables are
+// filled only by the families of its class. Each class covers fixed CPU
+// levels: 68000/68010 0-1, 68020/68030 2-3, 68040/68060 4-5; the fast
+// stream serves every level.
+enum CpuClass : uint8_t {
+	CLASS_68000 = 1,
+	CLASS_68020 = 2,
+	CLASS_68040 = 4,
+	CLASS_FAST = 8,
+};
+// Whether `level` (0 68000 .. 5 68060) belongs to `cpu_class`.
+bool CpuClass_HasLevel(CpuClass cpu_class, int level);
+const char *CpuClass_Name(CpuClass cpu_class);
 
 class Backend {
 public:
@@ -34,8 +98,19 @@ public:
 
 	// Identity: "ce000" names handler_ce000_<opcode> and handler_table_ce000_<model>.
 	virtual const char *name() const = 0;
-	// CPU levels that have a table of this family (0 68000 .. 5 68060).
+	// CPU levels that have a table of this family (0 68000 .. 5 68060),
+	// all of them levels of its class.
 	virtual std::vector<int> levels() const = 0;
+	// The CPU class whose sequencer the back-end is: only the families
+	// written for that class fill its tables.
+	virtual CpuClass cpu_class() const = 0;
+	// False while the back-end is under construction: a base no family
+	// claims for its class then takes the stand-in handler; in a complete
+	// back-end it is a generator error. Two claims are always an error.
+	virtual bool complete() const { return true; }
+	// The bases a back-end under construction builds so far (every other
+	// base of its tables takes the stand-in handler); all by default.
+	virtual bool builds(const InstrForm &) const { return true; }
 	// The header every generated file of the family includes first.
 	virtual const char *runtime_header() const = 0;
 	// The first 68020 extension-word position a row of `form` carries for
@@ -48,8 +123,32 @@ public:
 		disp1 = row_extension_position(form);
 		disp2 = 0;
 	}
-	// The mode column of handler_table_matrix its tables fill.
-	virtual int matrix_mode() const = 0;
+	// The mode columns of handler_table_matrix its tables fill (empty: a
+	// back-end under construction stays out of the matrix).
+	virtual std::vector<int> matrix_modes() const = 0;
+	// The tables it writes, listed apart from its levels: each holds the
+	// rows of `level`, is named handler_table_<name>_<model> and fills the
+	// matrix row `slot_level`, so one level's rows can make two tables (a
+	// duplicate for a later model). By default one table per level.
+	struct Table {
+		int level;
+		int model;
+		int slot_level;
+	};
+	virtual std::vector<Table> tables() const;
+	// Groups of levels that share every handler: a form written per level
+	// (per_level_handler) has one handler per group, named by the group's
+	// first level; within a group the text must be the same. By default
+	// each level is its own group.
+	virtual std::vector<std::vector<int>> level_groups() const;
+	// The length field of a row, from the form's length (each back-end's
+	// row format: the 68020 rows leave out the indexed extension words).
+	virtual int row_length(const InstrForm &, int length) const { return length; }
+	// Whether every line file includes the declarations of the whole
+	// back-end (the 68000/68010 back-ends, whose output stays as it is);
+	// otherwise only the table files do, so a handler added to one line
+	// recompiles that line and the tables.
+	virtual bool lines_include_declarations() const { return false; }
 	// Table membership: whether `form` has a handler of its own on each
 	// level (the forms whose behaviour differs between the 68000 and the
 	// 68010); every other form has one handler for all the tables.
@@ -67,6 +166,10 @@ public:
 	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
+	// The declared count by the back-end's cycle rule, from the handler's
+	// main path (Handler::main_path) or its ledger; false when the rule
+	// gives none (no fixed main path, time computed at run time).
+	virtual bool declared_count(const Handler &h, int &count) const;
 	// Before every block boundary of the body (see HandlerCode::before_block).
 	virtual void settle(Handler &, HandlerCode::Boundary) {}
 
@@ -75,10 +178,48 @@ public:
 	virtual void begin(Handler &h, int mnemonic, int cycles) = 0;
 	virtual void leave(Handler &h) = 0;
 
-	// Instruction stream
-	virtual void prefetch(Handler &h, int offset) = 0; // P(k): irc = word at PC + k
-	virtual void ir_from_irc(Handler &h) = 0;          // IR
-	virtual void sample(Handler &h) = 0;               // S
+	// The sequencer's own record of one handler, made when it starts.
+	virtual std::unique_ptr<SequencerState> new_state(const InstrForm &) const { return nullptr; }
+
+	// Instruction stream, every sequencer: the next extension word into
+	// `const uint32_t <name>` (the 68000 queue: irc, then its refill); the
+	// end fetch, which puts the next instruction's first word in place
+	// once every word is taken (the 68000: IR, S, P(L + 2)); the refill
+	// after a jump or a taken branch (PC already at the target) and after a
+	// branch that is not taken (PC already advanced), `latch` asking a
+	// sequencer that latches the interrupt level per step to latch it there.
+	virtual void take_word(Handler &h, const char *name) = 0;
+	// An extension word the operation uses on some of its paths only, as
+	// an expression: a sequencer whose stream reads every word in order
+	// takes it into `const uint32_t <name>` at once; the 68000 queue holds
+	// it in irc and leaves its refill to the family.
+	virtual std::string peek_word(Handler &h, const char *) { return stream_word(h); }
+	virtual void end_fetch(Handler &h) = 0;
+	virtual void refill(Handler &h) = 0;
+	virtual void refill_not_taken(Handler &h, bool latch) = 0;
+	// The sequencer's effective-address code: declares `const uint32_t
+	// <name>` with the operand's address, taking its extension words (the
+	// indexed modes as one step, in every format the class has) and placing
+	// the class's address cycles (-(An)'s only when `predecrement_cycles`).
+	virtual EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                          bool predecrement_cycles) = 0;
+	// An immediate of `size` from the stream into `const uint32_t <name>`.
+	virtual void immediate(Handler &h, int size, const char *name) = 0;
+	// The target of JMP and JSR in a control mode into `const uint32_t
+	// <name>` (the 68000 reads these words without refilling them).
+	virtual void control_target(Handler &h, int mode, const std::string &reg, const char *name) = 0;
+
+	// The end of an ordinary operation (see OperationEnd): kernel, flag
+	// store, end fetch, register or memory write and the PC advance, in the
+	// class's order, then the exit.
+	virtual void finish_operation(Handler &h, const OperationEnd &end) = 0;
+
+	// Steps of the 68000/68010 prefetch queue alone; another sequencer
+	// refuses them, so a family that uses them serves that class only.
+	virtual void prefetch(Handler &h, int offset);    // P(k): irc = word at PC + k
+	virtual void final_prefetch(Handler &h);          // P(L + 2): the refill after the last word
+	virtual void ir_from_irc(Handler &h);             // IR
+	virtual void sample(Handler &h);                  // S
 	virtual void advance_pc(Handler &h, int bytes) = 0; // PC+L
 
 	// Time: I(n), fixed or computed at run time
@@ -94,8 +235,8 @@ public:
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
 
 	// Machine-model details every family reaches only through the back-end.
-	// The instruction-stream word the next extension word is taken from
-	// (the 68000 queue: irc).
+	// The next extension word as an expression, not taken (the 68000
+	// queue: irc, without its refill).
 	virtual std::string stream_word(Handler &h) = 0;
 	// The address of the executing instruction's opcode word.
 	virtual std::string pc(Handler &h) = 0;
@@ -105,13 +246,15 @@ public:
 	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
 	// the instruction PC follows it is the CPU class's rule.
 	virtual void branch(Handler &h, const std::string &target) = 0;
-	// Index plus displacement of a brief extension word.
-	virtual std::string brief_index(Handler &h, const std::string &extension) = 0;
-	// The penalty a brief-format indexed operand costs besides its internal
-	// cycles (nothing where the sequence times it).
-	virtual void index_penalty(Handler &h) = 0;
+	// Steps the sequencer places, so a class can bracket them (the MMU
+	// families' fix-ups): the register update of (An)+ / -(An), the store
+	// of the flags, and the commit before a final write (nothing on the
+	// 68000/68010). Each writes `statement`.
+	virtual void register_update(Handler &h, const std::string &statement);
+	virtual void store_flags(Handler &h, const std::string &statement);
+	virtual void commit(Handler &) {}
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
-	virtual void privilege_test(Handler &h) = 0;
+	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
 	virtual void sr_changed(Handler &h) = 0;
 	// A long data read as two words, high first, into `uint32_t <name>`.
@@ -132,11 +275,11 @@ public:
 };
 
 // One handler being written: the form it serves, the table level it is
-// written for, its text and the instruction-stream position of the next
-// refill.
+// written for, its text and the sequencer's record of it.
 class Handler {
 public:
-	Handler(Backend &backend, const InstrForm &form, int level) : be(backend), form(form), level(level)
+	Handler(Backend &backend, const InstrForm &form, int level)
+		: be(backend), form(form), level(level), state(backend.new_state(form))
 	{
 		code.before_block = [this](HandlerCode::Boundary boundary) {
 			be.settle(*this, boundary);
@@ -150,7 +293,12 @@ public:
 	const InstrForm &form;
 	const int level;   // CPU level of the table (a family may differ per level)
 	HandlerCode code;
-	int next_fetch = 4; // offset of the next refill: the word at PC + 2 is in irc at entry
+	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
+	// A step the sequencer refused (a 68000 queue step in a handler of
+	// another class, a step a back-end under construction lacks); the
+	// generator reports it and fails.
+	std::string refused;
+	void refuse(const char *step);
 	int declared = 0;   // the declared cycles begin() stored
 	int pending = 0;    // cycles a back-end counts but has not written out yet
 	// A back-end's account of the open blocks: the pending cycles where the
@@ -166,7 +314,18 @@ public:
 	int path = 0;
 	int main_path = -1;
 	bool dynamic_time = false; // an internal_expr step on the main path
+	Ledger ledger;
 	void count(int cycles) { path += cycles; }
+	// A long moved by one access where the back-end makes it so: its
+	// cycles on the path and its two transfers in the ledger.
+	void count_long()
+	{
+		count(8);
+		ledger.data_words += 2;
+	}
+	// A term of the published cycle rule the family's form adds (see
+	// Ledger::terms); the 68000/68010 counts come from the path instead.
+	void term(int cycles) { ledger.terms += cycles; }
 
 	// Frame. The declared count is derived from the sequence (the main
 	// path's cycles); a family gives an explicit figure only where the
@@ -230,6 +389,7 @@ public:
 	std::string read(int size, const std::string &address)
 	{
 		count(4);
+		ledger.data_words++;
 		return be.read(*this, size, address);
 	}
 	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
@@ -241,8 +401,6 @@ public:
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }
 	void branch(const std::string &target) { be.branch(*this, target); }
-	std::string brief_index(const std::string &extension) { return be.brief_index(*this, extension); }
-	void index_penalty() { be.index_penalty(*this); }
 	void privilege_test() { be.privilege_test(*this); }
 	void sr_changed() { be.sr_changed(*this); }
 	void leave_exception() { be.leave_exception(*this); }
@@ -251,16 +409,39 @@ public:
 	void write(int size, const std::string &address, const std::string &value)
 	{
 		count(4);
+		ledger.data_words++;
 		be.write(*this, size, address, value);
 	}
+	// Placed steps (see Backend::register_update ...).
+	void register_update(const std::string &statement) { be.register_update(*this, statement); }
+	void store_flags(const std::string &statement) { be.store_flags(*this, statement); }
+	// An address-register update (a stack pointer or an (An)+ / -(An)
+	// operand) written printf-style, placed as register_update.
+	void areg_update(const char *format, ...) __attribute__((format(printf, 2, 3)));
+	// A flag store written printf-style, placed as store_flags.
+	void flags(const char *format, ...) __attribute__((format(printf, 2, 3)));
+	void commit() { be.commit(*this); }
 
-	// Takes the extension word now in irc into `name` (a new const) and
-	// refills irc: P(next_fetch).
-	void take_word(const char *name);
-	// The refill of the last taken word is P(L); the final prefetch is P(L + 2).
-	void final_prefetch() { prefetch(next_fetch); }
-	// IR, S, final prefetch: the common end of a sequence.
-	void ir_sample_final() { ir(); sample(); final_prefetch(); }
+	// The next extension word into `name` (a new const), by the
+	// sequencer's rule (the 68000 queue: irc, then its refill).
+	void take_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.take_word(*this, name);
+	}
+	// An extension word some paths use (see Backend::peek_word).
+	std::string peek_word(const char *name)
+	{
+		ledger.stream_words++;
+		return be.peek_word(*this, name);
+	}
+	// The 68000 queue's refill after the last word, P(L + 2).
+	void final_prefetch() { be.final_prefetch(*this); }
+	// The end fetch of a sequence (the 68000: IR, S, P(L + 2)).
+	void end_fetch() { be.end_fetch(*this); }
+	// The refills after a change of flow (see Backend).
+	void refill() { be.refill(*this); }
+	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.

@@ -18,7 +18,8 @@ public:
 		return form.opcode >= 0x4000 && (indexed(form.src_mode) || indexed(form.dst_mode)) ? 4 : 0;
 	}
 
-	int matrix_mode() const override { return 4; }
+	std::vector<int> matrix_modes() const override { return {4}; }
+	bool lines_include_declarations() const override { return true; }
 	// MOVE from SR, RTE, and the memory forms of CLR and Scc (the data
 	// register forms are alike on both levels).
 	bool per_level_handler(const InstrForm &form) const override;

@@ -36,12 +36,14 @@ bool IsFlow(int mnemonic)
 	}
 }
 
-// Lengths and extension-word positions follow from the modes.
+// Lengths and extension-word positions follow from the modes; PACK and
+// UNPK carry their adjustment word after both operands.
 void Complete(InstrForm &form)
 {
 	const int src_bytes = Describe_ExtensionBytes(form.src_mode, form.size);
 	const int dst_bytes = Describe_ExtensionBytes(form.dst_mode, form.size);
-	form.length = 2 + src_bytes + dst_bytes;
+	const int trailing = form.mnemonic == MN_PACK || form.mnemonic == MN_UNPK ? 2 : 0;
+	form.length = 2 + src_bytes + dst_bytes + trailing;
 	form.src_ext = src_bytes ? 2 : -1;
 	form.dst_ext = dst_bytes ? 2 + src_bytes : -1;
 	form.last_level = form.unimpl_level > 0 ? form.unimpl_level - 1 : 5;

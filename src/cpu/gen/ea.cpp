@@ -1,8 +1,10 @@
-// Effective addresses of the 68000/68010 families.
+// Effective addresses: the operand helpers every family uses, and the
+// 68000/68010 queue's own address and immediate code.
 #include "cpu/gen/ea.h"
 
 #include <cstdio>
 
+#include "cpu/gen/queue000.h"
 #include "cpu/readcpu.h"
 
 int Ea_ReadOffset(int mode)
@@ -13,6 +15,20 @@ int Ea_ReadOffset(int mode)
 	default: return 2;
 	}
 }
+
+namespace {
+
+// The extension words of an address (an indexed operand's word once).
+int StreamWords(int mode)
+{
+	switch (mode) {
+	case Ad16: case Ad8r: case absw: case PC16: case PC8r: return 1;
+	case absl: return 2;
+	default: return 0;
+	}
+}
+
+} // namespace
 
 std::string Ea_Step(int size, const std::string &reg)
 {
@@ -25,11 +41,34 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
                      bool predecrement_cycles)
 {
 	const bool has_register = mode == Aind || mode == Aipi || mode == Apdi || mode == Ad16 || mode == Ad8r;
+	const int position = which == Operand::Src ? h.form.src_pos : h.form.dst_pos;
+	if (mode == Apdi && position == 0)
+		h.ledger.predecrement++;
 	return Ea_Address(h, mode, size, has_register ? h.reg(which) : std::string(), name, predecrement_cycles);
 }
 
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles)
+{
+	h.ledger.stream_words += StreamWords(mode);
+	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
+}
+
+void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name)
+{
+	h.ledger.stream_words += StreamWords(mode);
+	h.be.control_target(h, mode, reg, name);
+}
+
+void Ea_Immediate(Handler &h, int size, const char *name)
+{
+	h.ledger.stream_words += size == OPERAND_SIZE_LONG ? 2 : 1;
+	h.ledger.immediate_size = size;
+	h.be.immediate(h, size, name);
+}
+
+EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                       bool predecrement_cycles, int at)
 {
 	EaOperand ea;
 	ea.mode = mode;
@@ -50,47 +89,32 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 		break;
 	case Ad16: {
 		const std::string d = std::string(name) + "_d16";
-		h.take_word(d.c_str());
+		h.be.take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
-		break;
-	}
-	case Ad8r: {
-		const std::string x = std::string(name) + "_ext";
-		h.index_penalty();
-		h.internal(2);
-		h.take_word(x.c_str());
-		h.line("const uint32_t %s = %s + %s;", name, an.c_str(), h.brief_index(x).c_str());
 		break;
 	}
 	case absw: {
 		const std::string w = std::string(name) + "_abs";
-		h.take_word(w.c_str());
+		h.be.take_word(h, w.c_str());
 		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
 		break;
 	}
 	case absl: {
 		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
-		h.take_word(hi.c_str());
-		h.take_word(lo.c_str());
+		h.be.take_word(h, hi.c_str());
+		h.be.take_word(h, lo.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
 		break;
 	}
 	case PC16: {
-		const int at = h.next_fetch - 2; // the extension word's own address
 		const std::string d = std::string(name) + "_d16";
-		h.take_word(d.c_str());
+		h.be.take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}
-	case PC8r: {
-		const int at = h.next_fetch - 2;
-		const std::string x = std::string(name) + "_ext";
-		h.index_penalty();
-		h.internal(2);
-		h.take_word(x.c_str());
-		h.line("const uint32_t %s = %s + %d + %s;", name, h.pc().c_str(), at, h.brief_index(x).c_str());
-		break;
-	}
+	case Ad8r:
+	case PC8r:
+		break; // the sequencer's own step
 	default:
 		h.line("#error addressing mode %d has no memory address", mode);
 		break;
@@ -98,12 +122,30 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 	return ea;
 }
 
+// The 68000 queue's indexed modes: I(2) while the brief extension word is
+// in irc, then its refill; the PC-relative base is the word's own address.
+EaOperand Queue000Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                                   bool predecrement_cycles)
+{
+	const int at = Queue(h).next_fetch - 2; // the next extension word's own address
+	const EaOperand ea = Ea_OperandAt(h, mode, size, reg, name, predecrement_cycles, at);
+	if (mode != Ad8r && mode != PC8r)
+		return ea;
+	const std::string x = std::string(name) + "_ext";
+	index_penalty(h);
+	h.internal(2);
+	take_word(h, x.c_str());
+	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : h.pc() + " + " + std::to_string(at);
+	h.line("const uint32_t %s = %s + %s;", name, base.c_str(), brief_index(x).c_str());
+	return ea;
+}
+
 void Ea_Update(Handler &h, const EaOperand &ea)
 {
 	if (ea.mode == Aipi)
-		h.line("m68k_areg(%s) = %s + %s;", ea.reg.c_str(), ea.address.c_str(), Ea_Step(ea.size, ea.reg).c_str());
+		h.register_update("m68k_areg(" + ea.reg + ") = " + ea.address + " + " + Ea_Step(ea.size, ea.reg) + ";");
 	else if (ea.mode == Apdi)
-		h.line("m68k_areg(%s) = %s;", ea.reg.c_str(), ea.address.c_str());
+		h.register_update("m68k_areg(" + ea.reg + ") = " + ea.address + ";");
 }
 
 void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
@@ -115,20 +157,18 @@ void Ea_Read(Handler &h, const EaOperand &ea, const char *name)
 	}
 }
 
-void Ea_Immediate(Handler &h, int size, const char *name)
+void Queue000Backend::immediate(Handler &h, int size, const char *name)
 {
 	if (size == OPERAND_SIZE_LONG) {
 		const std::string hi = std::string(name) + "_high";
-		h.take_word(hi.c_str());
+		take_word(h, hi.c_str());
 		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), h.ext().c_str());
-		h.prefetch(h.next_fetch);
-		h.next_fetch += 2;
+		final_prefetch(h);
 	} else if (size == OPERAND_SIZE_BYTE) {
 		h.line("const uint32_t %s = %s & 0xFF;", name, h.ext().c_str());
-		h.prefetch(h.next_fetch);
-		h.next_fetch += 2;
+		final_prefetch(h);
 	} else {
-		h.take_word(name);
+		take_word(h, name);
 	}
 }
 

@@ -1,21 +1,14 @@
-// Effective addresses of the 68000/68010 handler families, written in the
-// back-end's steps: extension words taken from irc with their refills, the
-// internal cycles of the predecrement and indexed modes in their place, the
-// register update of (An)+ and -(An), and operand reads of every size.
+// Effective addresses of the handler families: the address and the
+// immediates are the sequencer's (the 68000/68010 queue's code is in
+// ea.cpp: extension words from irc with their refills, the internal cycles
+// of the predecrement and indexed modes in their place, the brief format);
+// the register update of (An)+ and -(An) and the operand reads of every
+// size are written in the common steps.
 #pragma once
 
 #include <string>
 
 #include "cpu/gen/backend.h"
-
-// A memory operand whose address the handler has computed.
-struct EaOperand {
-	int mode = 0;
-	int size = 0;
-	std::string reg;     // register-number expression ("dst_reg")
-	std::string address; // name of the const holding the address
-	int k = 0;           // PC offset of a read operand: bus-error offset and odd-address PC advance
-};
 
 // The PC offset of a read operand in `mode`: (An), (An)+, (d16,An),
 // (d8,An,Xn), (d16,PC), (d8,PC,Xn) 2; -(An) and (xxx).W 4; (xxx).L 6.
@@ -33,6 +26,17 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
                      bool predecrement_cycles);
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles);
+
+// The target of JMP and JSR in a control mode into `const uint32_t <name>`,
+// by the sequencer's rule (`reg` the register-number expression).
+void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name);
+
+// The address code every sequencer shares: the modes whose extension words
+// are taken as they stand (the sequencer's take_word), `at` the offset from
+// the PC of the next extension word (the base of (d16,PC)); the indexed
+// modes are left to the sequencer, which calls this first.
+EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                       bool predecrement_cycles, int at);
 
 // Size step of (An)+ and -(An): 1 (A7: 2) for a byte, 2 for a word, 4 for a long.
 std::string Ea_Step(int size, const std::string &reg);

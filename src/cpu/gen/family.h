@@ -2,9 +2,11 @@
 // of one group of instructions (the immediate instructions, the bit
 // instructions, MOVE ...) and is entered once in family_list
 // (cpu/gen/families/families.cpp). For every base opcode of a table the
-// generator asks the families in list order; the first that claims it
-// writes its handler. A base that no family claims gets the stand-in
-// handler <prefix>_unwritten, which takes the illegal-instruction exception.
+// generator asks the families written for the back-end's CPU class; the one
+// that claims it writes its handler (two claims are a generator error). A
+// base that no family claims gets the stand-in handler <prefix>_unwritten,
+// which takes the illegal-instruction exception (a generator error in a
+// complete back-end).
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,16 @@
 #include "cpu/gen/backend.h"
 #include "cpu/gen/describe.h"
 
-// A table row whose fields differ from the defaults (length = the form's
-// length, branch = 1 for the flow forms of the description). level -1
-// means every level.
+// A table row whose fields differ from the defaults (length = the
+// back-end's row length of the form, branch = 1 for the flow forms of the
+// description). level -1 means every level; a length of ROW_LENGTH_NONE
+// makes the row's length -1 (a row whose length the pipeline tracker
+// cannot follow).
+constexpr int8_t ROW_LENGTH_NONE = -2;
 struct RowOverride {
 	uint16_t opcode;
 	int8_t level;
-	int8_t length;  // -1: keep the form's length
+	int8_t length;  // -1: keep the back-end's row length; ROW_LENGTH_NONE: -1
 	int8_t branch;  // -1: keep the description's flow flag
 	int8_t disp1 = -1; // first 68020 extension position; -1: the back-end's
 };
@@ -32,16 +37,20 @@ struct Family {
 	// statement to the last return.
 	void (*write)(Handler &h);
 	std::span<const RowOverride> rows;  // irregular rows, by opcode
-	// The CPU levels whose forms the family writes: every family so far is
-	// written in 68000/68010 terms, so a 68020 table never takes them.
-	int8_t first_level = 0, last_level = 1;
+	// The CPU classes (a CpuClass mask) whose sequencers the family's
+	// Write is written for. A family serves a class only where it reaches
+	// the machine through the steps every sequencer implements; one that
+	// uses a class's private steps (the 68000 queue) names that class alone.
+	uint8_t classes = CLASS_68000;
 };
 
 // The registered families, in the order they are asked.
 std::span<const Family *const> Family_List();
 
-// The family that writes `form` at `level`, null when none does yet.
-const Family *Family_Find(const InstrForm &form, int level);
+// The family that writes `form` at `level` for a sequencer of `cpu_class`,
+// null when none does yet.
+const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class);
 
-// How many families claim `form` at `level` (the generator requires one).
-int Family_ClaimCount(const InstrForm &form, int level);
+// How many families claim `form` at `level` for `cpu_class` (the generator
+// allows one, and none only in a back-end under construction).
+int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class);

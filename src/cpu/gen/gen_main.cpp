@@ -7,6 +7,7 @@
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/prefetch000.h"
+#include "cpu/gen/prefetch020.h"
 
 int main(int argc, char **argv)
 {
@@ -21,7 +22,8 @@ int main(int argc, char **argv)
 
 	Ce000Backend ce000;
 	Prefetch000Backend prefetch000;
-	std::vector<Backend *> backends = {&ce000, &prefetch000};
+	Prefetch020Backend prefetch020; // under construction: generated and compiled, not in the matrix
+	std::vector<Backend *> backends = {&ce000, &prefetch000, &prefetch020};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

@@ -1,8 +1,9 @@
 // What the generated handlers of the 68000/68010 families call besides the
 // CPU core's interfaces: the prefetch into irc, the prefetch family's data
 // accesses, internal cycles (charged only at a non-negative speed setting),
-// the register merge, the flag store and the index of a brief extension
-// word. Included first by every generated file of these families.
+// the index of a brief extension word (the register merge and the flag
+// store every class shares are in handler_common.h). Included first by
+// every generated file of these families.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "cpu/muldiv.h"
 #include "cpu/runloop.h"
 #include "cpu/semantics.h"
+#include "cpu/gen/handler_common.h"
 
 // P(k): the instruction-stream word at PC + k into irc.
 inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetch_word(offset)); }
@@ -100,20 +102,6 @@ inline void ce000_internal(int cycles)
 {
 	if (current_cpu_config.speed >= 0)
 		x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
-}
-
-// Dn := value in its low byte (size 0), word (1) or all 32 bits (2), the
-// rest of Dn kept.
-inline void handler_merge_dreg(uint32_t reg, uint32_t value, int size)
-{
-	m68k_dreg(reg) = sem_merge(m68k_dreg(reg), value, size);
-}
-
-// X and N, Z, V, C from one flags word of an arithmetic operation.
-inline void handler_store_xflags(uint32_t flags)
-{
-	regflags.x = flags;
-	regflags.nzvc = flags;
 }
 
 // Index plus displacement of a brief extension word: register bits 15-12

@@ -175,7 +175,7 @@ void Prefetch000Backend::write(Handler &h, int size, const std::string &address,
 void Prefetch000Backend::read_long(Handler &h, const char *name, const std::string &address)
 {
 	h.pending += 8;
-	h.count(8);
+	h.count_long();
 	h.line("uint32_t %s = prefetch000_get_long(%s);", name, address.c_str());
 }
 
@@ -183,7 +183,7 @@ void Prefetch000Backend::write_long(Handler &h, const std::string &address, cons
                                     bool)
 {
 	h.pending += 8;
-	h.count(8);
+	h.count_long();
 	h.line("prefetch000_put_long(%s, %s, %s);", address.c_str(), value.c_str(),
 	       order == LongOrder::HighFirst ? "true" : "false");
 }
@@ -202,7 +202,7 @@ void Prefetch000Backend::read_stack_long(Handler &h, const char *name, const std
 		return;
 	}
 	h.pending += 8;
-	h.count(8);
+	h.count_long();
 	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
 }
 
@@ -213,6 +213,6 @@ void Prefetch000Backend::write_stack_long(Handler &h, const std::string &address
 		return;
 	}
 	h.pending += 8;
-	h.count(8);
+	h.count_long();
 	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
 }

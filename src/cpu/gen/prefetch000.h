@@ -14,7 +14,8 @@ class Prefetch000Backend final : public Queue000Backend {
 public:
 	const char *name() const override { return "prefetch000"; }
 	std::vector<int> levels() const override { return {0, 1}; }
-	int matrix_mode() const override { return 3; }
+	std::vector<int> matrix_modes() const override { return {3}; }
+	bool lines_include_declarations() const override { return true; }
 	// A handler only the 68010 table holds is handler_prefetch010_<opcode>.
 	std::string later_level_name(const std::string &hex, int) const override
 	{

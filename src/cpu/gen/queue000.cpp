@@ -1,6 +1,8 @@
 // The 68000/68010 prefetch-queue sequencer (see queue000.h).
 #include "cpu/gen/queue000.h"
 
+#include "cpu/readcpu.h"
+
 void Queue000Backend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
@@ -42,16 +44,77 @@ void Queue000Backend::jump(Handler &h, const std::string &target)
 // The cycle-exact sequences load both on a taken branch too.
 void Queue000Backend::branch(Handler &h, const std::string &target) { jump(h, target); }
 
-std::string Queue000Backend::brief_index(Handler &, const std::string &extension)
+std::string Queue000Backend::brief_index(const std::string &extension)
 {
 	return "handler_brief_index(" + extension + ")";
 }
 
-void Queue000Backend::privilege_test(Handler &h)
+void Queue000Backend::take_word(Handler &h, const char *name)
 {
-	h.code.open("if (!regs.s)");
-	h.exception("m68k_exception(8);");
-	h.code.close();
+	h.line("const uint32_t %s = %s;", name, h.ext().c_str());
+	final_prefetch(h);
+}
+
+void Queue000Backend::final_prefetch(Handler &h)
+{
+	QueueState &q = Queue(h);
+	h.prefetch(q.next_fetch);
+	q.next_fetch += 2;
+}
+
+void Queue000Backend::end_fetch(Handler &h)
+{
+	h.ir();
+	h.sample();
+	final_prefetch(h);
+}
+
+// PC holds the target: its first word into IR and IRC, the level copied,
+// the next word into IRC.
+void Queue000Backend::refill(Handler &h)
+{
+	h.prefetch(0);
+	h.ir();
+	h.sample();
+	h.prefetch(2);
+}
+
+// PC holds the next instruction: irc has its first word unless the
+// instruction left a word it read untaken (Bcc.W's displacement).
+void Queue000Backend::refill_not_taken(Handler &h, bool latch)
+{
+	if (Queue(h).next_fetch != h.form.length + 2)
+		h.prefetch(0);
+	h.ir();
+	if (latch)
+		h.sample();
+	h.prefetch(2);
+}
+
+// JMP and JSR read their extension words without refilling them: only the
+// low word of an absolute long target is fetched before the jump.
+void Queue000Backend::control_target(Handler &h, int mode, const std::string &reg, const char *name)
+{
+	const std::string ext = h.ext(), pc = h.pc();
+	switch (mode) {
+	case Aind: h.line("const uint32_t %s = m68k_areg(%s);", name, reg.c_str()); break;
+	case Ad16: h.line("const uint32_t %s = m68k_areg(%s) + sem_sext16(%s);", name, reg.c_str(), ext.c_str()); break;
+	case Ad8r:
+		index_penalty(h);
+		h.line("const uint32_t %s = m68k_areg(%s) + %s;", name, reg.c_str(), brief_index(ext).c_str());
+		break;
+	case absw: h.line("const uint32_t %s = sem_sext16(%s);", name, ext.c_str()); break;
+	case absl:
+		h.line("const uint32_t %s_high = %s;", name, ext.c_str());
+		h.prefetch(4);
+		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, ext.c_str());
+		break;
+	case PC16: h.line("const uint32_t %s = %s + 2 + sem_sext16(%s);", name, pc.c_str(), ext.c_str()); break;
+	default:
+		index_penalty(h);
+		h.line("const uint32_t %s = %s + 2 + %s;", name, pc.c_str(), brief_index(ext).c_str());
+		break;
+	}
 }
 
 void Queue000Backend::sr_changed(Handler &h) { h.line("regs.ipl_sampled = Glue_InterruptLevel();"); }
@@ -87,4 +150,40 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 {
 	h.write(1, address, value + " >> 16");
 	h.write(1, address + " + 2", value + " & 0xFFFF");
+}
+
+// The 68000/68010 end: the kernel and flags after the end fetch and its
+// internal cycles (before them where the sequence computes first), then a
+// register result; a memory destination after the copy of the interrupt
+// level, a long low word first with the level copied again before the
+// high word.
+void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
+{
+	if (end.flags_before_fetch_000) {
+		if (end.kernel)
+			end.kernel();
+		if (!end.flags.empty())
+			h.store_flags(end.flags);
+	}
+	end_fetch(h);
+	if (end.internal_000 > 0)
+		h.internal(end.internal_000);
+	if (!end.flags_before_fetch_000 && end.kernel)
+		end.kernel();
+	if (end.result)
+		end.result();
+	if (!end.flags_before_fetch_000 && !end.flags.empty())
+		h.store_flags(end.flags);
+	if (end.write != nullptr) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG) {
+			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
+		} else {
+			h.sample();
+			h.write(ea.size, ea.address, end.value);
+		}
+	}
+	h.pc_add(h.form.length);
+	h.leave();
 }

@@ -7,9 +7,38 @@
 
 #include "cpu/gen/backend.h"
 
+// The queue's record of one handler: the offset of the next refill (at
+// entry irc holds the word at PC + 2, so the first refill is P(4)).
+struct QueueState : SequencerState {
+	int next_fetch = 4;
+};
+
 class Queue000Backend : public Backend {
 public:
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
+	CpuClass cpu_class() const override { return CLASS_68000; }
+
+	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override { return std::make_unique<QueueState>(); }
+	static QueueState &Queue(Handler &h) { return static_cast<QueueState &>(*h.state); }
+
+	// The stream: extension words from irc, each followed by its refill.
+	void take_word(Handler &h, const char *name) override;
+	void final_prefetch(Handler &h) override;
+	void end_fetch(Handler &h) override;
+	void refill(Handler &h) override;
+	void refill_not_taken(Handler &h, bool latch) override;
+	// The 68000/68010 effective addresses (cpu/gen/ea.cpp): the brief
+	// format only, the indexed modes' I(2) while their word is in irc.
+	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                  bool predecrement_cycles) override;
+	void immediate(Handler &h, int size, const char *name) override;
+	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
+	void finish_operation(Handler &h, const OperationEnd &end) override;
+	// Index plus displacement of a brief extension word.
+	std::string brief_index(const std::string &extension);
+	// The penalty a brief-format indexed operand costs besides its internal
+	// cycles (nothing where the sequence times it).
+	virtual void index_penalty(Handler &h) = 0;
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void ir_from_irc(Handler &h) override;
@@ -23,8 +52,6 @@ public:
 	std::string pc(Handler &) override { return "regs.pc"; }
 	void jump(Handler &h, const std::string &target) override;
 	void branch(Handler &h, const std::string &target) override;
-	std::string brief_index(Handler &h, const std::string &extension) override;
-	void privilege_test(Handler &h) override;
 	void sr_changed(Handler &h) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,

@@ -25,15 +25,19 @@ void Write(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
-	h.internal(TailCycles(h.form));
+	// The published 68020 rule adds 4 (word) or 2 (long) for a memory source.
+	if (!IsRegisterOrImmediate(h.form.src_mode))
+		h.term(h.form.size == OPERAND_SIZE_WORD ? 4 : 2);
+	OperationEnd end;
+	end.internal_000 = TailCycles(h.form);
 	// A word source counts as its sign extension; An is read after the
 	// source's own register update, so (A0)+,A0 adds to the stepped A0.
-	const std::string reg = h.dst_reg();
-	const char *value = h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src";
-	h.line("m68k_areg(%s) %s= %s;", reg.c_str(), h.form.mnemonic == MN_ADDA ? "+" : "-", value);
-	h.pc_add(h.form.length);
-	h.leave();
+	end.result = [&h] {
+		const std::string reg = h.dst_reg();
+		const char *value = h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src";
+		h.line("m68k_areg(%s) %s= %s;", reg.c_str(), h.form.mnemonic == MN_ADDA ? "+" : "-", value);
+	};
+	Operand_Finish(h, end);
 }
 
 } // namespace

@@ -19,40 +19,45 @@ bool ToRegister(const InstrForm &form) { return form.dst_mode == Dreg; }
 
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADD ? "sem_add" : "sem_sub"; }
 
-// <ea>,Dn: the source up to the final prefetch; the result and the flags
-// after it (and after the long forms' internal cycles).
+// <ea>,Dn: the source, then the result and the flags into Dn. The 68000
+// spends the long forms' internal cycles after its final prefetch; the
+// published 68020 rule adds 2 for a long memory source.
 void WriteToRegister(Handler &h)
 {
 	const int size = h.form.size;
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
-	if (size == OPERAND_SIZE_LONG)
-		h.internal(IsRegisterOrImmediate(h.form.src_mode) ? 4 : 2);
-	const std::string reg = h.dst_reg();
-	h.line("uint32_t flags;");
-	h.line("const uint32_t result = %s(%s, src, %d, flags);", Operation(h.form),
-	       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
-	h.line("handler_store_xflags(flags);");
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	if (size == OPERAND_SIZE_LONG) {
+		end.internal_000 = IsRegisterOrImmediate(h.form.src_mode) ? 4 : 2;
+		if (!IsRegisterOrImmediate(h.form.src_mode))
+			h.term(2);
+	}
+	end.kernel = [&h, size] {
+		const std::string reg = h.dst_reg();
+		h.line("uint32_t flags;");
+		h.line("const uint32_t result = %s(%s, src, %d, flags);", Operation(h.form),
+		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
+	};
+	end.result = [&h, size] { h.line("handler_merge_dreg(%s, result, %d);", h.dst_reg().c_str(), size); };
+	end.flags = "handler_store_xflags(flags);";
+	Operand_Finish(h, end);
 }
 
-// Dn,<ea>: read, register update, final prefetch, result and flags, then
-// the write; a long goes back low word first, the level latched again
-// before the high word.
+// Dn,<ea>: read and register update, the result and flags, then the write
+// back to the same address.
 void WriteToMemory(Handler &h)
 {
 	const int size = h.form.size;
 	const EaOperand ea = Operand_ReadModify(h, size);
-	h.ir_sample_final();
-	h.line("uint32_t flags;");
-	h.line("const uint32_t result = %s(dst, %s, %d, flags);", Operation(h.form),
-	       Ea_RegisterValue(Dreg, size, h.src_reg()).c_str(), size);
-	h.line("handler_store_xflags(flags);");
-	Operand_WriteBack(h, ea, "result");
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.kernel = [&h, size] {
+		h.line("uint32_t flags;");
+		h.line("const uint32_t result = %s(dst, %s, %d, flags);", Operation(h.form),
+		       Ea_RegisterValue(Dreg, size, h.src_reg()).c_str(), size);
+	};
+	end.flags = "handler_store_xflags(flags);";
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -66,4 +71,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addsub = {"addsub", Claims, Write, {}};
+const Family family_addsub = {"addsub", Claims, Write, {}, CLASS_68000 | CLASS_68020};

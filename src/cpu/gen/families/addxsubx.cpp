@@ -19,7 +19,7 @@ const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ADDX ?
 void WriteRegisterForm(Handler &h)
 {
 	const int size = h.form.size;
-	h.ir_sample_final();
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
 	const std::string src = h.src_reg(), dst = h.dst_reg();
@@ -27,7 +27,7 @@ void WriteRegisterForm(Handler &h)
 	h.line("const uint32_t result = %s(%s, %s, regflags.x, %d, flags);", Operation(h.form),
 	       Ea_RegisterValue(Dreg, size, dst).c_str(), Ea_RegisterValue(Dreg, size, src).c_str(), size);
 	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.pc_add(2);
 	h.leave();
 }
@@ -54,10 +54,10 @@ void WriteMemoryForm(Handler &h)
 	h.offset(dst.k);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, %d, flags);", Operation(h.form), size);
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	// A long result goes out high word first, unlike the other
 	// read-modify-write instructions.
 	if (size == OPERAND_SIZE_LONG) {

@@ -23,10 +23,10 @@ void WriteRegisterForm(Handler &h)
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t src = m68k_dreg(%s) & 0xFF;", src.c_str());
 	h.line("const uint32_t dst = m68k_dreg(%s) & 0xFF;", dst.c_str());
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.internal(2);
 	h.pc_add(2);
 	h.line("handler_merge_dreg(%s, result, 0);", dst.c_str());
@@ -49,10 +49,10 @@ void WriteMemoryForm(Handler &h)
 	h.offset(dst.k);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
 	h.pc_add(2);

@@ -46,21 +46,21 @@ void WriteRegisterForm(Handler &h)
 	const std::string reg = h.dst_reg();
 	TakeBitNumber(h, true);
 	h.line("const uint32_t value = m68k_dreg(%s);", reg.c_str());
-	h.ir_sample_final();
+	h.end_fetch();
 	h.internal(2);
 	if (mnemonic == MN_BTST) {
-		h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+		h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	} else {
 		h.code.open("if (bit >= 16)");
 		h.internal(2);
 		h.code.close();
 		if (mnemonic == MN_BCLR) {
 			h.internal(2);
-			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
 		} else {
 			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
-			h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 		}
 	}
 	h.pc_add(h.form.length);
@@ -72,11 +72,9 @@ void WriteImmediateForm(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	TakeBitNumber(h, false);
-	h.line("const uint32_t value = %s & 0xFF;", h.ext().c_str());
-	h.prefetch(h.next_fetch);
-	h.next_fetch += 2;
-	h.ir_sample_final();
-	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	Ea_Immediate(h, OPERAND_SIZE_BYTE, "value");
+	h.end_fetch();
+	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -92,8 +90,8 @@ void WriteMemoryForm(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
-	h.line("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+	h.end_fetch();
+	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
 	if (mnemonic != MN_BTST) {
 		h.sample();
 		h.write(0, ea.address, std::string(Operation(mnemonic)) + "(value, bit)");
@@ -133,7 +131,7 @@ void WriteMovep(Handler &h)
 			snprintf(value, sizeof value, "(value >> %d) & 0xFF", 8 * (bytes - 1 - i));
 			h.write(0, addr, value);
 		}
-		h.ir_sample_final();
+		h.end_fetch();
 	} else {
 		h.line("uint32_t value = 0;");
 		for (int i = 0; i < bytes; i++) {
@@ -141,7 +139,7 @@ void WriteMovep(Handler &h)
 			snprintf(addr, sizeof addr, i == 0 ? "%s" : "%s + %d", ea.address.c_str(), 2 * i);
 			h.line("value = (value << 8) | %s;", h.read(0, addr).c_str());
 		}
-		h.ir_sample_final();
+		h.end_fetch();
 		if (bytes == 4)
 			h.line("m68k_dreg(%s) = value;", data.c_str());
 		else

@@ -6,7 +6,14 @@
 
 namespace {
 
-bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR; }
+// On the 68020, BRA and Bcc with a byte or word displacement: its 0xFF
+// forms take a long displacement, and BSR's count has a term of its own.
+bool Claims(const InstrForm &form, int level)
+{
+	if (level >= 2)
+		return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) != 0xFF;
+	return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR;
+}
 
 enum class Form { Word, Byte, FF };
 
@@ -19,25 +26,22 @@ Form FormOf(const InstrForm &form)
 	}
 }
 
-// The displacement expression of the form.
+// The displacement expression of the form; the word form's word is taken
+// by the sequencer's rule before any path splits off.
 std::string Displacement(Handler &h, Form f)
 {
 	switch (f) {
-	case Form::Word: return "sem_sext16(" + h.ext() + ")";
+	case Form::Word: return "sem_sext16(" + h.peek_word("displacement") + ")";
 	case Form::Byte: return "sem_sext8(opcode)";
 	default: return "0xFFFFFFFFu";
 	}
 }
 
-// PC := target; the target's first word into IR and IRC, the level copied,
-// the next word into IRC.
+// PC := target and the stream refilled there.
 void Jump(Handler &h)
 {
 	h.branch("target");
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	h.refill();
 	h.leave();
 }
 
@@ -61,7 +65,7 @@ void WriteBsr(Handler &h, Form f)
 	h.internal(2);
 	h.line("const uint32_t return_address = %s + %d;", h.pc().c_str(), f == Form::Word ? 4 : 2);
 	h.line("const uint32_t stack = m68k_areg(7) - 4;");
-	h.line("m68k_areg(7) = stack;");
+	h.areg_update("m68k_areg(7) = stack;");
 	// A bus error in the push reports the offset of a write-only -(A7)
 	// operand plus the displacement word, as JSR does, not a stale one.
 	h.offset(f == Form::Word ? 6 : 4);
@@ -76,13 +80,14 @@ void WriteBcc(Handler &h, Form f)
 	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
 	h.internal(2);
+	const std::string displacement = Displacement(h, f);
 	const bool always = cond == 0;
 	if (!always)
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
 	if (f == Form::FF) {
 		h.exception("m68k_address_error_on_fetch(opcode, %s + 1);", h.pc().c_str());
 	} else {
-		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
+		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), displacement.c_str());
 		h.code.open("if (target & 1)");
 		h.exception("m68k_address_error_on_fetch(opcode, target);");
 		h.code.close();
@@ -91,16 +96,11 @@ void WriteBcc(Handler &h, Form f)
 	if (always)
 		return;
 	h.code.close();
-	// Not taken: the word form reads the next opcode again; the byte forms
-	// take it from IRC, and only the 0xFF form copies the level.
+	// Not taken: the stream goes on at the next instruction; of the 68000
+	// forms only the 0xFF one copies the level on the way.
 	h.pc_add(f == Form::Word ? 4 : 2);
 	h.internal(2);
-	if (f == Form::Word)
-		h.prefetch(0);
-	h.ir();
-	if (f == Form::FF)
-		h.sample();
-	h.prefetch(2);
+	h.refill_not_taken(f == Form::FF);
 	h.leave();
 }
 
@@ -123,4 +123,4 @@ constexpr RowOverride rows[] = {
 
 } // namespace
 
-const Family family_branch = {"branch", Claims, Write, rows};
+const Family family_branch = {"branch", Claims, Write, rows, CLASS_68000 | CLASS_68020};

@@ -23,7 +23,7 @@ void WriteCompare(Handler &h)
 	const bool cmpa = h.form.mnemonic == MN_CMPA;
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
-	h.ir_sample_final();
+	h.end_fetch();
 	if (ComparesLong(h.form))
 		h.internal(2);
 	h.pc_add(h.form.length);
@@ -31,10 +31,10 @@ void WriteCompare(Handler &h)
 	// after the source's own register update.
 	const std::string reg = h.dst_reg();
 	if (cmpa)
-		h.line("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
+		h.flags("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
 		       h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src");
 	else
-		h.line("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
+		h.flags("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
 		       h.form.size);
 	h.leave();
 }
@@ -58,9 +58,9 @@ void WriteCmpm(Handler &h)
 	h.offset(2);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.pc_add(2);
-	h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
+	h.flags("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
 	h.leave();
 }
 

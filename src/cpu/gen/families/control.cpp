@@ -14,10 +14,14 @@ std::string EaReg(Handler &h, int mode, bool source = true)
 	return source ? h.src_reg() : h.dst_reg();
 }
 
-bool Claims(const InstrForm &form, int)
+// On the 68020 only JMP so far: the others still write the 68000 queue's
+// own steps.
+bool Claims(const InstrForm &form, int level)
 {
 	if (form.opcode < 0x4000 || form.opcode > 0x4FFF)
 		return false;
+	if (level >= 2)
+		return form.mnemonic == MN_JMP;
 	switch (form.mnemonic) {
 	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return true;
 	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
@@ -42,7 +46,7 @@ void WriteLea(Handler &h)
 	const EaOperand ea = ControlAddress(h);
 	if (Indexed(mode))
 		h.internal(2);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("m68k_areg(%s) = %s;", dst.c_str(), ea.address.c_str());
 	h.pc_add(h.form.length);
 	h.leave();
@@ -58,13 +62,13 @@ void WritePea(Handler &h)
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.odd_test("sp", k, true);
-	h.line("m68k_areg(7) = sp;");
+	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(k);
 	if (mode == absw || mode == absl) {
 		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
-		h.ir_sample_final();
+		h.end_fetch();
 	} else {
-		h.ir_sample_final();
+		h.end_fetch();
 		if (Indexed(mode))
 			h.internal(2);
 		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
@@ -73,32 +77,12 @@ void WritePea(Handler &h)
 	h.leave();
 }
 
-// JMP and JSR read their extension words without refilling them: only the
-// low word of an absolute long target is fetched before the jump.
+// The target of JMP and JSR, by the sequencer's rule; an odd one faults
+// before anything changes.
 void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	const std::string reg = EaReg(h, mode);
-	const std::string ext = h.ext(), pc = h.pc();
-	switch (mode) {
-	case Aind: h.line("const uint32_t target = m68k_areg(%s);", reg.c_str()); break;
-	case Ad16: h.line("const uint32_t target = m68k_areg(%s) + sem_sext16(%s);", reg.c_str(), ext.c_str()); break;
-	case Ad8r:
-		h.index_penalty();
-		h.line("const uint32_t target = m68k_areg(%s) + %s;", reg.c_str(), h.brief_index(ext).c_str());
-		break;
-	case absw: h.line("const uint32_t target = sem_sext16(%s);", ext.c_str()); break;
-	case absl:
-		h.line("const uint32_t target_high = %s;", ext.c_str());
-		h.prefetch(4);
-		h.line("const uint32_t target = (target_high << 16) | %s;", ext.c_str());
-		break;
-	case PC16: h.line("const uint32_t target = %s + 2 + sem_sext16(%s);", pc.c_str(), ext.c_str()); break;
-	default:
-		h.index_penalty();
-		h.line("const uint32_t target = %s + 2 + %s;", pc.c_str(), h.brief_index(ext).c_str());
-		break;
-	}
+	Ea_ControlTarget(h, mode, EaReg(h, mode), "target");
 	h.code.open("if (target & 1)");
 	h.exception("m68k_address_error_on_fetch(opcode, target);");
 	h.code.close();
@@ -113,10 +97,7 @@ void WriteJmp(Handler &h)
 	h.begin(MN_JMP);
 	WriteTarget(h);
 	h.jump("target");
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	h.refill();
 	h.leave();
 }
 
@@ -132,7 +113,7 @@ void WriteJsr(Handler &h)
 	h.jump("target");
 	h.prefetch(0);
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
-	h.line("m68k_areg(7) = sp;");
+	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(2);
 	h.be.write_stack_long(h, "sp", "return_pc");
 	h.ir();
@@ -165,12 +146,12 @@ void WriteChk(Handler &h)
 	h.internal(4);
 	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
 	h.code.open("if (value > static_cast<int16_t>(bound))");
-	h.line("regflags.nzvc &= ~CCR_NZVC_N;");
+	h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
 	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.internal(2);
 	h.code.open("if (value < 0)");
-	h.line("regflags.nzvc |= CCR_NZVC_N;");
+	h.flags("regflags.nzvc |= CCR_NZVC_N;");
 	h.exception("m68k_exception(6);");
 	h.code.close();
 	h.ir();
@@ -201,4 +182,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_control = {"control", Claims, Write, kRows};
+const Family family_control = {"control", Claims, Write, kRows, CLASS_68000 | CLASS_68020};

@@ -22,13 +22,13 @@ void Write(Handler &h)
 	h.line("const uint32_t dividend = m68k_dreg(%s);", reg.c_str());
 	// DIVU clears the flags before the zero test, DIVS after it.
 	if (!is_signed)
-		h.line("regflags.nzvc = 0;");
+		h.flags("regflags.nzvc = 0;");
 	h.code.open("if ((src & 0xFFFF) == 0)");
 	h.pc_add(h.form.length);
 	h.exception("m68k_exception(5);");
 	h.code.close();
 	if (is_signed) {
-		h.line("regflags.nzvc = 0;");
+		h.flags("regflags.nzvc = 0;");
 		h.line("const int cycles = m68k_divs_cycles_68000(static_cast<int32_t>(dividend), static_cast<int16_t>(src));");
 	} else {
 		h.line("const int cycles = m68k_divu_cycles_68000(dividend, static_cast<uint16_t>(src));");
@@ -36,10 +36,10 @@ void Write(Handler &h)
 	h.code.open("if (cycles > 4)");
 	h.internal_expr("cycles - 4");
 	h.code.close();
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	h.line("m68k_dreg(%s) = sem_%s(dividend, src, flags);", reg.c_str(), is_signed ? "divs" : "divu");
-	h.line("regflags.nzvc = flags;");
+	h.flags("regflags.nzvc = flags;");
 	h.pc_add(h.form.length);
 	h.leave();
 }

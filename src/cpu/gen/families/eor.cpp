@@ -16,8 +16,8 @@ void WriteRegisterForm(Handler &h)
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
 	       Ea_RegisterValue(Dreg, size, src).c_str());
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
+	h.end_fetch();
 	if (size == OPERAND_SIZE_LONG)
 		h.internal(4);
 	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
@@ -31,12 +31,14 @@ void WriteMemoryForm(Handler &h)
 {
 	const int size = h.form.size;
 	const EaOperand ea = Operand_ReadModify(h, size);
-	h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
-	Operand_WriteBack(h, ea, "result");
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.flags_before_fetch_000 = true;
+	end.kernel = [&h, size] {
+		h.line("const uint32_t result = dst ^ %s;", Ea_RegisterValue(Dreg, size, h.src_reg()).c_str());
+	};
+	end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)

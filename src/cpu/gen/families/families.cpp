@@ -41,26 +41,26 @@ std::span<const Family *const> Family_List() { return family_list; }
 
 namespace {
 
-bool Claims(const Family &family, const InstrForm &form, int level)
+bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	return level >= family.first_level && level <= family.last_level && level <= form.last_level &&
+	return (family.classes & cpu_class) != 0 && CpuClass_HasLevel(cpu_class, level) && level <= form.last_level &&
 	       family.claims(form, level);
 }
 
 } // namespace
 
-const Family *Family_Find(const InstrForm &form, int level)
+const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class)
 {
 	for (const Family *family : family_list)
-		if (Claims(*family, form, level))
+		if (Claims(*family, form, level, cpu_class))
 			return family;
 	return nullptr;
 }
 
-int Family_ClaimCount(const InstrForm &form, int level)
+int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class)
 {
 	int count = 0;
 	for (const Family *family : family_list)
-		count += Claims(*family, form, level) ? 1 : 0;
+		count += Claims(*family, form, level, cpu_class) ? 1 : 0;
 	return count;
 }

@@ -57,7 +57,7 @@ void WriteLink(Handler &h)
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	StackTest(h, "sp", 4, true);
-	h.line("m68k_areg(7) = sp;");
+	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(4);
 	// LINK A7 pushes the stack pointer already decremented.
 	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
@@ -65,7 +65,7 @@ void WriteLink(Handler &h)
 	h.prefetch(4);
 	h.write_long("sp", "value", LongOrder::HighFirst, false);
 	h.line("m68k_areg(%s) = sp;", reg.c_str());
-	h.line("m68k_areg(7) = sp + sem_sext16(displacement);");
+	h.areg_update("m68k_areg(7) = sp + sem_sext16(displacement);");
 	h.ir();
 	h.sample();
 	h.prefetch(6);
@@ -77,12 +77,12 @@ void WriteUnlk(Handler &h)
 	h.begin(MN_UNLK);
 	const std::string reg = h.src_reg();
 	h.line("const uint32_t address = m68k_areg(%s);", reg.c_str());
-	h.line("m68k_areg(7) = address;");
+	h.areg_update("m68k_areg(7) = address;");
 	StackTest(h, "address", 2, false);
 	h.offset(2);
 	PopLong(h, "value", "address");
-	h.line("m68k_areg(7) = address + 4;");
-	h.ir_sample_final();
+	h.areg_update("m68k_areg(7) = address + 4;");
+	h.end_fetch();
 	h.line("m68k_areg(%s) = value;", reg.c_str());
 	h.pc_add(2);
 }
@@ -95,7 +95,7 @@ void WriteRts(Handler &h)
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
 	h.be.read_stack_long(h, "target", "sp");
-	h.line("m68k_areg(7) = sp + 4;");
+	h.areg_update("m68k_areg(7) = sp + 4;");
 	TargetTest(h);
 	Refill(h, false);
 }
@@ -107,10 +107,10 @@ void WriteRtd(Handler &h)
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
 	PopLong(h, "target", "sp");
-	h.line("m68k_areg(7) = sp + 4;");
+	h.areg_update("m68k_areg(7) = sp + 4;");
 	h.line("const uint32_t displacement = %s;", h.ext().c_str());
 	h.prefetch(4);
-	h.line("m68k_areg(7) += sem_sext16(displacement);");
+	h.areg_update("m68k_areg(7) += sem_sext16(displacement);");
 	TargetTest(h);
 	Refill(h, false);
 }
@@ -125,10 +125,10 @@ void WriteRtr(Handler &h)
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
 	h.line("const uint32_t ccr = %s;", h.read(1, "sp").c_str());
-	h.line("m68k_areg(7) = sp + 2;");
+	h.areg_update("m68k_areg(7) = sp + 2;");
 	h.offset(2);
 	PopLong(h, "target", "sp + 2");
-	h.line("m68k_areg(7) = sp + 6;");
+	h.areg_update("m68k_areg(7) = sp + 6;");
 	h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (ccr & 0xFFu));");
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
@@ -144,10 +144,10 @@ void WriteRte68000(Handler &h)
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
-	h.line("m68k_areg(7) = sp + 2;");
+	h.areg_update("m68k_areg(7) = sp + 2;");
 	h.offset(2);
 	PopLong(h, "target", "sp + 2");
-	h.line("m68k_areg(7) = sp + 6;");
+	h.areg_update("m68k_areg(7) = sp + 6;");
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	TargetTest(h);
 	h.line("m68k_apply_sr();");
@@ -168,9 +168,9 @@ void WriteRte68010(Handler &h)
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
 	h.code.open("if (format == 8)");
-	h.line("m68k_areg(7) = sp + 58;");
+	h.areg_update("m68k_areg(7) = sp + 58;");
 	h.code.otherwise();
-	h.line("m68k_areg(7) = sp + 8;");
+	h.areg_update("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();

@@ -90,9 +90,9 @@ void Compute(Handler &h, Group group, int size)
 void StoreFlags(Handler &h, Group group, int size)
 {
 	switch (group) {
-	case Group::Logic: h.line("regflags.nzvc = sem_logic_flags(result, %d);", size); break;
-	case Group::Arith: h.line("handler_store_xflags(flags);"); break;
-	case Group::Compare: h.line("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size); break;
+	case Group::Logic: h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size); break;
+	case Group::Arith: h.flags("handler_store_xflags(flags);"); break;
+	case Group::Compare: h.flags("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size); break;
 	}
 }
 
@@ -132,7 +132,7 @@ void WriteMemoryForm(Handler &h, Group group)
 	Compute(h, group, size);
 	if (group == Group::Logic)
 		StoreFlags(h, group, size);
-	h.ir_sample_final();
+	h.end_fetch();
 	if (group != Group::Logic)
 		StoreFlags(h, group, size);
 	if (group != Group::Compare) {

@@ -21,17 +21,24 @@ bool IsMemoryDestination(const InstrForm &form) { return (form.opcode & 0x100) !
 
 const char *Operator(int mnemonic) { return mnemonic == MN_OR ? "|" : "&"; }
 
+// The 68000 computes the result and stores the flags before its final
+// prefetch.
 void WriteRegisterDestination(Handler &h)
 {
 	const int size = h.form.size;
 	Operand_ReadSource(h, size, "src");
 	const std::string reg = h.dst_reg();
-	h.line("const uint32_t result = %s %s src;", Ea_RegisterValue(Dreg, size, reg).c_str(), Operator(h.form.mnemonic));
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
+	OperationEnd end;
+	end.flags_before_fetch_000 = true;
 	if (size == OPERAND_SIZE_LONG)
-		h.internal(h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2);
-	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
+		end.internal_000 = h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2;
+	end.kernel = [&h, size, reg] {
+		h.line("const uint32_t result = %s %s src;", Ea_RegisterValue(Dreg, size, reg).c_str(),
+		       Operator(h.form.mnemonic));
+	};
+	end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	end.result = [&h, size, reg] { h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size); };
+	Operand_Finish(h, end);
 }
 
 void WriteMemoryDestination(Handler &h)
@@ -39,10 +46,15 @@ void WriteMemoryDestination(Handler &h)
 	const int size = h.form.size;
 	const std::string reg = h.src_reg();
 	const EaOperand ea = Operand_ReadModify(h, size);
-	h.line("const uint32_t result = dst %s %s;", Operator(h.form.mnemonic), Ea_RegisterValue(Dreg, size, reg).c_str());
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.ir_sample_final();
-	Operand_WriteBack(h, ea, "result");
+	OperationEnd end;
+	end.flags_before_fetch_000 = true;
+	end.kernel = [&h, size, reg] {
+		h.line("const uint32_t result = dst %s %s;", Operator(h.form.mnemonic),
+		       Ea_RegisterValue(Dreg, size, reg).c_str());
+	};
+	end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -52,8 +64,6 @@ void Write(Handler &h)
 		WriteMemoryDestination(h);
 	else
 		WriteRegisterDestination(h);
-	h.pc_add(h.form.length);
-	h.leave();
 }
 
 } // namespace

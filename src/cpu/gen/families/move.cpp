@@ -55,7 +55,7 @@ void FetchSource(Handler &h)
 	Ea_Update(h, ea);
 }
 
-void StoreFlags(Handler &h) { h.line("regflags.nzvc = sem_logic_flags(value, %d);", h.form.size); }
+void StoreFlags(Handler &h) { h.flags("regflags.nzvc = sem_logic_flags(value, %d);", h.form.size); }
 
 // A long is written high word first, at the lower address first.
 void WriteValue(Handler &h, const std::string &address, bool sample_between)
@@ -113,9 +113,9 @@ void WriteMove(Handler &h)
 		h.line("const uint32_t address = m68k_areg(%s) - %s;", dst.c_str(), Ea_Step(size, dst).c_str());
 		if (word_access)
 			h.odd_test("address", length + 2, true);
-		h.line("m68k_areg(%s) = address;", dst.c_str());
+		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
 		h.offset(length + 2);
-		h.ir_sample_final();
+		h.end_fetch();
 		StoreFlags(h);
 		if (is_long) {
 			WriteValue(h, "address", true);

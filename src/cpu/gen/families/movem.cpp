@@ -47,7 +47,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 		}
 		h.code.close();
 		h.code.close();
-		h.line("m68k_areg(%s) = address;", h.dst_reg().c_str());
+		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 		return;
 	}
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
@@ -82,7 +82,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 	h.code.close();
 	h.line("%s;", h.read(1, "address").c_str());
 	if (mode == Aipi)
-		h.line("m68k_areg(%s) = address;", h.dst_reg().c_str());
+		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
 
 void Write(Handler &h)
@@ -102,7 +102,7 @@ void Write(Handler &h)
 		WriteToMemory(h, mode, is_long);
 	else
 		WriteToRegisters(h, mode, is_long);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.pc_add(h.form.length);
 	h.leave();
 }

@@ -20,7 +20,7 @@ void WriteMoveq(Handler &h)
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t value = sem_sext8(opcode);");
 	h.line("m68k_dreg(%s) = value;", reg.c_str());
-	h.line("regflags.nzvc = sem_logic_flags(value, 2);");
+	h.flags("regflags.nzvc = sem_logic_flags(value, 2);");
 	h.pc_add(2);
 	h.ir();
 	h.sample();
@@ -38,7 +38,7 @@ void WriteExg(Handler &h)
 	const char *second = h.form.dst_mode == Areg ? "m68k_areg" : "m68k_dreg";
 	h.line("const uint32_t first = %s(%s);", first, x.c_str());
 	h.line("const uint32_t second = %s(%s);", second, y.c_str());
-	h.ir_sample_final();
+	h.end_fetch();
 	h.internal(2);
 	h.line("%s(%s) = second;", first, x.c_str());
 	h.line("%s(%s) = first;", second, y.c_str());

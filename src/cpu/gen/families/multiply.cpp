@@ -25,10 +25,10 @@ void Write(Handler &h)
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
 	const std::string reg = h.dst_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
-	h.line("regflags.nzvc = flags;");
+	h.flags("regflags.nzvc = flags;");
 	h.internal_expr(std::string(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"));
 	h.line("m68k_dreg(%s) = product;", reg.c_str());
 	h.pc_add(h.form.length);

@@ -38,20 +38,20 @@ void Compute(Handler &h, const char *value)
 	case MN_NEGX:
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value, size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	case MN_NEG:
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = sem_neg(%s, %d, flags);", value, size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	case MN_NOT:
 		h.line("const uint32_t result = ~%s & 0x%X;", value, Mask(size));
-		h.line("regflags.nzvc = sem_logic_flags(result, %d);", size);
+		h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
 		break;
 	default:
 		h.line("const uint32_t result = 0;");
-		h.line("regflags.nzvc = CCR_NZVC_Z;");
+		h.flags("regflags.nzvc = CCR_NZVC_Z;");
 		break;
 	}
 }
@@ -70,7 +70,7 @@ void WriteResult(Handler &h, const EaOperand &ea)
 void WriteRegisterForm(Handler &h)
 {
 	const std::string reg = h.src_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	if (h.form.size == OPERAND_SIZE_LONG)
 		h.internal(2);
 	if (h.form.mnemonic == MN_CLR) {
@@ -100,7 +100,7 @@ void WriteReadModifyWrite(Handler &h)
 		Ea_Read(h, ea, "value");
 	}
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	Compute(h, "value");
 	WriteResult(h, ea);
 	h.pc_add(h.form.length);
@@ -116,7 +116,7 @@ void WriteWriteOnly(Handler &h)
 		h.odd_test(ea.address, k, true);
 	Ea_Update(h, ea);
 	h.offset(k);
-	h.ir_sample_final();
+	h.end_fetch();
 	Compute(h, "0");
 	WriteResult(h, ea);
 	h.pc_add(h.form.length);

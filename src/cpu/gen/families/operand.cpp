@@ -35,12 +35,4 @@ EaOperand Operand_ReadModify(Handler &h, int size)
 	return ea;
 }
 
-void Operand_WriteBack(Handler &h, const EaOperand &ea, const char *value)
-{
-	if (ea.size == OPERAND_SIZE_LONG) {
-		h.write_long(ea.address, value, LongOrder::LowFirst, true);
-	} else {
-		h.sample();
-		h.write(ea.size, ea.address, value);
-	}
-}
+void Operand_Finish(Handler &h, const OperationEnd &end) { h.be.finish_operation(h, end); }

@@ -1,6 +1,8 @@
-// Operand steps shared by the families of lines 5-C: the source operand of
-// an <ea>,Dn form and the read of a read-modify-write memory operand, each
-// with its odd-address test, bus-error PC offset and (An)+ / -(An) update.
+// The ordinary operand roles of the families of lines 5-C: the source
+// operand of an <ea>,Dn form and the read of a read-modify-write memory
+// operand, each with its odd-address test, bus-error PC offset and (An)+ /
+// -(An) update, and the end of the operation, which the sequencer places
+// by its class's rule, so a family built on them serves every class.
 #pragma once
 
 #include "cpu/gen/ea.h"
@@ -17,10 +19,10 @@ void Operand_ReadSource(Handler &h, int size, const char *name);
 // offset stored once, the read into `dst` and the register update.
 EaOperand Operand_ReadModify(Handler &h, int size);
 
-// The writes of a read-modify-write after the final prefetch: a byte or word
-// after a copy of the interrupt level; a long low word first, the copy, then
-// the high word.
-void Operand_WriteBack(Handler &h, const EaOperand &ea, const char *value);
+// The end of the operation (see OperationEnd): the final fetch, the flags,
+// the register or memory write (a read-modify-write's destination through
+// `end.write`) and the PC, placed by the sequencer; then the exit.
+void Operand_Finish(Handler &h, const OperationEnd &end);
 
 // True for the modes whose address takes 2 internal cycles before any access.
 bool Operand_HasAddressCycles(int mode);

@@ -29,32 +29,35 @@ void Write(Handler &h)
 	switch (form.dst_mode) {
 	case Dreg: {
 		const std::string reg = h.dst_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		if (size == OPERAND_SIZE_LONG)
 			h.internal(4);
 		h.line("uint32_t flags;");
 		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
 		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
 		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		break;
 	}
 	case Areg: {
 		// The whole register, whatever the size; the flags stay.
 		const std::string reg = h.dst_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		h.internal(4);
 		h.line("m68k_areg(%s) %s= src;", reg.c_str(), add ? "+" : "-");
 		break;
 	}
 	default: {
 		const EaOperand ea = Operand_ReadModify(h, size);
-		h.ir_sample_final();
-		h.line("uint32_t flags;");
-		h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
-		h.line("handler_store_xflags(flags);");
-		Operand_WriteBack(h, ea, "result");
-		break;
+		OperationEnd end;
+		end.kernel = [&h, operation, size] {
+			h.line("uint32_t flags;");
+			h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
+		};
+		end.flags = "handler_store_xflags(flags);";
+		end.write = &ea;
+		Operand_Finish(h, end);
+		return;
 	}
 	}
 	h.pc_add(form.length);

@@ -26,7 +26,7 @@ void Write(Handler &h)
 	h.line("const bool holds = sem_condition(%d, regflags.nzvc);", Condition(form));
 	if (form.src_mode == Dreg) {
 		const std::string reg = h.src_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		h.code.open("if (holds)");
 		h.internal(2);
 		h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str());
@@ -43,7 +43,7 @@ void Write(Handler &h)
 			Ea_Update(h, ea);
 			h.offset(WriteOffset(form.src_mode));
 		}
-		h.ir_sample_final();
+		h.end_fetch();
 		h.sample();
 		h.write(OPERAND_SIZE_BYTE, ea.address, "holds ? 0xFF : 0x00");
 	}

@@ -39,16 +39,16 @@ void Write(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags;");
 	if (kind.sets_x) {
 		h.line("uint32_t x = regflags.x;");
 		h.line("const uint32_t result = %s(value, 1, 1, flags, x);", kind.operation);
-		h.line("regflags.x = x;");
+		h.flags("regflags.x = x;");
 	} else {
 		h.line("const uint32_t result = %s(value, 1, 1, flags);", kind.operation);
 	}
-	h.line("regflags.nzvc = flags;");
+	h.flags("regflags.nzvc = flags;");
 	h.sample();
 	h.write(OPERAND_SIZE_WORD, ea.address, "result");
 	h.pc_add(h.form.length);

@@ -39,7 +39,7 @@ void Write(Handler &h)
 	// The count depends on the shift count at run time; the declared one is
 	// the published base (a count of 0).
 	h.begin(kind.mnemonic, is_long ? 8 : 6);
-	h.ir_sample_final();
+	h.end_fetch();
 	// The count field names the count (0 meaning 8) or the count register.
 	if (h.form.src_mode == Dreg)
 		h.line("const int count = static_cast<int>(m68k_dreg(%s) & 63);", h.src_reg().c_str());
@@ -50,11 +50,11 @@ void Write(Handler &h)
 	if (kind.sets_x) {
 		h.line("uint32_t x = regflags.x;");
 		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags, x);", kind.operation, reg.c_str(), size);
-		h.line("regflags.x = x;");
+		h.flags("regflags.x = x;");
 	} else {
 		h.line("const uint32_t result = %s(m68k_dreg(%s), count, %d, flags);", kind.operation, reg.c_str(), size);
 	}
-	h.line("regflags.nzvc = flags;");
+	h.flags("regflags.nzvc = flags;");
 	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
 	// rotates by nothing and still spends 18 cycles on it.
 	h.internal_expr(std::string(is_long ? "4" : "2") + " + 2 * count");

@@ -35,10 +35,10 @@ void WriteNbcd(Handler &h)
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
 		h.internal(2);
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
-		h.line("handler_store_xflags(flags);");
+		h.flags("handler_store_xflags(flags);");
 		h.line("handler_merge_dreg(%s, result, 0);", reg.c_str());
 		h.pc_add(2);
 		h.leave();
@@ -48,10 +48,10 @@ void WriteNbcd(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
-	h.line("handler_store_xflags(flags);");
+	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(0, ea.address, "result");
 	h.pc_add(h.form.length);
@@ -63,7 +63,7 @@ void WriteRegisterOnly(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	const std::string reg = h.src_reg();
-	h.ir_sample_final();
+	h.end_fetch();
 	const char *r = reg.c_str();
 	if (h.form.mnemonic == MN_SWAP)
 		h.line("const uint32_t result = (m68k_dreg(%s) << 16) | (m68k_dreg(%s) >> 16);", r, r);
@@ -72,7 +72,7 @@ void WriteRegisterOnly(Handler &h)
 	else
 		h.line("const uint32_t result = sem_sext16(m68k_dreg(%s));", r);
 	h.line("m68k_dreg(%s) = result;", r);
-	h.line("regflags.nzvc = sem_logic_flags(result, %d);", h.form.mnemonic == MN_SWAP ? 2 : h.form.size);
+	h.flags("regflags.nzvc = sem_logic_flags(result, %d);", h.form.mnemonic == MN_SWAP ? 2 : h.form.size);
 	h.pc_add(2);
 	h.leave();
 }
@@ -84,8 +84,8 @@ void WriteTst(Handler &h)
 	h.begin(MN_TST);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
-		h.ir_sample_final();
-		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), %d);", reg.c_str(), size);
+		h.end_fetch();
+		h.flags("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), %d);", reg.c_str(), size);
 		h.pc_add(2);
 		h.leave();
 		return;
@@ -96,8 +96,8 @@ void WriteTst(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.ir_sample_final();
-	h.line("regflags.nzvc = sem_logic_flags(value, %d);", size);
+	h.end_fetch();
+	h.flags("regflags.nzvc = sem_logic_flags(value, %d);", size);
 	h.pc_add(h.form.length);
 	h.leave();
 }
@@ -111,8 +111,8 @@ void WriteTas(Handler &h)
 	h.begin(MN_TAS, mode == Dreg ? 4 : 4 * (h.form.length / 2) + 10 + (AddressCycles(mode) ? 2 : 0));
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
-		h.line("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), 0);", reg.c_str());
-		h.ir_sample_final();
+		h.flags("regflags.nzvc = sem_logic_flags(m68k_dreg(%s), 0);", reg.c_str());
+		h.end_fetch();
 		h.line("m68k_dreg(%s) |= 0x80;", reg.c_str());
 		h.pc_add(2);
 		h.leave();
@@ -122,9 +122,9 @@ void WriteTas(Handler &h)
 	h.offset(ea.k);
 	Ea_Read(h, ea, "value");
 	Ea_Update(h, ea);
-	h.line("regflags.nzvc = sem_logic_flags(value, 0);");
+	h.flags("regflags.nzvc = sem_logic_flags(value, 0);");
 	h.internal(2);
-	h.ir_sample_final();
+	h.end_fetch();
 	h.code.open("if (!tas_write_blocked())");
 	h.sample();
 	h.write(0, ea.address, "value | 0x80");

@@ -33,7 +33,7 @@ void WriteFrom(Handler &h)
 	h.begin(MN_MVSR2);
 	const std::string reg = EaReg(h, mode);
 	if (mode == Dreg) {
-		h.ir_sample_final();
+		h.end_fetch();
 		h.internal(2);
 		h.line("m68k_compose_sr();");
 		h.line("m68k_dreg(%s) = (m68k_dreg(%s) & 0xFFFF0000u) | %s;", reg.c_str(), reg.c_str(),
@@ -60,7 +60,7 @@ void WriteFrom(Handler &h)
 		if (!ccr)
 			h.internal(4);
 	}
-	h.ir_sample_final();
+	h.end_fetch();
 	h.line("m68k_compose_sr();");
 	h.sample();
 	h.write(1, ea.address, ccr ? "regs.sr & 0xFFu" : "regs.sr");

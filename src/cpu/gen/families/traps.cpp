@@ -45,13 +45,13 @@ void Write(Handler &h)
 		h.code.close();
 		break;
 	case MN_NOP:
-		h.ir_sample_final();
+		h.end_fetch();
 		h.pc_add(2);
 		break;
 	case MN_MVR2USP:
 	case MN_MVUSP2R: {
 		const std::string reg = h.src_reg();
-		h.ir_sample_final();
+		h.end_fetch();
 		if (mnemonic == MN_MVR2USP)
 			h.line("regs.usp = m68k_areg(%s);", reg.c_str());
 		else
@@ -62,7 +62,7 @@ void Write(Handler &h)
 	case MN_RESET:
 		// The devices see the RESET line after the prefetch; the word after
 		// RESET is fetched again once they are reset.
-		h.ir_sample_final();
+		h.end_fetch();
 		h.line("m68k_reset_instruction();");
 		h.pc_add(2);
 		h.internal(128);
@@ -73,7 +73,7 @@ void Write(Handler &h)
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC.
 		h.take_word("extension");
-		h.ir_sample_final();
+		h.end_fetch();
 		h.code.open("if (!m68k_movec_%s(static_cast<int>(extension & 0xFFF), &regs.regs[extension >> 12]))",
 		            mnemonic == MN_MOVEC2 ? "read" : "write");
 		h.leave();

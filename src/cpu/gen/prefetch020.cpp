@@ -1,0 +1,232 @@
+// The prefetch 68020/68030 back-end (see prefetch020.h).
+#include "cpu/gen/prefetch020.h"
+
+#include "cpu/gen/ea.h"
+
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
+
+// The returned count of a taken branch, whatever the form.
+constexpr int TAKEN_BRANCH_CYCLES = 10;
+
+} // namespace
+
+// ADD.L (d8,An,Xn),Dn, the word forms of BRA and Bcc, JMP (d8,An,Xn).
+bool Prefetch020Backend::builds(const InstrForm &form) const
+{
+	if (form.opcode == 0xD0B0 || form.opcode == 0x4EF0)
+		return true;
+	return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) == 0;
+}
+
+// The coprocessor rows of line F say -1: the tracker cannot follow their
+// lengths, which the coprocessor's command words decide.
+int Prefetch020Backend::row_length(const InstrForm &form, int length) const
+{
+	if ((form.opcode >> 12) == 0xF)
+		return -1;
+	return length - (Indexed(form.src_mode) ? 2 : 0) - (Indexed(form.dst_mode) ? 2 : 0);
+}
+
+void Prefetch020Backend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
+{
+	disp1 = disp2 = 0;
+	int *next = &disp1;
+	if (Indexed(form.src_mode)) {
+		*next = length; // the source's words come first
+		next = &disp2;
+	}
+	if (Indexed(form.dst_mode)) {
+		const int before = ((form.dst_ext > 0 ? form.dst_ext : 2) - 2) / 2 - (Indexed(form.src_mode) ? 1 : 0);
+		*next = length - 2 * before;
+	}
+}
+
+bool Prefetch020Backend::declared_count(const Handler &h, int &count) const
+{
+	if (h.dynamic_time)
+		return false;
+	const Ledger &l = h.ledger;
+	const int transfers = l.data_words + (l.immediate_size == OPERAND_SIZE_BYTE ? 1 : 0);
+	count = transfers > 0 ? 4 * transfers : 4 * (1 + l.stream_words);
+	count += 2 * l.predecrement + l.terms;
+	return true;
+}
+
+std::unique_ptr<SequencerState> Prefetch020Backend::new_state(const InstrForm &form) const
+{
+	auto state = std::make_unique<PipeState>();
+	state->end = form.length;
+	return state;
+}
+
+void Prefetch020Backend::begin(Handler &h, int mnemonic, int cycles)
+{
+	h.declared = cycles;
+	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
+	h.line("instr_base_cycles = %s;", h.declared_text().c_str());
+}
+
+void Prefetch020Backend::leave(Handler &h)
+{
+	PipeState &p = Pipe(h);
+	if (p.taken)
+		h.line("return %d * 256;", TAKEN_BRANCH_CYCLES);
+	else
+		h.line("return %s * 256;", h.declared_text().c_str());
+	p.taken = false;
+}
+
+void Prefetch020Backend::leave_exception(Handler &h)
+{
+	h.line("return %s * 256;", h.declared_text().c_str());
+	Pipe(h).taken = false;
+}
+
+std::string Prefetch020Backend::stream_word(Handler &h) { return "m68k_iword_020(" + std::to_string(Pipe(h).pos) + ")"; }
+
+void Prefetch020Backend::take_word(Handler &h, const char *name)
+{
+	h.line("const uint32_t %s = %s;", name, stream_word(h).c_str());
+	Pipe(h).pos += 2;
+}
+
+void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = m68k_iword_020(%d);", Pipe(h).end); }
+
+void Prefetch020Backend::refill(Handler &h) { h.line("m68k_refill_prefetch_020();"); }
+
+void Prefetch020Backend::refill_not_taken(Handler &h, bool) { h.line("m68k_refill_prefetch_not_taken();"); }
+
+void Prefetch020Backend::advance_pc(Handler &h, int bytes)
+{
+	PipeState &p = Pipe(h);
+	const int rest = bytes - (h.form.length - p.end);
+	if (rest != 0)
+		h.line("regs.pc += %d;", rest);
+	p.end -= rest;
+	p.pos -= rest;
+}
+
+void Prefetch020Backend::Rebase(Handler &h)
+{
+	PipeState &p = Pipe(h);
+	if (p.pos != 0)
+		h.line("regs.pc += %d;", p.pos);
+	p.end -= p.pos;
+	p.pos = 0;
+}
+
+// The indexed modes: PC moves to the extension word, which the indexed
+// step takes with the full format's displacements.
+EaOperand Prefetch020Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+                                      bool predecrement_cycles)
+{
+	const EaOperand ea = Ea_OperandAt(h, mode, size, reg, name, predecrement_cycles, Pipe(h).pos);
+	if (mode != Ad8r && mode != PC8r)
+		return ea;
+	Rebase(h);
+	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : "regs.pc";
+	h.line("const uint32_t %s = m68k_ea_indexed(%s, 0);", name, base.c_str());
+	Pipe(h).end -= 2;
+	return ea;
+}
+
+void Prefetch020Backend::immediate(Handler &h, int size, const char *name)
+{
+	PipeState &p = Pipe(h);
+	if (size == OPERAND_SIZE_LONG) {
+		h.line("const uint32_t %s = (m68k_iword_020(%d) << 16) | m68k_iword_020(%d);", name, p.pos, p.pos + 2);
+		p.pos += 4;
+	} else if (size == OPERAND_SIZE_BYTE) {
+		h.line("const uint32_t %s = m68k_iword_020(%d) & 0xFF;", name, p.pos);
+		p.pos += 2;
+	} else {
+		take_word(h, name);
+	}
+}
+
+void Prefetch020Backend::control_target(Handler &h, int mode, const std::string &reg, const char *name)
+{
+	address(h, mode, OPERAND_SIZE_LONG, reg, name, false);
+}
+
+// The 68020 end: result and flags, then the next instruction's first word,
+// then the register or memory write and the PC.
+void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
+{
+	if (end.kernel)
+		end.kernel();
+	if (!end.flags.empty())
+		h.store_flags(end.flags);
+	end_fetch(h);
+	if (end.result)
+		end.result();
+	if (end.write != nullptr) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG)
+			h.write_long(ea.address, end.value, LongOrder::HighFirst, false);
+		else
+			h.write(ea.size, ea.address, end.value);
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+void Prefetch020Backend::internal_expr(Handler &h, const std::string &) { h.refuse("run-time internal cycles"); }
+
+std::string Prefetch020Backend::read(Handler &, int size, const std::string &address)
+{
+	return (size == 0 ? "x_get_byte(" : "x_get_word(") + address + ")";
+}
+
+void Prefetch020Backend::write(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	h.line("%s(%s, %s);", size == 0 ? "x_put_byte" : "x_put_word", address.c_str(), value.c_str());
+}
+
+void Prefetch020Backend::jump(Handler &h, const std::string &target)
+{
+	h.line("regs.pc = %s;", target.c_str());
+	h.line("regs.instr_pc = regs.pc;");
+}
+
+// A relative branch moves PC only; the instruction PC stays.
+void Prefetch020Backend::branch(Handler &h, const std::string &target)
+{
+	h.line("regs.pc = %s;", target.c_str());
+	Pipe(h).taken = true;
+}
+
+void Prefetch020Backend::sr_changed(Handler &h) { h.refuse("the SR update"); }
+
+// Longs are one access of the installed access set.
+void Prefetch020Backend::read_long(Handler &h, const char *name, const std::string &address)
+{
+	h.count_long();
+	h.line("uint32_t %s = x_get_long(%s);", name, address.c_str());
+}
+
+void Prefetch020Backend::write_long(Handler &h, const std::string &address, const std::string &value, LongOrder,
+                                    bool)
+{
+	h.count_long();
+	h.line("x_put_long(%s, %s);", address.c_str(), value.c_str());
+}
+
+// RTS pops and BSR pushes through the stack page's bank.
+void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
+{
+	h.count_long();
+	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
+}
+
+void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
+{
+	h.count_long();
+	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+}

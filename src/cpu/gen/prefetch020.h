@@ -1,0 +1,99 @@
+// The prefetch 68020/68030 back-end, under construction: the 68020
+// sequencer, whose instruction stream is the prefetch buffer read at
+// offsets from PC (m68k_iword_020), whose indexed operands are one step
+// (m68k_ea_indexed: brief and full format, PC re-based past the extension
+// words), whose changes of flow end in a refill, and which stores the
+// flags before the next instruction's first word is fetched. No data
+// address is tested for oddness and no bus-error offset is kept. Each
+// handler declares one count by the 68020 transfer-and-word rule (from the
+// handler's ledger) and returns it on every path, except a taken branch,
+// which returns 10.
+//
+// Its table holds, so far, only the bases listed in builds(); every other
+// base keeps the stand-in handler. The CPU core does not yet have the
+// 68020 prefetch pipeline the handlers call, so the table stays out of the
+// matrix (its files are compiled, not linked).
+#pragma once
+
+#include "cpu/gen/backend.h"
+
+// Where the stream stands in one handler: `pos` the offset from regs.pc of
+// the next word to read, `end` the offset of the next instruction (both in
+// the bytes of the instruction's 68000 length, an indexed operand's words
+// counting 2), `taken` while the path is a taken branch.
+struct PipeState : SequencerState {
+	int pos = 2;
+	int end = 0;
+	bool taken = false;
+};
+
+class Prefetch020Backend final : public Backend {
+public:
+	const char *name() const override { return "prefetch020"; }
+	std::vector<int> levels() const override { return {2}; }
+	CpuClass cpu_class() const override { return CLASS_68020; }
+	bool complete() const override { return false; }
+	// The bases built so far.
+	bool builds(const InstrForm &form) const override;
+	const char *runtime_header() const override { return "cpu/gen/handler_runtime_020.h"; }
+	std::vector<int> matrix_modes() const override { return {}; }
+	bool per_level_handler(const InstrForm &) const override { return false; }
+	// The row leaves out the indexed extension words (line F: -1); each
+	// indexed word's position is the remaining-length count when it
+	// arrives: the row length less 2 for every ordinary extension word
+	// before it.
+	int row_length(const InstrForm &form, int length) const override;
+	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
+	// 4 per 16-bit data transfer (a byte immediate counting one), else 4
+	// per instruction word; 2 per -(An) of the EA field; the family's terms.
+	bool declared_count(const Handler &h, int &count) const override;
+
+	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
+
+	void begin(Handler &h, int mnemonic, int cycles) override;
+	void leave(Handler &h) override;
+	void leave_exception(Handler &h) override;
+
+	void take_word(Handler &h, const char *name) override;
+	// Every word is read in order, on every path.
+	std::string peek_word(Handler &h, const char *name) override
+	{
+		take_word(h, name);
+		return name;
+	}
+	void end_fetch(Handler &h) override;
+	void refill(Handler &h) override;
+	void refill_not_taken(Handler &h, bool latch) override;
+	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                  bool predecrement_cycles) override;
+	void immediate(Handler &h, int size, const char *name) override;
+	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
+	void finish_operation(Handler &h, const OperationEnd &end) override;
+	void advance_pc(Handler &h, int bytes) override;
+
+	// The 68020 prefetch rule counts no internal cycles: its counts come
+	// from the ledger.
+	void internal(Handler &, int) override {}
+	void internal_expr(Handler &h, const std::string &cycles) override;
+
+	void bus_error_offset(Handler &, int) override {}
+	std::string read(Handler &h, int size, const std::string &address) override;
+	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	void odd_test(Handler &, const std::string &, int, bool) override {}
+
+	std::string stream_word(Handler &h) override;
+	std::string pc(Handler &) override { return "regs.pc"; }
+	void jump(Handler &h, const std::string &target) override;
+	void branch(Handler &h, const std::string &target) override;
+	void sr_changed(Handler &h) override;
+	void read_long(Handler &h, const char *name, const std::string &address) override;
+	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                bool sample_between) override;
+	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
+	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
+
+private:
+	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }
+	// PC := PC + pos, so the indexed extension word stands at PC.
+	void Rebase(Handler &h);
+};

@@ -1,0 +1,241 @@
+// The prefetch 68020 back-end under construction, read from the generator's
+// output: its table and the handlers it builds so far (ADD.L (d8,An,Xn),Dn,
+// BRA.W and Bcc.W, JMP (d8,An,Xn)), written by the same families as the
+// 68000/68010 tables through the 68020 sequencer. Each handler's steps are
+// checked in order against the published 68020 sequence, with its declared
+// count and the count every path returns. (The CPU core does not have the
+// 68020 prefetch pipeline yet, so the handlers are compiled, not run.)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string GeneratedFile(const std::string &name)
+{
+	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// The comment line above the handler `function` and its body, one trimmed
+// statement per entry.
+struct Generated {
+	std::string comment;
+	std::vector<std::string> body;
+};
+
+Generated Function(const std::string &file, const std::string &function)
+{
+	const std::string text = GeneratedFile(file);
+	Generated g;
+	const size_t at = text.find("uint32_t " + function + "(");
+	if (at == std::string::npos)
+		return g;
+	const size_t comment_end = text.rfind('\n', at - 1);
+	const size_t comment_start = text.rfind('\n', comment_end - 1) + 1;
+	g.comment = text.substr(comment_start, comment_end - comment_start);
+	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
+	std::string line;
+	while (std::getline(lines, line) && line != "}") {
+		const size_t first = line.find_first_not_of('\t');
+		g.body.push_back(line.substr(first));
+	}
+	return g;
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+	std::string text;
+	for (const std::string &line : lines)
+		text += line + "\n";
+	return text;
+}
+
+std::string Hex(unsigned opcode)
+{
+	char buffer[8];
+	snprintf(buffer, sizeof buffer, "%04x", opcode);
+	return buffer;
+}
+
+// The family named in the handler comment, "... (addsub)".
+std::string FamilyOf(const std::string &comment) { return comment.substr(comment.rfind('(')); }
+
+struct Row {
+	std::string handler;
+	int length, disp1, disp2, branch;
+};
+
+std::map<unsigned, Row> TableRows(const std::string &file)
+{
+	std::map<unsigned, Row> rows;
+	std::istringstream lines(GeneratedFile(file));
+	std::string line;
+	while (std::getline(lines, line)) {
+		char handler[64];
+		unsigned opcode;
+		Row row;
+		if (sscanf(line.c_str(), " {%63[^,], 0x%x, %d, %d, %d, %d,", handler, &opcode, &row.length, &row.disp1,
+		           &row.disp2, &row.branch) == 6) {
+			row.handler = handler;
+			rows[opcode] = row;
+		}
+	}
+	return rows;
+}
+
+// ADD.L (d8,An,Xn),Dn: PC to the extension word, the indexed address in
+// one step (which takes the word and any full-format words), the long
+// read, X and NZVC stored before IRC, IRC from offset 0 (PC already past
+// the instruction), then Dn; 8 for the long transfer plus 2 for a long
+// memory source: 10 on every path.
+TEST(Prefetch020Handlers, AddLongIndexedToDataRegister)
+{
+	const Generated g = Function("prefetch020_lined.cpp", "handler_prefetch020_d0b0");
+	EXPECT_EQ(Joined(g.body), "current_mnemonic = MN_ADD;\n"
+	                          "instr_base_cycles = 10;\n"
+	                          "const uint32_t src_reg = opcode & 7;\n"
+	                          "regs.pc += 2;\n"
+	                          "const uint32_t address = m68k_ea_indexed(m68k_areg(src_reg), 0);\n"
+	                          "uint32_t src = x_get_long(address);\n"
+	                          "const uint32_t dst_reg = (opcode >> 9) & 7;\n"
+	                          "uint32_t flags;\n"
+	                          "const uint32_t result = sem_add(m68k_dreg(dst_reg), src, 2, flags);\n"
+	                          "handler_store_xflags(flags);\n"
+	                          "regs.irc = m68k_iword_020(0);\n"
+	                          "handler_merge_dreg(dst_reg, result, 2);\n"
+	                          "return 10 * 256;\n");
+	EXPECT_EQ(g.comment, Function("prefetch000_lined.cpp", "handler_prefetch000_d0b0").comment);
+}
+
+// Bcc.W: the displacement word read before the condition; taken: PC to
+// the target, refill, 10; odd target: the address error with PC unchanged,
+// 12; not taken: PC + 4 and the not-taken refill, 12. The instruction PC
+// is never written. BRA.W is the taken path alone.
+TEST(Prefetch020Handlers, BranchWordForms)
+{
+	const std::string taken = "const uint32_t target = regs.pc + 2 + sem_sext16(displacement);\n"
+	                          "if (target & 1) {\n"
+	                          "m68k_address_error_on_fetch(opcode, target);\n"
+	                          "return 12 * 256;\n"
+	                          "}\n"
+	                          "regs.pc = target;\n"
+	                          "m68k_refill_prefetch_020();\n"
+	                          "return 10 * 256;\n";
+	const std::string head = "current_mnemonic = MN_Bcc;\n"
+	                         "instr_base_cycles = 12;\n"
+	                         "const uint32_t displacement = m68k_iword_020(2);\n";
+	EXPECT_EQ(Joined(Function("prefetch020_line6.cpp", "handler_prefetch020_6000").body), head + taken);
+	for (int cc = 2; cc < 16; cc++) {
+		SCOPED_TRACE(cc);
+		const std::string name = "handler_prefetch020_" + Hex(0x6000 + cc * 0x100);
+		const Generated g = Function("prefetch020_line6.cpp", name);
+		EXPECT_EQ(Joined(g.body), head + "if (sem_condition(" + std::to_string(cc) + ", regflags.nzvc)) {\n" + taken +
+		                              "}\n"
+		                              "regs.pc += 4;\n"
+		                              "m68k_refill_prefetch_not_taken();\n"
+		                              "return 12 * 256;\n");
+		EXPECT_EQ(FamilyOf(g.comment), "(branch)");
+	}
+}
+
+// JMP (d8,An,Xn): PC to the extension word, the target in one indexed
+// step; an odd target faults with PC past the extension words; else PC
+// and the instruction PC := target and the refill. 8 (two instruction
+// words, no transfer) on every path.
+TEST(Prefetch020Handlers, JumpIndexed)
+{
+	const Generated g = Function("prefetch020_line4.cpp", "handler_prefetch020_4ef0");
+	EXPECT_EQ(Joined(g.body), "current_mnemonic = MN_JMP;\n"
+	                          "instr_base_cycles = 8;\n"
+	                          "const uint32_t src_reg = opcode & 7;\n"
+	                          "regs.pc += 2;\n"
+	                          "const uint32_t target = m68k_ea_indexed(m68k_areg(src_reg), 0);\n"
+	                          "if (target & 1) {\n"
+	                          "m68k_address_error_on_fetch(opcode, target);\n"
+	                          "return 8 * 256;\n"
+	                          "}\n"
+	                          "regs.pc = target;\n"
+	                          "regs.instr_pc = regs.pc;\n"
+	                          "m68k_refill_prefetch_020();\n"
+	                          "return 8 * 256;\n");
+	EXPECT_EQ(g.comment, Function("prefetch000_line4.cpp", "handler_prefetch000_4ef0").comment);
+}
+
+// The table has every 68020 base, 1827 rows (by opcode line as published);
+// the bases built so far have their handlers, every other row the
+// stand-in. Rows leave the indexed extension words out of the length (line
+// F says -1); an indexed word's position is the remaining length when it
+// arrives; the flow rows carry branch kind 1.
+TEST(Prefetch020Tables, RowsOfTheBuiltBases)
+{
+	const std::map<unsigned, Row> rows = TableRows("prefetch020_table_68020.cpp");
+	EXPECT_EQ(rows.size(), 1827u);
+	std::map<unsigned, Row> built;
+	for (const auto &[opcode, row] : rows)
+		if (row.handler != "handler_prefetch020_unwritten")
+			built[opcode] = row;
+	std::map<unsigned, Row> expected = {
+		{0xD0B0, {"handler_prefetch020_d0b0", 2, 2, 0, 0}},
+		{0x4EF0, {"handler_prefetch020_4ef0", 2, 2, 0, 1}},
+		{0x6000, {"handler_prefetch020_6000", 4, 0, 0, 1}},
+	};
+	for (unsigned cc = 2; cc < 16; cc++)
+		expected[0x6000 + cc * 0x100] = {"handler_prefetch020_" + Hex(0x6000 + cc * 0x100), 4, 0, 0, 1};
+	ASSERT_EQ(built.size(), expected.size());
+	for (const auto &[opcode, row] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		ASSERT_EQ(built.count(opcode), 1u);
+		const Row &got = built.at(opcode);
+		EXPECT_EQ(got.handler, row.handler);
+		EXPECT_EQ(got.length, row.length);
+		EXPECT_EQ(got.disp1, row.disp1);
+		EXPECT_EQ(got.disp2, row.disp2);
+		EXPECT_EQ(got.branch, row.branch);
+	}
+	// Rows per opcode line, and every row of line F has length -1.
+	std::map<unsigned, int> per_line;
+	for (const auto &[opcode, row] : rows) {
+		per_line[opcode >> 12]++;
+		if ((opcode >> 12) == 0xF) {
+			EXPECT_EQ(row.length, -1) << Hex(opcode);
+		}
+	}
+	const std::map<unsigned, int> expected_lines = {
+		{0x0, 303}, {0x1, 88}, {0x2, 108}, {0x3, 108}, {0x4, 306}, {0x5, 244}, {0x6, 48}, {0x7, 1},
+		{0x8, 82},  {0x9, 86}, {0xB, 86},  {0xC, 81},  {0xD, 86},  {0xE, 160}, {0xF, 40},
+	};
+	EXPECT_EQ(per_line, expected_lines);
+	// Stand-in rows keep the 68020 row format (length/disp1/disp2 of the
+	// MOVE forms the row format is told by; PACK and UNPK count their
+	// adjustment word).
+	const struct {
+		unsigned opcode;
+		int length, disp1, disp2;
+	} telling[] = {
+		{0x1030, 2, 2, 0}, // MOVE.B (d8,An,Xn),Dn
+		{0x1170, 4, 4, 0}, // MOVE.B (d8,An,Xn),(d16,An)
+		{0x11BC, 4, 2, 0}, // MOVE.B #imm,(d8,An,Xn)
+		{0x21B9, 6, 2, 0}, // MOVE.L (xxx).L,(d8,An,Xn)
+		{0x13F0, 6, 6, 0}, // MOVE.B (d8,An,Xn),(xxx).L
+		{0x11B0, 2, 2, 2}, // MOVE.B (d8,An,Xn),(d8,An,Xn)
+		{0x8140, 4, 0, 0}, // PACK Dy,Dx,#adjustment
+		{0x8188, 4, 0, 0}, // UNPK -(Ay),-(Ax),#adjustment
+	};
+	for (const auto &t : telling) {
+		SCOPED_TRACE(Hex(t.opcode));
+		ASSERT_EQ(rows.count(t.opcode), 1u);
+		EXPECT_EQ(rows.at(t.opcode).length, t.length);
+		EXPECT_EQ(rows.at(t.opcode).disp1, t.disp1);
+		EXPECT_EQ(rows.at(t.opcode).disp2, t.disp2);
+	}
+}
+
+} // namespace
