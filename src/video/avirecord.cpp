@@ -42,7 +42,7 @@ struct AviRecord {
 	// The rate follows the machine: the header takes the rate most frames
 	// were recorded at (a machine starts at 60 Hz and TOS may choose 50).
 	bool FollowsMachine;
-	std::array<RateFrames, 4> Rates; // 50, 60 and 71 Hz of the machine
+	std::array<RateFrames, 4> Rates; // room for each of a machine's rates (50, 60, 71 Hz)
 	int AudioCodec;
 	int AudioFreq;
 	int Width, Height;
