@@ -1,9 +1,13 @@
 // WAV recording. The 44-byte header goes out first with both sizes 0; the
-// sizes are filled in when the recording stops.
+// sizes are filled in when the recording stops, for the frames that reached
+// the file.
 #include "sound/wavformat.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "configuration.h"
 #include "file.h"
@@ -13,8 +17,10 @@
 namespace {
 
 bool Recording = false;
+bool WriteFailed = false; // a write of the recording was refused
 uint32_t DataBytes = 0;
 FILE *WavFile = nullptr;
+std::string FileName;
 
 constexpr int HEADER_SIZE = 44;
 constexpr long RIFF_SIZE_OFFSET = 4;
@@ -38,6 +44,24 @@ bool WriteSizeAt(long offset, uint32_t value)
 	return fseek(WavFile, offset, SEEK_SET) == 0 && fwrite(bytes, 1, 4, WavFile) == 4;
 }
 
+// After a refused write: the stream is closed, dropping what it still
+// buffered (a full disk would refuse it again at every seek), and the file
+// opened again with its data cut back to the whole frames that reached it,
+// no more than were counted.
+bool ReopenAtTheFramesWritten()
+{
+	if (WavFile == stdout || WavFile == stderr)
+		return false;
+	fclose(WavFile);
+	WavFile = fopen(FileName.c_str(), "rb+");
+	struct stat st;
+	if (!WavFile || fstat(fileno(WavFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < HEADER_SIZE)
+		return false;
+	const uint64_t on_disk = static_cast<uint64_t>(st.st_size - HEADER_SIZE) & ~3ull;
+	DataBytes = static_cast<uint32_t>(std::min<uint64_t>(DataBytes, on_disk));
+	return ftruncate(fileno(WavFile), HEADER_SIZE + static_cast<off_t>(DataBytes)) == 0;
+}
+
 } // namespace
 
 bool WAVFormat_IsRecording() { return Recording; }
@@ -47,7 +71,9 @@ bool WAVFormat_OpenFile(const char *file_name)
 	// A recording still running is finished first, so its file gets its sizes.
 	WAVFormat_CloseFile();
 	Recording = false;
+	WriteFailed = false;
 	DataBytes = 0;
+	FileName = file_name ? file_name : "";
 	WavFile = File_Open(file_name, "wb");
 	if (!WavFile) {
 		perror("WAVFormat_OpenFile");
@@ -80,14 +106,29 @@ void WAVFormat_CloseFile()
 	if (!Recording)
 		return;
 	Recording = false;
+	// The sizes count only frames on the disk: a refused write (now, or
+	// one the stream buffered) cuts the file back to them.
+	if (WriteFailed || fflush(WavFile) != 0) {
+		if (!WriteFailed)
+			perror("WAVFormat_CloseFile");
+		Log_AlertDlg(LOG_ERROR, "WAV recording: Failed to write sound data!");
+		if (!ReopenAtTheFramesWritten()) {
+			perror("WAVFormat_CloseFile");
+			WavFile = File_Close(WavFile);
+			return;
+		}
+	}
 	if (!WriteSizeAt(RIFF_SIZE_OFFSET, DataBytes + 36)) {
 		perror("WAVFormat_CloseFile");
 		WavFile = File_Close(WavFile);
 		return;
 	}
-	if (!WriteSizeAt(DATA_SIZE_OFFSET, DataBytes))
+	bool sized = WriteSizeAt(DATA_SIZE_OFFSET, DataBytes);
+	if (WavFile != stdout && WavFile != stderr)
+		sized = fclose(WavFile) == 0 && sized;
+	WavFile = nullptr;
+	if (!sized)
 		perror("WAVFormat_CloseFile");
-	WavFile = File_Close(WavFile);
 	Log_AlertDlg(LOG_INFO, "WAV Sound data recording has been stopped.");
 }
 
@@ -107,6 +148,7 @@ void WAVFormat_Update(const int16_t (*ring)[2], uint32_t first, uint32_t count)
 		}
 		if (fwrite(bytes, 4, run, WavFile) != run) {
 			perror("WAVFormat_Update");
+			WriteFailed = true;
 			WAVFormat_CloseFile();
 			return;
 		}

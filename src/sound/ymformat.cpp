@@ -3,6 +3,7 @@
 // that players read all values of register 0 first, then register 1, ...
 #include "sound/ymformat.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -75,9 +76,13 @@ void YMFormat_StopRecording()
 				for (uint32_t j = 0; j < n; j++)
 					file[YM_HEADER + r * n + j] = Frames[YM_HEADER + j * YM_REGS + r];
 			Frames.reset();
-			// File_Save reports its own failure; only a written file is announced.
-			if (File_Save(FileName.c_str(), file.get(), YM_HEADER + YM_REGS * n, false))
+			// The file is written whole or not at all; either way the user is told.
+			if (File_Save(FileName.c_str(), file.get(), YM_HEADER + YM_REGS * n, false)) {
 				Log_AlertDlg(LOG_INFO, "YM sound data recording has been stopped.");
+			} else {
+				perror("YMFormat_StopRecording");
+				Log_AlertDlg(LOG_ERROR, "YM recording: Failed to write file!");
+			}
 		} else {
 			Log_AlertDlg(LOG_ERROR, "YM sound data conversion failed!");
 		}

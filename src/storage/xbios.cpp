@@ -11,6 +11,7 @@
 #include "log.h"
 #include "stmemory.h"
 #include "cpu/m68k.h"
+#include "video/screensnapshot.h"
 
 namespace {
 
@@ -201,10 +202,10 @@ bool Scrdmp(uint32_t pc)
 	}
 	if (!CommandsEnabled)
 		return false;
-	// ScreenSnapShot_SaveScreen() joins here with the screenshots (D0 = 0
-	// then); until they exist the call answers that it is not available.
-	fputs("XBIOS Scrdmp(): screen snapshots are not available.\n", stderr);
-	m68k_dreg(0) = EINVFN;
+	// The guest's screen dump becomes a host screenshot of what the
+	// machine shows.
+	ScreenSnapShot_SaveScreen();
+	m68k_dreg(0) = 0;
 	return true;
 }
 

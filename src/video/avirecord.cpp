@@ -1,6 +1,7 @@
 // AVI recording of the host surface and the emulated sound.
 #include "video/avirecord.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,15 @@ constexpr int PNG_FILTER_NONE_MASK = 0x08; // PNG frames are written unfiltered
 constexpr const char *SOFTWARE_FORMAT = "%s - the Atari ST, STE, TT and Falcon emulator";
 // Largest file whose RIFF size (file size - 8) still fits in 32 bits.
 constexpr uint64_t RIFF_FILE_LIMIT = 0xFFFFFFFFull + 8;
+// The header's sizes and counts are brought up to date this often (in
+// seconds of recording), so a run cut short keeps a readable file.
+constexpr uint32_t HEADER_REFRESH_SECONDS = 2;
+
+// Frames recorded at one frame rate (16.16 fixed point).
+struct RateFrames {
+	uint32_t Fps;
+	uint32_t Frames;
+};
 
 struct AviRecord {
 	int VideoCodec;
@@ -29,6 +39,10 @@ struct AviRecord {
 	SDL_Surface *Surface;
 	int CropLeft, CropRight, CropTop, CropBottom;
 	uint32_t Fps, FpsScale; // 16.16 fixed point
+	// The rate follows the machine: the header takes the rate most frames
+	// were recorded at (a machine starts at 60 Hz and TOS may choose 50).
+	bool FollowsMachine;
+	std::array<RateFrames, 4> Rates; // room for each of a machine's rates (50, 60, 71 Hz)
 	int AudioCodec;
 	int AudioFreq;
 	int Width, Height;
@@ -38,6 +52,7 @@ struct AviRecord {
 	uint32_t VideoFrames, AudioSamples;
 	uint32_t Chunks;        // chunks in the movi list
 	long MoviPosition, MoviEnd;
+	bool FailureReported;   // a failed chunk has told the user already
 	uint8_t Header[HEADER_BYTES];
 };
 
@@ -165,11 +180,8 @@ bool ChunkFits(uint32_t data)
 	return after <= RIFF_FILE_LIMIT;
 }
 
-// A chunk that cannot be written whole ends the recording: the file is
-// opened again (dropping what the stream still buffered), the partial chunk
-// is cut off and the file completed with the chunks before it.
-// The header or index could not be brought up to date: the recording ends
-// with the file as it is.
+// The header could not be brought up to date: the recording ends with the
+// file as it is.
 bool HeaderUpdateFailed()
 {
 	perror("AviStopRecording");
@@ -182,15 +194,25 @@ bool HeaderUpdateFailed()
 	return false;
 }
 
+// Opens the file again, dropping what the stream still buffered (a full
+// disk would refuse it again at every seek), and cuts it back to `length`
+// bytes.
+bool ReopenCutTo(long length)
+{
+	fclose(Avi.File);
+	Avi.File = fopen(Avi.FileName, "rb+");
+	return Avi.File && length >= 0 && ftruncate(fileno(Avi.File), length) == 0 && fseek(Avi.File, 0, SEEK_END) == 0;
+}
+
+// A chunk that cannot be written whole ends the recording: the partial
+// chunk is cut off and the file completed with the chunks before it.
 bool ChunkFailed(long chunk_start, const char *function, const char *message)
 {
 	if (function)
 		perror(function);
 	Log_AlertDlg(LOG_ERROR, "%s", message);
-	fclose(Avi.File);
-	Avi.File = fopen(Avi.FileName, "rb+");
-	if (!Avi.File || chunk_start < 0 || ftruncate(fileno(Avi.File), chunk_start) != 0 ||
-	    fseek(Avi.File, 0, SEEK_END) != 0)
+	Avi.FailureReported = true;
+	if (!ReopenCutTo(chunk_start))
 		return HeaderUpdateFailed();
 	AviStopRecording();
 	return false;
@@ -199,6 +221,61 @@ bool ChunkFailed(long chunk_start, const char *function, const char *message)
 // The chunk reached the file: the stream is flushed so that a full disk
 // shows at the chunk that met it.
 bool ChunkWritten() { return fflush(Avi.File) == 0; }
+
+// The header with the rate, sizes and counts of what the file holds up to
+// `end`, and the size of the movi list up to `movi_end`.
+bool WriteHeader(long end, long movi_end)
+{
+	BuildHeader();
+	Put32(Avi.Header + 4, static_cast<uint32_t>(end - 8));
+	Put32(Avi.Header + 48, Avi.VideoFrames);
+	Put32(Avi.Header + 140, Avi.VideoFrames);
+	Put32(Avi.Header + 264, Avi.AudioSamples);
+	return fseek(Avi.File, 0, SEEK_SET) == 0 && Write(Avi.Header, HEADER_BYTES) &&
+	       fseek(Avi.File, Avi.MoviPosition + 4, SEEK_SET) == 0 &&
+	       Write32(static_cast<uint32_t>(movi_end - Avi.MoviPosition - 8));
+}
+
+// While recording, the header covers the chunks written so far, so that a
+// file whose program was killed still reads up to its last refresh (the
+// chunks after it lie past the RIFF size).
+bool RefreshHeader()
+{
+	const long end = ftell(Avi.File);
+	if (end < 0 || !WriteHeader(end, end) || fseek(Avi.File, 0, SEEK_END) != 0 || !ChunkWritten())
+		return ChunkFailed(end, "Avi_RecordVideoStream_PNG", "AVI recording : failed to update header");
+	return true;
+}
+
+// The machine's frame rate now, 8.24 fixed point: the video's nominal rate
+// (50, 60 or 71 Hz) on this machine's clock.
+uint32_t MachineFrameRate()
+{
+	return ClocksTimings_VblRateFixed(Config.System.nModelType, Main_GetVideoVblRate());
+}
+
+// Counts the frame just recorded at the machine's rate; the recording's
+// rate becomes the one most of its frames had (ties keep the earlier).
+void CountFrameRate()
+{
+	const uint32_t fps = MachineFrameRate() >> 8;
+	if (fps == 0)
+		return;
+	for (RateFrames &r : Avi.Rates) {
+		if (r.Frames == 0)
+			r.Fps = fps;
+		if (r.Fps == fps) {
+			r.Frames++;
+			break;
+		}
+	}
+	const RateFrames *most = &Avi.Rates[0];
+	for (const RateFrames &r : Avi.Rates)
+		if (r.Frames > most->Frames)
+			most = &r;
+	Avi.Fps = most->Fps;
+	Avi.FpsScale = 1u << 16;
+}
 
 bool FullBeforeChunk(uint32_t data)
 {
@@ -266,7 +343,6 @@ bool BuildIndex()
 {
 	auto failed = [] {
 		perror("Avi_BuildIndex");
-		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to create index header");
 		return false;
 	};
 	if (fseek(Avi.File, 0, SEEK_END) != 0)
@@ -417,9 +493,15 @@ bool Avi_RecordVideoStream_PNG()
 		return false;
 	}
 	Avi.VideoFrames++;
+	if (Avi.FollowsMachine)
+		CountFrameRate();
 	const uint32_t fps = Avi.Fps / Avi.FpsScale;
-	if (fps != 0 && Avi.VideoFrames % fps == 0)
-		ShowElapsed(Avi.VideoFrames / fps);
+	if (fps != 0 && Avi.VideoFrames % fps == 0) {
+		const uint32_t seconds = Avi.VideoFrames / fps;
+		ShowElapsed(seconds);
+		if (seconds % HEADER_REFRESH_SECONDS == 0 && !RefreshHeader())
+			return false;
+	}
 	return true;
 }
 
@@ -457,32 +539,34 @@ bool AviStopRecording()
 	if (fseek(Avi.File, 0, SEEK_END) != 0)
 		return HeaderUpdateFailed();
 	Avi.MoviEnd = ftell(Avi.File);
-	if (Avi.MoviEnd < 0 || fseek(Avi.File, Avi.MoviPosition + 4, SEEK_SET) != 0 ||
-	    !Write32(static_cast<uint32_t>(Avi.MoviEnd - Avi.MoviPosition - 8)))
+	if (Avi.MoviEnd < 0)
 		return HeaderUpdateFailed();
-	if (!BuildIndex()) {
+	// An index that does not fit (a full disk) is given up: the file ends
+	// with its chunks, which players read in order without one.
+	const bool indexed = BuildIndex();
+	if (!indexed) {
 		perror("AviStopRecording");
-		Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to build index");
-		return false;
+		if (!ReopenCutTo(Avi.MoviEnd))
+			return HeaderUpdateFailed();
 	}
 	if (fseek(Avi.File, 0, SEEK_END) != 0)
 		return HeaderUpdateFailed();
 	const long end = ftell(Avi.File);
-	if (end < 0)
-		return HeaderUpdateFailed();
-	Put32(Avi.Header + 4, static_cast<uint32_t>(end - 8));
-	Put32(Avi.Header + 48, Avi.VideoFrames);
-	Put32(Avi.Header + 140, Avi.VideoFrames);
-	Put32(Avi.Header + 264, Avi.AudioSamples);
-	if (fseek(Avi.File, 0, SEEK_SET) != 0 || !Write(Avi.Header, HEADER_BYTES))
+	if (end < 0 || !WriteHeader(end, Avi.MoviEnd))
 		return HeaderUpdateFailed();
 	FILE *file = Avi.File;
 	Avi.File = nullptr;
 	if (fclose(file) != 0)
 		return HeaderUpdateFailed();
-	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been stopped");
 	Recording = false;
 	Main_SetWindowTitle(nullptr);
+	if (!indexed) {
+		// One message for the stop: a failed chunk has given it already.
+		if (!Avi.FailureReported)
+			Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to build index");
+		return false;
+	}
+	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been stopped");
 	return true;
 }
 
@@ -506,10 +590,14 @@ bool Avi_SetCompressionLevel(const char *text)
 
 bool Avi_StartConfiguredRecording()
 {
-	const uint32_t rate = Config.Video.AviRecordFps != 0
-		? static_cast<uint32_t>(Config.Video.AviRecordFps) << 24
-		// The video's current nominal VBL rate (50, 60 or 71 Hz)
-		: ClocksTimings_VblRateFixed(Config.System.nModelType, Main_GetVideoVblRate());
-	return AviStartRecording(Config.Video.AviRecordFile, Config.Screen.bCrop, rate, 1u << 24,
-				 Config.Video.AviRecordVcodec);
+	// Without a rate of its own the recording takes the machine's, which
+	// may change after the start: a machine starts at 60 Hz and TOS may
+	// choose 50 Hz in its first frames.
+	const bool follows = Config.Video.AviRecordFps == 0;
+	const uint32_t rate = follows ? MachineFrameRate() : static_cast<uint32_t>(Config.Video.AviRecordFps) << 24;
+	if (!AviStartRecording(Config.Video.AviRecordFile, Config.Screen.bCrop, rate, 1u << 24,
+			       Config.Video.AviRecordVcodec))
+		return false;
+	Avi.FollowsMachine = follows;
+	return true;
 }

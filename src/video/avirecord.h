@@ -1,6 +1,7 @@
 // AVI recording: what the host surface shows, once per emulated frame, with
 // the emulated sound, into one RIFF AVI file (uncompressed 24-bit or PNG
-// frames, 16-bit stereo PCM), its index written when the recording stops.
+// frames, 16-bit stereo PCM). The header's sizes and counts are refreshed
+// every few seconds while recording; the index is written when it stops.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,7 @@ bool AviStopRecording();
 bool Avi_IsRecording();
 bool Avi_SetCompressionLevel(const char *text);
 int Avi_CompressionLevel(); // the PNG level the next recording takes
-// The recording the configuration asks for (file, crop, rate, codec).
+// The recording the configuration asks for (file, crop, rate, codec); with
+// no rate configured the file takes the rate most of its frames had on the
+// machine.
 bool Avi_StartConfiguredRecording();

@@ -25,6 +25,27 @@ bool Exists(const char *path)
 	return stat(path, &st) == 0;
 }
 
+// Closes a screenshot file; one that did not reach the disk whole is
+// removed (it was created new, so nothing else is lost).
+bool CloseOrRemove(FILE *file, bool written, const char *path)
+{
+	if (fclose(file) == 0 && written)
+		return true;
+	remove(path);
+	return false;
+}
+
+// The whole surface as a BMP file, created new and checked to its close.
+bool SaveBmp(SDL_Surface *surface, const char *path)
+{
+	FILE *file = fopen(path, "wbx");
+	if (!file)
+		return false;
+	SDL_RWops *rw = SDL_RWFromFP(file, 0);
+	const bool written = rw && SDL_SaveBMP_RW(surface, rw, 1) == 0 && fflush(file) == 0 && !ferror(file);
+	return CloseOrRemove(file, written, path);
+}
+
 // Row y of a surface from column `left`, width pixels, as R, G, B bytes.
 void SurfaceRowToRgb(const SDL_Surface *s, int y, int left, int width, uint8_t *out)
 {
@@ -82,7 +103,10 @@ long WritePngImage(png_structp png, png_infop info, SDL_Surface *surface, FILE *
 		png_write_row(png, row_buffer);
 	}
 	png_write_end(png, nullptr);
-	fflush(file);
+	// The image counts only once it has reached the file: a full disk shows
+	// at the last flush.
+	if (fflush(file) != 0 || ferror(file))
+		return -1;
 	return ftell(file) - start;
 }
 
@@ -136,7 +160,6 @@ void ScreenSnapShot_SaveScreen()
 	SDL_Surface *surface = HostScreen.Surface;
 	if (!surface)
 		return;
-	char name[NAME_BYTES];
 	const char *dir = Paths_GetWorkingDir();
 	// Past the number the scan finds, the first one free under both names:
 	// a screenshot never replaces a file.
@@ -152,21 +175,18 @@ void ScreenSnapShot_SaveScreen()
 		if (!Exists(png_name) && !Exists(bmp_name))
 			break;
 	}
-	long written = 0;
+	bool saved = false;
 	FILE *file = fopen(png_name, "wbx");
 	if (file) {
 		const int crop = Config.Screen.bCrop ? Statusbar_GetHeight() : 0;
-		written = ScreenSnapShot_WritePng(surface, file, -1, -1, 0, 0, 0, crop);
-		fclose(file);
-		snprintf(name, sizeof(name), "%s", png_name);
+		const long written = ScreenSnapShot_WritePng(surface, file, -1, -1, 0, 0, 0, crop);
+		saved = CloseOrRemove(file, written > 0, png_name);
 	}
-	if (written <= 0) {
-		// The whole surface as BMP under the same number.
-		if (Exists(bmp_name) || SDL_SaveBMP_RW(surface, SDL_RWFromFile(bmp_name, "wb"), 1) != 0) {
-			fputs("Screen dump failed!\n", stderr);
-			return;
-		}
-		snprintf(name, sizeof(name), "%s", bmp_name);
+	// Else the whole surface as BMP under the same number.
+	const char *name = saved ? png_name : bmp_name;
+	if (!saved && !SaveBmp(surface, bmp_name)) {
+		fputs("Screen dump failed!\n", stderr);
+		return;
 	}
 	fprintf(stderr, "Screen dump saved to: %s\n", name);
 }

@@ -1,17 +1,22 @@
 // Sound recording: the format chosen by the file name, a WAV recording of a
 // tone read back (header, sizes, the samples the ring held, the tone's
-// frequency), write failures, and the YM register dump's layout, envelope
-// column and frame limit.
+// frequency), write failures and full disks, and the YM register dump's
+// layout, envelope column and frame limit.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/hostfs.h"
 #include "log.h"
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
@@ -52,6 +57,20 @@ protected:
 		Sound_EndOfFrame();
 		std::vector<uint8_t> stream(SoundMixRing.pending * 4);
 		Audio_Callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+	}
+
+	// In a child process whose files may grow to `limit` bytes: frames until
+	// the recording stops (the log on standard error).
+	static void RecordOntoAFullDisk(const std::string &path, rlim_t limit)
+	{
+		signal(SIGXFSZ, SIG_IGN);
+		LogFile = stderr;
+		const rlimit lim = {limit, limit};
+		if (setrlimit(RLIMIT_FSIZE, &lim) != 0 || !Sound_StartRecording(path.c_str()))
+			_exit(2);
+		for (int f = 0; f < 100 && WAVFormat_IsRecording(); f++)
+			Frame();
+		_exit(WAVFormat_IsRecording() ? 3 : 0);
 	}
 
 	FileCapture log{LogFile};
@@ -169,6 +188,53 @@ TEST_F(RecordingTest, WavFailuresStopTheRecording)
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("WAVFormat_Update"), std::string::npos);
 	EXPECT_FALSE(WAVFormat_IsRecording());
 	WAVFormat_Update(SoundMixRing.frames, 0, 10); // nothing more happens
+}
+
+// A disk that takes 10002 bytes of sound: the recording of a tone stops as
+// the disk refuses a write, says so, and its sizes are those of the 2500
+// whole frames on the disk (the half frame is cut off).
+TEST_F(RecordingTest, WavOnAFullDiskHasTheSizesOfWhatWasWritten)
+{
+	const std::string path = dir + "/full.wav";
+	WriteYm(0, 100);
+	WriteYm(7, 0x3E);
+	WriteYm(8, 15);
+	GTEST_FLAG_SET(death_test_style, "fast");
+	EXPECT_EXIT(RecordOntoAFullDisk(path, 44 + 10002), testing::ExitedWithCode(0),
+		    "WAV recording: Failed to write sound data!");
+	const SoundProbeWav wav = SoundProbe_ReadWav(path);
+	ASSERT_TRUE(wav.ok);
+	EXPECT_EQ(wav.file_size, 44u + 10000);
+	EXPECT_EQ(wav.data_size, 10000u);
+	EXPECT_EQ(wav.riff_size, 10036u);
+	EXPECT_EQ(wav.left.size(), 2500u);
+}
+
+int FullDisk(int)
+{
+	errno = ENOSPC;
+	return -1;
+}
+
+// A YM dump that the disk cannot take leaves no file and an error message,
+// not the message that it was saved.
+TEST_F(RecordingTest, YmDumpOnAFullDiskSaysItFailed)
+{
+	const std::string path = dir + "/full.ym";
+	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+	for (int f = 0; f < 3; f++)
+		Frame();
+	log.Take();
+	HostFs_SyncHook = FullDisk;
+	testing::internal::CaptureStderr();
+	Sound_StopRecording();
+	testing::internal::GetCapturedStderr();
+	HostFs_SyncHook = nullptr;
+	const std::string text = log.Take();
+	EXPECT_NE(text.find("YM recording: Failed to write file!"), std::string::npos) << text;
+	EXPECT_EQ(text.find("has been stopped"), std::string::npos) << text;
+	EXPECT_FALSE(Sound_IsRecording());
+	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The dump holds all values of register 0, then all of register 1, ...;

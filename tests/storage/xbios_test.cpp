@@ -160,9 +160,8 @@ TEST_F(OsCalls, ExtensionCallsOnlyWhenSwitchedOn)
 		EXPECT_EQ(err.Take(), text);
 		EXPECT_EQ(m68k_dreg(0), served ? 0u : 0xDEADBEEFu);
 	}
-	// Screenshots and remote control answer that they are not there yet
-	EXPECT_TRUE(Xbios(0x14, {}));
-	EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), -32);
+	// Scrdmp saves a screenshot (tests/video/screensnapshot_test.cpp runs
+	// it on the machine); remote control answers that it is not there yet
 	EXPECT_TRUE(Xbios(0xFF, {L(Text("hd-led on"))}));
 	EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), -32);
 	// Other calls stay TOS's

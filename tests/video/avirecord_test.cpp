@@ -1,16 +1,23 @@
 // AVI recording: files parsed back by a small RIFF reader (header fields,
-// frame and audio chunks, the index), PNG frames decoded, the title timer
-// and a recording that meets a full disk.
+// frame and audio chunks, the index), PNG frames decoded, the title timer,
+// a recording that meets a full disk or whose program is killed, and the
+// frame rate of a machine that changes it after the start.
 #include "video/avirecord.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "log.h"
 #include "support/display.h"
+#include "support/guestmachine.h"
 #include "support/pngread.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
@@ -40,7 +47,8 @@ struct AviFile {
 	uint32_t At32(size_t off) const { return Le32(bytes.data() + off); }
 	std::string Id(size_t off) const { return std::string(reinterpret_cast<const char *>(bytes.data() + off), 4); }
 
-	explicit AviFile(const std::string &path) : bytes(ReadWholeFile(path))
+	explicit AviFile(const std::string &path) : AviFile(ReadWholeFile(path)) {}
+	explicit AviFile(std::vector<uint8_t> file) : bytes(std::move(file))
 	{
 		if (bytes.size() < 12 || Id(0) != "RIFF" || Id(8) != "AVI " || At32(4) != bytes.size() - 8)
 			return;
@@ -278,36 +286,148 @@ TEST_F(AviRecordTest, CompressionLevelAndIdleCalls)
 	EXPECT_FALSE(Avi_IsRecording());
 }
 
-// A chunk that meets a full disk ends the recording, and the file stays a
-// valid AVI of the chunks before it.
-void RecordUntilTheFileLimit(const char *path)
+// A full disk ends the recording with one message, and the file stays a
+// valid AVI of the chunks before it: with its index when that still fits,
+// else without one.
+struct FullDiskCase {
+	const char *name;
+	int room;          // bytes the disk takes past two frames and their sound
+	bool third_frame;  // a third frame meets the full disk, else the stop does
+	bool indexed;
+	const char *error; // the one error message
+};
+
+// Header 392 + movi 12, two frames of 16 x 16 (776 bytes each) and two
+// sound chunks (48 bytes each); then the disk has `room` bytes left.
+void RecordUntilTheDiskIsFull(const char *path, const char *log_path, const FullDiskCase &c,
+			      const int16_t ring[][2])
 {
 	signal(SIGXFSZ, SIG_IGN);
-	// Header 392 + movi 12 + two frames of 16 x 16 (776 bytes each), and
-	// part of a third.
-	const rlim_t limit = 404 + 2 * 776 + 300;
+	LogFile = fopen(log_path, "w");
+	if (!LogFile || !AviStartRecording(path, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP))
+		_exit(2);
+	for (int i = 0; i < 2; i++)
+		if (!Avi_RecordVideoStream_PNG() || !Avi_RecordAudioStream_PCM(ring, 0, 10))
+			_exit(3);
+	struct stat st;
+	if (stat(path, &st) != 0)
+		_exit(4);
+	const rlim_t limit = static_cast<rlim_t>(st.st_size + c.room);
 	const rlimit lim = {limit, limit};
 	if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
-		_exit(2);
-	if (!AviStartRecording(path, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP))
-		_exit(3);
-	if (!Avi_RecordVideoStream_PNG() || !Avi_RecordVideoStream_PNG())
-		_exit(4);
-	if (Avi_RecordVideoStream_PNG())
 		_exit(5);
-	_exit(Avi_IsRecording() ? 6 : 0);
+	if (c.third_frame ? Avi_RecordVideoStream_PNG() : AviStopRecording())
+		_exit(6);
+	if (Avi_IsRecording())
+		_exit(7);
+	// Stopped: later frames and sound are refused without a word.
+	if (Avi_RecordVideoStream_PNG() || Avi_RecordAudioStream_PCM(ring, 0, 10))
+		_exit(8);
+	fclose(LogFile);
+	_exit(0);
 }
 
-TEST_F(AviRecordTest, FullDiskStopsWithAValidFile)
+TEST_F(AviRecordTest, FullDiskStopsWithOneMessageAndAValidFile)
+{
+	const FullDiskCase cases[] = {
+		{"a frame meets it, the index fits", 300, true, true, "AVI recording : failed to write bmp video frame"},
+		{"a frame meets it, no room for the index", 20, true, false,
+		 "AVI recording : failed to write bmp video frame"},
+		{"the index meets it", 4, false, false, "AVI recording : failed to build index"},
+	};
+	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
+	GTEST_FLAG_SET(death_test_style, "fast");
+	const std::string log_path = path + ".log";
+	for (const FullDiskCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EXIT(RecordUntilTheDiskIsFull(path.c_str(), log_path.c_str(), c, ring), testing::ExitedWithCode(0),
+			    "");
+		const std::vector<uint8_t> log_bytes = ReadWholeFile(log_path);
+		const std::string log(log_bytes.begin(), log_bytes.end());
+		size_t errors = 0;
+		for (size_t at = log.find("AVI recording :"); at != std::string::npos; at = log.find("AVI recording :", at + 1))
+			errors++;
+		EXPECT_EQ(errors, 1u) << log;
+		EXPECT_NE(log.find(c.error), std::string::npos) << log;
+
+		const AviFile avi(path);
+		ASSERT_TRUE(avi.valid);
+		EXPECT_EQ(avi.Count("00db"), 2);
+		EXPECT_EQ(avi.Count("01wb"), 2);
+		if (c.indexed)
+			EXPECT_TRUE(avi.IndexMatchesChunks());
+		else
+			EXPECT_TRUE(avi.index.empty());
+		EXPECT_EQ(avi.At32(48), 2u);
+		EXPECT_EQ(avi.At32(140), 2u);
+		EXPECT_EQ(avi.At32(264), 20u);
+	}
+	unlink(log_path.c_str());
+}
+
+// A program killed while it records leaves a file whose header was brought
+// up to date two seconds of frames ago: read up to its RIFF size, it is a
+// valid AVI of those frames and their sound.
+void RecordAndGetKilled(const char *path, const int16_t ring[][2])
+{
+	if (!AviStartRecording(path, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP))
+		_exit(2);
+	for (int i = 0; i < 130; i++)
+		if (!Avi_RecordVideoStream_PNG() || !Avi_RecordAudioStream_PCM(ring, 0, 882))
+			_exit(3);
+	raise(SIGKILL);
+}
+
+TEST_F(AviRecordTest, KilledRecordingReadsUpToItsLastHeaderRefresh)
 {
 	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
 	GTEST_FLAG_SET(death_test_style, "fast");
-	EXPECT_EXIT(RecordUntilTheFileLimit(path.c_str()), testing::ExitedWithCode(0), "Avi_RecordVideoStream_BMP");
-	const AviFile avi(path);
+	EXPECT_EXIT(RecordAndGetKilled(path.c_str(), ring), testing::KilledBySignal(SIGKILL), "");
+	std::vector<uint8_t> bytes = ReadWholeFile(path);
+	ASSERT_GT(bytes.size(), 8u);
+	const size_t riff_end = Le32(bytes.data() + 4) + 8u;
+	ASSERT_LE(riff_end, bytes.size());
+	bytes.resize(riff_end);
+	const AviFile avi(std::move(bytes));
 	ASSERT_TRUE(avi.valid);
-	EXPECT_EQ(avi.Count("00db"), 2);
-	EXPECT_TRUE(avi.IndexMatchesChunks());
-	EXPECT_EQ(avi.At32(48), 2u);
+	// Refreshed after frame 100, before that frame's sound.
+	EXPECT_EQ(avi.Count("00db"), 100);
+	EXPECT_EQ(avi.Count("01wb"), 99);
+	EXPECT_EQ(avi.At32(48), 100u);
+	EXPECT_EQ(avi.At32(140), 100u);
+	EXPECT_EQ(avi.At32(264), 99u * 882);
+}
+
+// `dovrin --avirecord` on a machine that its ROM switches to 50 Hz in the
+// first frame (a machine starts at 60 Hz after reset): the stream takes the
+// rate of its frames, so the picture lasts as long as its sound.
+TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
+{
+	char tmpl[] = "/tmp/dovrin-avi-run-XXXXXX";
+	const std::string dir = mkdtemp(tmpl);
+	ASSERT_TRUE(Guest_WriteRomImage("display_rom", dir + "/rom.img"));
+	constexpr int FRAMES = 150;
+	const std::string command = "cd " + dir + " && HOME=" + dir +
+		" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+		" --fast-forward on --frameskips 0 --run-vbls " + std::to_string(FRAMES) +
+		" --avirecord --avi-file run.avi --png-level 1 > out.txt 2>&1";
+	ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+	const AviFile avi(dir + "/run.avi");
+	ASSERT_TRUE(avi.valid);
+	EXPECT_EQ(avi.Count("00dc"), FRAMES);
+	ASSERT_NE(avi.At32(128), 0u);
+	const double fps = static_cast<double>(avi.At32(132)) / avi.At32(128);
+	// A 50 Hz frame of the ST: 313 lines of 512 cycles.
+	EXPECT_NEAR(fps, 8021247.0 / (313 * 512), 0.001);
+	EXPECT_NEAR(avi.At32(32), 1e6 / fps, 1.0) << "microseconds per frame";
+	uint32_t samples = 0;
+	for (const Chunk &c : avi.chunks)
+		if (c.id == "01wb")
+			samples += c.size / 4;
+	EXPECT_EQ(avi.At32(264), samples);
+	EXPECT_NEAR(samples / 44100.0, FRAMES / fps, 1.0 / fps) << "seconds of sound against seconds of picture";
+	std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 // Screenshots: the name scan, PNG files read back with libpng, cropping,
-// and never replacing an existing file.
+// never replacing an existing file, a full disk, and the guest's XBIOS
+// screen dump.
 #include "video/screensnapshot.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "paths.h"
+#include "storage/xbios.h"
 #include "support/display.h"
+#include "support/guestmachine.h"
 #include "support/pngread.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
@@ -132,6 +137,73 @@ TEST_F(ScreenSnapShotTest, TooLongANameWritesNothing)
 	ScreenSnapShot_SaveScreen();
 	for (const auto &entry : fs::recursive_directory_iterator(dir))
 		EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+// A disk that takes only `room` bytes more: the PNG is cut inside the
+// writer (a large picture) or at its last flush (a small one), the BMP in
+// its turn; neither counts as saved and no cut file is left.
+void ShootOnAFullDisk(rlim_t room)
+{
+	signal(SIGXFSZ, SIG_IGN);
+	const rlimit lim = {room, room};
+	if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+		_exit(2);
+	ScreenSnapShot_SaveScreen();
+	_exit(0);
+}
+
+TEST_F(ScreenSnapShotTest, FullDiskSavesNothingAndSaysSo)
+{
+	// Noise makes the large picture's PNG far larger than a stream's
+	// buffer; the small one's fits in it whole.
+	struct Case {
+		int width, height;
+	};
+	const Case cases[] = {{640, 400}, {32, 16}};
+	GTEST_FLAG_SET(death_test_style, "fast");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.width);
+		for (const auto &entry : fs::directory_iterator(dir))
+			fs::remove(entry.path());
+		ASSERT_TRUE(Screen_OpenWindow(c.width, c.height, 32, true));
+		SDL_Surface *s = HostScreen.Surface;
+		uint32_t noise = 12345;
+		for (int y = 0; y < s->h; y++)
+			for (int x = 0; x < s->w; x++) {
+				noise = noise * 1103515245 + 12345;
+				Display_SetPixel(s, x, y, {int(noise >> 24), int(noise >> 16) & 0xFF, int(noise >> 8) & 0xFF});
+			}
+		EXPECT_EXIT(ShootOnAFullDisk(100), testing::ExitedWithCode(0), "Screen dump failed!");
+		EXPECT_TRUE(fs::is_empty(dir));
+	}
+}
+
+// The guest's Scrdmp call, with the extension switched on, saves what the
+// machine shows as the next screenshot and answers 0.
+TEST_F(ScreenSnapShotTest, TheGuestsScrdmpSavesTheScreen)
+{
+	GuestMachine machine;
+	machine.Cfg().Screen.nFrameSkips = 0;
+	machine.Cfg().Screen.bCrop = true;
+	StartScreen();
+	testing::internal::CaptureStderr();
+	XBios_ToggleCommands();
+	ASSERT_TRUE(machine.BootRom("scrdmp_rom"));
+	machine.RunVbls(30);
+	XBios_ToggleCommands();
+	const std::string err = testing::internal::GetCapturedStderr();
+	ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du);
+	EXPECT_EQ(machine.ReadLong(0x404), 0u) << "D0 of Scrdmp";
+	EXPECT_NE(err.find("Screen dump saved to: " + dir + "/grab0001.png"), std::string::npos) << err;
+	const PngImage png = Png_ReadFile(dir + "/grab0001.png");
+	ASSERT_TRUE(png.ok);
+	SDL_Surface *s = HostScreen.Surface;
+	EXPECT_EQ(png.width, s->w);
+	EXPECT_EQ(png.height, s->h - Statusbar_GetHeight());
+	const int x = s->w / 2, y = (s->h - Statusbar_GetHeight()) / 2;
+	EXPECT_EQ(png.R(x, y), 238);
+	EXPECT_EQ(png.G(x, y), 0);
+	EXPECT_EQ(png.B(x, y), 0);
 }
 
 TEST_F(ScreenSnapShotTest, WritePngCropsEveryEdgeAndCountsItsBytes)
