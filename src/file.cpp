@@ -156,21 +156,22 @@ int Refuse(int fd, int error)
 	return -1;
 }
 
-} // namespace
-
-int File_OpenInputFd(const char *path, FileKind kind)
+// What both opens decide from the name alone: -1 for no name, a duplicate
+// of the standard stream a port's "stdin" / "stdout" / "stderr" stands
+// for, or -2 to go on with the file.
+int OpenByName(const char *path, FileKind kind, bool output)
 {
 	if (!path || !*path) {
 		errno = ENOENT;
 		return -1;
 	}
-	if (kind == FileKind::Stream) {
-		if (const int fd = DuplicateStandardStream(path, false); fd != -2)
-			return fd;
-	}
-	// Opened without waiting, so that a FIFO does not block until a writer
-	// comes; the kind of file is checked on the open descriptor.
-	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+	return kind == FileKind::Stream ? DuplicateStandardStream(path, output) : -2;
+}
+
+// Keeps an open descriptor when its file is one `kind` takes (its type in
+// *mode), else closes it with the refusal.
+int KeepIfKind(int fd, const char *path, FileKind kind, mode_t *mode)
+{
 	if (fd < 0)
 		return -1;
 	struct stat st;
@@ -181,7 +182,23 @@ int File_OpenInputFd(const char *path, FileKind kind)
 			RefuseKind(path);
 		return Refuse(fd, EINVAL);
 	}
-	if (S_ISREG(st.st_mode)) {
+	*mode = st.st_mode;
+	return fd;
+}
+
+} // namespace
+
+int File_OpenInputFd(const char *path, FileKind kind)
+{
+	if (const int fd = OpenByName(path, kind, false); fd != -2)
+		return fd;
+	// Opened without waiting, so that a FIFO does not block until a writer
+	// comes; the kind of file is checked on the open descriptor.
+	mode_t mode = 0;
+	const int fd = KeepIfKind(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path, kind, &mode);
+	if (fd < 0)
+		return -1;
+	if (S_ISREG(mode)) {
 		const int flags = fcntl(fd, F_GETFL);
 		if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
 			return Refuse(fd, EIO);
@@ -191,14 +208,8 @@ int File_OpenInputFd(const char *path, FileKind kind)
 
 int File_OpenOutputFd(const char *path, FileKind kind, bool append)
 {
-	if (!path || !*path) {
-		errno = ENOENT;
-		return -1;
-	}
-	if (kind == FileKind::Stream) {
-		if (const int fd = DuplicateStandardStream(path, true); fd != -2)
-			return fd;
-	}
+	if (const int fd = OpenByName(path, kind, true); fd != -2)
+		return fd;
 	int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 	if (kind != FileKind::Device)
 		flags |= O_CREAT | (append ? O_APPEND : O_TRUNC);
@@ -215,15 +226,8 @@ int File_OpenOutputFd(const char *path, FileKind kind, bool append)
 		errno = error;
 		return -1;
 	}
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return Refuse(fd, EIO);
-	if (!KindTakes(kind, st.st_mode)) {
-		if (kind != FileKind::Device)
-			RefuseKind(path);
-		return Refuse(fd, EINVAL);
-	}
-	return fd;
+	mode_t mode = 0;
+	return KeepIfKind(fd, path, kind, &mode);
 }
 
 FILE *File_OpenRegular(const char *path)

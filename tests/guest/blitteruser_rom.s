@@ -4,6 +4,7 @@
 |   0x1FFC: bus errors the CPU took (the program then stops)
 |   0x1FFE: set to 1 when all blits are done
 	.text
+	.include "blitrecord.inc"
 	lea	0x8000,%sp
 	lea	0x7000,%a0
 	move.l	%a0,%usp
@@ -16,14 +17,7 @@
 	lea	0x2000,%a0
 next:	tst.l	4(%a0)
 	beq.s	done
-	lea	0xFF8A20,%a1
-	moveq	#13,%d0			| $FF8A20-$FF8A3B as 14 words
-regs:	move.w	(%a0)+,(%a1)+
-	dbf	%d0,regs
-	move.b	1(%a0),0xFF8A3D		| skew
-	move.b	(%a0),%d1		| control
-	bset	#7,%d1
-	addq.l	#4,%a0			| to the next record
+	BLIT_RECORD_LOAD
 	bsr.s	user_blit
 	bra.s	next
 done:	move.w	#1,0x1FFE

@@ -5,6 +5,7 @@
 | keyboard ACIA. The keyboard processor's answer to its power-on reset must
 | then still arrive through that interrupt.
 	.text
+	.include "aciairq.inc"
 	.equ	ACIA_CTRL, 0xFFFC00	| keyboard ACIA control / status
 	.equ	MIDI_CTRL, 0xFFFC04	| MIDI ACIA control / status
 	.equ	COUNT, 0x400		| word: keyboard bytes taken in the interrupt
@@ -21,14 +22,7 @@ wait:	dbra	%d0,wait
 	move.b	MIDI_CTRL,MIDI_SR
 	move.b	#0x03,MIDI_CTRL		| master reset
 	move.b	#0x95,MIDI_CTRL		| divide by 16, 8 data bits, receive interrupt on
-	lea	acia_irq(%pc),%a2
-	move.l	%a2,0x118		| vector 0x46: MFP channel 6 with vector base 0x40
-	move.b	#0x48,0xFFFA17		| VR: vectors from 0x40, end of interrupt by software
-	bset	#6,0xFFFA09		| IERB: channel 6
-	bset	#6,0xFFFA15		| IMRB: channel 6
-	move.w	#0x2500,%sr		| level 6 gets through
-forever:
-	bra.s	forever
+	ACIA_IRQ_ON_AND_WAIT acia_irq
 
 | Both ACIAs' interrupt, as TOS serves it: the keyboard byte is kept, a
 | MIDI byte read and dropped.
