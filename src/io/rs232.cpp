@@ -125,6 +125,7 @@ void RS232_Init()
 {
 	Port.out_off = Port.in_off = false;
 	if (Config.RS232.bEnableRS232 && !OpenFiles()) {
+		StopInputThread(); // an input still open from before is closed too
 		CloseFiles();
 		Log_AlertDlg(LOG_ERROR, "RS232 input or output file open failed. RS232 support disabled.");
 		Config.RS232.bEnableRS232 = false;
