@@ -898,12 +898,12 @@ void Configuration_SetDefaults()
 	SetDefaultName(Config.Printer.szPrintToFileName, "szPrintToFileName", user_dir, "dovrin.prn");
 
 	Config.RS232.bEnableRS232 = false;
-	SetDefaultText(Config.RS232.szOutFileName, "/dev/modem");
-	SetDefaultText(Config.RS232.szInFileName, "/dev/modem");
+	SetDefaultText(Config.RS232.szOutFileName, RS232_DEFAULT_DEVICE);
+	SetDefaultText(Config.RS232.szInFileName, RS232_DEFAULT_DEVICE);
 
 	Config.Midi.bEnableMidi = false;
-	SetDefaultText(Config.Midi.sMidiInFileName, "/dev/snd/midiC1D0");
-	SetDefaultText(Config.Midi.sMidiOutFileName, "/dev/snd/midiC1D0");
+	SetDefaultText(Config.Midi.sMidiInFileName, MIDI_DEFAULT_DEVICE);
+	SetDefaultText(Config.Midi.sMidiOutFileName, MIDI_DEFAULT_DEVICE);
 
 	ConfigScreen &screen = Config.Screen;
 	screen.nMonitorType = MONITOR_TYPE_RGB;

@@ -216,6 +216,10 @@ struct ConfigRom {
 	char szCartridgeImageFileName[FILE_PATH_MAX];
 };
 
+// The ports' default devices, used only when they exist (never created).
+constexpr char RS232_DEFAULT_DEVICE[] = "/dev/modem";
+constexpr char MIDI_DEFAULT_DEVICE[] = "/dev/snd/midiC1D0";
+
 // [RS232]
 struct ConfigRs232 {
 	bool bEnableRS232;

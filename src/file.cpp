@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <poll.h>
 #include <sys/stat.h>
@@ -117,18 +118,170 @@ long File_GetSize(const char *path)
 	return size;
 }
 
+namespace {
+
+void RefuseKind(const char *path)
+{
+	fprintf(stderr, "File '%s' is not a regular file!\n", path);
+}
+
+bool IsStreamMode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
+
+bool KindTakes(FileKind kind, mode_t mode)
+{
+	switch (kind) {
+	case FileKind::Regular: return S_ISREG(mode);
+	case FileKind::Stream: return S_ISREG(mode) || IsStreamMode(mode);
+	case FileKind::Device: return IsStreamMode(mode);
+	}
+	return false;
+}
+
+// The standard stream a port file name stands for, duplicated so that the
+// port closes its own descriptor; -2 when the name is no stream name.
+int DuplicateStandardStream(const char *path, bool output)
+{
+	const int fd = !output && strcmp(path, "stdin") == 0   ? STDIN_FILENO
+		: output && strcmp(path, "stdout") == 0         ? STDOUT_FILENO
+		: output && strcmp(path, "stderr") == 0         ? STDERR_FILENO
+		                                                : -2;
+	return fd == -2 ? -2 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Closes a refused descriptor and leaves errno saying why.
+int Refuse(int fd, int error)
+{
+	close(fd);
+	errno = error;
+	return -1;
+}
+
+// What both opens decide from the name alone: -1 for no name, a duplicate
+// of the standard stream a port's "stdin" / "stdout" / "stderr" stands
+// for, or -2 to go on with the file.
+int OpenByName(const char *path, FileKind kind, bool output)
+{
+	if (!path || !*path) {
+		errno = ENOENT;
+		return -1;
+	}
+	return kind == FileKind::Stream ? DuplicateStandardStream(path, output) : -2;
+}
+
+// Keeps an open descriptor when its file is one `kind` takes (its type in
+// *mode), else closes it with the refusal.
+int KeepIfKind(int fd, const char *path, FileKind kind, mode_t *mode)
+{
+	if (fd < 0)
+		return -1;
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return Refuse(fd, EIO);
+	if (!KindTakes(kind, st.st_mode)) {
+		if (kind != FileKind::Device)
+			RefuseKind(path);
+		return Refuse(fd, EINVAL);
+	}
+	*mode = st.st_mode;
+	return fd;
+}
+
+} // namespace
+
+int File_OpenInputFd(const char *path, FileKind kind)
+{
+	if (const int fd = OpenByName(path, kind, false); fd != -2)
+		return fd;
+	// Opened without waiting, so that a FIFO does not block until a writer
+	// comes; the kind of file is checked on the open descriptor.
+	mode_t mode = 0;
+	const int fd = KeepIfKind(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path, kind, &mode);
+	if (fd < 0)
+		return -1;
+	if (S_ISREG(mode)) {
+		const int flags = fcntl(fd, F_GETFL);
+		if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+			return Refuse(fd, EIO);
+	}
+	return fd;
+}
+
+int File_OpenOutputFd(const char *path, FileKind kind, bool append)
+{
+	if (const int fd = OpenByName(path, kind, true); fd != -2)
+		return fd;
+	int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+	if (kind != FileKind::Device)
+		flags |= O_CREAT | (append ? O_APPEND : O_TRUNC);
+	const int fd = open(path, flags, 0666);
+	if (fd < 0) {
+		const int error = errno;
+		struct stat st;
+		if (kind == FileKind::Device)
+			; // the caller names the missing device
+		else if (error == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+			fprintf(stderr, "File '%s' is a FIFO that no program reads!\n", path);
+		else
+			fprintf(stderr, "Can't open file '%s' (wr=1, rd=0):\n  %s\n", path, strerror(error));
+		errno = error;
+		return -1;
+	}
+	mode_t mode = 0;
+	return KeepIfKind(fd, path, kind, &mode);
+}
+
 FILE *File_OpenRegular(const char *path)
 {
-	const int fd = HostFs_OpenRegularForReading(path);
-	if (fd < 0) {
-		if (errno == EINVAL)
-			fprintf(stderr, "File '%s' is not a regular file!\n", path);
+	const int fd = File_OpenInputFd(path, FileKind::Regular);
+	if (fd < 0)
 		return nullptr;
-	}
 	FILE *fp = fdopen(fd, "rb");
 	if (!fp)
 		close(fd);
 	return fp;
+}
+
+uint8_t *File_ReadRegular(const char *path, long *size, size_t max_size)
+{
+	if (size)
+		*size = 0;
+	const int fd = File_OpenInputFd(path, FileKind::Regular);
+	if (fd < 0)
+		return nullptr;
+	uint8_t *buf = nullptr;
+	const auto fail = [&](int error) {
+		free(buf);
+		Refuse(fd, error);
+		return nullptr;
+	};
+	struct stat st;
+	if (fstat(fd, &st) != 0 || st.st_size < 0)
+		return fail(EIO);
+	// The size is checked before anything is read, so a huge file costs nothing.
+	const size_t len = static_cast<size_t>(st.st_size);
+	if (len > max_size) {
+		fprintf(stderr, "File '%s' is larger than %zu bytes!\n", path, max_size);
+		return fail(EFBIG);
+	}
+	buf = static_cast<uint8_t *>(malloc(std::max<size_t>(len, 1)));
+	if (!buf)
+		return fail(ENOMEM);
+	// A file that changed size since fstat is refused, not cut.
+	for (size_t done = 0;;) {
+		uint8_t extra;
+		const ssize_t n = done < len ? read(fd, buf + done, len - done) : read(fd, &extra, 1);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n == 0 && done == len)
+			break;
+		if (n <= 0 || done == len)
+			return fail(EIO);
+		done += static_cast<size_t>(n);
+	}
+	close(fd);
+	if (size)
+		*size = static_cast<long>(len);
+	return buf;
 }
 
 bool File_ConfirmOverwrite(const char *path)
@@ -201,12 +354,9 @@ namespace {
 // wrong CRC or length in the trailer (Z_DATA_ERROR) gives nothing.
 uint8_t *ReadGzip(const char *path, long *size, size_t max_size)
 {
-	const int fd = HostFs_OpenRegularForReading(path);
-	if (fd < 0) {
-		if (errno == EINVAL)
-			fprintf(stderr, "File '%s' is not a regular file!\n", path);
+	const int fd = File_OpenInputFd(path, FileKind::Regular);
+	if (fd < 0)
 		return nullptr;
-	}
 	gzFile gz = gzdopen(fd, "rb");
 	if (!gz) {
 		close(fd);
@@ -262,36 +412,6 @@ uint8_t *ReadGzip(const char *path, long *size, size_t max_size)
 	return buf;
 }
 
-// The size is checked before anything is read, so a huge file costs nothing.
-uint8_t *ReadPlain(const char *path, long *size, size_t max_size)
-{
-	FILE *fp = File_OpenRegular(path);
-	if (!fp)
-		return nullptr;
-	uint8_t *buf = nullptr;
-	struct stat st;
-	if (fstat(fileno(fp), &st) != 0 || st.st_size < 0) {
-		fclose(fp);
-		return nullptr;
-	}
-	const size_t len = static_cast<size_t>(st.st_size);
-	if (len > max_size) {
-		fprintf(stderr, "File '%s' is larger than %zu bytes!\n", path, max_size);
-		fclose(fp);
-		return nullptr;
-	}
-	buf = (uint8_t *)malloc(std::max<size_t>(len, 1));
-	// A file that changed size since fstat is refused, not cut.
-	if (buf && (fread(buf, 1, len, fp) != len || fgetc(fp) != EOF)) {
-		free(buf);
-		buf = nullptr;
-	}
-	fclose(fp);
-	if (buf)
-		*size = (long)len;
-	return buf;
-}
-
 } // namespace
 
 uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[], size_t max_size)
@@ -315,10 +435,8 @@ uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions
 		buf = ReadGzip(path, &len, max_size);
 	} else if (ZIP_FileNameIsZIP(path)) {
 		// The archive is opened by name: a FIFO must not block it.
-		const int fd = HostFs_OpenRegularForReading(path);
+		const int fd = File_OpenInputFd(path, FileKind::Regular);
 		if (fd < 0) {
-			if (errno == EINVAL)
-				fprintf(stderr, "File '%s' is not a regular file!\n", path);
 			buf = nullptr;
 		} else {
 			close(fd);
@@ -330,7 +448,7 @@ uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions
 			buf = nullptr;
 		}
 	} else {
-		buf = ReadPlain(path, &len, max_size);
+		buf = File_ReadRegular(path, &len, max_size);
 	}
 	free(found);
 

@@ -31,6 +31,30 @@ long File_GetSize(const char *path);               // -1 when it cannot be opene
 // Opens a regular file for reading ("rb"); anything else (a folder, FIFO,
 // device or socket) is refused without blocking, with a message naming it.
 FILE *File_OpenRegular(const char *path);
+
+// Files the user names for the machine's devices (keymap, NVRAM, the MIDI,
+// serial and printer ports) are opened through these two, which never wait:
+// a FIFO without a writer or reader cannot stall the emulator.
+enum class FileKind {
+	Regular, // a regular file only (files read whole)
+	Stream,  // a port file the user names: also a FIFO, pipe or character device,
+	         // and "stdin" / "stdout" / "stderr" for the standard streams
+	Device,  // a port's default device: an existing FIFO or character device only
+};
+// A descriptor open for reading, or -1 with errno set (EINVAL: a kind of
+// file refused with "File '%s' is not a regular file!"; Device kinds are
+// refused silently, the caller names them). Regular files come back in
+// blocking mode, streams stay non-blocking.
+int File_OpenInputFd(const char *path, FileKind kind);
+// A non-blocking descriptor open for writing, or -1 with errno set after a
+// message. Stream: a missing file is created, a regular file is cut to 0 or,
+// with `append`, written at its end. Device: nothing is created or cut. A
+// FIFO that no program reads is refused (ENXIO), as a write would wait.
+int File_OpenOutputFd(const char *path, FileKind kind, bool append);
+// Reads a regular file of at most max_size bytes whole, without unpacking.
+// Returns a malloc'd buffer (size in *size) or null with errno: ENOENT
+// missing, EINVAL no regular file, EFBIG larger than max_size, EIO read.
+uint8_t *File_ReadRegular(const char *path, long *size, size_t max_size);
 bool File_ConfirmOverwrite(const char *path);
 
 // Whole-file save and read. File_Save replaces the file atomically (a failed

@@ -750,7 +750,7 @@ bool FalconStrictBus() { return (IoByte(FALCON_BUS_CONTROL) & 0x20) != 0; }
 
 void SizedRegisterFault(bool read, bool wrong_size)
 {
-	if (wrong_size || FalconStrictBus())
+	if ((wrong_size || FalconStrictBus()) && BusMode == BUS_MODE_CPU)
 		M68000_ReportBusError(IoAccessBaseAddress, read, IoMemAccessSize, M68000_FC_DATA);
 }
 
@@ -961,7 +961,11 @@ int FirstAccessIndex(int size)
 	}
 }
 
-bool Refused(uint32_t address) { return address < IOMEM_START || !regs.s; }
+// The supervisor check is the CPU's: the blitter, as bus master, reaches
+// the registers whatever mode the CPU is in, and a register that answers
+// with a bus error ends none of its accesses (it raises no CPU exception).
+bool Refused(uint32_t address) { return address < IOMEM_START || (!regs.s && BusMode == BUS_MODE_CPU); }
+bool CpuFaults(int bus_errors, int size) { return bus_errors == size && BusMode == BUS_MODE_CPU; }
 bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END; }
 
 // Each byte's handler, skipping a byte whose handler is that of the byte
@@ -1025,7 +1029,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		return 0xFFFFFFFF;
 	}
 	CallHandlers(IoMemReadHandlers, address, size);
-	if (IoMemBusErrorCount == size) {
+	if (CpuFaults(IoMemBusErrorCount, size)) {
 		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
 		return 0xFFFFFFFF;
 	}
@@ -1058,7 +1062,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 	}
 	StoreImage(address, size, value);
 	CallHandlers(IoMemWriteHandlers, address, size);
-	if (IoMemBusErrorCount == size)
+	if (CpuFaults(IoMemBusErrorCount, size))
 		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
 }
 

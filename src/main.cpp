@@ -179,6 +179,10 @@ int Main_Program(int argc, char **argv)
 		return -1;
 	}
 	Log_Print(LOG_INFO, "%s, compiled on:  %s, %s\n", PROG_NAME, __DATE__, __TIME__);
+	// The host joysticks were opened before the configuration was read: the
+	// ports it sets to a real joystick are checked against them now.
+	for (int port = 0; port < JOY_PORT_COUNT; port++)
+		Joy_ValidateHostJoystick(port);
 
 	if (SDL_Init(SDL_INIT_VIDEO | Options_NoParachuteFlag()) < 0) {
 		fprintf(stderr, "Could not initialize the SDL library:\n %s\n", SDL_GetError());

@@ -171,10 +171,8 @@ void Joy_Init()
 			Log_Print(LOG_DEBUG, "Joystick %i maps axis %d and %d (%s)\n", i, 0, 1, "*DEFAULT*");
 		}
 	}
-	for (int port = 0; port < JOY_PORT_COUNT; port++) {
-		if (Port(port).nJoystickMode == JOYSTICK_REALSTICK && !HostPresent(Port(port).nJoyId))
-			DisableMissing(port);
-	}
+	for (int port = 0; port < JOY_PORT_COUNT; port++)
+		Joy_ValidateHostJoystick(port);
 	SpaceKeyState = 0;
 }
 

@@ -4,6 +4,7 @@
 // repeat never reaches the ST (the ST repeats keys itself).
 #include "io/keymap.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -288,18 +289,22 @@ int32_t ParseRemapKey(const char *field)
 	return Keymap_GetKeyFromName(field);
 }
 
-// False when the line did not fit the buffer; its rest is then read and
-// dropped, so that it is not taken for a line of its own.
-bool WholeLine(const char *line, FILE *file)
+// A remap file holds one short line per key: anything bigger is no remap
+// file and is refused before it is read.
+constexpr size_t KEYMAP_FILE_MAX = 1024 * 1024;
+constexpr size_t KEYMAP_LINE_MAX = 1023; // characters of a usable line
+
+// Copies the line [begin, end) into `line` (KEYMAP_LINE_MAX + 1 bytes),
+// cut to the longest usable length. False when the line cannot be used
+// whole: too long, or holding a NUL byte (no text), which then ends the
+// copy; the rest of the file goes on at the next line either way.
+bool CopyLine(char *line, const char *begin, const char *end)
 {
-	if (strchr(line, '\n') != nullptr)
-		return true;
-	int c = getc(file);
-	if (c == '\n' || c == EOF)
-		return true; // exactly 1023 characters, or the last line without a newline
-	while (c != '\n' && c != EOF)
-		c = getc(file);
-	return false;
+	const size_t length = static_cast<size_t>(end - begin);
+	const size_t kept = std::min(length, KEYMAP_LINE_MAX);
+	memcpy(line, begin, kept);
+	line[kept] = '\0';
+	return length <= KEYMAP_LINE_MAX && memchr(begin, '\0', length) == nullptr;
 }
 
 void WarnBadRemapLine(const char *key_field, int32_t key, const char *scancode_field, int32_t scancode)
@@ -408,15 +413,22 @@ void Keymap_LoadRemapFile(const char *path)
 		          "Keymap_LoadRemapFile: '%s' not a file\n", path);
 		return;
 	}
-	FILE *file = fopen(path, "r");
-	if (!file) {
+	// Read whole and bounded: a FIFO or device is refused without waiting
+	// for it, and no file is read without end.
+	long size = 0;
+	uint8_t *bytes = File_ReadRegular(path, &size, KEYMAP_FILE_MAX);
+	if (!bytes) {
 		Log_Print(LOG_ERROR, "Keymap_LoadRemapFile: failed to  open keymap file '%s'\n", path);
 		return;
 	}
+	const char *next = reinterpret_cast<const char *>(bytes), *file_end = next + size;
 	size_t stored = 0;
-	char line[1024];
-	while (stored < RemapTable.size() && fgets(line, sizeof line, file)) {
-		const bool overlong = !WholeLine(line, file);
+	char line[KEYMAP_LINE_MAX + 1];
+	while (stored < RemapTable.size() && next < file_end) {
+		const char *newline = static_cast<const char *>(memchr(next, '\n', static_cast<size_t>(file_end - next)));
+		const char *line_end = newline ? newline : file_end;
+		const bool overlong = !CopyLine(line, next, line_end);
+		next = newline ? newline + 1 : file_end;
 		char *text = Str_Trim(line);
 		if (text[0] == '\0' || text[0] == '#' || text[0] == ';')
 			continue;
@@ -438,5 +450,5 @@ void Keymap_LoadRemapFile(const char *path)
 			WarnBadRemapLine(key_field, key, scancode_field, scancode);
 		}
 	}
-	fclose(file);
+	free(bytes);
 }

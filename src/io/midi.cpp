@@ -4,12 +4,13 @@
 // host file has one.
 #include "io/midi.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "configuration.h"
 #include "cycint.h"
 #include "cycles.h"
-#include "file.h"
 #include "log.h"
 #include "m68000.h"
 #include "memory.h"
@@ -26,8 +27,8 @@ namespace {
 constexpr uint32_t MIDI_CONTROL = 0xFFFC04, MIDI_DATA = 0xFFFC06;
 constexpr uint8_t SR_RDRF = 0x01, SR_TDRE = 0x02, SR_IRQ = 0x80;
 
-FILE *MidiOut = nullptr;
-FILE *MidiIn = nullptr;
+PortFile MidiOut;
+PortFile MidiIn;
 
 int ByteTime() { return 2560 << CpuClockShift; }
 int BitTime() { return 256 << CpuClockShift; }
@@ -60,8 +61,30 @@ void RefreshTdre()
 
 void CloseFiles()
 {
-	MidiOut = File_Close(MidiOut);
-	MidiIn = File_Close(MidiIn);
+	MidiOut.Close("MIDI output");
+	MidiIn.Close();
+}
+
+// Opens one direction; false when the file the user named cannot be used,
+// which switches MIDI off. A missing default device leaves only its own
+// direction off.
+bool OpenDirection(PortFile &file, const char *name, bool output)
+{
+	if (!name[0])
+		return true;
+	const char *what = output ? "MIDI output" : "MIDI input";
+	const PortOpen result = output ? file.OpenOutput(name, MIDI_DEFAULT_DEVICE, what, false)
+	                               : file.OpenInput(name, MIDI_DEFAULT_DEVICE, what);
+	if (result == PortOpen::Failed) {
+		Log_AlertDlg(LOG_ERROR, output ? "MIDI output file open failed. MIDI support disabled."
+		                               : "MIDI input file open failed. MIDI support disabled.");
+		Config.Midi.bEnableMidi = false;
+		return false;
+	}
+	if (result == PortOpen::Opened && LOG_TRACE_LEVEL(TRACE_MIDI))
+		fprintf(TraceFile, output ? "MIDI: Opened file '%s' for output\n" : "MIDI: Opened file '%s' for input\n",
+		        name);
+	return true;
 }
 
 uint8_t &RegisterByte(uint32_t address) { return AtariMemory[address]; }
@@ -72,26 +95,8 @@ void MIDI_Init()
 {
 	if (!Config.Midi.bEnableMidi)
 		return;
-	if (Config.Midi.sMidiOutFileName[0]) {
-		MidiOut = PortFile_OpenOutput(Config.Midi.sMidiOutFileName);
-		if (!MidiOut) {
-			Log_AlertDlg(LOG_ERROR, "MIDI output file open failed. MIDI support disabled.");
-			Config.Midi.bEnableMidi = false;
-			return;
-		}
-		if (LOG_TRACE_LEVEL(TRACE_MIDI))
-			fprintf(TraceFile, "MIDI: Opened file '%s' for output\n", Config.Midi.sMidiOutFileName);
-	}
-	if (Config.Midi.sMidiInFileName[0]) {
-		MidiIn = PortFile_OpenInput(Config.Midi.sMidiInFileName);
-		if (!MidiIn) {
-			Log_AlertDlg(LOG_ERROR, "MIDI input file open failed. MIDI support disabled.");
-			Config.Midi.bEnableMidi = false;
-			return;
-		}
-		if (LOG_TRACE_LEVEL(TRACE_MIDI))
-			fprintf(TraceFile, "MIDI: Opened file '%s' for input\n", Config.Midi.sMidiInFileName);
-	}
+	if (OpenDirection(MidiOut, Config.Midi.sMidiOutFileName, true))
+		OpenDirection(MidiIn, Config.Midi.sMidiInFileName, false);
 }
 
 void MIDI_UnInit()
@@ -128,8 +133,22 @@ void MIDI_ReadStatus()
 void MIDI_WriteControl()
 {
 	ACIA_WaitEClock();
-	MidiPort.cr = RegisterByte(MIDI_CONTROL);
-	Trace("midi write fffc04 cr=0x%02x VBL=%d HBL=%d\n", MidiPort.cr);
+	const uint8_t value = RegisterByte(MIDI_CONTROL);
+	Trace("midi write fffc04 cr=0x%02x VBL=%d HBL=%d\n", value);
+	if ((value & 0x03) == 0x03) {
+		// Master reset, as on the keyboard ACIA: the receiver drops a byte
+		// still unread, the transmitter goes idle, and the interrupt output
+		// is released. TOS resets the port this way before it enables the
+		// ACIA interrupt, so a byte that came in before is not left holding
+		// the shared GPIP 4 line low (which would hide every later edge,
+		// the keyboard's too).
+		if (LOG_TRACE_LEVEL(TRACE_MIDI))
+			fprintf(TraceFile, "midi master reset VBL=%d HBL=%d\n", VblCounter, nHBL);
+		MidiPort.sr = SR_TDRE;
+		MidiPort.TxEmptyTime = MidiPort.TxLineFreeTime = Now();
+		MFP_SetGpipLine(4, 1);
+	}
+	MidiPort.cr = value;
 	MIDI_UpdateIrq();
 }
 
@@ -153,11 +172,13 @@ void MIDI_WriteData()
 	MidiPort.sr &= ~SR_TDRE;
 	SetIrq((MidiPort.cr & 0x80) && (MidiPort.sr & SR_RDRF));
 
-	if (!Config.Midi.bEnableMidi || !MidiOut)
+	if (!Config.Midi.bEnableMidi || !MidiOut.IsOpen())
 		return;
-	if (std::fputc(byte, MidiOut) != byte) {
+	if (!MidiOut.Write(byte)) {
+		const int error = errno;
 		if (LOG_TRACE_LEVEL(TRACE_MIDI))
 			fprintf(TraceFile, "MIDI: write error -> stop MIDI\n");
+		Log_AlertDlg(LOG_ERROR, "MIDI output write failed (%s). MIDI output stopped.", std::strerror(error));
 		MIDI_UnInit();
 	}
 }
@@ -166,19 +187,26 @@ void MIDI_PollHandler()
 {
 	CycInt_Acknowledge();
 	RefreshTdre();
-	if (MidiIn && File_InputAvailable(MidiIn)) {
-		const int byte = std::fgetc(MidiIn);
-		if (byte == EOF) {
-			if (LOG_TRACE_LEVEL(TRACE_MIDI))
-				fprintf(TraceFile, "MIDI: read error (doesn't stop MIDI)\n");
-			std::clearerr(MidiIn);
-		} else {
-			if (LOG_TRACE_LEVEL(TRACE_MIDI))
-				fprintf(TraceFile, "MIDI: Read character -> $%x\n", byte);
-			MidiPort.rdr = static_cast<uint8_t>(byte);
-			MidiPort.sr |= SR_RDRF;
-			MIDI_UpdateIrq();
-		}
+	uint8_t byte;
+	switch (MidiIn.InputWaiting() ? MidiIn.Read(&byte) : PortRead::Nothing) {
+	case PortRead::Byte:
+		if (LOG_TRACE_LEVEL(TRACE_MIDI))
+			fprintf(TraceFile, "MIDI: Read character -> $%x\n", byte);
+		MidiPort.rdr = byte;
+		MidiPort.sr |= SR_RDRF;
+		MIDI_UpdateIrq();
+		break;
+	case PortRead::End:
+		if (LOG_TRACE_LEVEL(TRACE_MIDI))
+			fprintf(TraceFile, "MIDI: read error (doesn't stop MIDI)\n");
+		break;
+	case PortRead::Error:
+		// A device that went away: told once, not at every poll.
+		Log_AlertDlg(LOG_ERROR, "MIDI input read failed (%s). MIDI input stopped.", std::strerror(errno));
+		MidiIn.Close();
+		break;
+	case PortRead::Nothing:
+		break;
 	}
 	CycInt_AddRelative(ByteTime(), CYCINT_CYCLES_CPU, CYCINT_ID_MIDI);
 }

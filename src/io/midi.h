@@ -22,7 +22,7 @@ void MIDI_Snapshot(bool save);
 
 // Register handlers
 void MIDI_ReadStatus();
-void MIDI_WriteControl();
+void MIDI_WriteControl(); // bits 1-0 = 3: master reset (status TDRE only, GPIP 4 released)
 void MIDI_ReadData();
 void MIDI_WriteData();
 

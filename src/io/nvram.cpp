@@ -4,7 +4,9 @@
 // adjusted to the configured monitor or to the extended VDI resolution.
 #include "io/nvram.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -95,22 +97,26 @@ void NVRAM_Load()
 
 	bool loaded = false;
 	if (NvramPath[0] != '\0') {
-		FILE *fp = std::fopen(NvramPath, "rb");
-		if (fp) {
-			uint8_t bytes[NVRAM_FILE_SIZE];
-			if (std::fread(bytes, 1, sizeof bytes, fp) == sizeof bytes) {
-				std::memcpy(NvramImage, NvramDefaults, NVRAM_RAM_START);
-				std::memcpy(NvramImage + NVRAM_RAM_START, bytes, sizeof bytes);
-				loaded = true;
-				if (LOG_TRACE_LEVEL(TRACE_NVRAM))
-					fprintf(TraceFile, "NVRAM: loaded from '%s'\n", NvramPath);
-			} else {
-				Log_Print(LOG_WARN, "ERROR: NVRAM loading from '%s' failed\n", NvramPath);
-			}
-			std::fclose(fp);
-		} else {
+		// Read bounded and without waiting: a FIFO or device is refused, and
+		// so is a file of another size.
+		long size = 0;
+		uint8_t *bytes = File_ReadRegular(NvramPath, &size, NVRAM_FILE_SIZE);
+		if (bytes && size == NVRAM_FILE_SIZE) {
+			std::memcpy(NvramImage, NvramDefaults, NVRAM_RAM_START);
+			std::memcpy(NvramImage + NVRAM_RAM_START, bytes, NVRAM_FILE_SIZE);
+			loaded = true;
+			if (LOG_TRACE_LEVEL(TRACE_NVRAM))
+				fprintf(TraceFile, "NVRAM: loaded from '%s'\n", NvramPath);
+		} else if (!bytes && errno == ENOENT) {
 			Log_Print(LOG_INFO, "NVRAM not found at '%s'\n", NvramPath);
+		} else {
+			Log_Print(LOG_WARN, "ERROR: NVRAM loading from '%s' failed\n", NvramPath);
+			// What is there is not an NVRAM file this run can take: it is
+			// left as it is rather than replaced (and so cut) at exit.
+			Log_Print(LOG_WARN, "NVRAM: '%s' is left as it is, the NVRAM is kept in memory only\n", NvramPath);
+			NvramPath[0] = '\0';
 		}
+		std::free(bytes);
 	}
 	if (!loaded)
 		SetDefaults();

@@ -1,12 +1,58 @@
-// Host files of the machine's ports (MIDI, RS232): raw bytes, unbuffered.
+// Host files of the machine's ports (MIDI, RS232, printer): raw bytes through
+// a descriptor, unbuffered, so that nothing the guest sent waits in a buffer
+// and a byte of input is read as soon as it is there. Nothing here ever
+// blocks the emulation: a FIFO opens at once, a read takes only what is
+// there, and a write to a full pipe waits a bounded time.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 
-// Opens a port's input without waiting for a writer (a FIFO opens at once)
-// and without buffering, so File_InputAvailable tells whether a byte is
-// there. "stdin" gives the standard input. Null on failure.
-FILE *PortFile_OpenInput(const char *path);
-// Opens a port's output ("wb"; "stdout" and "stderr" give the standard
-// streams), unbuffered. Null on failure.
-FILE *PortFile_OpenOutput(const char *path);
+#include "file.h"
+
+// How a port direction came out of its opening
+enum class PortOpen {
+	Opened,
+	Off,    // the port's default device is missing: this direction stays off
+	Failed, // the file the user named cannot be used (a message said why)
+};
+
+enum class PortRead {
+	Byte,    // one byte read
+	Nothing, // nothing there yet
+	End,     // end of the file or of the writer: more may come later
+	Error,   // the input cannot be read (errno)
+};
+
+// A full pipe or device gets this long to take one byte before the write
+// counts as failed.
+constexpr int PORTFILE_WRITE_WAIT_MS = 1000;
+
+class PortFile {
+public:
+	PortFile() = default;
+	PortFile(const PortFile &) = delete;
+	PortFile &operator=(const PortFile &) = delete;
+	~PortFile() { Close(); }
+
+	// A name equal to `default_device` is the port's default device, which is
+	// used only when it exists as a FIFO or character device, never created
+	// or cut; when it is missing, a warning naming `what` ("MIDI input") says
+	// that this direction is off. Any other name is the user's file.
+	PortOpen OpenInput(const char *path, const char *default_device, const char *what);
+	PortOpen OpenOutput(const char *path, const char *default_device, const char *what, bool append);
+
+	bool IsOpen() const { return fd_ >= 0; }
+	int Fd() const { return fd_; }
+	// Whether a read would find a byte or the end now, or within timeout_ms.
+	bool InputWaiting(int timeout_ms = 0) const;
+	PortRead Read(uint8_t *byte);
+	// False when the byte could not be written (errno: EPIPE when the
+	// reader went away, ENOSPC, EAGAIN when a pipe stayed full, ...).
+	bool Write(uint8_t byte);
+	// False when closing reported an error (data written before may be
+	// lost); with `what` ("Printer output") the user is told so.
+	bool Close(const char *what = nullptr);
+
+private:
+	int fd_ = -1;
+};

@@ -1,5 +1,6 @@
 #include "io/printer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,14 +8,26 @@
 #include "configuration.h"
 #include "file.h"
 #include "log.h"
+#include "io/portfile.h"
 
 namespace {
 
 constexpr int PRINTER_IDLE_CLOSE_FRAMES = 200;
 
-FILE *PrinterFile = nullptr;  // open from the first byte of a job until it goes idle
+PortFile PrinterFile;         // open from the first byte of a job until it goes idle
 bool PrinterWritten = false;  // a byte was written since the last frame
 int PrinterIdleFrames = 0;    // frames without a byte since the last write or flush
+
+// A print job that cannot be written whole is lost: the user is told, and
+// printing stops (the guest then sees the printer busy) rather than going on
+// with a job that has a hole.
+void StopAfterWriteError(int error)
+{
+	fprintf(stderr, "ERROR: Printer_TransferByteTo() writing failed!\n");
+	Log_AlertDlg(LOG_ERROR, "Printer output file write failed (%s). Printing disabled.", std::strerror(error));
+	PrinterFile.Close();
+	Config.Printer.bEnablePrinting = false;
+}
 
 } // namespace
 
@@ -35,7 +48,7 @@ void Printer_Init()
 
 void Printer_UnInit()
 {
-	PrinterFile = File_Close(PrinterFile);
+	PrinterFile.Close("Printer output");
 	PrinterWritten = false;
 	PrinterIdleFrames = 0;
 }
@@ -44,33 +57,33 @@ bool Printer_TransferByteTo(uint8_t byte)
 {
 	if (!Config.Printer.bEnablePrinting)
 		return false;
-	if (!PrinterFile) {
-		PrinterFile = File_Open(Config.Printer.szPrintToFileName, "a+b");
-		if (!PrinterFile) {
-			Log_AlertDlg(LOG_ERROR, "Printer output file open failed. Printing disabled.");
-			Config.Printer.bEnablePrinting = false;
-			return false;
-		}
+	// Opened without waiting: a FIFO that no program reads is refused.
+	if (!PrinterFile.IsOpen() && PrinterFile.OpenOutput(Config.Printer.szPrintToFileName, nullptr, "Printer output",
+	                                                    true) != PortOpen::Opened) {
+		Log_AlertDlg(LOG_ERROR, "Printer output file open failed. Printing disabled.");
+		Config.Printer.bEnablePrinting = false;
+		return false;
 	}
-	if (std::fputc(byte, PrinterFile) != byte) {
-		fprintf(stderr, "ERROR: Printer_TransferByteTo() writing failed!\n");
+	if (!PrinterFile.Write(byte)) {
+		StopAfterWriteError(errno);
 		return false;
 	}
 	PrinterWritten = true;
 	return true;
 }
 
+// Bytes are written through as they come, so a frame has nothing left to
+// flush; the idle count closes a finished job.
 void Printer_CheckIdle()
 {
 	if (PrinterWritten) {
-		if (PrinterFile)
-			std::fflush(PrinterFile);
 		PrinterWritten = false;
 		PrinterIdleFrames = 0;
 		return;
 	}
 	if (++PrinterIdleFrames >= PRINTER_IDLE_CLOSE_FRAMES) {
-		PrinterFile = File_Close(PrinterFile);
+		if (!PrinterFile.Close("Printer output"))
+			Config.Printer.bEnablePrinting = false;
 		PrinterIdleFrames = 0;
 	}
 }

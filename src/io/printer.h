@@ -1,6 +1,7 @@
 // Parallel printer port: bytes strobed out through the YM2149's port B go
-// to a host file, opened at the first byte, flushed each frame and closed
-// after 200 frames without a byte so a finished job is complete on the host.
+// to a host file, opened at the first byte, written through byte by byte and
+// closed after 200 frames without a byte so a finished job is complete on
+// the host. A byte that cannot be written stops printing with a message.
 #pragma once
 
 #include <cstdint>

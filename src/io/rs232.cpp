@@ -9,14 +9,13 @@
 #include "io/rs232.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <poll.h>
+#include <cstring>
 #include <semaphore>
 #include <thread>
 
 #include "configuration.h"
-#include "file.h"
 #include "log.h"
 #include "m68000.h"
 #include "memory.h"
@@ -36,8 +35,12 @@ struct Rs232State {
 	std::atomic<bool> quit{false};
 	std::atomic<bool> received{false}; // a byte arrived since the last RS232_PollReceive
 	std::thread input_thread;
-	FILE *out = nullptr;
-	FILE *in = nullptr;
+	PortFile out;
+	PortFile in;
+	// A direction whose default device is missing, or whose file failed,
+	// is not tried again (at every byte) until the next RS232_Init.
+	bool out_off = false;
+	bool in_off = false;
 };
 Rs232State Port;
 
@@ -50,17 +53,16 @@ void AccessWait() { M68000_AddCpuCycles(4); }
 void InputThread()
 {
 	using namespace std::chrono_literals;
-	FILE *in = Port.in;
-	const int fd = fileno(in);
 	while (!Port.quit.load(std::memory_order_acquire)) {
-		struct pollfd waiting = {fd, POLLIN, 0};
-		if (poll(&waiting, 1, 20) <= 0)
+		if (!Port.in.InputWaiting(20))
 			continue; // nothing yet: look at the quit flag again
-		const int byte = std::fgetc(in);
-		if (byte == EOF) {
+		uint8_t byte;
+		const PortRead read = Port.in.Read(&byte);
+		if (read == PortRead::Nothing)
+			continue;
+		if (read != PortRead::Byte) {
 			// End of the input for now: a file that grows, a pipe or a device
 			// may give more later.
-			std::clearerr(in);
 			std::this_thread::sleep_for(20ms);
 			continue;
 		}
@@ -69,7 +71,7 @@ void InputThread()
 				return;
 		}
 		const int head = Port.RxHead.load(std::memory_order_relaxed);
-		Port.ring[head] = static_cast<uint8_t>(byte);
+		Port.ring[head] = byte;
 		Port.RxHead.store((head + 1) % RS232_RING_SIZE, std::memory_order_release);
 		Port.received.store(true, std::memory_order_release);
 		std::this_thread::sleep_for(2ms);
@@ -86,42 +88,50 @@ void StopInputThread()
 
 void CloseFiles()
 {
-	Port.out = File_Close(Port.out);
-	Port.in = File_Close(Port.in);
+	Port.out.Close("RS232 output");
+	Port.in.Close();
+}
+
+// Opens one direction when it is configured, not open and not off; false
+// when the file the user named cannot be used (it is then off too).
+bool OpenDirection(PortFile &file, bool &off, const char *name, bool output)
+{
+	if (file.IsOpen() || off || !name[0])
+		return true;
+	const char *what = output ? "RS232 output" : "RS232 input";
+	const PortOpen result = output ? file.OpenOutput(name, RS232_DEFAULT_DEVICE, what, false)
+	                               : file.OpenInput(name, RS232_DEFAULT_DEVICE, what);
+	if (result == PortOpen::Opened)
+		return true;
+	off = true;
+	if (result == PortOpen::Off)
+		return true;
+	Log_Print(LOG_WARN, output ? "RS232: Failed to open output file %s\n" : "RS232: Failed to open input file %s\n",
+	          name);
+	return false;
 }
 
 // Opens what is configured and not open yet; false after a failure.
 bool OpenFiles()
 {
-	bool ok = true;
-	if (!Port.out && Config.RS232.szOutFileName[0]) {
-		Port.out = PortFile_OpenOutput(Config.RS232.szOutFileName);
-		if (!Port.out) {
-			Log_Print(LOG_WARN, "RS232: Failed to open output file %s\n", Config.RS232.szOutFileName);
-			ok = false;
-		}
-	}
-	if (!Port.in && Config.RS232.szInFileName[0]) {
-		Port.in = PortFile_OpenInput(Config.RS232.szInFileName);
-		if (!Port.in) {
-			Log_Print(LOG_WARN, "RS232: Failed to open input file %s\n", Config.RS232.szInFileName);
-			ok = false;
-		}
-	}
-	return ok;
+	const bool out_ok = OpenDirection(Port.out, Port.out_off, Config.RS232.szOutFileName, true);
+	const bool in_ok = OpenDirection(Port.in, Port.in_off, Config.RS232.szInFileName, false);
+	return out_ok && in_ok;
 }
 
 } // namespace
 
 void RS232_Init()
 {
+	Port.out_off = Port.in_off = false;
 	if (Config.RS232.bEnableRS232 && !OpenFiles()) {
+		StopInputThread(); // an input still open from before is closed too
 		CloseFiles();
 		Log_AlertDlg(LOG_ERROR, "RS232 input or output file open failed. RS232 support disabled.");
 		Config.RS232.bEnableRS232 = false;
 		return;
 	}
-	if (Port.in && !Port.input_thread.joinable()) {
+	if (Port.in.IsOpen() && !Port.input_thread.joinable()) {
 		Port.quit.store(false, std::memory_order_release);
 		Port.input_thread = std::thread(InputThread);
 	}
@@ -163,7 +173,7 @@ void RS232_ReadRSR()
 {
 	AccessWait();
 	uint8_t &rsr = RegisterByte(RS232_RSR);
-	rsr = static_cast<uint8_t>((Port.in && !RingEmpty()) ? rsr | 0x80 : rsr & 0x7F);
+	rsr = static_cast<uint8_t>((Port.in.IsOpen() && !RingEmpty()) ? rsr | 0x80 : rsr & 0x7F);
 }
 
 void RS232_ReadTSR()
@@ -175,7 +185,7 @@ void RS232_ReadTSR()
 void RS232_ReadUDR()
 {
 	AccessWait();
-	if (!Port.in || RingEmpty()) {
+	if (!Port.in.IsOpen() || RingEmpty()) {
 		RegisterByte(RS232_UDR) = 0;
 		return;
 	}
@@ -192,6 +202,15 @@ void RS232_WriteUDR()
 	AccessWait();
 	if (Config.RS232.bEnableRS232)
 		OpenFiles();
-	if (Port.out && std::fputc(RegisterByte(RS232_UDR), Port.out) != EOF)
+	if (!Port.out.IsOpen())
+		return;
+	if (Port.out.Write(RegisterByte(RS232_UDR))) {
 		MFP_RaiseChannel(MFP_CHANNEL_TX_EMPTY, 0);
+		return;
+	}
+	// A full disk or a reader that went away: the guest's bytes go nowhere
+	// from here on, which the user must know.
+	Log_AlertDlg(LOG_ERROR, "RS232 output write failed (%s). RS232 output stopped.", std::strerror(errno));
+	Port.out.Close("RS232 output");
+	Port.out_off = true;
 }

@@ -6,6 +6,7 @@
 |           address 0 ends the list
 |   0x1FFE: set to 1 when all blits are done
 	.text
+	.include "blitrecord.inc"
 	lea	0x8000,%sp
 	lea	0x1F00,%a0
 	lea	0xFF8A00,%a1
@@ -17,17 +18,10 @@ halftone:
 	lea	0x2000,%a0
 next:	tst.l	4(%a0)
 	beq.s	done
-	lea	0xFF8A20,%a1
-	moveq	#13,%d0			| $FF8A20-$FF8A3B as 14 words
-regs:	move.w	(%a0)+,(%a1)+
-	dbf	%d0,regs
-	move.b	1(%a0),0xFF8A3D		| skew
-	move.b	(%a0),%d1		| control
-	bset	#7,%d1
+	BLIT_RECORD_LOAD
 	move.b	%d1,0xFF8A3C		| busy: start
 wait:	btst	#7,0xFF8A3C
 	bne.s	wait
-	addq.l	#4,%a0			| to the next record
 	bra.s	next
 done:	move.w	#1,0x1FFE
 loop:	bra.s	loop

@@ -5,6 +5,7 @@
 | level-6 interrupt of the ACIA line (GPIP 4, channel 6) and keeps it in a
 | buffer for the test to read.
 	.text
+	.include "aciairq.inc"
 	.equ	ACIA_CTRL, 0xFFFC00	| control / status
 	.equ	COUNT, 0x400		| word: bytes received so far
 	.equ	STAGE, 0x402		| word: 1 once the commands are answered
@@ -27,14 +28,7 @@ send:	move.b	(%a2)+,%d0
 	moveq	#7+8,%d1		| the clock reply and the status reply
 	bsr.s	receive
 	move.w	#1,STAGE
-	lea	acia_irq(%pc),%a2
-	move.l	%a2,0x118		| vector 0x46: MFP channel 6 with vector base 0x40
-	move.b	#0x48,0xFFFA17		| VR: vectors from 0x40, end of interrupt by software
-	bset	#6,0xFFFA09		| IERB: channel 6
-	bset	#6,0xFFFA15		| IMRB: channel 6
-	move.w	#0x2500,%sr		| level 6 gets through
-forever:
-	bra.s	forever
+	ACIA_IRQ_ON_AND_WAIT acia_irq
 
 | The ACIA's receive interrupt: one byte into the buffer.
 acia_irq:

@@ -146,6 +146,21 @@ TEST_F(Nvram, MissingOrShortFileGivesDefaultsForTheMonitor)
 	}
 }
 
+// A file of more than the fifty bytes is no NVRAM file of this machine:
+// it is refused, and never cut to fifty bytes at exit.
+TEST_F(Nvram, OversizedFileIsRefusedAndLeftAsItIs)
+{
+	const std::vector<uint8_t> big(60, 0x55);
+	ASSERT_TRUE(Guest_WriteFile(file, big));
+	FileCapture log(LogFile);
+	NVRAM_Load();
+	EXPECT_NE(log.Text().find("ERROR: NVRAM loading from '" + file + "' failed"), std::string::npos) << log.Text();
+	EXPECT_EQ(NvramImage[29], 0x2A) << "the defaults";
+	WriteRegister(20, 0x42);
+	NVRAM_Save();
+	EXPECT_EQ(ReadFile(file), big);
+}
+
 TEST_F(Nvram, SavedFileIsTheFiftyRamBytesAndLoadsBack)
 {
 	std::remove(file.c_str());

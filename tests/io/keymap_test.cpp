@@ -336,6 +336,12 @@ TEST_F(KeymapKeys, MissingOrOverlongRemapLines)
 	EXPECT_EQ(Map(KEY_RETURN), 0x1C);
 	EXPECT_EQ(Map(9), 16);
 	EXPECT_NE(log.Take().find("Could not parse keymap file: 'Return'"), std::string::npos);
+
+	// A NUL byte makes its line unusable, and only that line.
+	Keymap_LoadRemapFile(RemapFile(std::string("Return,28\0junk\nTab,16\n", 21)).c_str());
+	EXPECT_EQ(Map(KEY_RETURN), 0x1C);
+	EXPECT_EQ(Map(9), 16);
+	EXPECT_NE(log.Take().find("Could not parse keymap file: 'Return' (13 >= 8), '28'"), std::string::npos);
 }
 
 // The offset between host and ST scancodes is detected once per run, so

@@ -2,22 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "configuration.h"
 #include "cycint.h"
 #include "cycles.h"
+#include "log.h"
 #include "memory.h"
+#include "options.h"
+#include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/scratchhost.h"
 #include "io/mfp.h"
 #include "io/midi.h"
+#include "io/printer.h"
 #include "io/rs232.h"
 
 namespace {
@@ -35,7 +43,10 @@ protected:
 	PortTest() : host("ports")
 	{
 		machine.Cfg().System.nModelType = MACHINE_ST;
+		saved_level = TextLogLevel;
+		TextLogLevel = LOG_WARN;
 	}
+	~PortTest() override { TextLogLevel = saved_level; }
 	void SetUp() override
 	{
 		ASSERT_TRUE(machine.BootRom("harness_rom"));
@@ -61,6 +72,7 @@ protected:
 	}
 	ScratchHost host;
 	GuestMachine machine;
+	int saved_level = 0;
 };
 
 } // namespace
@@ -259,4 +271,261 @@ TEST_F(PortTest, Rs232OpenFailureDisablesThePort)
 	RS232_Init();
 	EXPECT_FALSE(Config.RS232.bEnableRS232);
 	RS232_UnInit();
+}
+
+namespace {
+
+// Start-up ignores SIGPIPE for the whole program, so that a reader that
+// goes away shows as a failed write; the tests do the same while they run.
+class SigpipeIgnored {
+public:
+	SigpipeIgnored() : old_(std::signal(SIGPIPE, SIG_IGN)) {}
+	~SigpipeIgnored() { std::signal(SIGPIPE, old_); }
+
+private:
+	void (*old_)(int);
+};
+
+// One output port as the guest drives it.
+struct OutputPort {
+	const char *name;
+	void (*configure)(const char *path); // enables the port with this output
+	void (*start)();                     // as start-up and the first reset do
+	void (*write)(uint8_t byte);         // the guest sends one byte
+	bool (*enabled)();
+	void (*stop)();
+	const char *write_failed; // the message of a lost byte, up to its reason
+};
+
+void SetName(char (&field)[FILE_PATH_MAX], const char *path) { snprintf(field, sizeof field, "%s", path); }
+
+const OutputPort OutputPorts[] = {
+	{"MIDI",
+	 [](const char *path) {
+		 Config.Midi.bEnableMidi = true;
+		 SetName(Config.Midi.sMidiOutFileName, path);
+		 Config.Midi.sMidiInFileName[0] = '\0';
+	 },
+	 [] { MIDI_Init(); MIDI_Reset(); },
+	 [](uint8_t byte) { AtariMemory[0xFFFC06] = byte; MIDI_WriteData(); },
+	 [] { return Config.Midi.bEnableMidi; }, MIDI_UnInit, "MIDI output write failed ("},
+	{"RS232",
+	 [](const char *path) {
+		 Config.RS232.bEnableRS232 = true;
+		 SetName(Config.RS232.szOutFileName, path);
+		 Config.RS232.szInFileName[0] = '\0';
+	 },
+	 RS232_Init, [](uint8_t byte) { AtariMemory[0xFFFA2F] = byte; RS232_WriteUDR(); },
+	 [] { return Config.RS232.bEnableRS232; }, RS232_UnInit, "RS232 output write failed ("},
+	{"printer",
+	 [](const char *path) {
+		 Config.Printer.bEnablePrinting = true;
+		 SetName(Config.Printer.szPrintToFileName, path);
+	 },
+	 Printer_Init, [](uint8_t byte) { Printer_TransferByteTo(byte); },
+	 [] { return Config.Printer.bEnablePrinting; }, Printer_UnInit, "Printer output file write failed ("},
+};
+
+} // namespace
+
+// A FIFO that no program reads is refused at once, a reader that goes away
+// and a full device are write errors the user is told about (once), and
+// nothing of it stops or kills the emulator.
+TEST_F(PortTest, OutputsNeverWaitAndReportEveryLostByte)
+{
+	SigpipeIgnored sigpipe;
+	const std::string fifo = host.root_ + "/out-fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	for (const OutputPort &port : OutputPorts) {
+		SCOPED_TRACE(port.name);
+		FileCapture log(LogFile);
+
+		// No reader: the port goes off at its opening.
+		port.configure(fifo.c_str());
+		testing::internal::CaptureStderr();
+		port.start();
+		port.write('A');
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("File '" + fifo + "' is a FIFO that no program reads!"), std::string::npos) << err;
+		EXPECT_FALSE(port.enabled());
+		port.stop();
+
+		// A reader that takes a byte and goes away: the next byte is lost
+		// with a message, the ones after it silently.
+		const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+		ASSERT_GE(reader, 0);
+		port.configure(fifo.c_str());
+		port.start();
+		port.write('A');
+		char got = 0;
+		EXPECT_EQ(read(reader, &got, 1), 1);
+		EXPECT_EQ(got, 'A');
+		close(reader);
+		log.Take();
+		port.write('B');
+		EXPECT_NE(log.Take().find(std::string(port.write_failed) + "Broken pipe)"), std::string::npos);
+		port.write('C');
+		EXPECT_EQ(log.Take().find("write failed"), std::string::npos) << "told once";
+		port.stop();
+
+		// A full device
+		port.configure("/dev/full");
+		port.start();
+		port.write('A');
+		EXPECT_NE(log.Take().find(std::string(port.write_failed) + "No space left on device)"), std::string::npos);
+		port.stop();
+	}
+}
+
+// A reader that stops reading: once the pipe is full, a byte waits a
+// bounded time and is then reported lost, instead of stopping the
+// emulation for good.
+TEST_F(PortTest, PrinterIntoAFullPipeGivesUp)
+{
+	SigpipeIgnored sigpipe;
+	const std::string fifo = host.root_ + "/printer-fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	Config.Printer.bEnablePrinting = true;
+	SetName(Config.Printer.szPrintToFileName, fifo.c_str());
+	Printer_Init();
+	FileCapture log(LogFile);
+	const auto start = std::chrono::steady_clock::now();
+	int written = 0;
+	while (written < 1 << 20 && Printer_TransferByteTo('x'))
+		written++;
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_GE(written, 4096) << "the pipe takes bytes until it is full";
+	EXPECT_LT(written, 1 << 20);
+	EXPECT_NE(log.Text().find("Printer output file write failed ("), std::string::npos) << log.Text();
+	EXPECT_FALSE(Config.Printer.bEnablePrinting);
+	Printer_UnInit();
+	close(reader);
+}
+
+// "stdin" as input is read a byte at a time: no byte waits in a buffer
+// that the input check cannot see.
+TEST_F(PortTest, StandardInputIsReadUnbuffered)
+{
+	int pipe_fds[2];
+	ASSERT_EQ(pipe(pipe_fds), 0);
+	const int saved_stdin = dup(STDIN_FILENO);
+	ASSERT_GE(saved_stdin, 0);
+	ASSERT_EQ(dup2(pipe_fds[0], STDIN_FILENO), STDIN_FILENO);
+	close(pipe_fds[0]);
+	const uint8_t bytes[3] = {0x90, 0x3C, 0x7F};
+
+	// MIDI: each poll takes the next byte.
+	ASSERT_EQ(write(pipe_fds[1], bytes, 3), 3);
+	Config.Midi.bEnableMidi = true;
+	SetName(Config.Midi.sMidiInFileName, "stdin");
+	Config.Midi.sMidiOutFileName[0] = '\0';
+	MIDI_Init();
+	MIDI_Reset();
+	for (uint8_t byte : bytes) {
+		Advance(2560);
+		EXPECT_EQ(Midi(0xFFFC06, MIDI_ReadData), byte);
+	}
+	MIDI_UnInit();
+
+	// RS232: the input thread puts all three into the ring.
+	ASSERT_EQ(write(pipe_fds[1], bytes, 3), 3);
+	Config.RS232.bEnableRS232 = true;
+	SetName(Config.RS232.szInFileName, "stdin");
+	Config.RS232.szOutFileName[0] = '\0';
+	RS232_Init();
+	EXPECT_TRUE(WaitForInput(3));
+	for (uint8_t byte : bytes) {
+		RS232_ReadUDR();
+		EXPECT_EQ(AtariMemory[0xFFFA2F], byte);
+	}
+	RS232_UnInit();
+
+	dup2(saved_stdin, STDIN_FILENO);
+	close(saved_stdin);
+	close(pipe_fds[1]);
+}
+
+// A folder is no input: it is refused with the message every input gives,
+// instead of being read (and failing) at every poll.
+TEST_F(PortTest, FolderAsInputIsRefused)
+{
+	const std::string folder = host.root_ + "/folder";
+	std::filesystem::create_directories(folder);
+	Config.Midi.bEnableMidi = true;
+	Config.Midi.sMidiOutFileName[0] = '\0';
+	SetName(Config.Midi.sMidiInFileName, folder.c_str());
+	Config.RS232.bEnableRS232 = true;
+	Config.RS232.szOutFileName[0] = '\0';
+	SetName(Config.RS232.szInFileName, folder.c_str());
+	testing::internal::CaptureStderr();
+	MIDI_Init();
+	RS232_Init();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(Config.Midi.bEnableMidi);
+	EXPECT_FALSE(Config.RS232.bEnableRS232);
+	const std::string refused = "File '" + folder + "' is not a regular file!\n";
+	EXPECT_NE(err.find(refused + refused), std::string::npos) << err;
+	MIDI_UnInit();
+	RS232_UnInit();
+}
+
+// One input named on the command line: the other direction keeps its
+// default device, which is not there. Only that direction is off; the
+// port runs with its input, and the default device is never created.
+TEST_F(PortTest, InputAloneLeavesTheMissingDefaultOutputOff)
+{
+	ASSERT_FALSE(std::filesystem::exists(MIDI_DEFAULT_DEVICE));
+	const bool modem_existed = std::filesystem::exists(RS232_DEFAULT_DEVICE);
+	const std::string in = host.root_ + "/in.bin";
+	Guest_WriteFile(in, {0xF8});
+	Configuration_SetDefaults();
+	const char *argv[] = {"dovrin", "--midi-in", in.c_str(), "--rs232-in", in.c_str()};
+	ASSERT_TRUE(Options_Parse(5, argv));
+	ASSERT_STREQ(Config.Midi.sMidiOutFileName, MIDI_DEFAULT_DEVICE);
+	ASSERT_STREQ(Config.RS232.szOutFileName, RS232_DEFAULT_DEVICE);
+	FileCapture log(LogFile);
+	MIDI_Init();
+	RS232_Init();
+	EXPECT_TRUE(Config.Midi.bEnableMidi);
+	EXPECT_TRUE(Config.RS232.bEnableRS232);
+	EXPECT_NE(log.Text().find(std::string("MIDI output device '") + MIDI_DEFAULT_DEVICE + "' cannot be used ("),
+	          std::string::npos) << log.Text();
+	if (!modem_existed) {
+		EXPECT_NE(log.Text().find(std::string("RS232 output device '") + RS232_DEFAULT_DEVICE + "' cannot be used ("),
+		          std::string::npos) << log.Text();
+	}
+	MIDI_Reset();
+	Advance(2560);
+	EXPECT_EQ(Midi(0xFFFC06, MIDI_ReadData), 0xF8);
+	EXPECT_TRUE(WaitForInput(1));
+	AtariMemory[0xFFFA2F] = 'x';
+	RS232_WriteUDR(); // goes nowhere, and is not tried again
+	MIDI_UnInit();
+	RS232_UnInit();
+	EXPECT_EQ(std::filesystem::exists(RS232_DEFAULT_DEVICE), modem_existed);
+	EXPECT_FALSE(std::filesystem::exists(MIDI_DEFAULT_DEVICE));
+}
+
+// A byte that waits in the MIDI input at boot: the guest's master reset of
+// the MIDI ACIA drops it, so the shared ACIA interrupt line is high when
+// the MFP's channel is enabled, and the keyboard's answer still comes in
+// through the interrupt.
+TEST(MidiGuest, ByteWaitingAtBootLeavesTheKeyboardInterruptWorking)
+{
+	ScratchHost host("midi-boot");
+	const std::string in = host.root_ + "/waiting.mid";
+	ASSERT_TRUE(Guest_WriteFile(in, {0xFE}));
+	GuestMachine machine;
+	machine.Cfg().Midi.bEnableMidi = true;
+	machine.Cfg().Midi.sMidiOutFileName[0] = '\0';
+	SetName(machine.Cfg().Midi.sMidiInFileName, in.c_str());
+	MIDI_Init();
+	ASSERT_TRUE(machine.BootRom("midiboot_rom"));
+	machine.RunVbls(12); // the keyboard answers 502000 cycles after the boot
+	MIDI_UnInit();
+	EXPECT_EQ(machine.ReadByte(0x403) & 0x01, 0x01) << "the byte was waiting before the set-up";
+	EXPECT_GE(machine.ReadWord(0x400), 1) << "no keyboard byte came through the interrupt";
+	EXPECT_EQ(machine.ReadByte(0x402), 0xF1) << "the keyboard's reset answer";
 }
