@@ -14,8 +14,8 @@ SND_CONTROL	= 0xFF8900
 SND_START_HI	= 0xFF8903
 SND_END_HI	= 0xFF890F
 SND_MODE	= 0xFF8921
-MW_DATA		= 0xFF8922
-MW_MASK		= 0xFF8924
+
+	.include "microwire.inc"
 
 	.text
 	lea	0x8000,%sp
@@ -31,16 +31,7 @@ high:	move.b	#100,(%a1)+
 low:	move.b	#-100,(%a1)+
 	dbra	%d0,low
 
-	move.w	#0x07FF,MW_MASK
-	lea	lmc(%pc),%a0
-	moveq	#5,%d1			| six commands
-command: move.w	(%a0)+,MW_DATA
-	| The mask rotates while the bits go out and is whole again at the end.
-busy:	cmp.w	#0x07FF,MW_MASK
-	beq.s	busy
-sent:	cmp.w	#0x07FF,MW_MASK
-	bne.s	sent
-	dbra	%d1,command
+	LMC_SEND lmc, 6
 	move.l	#0x600DF00D,READY
 
 wait:	tst.b	PLAY
