@@ -396,6 +396,10 @@ void ACIA_IkbdClockHandler()
 	UpdateIrq(acia);
 	ACIA_ClockRx(acia);
 	const int cycles = BitPeriodCycles(acia);
+	// Without a divider (only a damaged snapshot runs the clock then) the
+	// period is 0: the clock stops instead of re-arming at once, for ever.
+	if (cycles <= 0)
+		return;
 	LOG_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
 	      cycles, VblCounter, nHBL);
 	CycInt_AddRelativeWithOffset(cycles, CYCINT_CYCLES_CPU8, CYCINT_ID_ACIA_IKBD, lateness);

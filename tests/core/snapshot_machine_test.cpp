@@ -398,8 +398,9 @@ TEST(SnapshotMachine, DamagedDmaSoundBlockIsRefusedAndResetSilencesTheFilter)
 }
 
 // Keyboard-processor and ACIA blocks whose timing would re-arm an event at
-// once, for ever, are refused; the machine runs on.
-TEST(SnapshotMachine, BlocksThatWouldHangTheMachineAreRefused)
+// once, for ever, are refused, or (a divider of 0, which only the scheduler
+// block shows to be wrong) stop the bit clock; the machine runs on.
+TEST(SnapshotMachine, BlocksThatWouldHangTheMachineLeaveItRunning)
 {
 	const std::string path = TestData_ScratchDir("snapshot_hang") + "/state.sav";
 	GuestMachine m;
@@ -422,16 +423,18 @@ TEST(SnapshotMachine, BlocksThatWouldHangTheMachineAreRefused)
 		const char *name;
 		size_t offset;
 		uint32_t value;
+		bool refused;
 	} rows[] = {
-		{"periodic interval 0", keyboard + offsetof(IkbdKeyboardState, AutoSendCycles), 0},
-		{"ACIA clock above the CPU's: a bit of 0 cycles", acia_at + 4, 9000000},
+		{"periodic interval 0", keyboard + offsetof(IkbdKeyboardState, AutoSendCycles), 0, true},
+		{"ACIA clock above the CPU's: a bit of 0 cycles", acia_at + 4, 9000000, true},
+		{"ACIA divider 0 while its clock runs", acia_at + 12, 0, false},
 	};
 	for (const auto &row : rows) {
 		SCOPED_TRACE(row.name);
 		const std::string damaged = Damaged(path, row.offset, LittleEndian({row.value}, 4), "hang.sav");
 		MemorySnapShot_RestoreFile(damaged.c_str(), false);
-		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		EXPECT_EQ(MemorySnapShot_HasFailed(), row.refused);
 		m.RunVbls(30);
-		EXPECT_EQ(m.ReadWord(0x402), 1) << "the rolled-back machine runs and talks to its keyboard";
+		EXPECT_EQ(m.ReadWord(0x402), 1) << "the machine runs on";
 	}
 }
