@@ -92,10 +92,6 @@ TEST(SnapshotMachine, RestoredMachineRunsAsTheSavedOneDid)
 		EXPECT_TRUE(after_restore[i] == after_save[i]) << "frame " << i + 1 << " differs";
 }
 
-} // namespace
-
-namespace {
-
 // The tone of tests/guest/ymtone_rom.s on an ST.
 constexpr double YM_TONE_HZ = 2005311.0 / (16 * 284);
 
@@ -180,7 +176,10 @@ size_t Find(const Bytes &stream, const Bytes &block)
 std::string Damaged(const std::string &path, size_t offset, const Bytes &bytes, const std::string &name)
 {
 	Bytes stream = TestGz_Read(path);
-	EXPECT_LE(offset + bytes.size(), stream.size());
+	if (offset + bytes.size() > stream.size()) {
+		ADD_FAILURE() << "offset " << offset << " lies outside the stream";
+		return path;
+	}
 	std::copy(bytes.begin(), bytes.end(), stream.begin() + static_cast<long>(offset));
 	const std::string damaged = path.substr(0, path.rfind('/') + 1) + name;
 	EXPECT_TRUE(TestGz_Write(damaged, stream));
