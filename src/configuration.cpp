@@ -1155,22 +1155,25 @@ public:
 	void Text(char (&field)[FILE_PATH_MAX])
 	{
 		char buffer[FILE_PATH_MAX] = {};
-		if (save_)
-			memcpy(buffer, field, sizeof buffer);
-		MemorySnapShot_Transfer(buffer, sizeof buffer);
-		// A name without its end inside the buffer is refused, never used cut.
-		if (!save_ && memchr(buffer, 0, sizeof buffer) == nullptr)
-			valid_ = false;
+		TransferText(field, buffer);
 		if (!save_)
 			texts_.push_back({field, std::string(buffer, strnlen(buffer, sizeof buffer))});
 	}
 	void Flag(bool &field)
 	{
-		uint8_t value = field ? 1 : 0;
-		MemorySnapShot_Transfer(&value, 1);
+		const bool value = TransferFlag(field);
 		if (!save_)
-			flags_.push_back({&field, value != 0});
+			flags_.push_back({&field, value});
 	}
+	// A host path that this run's configuration chooses and the stream
+	// never does (what a write-back replaces, the host folder of a drive):
+	// saved and checked like the others, but the configured value stays.
+	void ConfiguredText(char (&field)[FILE_PATH_MAX])
+	{
+		char buffer[FILE_PATH_MAX] = {};
+		TransferText(field, buffer);
+	}
+	void ConfiguredFlag(bool &field) { TransferFlag(field); }
 	// A number, taken only within [low, high].
 	void Number(int &field, int low, int high)
 	{
@@ -1202,6 +1205,21 @@ public:
 	bool Valid() const { return valid_; }
 
 private:
+	void TransferText(const char (&field)[FILE_PATH_MAX], char (&buffer)[FILE_PATH_MAX])
+	{
+		if (save_)
+			memcpy(buffer, field, sizeof buffer);
+		MemorySnapShot_Transfer(buffer, sizeof buffer);
+		// A name without its end inside the buffer is refused, never used cut.
+		if (!save_ && memchr(buffer, 0, sizeof buffer) == nullptr)
+			valid_ = false;
+	}
+	bool TransferFlag(const bool &field)
+	{
+		uint8_t value = field ? 1 : 0;
+		MemorySnapShot_Transfer(&value, 1);
+		return value != 0;
+	}
 	// Four little-endian bytes; a restored value is kept for Commit.
 	int TransferNumber(int &field)
 	{
@@ -1232,19 +1250,21 @@ void Configuration_MemorySnapShot_Capture(bool save)
 	b.Text(c.Rom.szCartridgeImageFileName);
 	b.Number(c.Memory.nMemorySize, 0, 14);
 	b.Number(c.Memory.nTTRamSize, 0, 256);
-	b.Text(c.DiskImage.szDiskAFileName);
-	b.Text(c.DiskImage.szDiskAZipPath);
+	// The disk images, hard-disk images and host folder stay this run's
+	// (the floppy and GEMDOS blocks say what they leave out).
+	b.ConfiguredText(c.DiskImage.szDiskAFileName);
+	b.ConfiguredText(c.DiskImage.szDiskAZipPath);
 	b.Flag(c.DiskImage.EnableDriveA);
 	b.Number(c.DiskImage.DriveA_NumberOfHeads, 1, 2);
-	b.Text(c.DiskImage.szDiskBFileName);
-	b.Text(c.DiskImage.szDiskBZipPath);
+	b.ConfiguredText(c.DiskImage.szDiskBFileName);
+	b.ConfiguredText(c.DiskImage.szDiskBZipPath);
 	b.Flag(c.DiskImage.EnableDriveB);
 	b.Number(c.DiskImage.DriveB_NumberOfHeads, 1, 2);
-	b.Flag(c.HardDisk.bUseHardDiskDirectory);
-	b.Text(c.HardDisk.szHardDiskDirectory[0]);
+	b.ConfiguredFlag(c.HardDisk.bUseHardDiskDirectory);
+	b.ConfiguredText(c.HardDisk.szHardDiskDirectory[0]);
 	for (ConfigDiskDevice &device : c.Acsi) {
-		b.Flag(device.bUseDevice);
-		b.Text(device.sDeviceFile);
+		b.ConfiguredFlag(device.bUseDevice);
+		b.ConfiguredText(device.sDeviceFile);
 	}
 	b.Number(c.Screen.nMonitorType, MONITOR_TYPE_MONO, MONITOR_TYPE_TV);
 	b.Flag(c.Screen.bUseExtVdiResolutions);

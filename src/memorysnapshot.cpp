@@ -15,6 +15,7 @@
 #include "file.h"
 #include "host/hostfs.h"
 #include "cartridge.h"
+#include "clockstimings.h"
 #include "iomem.h"
 #include "reset.h"
 #include "sound/psg.h"
@@ -160,6 +161,22 @@ void RebuildMachine()
 	IoMem_UnInit();
 	IoMem_Init();
 	Reset_ColdBoot();
+}
+
+// After a failed restore part of the machine may hold the damaged state or
+// another machine's: it starts afresh as the program's start-up starts it,
+// with the configuration it had before the restore applied whole (clocks,
+// YM volume table, CPU), the ACIAs and the keyboard processor's lines set
+// up, the snapshot's disks taken out unwritten and the configured ones put
+// back, and a cold boot.
+void RollBack(const ConfigParams &kept_config)
+{
+	Config = kept_config;
+	Configuration_ApplySettings(true);
+	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
+	IKBD_Init();
+	Floppy_MemorySnapShot_EndRestore(true);
+	RebuildMachine();
 }
 
 // Every component's block, in the one order saving and restoring share.
@@ -338,11 +355,11 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 	Statusbar_UpdateInfo();
 	if (Failed) {
 		Log_AlertDlg(LOG_ERROR, "Full memory state restore failed!\nPlease reboot emulation.");
-		// Part of the machine may hold the damaged state: it starts afresh
-		// with the configuration it had before the restore.
-		Config = kept_config;
-		RebuildMachine();
-	} else if (confirm)
+		RollBack(kept_config);
+		return;
+	}
+	Floppy_MemorySnapShot_EndRestore(false);
+	if (confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
 	else
 		Log_Print(LOG_INFO, "Memory state file restored: %s", file);

@@ -272,8 +272,10 @@ bool LoadRecord(const uint8_t *in, AciaState *a)
 	const bool divider_ok = divider == 0 || divider == 1 || divider == 16 || divider == 64;
 	const bool states_ok = tx_state >= ACIA_STATE_IDLE && tx_state <= ACIA_STATE_STOP_BIT &&
 	                       rx_state >= ACIA_STATE_IDLE && rx_state <= ACIA_STATE_STOP_BIT;
-	if (!divider_ok || !states_ok || tx_clock == 0 || rx_clock == 0 || in[24 + 1] > 8 || in[37] > 8 ||
-	    in[27] > 2 || in[39] > 2)
+	// A clock above the CPU's gives a bit period of 0 cycles, and the bit
+	// clock would then re-arm at once, for ever.
+	const bool clocks_ok = tx_clock != 0 && rx_clock != 0 && tx_clock <= ACIA_CPU8_CLOCK && rx_clock <= ACIA_CPU8_CLOCK;
+	if (!divider_ok || !states_ok || !clocks_ok || in[24 + 1] > 8 || in[37] > 8 || in[27] > 2 || in[39] > 2)
 		return false;
 	a->cr = in[0];
 	a->sr = in[1];
@@ -394,6 +396,10 @@ void ACIA_IkbdClockHandler()
 	UpdateIrq(acia);
 	ACIA_ClockRx(acia);
 	const int cycles = BitPeriodCycles(acia);
+	// Without a divider (only a damaged snapshot runs the clock then) the
+	// period is 0: the clock stops instead of re-arming at once, for ever.
+	if (cycles <= 0)
+		return;
 	LOG_TRACE(TRACE_ACIA, "acia %s start timer divider=%d cpu_cycles=%d VBL=%d HBL=%d\n", acia->name, acia->divider,
 	      cycles, VblCounter, nHBL);
 	CycInt_AddRelativeWithOffset(cycles, CYCINT_CYCLES_CPU8, CYCINT_ID_ACIA_IKBD, lateness);

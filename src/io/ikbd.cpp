@@ -24,7 +24,13 @@
 #include "video/video.h"
 
 IkbdSerialState IkbdSerial;
-IkbdKeyboardState IkbdKeyboard;
+// From power-on the periodic interval is the boot one (150000 cycles), so
+// that no saved record ever holds the interval 0 a restore refuses.
+IkbdKeyboardState IkbdKeyboard = [] {
+	IkbdKeyboardState k{};
+	k.AutoSendCycles = 150000;
+	return k;
+}();
 IkbdProcessorState IkbdProcessor;
 uint8_t IkbdKeyMatrix[128];
 uint8_t IkbdExeMode;
@@ -805,7 +811,7 @@ bool KeyboardValid(const IkbdKeyboardState &k)
 	       k.OutCount >= 0 && k.OutCount <= IKBD_OUTBUFFER_SIZE &&
 	       (k.OutHead + k.OutCount) % IKBD_OUTBUFFER_SIZE == k.OutTail && k.InCount >= 0 &&
 	       k.InCount <= IKBD_INBUFFER_SIZE && k.LDoubleClick >= 0 && k.LDoubleClick <= 11 && k.RDoubleClick >= 0 &&
-	       k.RDoubleClick <= 11 && k.AutoSendCycles >= 0;
+	       k.RDoubleClick <= 11 && k.AutoSendCycles > 0; // an interval of 0 would re-arm at once, for ever
 }
 
 bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }

@@ -532,6 +532,11 @@ void DmaSnd_Reset(bool cold)
 	DmaSnd.mode = 0;
 	DmaSnd.fifo_pos = DmaSnd.fifo_count = 0;
 	DmaSnd.held_left = DmaSnd.held_right = 0;
+	// The filters start from silence: whatever they last held (a click, or
+	// worse) does not play on after the reset.
+	memset(DmaSnd.history, 0, sizeof DmaSnd.history);
+	for (auto &channel : Lmc.w)
+		channel[0] = channel[1] = 0;
 	for (uint32_t offset : {0x03u, 0x05u, 0x07u, 0x0Fu, 0x11u, 0x13u})
 		Reg(offset) = 0;
 	if (cold) {
@@ -626,7 +631,12 @@ void DmaSnd_MemorySnapShot_Capture(bool save)
 	const uint16_t mixing = static_cast<uint16_t>(MemorySnapShot_LoadLE(lmc + 8, 2));
 	const uint16_t bass = static_cast<uint16_t>(MemorySnapShot_LoadLE(lmc + 10, 2));
 	const uint16_t treble = static_cast<uint16_t>(MemorySnapShot_LoadLE(lmc + 12, 2));
-	if (fifo_pos > 7 || fifo_count > 8 || bits_left > 16 || mixing > 3 || bass > 15 || treble > 15) {
+	// A coefficient that is not a finite number (no design gives one) would
+	// turn the filter's output into a full-scale constant.
+	bool finite = true;
+	for (size_t i = 0; i < filter_fields.size(); i++)
+		finite = finite && std::isfinite(LoadFloat(filter + 4 * i));
+	if (fifo_pos > 7 || fifo_count > 8 || bits_left > 16 || mixing > 3 || bass > 15 || treble > 15 || !finite) {
 		MemorySnapShot_MarkFailed();
 		return;
 	}
@@ -644,4 +654,7 @@ void DmaSnd_MemorySnapShot_Capture(bool save)
 		*lmc_fields[i] = static_cast<uint16_t>(MemorySnapShot_LoadLE(lmc + 2 * i, 2));
 	for (size_t i = 0; i < filter_fields.size(); i++)
 		*filter_fields[i] = LoadFloat(filter + 4 * i);
+	// The saved coefficients were designed for the saving run's output
+	// rate: designed again for this run's, from the restored settings.
+	DmaSnd_DesignLmcFilters();
 }

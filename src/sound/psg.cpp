@@ -245,14 +245,14 @@ void PSG_Reset()
 	}
 	for (int r = 0; r < PSG_REGS; r++)
 		Psg.regs[r] = 0;
-	Psg.regs[PORT_A] = 0xFF; // every port A line high: no drive selected, strobe up
+	Psg.regs[PORT_A] = 0xFF; // every port A line high: no drive selected
 	Psg.selected = 0;
 	Psg.latch = 0;
 	for (int r = 0; r < PORT_A; r++)
 		Sound_WriteYmRegister(r, 0);
-	// The strobe line is high with the rest of port A, so the first byte
-	// printed after a reset is not lost for want of a falling edge.
-	Psg.strobe = PSG_PORTA_STROBE;
+	// The strobe counts as low until port A is written: TOS's first write
+	// of port A at boot clears bit 5, and that must not print a byte.
+	Psg.strobe = 0;
 }
 
 void PSG_MemorySnapShot_Capture(bool save)

@@ -641,6 +641,14 @@ void RestoreSynth(const uint8_t *p)
 	ym.fixed_levels = fixed;
 	for (int r = 0; r < 14; r++)
 		ym.regs[r] = p[4 + r] & YmRegisterMasks[r];
+	// The saved steps count the output rate of the saving run: the tone,
+	// noise and envelope periods are stepped again at this run's rate, so
+	// the chip keeps its pitch (the positions are phases of the period and
+	// stay as saved).
+	for (int ch = 0; ch < 3; ch++)
+		SetTone(ch);
+	SetNoise();
+	SetEnvelopePeriod();
 }
 
 } // namespace

@@ -47,6 +47,9 @@ constexpr int SNAPSHOT_NAME_BYTES = 260;
 // A drive whose changes could not be saved anywhere at the last eject and
 // stayed in it; the next eject, with nothing written since, discards them.
 bool UnsavedKept[MAX_FLOPPYDRIVES];
+// Drives that the snapshot restore in progress has emptied (and perhaps
+// filled with the snapshot's disk).
+bool EmptiedByRestore[MAX_FLOPPYDRIVES];
 
 // Whether the drive's image can be written back: worked out at the first
 // question after an insertion (-1 until then), since the controller asks at
@@ -742,6 +745,8 @@ void Floppy_MemorySnapShot_Capture(bool save)
 		return;
 	}
 
+	for (bool &emptied : EmptiedByRestore)
+		emptied = false;
 	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		Floppy_EjectDiskFromDrive(drive);
 		if (EmulationDrives[drive].bDiskInserted) {
@@ -750,6 +755,7 @@ void Floppy_MemorySnapShot_Capture(bool save)
 			MemorySnapShot_MarkFailed();
 			return;
 		}
+		EmptiedByRestore[drive] = true;
 	}
 	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
 		FloppyDriveImage &d = EmulationDrives[drive];
@@ -798,8 +804,35 @@ void Floppy_MemorySnapShot_Capture(bool save)
 		d.nImageBytes = size;
 		d.bDiskInserted = 1;
 		snprintf(d.sFileName, sizeof d.sFileName, "%s", name);
-		d.bContentsChanged = changed;
-		d.bOKToSave = ok_to_save;
+		// The snapshot names the file it came from, but only the user
+		// chooses which file a write-back replaces: a disk that is not the
+		// one configured for this drive plays on and is never written.
+		const bool configured = name[0] != '\0' && strcmp(name, ConfiguredName(drive)) == 0;
+		if (!configured)
+			Log_AlertDlg(LOG_WARN,
+			             "Floppy image '%s' of the memory state is not the disk configured for drive %c:; "
+			             "it stays in the drive but is never written back.",
+			             name, 'A' + drive);
+		d.bContentsChanged = configured ? changed : 0;
+		d.bOKToSave = configured ? ok_to_save : 0;
 		FDC_DiskInserted(drive);
+	}
+}
+
+void Floppy_MemorySnapShot_EndRestore(bool failed)
+{
+	for (int drive = 0; drive < MAX_FLOPPYDRIVES; drive++) {
+		if (!EmptiedByRestore[drive])
+			continue;
+		EmptiedByRestore[drive] = false;
+		if (!failed)
+			continue;
+		// What the snapshot put into the drive leaves it unwritten; the
+		// drive then takes its configured disk, which the restore had
+		// written back and ejected.
+		EmulationDrives[drive].bContentsChanged = 0;
+		Floppy_EjectDiskFromDrive(drive);
+		if (ConfiguredName(drive)[0] != '\0')
+			Floppy_InsertDiskIntoDrive(drive);
 	}
 }

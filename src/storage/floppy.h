@@ -73,4 +73,9 @@ bool Floppy_ReadSectors(int drive, uint8_t **buffer, uint16_t sector, uint16_t t
 bool Floppy_WriteSectors(int drive, const uint8_t *buffer, uint16_t sector, uint16_t track, uint16_t side,
                          int16_t count, int *sectors_per_track, int *sector_size);
 
+// Snapshot. A restored disk is written back only to the image this run
+// configured for its drive. EndRestore closes every restore: after a failed
+// one, the disks the snapshot put into the drives leave them unwritten and
+// the configured disks go back in, as at start-up.
 void Floppy_MemorySnapShot_Capture(bool save);
+void Floppy_MemorySnapShot_EndRestore(bool failed);

@@ -1452,8 +1452,20 @@ void GemDOS_MemorySnapShot_Capture(bool save)
 		return;
 	}
 
-	if (present == 1 && !GemdosDrives)
+	// The host folders are the user's, never the snapshot's: a drive table
+	// is made only from this run's configured folder, and a saved root
+	// that is not the configured root of its drive is not mapped.
+	if (present == 1 && !GemdosDrives && Config.HardDisk.bUseHardDiskDirectory)
 		GemDOS_InitDrives();
+	for (int i = 0; present == 1 && i < MAX_HARDDRIVES; i++) {
+		const char *saved_root = reinterpret_cast<const char *>(records.data() + i * SNAPSHOT_RECORD);
+		const GemdosHostDrive *drive = GemdosDrives ? (*GemdosDrives)[static_cast<size_t>(i)].get() : nullptr;
+		if (saved_root[0] != '\0' && (!drive || strncmp(saved_root, drive->root, SNAPSHOT_PATH) != 0))
+			Log_AlertDlg(LOG_WARN,
+			             "Host folder '%.*s' of the memory state is not configured for this run: it is not mapped "
+			             "as drive %c:.",
+			             static_cast<int>(SNAPSHOT_PATH - 1), saved_root, 'C' + i);
+	}
 	if (present == 1 && GemdosDrives) {
 		// The configured roots stay; each mapped drive takes the current
 		// folder saved for its index when that lies inside its root.

@@ -3,17 +3,37 @@
 // machine with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
+#include "log.h"
 #include "memorysnapshot.h"
+#include "reset.h"
+#include "stmemory.h"
 #include "cpu/m68k.h"
+#include "host/hostfs.h"
+#include "io/acia.h"
+#include "io/ikbd.h"
+#include "sound/dmasnd.h"
+#include "sound/sound.h"
+#include "storage/floppy.h"
+#include "storage/gemdos.h"
+#include "support/capture.h"
+#include "support/diskfixture.h"
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
+#include "../sound/soundprobe.h"
 
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 // What a frame leaves behind: the registers and a checksum of the RAM the
 // program touches (vectors, stack, ring).
@@ -72,4 +92,348 @@ TEST(SnapshotMachine, RestoredMachineRunsAsTheSavedOneDid)
 		EXPECT_TRUE(after_restore[i] == after_save[i]) << "frame " << i + 1 << " differs";
 }
 
+// The tone of tests/guest/ymtone_rom.s on an ST.
+constexpr double YM_TONE_HZ = 2005311.0 / (16 * 284);
+
+// tests/guest/lmcsound_rom.s
+constexpr uint32_t LMC_PLAY = 0x600, LMC_READY = 0x604;
+
+void SaveOrFail(const std::string &path)
+{
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+}
+
+// An STE running tests/guest/lmcsound_rom.s with its LMC1992 set, playing
+// when `play` is set.
+void RunLmcSound(GuestMachine &m, bool play)
+{
+	m.Cfg().System.nModelType = MACHINE_STE;
+	ASSERT_TRUE(m.BootRom("lmcsound_rom"));
+	m.RunVbls(3);
+	ASSERT_EQ(m.ReadLong(LMC_READY), 0x600DF00Du);
+	if (play) {
+		STMemory_WriteByte(LMC_PLAY, 1);
+		m.RunVbls(3);
+		ASSERT_TRUE(DmaSnd_IsPlaying());
+	}
+}
+
+// What the machine plays over the next `frames` frames.
+SoundProbeWav Record(GuestMachine &m, const std::string &path, int frames)
+{
+	EXPECT_TRUE(Sound_StartRecording(path.c_str()));
+	m.RunVbls(frames);
+	Sound_StopRecording();
+	return SoundProbe_ReadWav(path);
+}
+
+int Peak(const std::vector<int16_t> &samples)
+{
+	int peak = 0;
+	for (int16_t s : samples)
+		peak = std::max(peak, std::abs(static_cast<int>(s)));
+	return peak;
+}
+
+// The LMC1992's filter: both shelf tables, the combined coefficients and
+// the two gain factors.
+std::vector<float> LmcFilter()
+{
+	std::vector<float> f;
+	for (const LmcShelf *table : {Lmc.bass_table, Lmc.treble_table})
+		for (int i = 0; i < 13; i++)
+			f.insert(f.end(), {table[i].a, table[i].b0, table[i].b1});
+	f.insert(f.end(), {Lmc.a1, Lmc.a2, Lmc.b0, Lmc.b1, Lmc.b2, Lmc.left_factor, Lmc.right_factor});
+	return f;
+}
+
+Bytes LittleEndian(std::initializer_list<uint64_t> values, int bytes)
+{
+	Bytes out;
+	for (uint64_t v : values)
+		for (int i = 0; i < bytes; i++)
+			out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+	return out;
+}
+
+template <typename T>
+Bytes RawBytes(const T &record)
+{
+	const auto *p = reinterpret_cast<const uint8_t *>(&record);
+	return Bytes(p, p + sizeof record);
+}
+
+// Where a component's block, recognised by the state it saved, lies in the
+// decompressed stream.
+size_t Find(const Bytes &stream, const Bytes &block)
+{
+	const auto at = std::search(stream.begin(), stream.end(), block.begin(), block.end());
+	return at == stream.end() ? std::string::npos : static_cast<size_t>(at - stream.begin());
+}
+
+// The snapshot with `bytes` written at `offset` of its stream, as a new file.
+std::string Damaged(const std::string &path, size_t offset, const Bytes &bytes, const std::string &name)
+{
+	Bytes stream = TestGz_Read(path);
+	if (offset + bytes.size() > stream.size()) {
+		ADD_FAILURE() << "offset " << offset << " lies outside the stream";
+		return path;
+	}
+	std::copy(bytes.begin(), bytes.end(), stream.begin() + static_cast<long>(offset));
+	const std::string damaged = path.substr(0, path.rfind('/') + 1) + name;
+	EXPECT_TRUE(TestGz_Write(damaged, stream));
+	return damaged;
+}
+
+// The same snapshot without its end marker: every block is read, then the
+// restore fails.
+std::string WithoutEndMarker(const std::string &path)
+{
+	return Damaged(path, TestGz_Read(path).size() - 4, {0, 0, 0, 0}, "no_marker.sav");
+}
+
+// The messages of the restore
+class LogAtWarnings {
+public:
+	LogAtWarnings() : saved_level(TextLogLevel) { TextLogLevel = LOG_WARN; }
+	~LogAtWarnings() { TextLogLevel = saved_level; }
+	bool Holds(const std::string &text) { return log.Text().find(text) != std::string::npos; }
+	FileCapture log{LogFile};
+	int saved_level;
+};
+
 } // namespace
+
+// The phase steps of the YM and the LMC1992's filter count the output rate:
+// a snapshot saved at 44100 Hz and restored at 22050 Hz plays at its pitch
+// and through the filter designed for 22050 Hz.
+TEST(SnapshotMachine, RestoreAtAnotherOutputRateKeepsThePitchAndTheToneFilter)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_rate");
+	const std::string ym = dir + "/ym.sav", lmc = dir + "/lmc.sav";
+	{
+		GuestMachine m;
+		ASSERT_TRUE(m.BootRom("ymtone_rom"));
+		m.RunVbls(3);
+		SaveOrFail(ym);
+	}
+	std::vector<float> filter_at_22050;
+	{
+		GuestMachine m;
+		m.Cfg().Sound.nPlaybackFreq = 22050;
+		RunLmcSound(m, false);
+		filter_at_22050 = LmcFilter();
+	}
+	{
+		GuestMachine m;
+		RunLmcSound(m, false);
+		ASSERT_NE(LmcFilter(), filter_at_22050) << "the filter depends on the rate";
+		SaveOrFail(lmc);
+	}
+
+	GuestMachine m;
+	m.Cfg().Sound.nPlaybackFreq = 22050;
+	ASSERT_TRUE(m.BootRom("harness_rom"));
+	MemorySnapShot_RestoreFile(ym.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	const SoundProbeWav wav = Record(m, dir + "/ym.wav", 50);
+	ASSERT_TRUE(wav.ok);
+	EXPECT_EQ(wav.rate, 22050u);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 22050), YM_TONE_HZ, 0.5);
+
+	MemorySnapShot_RestoreFile(lmc.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_EQ(LmcFilter(), filter_at_22050);
+}
+
+// A snapshot of an STE that fails at its end leaves the ST it was restored
+// into: the ST's clocks and its YM levels, so its tone keeps pitch and volume.
+TEST(SnapshotMachine, FailedRestoreOfAnotherModelLeavesTheMachineItWas)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_rollback");
+	const std::string path = dir + "/ste.sav";
+	{
+		GuestMachine m;
+		RunLmcSound(m, true);
+		SaveOrFail(path);
+	}
+	const std::string damaged = WithoutEndMarker(path);
+
+	GuestMachine m;
+	ASSERT_TRUE(m.BootRom("ymtone_rom"));
+	m.RunVbls(3);
+	const SoundProbeWav before = Record(m, dir + "/before.wav", 50);
+	MemorySnapShot_RestoreFile(damaged.c_str(), false);
+	ASSERT_TRUE(MemorySnapShot_HasFailed());
+	EXPECT_EQ(Config.System.nModelType, MACHINE_ST);
+	m.RunVbls(3); // the cold-booted program sets the chip again
+	const SoundProbeWav after = Record(m, dir + "/after.wav", 50);
+	ASSERT_TRUE(after.ok);
+	EXPECT_NEAR(SoundProbe_Frequency(after.left, 44100), YM_TONE_HZ, 0.2) << "the STE's YM clock is 2002653 Hz";
+	EXPECT_NEAR(Peak(after.left), Peak(before.left), Peak(before.left) / 50) << "the STE's YM levels are half as loud";
+}
+
+// Only the user chooses which file a restored disk is written back to: a
+// snapshot naming another file (here a text file) brings its disk back
+// without ever writing it, and a failed restore takes the snapshot's disk out
+// unwritten and puts the configured one back.
+TEST(SnapshotMachine, RestoredDiskIsWrittenBackOnlyToTheConfiguredImage)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_disk");
+	const std::string disk = dir + "/disk.st", path = dir + "/state.sav";
+	const Bytes image = DiskFixture_Pattern(80, 9, 2);
+	Bytes written;
+	{
+		GuestMachine m;
+		m.Cfg().DiskImage.nWriteProtection = 0;
+		ASSERT_TRUE(DiskFixture_WriteFile(disk, image));
+		ASSERT_TRUE(m.BootRom("floppy_rom"));
+		ASSERT_NE(Floppy_SetDiskFileName(0, disk.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		for (int i = 0; i < 40 && m.ReadLong(0x400) != 0x600DF00D; i++)
+			m.RunVbls(10);
+		ASSERT_EQ(m.ReadLong(0x400), 0x600DF00Du);
+		ASSERT_TRUE(EmulationDrives[0].bContentsChanged) << "the program wrote a sector";
+		written.assign(EmulationDrives[0].pBuffer, EmulationDrives[0].pBuffer + EmulationDrives[0].nImageBytes);
+		SaveOrFail(path);
+		Floppy_EjectDiskFromDrive(0);
+	}
+	ASSERT_NE(written, image);
+	const std::string damaged = WithoutEndMarker(path);
+	const Bytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'};
+
+	const struct {
+		const char *name;
+		bool configured, fails;
+		Bytes file_before, in_drive, file_after;
+	} rows[] = {
+		{"disk not configured", false, false, notes, written, notes},
+		{"disk configured", true, false, image, written, written},
+		{"failed restore", true, true, image, image, image},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		ASSERT_TRUE(DiskFixture_WriteFile(disk, row.file_before));
+		GuestMachine m;
+		m.Cfg().DiskImage.nWriteProtection = 0;
+		if (row.configured)
+			snprintf(m.Cfg().DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", disk.c_str());
+		ASSERT_TRUE(m.BootRom("harness_rom"));
+		if (row.configured) {
+			ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0)); // as the program's start does
+		}
+		LogAtWarnings log;
+		MemorySnapShot_RestoreFile((row.fails ? damaged : path).c_str(), false);
+		EXPECT_EQ(MemorySnapShot_HasFailed(), row.fails);
+		EXPECT_EQ(log.Holds("Floppy image '" + disk + "' of the memory state is not the disk configured for drive A:"),
+		          !row.configured);
+		ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+		EXPECT_EQ(Bytes(EmulationDrives[0].pBuffer, EmulationDrives[0].pBuffer + EmulationDrives[0].nImageBytes),
+		          row.in_drive);
+		m.RunVbls(2);
+		Floppy_EjectDiskFromDrive(0);
+		EXPECT_EQ(DiskFixture_ReadFile(disk), row.file_after);
+	}
+}
+
+// A snapshot's host folder is not mapped as C: in a run that gives none.
+TEST(SnapshotMachine, HostFolderOfTheSnapshotIsNotMappedWithoutTheUser)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_folder");
+	const std::string root = dir + "/c", path = dir + "/state.sav";
+	ASSERT_TRUE(HostFs_MakeDir(root.c_str()) || HostFs_IsDirectory(root.c_str()));
+	{
+		GuestMachine m;
+		m.Cfg().HardDisk.bUseHardDiskDirectory = true;
+		snprintf(m.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+		GemDOS_Init();
+		GemDOS_InitDrives();
+		ASSERT_TRUE(GemDOS_IsDriveEmulated(2));
+		ASSERT_TRUE(m.BootRom("snapshot_rom"));
+		m.RunVbls(2);
+		SaveOrFail(path);
+		GemDOS_UnInitDrives();
+	}
+	GuestMachine m;
+	ASSERT_TRUE(m.BootRom("harness_rom"));
+	LogAtWarnings log;
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_FALSE(GemDOS_IsDriveEmulated(2));
+	EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory);
+	EXPECT_TRUE(log.Holds("Host folder '" + root + "' of the memory state is not configured for this run: it is not mapped as drive C:."));
+	m.RunVbls(2);
+	GemDOS_UnInitDrives();
+}
+
+// A DMA sound block with a coefficient that is not a number is refused (it
+// would turn the STE's output into a full-scale constant), and a reset lets
+// nothing of what the filter held play on.
+TEST(SnapshotMachine, DamagedDmaSoundBlockIsRefusedAndResetSilencesTheFilter)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_dmasound");
+	const std::string path = dir + "/state.sav";
+	GuestMachine m;
+	RunLmcSound(m, true);
+	SaveOrFail(path);
+	// The block's LMC1992 settings, then its 85 filter floats; a1 is float 78.
+	const Bytes settings = LittleEndian({Lmc.data, Lmc.mask, Lmc.bits_left, Lmc.credit, Lmc.mixing, Lmc.bass,
+	                                     Lmc.treble, Lmc.master_gain, Lmc.left_gain, Lmc.right_gain}, 2);
+	const size_t at = Find(TestGz_Read(path), settings);
+	ASSERT_NE(at, std::string::npos);
+	const std::string damaged = Damaged(path, at + settings.size() + 78 * 4, LittleEndian({0x7FC00000}, 4), "nan.sav");
+
+	MemorySnapShot_RestoreFile(damaged.c_str(), false);
+	ASSERT_TRUE(MemorySnapShot_HasFailed());
+	RunLmcSound(m, true); // the rolled-back machine, started again
+	const SoundProbeWav wav = Record(m, dir + "/after.wav", 20);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 50066.0 / 128, 1) << "the square wave, not a constant";
+
+	Reset_WarmBoot(); // the settings stay, the sound stops
+	const SoundProbeWav reset = Record(m, dir + "/reset.wav", 2);
+	ASSERT_FALSE(reset.left.empty());
+	EXPECT_EQ(Peak(reset.left), 0) << "the filter starts from silence";
+}
+
+// Keyboard-processor and ACIA blocks whose timing would re-arm an event at
+// once, for ever, are refused, or (a divider of 0, which only the scheduler
+// block shows to be wrong) stop the bit clock; the machine runs on.
+TEST(SnapshotMachine, BlocksThatWouldHangTheMachineLeaveItRunning)
+{
+	const std::string path = TestData_ScratchDir("snapshot_hang") + "/state.sav";
+	GuestMachine m;
+	ASSERT_TRUE(m.BootRom("ikbd_rom"));
+	m.RunVbls(30);
+	ASSERT_EQ(m.ReadWord(0x402), 1) << "the keyboard processor answered";
+	SaveOrFail(path);
+	const Bytes stream = TestGz_Read(path);
+	const size_t keyboard = Find(stream, RawBytes(IkbdKeyboard));
+	const AciaState &acia = AciaArray[0];
+	Bytes acia_record = {acia.cr, acia.sr, acia.tdr, acia.rdr};
+	const Bytes clocks = LittleEndian({acia.tx_clock, acia.rx_clock, static_cast<uint32_t>(acia.divider)}, 4);
+	acia_record.insert(acia_record.end(), clocks.begin(), clocks.end());
+	const size_t acia_at = Find(stream, acia_record);
+	ASSERT_NE(keyboard, std::string::npos);
+	ASSERT_NE(acia_at, std::string::npos);
+	ASSERT_EQ(acia.divider, 64);
+
+	const struct {
+		const char *name;
+		size_t offset;
+		uint32_t value;
+		bool refused;
+	} rows[] = {
+		{"periodic interval 0", keyboard + offsetof(IkbdKeyboardState, AutoSendCycles), 0, true},
+		{"ACIA clock above the CPU's: a bit of 0 cycles", acia_at + 4, 9000000, true},
+		{"ACIA divider 0 while its clock runs", acia_at + 12, 0, false},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		const std::string damaged = Damaged(path, row.offset, LittleEndian({row.value}, 4), "hang.sav");
+		MemorySnapShot_RestoreFile(damaged.c_str(), false);
+		EXPECT_EQ(MemorySnapShot_HasFailed(), row.refused);
+		m.RunVbls(30);
+		EXPECT_EQ(m.ReadWord(0x402), 1) << "the machine runs on";
+	}
+}

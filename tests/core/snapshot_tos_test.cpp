@@ -127,6 +127,7 @@ struct SavedDesktop {
 	std::string path;               // the snapshot
 	std::vector<FrameRecord> after; // the frames after the save
 	uint16_t open_handle = 0;       // StWithDevices: the GEMDOS handle open at the save
+	std::string disk, root;         // StWithDevices: the disk in drive A and the folder of C:
 };
 
 // What a guest's Fopen(name, 0) does, made from outside between two
@@ -192,8 +193,8 @@ const SavedDesktop &SnapshotDesktop::Desktop(Kind kind)
 	StartHeadlessScreen(m);
 	if (kind == Kind::StWithDevices) {
 		// A blank double-sided disk in drive A and a host folder as C:
-		const std::string disk = scratch + "/blank.st";
-		const std::string root = scratch + "/c";
+		const std::string disk = d.disk = scratch + "/blank.st";
+		const std::string root = d.root = scratch + "/c";
 		Guest_WriteFile(disk, std::vector<uint8_t>(80 * 2 * 9 * 512, 0));
 		HostFs_MakeDir(root.c_str());
 		Guest_WriteFile(root + "/OPEN.TXT", {'k', 'e', 'p', 't'});
@@ -247,6 +248,14 @@ TEST_F(SnapshotDesktop, RestoredMachineRunsAsTheSavedOne)
 		GuestMachine m;
 		m.Cfg().System.nModelType = row.other_model;
 		StartHeadlessScreen(m);
+		if (row.kind == Kind::StWithDevices) {
+			// The user gives this run the snapshot's disk and host folder.
+			snprintf(m.Cfg().DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", d.disk.c_str());
+			m.Cfg().HardDisk.bUseHardDiskDirectory = true;
+			snprintf(m.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", d.root.c_str());
+			GemDOS_Init();
+			GemDOS_InitDrives();
+		}
 		ASSERT_TRUE(m.BootRom("harness_rom"));
 		MemorySnapShot_RestoreFile(d.path.c_str(), false);
 		ASSERT_FALSE(MemorySnapShot_HasFailed());

@@ -32,8 +32,6 @@ SND_START_HI	= 0xFF8903
 SND_COUNT_HI	= 0xFF8909
 SND_END_HI	= 0xFF890F
 SND_MODE	= 0xFF8921
-MW_DATA		= 0xFF8922
-MW_MASK		= 0xFF8924
 
 MFP_GPIP	= 0xFFFA01
 MFP_IERA	= 0xFFFA07
@@ -44,6 +42,8 @@ MFP_TACR	= 0xFFFA19
 MFP_TADR	= 0xFFFA1F
 VEC_TIMER_A	= (0x40 + 13) * 4
 VEC_FRAME_END	= (0x40 + 15) * 4
+
+	.include "microwire.inc"
 
 	.text
 	lea	0x8000,%sp
@@ -67,16 +67,7 @@ copy:	move.b	(%a0),(%a1)+
 
 	| The LMC1992 wakes up nearly silent: master volume 0 dB, left and
 	| right 0 dB, mixing 1.
-	move.w	#0x07FF,MW_MASK
-	lea	lmc(%pc),%a0
-	moveq	#3,%d1
-command: move.w	(%a0)+,MW_DATA
-	| The mask rotates while the bits go out and is whole again at the end.
-busy:	cmp.w	#0x07FF,MW_MASK
-	beq.s	busy
-sent:	cmp.w	#0x07FF,MW_MASK
-	bne.s	sent
-	dbra	%d1,command
+	LMC_SEND lmc, 4
 	move.b	#1,LMC_DONE
 
 	move.b	#0x48,MFP_VR		| vectors from $100, software end of interrupt

@@ -4,6 +4,8 @@
 	lea	0x8000,%sp
 	move.b	#7,0xFF8800		| mixer: port B output, port A output
 	move.b	#0xC0,0xFF8802
+	move.b	#14,0xFF8800		| port A at rest: no drive, strobe high
+	move.b	#0x27,0xFF8802
 	lea	text(%pc),%a0
 next:	move.b	(%a0)+,%d0
 	beq.s	done

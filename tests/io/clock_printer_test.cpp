@@ -310,6 +310,21 @@ TEST_F(Printer, BadFolderOrFileDisablesPrinting)
 	}
 }
 
+// TOS sets up port A while it boots; with printing on, nothing reaches the
+// printer until a program prints.
+TEST_F(Printer, BootingTosPrintsNothing)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const ConfigPrinter printer = Config.Printer;
+	GuestMachine m;
+	m.Cfg().Printer = printer;
+	ASSERT_TRUE(m.BootTos(TestData_Path("tos/etos256us.img")));
+	Printer_Init();
+	m.RunVbls(100);
+	Printer_UnInit();
+	EXPECT_EQ(ReadFile(file), std::vector<uint8_t>{});
+}
+
 // TOS's way of printing: port B holds the byte, a strobe pulse on port A
 // hands it to the printer.
 TEST_F(Printer, GuestPrintsThroughThePsgStrobe)

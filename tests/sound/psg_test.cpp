@@ -160,7 +160,7 @@ TEST_F(PsgTest, AFallingStrobeEdgeSendsPortBToThePrinter)
 	const Case cases[] = {
 		{MACHINE_ST, true, {0x20, 0x00}, {0x41}, {0}},
 		{MACHINE_FALCON, true, {0x20, 0x00}, {0x41}, {0, 1}},
-		{MACHINE_ST, true, {0x00, 0x00}, {0x41}, {0}}, // the line is up after reset
+		{MACHINE_ST, true, {0x00, 0x00}, {}, {}}, // the strobe counts as low after reset
 		{MACHINE_ST, true, {0x20, 0x20, 0x00, 0x00, 0x20, 0x00}, {0x41, 0x41}, {0, 0}},
 		// The strobe level follows port A also while printing is off.
 		{MACHINE_ST, false, {0x20, 0x00}, {}, {}},
@@ -242,7 +242,7 @@ TEST_F(PsgTest, ResetClearsTheChipWithoutDrivingPortA)
 	EXPECT_TRUE(Events.leds.empty());
 	EXPECT_EQ(Psg.selected, 0);
 	EXPECT_EQ(Psg.latch, 0);
-	EXPECT_EQ(Psg.strobe, 0x20u); // the strobe line is up with port A
+	EXPECT_EQ(Psg.strobe, 0u); // low until port A is written
 	EXPECT_EQ(ReadSelected(14), 0xFF);
 	for (int reg = 0; reg < 16; reg++) {
 		if (reg != 14) {
