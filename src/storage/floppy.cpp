@@ -44,6 +44,9 @@ constexpr int SNAPSHOT_NAME_BYTES = 260;
 // stayed in it; the next eject, with nothing written since, discards them.
 bool UnsavedKept[MAX_FLOPPYDRIVES];
 
+// Write-backs of a writable format that failed, for Floppy_FailedWriteBacks.
+int FailedWriteBacks = 0;
+
 char *ConfiguredName(int drive)
 {
 	return drive == 0 ? Config.DiskImage.szDiskAFileName : Config.DiskImage.szDiskBFileName;
@@ -198,6 +201,7 @@ bool WriteBack(int drive)
 		             d.sFileName);
 		return true;
 	}
+	FailedWriteBacks++;
 	if (!UnsavedKept[drive]) {
 		UnsavedKept[drive] = true;
 		Log_AlertDlg(LOG_ERROR,
@@ -479,6 +483,11 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	FDC_DiskInserted(drive);
 	Log_Print(LOG_INFO, "Inserted disk '%s' to drive %c:.", name, 'A' + drive);
 	return true;
+}
+
+int Floppy_FailedWriteBacks()
+{
+	return FailedWriteBacks;
 }
 
 bool Floppy_EjectDiskFromDrive(int drive)

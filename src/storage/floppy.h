@@ -48,6 +48,9 @@ const char *Floppy_SetDiskFileName(int drive, const char *name, const char *zip_
 const char *Floppy_ClearDiskFileName(int drive);
 bool Floppy_InsertDiskIntoDrive(int drive);
 bool Floppy_EjectDiskFromDrive(int drive);
+// Write-backs of changed images (of a writable format) that failed since
+// the program started; the shut-down compares it around Floppy_UnInit.
+int Floppy_FailedWriteBacks();
 
 // Write protection
 bool Floppy_IsWriteProtected(int drive);
