@@ -189,6 +189,9 @@ public:
 	}
 	~SignalHandling()
 	{
+		// What the streams still hold goes out while a closed pipe can only
+		// fail the write.
+		fflush(nullptr);
 		EmulationStarted = 0;
 		for (size_t i = 0; i < std::size(EndSignals); i++)
 			sigaction(EndSignals[i], &saved_[i], nullptr);

@@ -18,6 +18,7 @@
 #include "paths.h"
 #include "support/capture.h"
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 #include "video/screen.h"
@@ -749,6 +750,97 @@ TEST_F(MainProgramTest, AutoSaveAtQuitAndMemstateAtStart)
 	EXPECT_EQ(run({"--tos", rom, "--memstate", state, "--fast-forward", "on", "--run-vbls", "3"}, &output), 0);
 	EXPECT_NE(output.find("Memory state file restored: " + state), std::string::npos) << output;
 	HostEvents_UseScript(false);
+}
+
+// A signal while running arrives as the Terminate event: the run ends at
+// once through the quit's auto-save and the shut-down, without the quit
+// question, with exit value 0.
+TEST_F(MainProgramTest, TerminateSavesAndEndsWithoutAQuestion)
+{
+	const std::string state = dir + "/auto.sav", cfg = dir + "/auto.cfg";
+	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n[Log]\nbConfirmQuit = TRUE\n");
+	HostEvents_UseScript(true);
+	HostEvents_PostTerminate();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--configfile", cfg, "--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--run-vbls", "50"}), 0);
+	const std::string output = testing::internal::GetCapturedStderr();
+	HostEvents_UseScript(false);
+	EXPECT_TRUE(QuitRequested);
+	EXPECT_LE(PacedVblCount, 1u);
+	EXPECT_TRUE(std::filesystem::is_regular_file(state)) << output;
+}
+
+// The VDI screen size from the command line, a configuration file or a
+// snapshot is held inside what the VDI screen can be: a size of 0, a
+// negative or a huge one used to spin in the screen set-up for ever.
+TEST_F(MainProgramTest, VdiSizesFromEverySourceAreHeldInsideTheScreensLimits)
+{
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	const std::string cfg = dir + "/vdi.cfg";
+	const struct {
+		const char *name;
+		std::vector<std::string> args;
+		const char *config; // written to vdi.cfg and read with --configfile; nullptr: none
+		std::string warning;
+	} cases[] = {
+		{"width 0 on the command line", {"--vdi-width", "0"}, nullptr,
+		 "--vdi-width: VDI screen width 0 is out of range (320-2048), 320 is used."},
+		{"negative height on the command line", {"--vdi-height", "-5"}, nullptr,
+		 "--vdi-height: VDI screen height -5 is out of range (208-1280), 208 is used."},
+		{"huge width on the command line", {"--vdi-width", "99999999999"}, nullptr,
+		 "--vdi-width: VDI screen width 2147483647 is out of range (320-2048), 2048 is used."},
+		{"zero height in a configuration file", {}, "[Screen]\nbUseExtVdiResolutions = TRUE\nnVdiHeight = 0\n",
+		 "Configuration file " + cfg + ": VDI screen height 0 is out of range (208-1280), 208 is used."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args = {"--tos", tos, "--run-vbls", "3"};
+		if (c.config) {
+			WriteFile(cfg, c.config);
+			args.insert(args.begin(), {"--configfile", cfg});
+		}
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		QuitRequested = false;
+		EmulationActive = true;
+		NextVblDueMicros = 0;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(Run(args), 0);
+		const std::string output = testing::internal::GetCapturedStderr();
+		EXPECT_NE(output.find(c.warning), std::string::npos) << output;
+	}
+
+	// A snapshot of an extended VDI machine whose size reads 0 x 0
+	const std::string state = dir + "/vdi.sav", damaged = dir + "/vdi0.sav";
+	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n");
+	QuitRequested = false;
+	EmulationActive = true;
+	NextVblDueMicros = 0;
+	ExitAfterVbls = 0;
+	PacedVblCount = 0;
+	HostEvents_UseScript(true);
+	HostEvents_Push({.type = HostEventType::Quit});
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--configfile", cfg, "--tos", tos, "--vdi", "on"}), 0);
+	const std::string saving = testing::internal::GetCapturedStderr();
+	HostEvents_UseScript(false);
+	std::vector<uint8_t> bytes = TestGz_Read(state);
+	// The configuration block comes first after the 7-byte header: the VDI
+	// width and height follow the file names, the drives and the monitor.
+	constexpr size_t VDI_WIDTH_AT = 7 + 2 * 260 + 8 + 2 * 260 + 5 + 2 * 260 + 5 + 1 + 260 + 8 * 261 + 4 + 1;
+	ASSERT_GT(bytes.size(), VDI_WIDTH_AT + 8) << saving;
+	ASSERT_EQ(bytes[VDI_WIDTH_AT - 1], 1) << "the extended VDI flag";
+	ASSERT_EQ(bytes[VDI_WIDTH_AT] | bytes[VDI_WIDTH_AT + 1] << 8, 640) << "the saved width";
+	std::fill(bytes.begin() + VDI_WIDTH_AT, bytes.begin() + VDI_WIDTH_AT + 8, 0);
+	ASSERT_TRUE(TestGz_Write(damaged, bytes));
+	QuitRequested = false;
+	EmulationActive = true;
+	NextVblDueMicros = 0;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--tos", tos, "--memstate", damaged, "--run-vbls", "3"}), 0);
+	const std::string output = testing::internal::GetCapturedStderr();
+	EXPECT_NE(output.find("Memory snapshot: VDI screen width 0 is out of range (320-2048), 320 is used."),
+	          std::string::npos) << output;
+	EXPECT_NE(output.find("Memory state file restored: " + damaged), std::string::npos) << output;
 }
 
 } // namespace
