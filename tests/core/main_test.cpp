@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -614,13 +616,25 @@ TEST_F(MainProgramTest, HelpEndsWithOne)
 	testing::internal::GetCapturedStdout();
 }
 
+// A log or trace file that cannot be opened ends the start-up; a FIFO
+// without a reader is refused at once instead of holding the start-up.
 TEST_F(MainProgramTest, LogFileThatCannotBeOpenedEndsWithMinusOne)
 {
-	testing::internal::CaptureStderr();
-	const int result = Run({ "--log-file", dir + "/missing/dovrin.log" });
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(result, -1);
-	EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
+	const std::string fifo = dir + "/log.fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::vector<std::string> cases[] = {
+		{ "--log-file", dir + "/missing/dovrin.log" },
+		{ "--log-file", fifo },
+		{ "--trace-file", fifo },
+	};
+	for (const std::vector<std::string> &args : cases) {
+		SCOPED_TRACE(args[0] + " " + args[1]);
+		testing::internal::CaptureStderr();
+		const int result = Run(args);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(result, -1);
+		EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
+	}
 }
 
 TEST_F(MainProgramTest, MissingTosEndsWithMinusTwo)
