@@ -597,6 +597,16 @@ protected:
 		return Main_Program(static_cast<int>(args.size()), argv.data());
 	}
 
+	// The run state a fresh program starts with, before each of several runs.
+	static void FreshRun()
+	{
+		QuitRequested = false;
+		EmulationActive = true;
+		ExitAfterVbls = 0;
+		PacedVblCount = 0;
+		NextVblDueMicros = 0;
+	}
+
 	static void WriteFile(const std::string &path, const std::string &text)
 	{
 		std::ofstream(path) << text;
@@ -714,11 +724,7 @@ TEST_F(MainProgramTest, HostQuitEndsTheRun)
 	ASSERT_TRUE(Guest_WriteRomImage("doublefault_rom", halting));
 	for (const HostQuitCase &c : cases) {
 		SCOPED_TRACE(c.name);
-		QuitRequested = false;
-		EmulationActive = true;
-		ExitAfterVbls = 0;
-		PacedVblCount = 0;
-		NextVblDueMicros = 0;
+		FreshRun();
 		HostEvents_UseScript(true);
 		HostEvents_Push(c.event);
 		std::vector<std::string> args = { "--tos", c.halted_rom ? halting : spinning };
@@ -814,9 +820,7 @@ TEST_F(MainProgramTest, VdiSizesFromEverySourceAreHeldInsideTheScreensLimits)
 			args.insert(args.begin(), {"--configfile", cfg});
 		}
 		args.insert(args.end(), c.args.begin(), c.args.end());
-		QuitRequested = false;
-		EmulationActive = true;
-		NextVblDueMicros = 0;
+		FreshRun();
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(Run(args), 0);
 		const std::string output = testing::internal::GetCapturedStderr();
@@ -826,11 +830,7 @@ TEST_F(MainProgramTest, VdiSizesFromEverySourceAreHeldInsideTheScreensLimits)
 	// A snapshot of an extended VDI machine whose size reads 0 x 0
 	const std::string state = dir + "/vdi.sav", damaged = dir + "/vdi0.sav";
 	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n");
-	QuitRequested = false;
-	EmulationActive = true;
-	NextVblDueMicros = 0;
-	ExitAfterVbls = 0;
-	PacedVblCount = 0;
+	FreshRun();
 	HostEvents_UseScript(true);
 	HostEvents_Push({.type = HostEventType::Quit});
 	testing::internal::CaptureStderr();
@@ -846,9 +846,7 @@ TEST_F(MainProgramTest, VdiSizesFromEverySourceAreHeldInsideTheScreensLimits)
 	ASSERT_EQ(bytes[VDI_WIDTH_AT] | bytes[VDI_WIDTH_AT + 1] << 8, 640) << "the saved width";
 	std::fill(bytes.begin() + VDI_WIDTH_AT, bytes.begin() + VDI_WIDTH_AT + 8, 0);
 	ASSERT_TRUE(TestGz_Write(damaged, bytes));
-	QuitRequested = false;
-	EmulationActive = true;
-	NextVblDueMicros = 0;
+	FreshRun();
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(Run({"--tos", tos, "--memstate", damaged, "--run-vbls", "3"}), 0);
 	const std::string output = testing::internal::GetCapturedStderr();
