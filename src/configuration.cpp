@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "clockstimings.h"
@@ -389,6 +390,11 @@ const ConfigRange Ranges[] = {
 	{"n_FPUType", &Config.System.n_FPUType, FPU_NONE, FPU_68882, FPU_NONE, {FPU_NONE, FPU_68881, FPU_68882, FPU_CPU}},
 	{"VideoTiming", &Config.System.VideoTiming, 0, 4, 3, {0, 0, 0, 0}},
 	{"AviRecordVcodec", &Config.Video.AviRecordVcodec, 1, 2, 2, {0, 0, 0, 0}},
+	// The rates --sound takes: the sound ring and the WAV and AVI headers use it.
+	{"nPlaybackFreq", &Config.Sound.nPlaybackFreq, PLAYBACK_FREQ_MIN, PLAYBACK_FREQ_MAX, 44100, {0, 0, 0, 0}},
+	{"nFrameSkips", &Config.Screen.nFrameSkips, 0, FRAMESKIPS_MAX, 5, {0, 0, 0, 0}},
+	{"nMaxWidth", &Config.Screen.nMaxWidth, 0, WINDOW_SIZE_MAX, 832, {0, 0, 0, 0}},
+	{"nMaxHeight", &Config.Screen.nMaxHeight, 0, WINDOW_SIZE_MAX, 588, {0, 0, 0, 0}},
 };
 
 bool InRange(const ConfigRange &range, int value)
@@ -518,6 +524,44 @@ private:
 	const char *file_;
 	char buffer_[CONFIG_LINE_MAX + 2]; // the line, its '\n' and the NUL
 };
+
+// The whole text of a configuration file, read once and bounded.
+enum class ConfigText { Read, Missing, Refused };
+
+ConfigText ReadConfigText(const char *file, std::string *text)
+{
+	text->clear();
+	FilePtr fp(File_OpenRegular(file));
+	if (!fp) {
+		if (errno == ENOENT || errno == ENOTDIR)
+			return ConfigText::Missing;
+		// A FIFO, device or folder has been named by File_OpenRegular.
+		if (errno != EINVAL)
+			fprintf(stderr, "Can not read configuration file %s: %s\n", file, strerror(errno));
+		return ConfigText::Refused;
+	}
+	struct stat st;
+	if (fstat(fileno(fp.get()), &st) == 0 && static_cast<uintmax_t>(st.st_size) > CONFIG_FILE_MAX) {
+		fprintf(stderr, "Configuration file %s is larger than %zu bytes, not read.\n", file, CONFIG_FILE_MAX);
+		return ConfigText::Refused;
+	}
+	char chunk[65536];
+	size_t n;
+	while ((n = fread(chunk, 1, sizeof(chunk), fp.get())) > 0 && text->size() <= CONFIG_FILE_MAX)
+		text->append(chunk, n);
+	if (ferror(fp.get())) {
+		fprintf(stderr, "Can not read configuration file %s: %s\n", file, strerror(errno));
+		text->clear();
+		return ConfigText::Refused;
+	}
+	if (text->size() > CONFIG_FILE_MAX) {
+		// It grew while being read.
+		fprintf(stderr, "Configuration file %s is larger than %zu bytes, not read.\n", file, CONFIG_FILE_MAX);
+		text->clear();
+		return ConfigText::Refused;
+	}
+	return ConfigText::Read;
+}
 
 bool StartsWithHeader(const char *line, const char *header)
 {
@@ -673,22 +717,8 @@ int SaveSections(const char *file, const ConfigSection *sections, size_t count, 
 	// The current text; a file that exists but cannot be read is never
 	// replaced: its other sections would be lost.
 	std::string text;
-	FilePtr in(File_OpenRegular(file));
-	if (!in && errno != ENOENT) {
-		perror("update_config");
+	if (ReadConfigText(file, &text) == ConfigText::Refused)
 		return -1;
-	}
-	if (in) {
-		char chunk[65536];
-		size_t n;
-		while ((n = fread(chunk, 1, sizeof(chunk), in.get())) > 0)
-			text.append(chunk, n);
-		if (ferror(in.get())) {
-			perror("update_config");
-			return -1;
-		}
-		in.reset();
-	}
 	int total = 0;
 	for (size_t i = 0; i < count; i++) {
 		char *out_text = nullptr;
@@ -720,26 +750,74 @@ int SaveSections(const char *file, const ConfigSection *sections, size_t count, 
 		total += written;
 	}
 
+	// The file is replaced whole or not at all; a failure says why (a full
+	// disk, no permission).
 	HostFsAtomicFile out;
 	if (!HostFs_AtomicOpen(&out, file)) {
-		perror("update_config");
+		fprintf(stderr, "Can not write configuration file %s: %s\n", file, strerror(errno));
 		return -1;
 	}
-	if ((!text.empty() && fwrite(text.data(), 1, text.size(), out.fp) != text.size()) || ferror(out.fp)) {
+	if ((!text.empty() && fwrite(text.data(), 1, text.size(), out.fp) != text.size()) || fflush(out.fp) != 0) {
+		const int err = errno;
 		HostFs_AtomicAbort(&out);
+		fprintf(stderr, "Can not write configuration file %s: %s\n", file, strerror(err));
 		return -1;
 	}
 	if (!HostFs_AtomicCommit(&out)) {
-		perror("update_config");
+		fprintf(stderr, "Can not write configuration file %s: %s\n", file, strerror(errno));
 		return -1;
 	}
 	return total;
 }
 
-void LoadSection(const char *file, const ConfigSection &section)
+// Applies one section of a file's text; keys applied (0 when the section
+// is missing).
+int ReadSection(const std::string &text, const char *file, const ConfigKeyEntry *table, const char *section)
 {
-	if (read_config_section(file, section.table, section.header) < 0)
-		fprintf(stderr, "Can not load configuration file %s (section %s).\n", file, section.header);
+	if (text.empty())
+		return 0;
+	FilePtr fp(fmemopen(const_cast<char *>(text.data()), text.size(), "r"));
+	if (!fp) {
+		fprintf(stderr, "Can not load configuration file %s (section %s).\n", file, section);
+		return -1;
+	}
+	LineReader in(fp.get(), file);
+
+	char *line = nullptr;
+	while ((line = in.Next()) != nullptr && !StartsWithHeader(line, section)) {
+	}
+	if (line == nullptr)
+		return 0;
+
+	int applied = 0;
+	for (int line_number = 1; (line = in.Next()) != nullptr && line[0] != '['; line_number++) {
+		if (line[0] == '#')
+			continue;
+		char *rest = nullptr;
+		const char *key = SplitKey(line, &rest);
+		if (key == nullptr || key[0] == '\0')
+			continue;
+		for (const ConfigKeyEntry *row = table; row->field != nullptr; row++) {
+			if (strcmp(key, row->key) != 0)
+				continue;
+			// A number or flag ends at the next '=' sign; a string and a key
+			// name take the whole rest of the line (a file name may hold '=',
+			// and the keys "=" and "Keypad =" do).
+			const bool whole_rest = row->type == ConfigValueType::Key || row->type == ConfigValueType::String;
+			char *raw = whole_rest ? (rest && *rest ? rest : nullptr) : strtok_r(nullptr, "=", &rest);
+			const char *value = raw ? Str_Trim(raw) : nullptr;
+			if (value == nullptr) {
+				if (row->type != ConfigValueType::String && row->type != ConfigValueType::Key) {
+					fprintf(stdout, "Error in Config file %s on line %d\n", file, line_number);
+					continue;
+				}
+				value = "";
+			}
+			StoreValue(file, *row, value);
+			applied++;
+		}
+	}
+	return applied;
 }
 
 // The machine number of older files: 0 ST (Mega ST with the real-time
@@ -1038,46 +1116,10 @@ void Configuration_ApplySettings(bool reset)
 
 int read_config_section(const char *file, const ConfigKeyEntry *table, const char *section)
 {
-	FilePtr fp(File_OpenRegular(file));
-	if (!fp)
+	std::string text;
+	if (ReadConfigText(file, &text) != ConfigText::Read)
 		return -1;
-	LineReader in(fp.get(), file);
-
-	char *line = nullptr;
-	while ((line = in.Next()) != nullptr && !StartsWithHeader(line, section)) {
-	}
-	if (line == nullptr)
-		return 0;
-
-	int applied = 0;
-	for (int line_number = 1; (line = in.Next()) != nullptr && line[0] != '['; line_number++) {
-		if (line[0] == '#')
-			continue;
-		char *rest = nullptr;
-		const char *key = SplitKey(line, &rest);
-		if (key == nullptr || key[0] == '\0')
-			continue;
-		for (const ConfigKeyEntry *row = table; row->field != nullptr; row++) {
-			if (strcmp(key, row->key) != 0)
-				continue;
-			// A number or flag ends at the next '=' sign; a string and a key
-			// name take the whole rest of the line (a file name may hold '=',
-			// and the keys "=" and "Keypad =" do).
-			const bool whole_rest = row->type == ConfigValueType::Key || row->type == ConfigValueType::String;
-			char *raw = whole_rest ? (rest && *rest ? rest : nullptr) : strtok_r(nullptr, "=", &rest);
-			const char *value = raw ? Str_Trim(raw) : nullptr;
-			if (value == nullptr) {
-				if (row->type != ConfigValueType::String && row->type != ConfigValueType::Key) {
-					fprintf(stdout, "Error in Config file %s on line %d\n", file, line_number);
-					continue;
-				}
-				value = "";
-			}
-			StoreValue(file, *row, value);
-			applied++;
-		}
-	}
-	return applied;
+	return ReadSection(text, file, table, section);
 }
 
 int write_config_key(FILE *out, const ConfigKeyEntry *row)
@@ -1111,26 +1153,55 @@ int update_config(const char *file, const ConfigKeyEntry *table, const char *sec
 void Configuration_LoadFile(const char *path)
 {
 	const char *file = path ? path : UserConfigFilePath;
-	if (!File_Exists(file)) {
+	// Read once, whole and bounded: a FIFO or device is refused without
+	// waiting on it, a file that exists but cannot be read is said so.
+	std::string text;
+	switch (ReadConfigText(file, &text)) {
+	case ConfigText::Missing:
 		Log_Print(LOG_DEBUG, "Configuration file %s not found.\n", file);
 		return;
-	}
-	// A FIFO or device is refused once here (with its message), before any
-	// section reader could wait on it.
-	if (!FilePtr(File_OpenRegular(file)))
+	case ConfigText::Refused:
 		return;
+	case ConfigText::Read:
+		break;
+	}
+	const auto load = [&](const ConfigSection &section) { ReadSection(text, file, section.table, section.header); };
 
 	OldMachineType = -1;
-	LoadSection(file, {"[System]", OldSystemKeys});
+	load({"[System]", OldSystemKeys});
 	TranslateOldMachineType();
 
 	for (const ConfigSection &section : OldKeySets)
-		LoadSection(file, section);
+		load(section);
 	for (const ConfigSection &section : SaveOrder)
-		LoadSection(file, section);
+		load(section);
 	for (const ConfigSection &section : ReadOnlySections)
-		LoadSection(file, section);
+		load(section);
 	CheckRanges(file);
+	char source[FILE_PATH_MAX + 32];
+	snprintf(source, sizeof source, "Configuration file %s", file);
+	Configuration_ClampVdiSize(source);
+}
+
+void Configuration_ClampVdiSize(const char *source)
+{
+	struct Size {
+		const char *name;
+		int *field;
+		int low, high;
+	};
+	const Size sizes[] = {
+		{"width", &Config.Screen.nVdiWidth, VDI_WIDTH_MIN, VDI_WIDTH_MAX},
+		{"height", &Config.Screen.nVdiHeight, VDI_HEIGHT_MIN, VDI_HEIGHT_MAX},
+	};
+	for (const Size &size : sizes) {
+		const int clamped = std::clamp(*size.field, size.low, size.high);
+		if (clamped == *size.field)
+			continue;
+		Log_Print(LOG_WARN, "%s: VDI screen %s %d is out of range (%d-%d), %d is used.\n", source, size.name,
+		          *size.field, size.low, size.high, clamped);
+		*size.field = clamped;
+	}
 }
 
 bool Configuration_SaveFile(const char *path)
@@ -1289,6 +1360,8 @@ void Configuration_MemorySnapShot_Capture(bool save)
 		return;
 	if (!b.Valid())
 		MemorySnapShot_MarkFailed();
-	if (b.Commit())
+	if (b.Commit()) {
+		Configuration_ClampVdiSize("Memory snapshot");
 		Configuration_ApplySettings(true);
+	}
 }

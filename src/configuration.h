@@ -72,8 +72,8 @@ struct ConfigScreen {
 	int nSpec512Threshold;   // palette writes per line for Spectrum 512; 0 off
 	int nForceBpp;           // host bit depth 15, 16 or 32; 0 none
 	int nVdiColors;          // 0 = 2 colours, 1 = 4, 2 = 16
-	int nVdiWidth;
-	int nVdiHeight;
+	int nVdiWidth;           // VDI_WIDTH_MIN-VDI_WIDTH_MAX
+	int nVdiHeight;          // VDI_HEIGHT_MIN-VDI_HEIGHT_MAX
 	bool bMouseWarp;         // centre the host mouse on reset and resolution changes
 	bool bShowStatusbar;
 	bool bShowDriveLed;
@@ -297,7 +297,24 @@ extern char UserConfigFilePath[FILE_PATH_MAX];
 void Configuration_SetDefaults();
 void Configuration_ApplySettings(bool reset);
 
-// Configuration file
+// Limits of values the command line and the configuration file share: the
+// sound rates, the frame skips (one frame drawn a second at most skipping)
+// and the largest window (0 = the desktop's; beyond 8192 pixels exceeds
+// what host textures commonly take).
+constexpr int PLAYBACK_FREQ_MIN = 6000, PLAYBACK_FREQ_MAX = 50066;
+constexpr int FRAMESKIPS_MAX = 50;
+constexpr int WINDOW_SIZE_MAX = 8192;
+
+// The sizes an extended VDI screen can have, in pixels.
+constexpr int VDI_WIDTH_MIN = 320, VDI_WIDTH_MAX = 2048;
+constexpr int VDI_HEIGHT_MIN = 208, VDI_HEIGHT_MAX = 1280;
+// Brings nVdiWidth and nVdiHeight inside those sizes, with a warning that
+// names `source` (where the values were read) for each value changed.
+void Configuration_ClampVdiSize(const char *source);
+
+// Configuration file. A file is read whole once, at most CONFIG_FILE_MAX
+// bytes; a larger or unreadable one is refused with a message.
+constexpr size_t CONFIG_FILE_MAX = 1024 * 1024;
 void Configuration_LoadFile(const char *path); // nullptr = the user's file
 // nullptr = the user's file; false (after the message) when nothing was saved
 bool Configuration_SaveFile(const char *path);

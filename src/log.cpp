@@ -3,10 +3,14 @@
 #include "log.h"
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include "configuration.h"
 #include "file.h"
@@ -130,8 +134,57 @@ static_assert(rows_named(TraceFlagNames) && rows_named(ExceptionFlagNames), "eve
 
 constexpr const char *LevelNames[] = { "fatal", "error", "warn", "info", "todo", "debug" };
 
+// An output the user named: the standard streams by their names, else the
+// file, created or emptied. It is opened without waiting, so a FIFO without
+// a reader is refused at once instead of stopping the start-up; writes then
+// block as usual.
+FILE *OpenOutput(const char *name)
+{
+	if (strcmp(name, "stdout") == 0 || strcmp(name, "stderr") == 0)
+		return File_Open(name, "w");
+	const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+	const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+	FILE *fp = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
+	if (!fp) {
+		const int err = errno;
+		if (fd >= 0)
+			close(fd);
+		fprintf(stderr, "Can't open file '%s' (wr=1, rd=0):\n  %s\n", name, strerror(err));
+	}
+	return fp;
+}
+
+// The name of each open output, for the message of a failed write, and
+// whether that message was given (once per output; the serial input thread
+// writes trace lines too).
+struct OutputState {
+	char name[FILE_PATH_MAX] = {};
+	std::atomic<bool> failure_told{false};
+	void Open(const char *file)
+	{
+		snprintf(name, sizeof name, "%s", file);
+		failure_told = false;
+	}
+};
+OutputState LogOutput, TraceOutput;
+
+// Flushes the output; a file that could not take what was written (a full
+// disk) is said on standard error, once, so messages are not lost without
+// a word.
+void FlushChecked(FILE *fp, OutputState &output)
+{
+	if (fflush(fp) == 0 && !ferror(fp))
+		return;
+	if (fp == stderr || output.failure_told.exchange(true))
+		return;
+	fprintf(stderr, "Could not write to '%s' (%s): messages written there are lost.\n", output.name,
+	        strerror(errno));
+}
+
 // Writes one message and, when its format does not end a line, a newline;
 // the stream lock keeps the two together against the serial input thread.
+// The message is flushed at once, so it is on the disk (or its failure is
+// known) before anything else happens.
 void vlog(FILE *fp, const char *format, va_list args)
 {
 	flockfile(fp);
@@ -140,6 +193,7 @@ void vlog(FILE *fp, const char *format, va_list args)
 	if (len == 0 || format[len - 1] != '\n')
 		fputc('\n', fp);
 	funlockfile(fp);
+	FlushChecked(fp, LogOutput);
 }
 
 bool level_shown(int level, int threshold)
@@ -228,13 +282,19 @@ bool Log_Init()
 {
 	TextLogLevel = Config.Log.nTextLogLevel;
 	AlertDlgLogLevel = Config.Log.nAlertDlgLogLevel;
-	LogFile = File_Open(Config.Log.sLogFileName, "w");
-	TraceFile = File_Open(Config.Log.sTraceFileName, "w");
+	LogOutput.Open(Config.Log.sLogFileName);
+	TraceOutput.Open(Config.Log.sTraceFileName);
+	LogFile = OpenOutput(Config.Log.sLogFileName);
+	TraceFile = OpenOutput(Config.Log.sTraceFileName);
 	return LogFile != nullptr && TraceFile != nullptr;
 }
 
 void Log_UnInit()
 {
+	if (LogFile)
+		FlushChecked(LogFile, LogOutput);
+	if (TraceFile)
+		FlushChecked(TraceFile, TraceOutput);
 	LogFile = File_Close(LogFile);
 	TraceFile = File_Close(TraceFile);
 }
@@ -274,7 +334,7 @@ void Log_TracePrint(const char *format, ...)
 	va_start(args, format);
 	vfprintf(TraceFile, format, args);
 	va_end(args);
-	fflush(TraceFile);
+	FlushChecked(TraceFile, TraceOutput);
 }
 
 void core_log_printf(const char *format, ...)

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -137,6 +138,108 @@ void TestHostDelays()
 		Log_Print(LOG_WARN, "Host system does not have accurate delays. (%d)\n", elapsed);
 }
 
+// ---- Signals
+
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) end the program. Until
+// the emulation starts nothing needs saving, so a signal ends it at once,
+// whatever start-up step is under way; from then on it becomes a Terminate
+// host event and the program ends through its shut-down, which writes the
+// floppy changes, the NVRAM and the AVI file. A signal ignored when the
+// program started (nohup, a background job) stays ignored. SIGPIPE is
+// ignored: a closed pipe on standard error must not end the program
+// without its shut-down (writes to it simply fail).
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile sig_atomic_t EmulationStarted = 0;
+
+void EndSignalHandler(int sig)
+{
+	if (EmulationStarted) {
+		HostEvents_PostTerminate();
+		return;
+	}
+	// The default action, taken when the handler returns (the signal is
+	// blocked until then).
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigaction(sig, &action, nullptr);
+	raise(sig);
+}
+
+// Installs the program's signal handling for one run of Main_Program and
+// puts back what was there before. It comes before any SDL subsystem
+// starts: SDL takes only signals left at their default, and its own
+// handlers would only queue a quit event that nobody reads during start-up.
+class SignalHandling {
+public:
+	SignalHandling()
+	{
+		EmulationStarted = 0;
+		for (size_t i = 0; i < std::size(EndSignals); i++) {
+			sigaction(EndSignals[i], nullptr, &saved_[i]);
+			if (saved_[i].sa_handler == SIG_IGN)
+				continue;
+			struct sigaction action = {};
+			action.sa_handler = EndSignalHandler;
+			sigemptyset(&action.sa_mask);
+			sigaction(EndSignals[i], &action, nullptr);
+		}
+		struct sigaction ignore = {};
+		ignore.sa_handler = SIG_IGN;
+		sigaction(SIGPIPE, &ignore, &saved_pipe_);
+	}
+	~SignalHandling()
+	{
+		// What the streams still hold goes out while a closed pipe can only
+		// fail the write.
+		fflush(nullptr);
+		EmulationStarted = 0;
+		for (size_t i = 0; i < std::size(EndSignals); i++)
+			sigaction(EndSignals[i], &saved_[i], nullptr);
+		sigaction(SIGPIPE, &saved_pipe_, nullptr);
+	}
+	SignalHandling(const SignalHandling &) = delete;
+	SignalHandling &operator=(const SignalHandling &) = delete;
+
+private:
+	struct sigaction saved_[std::size(EndSignals)];
+	struct sigaction saved_pipe_;
+};
+
+// ---- Quitting
+
+// Whether the auto-save snapshot of this run's quit could not be written.
+bool AutoSaveFailed = false;
+
+// Writes the auto-save snapshot; no overwrite question, and a failure is
+// reported (by the snapshot code, and at the end of the shut-down) while the
+// quit goes on.
+void SaveAutoSnapshot()
+{
+	MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false);
+	AutoSaveFailed = MemorySnapShot_HasFailed();
+}
+
+void StopForQuit()
+{
+	QuitRequested = true;
+	M68000_SetSpecial(SPCFLAG_BRK);
+}
+
+// What the shut-down could not save, said on standard error after the
+// messages of the components that failed; true when something was lost.
+bool ReportLostData(bool floppy_lost, bool nvram_lost)
+{
+	if (floppy_lost)
+		fputs("The changes of a floppy disk could not be written back: its image file keeps its earlier "
+		      "contents (the message above says where the changes were saved, if anywhere).\n", stderr);
+	if (nvram_lost)
+		fputs("The NVRAM could not be saved: its file keeps the settings it held before this run.\n", stderr);
+	if (AutoSaveFailed)
+		fprintf(stderr, "The auto-save snapshot could not be written: '%s' is left as it was.\n",
+		        Config.Memory.szAutoSaveFileName);
+	return floppy_lost || nvram_lost || AutoSaveFailed;
+}
+
 // A host key event for the keyboard mapping.
 void Main_KeyEvent(const HostEvent &event, bool pressed)
 {
@@ -152,6 +255,8 @@ void Main_KeyEvent(const HostEvent &event, bool pressed)
 int Main_Program(int argc, char **argv)
 {
 	// Start-up
+	const SignalHandling signals;
+	AutoSaveFailed = false;
 	const time_t start_time = HostTime_Now();
 	srand(static_cast<unsigned>(start_time));
 	HostRandom_Seed(static_cast<uint32_t>(start_time));
@@ -238,6 +343,8 @@ int Main_Program(int argc, char **argv)
 	}
 
 	TestHostDelays();
+	// From here a signal ends the program through its shut-down.
+	EmulationStarted = 1;
 	if (RecordAviAtStart)
 		Avi_StartConfiguredRecording();
 	if (!EmulationActive)
@@ -253,12 +360,13 @@ int Main_Program(int argc, char **argv)
 	}
 	Screen_LeaveFullScreen();
 	Floppy_UnInit();
+	const bool floppy_lost = !Floppy_AllWrittenBack();
 	// HDC_UnInit joins here
 	MIDI_UnInit();
 	RS232_UnInit();
 	Printer_UnInit();
 	IoMem_UnInit();
-	NVRAM_Save();
+	const bool nvram_lost = !NVRAM_Save();
 	GemDOS_UnInitDrives();
 	// IDE_UnInit joins here
 	Joy_UnInit();
@@ -272,6 +380,9 @@ int Main_Program(int argc, char **argv)
 	IPF_UnInit();
 	SDL_Quit();
 	Log_UnInit();
+	// A run whose data could not all be saved does not end as a success.
+	if (ReportLostData(floppy_lost, nvram_lost) && QuitExitValue == 0)
+		return MAIN_EXIT_NOT_SAVED;
 	return QuitExitValue;
 }
 
@@ -309,8 +420,7 @@ void Main_AskQuit(int exit_value)
 {
 	if (Config.Memory.bAutoSave) {
 		QuitRequested = true;
-		// No overwrite question; a failure is reported and the quit goes on.
-		MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false);
+		SaveAutoSnapshot();
 		M68000_SetSpecial(SPCFLAG_BRK);
 	} else if (Config.Log.bConfirmQuit) {
 		QuitRequested = false;
@@ -321,8 +431,7 @@ void Main_AskQuit(int exit_value)
 		if (confirmed)
 			M68000_SetSpecial(SPCFLAG_BRK);
 	} else {
-		QuitRequested = true;
-		M68000_SetSpecial(SPCFLAG_BRK);
+		StopForQuit();
 	}
 	// Kept also when the user declined, so the next request overwrites it.
 	QuitExitValue = exit_value;
@@ -448,6 +557,14 @@ void Main_PollHostEvents()
 			break;
 		case HostEventType::Quit:
 			Main_AskQuit(0);
+			break;
+		case HostEventType::Terminate:
+			// The host ends the program (a signal): auto-save as at any quit,
+			// but no question, which nobody might be there to answer.
+			if (Config.Memory.bAutoSave)
+				SaveAutoSnapshot();
+			QuitExitValue = 0;
+			StopForQuit();
 			break;
 		case HostEventType::None:
 		case HostEventType::Other:

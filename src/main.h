@@ -22,6 +22,9 @@ extern bool RecordAviAtStart;       // --avirecord
 
 // The whole program: start-up, the emulation, shut-down; returns the exit value.
 int Main_Program(int argc, char **argv);
+// The exit value of a run whose shut-down could not save everything (floppy
+// changes, NVRAM, auto-save snapshot), when the quit asked for 0.
+constexpr int MAIN_EXIT_NOT_SAVED = 1;
 
 // Run-state changes
 bool Main_Pause(bool visualize);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <strings.h>
 
@@ -302,11 +303,18 @@ bool Options_ParseBool(const char *text, int id, bool *target)
 	return Options_ShowUsage(id, text, "Not a <bool> value");
 }
 
-// The leading decimal number of the text, as atoi reads it, but held inside
-// the int range so that later arithmetic cannot overflow.
+// The leading decimal number of the text, as atol reads it, but held inside
+// the 64-bit range (strtoll saturates).
+static long long Options_ReadNumber(const char *text)
+{
+	return strtoll(text, nullptr, 10);
+}
+
+// The same held inside the int range, so that later arithmetic cannot
+// overflow; a number beyond it stays beyond every range an option checks.
 static int Options_ReadInt(const char *text)
 {
-	long v = strtol(text, nullptr, 10);
+	const long long v = Options_ReadNumber(text);
 	if (v > INT_MAX)
 		return INT_MAX;
 	if (v < INT_MIN)
@@ -657,6 +665,50 @@ static bool Options_SetAcsi(const char *value)
 	return true;
 }
 
+// --disasm: help, qel (the CPU core's disassembler), ext (the external
+// one) or a bitmask 0-15 of output flags, into the debugger's settings.
+// Null on success, "" after the help, else the error text.
+static const char *Options_ParseDisasm(const char *text)
+{
+	static constexpr const char *flag_names[] = {
+		"no brackets around absolute addressing", "opcodes in small letters",
+		"register names in small letters", "stack pointer as 'SP', not 'A7'",
+	};
+	ConfigDebugger &debugger = Config.Debugger;
+	if (strcasecmp(text, "help") == 0) {
+		fputs("Disassembly settings:\n\tqel - use CPU core internal disassembler which has better\n"
+		      "\t      instruction support\n\text - use external disassembler which has nicer output\n"
+		      "\t      and supports options below\n\t<bitmask> - disassembly output option flags\n"
+		      "Flag values:\n", stderr);
+		for (size_t bit = 0; bit < std::size(flag_names); bit++)
+			fprintf(stderr, "\t%d: %s\n", 1 << bit, flag_names[bit]);
+		fprintf(stderr, "Current settings are:\n\t--disasm %s --disasm %d\n", debugger.bDisasmQel ? "qel" : "ext",
+			debugger.nDisasmOptions);
+		return "";
+	}
+	if (strcasecmp(text, "qel") == 0) {
+		fputs("Selected QEL CPU core internal disassembler.\n", stderr);
+		debugger.bDisasmQel = true;
+		return nullptr;
+	}
+	if (strcasecmp(text, "ext") == 0) {
+		fputs("Selected external disassembler.\n", stderr);
+		fprintf(stderr, "Disassembly output flags are %d.\n", debugger.nDisasmOptions);
+		debugger.bDisasmQel = false;
+		return nullptr;
+	}
+	if (!isdigit(static_cast<unsigned char>(text[0])))
+		return "invalid disasm option";
+	if (!Options_IsNumber(text) || Options_ReadNumber(text) > 15)
+		return "unknown flags in the bitmask";
+	const int flags = Options_ReadInt(text);
+	fprintf(stderr, "Changed CPU disassembly output flags from %d to %d.\n", debugger.nDisasmOptions, flags);
+	debugger.nDisasmOptions = flags;
+	if (debugger.bDisasmQel)
+		fputs("WARNING: disassembly options are supported only for '--disasm ext'!\n", stderr);
+	return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Options with their own rules
 
@@ -703,8 +755,9 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		// The host screen's mouse-grab flag is set here when the screen exists
 		return true;
 	case OPT_FRAMESKIPS:
-		if (x < 0)
-			return Options_ShowUsage(id, value, "Invalid frame skip value");
+		// The limit is not in the help text, so the error gives it.
+		if (x < 0 || x > FRAMESKIPS_MAX)
+			return Options_ShowUsage(id, value, "Invalid frame skip value, must be 0-50");
 		if (x > 8)
 			Log_Print(LOG_WARN, "Extravagant frame skip value %d!\n", x);
 		Config.Screen.nFrameSkips = x;
@@ -714,10 +767,11 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 			return Options_ShowUsage(id, value, "Invalid VBL wait slowdown multiplier");
 		return true;
 	case OPT_MAXWIDTH:
-		Config.Screen.nMaxWidth = x;
-		return true;
 	case OPT_MAXHEIGHT:
-		Config.Screen.nMaxHeight = x;
+		// 0 takes the desktop's size
+		if (x < 0 || x > WINDOW_SIZE_MAX)
+			return Options_ShowUsage(id, value, "Invalid window size, must be 0-8192");
+		(id == OPT_MAXWIDTH ? Config.Screen.nMaxWidth : Config.Screen.nMaxHeight) = x;
 		return true;
 	case OPT_FORCEBPP:
 		if (x == 24)
@@ -735,7 +789,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		Config.Screen.nSpec512Threshold = x;
 		return true;
 	case OPT_ZOOM:
-		if (x < 1)
+		if (x < 1 || x > 2)
 			return Options_ShowUsage(id, value, "Invalid zoom value");
 		Config.Screen.nMaxWidth = x == 1 ? 416 : 832;
 		Config.Screen.nMaxHeight = x == 1 ? 312 : 588;
@@ -755,8 +809,10 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 	case OPT_VDI_WIDTH:
 	case OPT_VDI_HEIGHT:
-		// The VDI code fits the size to its steps and limits
+		// Held inside the VDI screen's limits here; the VDI code fits the
+		// size to its steps.
 		(id == OPT_VDI_WIDTH ? Config.Screen.nVdiWidth : Config.Screen.nVdiHeight) = x;
+		Configuration_ClampVdiSize(row.long_name);
 		Config.Screen.bUseExtVdiResolutions = true;
 		Options_MachineChanged();
 		return true;
@@ -843,18 +899,13 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		Config.Memory.nMemorySize = x;
 		Options_MachineChanged();
 		return true;
-	case OPT_TT_RAM: {
-		// Rounded up to whole 4 MiB steps (division truncating toward zero),
-		// in 64 bits so that no value can overflow
-		long long mb = ((static_cast<long long>(x) + 3) / 4) * 4;
-		if (mb < 0)
-			mb = 0;
-		if (mb > 256)
-			mb = 256;
-		Config.Memory.nTTRamSize = (int)mb;
+	case OPT_TT_RAM:
+		if (x < 0 || x > 256)
+			return Options_ShowUsage(id, value, "Invalid TT RAM size");
+		// Rounded up to whole 4 MiB steps
+		Config.Memory.nTTRamSize = (x + 3) / 4 * 4;
 		Options_MachineChanged();
 		return true;
-	}
 	case OPT_MEMSTATE:
 		if (!Options_CheckFile(id, value, true))
 			return false;
@@ -888,7 +939,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		if (strcasecmp(value, "off") == 0) {
 			Config.Sound.bEnableSound = false;
 		} else {
-			if (x < 6000 || x > 50066)
+			if (x < PLAYBACK_FREQ_MIN || x > PLAYBACK_FREQ_MAX)
 				return Options_ShowUsage(id, value, "Unsupported sound frequency");
 			Config.Sound.nPlaybackFreq = x;
 			Config.Sound.bEnableSound = true;
@@ -930,10 +981,12 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		// The debugger's console output device takes x here when it exists
 		fprintf(stderr, "Xcounout device %d vector redirection enabled.\n", x);
 		return true;
-	case OPT_DISASM:
-		// Disasm_ParseOption(value) joins here when the disassembler exists:
-		// "" ends the parse quietly, another text is the error
+	case OPT_DISASM: {
+		const char *error = Options_ParseDisasm(value);
+		if (error)
+			return error[0] ? Options_ShowUsage(id, value, error) : false;
 		return true;
+	}
 	case OPT_NATFEATS:
 		Options_ParseBool(value, id, &Config.Log.bNatFeats);
 		fprintf(stderr, "Native Features %s.\n", Config.Log.bNatFeats ? "enabled" : "disabled");
@@ -962,9 +1015,14 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		(id == OPT_LOGLEVEL ? Config.Log.nTextLogLevel : Config.Log.nAlertDlgLogLevel) = level;
 		return true;
 	}
-	case OPT_RUNVBLS:
-		Main_SetExitAfterVbls(Options_ReadInt(value));
+	case OPT_RUNVBLS: {
+		// 0 would mean never, and a count beyond the int range would wrap
+		const long long n = Options_ReadNumber(value);
+		if (n < 1 || n > INT_MAX)
+			return Options_ShowUsage(id, value, "Invalid VBL count, must be 1-2147483647");
+		Main_SetExitAfterVbls(static_cast<int>(n));
 		return true;
+	}
 	}
 	// Every row of the table has its action above or in the tables
 	return Options_ShowUsage(OPT_NONE, arg, "Unrecognized option");
@@ -1110,12 +1168,13 @@ bool Options_IsAtariProgram(const char *file)
 {
 	if (!file || !File_Exists(file))
 		return false;
-	FILE *fp = File_Open(file, "rb");
+	// A FIFO or device named here is refused, never waited on.
+	FILE *fp = File_OpenRegular(file);
 	if (!fp)
 		return false;
 	unsigned char magic[2] = { 0, 0 };
 	size_t got = fread(magic, 1, sizeof(magic), fp);
-	File_Close(fp);
+	fclose(fp);
 	return got == 2 && magic[0] == 0x60 && magic[1] == 0x1A;
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <deque>
 
 static_assert(HOSTKEY_Q == SDLK_q && HOSTMOD_LALT == KMOD_LALT && HOSTMOD_RALT == KMOD_RALT);
@@ -13,6 +14,13 @@ static_assert(HOSTBUTTON_LEFT == SDL_BUTTON_LEFT && HOSTBUTTON_MIDDLE == SDL_BUT
 	      HOSTBUTTON_WHEELDOWN == SDL_BUTTON_WHEELDOWN);
 
 namespace {
+
+// Set by a signal handler, taken by the next Poll or Wait.
+volatile sig_atomic_t terminate_posted = 0;
+
+// How long Wait sleeps between two looks at the host queue, as SDL's own
+// wait does: a Terminate posted meanwhile is seen within this time.
+constexpr Uint32 WAIT_STEP_MS = 10;
 
 bool use_script = false;
 std::deque<HostEvent> script;
@@ -49,6 +57,16 @@ HostEvent Translate(const SDL_Event &sdl)
 	return event;
 }
 
+bool TakeTerminate(HostEvent *event)
+{
+	if (!terminate_posted)
+		return false;
+	terminate_posted = 0;
+	*event = HostEvent{};
+	event->type = HostEventType::Terminate;
+	return true;
+}
+
 bool TakeScripted(HostEvent *event)
 {
 	if (script.empty())
@@ -62,6 +80,8 @@ bool TakeScripted(HostEvent *event)
 
 bool HostEvents_Poll(HostEvent *event)
 {
+	if (TakeTerminate(event))
+		return true;
 	if (use_script)
 		return TakeScripted(event);
 	SDL_Event sdl;
@@ -73,13 +93,30 @@ bool HostEvents_Poll(HostEvent *event)
 
 bool HostEvents_Wait(HostEvent *event)
 {
+	if (TakeTerminate(event))
+		return true;
 	if (use_script)
 		return TakeScripted(event);
+	// SDL's own wait would not return for a signal: the queue is looked at
+	// in steps, with the Terminate flag between them.
 	SDL_Event sdl;
-	if (!SDL_WaitEvent(&sdl))
-		return false;
+	for (;;) {
+		const int got = SDL_PollEvent(&sdl);
+		if (got < 0)
+			return false;
+		if (got > 0)
+			break;
+		if (TakeTerminate(event))
+			return true;
+		SDL_Delay(WAIT_STEP_MS);
+	}
 	*event = Translate(sdl);
 	return true;
+}
+
+void HostEvents_PostTerminate()
+{
+	terminate_posted = 1;
 }
 
 int HostEvents_GetModState() { return use_script ? script_modifiers : SDL_GetModState(); }

@@ -12,7 +12,8 @@ enum class HostEventType : uint8_t {
 	MouseMotion,     // dx, dy
 	MouseButtonDown, // button
 	MouseButtonUp,   // button
-	Quit,            // the window was closed (or the program was interrupted)
+	Quit,            // the window was closed
+	Terminate,       // the program was told to end (SIGTERM, SIGINT, SIGHUP)
 	Other,           // any other host event; carries nothing
 };
 
@@ -44,10 +45,14 @@ constexpr int HOSTBUTTON_WHEELUP = 4;
 constexpr int HOSTBUTTON_WHEELDOWN = 5;
 
 // Taking events: Poll returns false at once when none is waiting; Wait
-// blocks until one arrives and returns false only when the host's wait
-// fails (the scripted queue: when it is empty).
+// blocks until one arrives (a Terminate included) and returns false only
+// when the host's wait fails (the scripted queue: when it is empty).
 bool HostEvents_Poll(HostEvent *event);
 bool HostEvents_Wait(HostEvent *event);
+
+// Called from a signal handler (async-signal-safe): the next Poll or Wait
+// returns one Terminate event, before any other, also from the scripted queue.
+void HostEvents_PostTerminate();
 
 // The host's modifier state now (HOSTMOD_* bits); with the scripted queue,
 // the state last set by SetModState.

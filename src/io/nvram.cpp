@@ -127,16 +127,17 @@ void NVRAM_Load()
 
 // The file is replaced whole (a temporary file renamed over it), so a
 // failed save leaves the previous NVRAM file as it was.
-void NVRAM_Save()
+bool NVRAM_Save()
 {
 	if (!NvramLoaded || NvramPath[0] == '\0')
-		return;
+		return true;
 	if (!File_Save(NvramPath, NvramImage + NVRAM_RAM_START, NVRAM_FILE_SIZE, false)) {
 		Log_Print(LOG_WARN, "ERROR: storing NVRAM to '%s' failed\n", NvramPath);
-		return;
+		return false;
 	}
 	if (LOG_TRACE_LEVEL(TRACE_NVRAM))
 		fprintf(TraceFile, "NVRAM: saved to '%s'\n", NvramPath);
+	return true;
 }
 
 void NVRAM_Reset()

@@ -248,7 +248,7 @@ TEST_F(ConfigurationTest, LoadFileReadsValues)
 		std::string expected_string;
 	} cases[] = {
 		{"int",                 "[Screen]\nnFrameSkips = 3\n",     &Config.Screen.nFrameSkips, 3, nullptr, ""},
-		{"int with blanks",     "[Screen]\n  nFrameSkips   =   -7  \n", &Config.Screen.nFrameSkips, -7, nullptr, ""},
+		{"int with blanks",     "[HardDisk]\n  nGemdosDrive   =   -1  \n", &Config.HardDisk.nGemdosDrive, -1, nullptr, ""},
 		{"int with tail",       "[Screen]\nnFrameSkips = 12abc\n", &Config.Screen.nFrameSkips, 12, nullptr, ""},
 		{"int not a number",    "[Screen]\nnFrameSkips = abc\n",   &Config.Screen.nFrameSkips, 5, nullptr, ""},
 		{"int out of range",    "[Screen]\nnFrameSkips = 99999999999\n", &Config.Screen.nFrameSkips, 5, nullptr, ""},
@@ -387,7 +387,7 @@ void ChangeSavedFields()
 	Config.Screen.nMonitorType = MONITOR_TYPE_VGA;
 	Config.Screen.bAllowOverscan = false;
 	Config.Screen.nVdiColors = 0;
-	Config.Screen.nMaxWidth = -1;
+	Config.Screen.nMaxWidth = 1024;
 	for (int port = 0; port < JOYSTICK_COUNT; port++) {
 		Config.Joysticks[port].nJoystickMode = JOYSTICK_KEYBOARD;
 		Config.Joysticks[port].bEnableJumpOnFire2 = true;
@@ -502,6 +502,18 @@ TEST_F(ConfigurationTest, OutOfRangeValuesGiveWayToTheDefault)
 		{"[HardDisk]\nnGemdosDrive = -1\n", nullptr, &Config.HardDisk.nGemdosDrive, -1},
 		{"[HardDisk]\nnGemdosCase = 3\n", "nGemdosCase", &Config.HardDisk.nGemdosCase, 0},
 		{"[Video]\nAviRecordVcodec = 0\n", "AviRecordVcodec", &Config.Video.AviRecordVcodec, 2},
+		// The sound rates of --sound: others would reach the ring and the
+		// WAV and AVI headers.
+		{"[Sound]\nnPlaybackFreq = 0\n", "nPlaybackFreq", &Config.Sound.nPlaybackFreq, 44100},
+		{"[Sound]\nnPlaybackFreq = -1\n", "nPlaybackFreq", &Config.Sound.nPlaybackFreq, 44100},
+		{"[Sound]\nnPlaybackFreq = 1000000\n", "nPlaybackFreq", &Config.Sound.nPlaybackFreq, 44100},
+		{"[Sound]\nnPlaybackFreq = 6000\n", nullptr, &Config.Sound.nPlaybackFreq, 6000},
+		{"[Sound]\nnPlaybackFreq = 50066\n", nullptr, &Config.Sound.nPlaybackFreq, 50066},
+		{"[Screen]\nnFrameSkips = 51\n", "nFrameSkips", &Config.Screen.nFrameSkips, 5},
+		{"[Screen]\nnFrameSkips = 50\n", nullptr, &Config.Screen.nFrameSkips, 50},
+		{"[Screen]\nnMaxWidth = -1\n", "nMaxWidth", &Config.Screen.nMaxWidth, 832},
+		{"[Screen]\nnMaxHeight = 8193\n", "nMaxHeight", &Config.Screen.nMaxHeight, 588},
+		{"[Screen]\nnMaxHeight = 0\n", nullptr, &Config.Screen.nMaxHeight, 0},
 	};
 	const WarningsToStderr warnings;
 	for (const auto &c : cases) {
@@ -514,6 +526,38 @@ TEST_F(ConfigurationTest, OutOfRangeValuesGiveWayToTheDefault)
 		EXPECT_EQ(*c.field, c.expected);
 		if (c.key)
 			EXPECT_NE(err.find(std::string(" of ") + c.key + " is out of range"), std::string::npos) << err;
+		else
+			EXPECT_EQ(err.find("out of range"), std::string::npos) << err;
+	}
+}
+
+// The VDI screen size is held inside what the VDI screen can be, with a
+// warning for each value changed.
+TEST_F(ConfigurationTest, VdiSizesAreHeldInsideTheScreensLimits)
+{
+	const struct {
+		const char *text;
+		int width, height;
+		const char *warning; // nullptr: none
+	} cases[] = {
+		{"nVdiWidth = 0\nnVdiHeight = 0\n", 320, 208, "VDI screen width 0 is out of range (320-2048), 320 is used."},
+		{"nVdiWidth = -5\n", 320, 480, "VDI screen width -5 is out of range (320-2048), 320 is used."},
+		{"nVdiWidth = 2147483647\nnVdiHeight = 99999\n", 2048, 1280,
+		 "VDI screen height 99999 is out of range (208-1280), 1280 is used."},
+		{"nVdiWidth = 2048\nnVdiHeight = 208\n", 2048, 208, nullptr},
+	};
+	const WarningsToStderr warnings;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		Configuration_SetDefaults();
+		WriteText(Cfg(), std::string("[Screen]\n") + c.text);
+		testing::internal::CaptureStderr();
+		Configuration_LoadFile(Cfg().c_str());
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(Config.Screen.nVdiWidth, c.width);
+		EXPECT_EQ(Config.Screen.nVdiHeight, c.height);
+		if (c.warning)
+			EXPECT_NE(err.find("Configuration file " + Cfg() + ": " + c.warning), std::string::npos) << err;
 		else
 			EXPECT_EQ(err.find("out of range"), std::string::npos) << err;
 	}

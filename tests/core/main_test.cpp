@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "paths.h"
 #include "support/capture.h"
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 #include "video/screen.h"
@@ -594,6 +597,16 @@ protected:
 		return Main_Program(static_cast<int>(args.size()), argv.data());
 	}
 
+	// The run state a fresh program starts with, before each of several runs.
+	static void FreshRun()
+	{
+		QuitRequested = false;
+		EmulationActive = true;
+		ExitAfterVbls = 0;
+		PacedVblCount = 0;
+		NextVblDueMicros = 0;
+	}
+
 	static void WriteFile(const std::string &path, const std::string &text)
 	{
 		std::ofstream(path) << text;
@@ -613,13 +626,25 @@ TEST_F(MainProgramTest, HelpEndsWithOne)
 	testing::internal::GetCapturedStdout();
 }
 
+// A log or trace file that cannot be opened ends the start-up; a FIFO
+// without a reader is refused at once instead of holding the start-up.
 TEST_F(MainProgramTest, LogFileThatCannotBeOpenedEndsWithMinusOne)
 {
-	testing::internal::CaptureStderr();
-	const int result = Run({ "--log-file", dir + "/missing/dovrin.log" });
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(result, -1);
-	EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
+	const std::string fifo = dir + "/log.fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::vector<std::string> cases[] = {
+		{ "--log-file", dir + "/missing/dovrin.log" },
+		{ "--log-file", fifo },
+		{ "--trace-file", fifo },
+	};
+	for (const std::vector<std::string> &args : cases) {
+		SCOPED_TRACE(args[0] + " " + args[1]);
+		testing::internal::CaptureStderr();
+		const int result = Run(args);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(result, -1);
+		EXPECT_NE(err.find("Logging/tracing initialization failed\n"), std::string::npos) << err;
+	}
 }
 
 TEST_F(MainProgramTest, MissingTosEndsWithMinusTwo)
@@ -699,11 +724,7 @@ TEST_F(MainProgramTest, HostQuitEndsTheRun)
 	ASSERT_TRUE(Guest_WriteRomImage("doublefault_rom", halting));
 	for (const HostQuitCase &c : cases) {
 		SCOPED_TRACE(c.name);
-		QuitRequested = false;
-		EmulationActive = true;
-		ExitAfterVbls = 0;
-		PacedVblCount = 0;
-		NextVblDueMicros = 0;
+		FreshRun();
 		HostEvents_UseScript(true);
 		HostEvents_Push(c.event);
 		std::vector<std::string> args = { "--tos", c.halted_rom ? halting : spinning };
@@ -749,6 +770,89 @@ TEST_F(MainProgramTest, AutoSaveAtQuitAndMemstateAtStart)
 	EXPECT_EQ(run({"--tos", rom, "--memstate", state, "--fast-forward", "on", "--run-vbls", "3"}, &output), 0);
 	EXPECT_NE(output.find("Memory state file restored: " + state), std::string::npos) << output;
 	HostEvents_UseScript(false);
+}
+
+// A signal while running arrives as the Terminate event: the run ends at
+// once through the quit's auto-save and the shut-down, without the quit
+// question, with exit value 0.
+TEST_F(MainProgramTest, TerminateSavesAndEndsWithoutAQuestion)
+{
+	const std::string state = dir + "/auto.sav", cfg = dir + "/auto.cfg";
+	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n[Log]\nbConfirmQuit = TRUE\n");
+	HostEvents_UseScript(true);
+	HostEvents_PostTerminate();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--configfile", cfg, "--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--run-vbls", "50"}), 0);
+	const std::string output = testing::internal::GetCapturedStderr();
+	HostEvents_UseScript(false);
+	EXPECT_TRUE(QuitRequested);
+	EXPECT_LE(PacedVblCount, 1u);
+	EXPECT_TRUE(std::filesystem::is_regular_file(state)) << output;
+}
+
+// The VDI screen size from the command line, a configuration file or a
+// snapshot is held inside what the VDI screen can be: a size of 0, a
+// negative or a huge one used to spin in the screen set-up for ever.
+TEST_F(MainProgramTest, VdiSizesFromEverySourceAreHeldInsideTheScreensLimits)
+{
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	const std::string cfg = dir + "/vdi.cfg";
+	const struct {
+		const char *name;
+		std::vector<std::string> args;
+		const char *config; // written to vdi.cfg and read with --configfile; nullptr: none
+		std::string warning;
+	} cases[] = {
+		{"width 0 on the command line", {"--vdi-width", "0"}, nullptr,
+		 "--vdi-width: VDI screen width 0 is out of range (320-2048), 320 is used."},
+		{"negative height on the command line", {"--vdi-height", "-5"}, nullptr,
+		 "--vdi-height: VDI screen height -5 is out of range (208-1280), 208 is used."},
+		{"huge width on the command line", {"--vdi-width", "99999999999"}, nullptr,
+		 "--vdi-width: VDI screen width 2147483647 is out of range (320-2048), 2048 is used."},
+		{"zero height in a configuration file", {}, "[Screen]\nbUseExtVdiResolutions = TRUE\nnVdiHeight = 0\n",
+		 "Configuration file " + cfg + ": VDI screen height 0 is out of range (208-1280), 208 is used."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args = {"--tos", tos, "--run-vbls", "3"};
+		if (c.config) {
+			WriteFile(cfg, c.config);
+			args.insert(args.begin(), {"--configfile", cfg});
+		}
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		FreshRun();
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(Run(args), 0);
+		const std::string output = testing::internal::GetCapturedStderr();
+		EXPECT_NE(output.find(c.warning), std::string::npos) << output;
+	}
+
+	// A snapshot of an extended VDI machine whose size reads 0 x 0
+	const std::string state = dir + "/vdi.sav", damaged = dir + "/vdi0.sav";
+	WriteFile(cfg, "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + state + "\n");
+	FreshRun();
+	HostEvents_UseScript(true);
+	HostEvents_Push({.type = HostEventType::Quit});
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--configfile", cfg, "--tos", tos, "--vdi", "on"}), 0);
+	const std::string saving = testing::internal::GetCapturedStderr();
+	HostEvents_UseScript(false);
+	std::vector<uint8_t> bytes = TestGz_Read(state);
+	// The configuration block comes first after the 7-byte header: the VDI
+	// width and height follow the file names, the drives and the monitor.
+	constexpr size_t VDI_WIDTH_AT = 7 + 2 * 260 + 8 + 2 * 260 + 5 + 2 * 260 + 5 + 1 + 260 + 8 * 261 + 4 + 1;
+	ASSERT_GT(bytes.size(), VDI_WIDTH_AT + 8) << saving;
+	ASSERT_EQ(bytes[VDI_WIDTH_AT - 1], 1) << "the extended VDI flag";
+	ASSERT_EQ(bytes[VDI_WIDTH_AT] | bytes[VDI_WIDTH_AT + 1] << 8, 640) << "the saved width";
+	std::fill(bytes.begin() + VDI_WIDTH_AT, bytes.begin() + VDI_WIDTH_AT + 8, 0);
+	ASSERT_TRUE(TestGz_Write(damaged, bytes));
+	FreshRun();
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Run({"--tos", tos, "--memstate", damaged, "--run-vbls", "3"}), 0);
+	const std::string output = testing::internal::GetCapturedStderr();
+	EXPECT_NE(output.find("Memory snapshot: VDI screen width 0 is out of range (320-2048), 320 is used."),
+	          std::string::npos) << output;
+	EXPECT_NE(output.find("Memory state file restored: " + damaged), std::string::npos) << output;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +104,8 @@ protected:
 		LongFolder = Scratch + "/" + std::string(200, 'a') + "/" + std::string(100, 'b');
 		std::filesystem::create_directories(LongFolder);
 		WriteFile(LongFolder + "/game.prg", std::string("\x60\x1a\0\0", 4));
+		std::filesystem::remove(Scratch + "/fifo.prg");
+		mkfifo((Scratch + "/fifo.prg").c_str(), 0600);
 	}
 
 	void SetUp() override
@@ -322,9 +326,11 @@ TEST_F(OptionsTest, NumericOptionsAndTheirRanges)
 		{ "memsize 15", { "-s", "15" }, false, "Invalid memory size", nullptr },
 		{ "memsize -1", { "--memsize", "-1" }, false, "Invalid memory size", nullptr },
 		{ "ttram 5", { "--ttram", "5" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 8); } },
-		{ "ttram 300", { "--ttram", "300" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 256); } },
-		{ "ttram -7", { "--ttram", "-7" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 0); } },
-		{ "ttram huge", { "--ttram", "99999999999" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 256); } },
+		{ "ttram 255", { "--ttram", "255" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 256); } },
+		{ "ttram 0", { "--ttram", "0" }, true, nullptr, [] { EXPECT_EQ(Config.Memory.nTTRamSize, 0); } },
+		{ "ttram 300", { "--ttram", "300" }, false, "Invalid TT RAM size", nullptr },
+		{ "ttram -7", { "--ttram", "-7" }, false, "Invalid TT RAM size", nullptr },
+		{ "ttram huge", { "--ttram", "99999999999" }, false, "Invalid TT RAM size", nullptr },
 		{ "cpulevel 6", { "--cpulevel", "6" }, true, nullptr, [] { EXPECT_EQ(Config.System.nCpuLevel, 5); } },
 		{ "cpulevel 5", { "--cpulevel", "5" }, false, "Invalid CPU level", nullptr },
 		{ "cpulevel 4", { "--cpulevel", "4" }, true, nullptr, [] { EXPECT_EQ(Config.System.nCpuLevel, 4); } },
@@ -338,8 +344,29 @@ TEST_F(OptionsTest, NumericOptionsAndTheirRanges)
 		{ "zoom 2", { "--zoom", "2" }, true, nullptr,
 		  [] { EXPECT_EQ(Config.Screen.nMaxWidth, 832); EXPECT_EQ(Config.Screen.nMaxHeight, 588); } },
 		{ "zoom 0", { "--zoom", "0" }, false, "Invalid zoom value", nullptr },
-		{ "frameskips -1", { "--frameskips", "-1" }, false, "Invalid frame skip value", nullptr },
+		{ "zoom 3", { "--zoom", "3" }, false, "Invalid zoom value", nullptr },
+		{ "zoom huge", { "--zoom", "99999999999" }, false, "Invalid zoom value", nullptr },
+		{ "frameskips -1", { "--frameskips", "-1" }, false, "Invalid frame skip value, must be 0-50", nullptr },
 		{ "frameskips 9", { "--frameskips", "9" }, true, nullptr, [] { EXPECT_EQ(Config.Screen.nFrameSkips, 9); } },
+		{ "frameskips 50", { "--frameskips", "50" }, true, nullptr, [] { EXPECT_EQ(Config.Screen.nFrameSkips, 50); } },
+		{ "frameskips 51", { "--frameskips", "51" }, false, "Invalid frame skip value, must be 0-50", nullptr },
+		{ "frameskips huge", { "--frameskips", "2147483648" }, false, "Invalid frame skip value, must be 0-50", nullptr },
+		{ "max-width 0", { "--max-width", "0" }, true, nullptr, [] { EXPECT_EQ(Config.Screen.nMaxWidth, 0); } },
+		{ "max-width 8192", { "--max-width", "8192" }, true, nullptr, [] { EXPECT_EQ(Config.Screen.nMaxWidth, 8192); } },
+		{ "max-width 8193", { "--max-width", "8193" }, false, "Invalid window size, must be 0-8192", nullptr },
+		{ "max-height -1", { "--max-height", "-1" }, false, "Invalid window size, must be 0-8192", nullptr },
+		{ "max-height 600", { "--max-height", "600" }, true, nullptr, [] { EXPECT_EQ(Config.Screen.nMaxHeight, 600); } },
+		{ "run-vbls 1", { "--run-vbls", "1" }, true, "Exit after 1 VBLs.", [] { EXPECT_EQ(ExitAfterVbls, 1u); } },
+		{ "run-vbls 2^31-1", { "--run-vbls", "2147483647" }, true, nullptr,
+		  [] { EXPECT_EQ(ExitAfterVbls, 2147483647u); } },
+		{ "run-vbls 0", { "--run-vbls", "0" }, false, "Invalid VBL count, must be 1-2147483647", nullptr },
+		{ "run-vbls -1", { "--run-vbls", "-1" }, false, "Invalid VBL count, must be 1-2147483647", nullptr },
+		{ "run-vbls 2^31", { "--run-vbls", "2147483648" }, false, "Invalid VBL count, must be 1-2147483647", nullptr },
+		{ "run-vbls 2^32", { "--run-vbls", "4294967296" }, false, "Invalid VBL count, must be 1-2147483647", nullptr },
+		{ "vdi-width 0 is held at the smallest", { "--vdi-width", "0" }, true, nullptr,
+		  [] { EXPECT_EQ(Config.Screen.nVdiWidth, 320); EXPECT_TRUE(Config.Screen.bUseExtVdiResolutions); } },
+		{ "vdi-height huge is held at the largest", { "--vdi-height", "99999999999" }, true, nullptr,
+		  [] { EXPECT_EQ(Config.Screen.nVdiHeight, 1280); } },
 		{ "avi-fps 101", { "--avi-fps", "101" }, false, "Invalid frame rate for avi recording", nullptr },
 		{ "vdi-planes 2", { "--vdi-planes", "2" }, true, nullptr,
 		  [] { EXPECT_EQ(Config.Screen.nVdiColors, 1); EXPECT_TRUE(Config.Screen.bUseExtVdiResolutions); } },
@@ -609,6 +636,8 @@ TEST_F(OptionsTest, FreeArgument)
 		  [] { EXPECT_FALSE(Config.HardDisk.bUseHardDiskDirectory); },
 		  [] { Config.HardDisk.bUseHardDiskDirectory = true; } },
 		{ "image name too long", { "$LONG" }, false, "File name too long!", nullptr },
+		// Opened without waiting for a writer, and refused
+		{ "a FIFO", { "$S/fifo.prg" }, false, "is not a regular file!", nullptr },
 	});
 }
 
@@ -644,6 +673,34 @@ TEST_F(OptionsTest, TraceHelpEndsTheParse)
 	EXPECT_NE(r.err.find("Unknown flag type"), std::string::npos);
 
 	EXPECT_TRUE(Parse({ "--trace", "fdc,acia" }).ok);
+}
+
+// --disasm takes help, qel, ext or an output-flag bitmask 0-15; any other
+// text is a usage error.
+TEST_F(OptionsTest, DisasmTakesItsChoicesAndBitmasksOnly)
+{
+	RunCases({
+		{ "qel", { "--disasm", "qel" }, true, "Selected QEL CPU core internal disassembler.",
+		  [] { EXPECT_TRUE(Config.Debugger.bDisasmQel); } },
+		{ "EXT", { "--disasm", "EXT" }, true, "Selected external disassembler.",
+		  [] { EXPECT_FALSE(Config.Debugger.bDisasmQel); }, [] { Config.Debugger.bDisasmQel = true; } },
+		{ "bitmask 15", { "--disasm", "15" }, true, "Changed CPU disassembly output flags from 0 to 15.",
+		  [] { EXPECT_EQ(Config.Debugger.nDisasmOptions, 15); } },
+		{ "bitmask with qel", { "--disasm", "qel", "--disasm", "3" }, true,
+		  "WARNING: disassembly options are supported only for '--disasm ext'!",
+		  [] { EXPECT_EQ(Config.Debugger.nDisasmOptions, 3); } },
+		{ "bitmask 16", { "--disasm", "16" }, false, "unknown flags in the bitmask",
+		  [] { EXPECT_EQ(Config.Debugger.nDisasmOptions, 0); } },
+		{ "bitmask with a tail", { "--disasm", "3x" }, false, "unknown flags in the bitmask", nullptr },
+		{ "word", { "--disasm", "pretty" }, false, "invalid disasm option", nullptr },
+		{ "negative", { "--disasm", "-1" }, false, "invalid disasm option", nullptr },
+		{ "empty", { "--disasm", "" }, false, "invalid disasm option", nullptr },
+	});
+	// help lists the choices and ends the parse without an error line
+	const ParseResult r = Parse({ "--disasm", "help" });
+	EXPECT_FALSE(r.ok);
+	EXPECT_NE(r.err.find("\t8: stack pointer as 'SP', not 'A7'\n"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
 }
 
 void ParseAndSave()

@@ -6,22 +6,41 @@
 // desktop, and the file the program wrote on the floppy is in the image
 // after the quit. Once headless (SDL's dummy driver), once in its window on
 // a virtual X display.
+//
+// The program's own ending: signals to a running dovrin (the shut-down
+// runs and keeps everything), signals during its start-up, a closed pipe
+// on its standard error, and what it says and returns when its files
+// cannot be read or written (a full disk is a file size limit here).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/desktop.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
+#include "support/pngread.h"
+#include "support/tosimage.h"
+
+extern char **environ;
 
 namespace {
 
@@ -151,6 +170,367 @@ TEST(DisplayWindow, DovrinInItsWindowReachesTheDesktopAndRunsTheFloppysAutoProgr
 		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	RunDovrinToTheDesktop("x11");
+}
+
+// ---- The program's own ending
+
+// How a dovrin process is started besides its arguments.
+struct Launch {
+	rlim_t file_size_limit = RLIM_INFINITY; // with SIGXFSZ ignored: writes past it fail, as on a full disk
+	bool output_to_closed_pipe = false;     // standard output and error: a pipe nobody reads
+};
+
+// A dovrin process started in `dir` (its working folder and HOME), headless,
+// with SIGTERM, SIGINT and SIGHUP at their defaults as from a terminal; its
+// output goes to dir/out.txt.
+class DovrinProcess {
+public:
+	DovrinProcess(const std::string &dir, const std::vector<std::string> &args, const Launch &launch = {})
+		: dir_(dir)
+	{
+		std::vector<std::string> env_text;
+		for (char **e = environ; *e; e++) {
+			const std::string entry = *e;
+			if (entry.rfind("HOME=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+			    entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+				env_text.push_back(entry);
+		}
+		env_text.push_back("HOME=" + dir);
+		env_text.push_back("SDL_VIDEODRIVER=dummy");
+		env_text.push_back("SDL_AUDIODRIVER=dummy");
+		std::vector<std::string> arg_text = {DOVRIN_BINARY_DIR "/src/dovrin"};
+		arg_text.insert(arg_text.end(), args.begin(), args.end());
+		std::vector<char *> envp, argv;
+		for (std::string &e : env_text)
+			envp.push_back(e.data());
+		envp.push_back(nullptr);
+		for (std::string &a : arg_text)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		const std::string out = dir + "/out.txt";
+		int pipe_ends[2] = {-1, -1};
+		if (launch.output_to_closed_pipe && pipe(pipe_ends) == 0)
+			close(pipe_ends[0]); // every write will meet a pipe without a reader
+		pid_ = fork();
+		if (pid_ == 0) {
+			const int fd = launch.output_to_closed_pipe ? pipe_ends[1]
+								    : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (chdir(dir.c_str()) != 0 || fd < 0)
+				_exit(126);
+			dup2(fd, 1);
+			dup2(fd, 2);
+			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ})
+				signal(sig, SIG_DFL);
+			sigset_t none;
+			sigemptyset(&none);
+			sigprocmask(SIG_SETMASK, &none, nullptr);
+			if (launch.file_size_limit != RLIM_INFINITY) {
+				signal(SIGXFSZ, SIG_IGN);
+				const struct rlimit limit = {launch.file_size_limit, launch.file_size_limit};
+				setrlimit(RLIMIT_FSIZE, &limit);
+			}
+			execve(argv[0], argv.data(), envp.data());
+			_exit(127);
+		}
+		if (pipe_ends[1] >= 0)
+			close(pipe_ends[1]);
+	}
+	~DovrinProcess()
+	{
+		if (pid_ > 0 && !ended_) {
+			kill(pid_, SIGKILL);
+			waitpid(pid_, nullptr, 0);
+		}
+	}
+
+	bool Started() const { return pid_ > 0; }
+	void Signal(int sig) const { kill(pid_, sig); }
+	std::string Output() const
+	{
+		const std::vector<uint8_t> bytes = ReadWholeFile(dir_ + "/out.txt");
+		return std::string(bytes.begin(), bytes.end());
+	}
+	// Waits (up to a minute: the build host is shared) until `ready` holds
+	// or the process ended; true when `ready` held.
+	bool WaitUntil(const std::function<bool()> &ready)
+	{
+		for (int i = 0; i < 6000; i++) {
+			if (ready())
+				return true;
+			if (Ended())
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return false;
+	}
+	// The wait status once the process ended; false when it did not end
+	// within a minute (it is then killed).
+	bool WaitForEnd(int *status)
+	{
+		if (!WaitUntil([this] { return Ended(); }) && !ended_) {
+			kill(pid_, SIGKILL);
+			waitpid(pid_, &status_, 0);
+			ended_ = true;
+			*status = status_;
+			return false;
+		}
+		*status = status_;
+		return true;
+	}
+
+private:
+	bool Ended()
+	{
+		if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+			ended_ = true;
+		return ended_;
+	}
+
+	std::string dir_;
+	pid_t pid_ = -1;
+	bool ended_ = false;
+	int status_ = 0;
+};
+
+std::string StatusText(int status)
+{
+	if (WIFEXITED(status))
+		return "exit value " + std::to_string(WEXITSTATUS(status));
+	if (WIFSIGNALED(status))
+		return std::string("killed by ") + strsignal(WTERMSIG(status));
+	return "status " + std::to_string(status);
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+uint32_t Le32(const std::vector<uint8_t> &bytes, size_t at)
+{
+	return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A finished AVI recording: the main header's frame count is the number of
+// frames in the file, and the index follows them.
+void ExpectCompleteAvi(const std::string &path)
+{
+	int frames = 0;
+	size_t sound = 0;
+	Desktop_LastAviFrame(path, &frames, &sound);
+	const std::vector<uint8_t> avi = ReadWholeFile(path);
+	ASSERT_GT(avi.size(), 404u) << path;
+	EXPECT_GT(frames, 0);
+	EXPECT_EQ(Le32(avi, 48), static_cast<uint32_t>(frames)) << "frames in the main header";
+	EXPECT_NE(std::string(avi.begin(), avi.end()).rfind("idx1"), std::string::npos) << "the index";
+}
+
+constexpr int SPT = 9, SIDES = 2;
+
+// The floppy test program's written sector (track 1, side 0, sector 5: i * 3 + 1).
+bool HoldsTheWrittenSector(const std::vector<uint8_t> &disk)
+{
+	const size_t at = DiskFixture_Offset(1, 0, 5, SPT, SIDES);
+	if (disk.size() < at + 512)
+		return false;
+	for (int i = 0; i < 512; i++)
+		if (disk[at + i] != static_cast<uint8_t>(i * 3 + 1))
+			return false;
+	return true;
+}
+
+// A folder with the floppy test program as TOS and a 720 KB image in drive A.
+struct FloppyRun {
+	std::string dir, rom, disk;
+	std::vector<uint8_t> image;
+	explicit FloppyRun(const std::string &name) : dir(TestData_ScratchDir(name)), rom(dir + "/rom.img"), disk(dir + "/disk.st")
+	{
+		image = DiskFixture_Pattern(80, SPT, SIDES);
+		DiskFixture_WriteFile(disk, image);
+		Guest_WriteRomImage("floppy_rom", rom);
+		std::filesystem::create_directories(dir + "/.dovrin");
+	}
+};
+
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) while the machine runs:
+// the program ends through its quit and shut-down, so the floppy changes
+// are written back, the auto-save snapshot is written and the AVI file is
+// finished, and it returns 0.
+TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
+{
+	for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+		SCOPED_TRACE(strsignal(sig));
+		const FloppyRun run(std::string("signal_") + std::to_string(sig));
+		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
+			  "/auto.sav\n");
+		const std::string avi = run.dir + "/run.avi";
+		DovrinProcess dovrin(run.dir, {"--tos", run.rom, "--disk-a", run.disk, "--fast-forward", "on",
+					       "--avirecord", "--avi-file", avi, "--png-level", "1"});
+		ASSERT_TRUE(dovrin.Started());
+		// The test program has written its sector well before 450 frames.
+		const bool running = dovrin.WaitUntil([&] {
+			int frames = 0;
+			size_t sound = 0;
+			Desktop_LastAviFrame(avi, &frames, &sound);
+			return frames >= 450;
+		});
+		ASSERT_TRUE(running) << dovrin.Output();
+		dovrin.Signal(sig);
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after the signal";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
+		EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(run.disk))) << "the floppy changes";
+		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/auto.sav")) << "the auto-save snapshot";
+		ExpectCompleteAvi(avi);
+	}
+}
+
+// A signal during the start-up ends it: here the start-up reads a keymap
+// from an endless device, which used to hold it (and SDL's handlers only
+// queued the signal as an event nobody read).
+TEST(DovrinEnd, ASignalEndsTheStartUp)
+{
+	const std::string dir = TestData_ScratchDir("signal_startup");
+	DovrinProcess dovrin(dir, {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--keymap", "/dev/zero"});
+	ASSERT_TRUE(dovrin.Started());
+	// Past the configuration, the options and the screen's set-up
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return dovrin.Output().find("Configured max Dovrin resolution") != std::string::npos; }))
+		<< dovrin.Output();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM:\n" << dovrin.Output();
+	// Ended by the signal during the start-up, or (once the keymap read is
+	// bounded) through the shut-down
+	EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+		<< StatusText(status);
+}
+
+// Standard output and error into a pipe whose reader is gone: every message
+// fails with EPIPE instead of ending the program, whose run and recording
+// complete.
+TEST(DovrinEnd, AClosedPipeOnStandardErrorDoesNotEndTheRun)
+{
+	const std::string dir = TestData_ScratchDir("closed_pipe");
+	const std::string avi = dir + "/run.avi";
+	DovrinProcess dovrin(dir,
+			     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "30",
+			      "--avirecord", "--avi-file", avi, "--png-level", "1"},
+			     Launch{.output_to_closed_pipe = true});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+	ExpectCompleteAvi(avi);
+}
+
+// A shut-down that could not write the floppy changes, the NVRAM or the
+// auto-save snapshot says what was kept where and returns 1.
+TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
+{
+	const struct {
+		const char *name;
+		std::function<void(const FloppyRun &)> prepare;
+		std::vector<std::string> args;
+		Launch launch;
+		bool quit_by_signal;
+		const char *message;
+	} cases[] = {
+		{"floppy changes on a full disk", nullptr, {"--run-vbls", "450"}, Launch{.file_size_limit = 64 * 1024}, false,
+		 "The changes of a floppy disk could not be written back: its image file keeps its earlier contents"},
+		{"NVRAM file that is a folder",
+		 [](const FloppyRun &run) { std::filesystem::create_directories(run.dir + "/.dovrin/dovrin.nvram"); },
+		 {"--run-vbls", "450"}, {}, false,
+		 "The NVRAM could not be saved: its file keeps the settings it held before this run."},
+		{"auto-save snapshot into a folder",
+		 [](const FloppyRun &run) {
+			 std::filesystem::create_directories(run.dir + "/auto.sav");
+			 WriteText(run.dir + "/.dovrin/dovrin.cfg",
+				   "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir + "/auto.sav\n");
+		 },
+		 {"--avirecord", "--avi-file", "run.avi", "--png-level", "1"}, {}, true,
+		 "The auto-save snapshot could not be written: '"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const FloppyRun run(std::string("lost_") + std::to_string(&c - cases));
+		if (c.prepare)
+			c.prepare(run);
+		std::vector<std::string> args = {"--tos", run.rom, "--disk-a", run.disk, "--fast-forward", "on"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		DovrinProcess dovrin(run.dir, args, c.launch);
+		ASSERT_TRUE(dovrin.Started());
+		if (c.quit_by_signal) {
+			ASSERT_TRUE(dovrin.WaitUntil([&] { return std::filesystem::exists(run.dir + "/run.avi"); }));
+			dovrin.Signal(SIGTERM);
+		}
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+		EXPECT_NE(output.find(c.message), std::string::npos) << output;
+	}
+}
+
+// Files the program writes and reads for itself: a log file on a full disk,
+// --saveconfig on a full disk, configuration files it cannot read. Each is
+// said on standard error with its reason; nothing is read without bound.
+TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
+{
+	const std::string dir = TestData_ScratchDir("files_said");
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	std::filesystem::create_directories(dir + "/.dovrin");
+	const std::string user_cfg = dir + "/.dovrin/dovrin.cfg";
+	const std::string old_cfg = "[Screen]\nnFrameSkips = 2\n";
+	const auto text_of = [](const std::string &path) {
+		const std::vector<uint8_t> bytes = ReadWholeFile(path);
+		return std::string(bytes.begin(), bytes.end());
+	};
+	const struct {
+		const char *name;
+		std::function<void()> prepare;
+		std::vector<std::string> args;
+		Launch launch;
+		int exit_value;
+		std::string message;
+	} cases[] = {
+		{"log file on a full disk", nullptr, {"--log-file", "/dev/full", "--run-vbls", "3"}, {}, 0,
+		 "Could not write to '/dev/full' (No space left on device): messages written there are lost."},
+		{"--saveconfig on a full disk", [&] { WriteText(user_cfg, old_cfg); }, {"--memsize", "4", "--saveconfig"},
+		 Launch{.file_size_limit = 1024}, 1, "Can not write configuration file " + user_cfg + ": File too large"},
+		{"configuration file that is a loop of links",
+		 [&] {
+			 std::filesystem::remove(user_cfg);
+			 std::filesystem::create_symlink(user_cfg, user_cfg);
+		 },
+		 {"--run-vbls", "3"}, {}, 0,
+		 "Can not read configuration file " + user_cfg + ": Too many levels of symbolic links"},
+		{"configuration file of 3 GB",
+		 [&] {
+			 std::filesystem::remove(user_cfg);
+			 WriteText(user_cfg, old_cfg);
+			 std::filesystem::resize_file(user_cfg, 3ull << 30);
+		 },
+		 {"--run-vbls", "3"}, {}, 0, "Configuration file " + user_cfg + " is larger than 1048576 bytes, not read."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.prepare)
+			c.prepare();
+		std::vector<std::string> args = {"--tos", tos};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		DovrinProcess dovrin(dir, args, c.launch);
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_value) << StatusText(status) << "\n" << output;
+		EXPECT_NE(output.find(c.message), std::string::npos) << output;
+		if (c.launch.file_size_limit != RLIM_INFINITY) {
+			EXPECT_EQ(text_of(user_cfg), old_cfg) << "the file that could not be replaced";
+		}
+	}
+	std::filesystem::remove(user_cfg);
 }
 
 } // namespace
