@@ -39,6 +39,7 @@ constexpr uint8_t NvramDefaults[NVRAM_SIZE] = {
 uint8_t NvramIndex = 0;
 bool NvramUpdateToggle = true; // bit 7 of control register A alternates on reads
 bool NvramLoaded = false;      // NvramImage has been set up (defaults or the file)
+bool NvramFileRefused = false; // the file at NvramPath was not one this run could take
 
 uint8_t &RegisterByte(uint32_t address) { return AtariMemory[address]; }
 
@@ -96,6 +97,7 @@ void NVRAM_Load()
 	}
 
 	bool loaded = false;
+	NvramFileRefused = false;
 	if (NvramPath[0] != '\0') {
 		// Read bounded and without waiting: a FIFO or device is refused, and
 		// so is a file of another size.
@@ -115,6 +117,7 @@ void NVRAM_Load()
 			// left as it is rather than replaced (and so cut) at exit.
 			Log_Print(LOG_WARN, "NVRAM: '%s' is left as it is, the NVRAM is kept in memory only\n", NvramPath);
 			NvramPath[0] = '\0';
+			NvramFileRefused = true;
 		}
 		std::free(bytes);
 	}
@@ -129,6 +132,10 @@ void NVRAM_Load()
 // failed save leaves the previous NVRAM file as it was.
 bool NVRAM_Save()
 {
+	// A file that could not be taken at start-up keeps what it held: this
+	// run's NVRAM is not saved, which the shut-down reports.
+	if (NvramLoaded && NvramFileRefused)
+		return false;
 	if (!NvramLoaded || NvramPath[0] == '\0')
 		return true;
 	if (!File_Save(NvramPath, NvramImage + NVRAM_RAM_START, NVRAM_FILE_SIZE, false)) {

@@ -12,7 +12,7 @@ constexpr int NVRAM_FILE_SIZE = NVRAM_SIZE - NVRAM_RAM_START; // bytes 14-63
 
 // Start-up, shut-down, machine reset
 void NVRAM_Load();
-bool NVRAM_Save(); // false when the file could not be written
+bool NVRAM_Save(); // false when this run's NVRAM could not be written to its file
 void NVRAM_Reset();
 
 // Register handlers

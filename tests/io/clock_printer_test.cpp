@@ -157,7 +157,7 @@ TEST_F(Nvram, OversizedFileIsRefusedAndLeftAsItIs)
 	EXPECT_NE(log.Text().find("ERROR: NVRAM loading from '" + file + "' failed"), std::string::npos) << log.Text();
 	EXPECT_EQ(NvramImage[29], 0x2A) << "the defaults";
 	WriteRegister(20, 0x42);
-	NVRAM_Save();
+	EXPECT_FALSE(NVRAM_Save()) << "this run's NVRAM is not saved: the shut-down says so";
 	EXPECT_EQ(ReadFile(file), big);
 }
 

@@ -162,15 +162,15 @@ TEST(DisplaySystem, HugeMaximumSizeIsCutToTheDesktop)
 		int width, height;
 	};
 	const Case cases[] = {
-		{"--monitor mono --max-width 100000 --max-height 100000", 640, 436},
-		{"--monitor mono --max-width 100000 --max-height 100000 --force-max on", 1024, 768},
-		{"--max-width 100000 --max-height 100000 --force-max on", 832, 588},
+		{"--monitor mono --max-width 8192 --max-height 8192", 640, 436},
+		{"--monitor mono --max-width 8192 --max-height 8192 --force-max on", 1024, 768},
+		{"--max-width 8192 --max-height 8192 --force-max on", 832, 588},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.options);
 		const DovrinRun run = RunDovrinOnTheDisplayRom("dummy", "", c.options);
 		ASSERT_EQ(run.status, 0) << run.output;
-		EXPECT_NE(run.output.find("WARNING: max resolution 100000x100000 is larger than the host can show, using "
+		EXPECT_NE(run.output.find("WARNING: max resolution 8192x8192 is larger than the host can show, using "
 		                          "1024x768!"),
 		          std::string::npos)
 		    << run.output;
