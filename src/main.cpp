@@ -44,6 +44,7 @@
 #include "storage/gemdos.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/hdc.h"
 #include "storage/ipf.h"
 #include "video/video.h"
 
@@ -206,7 +207,7 @@ int Main_Program(int argc, char **argv)
 	M68000_Init();
 	Audio_Init();
 	Keymap_Init();
-	// HDC_Init joins here
+	HDC_Init();
 	// IDE_Init joins here
 	GemDOS_Init();
 	if (Config.HardDisk.bUseHardDiskDirectory)
@@ -249,7 +250,7 @@ int Main_Program(int argc, char **argv)
 	}
 	Screen_LeaveFullScreen();
 	Floppy_UnInit();
-	// HDC_UnInit joins here
+	HDC_UnInit();
 	MIDI_UnInit();
 	RS232_UnInit();
 	Printer_UnInit();

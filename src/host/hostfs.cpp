@@ -41,11 +41,13 @@ bool HostFs_IsOwnerWritable(const char *path)
 	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
-int HostFs_OpenRegularForReading(const char *path)
+int HostFs_OpenRegularForReading(const char *path) { return HostFs_OpenRegular(path, false); }
+
+int HostFs_OpenRegular(const char *path, bool writable)
 {
 	// Opened without waiting, so that a FIFO does not block until a writer
 	// comes; anything but a regular file is then refused.
-	const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
 		return -1;
 	struct stat st;

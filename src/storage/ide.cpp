@@ -1,0 +1,5 @@
+// IDE controller: task-file registers, image handles, sector buffer.
+
+#include "storage/ide.h"
+
+int IdePartitionCount = 0;

@@ -1,0 +1,91 @@
+// EmuTOS on hard-disk images, headless: a disk with a DOS partition table and
+// one FAT16 partition, made on the host with mkfs.fat and mtools, holds an
+// AUTO-folder program. EmuTOS finds the disk, mounts the partition as C:,
+// boots from it and runs the program, whose result file is in the image
+// after the machine has shut the disk (read back with mtools).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "options.h"
+#include "storage/hdc.h"
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+#include "tos.h"
+
+namespace {
+
+constexpr int PARTITION_SECTORS = 32768; // 16 MB
+
+std::map<std::string, std::string> ResultLines(const std::vector<uint8_t> &bytes)
+{
+	std::map<std::string, std::string> lines;
+	std::istringstream in(std::string(bytes.begin(), bytes.end()));
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		const size_t eq = line.find('=');
+		if (eq != std::string::npos && !lines.count(line.substr(0, eq)))
+			lines[line.substr(0, eq)] = line.substr(line.find_first_not_of(' ', eq + 1) == std::string::npos
+			                                                ? line.size()
+			                                                : line.find_first_not_of(' ', eq + 1));
+	}
+	return lines;
+}
+
+struct HardDiskCase {
+	const char *name;
+	int machine;
+	const char *option; // the command line that attaches the image
+};
+
+class EmuTosHardDisk : public ::testing::TestWithParam<HardDiskCase> {};
+
+TEST_P(EmuTosHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string image = TestData_ScratchDir(std::string("harddisk_") + GetParam().name) + "/disk.img";
+	const std::string part = DiskFixture_HardDisk(image, PARTITION_SECTORS);
+	ASSERT_FALSE(part.empty());
+	ASSERT_TRUE(DiskFixture_MakeDir(part, "AUTO"));
+	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/AUTORUN.PRG", Guest_Program("autorun_prg")));
+
+	{
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = GetParam().machine;
+		machine.Cfg().HardDisk.bUseHardDiskDirectory = false;
+		const char *argv[] = {"dovrin", GetParam().option, image.c_str()};
+		ASSERT_TRUE(Options_Parse(3, argv));
+		machine.Cfg().System.nModelType = GetParam().machine;
+		// As at start-up: the disks are opened before the cold boot
+		const int drives = DriveCount;
+		ASSERT_TRUE(HDC_Init());
+		EXPECT_EQ(AcsiPartitionCount, 1);
+		EXPECT_EQ(DriveCount, drives + 1);
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		machine.RunVbls(1200);
+		// As at shut-down
+		HDC_UnInit();
+		EXPECT_EQ(DriveCount, drives);
+	}
+	const auto r = ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
+	ASSERT_FALSE(r.empty()) << "the program left no result in the image";
+	EXPECT_EQ(r.at("DRIVE"), "C") << "booted from the hard disk";
+	EXPECT_EQ(r.at("FWRITE"), "0000001A");
+	const std::vector<uint8_t> data = DiskFixture_CopyOut(part, "AUTOTEST.DAT");
+	EXPECT_EQ(std::string(data.begin(), data.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, EmuTosHardDisk,
+                         ::testing::Values(HardDiskCase{"AcsiOnTheSt", MACHINE_ST, "--acsi"},
+                                           HardDiskCase{"AcsiOnTheMegaSte", MACHINE_MEGA_STE, "--acsi"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
