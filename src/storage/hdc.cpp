@@ -247,15 +247,12 @@ void ReadSectors(AcsiTarget &t)
 	LOG_TRACE(TRACE_SCSI_CMD, "HDC: READ SECTOR (%s) with LBA 0x%x", CommandText(), t.lba);
 	if (t.lba >= t.size) {
 		Fail(t, SENSE_BAD_LBA);
+	} else if (count <= t.size - t.lba && ReadBlocks(t.image, t.lba, count, ReplyBuffer(count * BLOCK_SIZE)) == count) {
+		Succeed(t);
 	} else {
-		uint8_t *data = ReplyBuffer(count * BLOCK_SIZE);
-		if (ReadBlocks(t.image, t.lba, count, data) == count) {
-			Succeed(t);
-		} else {
-			// A short read copies nothing into RAM.
-			Cmd.reply_length = 0;
-			Fail(t, SENSE_READ_SHORT);
-		}
+		// Blocks past the end are a short read, which copies nothing into RAM.
+		Cmd.reply_length = 0;
+		Fail(t, SENSE_READ_SHORT);
 	}
 	LOG_TRACE(TRACE_SCSI_CMD, " -> %s (%d)\n", Cmd.status == STATUS_GOOD ? "OK" : "ERROR", t.sense);
 }
