@@ -45,6 +45,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/hdc.h"
+#include "storage/ide.h"
 #include "storage/ipf.h"
 #include "video/video.h"
 
@@ -208,7 +209,7 @@ int Main_Program(int argc, char **argv)
 	Audio_Init();
 	Keymap_Init();
 	HDC_Init();
-	// IDE_Init joins here
+	IDE_Init();
 	GemDOS_Init();
 	if (Config.HardDisk.bUseHardDiskDirectory)
 		GemDOS_InitDrives();
@@ -257,7 +258,7 @@ int Main_Program(int argc, char **argv)
 	IoMem_UnInit();
 	NVRAM_Save();
 	GemDOS_UnInitDrives();
-	// IDE_UnInit joins here
+	IDE_UnInit();
 	Joy_UnInit();
 	if (Sound_IsRecording())
 		Sound_StopRecording();

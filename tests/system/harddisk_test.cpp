@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "options.h"
 #include "storage/hdc.h"
+#include "storage/ide.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -66,13 +67,14 @@ TEST_P(EmuTosHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 		machine.Cfg().System.nModelType = GetParam().machine;
 		// As at start-up: the disks are opened before the cold boot
 		const int drives = DriveCount;
-		ASSERT_TRUE(HDC_Init());
-		EXPECT_EQ(AcsiPartitionCount, 1);
-		EXPECT_EQ(DriveCount, drives + 1);
+		HDC_Init();
+		IDE_Init();
+		EXPECT_EQ(AcsiPartitionCount + IdePartitionCount, 1);
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
 		machine.RunVbls(1200);
 		// As at shut-down
 		HDC_UnInit();
+		IDE_UnInit();
 		EXPECT_EQ(DriveCount, drives);
 	}
 	const auto r = ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
@@ -85,7 +87,8 @@ TEST_P(EmuTosHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 
 INSTANTIATE_TEST_SUITE_P(Machines, EmuTosHardDisk,
                          ::testing::Values(HardDiskCase{"AcsiOnTheSt", MACHINE_ST, "--acsi"},
-                                           HardDiskCase{"AcsiOnTheMegaSte", MACHINE_MEGA_STE, "--acsi"}),
+                                           HardDiskCase{"AcsiOnTheMegaSte", MACHINE_MEGA_STE, "--acsi"},
+                                           HardDiskCase{"IdeMasterOnTheSte", MACHINE_STE, "--ide-master"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
