@@ -196,7 +196,8 @@ bool PatchConditionHolds(uint32_t condition)
 	case TP_FASTBOOT_NO_HD:
 		// Skipping the DMA bus scan saves seconds, but a hard disk there
 		// must still be found.
-		return sys.bFastBoot && !AcsiActive;
+		return sys.bFastBoot && !AcsiActive &&
+		       !(Config.HardDisk.bUseIdeMasterHardDiskImage && Config.HardDisk.szIdeMasterHardDiskImage[0] != '\0');
 	case TP_ST_ONLY:
 		return sys.nModelType == MACHINE_ST || sys.nModelType == MACHINE_MEGA_ST;
 	case TP_NO_030_MMU:
