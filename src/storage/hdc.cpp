@@ -131,37 +131,17 @@ void Fail(AcsiTarget &t, uint8_t sense)
 	t.sense = sense;
 }
 
-// Block transfers at 64-bit file offsets; they return the whole blocks moved.
+// Block transfers; they return the whole blocks moved.
 uint32_t ReadBlocks(FILE *image, uint32_t lba, uint32_t count, uint8_t *dest)
 {
-	const size_t want = static_cast<size_t>(count) * BLOCK_SIZE;
-	size_t done = 0;
-	while (done < want) {
-		const ssize_t n = pread(fileno(image), dest + done, want - done,
-		                        static_cast<off_t>(lba) * BLOCK_SIZE + static_cast<off_t>(done));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		done += static_cast<size_t>(n);
-	}
-	return static_cast<uint32_t>(done / BLOCK_SIZE);
+	return static_cast<uint32_t>(
+	    HDC_ImageTransfer(image, int64_t{lba} * BLOCK_SIZE, dest, size_t{count} * BLOCK_SIZE, false) / BLOCK_SIZE);
 }
 
-uint32_t WriteBlocks(FILE *image, uint32_t lba, uint32_t count, const uint8_t *source)
+uint32_t WriteBlocks(FILE *image, uint32_t lba, uint32_t count, uint8_t *source)
 {
-	const size_t want = static_cast<size_t>(count) * BLOCK_SIZE;
-	size_t done = 0;
-	while (done < want) {
-		const ssize_t n = pwrite(fileno(image), source + done, want - done,
-		                         static_cast<off_t>(lba) * BLOCK_SIZE + static_cast<off_t>(done));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		done += static_cast<size_t>(n);
-	}
-	return static_cast<uint32_t>(done / BLOCK_SIZE);
+	return static_cast<uint32_t>(
+	    HDC_ImageTransfer(image, int64_t{lba} * BLOCK_SIZE, source, size_t{count} * BLOCK_SIZE, true) / BLOCK_SIZE);
 }
 
 void RequestSense(AcsiTarget &t)
@@ -388,6 +368,22 @@ void CloseTarget(AcsiTarget &t)
 
 // ---------------------------------------------------------------------------
 // Image helpers
+
+size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write)
+{
+	size_t done = 0;
+	while (done < length) {
+		const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+		const ssize_t n = write ? pwrite(fileno(image), data + done, length - done, at)
+		                        : pread(fileno(image), data + done, length - done, at);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		done += static_cast<size_t>(n);
+	}
+	return done;
+}
 
 int64_t HDC_CheckImageSize(const char *path)
 {

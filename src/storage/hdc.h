@@ -27,6 +27,10 @@ void HDC_ClearStatus();
 // Image helpers shared with the IDE disks
 int HDC_PartitionCount(FILE *image, uint64_t trace_mask);
 int64_t HDC_CheckImageSize(const char *path); // size in bytes, or -27 / -22 after an alert
+// Moves bytes between an image and a buffer at a 64-bit offset, without
+// touching the file position; the bytes moved (fewer at the end of the file
+// or on a host error).
+size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write);
 // Opens an image for reading and writing, or for reading only (then
 // *read_only is set) when the host refuses writing; null after a message.
 FILE *HDC_OpenImage(const char *path, bool *read_only);

@@ -16,6 +16,7 @@
 #include "m68000.h"
 #include "io/mfp.h"
 #include "storage/hdc.h"
+#include "video/statusbar.h"
 
 int IdePartitionCount = 0;
 
@@ -165,38 +166,29 @@ bool InsideImage(const IdeDrive &d, int64_t s, int n) { return s >= 0 && s + n <
 
 bool ReadImage(const IdeBlockDevice &dev, int64_t offset, uint8_t *dest, int length)
 {
-	int done = 0;
-	while (done < length) {
-		const ssize_t r = pread(fileno(dev.file), dest + done, static_cast<size_t>(length - done), offset + done);
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r <= 0)
-			break;
-		done += static_cast<int>(r);
-	}
-	return done == length;
-}
-
-bool WriteImage(const IdeBlockDevice &dev, int64_t offset, const uint8_t *source, int length)
-{
-	int done = 0;
-	while (done < length) {
-		const ssize_t r = pwrite(fileno(dev.file), source + done, static_cast<size_t>(length - done), offset + done);
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r <= 0)
-			break;
-		done += static_cast<int>(r);
-	}
-	return done == length;
+	return HDC_ImageTransfer(dev.file, offset, dest, static_cast<size_t>(length), false) == static_cast<size_t>(length);
 }
 
 void SectorFailed(IdeDrive &d)
 {
 	TransferStop(d);
-	d.status = READY | ERR;
-	d.error = ABRT;
-	RaiseIrq(d);
+	AbortCommand(d);
+}
+
+// Moves n sectors from sector s between the image and the buffer; after a
+// failure the drive has taken the failure path and the result is false.
+bool MoveSectors(IdeDrive &d, int64_t s, int n, bool write)
+{
+	const size_t length = static_cast<size_t>(n) * SECTOR;
+	if (!HasImage(d) || !d.image->file || (write && d.image->read_only) || !InsideImage(d, s, n) ||
+	    HDC_ImageTransfer(d.image->file, s * SECTOR, d.buffer, length, write) != length) {
+		fprintf(stderr, "IDE: bdrv_%s error (%d != %d length) at sector %lu!\n", write ? "write" : "read", 0,
+		        n * SECTOR, static_cast<unsigned long>(s));
+		SectorFailed(d);
+		return false;
+	}
+	Statusbar_EnableHDLed(LED_STATE_ON);
+	return true;
 }
 
 void SectorRead(IdeDrive &d)
@@ -210,13 +202,8 @@ void SectorRead(IdeDrive &d)
 	}
 	LOG_TRACE(TRACE_IDE, "IDE: read sector=%lld\n", static_cast<long long>(s));
 	const int n = std::min(d.sector_count, d.block_sectors);
-	if (!HasImage(d) || !d.image->file || !InsideImage(d, s, n) ||
-	    !ReadImage(*d.image, s * SECTOR, d.buffer, n * SECTOR)) {
-		fprintf(stderr, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n", 0, n * SECTOR,
-		        static_cast<unsigned long>(s));
-		SectorFailed(d);
+	if (!MoveSectors(d, s, n, false))
 		return;
-	}
 	TransferStart(d, 0, n * SECTOR, SectorRead);
 	RaiseIrq(d);
 	SetSector(d, s + n);
@@ -229,13 +216,8 @@ void SectorWrite(IdeDrive &d)
 	const int64_t s = GetSector(d);
 	LOG_TRACE(TRACE_IDE, "IDE: write sector=%lld\n", static_cast<long long>(s));
 	const int n = std::min(d.sector_count, d.block_sectors);
-	if (!HasImage(d) || !d.image->file || d.image->read_only || !InsideImage(d, s, n) ||
-	    !WriteImage(*d.image, s * SECTOR, d.buffer, n * SECTOR)) {
-		fprintf(stderr, "IDE: bdrv_write error (%d != %d length) at sector %lu!\n", 0, n * SECTOR,
-		        static_cast<unsigned long>(s));
-		SectorFailed(d);
+	if (!MoveSectors(d, s, n, true))
 		return;
-	}
 	d.sector_count -= n;
 	if (d.sector_count == 0)
 		TransferStop(d);

@@ -5,8 +5,6 @@
 // after the machine has shut the disk (read back with mtools).
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,23 +20,6 @@
 namespace {
 
 constexpr int PARTITION_SECTORS = 32768; // 16 MB
-
-std::map<std::string, std::string> ResultLines(const std::vector<uint8_t> &bytes)
-{
-	std::map<std::string, std::string> lines;
-	std::istringstream in(std::string(bytes.begin(), bytes.end()));
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		const size_t eq = line.find('=');
-		if (eq != std::string::npos && !lines.count(line.substr(0, eq)))
-			lines[line.substr(0, eq)] = line.substr(line.find_first_not_of(' ', eq + 1) == std::string::npos
-			                                                ? line.size()
-			                                                : line.find_first_not_of(' ', eq + 1));
-	}
-	return lines;
-}
 
 struct HardDiskCase {
 	const char *name;
@@ -77,7 +58,7 @@ TEST_P(EmuTosHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 		IDE_UnInit();
 		EXPECT_EQ(DriveCount, drives);
 	}
-	const auto r = ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
+	const auto r = Guest_ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
 	ASSERT_FALSE(r.empty()) << "the program left no result in the image";
 	EXPECT_EQ(r.at("DRIVE"), "C") << "booted from the hard disk";
 	EXPECT_EQ(r.at("FWRITE"), "0000001A");
