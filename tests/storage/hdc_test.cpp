@@ -22,6 +22,7 @@
 #include "tos.h"
 #include "cpu/m68k.h"
 #include "storage/fdc.h"
+#include "storage/gemdos.h"
 #include "storage/hdc.h"
 #include "support/diskfixture.h"
 #include "support/testdata.h"
@@ -329,6 +330,18 @@ TEST_F(HdcTest, PartitionsAreCountedFromDosAndAtariRootSectors)
 	ASSERT_TRUE(HDC_Init());
 	EXPECT_EQ(AcsiPartitionCount, 3);
 	EXPECT_EQ(DriveCount, drives + 3);
+
+	// A host folder with no letter of its own comes after the partitions: F:.
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	Config.HardDisk.nGemdosDrive = -1;
+	std::filesystem::create_directories(dir + "/host");
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", (dir + "/host").c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
+	ASSERT_TRUE(GemdosDrives);
+	ASSERT_TRUE((*GemdosDrives)[3]);
+	EXPECT_EQ((*GemdosDrives)[3]->drive_number, 5);
+	GemDOS_UnInitDrives();
 	HDC_UnInit();
 	EXPECT_EQ(AcsiPartitionCount, 0);
 	EXPECT_EQ(DriveCount, drives);
