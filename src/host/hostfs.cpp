@@ -41,12 +41,15 @@ bool HostFs_IsOwnerWritable(const char *path)
 	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
-int HostFs_OpenRegularForReading(const char *path) { return HostFs_OpenRegular(path, false); }
-
-int HostFs_OpenRegular(const char *path, bool writable)
+int HostFs_OpenRegularForReading(const char *path)
 {
 	// Opened without waiting, so that a FIFO does not block until a writer
 	// comes; anything but a regular file is then refused.
+	return HostFs_OpenRegular(path, false);
+}
+
+int HostFs_OpenRegular(const char *path, bool writable)
+{
 	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
 		return -1;
