@@ -45,6 +45,8 @@
 #include "storage/gemdos.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/hdc.h"
+#include "storage/ide.h"
 #include "storage/ipf.h"
 #include "video/video.h"
 
@@ -315,8 +317,8 @@ int Main_Program(int argc, char **argv)
 	M68000_Init();
 	Audio_Init();
 	Keymap_Init();
-	// HDC_Init joins here
-	// IDE_Init joins here
+	HDC_Init();
+	IDE_Init();
 	GemDOS_Init();
 	if (Config.HardDisk.bUseHardDiskDirectory)
 		GemDOS_InitDrives();
@@ -361,14 +363,14 @@ int Main_Program(int argc, char **argv)
 	Screen_LeaveFullScreen();
 	Floppy_UnInit();
 	const bool floppy_lost = !Floppy_AllWrittenBack();
-	// HDC_UnInit joins here
+	HDC_UnInit();
 	MIDI_UnInit();
 	RS232_UnInit();
 	Printer_UnInit();
 	IoMem_UnInit();
 	const bool nvram_lost = !NVRAM_Save();
 	GemDOS_UnInitDrives();
-	// IDE_UnInit joins here
+	IDE_UnInit();
 	Joy_UnInit();
 	if (Sound_IsRecording())
 		Sound_StopRecording();

@@ -10,6 +10,7 @@
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
+#include "storage/ide.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
 uint8_t BankTimingClass[MEMORY_BANKS];
@@ -201,10 +202,7 @@ bool RomMem_check(uint32_t address, uint32_t size)
 uint8_t *IoMem_xlate(uint32_t address) { return io_memory + (address & 0xFFFF); }
 bool IoMem_check(uint32_t address, uint32_t size) { return uint64_t{address & 0xFFFF} + size <= 0x10000; }
 
-// IDE window: the IDE controller's register functions take these places
-// when the controller joins; until then the window reads 0 and ignores writes.
-uint32_t IdeMem_get(uint32_t) { return 0; }
-void IdeMem_put(uint32_t, uint32_t) {}
+// IDE window: the IDE controller's register functions (storage/ide.cpp)
 uint8_t *IdeMem_xlate(uint32_t address) { return ide_memory + (address & 0xFFFF); }
 bool IdeMem_check(uint32_t address, uint32_t size) { return uint64_t{address & 0xFFFF} + size <= 0x10000; }
 
@@ -310,9 +308,9 @@ MemoryBank io_mem_bank = {
 	0,
 };
 MemoryBank ide_mem_bank = {
-	IdeMem_get, IdeMem_get, IdeMem_get, IdeMem_put, IdeMem_put, IdeMem_put,
+	IDE_Mem_lget, IDE_Mem_wget, IDE_Mem_bget, IDE_Mem_lput, IDE_Mem_wput, IDE_Mem_bput,
 	IdeMem_xlate, IdeMem_check, nullptr, "ide_mem", "IDE memory",
-	IdeMem_get, IdeMem_get, BANK_IO, 0xFFFF, IDE_START,
+	IDE_Mem_lget, IDE_Mem_wget, BANK_IO, 0xFFFF, IDE_START,
 	0,
 };
 MemoryBank void_mem_bank = {

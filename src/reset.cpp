@@ -19,6 +19,7 @@
 #include "io/nvram.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/hdc.h"
 #include "storage/gemdos.h"
 #include "video/screen.h"
 #include "sound/dmasnd.h"
@@ -52,7 +53,9 @@ int Reset_Machine(bool cold)
 	if (cold)
 		FDC_Reset(true); // a warm reset keeps the floppy controller's state
 	Floppy_Reset();
-	// HDC_Reset joins here on the TT and Falcon, then DSP_Reset and Crossbar_Reset(cold) on the Falcon
+	if (Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON)
+		HDC_Reset();
+	// DSP_Reset and Crossbar_Reset(cold) join here on the Falcon
 	if (Config.System.nModelType != MACHINE_FALCON)
 		DmaSnd_Reset(cold);
 	PSG_Reset();

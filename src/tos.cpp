@@ -20,6 +20,7 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "str.h"
+#include "storage/hdc.h"
 #include "video/video.h"
 
 uint16_t TosImageVersion;
@@ -188,21 +189,6 @@ constexpr std::array<TosPatch, 69> TosPatchTable = {{
 }};
 static_assert(TosPatchTable.back().version == 0, "the patch table ends with a version 0 row");
 
-// The hard-disk layer's own record of attached images joins here; until
-// then an image is in use when it is enabled and named in the configuration.
-bool HardDiskImageInUse()
-{
-	for (const ConfigDiskDevice &device : Config.Acsi) {
-		if (device.bUseDevice && device.sDeviceFile[0] != '\0')
-			return true;
-	}
-	for (const ConfigDiskDevice &device : Config.Scsi) {
-		if (device.bUseDevice && device.sDeviceFile[0] != '\0')
-			return true;
-	}
-	return Config.HardDisk.bUseIdeMasterHardDiskImage && Config.HardDisk.szIdeMasterHardDiskImage[0] != '\0';
-}
-
 bool PatchConditionHolds(uint32_t condition)
 {
 	const ConfigSystem &sys = Config.System;
@@ -212,7 +198,8 @@ bool PatchConditionHolds(uint32_t condition)
 	case TP_FASTBOOT_NO_HD:
 		// Skipping the DMA bus scan saves seconds, but a hard disk there
 		// must still be found.
-		return sys.bFastBoot && !HardDiskImageInUse();
+		return sys.bFastBoot && !AcsiActive &&
+		       !(Config.HardDisk.bUseIdeMasterHardDiskImage && Config.HardDisk.szIdeMasterHardDiskImage[0] != '\0');
 	case TP_ST_ONLY:
 		return sys.nModelType == MACHINE_ST || sys.nModelType == MACHINE_MEGA_ST;
 	case TP_NO_030_MMU:

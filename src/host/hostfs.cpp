@@ -51,7 +51,12 @@ int HostFs_OpenRegularForReading(const char *path)
 {
 	// Opened without waiting, so that a FIFO does not block until a writer
 	// comes; anything but a regular file is then refused.
-	const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+	return HostFs_OpenRegular(path, false);
+}
+
+int HostFs_OpenRegular(const char *path, bool writable)
+{
+	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
 		return -1;
 	struct stat st;

@@ -18,6 +18,7 @@ bool HostFs_SameFile(const char *a, const char *b);
 // A descriptor of a regular file opened for reading, or -1 (errno EINVAL for
 // a folder, FIFO, device or socket, which is refused without blocking).
 int HostFs_OpenRegularForReading(const char *path);
+int HostFs_OpenRegular(const char *path, bool writable); // the same, for reading and writing when writable
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the

@@ -33,6 +33,7 @@
 #include "host/hostrandom.h"
 #include "io/mfp.h"
 #include "storage/floppy.h"
+#include "storage/hdc.h"
 #include "storage/ipf.h"
 #include "video/statusbar.h"
 #include "video/video.h"
@@ -238,7 +239,7 @@ void DmaReset()
 	FdcDma.SectorCount = 0;
 	FdcDma.Reserved[0] = FdcDma.Reserved[1] = 0;
 	FdcDma.BytesToTransfer = 0;
-	// HDC_ClearStatus joins here with the ACSI hard disks
+	HDC_ClearStatus();
 }
 
 uint8_t &IoByte(uint32_t address) { return AtariMemory[address]; }
@@ -1343,7 +1344,7 @@ void FDC_DiskController_WriteWord()
 	FdcDma.Ff8604Recent = static_cast<uint16_t>((FdcDma.Ff8604Recent & 0xFF00) | (value & 0xFF));
 	if (FdcDma.Mode & 0x08) {
 		TraceBeam("fdc write 8604 hdc command addr=%x command=0x%x", FdcDma.Mode & 7, value & 0xFF);
-		// HDC_ReceiveCommandByte(FdcDma.Mode & 7, value & 0xFF) joins here with the ACSI hard disks
+		HDC_ReceiveCommandByte(FdcDma.Mode & 7, static_cast<uint8_t>(value));
 		return;
 	}
 	WriteRegister((FdcDma.Mode >> 1) & 3, static_cast<uint8_t>(value));
@@ -1362,7 +1363,7 @@ void FDC_DiskControllerStatus_ReadWord()
 	} else {
 		M68000_AddCpuCycles(4);
 		if (FdcDma.Mode & 0x08)
-			value = 0; // HDC_StatusByte() joins here with the ACSI hard disks
+			value = HDC_StatusByte();
 		else
 			value = ReadRegister((FdcDma.Mode >> 1) & 3);
 		FdcDma.Ff8604Recent = static_cast<uint16_t>((FdcDma.Ff8604Recent & 0xFF00) | (value & 0xFF));

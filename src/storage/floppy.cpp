@@ -24,6 +24,7 @@
 #include "storage/dim.h"
 #include "storage/fdc.h"
 #include "storage/gemdos.h"
+#include "storage/hdc.h"
 #include "storage/ipf.h"
 #include "storage/msa.h"
 #include "storage/st.h"
@@ -413,8 +414,7 @@ void Floppy_SetBootDrive()
 	BootDriveNumber = 0;
 	if (!Config.HardDisk.bBootFromHardDisk)
 		return;
-	// AcsiActive (an ACSI image is open) joins here with the ACSI hard disks
-	if (Config.HardDisk.bUseIdeMasterHardDiskImage) {
+	if (AcsiActive || Config.HardDisk.bUseIdeMasterHardDiskImage) {
 		BootDriveNumber = 2;
 		return;
 	}

@@ -3,6 +3,8 @@
 // host names, wildcards, the case of new names, the characters the two
 // sides cannot share, and the containment of every path in its drive.
 #include "storage/gemdos.h"
+#include "storage/hdc.h"
+#include "storage/ide.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,10 +25,8 @@ void (*GemDOS_HostPathHook)(const char *path) = nullptr;
 
 namespace {
 
-// ACSI and IDE partitions come before the first host drive; neither kind
-// of image exists in Dovrin yet.
-constexpr int ACSI_PARTITION_COUNT = 0;
-constexpr int IDE_PARTITION_COUNT = 0;
+// ACSI and IDE partitions come before the first host drive.
+int HardDiskPartitions() { return AcsiPartitionCount + IdePartitionCount; }
 
 // Longest host name a lookup compares (converted to the host encoding)
 constexpr size_t LOOKUP_NAME_MAX = 36;
@@ -75,7 +75,7 @@ void MapDrive(int index, bool per_letter)
 	Log_Print(LOG_INFO, "GEMDOS HDD emulation, %c: <-> %s.\n", 'C' + index, drive->root);
 	drive->drive_number = index + 2;
 	DriveCount = index + 3;
-	if (index < ACSI_PARTITION_COUNT + IDE_PARTITION_COUNT)
+	if (index < HardDiskPartitions())
 		Log_Print(LOG_WARN, "WARNING: GEMDOS HD drive %c: (may) override ACSI/IDE image partitions!\n", 'C' + index);
 	(*GemdosDrives)[static_cast<size_t>(index)] = std::move(drive);
 }
@@ -183,7 +183,7 @@ void GemDOS_InitDrives()
 	}
 	int index = Config.HardDisk.nGemdosDrive;
 	if (index < 0)
-		index = ACSI_PARTITION_COUNT + IDE_PARTITION_COUNT;
+		index = HardDiskPartitions();
 	if (index >= MAX_HARDDRIVES) {
 		Log_Print(LOG_ERROR, "GEMDOS HDD emulation: no drive letter left for '%s'.\n", dir);
 		return;

@@ -235,7 +235,7 @@ TEST_F(MemoryMap, AccessesFaultOrPassAsTheMapSays)
 		{"ROM read",                             true, 0x400000, 0, 0, Op::Read,  2, 0xE00002,   0x4EF9,     false, 0, false},
 		{"ROM word write",                       true, 0x400000, 1, 0, Op::Write, 2, 0xE00002,   0x1234,     true,  0xE00002, false},
 		{"ROM long write in a mirror",           true, 0x400000, 1, 0, Op::Write, 4, 0x02E00000, 0x1234,     true,  0x02E00000, false},
-		{"IDE window reads 0",                   true, 0x400000, 1, 0, Op::Read,  2, 0xF00000,   0,          false, 0, false},
+		{"IDE window with IDE off",              true, 0x400000, 1, 0, Op::Read,  2, 0xF00000,   0xFFFF,     true,  0xF00000, false},
 	};
 	for (const AccessCase &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -22,6 +22,8 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "storage/floppy.h"
+#include "storage/hdc.h"
+#include "support/diskfixture.h"
 #include "support/capture.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
@@ -356,8 +358,11 @@ TEST_F(Tos, PatchesApplyWhereTheirSiteAndConditionHold)
 		{"an ACSI image must be found", 0x0104, 0, 0xFC0000, 0x30000, MACHINE_ST,
 		 [] {
 			 Config.System.bFastBoot = true;
+			 const std::string image = TestData_ScratchDir("tos_acsi") + "/hd.img";
+			 ASSERT_TRUE(DiskFixture_WriteFile(image, std::vector<uint8_t>(64 * 512)));
 			 Config.Acsi[0].bUseDevice = true;
-			 snprintf(Config.Acsi[0].sDeviceFile, FILE_PATH_MAX, "%s", "hd.img");
+			 snprintf(Config.Acsi[0].sDeviceFile, FILE_PATH_MAX, "%s", image.c_str());
+			 ASSERT_TRUE(HDC_Init()); // as at start-up
 		 },
 		 {{0xFC0466, 0x610000E4, 0x610000E4}},
 		 {"Skipped patch 'boot from DMA bus'.\n"}},
@@ -409,6 +414,7 @@ TEST_F(Tos, PatchesApplyWhereTheirSiteAndConditionHold)
 			EXPECT_EQ(STMemory_ReadLong(site.address), site.after) << std::hex << site.address;
 		for (const char *message : c.messages)
 			EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
+		HDC_UnInit();
 	}
 }
 

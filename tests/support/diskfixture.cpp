@@ -1,5 +1,6 @@
 #include "support/diskfixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,6 +89,28 @@ bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_tr
 	                            std::to_string(sectors_per_track) + " " + Quote(image) + " " +
 	                            std::to_string(sectors / 2);
 	return Run(command);
+}
+
+std::string DiskFixture_HardDisk(const std::string &image, int partition_sectors)
+{
+	constexpr uint32_t START = 2048;
+	std::vector<uint8_t> mbr(512, 0);
+	uint8_t *entry = &mbr[446];
+	entry[4] = 0x04; // FAT16 below 32 MB
+	const uint32_t fields[2] = {START, static_cast<uint32_t>(partition_sectors)};
+	for (int f = 0; f < 2; f++)
+		for (int b = 0; b < 4; b++)
+			entry[8 + 4 * f + b] = static_cast<uint8_t>(fields[f] >> (8 * b));
+	mbr[510] = 0x55;
+	mbr[511] = 0xAA;
+	std::vector<uint8_t> disk((START + static_cast<size_t>(partition_sectors)) * 512, 0);
+	std::copy(mbr.begin(), mbr.end(), disk.begin());
+	if (!DiskFixture_WriteFile(image, disk))
+		return {};
+	if (!Run("mkfs.fat -F 16 -S 512 -h " + std::to_string(START) + " --offset " + std::to_string(START) + " " +
+	         Quote(image) + " " + std::to_string(partition_sectors / 2)))
+		return {};
+	return image + "@@" + std::to_string(START * 512);
 }
 
 bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const std::vector<uint8_t> &bytes)

@@ -25,6 +25,11 @@ bool DiskFixture_HaveMtools();
 // A FAT12 image of tracks x sectors x sides 512-byte sectors with 112 root
 // entries and 2 sectors per cluster, as a floppy formatter lays it out.
 bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_track, int sides);
+// A hard-disk image of `partition_sectors` + 2048 sectors: a DOS master
+// boot record with one FAT16 partition (type 0x04) at sector 2048, formatted
+// with mkfs.fat. Returns the image name that mtools takes for that
+// partition ("path@@offset"), for CopyIn, CopyOut and MakeDir; empty on failure.
+std::string DiskFixture_HardDisk(const std::string &image, int partition_sectors);
 // Copies bytes into the image as file `name` (8.3, in the root directory).
 bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const std::vector<uint8_t> &bytes);
 // Makes the folder `name` in the image (mmd); then CopyIn and CopyOut take

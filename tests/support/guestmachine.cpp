@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "clockstimings.h"
 #include "cycint.h"
@@ -41,6 +42,21 @@ std::vector<uint8_t> Guest_Program(const std::string &name)
 	prg.insert(prg.end(), text.begin(), text.end());
 	prg.insert(prg.end(), 4, 0); // first fixup offset 0: no relocations
 	return prg;
+}
+
+std::map<std::string, std::string> Guest_ResultLines(const std::vector<uint8_t> &bytes)
+{
+	std::map<std::string, std::string> lines;
+	std::istringstream in(std::string(bytes.begin(), bytes.end()));
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		const size_t eq = line.find('=');
+		if (eq != std::string::npos && !lines.count(line.substr(0, eq)))
+			lines[line.substr(0, eq)] = line.substr(eq + 1);
+	}
+	return lines;
 }
 
 bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)

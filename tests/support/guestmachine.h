@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 std::vector<uint8_t> Guest_Binary(const std::string &name);
 // A GEMDOS executable of the assembled NAME_prg.s: header, text, no fixups.
 std::vector<uint8_t> Guest_Program(const std::string &name);
+// The "NAME=value" lines of a guest program's result file (the first of
+// each name; a CR before the line end is dropped).
+std::map<std::string, std::string> Guest_ResultLines(const std::vector<uint8_t> &bytes);
 // Writes bytes to a file; false on failure.
 bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 // Writes a ROM image whose reset code is the assembled NAME_rom.s; false

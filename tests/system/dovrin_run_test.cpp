@@ -48,21 +48,6 @@ namespace {
 // 810 frames: TOS reads and writes the floppy at its real pace.
 constexpr int RUN_VBLS = 900;
 
-std::map<std::string, std::string> ResultLines(const std::vector<uint8_t> &bytes)
-{
-	std::map<std::string, std::string> lines;
-	std::istringstream in(std::string(bytes.begin(), bytes.end()));
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		const size_t eq = line.find('=');
-		if (eq != std::string::npos && !lines.count(line.substr(0, eq)))
-			lines[line.substr(0, eq)] = line.substr(eq + 1);
-	}
-	return lines;
-}
-
 // Clusters of a FAT12 image in all and free, from its boot sector and its
 // first FAT.
 void FatClusters(const std::vector<uint8_t> &disk, uint32_t *total, uint32_t *free)
@@ -136,7 +121,7 @@ void RunDovrinToTheDesktop(const char *video_driver)
 	// What the program wrote to the floppy, read back with mtools
 	const std::vector<uint8_t> written = DiskFixture_CopyOut(disk, "AUTOTEST.DAT");
 	EXPECT_EQ(std::string(written.begin(), written.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
-	const auto r = ResultLines(DiskFixture_CopyOut(disk, "RESULT.TXT"));
+	const auto r = Guest_ResultLines(DiskFixture_CopyOut(disk, "RESULT.TXT"));
 	ASSERT_EQ(r.count("SUPEXEC"), 1u) << "no complete result file in the image";
 	EXPECT_EQ(r.at("DRIVE"), "A");
 	EXPECT_LT(std::stoul(r.at("FCREATE"), nullptr, 16), 0x8000u) << "a TOS file handle: " << r.at("FCREATE");

@@ -1,0 +1,286 @@
+// The IDE controller through the memory map, as the CPU reaches it: task-file
+// registers at 0xF00000, the data register, commands run at the command
+// register's write, sectors checked in the image file on the host.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "memory.h"
+#include "m68000.h"
+#include "stmemory.h"
+#include "tos.h"
+#include "cpu/m68k.h"
+#include "storage/ide.h"
+#include "support/diskfixture.h"
+#include "support/testdata.h"
+
+namespace {
+
+constexpr int SECTORS = 2016; // the smallest image: 2 cylinders x 16 heads x 63 sectors
+constexpr uint32_t DATA = 0xF00000, FEATURE = 0xF00005, COUNT = 0xF00009, SECTOR = 0xF0000D,
+                   CYL_LOW = 0xF00011, CYL_HIGH = 0xF00015, DRIVE_HEAD = 0xF00019, COMMAND = 0xF0001D,
+                   CONTROL = 0xF00039;
+
+std::vector<uint32_t> BusErrors;
+void RecordBusError(uint32_t address, bool, int) { BusErrors.push_back(address); }
+
+uint8_t SectorByte(int sector, int i) { return static_cast<uint8_t>(sector * 5 + i * 3 + (i >> 8)); }
+
+class IdeTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved_config = Config;
+		Configuration_SetDefaults();
+		Config.System.nModelType = MACHINE_FALCON;
+		Memory_InitMap(1 << 20, 0, 0xE00000);
+		regs.s = 1;
+		BusErrors.clear();
+		M68000_BusErrorHook = RecordBusError;
+		dir = TestData_ScratchDir("ide_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+	}
+	void TearDown() override
+	{
+		IDE_UnInit();
+		M68000_BusErrorHook = nullptr;
+		Config = saved_config;
+	}
+
+	std::string Image(const std::string &name, int sectors)
+	{
+		std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 512);
+		for (int s = 0; s < sectors; s++)
+			for (int i = 0; i < 512; i++)
+				bytes[static_cast<size_t>(s) * 512 + i] = SectorByte(s, i);
+		const std::string path = dir + "/" + name;
+		EXPECT_TRUE(DiskFixture_WriteFile(path, bytes));
+		return path;
+	}
+	static void Master(const std::string &path, const std::string &slave = "")
+	{
+		Config.HardDisk.bUseIdeMasterHardDiskImage = true;
+		snprintf(Config.HardDisk.szIdeMasterHardDiskImage, FILE_PATH_MAX, "%s", path.c_str());
+		Config.HardDisk.bUseIdeSlaveHardDiskImage = !slave.empty();
+		snprintf(Config.HardDisk.szIdeSlaveHardDiskImage, FILE_PATH_MAX, "%s", slave.c_str());
+		IDE_Init();
+	}
+	// An LBA command on the master: address, count, then the command byte.
+	static void Command(uint8_t command, uint32_t lba, uint8_t count, int drive = 0)
+	{
+		put_byte(DRIVE_HEAD, 0x40 | drive << 4 | ((lba >> 24) & 0x0F));
+		put_byte(COUNT, count);
+		put_byte(SECTOR, lba & 0xFF);
+		put_byte(CYL_LOW, (lba >> 8) & 0xFF);
+		put_byte(CYL_HIGH, (lba >> 16) & 0xFF);
+		put_byte(COMMAND, command);
+	}
+	// Words of the data register in the guest's order of bytes (each pair swapped)
+	static std::vector<uint8_t> ReadData(int bytes)
+	{
+		std::vector<uint8_t> out;
+		for (int i = 0; i < bytes; i += 2) {
+			const uint32_t w = get_word(DATA);
+			out.push_back(static_cast<uint8_t>(w));
+			out.push_back(static_cast<uint8_t>(w >> 8));
+		}
+		return out;
+	}
+	static void WriteData(const std::vector<uint8_t> &bytes)
+	{
+		for (size_t i = 0; i < bytes.size(); i += 2)
+			put_word(DATA, bytes[i] | bytes[i + 1] << 8);
+	}
+	static uint8_t Status() { return static_cast<uint8_t>(get_byte(COMMAND)); }
+	static uint16_t Word(const std::vector<uint8_t> &block, int w)
+	{
+		return static_cast<uint16_t>(block[w * 2] | block[w * 2 + 1] << 8);
+	}
+	static std::string Text(const std::vector<uint8_t> &block, int word, int length)
+	{
+		std::string s;
+		for (int k = 0; k < length; k++)
+			s += static_cast<char>(block[(word * 2 + k) ^ 1]);
+		return s.substr(0, s.find_last_not_of(' ') + 1);
+	}
+
+	ConfigParams saved_config;
+	std::string dir;
+};
+
+TEST_F(IdeTest, WindowDecodesOnlyItsRegistersAndIsABusErrorWhenOff)
+{
+	get_byte(COMMAND);
+	ASSERT_EQ(BusErrors.size(), 1u) << "IDE off";
+	BusErrors.clear();
+	Master(Image("disk.img", SECTORS));
+	EXPECT_EQ(get_byte(0xF00000), 0xFFu);
+	EXPECT_EQ(get_byte(0xF00001), 0xFFu);
+	EXPECT_EQ(get_byte(0xF0003C), 0xFFu);
+	EXPECT_EQ(get_word(0xF0001C), 0xFFFFu) << "task-file registers answer byte accesses only";
+	EXPECT_EQ(get_long(0xF00002), 0xFFFFFFFFu);
+	EXPECT_EQ(get_word(0xF00002), 0xFFFFu) << "the data register before any command";
+	EXPECT_EQ(get_word(DATA), 0xFFFFu);
+	EXPECT_EQ(Status(), 0x50);
+	EXPECT_TRUE(BusErrors.empty());
+	get_byte(0xF00040);
+	EXPECT_EQ(BusErrors.size(), 1u);
+
+	// The drive/head register forced bit 7, a task-file write clears it.
+	put_byte(DRIVE_HEAD, 0x00);
+	put_byte(SECTOR, 1);
+	EXPECT_EQ(get_byte(DRIVE_HEAD), 0x20u);
+	// The absent slave: status 0, and a command there changes nothing.
+	put_byte(DRIVE_HEAD, 0x10);
+	EXPECT_EQ(Status(), 0);
+	// Software reset: busy while held, the signature after it.
+	put_byte(CONTROL, 0x04);
+	put_byte(DRIVE_HEAD, 0x00);
+	EXPECT_EQ(Status(), 0x90);
+	put_byte(CONTROL, 0x00);
+	EXPECT_EQ(Status(), 0x50);
+	EXPECT_EQ(get_byte(COUNT), 1u);
+	EXPECT_EQ(get_byte(CYL_LOW), 0u);
+	put_byte(DRIVE_HEAD, 0x10);
+	EXPECT_EQ(get_byte(CYL_LOW), 0xFFu) << "the absent slave";
+}
+
+TEST_F(IdeTest, IdentifyDescribesEachDrive)
+{
+	Master(Image("master.img", SECTORS), Image("slave.img", SECTORS * 2));
+	Command(0xEC, 0, 0);
+	EXPECT_EQ(Status(), 0x58);
+	const std::vector<uint8_t> id = ReadData(512);
+	EXPECT_EQ(Status() & 0x08, 0) << "the block has been read";
+	EXPECT_EQ(Word(id, 0), 0x0040);
+	EXPECT_EQ(Word(id, 1), 2);
+	EXPECT_EQ(Word(id, 3), 16);
+	EXPECT_EQ(Word(id, 6), 63);
+	EXPECT_EQ(Word(id, 59), 0x0110);
+	EXPECT_EQ(Word(id, 60), SECTORS);
+	EXPECT_EQ(Text(id, 27, 40), "Dovrin IDE master disk");
+	const int serial = std::stoi(Text(id, 10, 20).substr(2));
+
+	// SET MULTIPLE MODE: 0, 1, 2 ... 16 in powers of two; the block keeps
+	// the count of the first IDENTIFY. SET FEATURES' transfer mode shows.
+	for (const int n : {3, 17, 32}) {
+		Command(0xC6, 0, static_cast<uint8_t>(n));
+		EXPECT_EQ(Status(), 0x41) << n;
+	}
+	Command(0xC6, 0, 4);
+	EXPECT_EQ(Status(), 0x40);
+	put_byte(FEATURE, 0x03);
+	Command(0xEF, 0, 0x42);
+	EXPECT_EQ(Status(), 0x50);
+	Command(0xEC, 0, 0);
+	const std::vector<uint8_t> again = ReadData(512);
+	EXPECT_EQ(Word(again, 59), 0x0110);
+	EXPECT_EQ(Word(again, 88), 0x043F);
+	EXPECT_EQ(Word(again, 63), 0x0007);
+	Command(0xC6, 0, 0);
+	Command(0xC4, 0, 1);
+	EXPECT_EQ(Status(), 0x41) << "READ MULTIPLE with multiple mode off";
+
+	Command(0xEC, 0, 0, 1);
+	const std::vector<uint8_t> slave = ReadData(512);
+	EXPECT_EQ(Text(slave, 27, 40), "Dovrin IDE slave disk");
+	EXPECT_EQ(std::stoi(Text(slave, 10, 20).substr(2)), serial + 1);
+	EXPECT_EQ(Word(slave, 1), 4);
+
+	// Hard disks refuse the ATAPI commands; CHECK POWER MODE leaves 0xFF.
+	for (const uint8_t c : {0xA0, 0xA1, 0x08}) {
+		Command(c, 0, 0);
+		EXPECT_EQ(Status(), 0x41) << int{c};
+	}
+	Command(0x98, 0, 0);
+	EXPECT_EQ(get_byte(COUNT), 0xFFu);
+	// READ NATIVE MAX ADDRESS in CHS mode: cylinder 1, head 15, sector 63.
+	put_byte(DRIVE_HEAD, 0x00);
+	put_byte(COMMAND, 0xF8);
+	EXPECT_EQ(get_byte(CYL_LOW), 1u);
+	EXPECT_EQ(get_byte(DRIVE_HEAD) & 0x0F, 15u);
+	EXPECT_EQ(get_byte(SECTOR), 63u);
+}
+
+TEST_F(IdeTest, SectorsMoveThroughTheDataRegisterAndStayInsideTheImage)
+{
+	const std::string path = Image("disk.img", SECTORS);
+	Master(path);
+	Command(0x20, 7, 2);
+	EXPECT_EQ(Status(), 0x58);
+	const std::vector<uint8_t> two = ReadData(1024);
+	for (int i : {0, 1, 511, 512, 1023})
+		EXPECT_EQ(two[i], SectorByte(7 + i / 512, i % 512)) << i;
+	EXPECT_EQ(Status(), 0x50) << "the read has ended";
+	EXPECT_EQ(get_byte(SECTOR), 9u) << "the address moved on";
+
+	std::vector<uint8_t> data(1024);
+	for (int i = 0; i < 1024; i++)
+		data[i] = static_cast<uint8_t>(0xC0 + i);
+	put_byte(DRIVE_HEAD, 0x40);
+	Command(0xC5, 100, 2); // WRITE MULTIPLE: one block of both sectors
+	EXPECT_EQ(Status(), 0x58);
+	WriteData(data);
+	EXPECT_EQ(Status(), 0x50);
+
+	// Past the end: the read fails, the write fails and writes nothing.
+	Command(0x20, SECTORS, 1);
+	EXPECT_EQ(Status(), 0x41);
+	EXPECT_EQ(get_byte(FEATURE), 0x04u);
+	Command(0x30, SECTORS - 1, 2);
+	WriteData(std::vector<uint8_t>(512, 0xAB));
+	EXPECT_EQ(Status(), 0x58) << "the last sector is inside";
+	WriteData(std::vector<uint8_t>(512, 0xCD));
+	EXPECT_EQ(Status(), 0x41);
+	for (int i = 0; i < 300; i++)
+		put_word(DATA, 0xEEEE); // further words stay within the buffer
+	IDE_UnInit();
+
+	const std::vector<uint8_t> disk = DiskFixture_ReadFile(path);
+	ASSERT_EQ(disk.size(), size_t{SECTORS} * 512) << "the image did not grow";
+	EXPECT_EQ(std::vector<uint8_t>(disk.begin() + 100 * 512, disk.begin() + 102 * 512), data);
+	EXPECT_EQ(disk[size_t{SECTORS - 1} * 512], 0xAB);
+}
+
+TEST_F(IdeTest, UnusableImagesGiveADriveWhoseSectorsFail)
+{
+	std::filesystem::create_directories(dir + "/folder");
+	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/small.img", std::vector<uint8_t>(1032192 - 512)));
+	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/odd.img", std::vector<uint8_t>(1032192 + 100)));
+	for (const std::string name : {"none.img", "folder", "small.img", "odd.img"}) {
+		Master(dir + "/" + name);
+		EXPECT_EQ(IdePartitionCount, 0) << name;
+		Command(0x20, 0, 1);
+		EXPECT_EQ(Status(), 0x41) << name;
+		Command(0x30, 0, 1);
+		WriteData(std::vector<uint8_t>(512, 0xAB));
+		EXPECT_EQ(Status(), 0x41) << name;
+		IDE_UnInit();
+	}
+	EXPECT_EQ(DiskFixture_ReadFile(dir + "/small.img"), std::vector<uint8_t>(1032192 - 512));
+}
+
+TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root may write any file";
+	const std::string path = Image("disk.img", SECTORS);
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	Master(path);
+	Command(0x20, 3, 1);
+	EXPECT_EQ(ReadData(512)[1], SectorByte(3, 1));
+	Command(0x30, 3, 1);
+	WriteData(std::vector<uint8_t>(512, 0xAB));
+	EXPECT_EQ(Status(), 0x41);
+	IDE_UnInit();
+	EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512], SectorByte(3, 0));
+	chmod(path.c_str(), 0644);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The dovrin program on hard-disk images, headless: a disk with a DOS
+// partition table and one FAT16 partition, made on the host with mkfs.fat
+// and mtools, holds an AUTO-folder program. `dovrin --acsi 0=disk.img` (or
+// `--ide-master disk.img`) opens it at start-up; EmuTOS finds the disk,
+// mounts the partition as C:, boots from it and runs the program, whose
+// files are in the image after the program has quit (read back with mtools).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+
+namespace {
+
+constexpr int PARTITION_SECTORS = 32768; // 16 MB
+constexpr int RUN_VBLS = 900;            // the program has run well before
+
+struct HardDiskCase {
+	const char *name;
+	const char *options; // the machine and how the image is attached
+};
+
+class DovrinHardDisk : public ::testing::TestWithParam<HardDiskCase> {};
+
+TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string dir = TestData_ScratchDir("harddisk");
+	const std::string part = DiskFixture_HardDisk(dir + "/disk.img", PARTITION_SECTORS);
+	ASSERT_FALSE(part.empty());
+	ASSERT_TRUE(DiskFixture_MakeDir(part, "AUTO"));
+	const std::vector<uint8_t> program = Guest_Program("autorun_prg");
+	ASSERT_FALSE(program.empty());
+	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/AUTORUN.PRG", program));
+
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+	                            TestData_Path("tos/etos256us.img") + "' " + GetParam().options +
+	                            " --fast-forward on --sound off --run-vbls " + std::to_string(RUN_VBLS) +
+	                            " > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status)) << command;
+	EXPECT_EQ(WEXITSTATUS(status), 0) << command << " (output in " << dir << "/out.txt)";
+
+	const auto r = Guest_ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
+	ASSERT_EQ(r.count("SUPEXEC"), 1u) << "no complete result file in the image (output in " << dir << "/out.txt)";
+	EXPECT_EQ(r.at("DRIVE"), "C") << "booted from the hard disk";
+	EXPECT_EQ(r.at("FREAD"), "00000012");
+	EXPECT_EQ(r.at("DATA"), "IJxyzNOPQRSTUVWXYZ");
+	const std::vector<uint8_t> data = DiskFixture_CopyOut(part, "AUTOTEST.DAT");
+	EXPECT_EQ(std::string(data.begin(), data.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, DovrinHardDisk,
+                         ::testing::Values(HardDiskCase{"AcsiOnTheSt", "--machine st --acsi 0=disk.img"},
+                                           HardDiskCase{"AcsiTarget3OnTheMegaSte", "--machine megaste --acsi 3=disk.img"},
+                                           HardDiskCase{"IdeMasterOnTheSte", "--machine ste --ide-master disk.img"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
