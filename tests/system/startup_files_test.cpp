@@ -46,8 +46,10 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 	     {"is not a regular file!", "Keymap_LoadRemapFile: failed to  open keymap file"}},
 	    {"keymap from /dev/zero", {"--keymap", "/dev/zero"}, nullptr, nullptr,
 	     {"File '/dev/zero' is not a regular file!"}},
+	    // The run's NVRAM is then not saved: the shut-down says so and ends with 1.
 	    {"NVRAM file that is a FIFO", {}, "fifo", nullptr,
-	     {"is not a regular file!", "ERROR: NVRAM loading from", "the NVRAM is kept in memory only"}},
+	     {"is not a regular file!", "ERROR: NVRAM loading from", "the NVRAM is kept in memory only",
+	      "The NVRAM could not be saved: its file keeps the settings it held before this run."}},
 	    // The joystick ports of the configuration are checked against the
 	    // host's joysticks (here none) once the configuration is read.
 	    {"real joystick of the configuration", {}, nullptr, "[Joystick1]\nnJoystickMode = 1\nnJoyId = 5\n",
@@ -73,7 +75,7 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 		const int status = std::system(command.c_str());
 		const std::string out = ReadText(dir + "/out.txt");
 		ASSERT_TRUE(WIFEXITED(status)) << "killed: it waited at start-up\n" << out;
-		EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+		EXPECT_EQ(WEXITSTATUS(status), c.nvram ? 1 : 0) << out;
 		for (const std::string &message : c.messages)
 			EXPECT_NE(out.find(message), std::string::npos) << message << "\n" << out;
 		if (c.nvram) {
