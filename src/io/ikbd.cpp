@@ -1135,7 +1135,7 @@ void IKBD_Snapshot(bool save)
 	BothReportsOn = flags[3] != 0;
 	RelMouseInReset = flags[4] != 0;
 	IkbdCrc = crc;
-	IkbdExeMode = flags[5];
+	IkbdExeMode = flags[5] != 0 ? 1 : 0;
 	ResumeUploadedProgram();
 	InstallLineHooks();
 }

@@ -5,6 +5,7 @@
 // into the keyboard as some programs do and talks to the imitation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "configuration.h"
@@ -23,13 +24,18 @@ namespace {
 
 constexpr uint32_t COUNT = 0x400, STAGE = 0x402, BUFFER = 0x1000;
 
-std::vector<uint8_t> Received(const GuestMachine &machine)
+// `count` bytes from `address` of the guest's RAM
+std::vector<uint8_t> GuestBytes(const GuestMachine &machine, uint32_t address, uint32_t count)
 {
 	std::vector<uint8_t> bytes;
-	const int count = machine.ReadWord(COUNT);
-	for (int i = 0; i < count && i < 256; i++)
-		bytes.push_back(machine.ReadByte(BUFFER + i));
+	for (uint32_t i = 0; i < count; i++)
+		bytes.push_back(machine.ReadByte(address + i));
 	return bytes;
+}
+
+std::vector<uint8_t> Received(const GuestMachine &machine)
+{
+	return GuestBytes(machine, BUFFER, std::min<uint32_t>(machine.ReadWord(COUNT), 256));
 }
 
 HostEvent Key(int key, bool down)
@@ -159,11 +165,7 @@ private:
 
 std::vector<uint8_t> UploadReceived(const GuestMachine &machine)
 {
-	std::vector<uint8_t> bytes;
-	const uint32_t count = machine.ReadLong(UPLOAD_COUNT);
-	for (uint32_t i = 0; i < count && i < 0x10000; i++)
-		bytes.push_back(machine.ReadByte(UPLOAD_BUFFER + i));
-	return bytes;
+	return GuestBytes(machine, UPLOAD_BUFFER, std::min<uint32_t>(machine.ReadLong(UPLOAD_COUNT), 0x10000));
 }
 
 // Answers of `size` bytes each from `first` on, with repeats of the same

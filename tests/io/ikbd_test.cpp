@@ -727,6 +727,17 @@ void Upload(const KnownUpload &upload)
 	ASSERT_EQ(IkbdKeyboard.OutCount, 0) << upload.title;
 }
 
+// The trace lines of uploaded programs written while `run` runs
+template <typename F> std::string ExecTrace(F run)
+{
+	FileCapture trace{TraceFile};
+	const uint64_t saved_flags = TraceFlags;
+	TraceFlags = TRACE_IKBD_EXEC;
+	run();
+	TraceFlags = saved_flags;
+	return trace.Text();
+}
+
 TEST_F(IkbdTest, UploadedCodeIsRecognisedByLoaderAndMainProgramCrc)
 {
 	// The stand-ins have the CRCs of the programs as the keyboard computes them.
@@ -776,10 +787,17 @@ TEST_F(IkbdTest, UnknownUploadLeavesTheControllerIdle)
 {
 	EndResetWindow();
 	const Bytes code = {0x0F, 0xCE, 0x00, 0x80, 0x3F, 0x01, 0x20, 0xFE};
-	Send({0x20, 0xB0, 0x00, static_cast<uint8_t>(code.size())});
-	Send(code); // parsed as program bytes: 0x0F would be a command
-	EXPECT_EQ(IkbdProcessor.MouseYAxis, 1);
-	Send({0x22, 0xB0, 0x00, 0x92});
+	{
+		const std::string text = ExecTrace([&] {
+			Send({0x20, 0xB0, 0x00, static_cast<uint8_t>(code.size())});
+			Send(code); // program bytes: 0x0F would be a command
+			Send({0x22, 0xB0, 0x00, 0x92});
+		});
+		EXPECT_EQ(IkbdProcessor.MouseYAxis, 1);
+		EXPECT_NE(text.find("ikbd loadmemory 8 bytes crc=0x"), std::string::npos);
+		EXPECT_NE(text.find(" : unknown code\n"), std::string::npos);
+		EXPECT_NE(text.find("ikbd execute addr 0xb000 ignored, no custom handler found\n"), std::string::npos);
+	}
 	EXPECT_EQ(IkbdExeMode, 0);
 	EXPECT_EQ(TakeOutput(), (Bytes{0xF6, 0x00, 0, 0, 0, 0, 0, 0}));
 
@@ -796,7 +814,14 @@ TEST_F(IkbdTest, UnknownUploadLeavesTheControllerIdle)
 TEST_F(IkbdTest, FroggiesImitationAnswersMouseKeysAndButton)
 {
 	EndResetWindow();
-	Upload(UPLOAD_FROGGIES);
+	{
+		const std::string text = ExecTrace([] { Upload(UPLOAD_FROGGIES); });
+		for (const char *line : {"ikbd loadmemory 32 bytes crc=0x2efb11b1 matches <Froggies Over The Fence Main Menu>\n",
+		                         "ikbd execute addr 0xb000 using custom handler\n",
+		                         "ikbd custom exe common boot write 0x1b count 1 crc=",
+		                         "ikbd custom exe common boot, uploaded code matches <Froggies Over The Fence Main Menu>\n"})
+			EXPECT_NE(text.find(line), std::string::npos) << line;
+	}
 	// Moving left with the left button held (in the controller's relative
 	// mouse mode, which the imitation leaves untouched).
 	Push(Motion(-4, 0));
