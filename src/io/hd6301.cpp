@@ -38,7 +38,12 @@ uint8_t Read8(uint16_t a)
 	Fatal();
 }
 
-uint16_t Read16(uint16_t a) { return static_cast<uint16_t>(Read8(a) << 8 | Read8(static_cast<uint16_t>(a + 1))); }
+// The high byte is read first, so a fatal read names the first bad address.
+uint16_t Read16(uint16_t a)
+{
+	const uint8_t high = Read8(a);
+	return static_cast<uint16_t>(high << 8 | Read8(static_cast<uint16_t>(a + 1)));
+}
 
 void Write8(uint16_t a, uint8_t v)
 {
