@@ -2,7 +2,8 @@
 // keyboard ACIA and are looked up in the command table; replies, key codes
 // and mouse, joystick and clock reports go into a 1024-byte ring that the
 // transmitter shifts out, one bit per ACIA bit time. The controller's own
-// code is not executed.
+// code is not executed, nor is code uploaded into it: four known uploads
+// are recognised by their CRC and imitated.
 #include "io/ikbd.h"
 
 #include <bit>
@@ -16,6 +17,7 @@
 #include "log.h"
 #include "main.h"
 #include "memorysnapshot.h"
+#include "str.h"
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
 #include "io/acia.h"
@@ -66,13 +68,16 @@ bool JoystickOffSeen;   // 0x1A arrived since the last boot
 bool BothReportsOn;     // a reset-time command pair enabled mouse and joystick reports together
 
 // Uploaded programs: while LoadMemRemaining counts, received bytes are the
-// program's, not commands.
-using IkbdProgramHandler = void (*)();
-IkbdProgramHandler IkbdWriteHandler = nullptr;
-IkbdProgramHandler IkbdReadHandler = nullptr;
+// program's, not commands. The write handler takes every byte from the CPU
+// while an imitated program runs; the read handler reacts to ticks and keys.
+using IkbdWriteFn = void (*)(uint8_t byte);
+using IkbdReadFn = void (*)();
+IkbdWriteFn IkbdWriteHandler = nullptr;
+IkbdReadFn IkbdReadHandler = nullptr;
 uint32_t IkbdCrc = 0xFFFFFFFF;
 int32_t LoadMemRemaining = 0;
 int32_t LoadMemTotal = 0;
+int32_t ExeBootCount = 0; // bytes of the main program collected after Execute
 
 IkbdKeyboardState &Kbd() { return IkbdKeyboard; }
 IkbdProcessorState &Proc() { return IkbdProcessor; }
@@ -382,7 +387,7 @@ void IKBD_Cmd_LoadMemory()
 {
 	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_LoadMemory addr 0x%x count %d\n", ParamWord(1), Param(3));
 	LoadMemRemaining = LoadMemTotal = Param(3);
-	IkbdCrc = 0xFFFFFFFF;
+	Crc32_Init(&IkbdCrc);
 }
 
 void IKBD_Cmd_ReadMemory()
@@ -393,9 +398,14 @@ void IKBD_Cmd_ReadMemory()
 
 void IKBD_Cmd_Execute()
 {
-	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Execute addr 0x%x\n", ParamWord(1));
-	if (IkbdWriteHandler)
+	const int addr = ParamWord(1);
+	LOG_TRACE(TRACE_IKBD_CMDS, "IKBD_Cmd_Execute addr 0x%x\n", addr);
+	if (IkbdWriteHandler) {
+		LOG_TRACE(TRACE_IKBD_EXEC, "ikbd execute addr 0x%x using custom handler\n", addr);
 		IkbdExeMode = 1;
+	} else {
+		LOG_TRACE(TRACE_IKBD_EXEC, "ikbd execute addr 0x%x ignored, no custom handler found\n", addr);
+	}
 }
 
 void IKBD_Cmd_ReportMouseAction()
@@ -801,6 +811,190 @@ void AdvanceClockSecond()
 }
 
 /*-----------------------------------------------------------------------*/
+/* Uploaded programs */
+
+// Known uploads are recognised in two stages: the small loader sent with
+// LoadMemory, then the main program the loader itself receives after
+// Execute. Each is imitated by the bytes its code would send.
+
+void IKBD_CustomNoOp(uint8_t) {}
+void IKBD_CustomNoRead() {}
+
+// Motion of the current tick as one direction byte per axis
+uint8_t FroggiesAxis(int32_t delta) { return delta < 0 ? 0x7A : delta > 0 ? 0x06 : 0x00; }
+bool LeftButtonDown() { return (Kbd().LButton & 1) != 0; }
+bool KeyHeld(uint8_t scancode) { return IkbdKeyMatrix[scancode] != 0; }
+
+void IKBD_FroggiesWrite(uint8_t byte)
+{
+	if (byte & 0x80) {
+		IKBD_Boot(false);
+		return;
+	}
+	uint8_t y = FroggiesAxis(Proc().MouseDeltaY);
+	uint8_t x = FroggiesAxis(Proc().MouseDeltaX);
+	uint8_t b = LeftButtonDown() ? 0x80 : 0x00;
+	if (KeyHeld(0x48))
+		y |= 0x7A;
+	if (KeyHeld(0x50))
+		y |= 0x06;
+	if (KeyHeld(0x4B))
+		x |= 0x7A;
+	if (KeyHeld(0x4D))
+		x |= 0x06;
+	if (KeyHeld(0x70)) // keypad 0 fires
+		b = 0x80;
+	if (byte == 1) {
+		IKBD_QueueByte(y | b);
+	} else if (byte == 4) {
+		IKBD_QueueByteDelayed(0xFC, 7000);
+		IKBD_QueueByte(b);
+		IKBD_QueueByte(x | b);
+		IKBD_QueueByte(y | b);
+	}
+}
+
+// One byte per tick and key event: the cursor keys, Help and Space over
+// joystick 1 (Space and fire share bit 7).
+void IKBD_TransbeauceRead()
+{
+	uint8_t keys = 0;
+	constexpr struct {
+		uint8_t scancode, bit;
+	} map[] = {{0x48, 0x01}, {0x50, 0x02}, {0x4B, 0x04}, {0x4D, 0x08}, {0x62, 0x40}, {0x39, 0x80}};
+	for (const auto &m : map) {
+		if (KeyHeld(m.scancode))
+			keys |= m.bit;
+	}
+	IKBD_QueueByte(static_cast<uint8_t>(keys | (Joy_ReadPort(1) & 0x8F)));
+}
+
+// Every byte is answered with the button or the vertical motion.
+void IKBD_DragonnelsWrite(uint8_t)
+{
+	const int32_t dy = Proc().MouseDeltaY;
+	IKBD_QueueByte(LeftButtonDown() ? 0x80 : dy < 0 ? 0xFC : dy > 0 ? 0x04 : 0x00);
+}
+
+// The "Chaos A.D." program skips its first eight bytes, then answers 6081
+// bytes each XORed with a repeating eight-byte key, and greets once per
+// run. Its state outlives boots, resets and snapshots.
+constexpr int CHAOS_SKIP = 8;
+constexpr int CHAOS_ANSWERS = 6081;
+constexpr uint32_t CHAOS_KEY[2] = {0x5AC3E117, 0x8D2B6F49};
+struct ChaosState {
+	int skip = CHAOS_SKIP;
+	int answered = 0;
+	int index = 0;      // into the key
+	bool greeting = true;
+} Chaos;
+
+uint8_t ChaosKeyByte(int index) { return static_cast<uint8_t>(CHAOS_KEY[index / 4] >> (24 - 8 * (index % 4))); }
+
+void IKBD_ChaosWrite(uint8_t byte)
+{
+	if (Chaos.skip > 0) {
+		Chaos.skip--;
+		return;
+	}
+	if (Chaos.answered < CHAOS_ANSWERS) {
+		Chaos.answered++;
+		IKBD_QueueByte(byte ^ ChaosKeyByte(Chaos.index));
+		Chaos.index = (Chaos.index + 1) % 8;
+		return;
+	}
+	if (byte == 0x08)
+		IKBD_Boot(false);
+}
+
+void IKBD_ChaosRead()
+{
+	if (!Chaos.greeting)
+		return;
+	Chaos.greeting = false;
+	IKBD_QueueByte(0xFE);
+}
+
+void IKBD_CustomBoot(uint8_t byte);
+
+struct IkbdCustomProgram {
+	uint32_t loader_crc;
+	int32_t main_size;    // bytes of the main program
+	uint32_t main_crc;
+	IkbdWriteFn boot;     // collects the main program after Execute
+	IkbdReadFn read;
+	IkbdWriteFn write;
+	const char *title;
+};
+
+constexpr IkbdCustomProgram CustomPrograms[] = {
+	{0x2EFB11B1, 167, 0xE7110B6D, IKBD_CustomBoot, IKBD_CustomNoRead,    IKBD_FroggiesWrite,   "Froggies Over The Fence Main Menu"},
+	{0xADB6B503, 165, 0x5617C33C, IKBD_CustomBoot, IKBD_TransbeauceRead, IKBD_CustomNoOp,      "Transbeauce 2 Main Menu"},
+	{0x33C23CDF,  83, 0xDF3E5A88, IKBD_CustomBoot, IKBD_CustomNoRead,    IKBD_DragonnelsWrite, "Dragonnels Main Menu"},
+	{0x9AD7FCDF, 109, 0xA11D8BE5, IKBD_CustomBoot, IKBD_ChaosRead,       IKBD_ChaosWrite,      "Chaos A.D."},
+};
+
+// The imitation answers from an empty ring.
+void StartImitation(const IkbdCustomProgram &row)
+{
+	Kbd().OutHead = Kbd().OutTail = Kbd().OutCount = 0;
+	IkbdReadHandler = row.read;
+	IkbdWriteHandler = row.write;
+}
+
+// The main program is recognised by its length and CRC together.
+void IKBD_CustomBoot(uint8_t byte)
+{
+	Crc32_AddByte(&IkbdCrc, byte);
+	ExeBootCount++;
+	LOG_TRACE(TRACE_IKBD_EXEC, "ikbd custom exe common boot write 0x%02x count %d crc=0x%x\n", byte, ExeBootCount,
+	         IkbdCrc);
+	for (const IkbdCustomProgram &row : CustomPrograms) {
+		if (ExeBootCount != row.main_size || IkbdCrc != row.main_crc)
+			continue;
+		LOG_TRACE(TRACE_IKBD_EXEC, "ikbd custom exe common boot, uploaded code matches <%s>\n", row.title);
+		StartImitation(row);
+		return;
+	}
+}
+
+// The last byte of a LoadMemory: a known loader arms its row's boot handler
+// for Execute; any other upload disarms.
+void LookUpLoadedProgram()
+{
+	for (const IkbdCustomProgram &row : CustomPrograms) {
+		if (IkbdCrc != row.loader_crc)
+			continue;
+		LOG_TRACE(TRACE_IKBD_EXEC, "ikbd loadmemory %d bytes crc=0x%x matches <%s>\n", LoadMemTotal, IkbdCrc,
+		         row.title);
+		Crc32_Init(&IkbdCrc);
+		ExeBootCount = 0;
+		IkbdReadHandler = nullptr;
+		IkbdWriteHandler = row.boot;
+		return;
+	}
+	LOG_TRACE(TRACE_IKBD_EXEC, "ikbd loadmemory %d bytes crc=0x%x : unknown code\n", LoadMemTotal, IkbdCrc);
+	IkbdReadHandler = nullptr;
+	IkbdWriteHandler = nullptr;
+}
+
+// A snapshot taken while a program was imitated goes on with it, found by
+// its main program's CRC; one taken while the main program was still
+// arriving goes on with the controller's own firmware.
+void ResumeUploadedProgram()
+{
+	if (!IkbdExeMode)
+		return;
+	for (const IkbdCustomProgram &row : CustomPrograms) {
+		if (IkbdCrc == row.main_crc) {
+			StartImitation(row);
+			return;
+		}
+	}
+	IkbdExeMode = 0;
+}
+
+/*-----------------------------------------------------------------------*/
 /* Snapshot */
 
 // Restored records are taken over only when they are ones a save could
@@ -903,7 +1097,8 @@ void IKBD_Boot(bool clear_all)
 		// A recognised program that has not been executed yet stays armed.
 		LOG_TRACE(TRACE_IKBD_ALL, "ikbd custom exe off\n");
 		LoadMemRemaining = 0;
-		IkbdReadHandler = IkbdWriteHandler = nullptr;
+		IkbdReadHandler = nullptr;
+		IkbdWriteHandler = nullptr;
 		IkbdExeMode = 0;
 	}
 	CycInt_AddRelative(IKBD_RESET_CYCLES, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_RESET);
@@ -946,10 +1141,8 @@ void IKBD_Snapshot(bool save)
 	BothReportsOn = flags[3] != 0;
 	RelMouseInReset = flags[4] != 0;
 	IkbdCrc = crc;
-	// No imitated uploaded program is known, so a running one cannot be
-	// continued: the controller goes on with its own firmware.
-	IkbdExeMode = 0;
-	(void)flags[5];
+	IkbdExeMode = flags[5] != 0 ? 1 : 0;
+	ResumeUploadedProgram();
 	InstallLineHooks();
 }
 
@@ -1072,13 +1265,13 @@ void IKBD_ReceiveByte(uint8_t byte)
 	IkbdKeyboardState &k = Kbd();
 	IkbdSerial.Status &= static_cast<uint8_t>(~IKBD_STATUS_RDRF);
 	if (IkbdExeMode && IkbdWriteHandler) {
-		IkbdWriteHandler();
+		IkbdWriteHandler(byte);
 		return;
 	}
 	if (LoadMemRemaining > 0) {
-		// The CRC of the loaded program and its lookup among the imitated
-		// programs join here with the uploaded programs.
-		LoadMemRemaining--;
+		Crc32_AddByte(&IkbdCrc, byte);
+		if (--LoadMemRemaining == 0)
+			LookUpLoadedProgram();
 		return;
 	}
 	if (k.InCount < IKBD_INBUFFER_SIZE)
@@ -1105,6 +1298,8 @@ void IKBD_SendKey(uint8_t scancode, bool pressed)
 	if (IkbdExeMode && IkbdReadHandler)
 		IkbdReadHandler();
 }
+
+void IKBD_RestartChaosForTest() { Chaos = ChaosState{}; }
 
 /*-----------------------------------------------------------------------*/
 /* Scheduler handlers and the frame tick */
@@ -1167,7 +1362,9 @@ void IKBD_AutoSendHandler()
 	}
 	if (p.JoystickMode == IKBD_JOY_EVENT)
 		SendJoystickEvents();
-	switch (p.MouseMode) {
+	// An imitated program reads this tick's motion when the CPU's bytes
+	// arrive between ticks: the reports it stands in for must not use it up.
+	switch (IkbdExeMode ? IKBD_MOUSE_OFF : p.MouseMode) {
 	case IKBD_MOUSE_RELATIVE:
 		SendRelativeMouse();
 		break;

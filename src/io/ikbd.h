@@ -1,7 +1,7 @@
 // Keyboard processor (HD6301 in the keyboard) at the level of its command
 // protocol: its serial link to the keyboard ACIA, the output ring, the
 // commands and their replies, key codes, mouse, joystick and clock reports,
-// and its battery-less clock.
+// its battery-less clock, and the imitation of a few known uploaded programs.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +103,10 @@ void IKBD_Boot(bool clear_all);
 void IKBD_ResetTimerHandler();         // CYCINT_ID_IKBD_RESET: the end of a reset
 void IKBD_AutoSendHandler();           // CYCINT_ID_IKBD_AUTOSEND: reports and the host event pump
 void IKBD_ClockTick();                 // once per emulated frame: advances the keyboard's clock
+
+// The imitated "Chaos A.D." upload keeps its state for the whole run;
+// tests start it afresh.
+void IKBD_RestartChaosForTest();
 
 // Host mouse input (from the host event pump)
 void IKBD_AddMouseMotion(int dx, int dy);

@@ -17,12 +17,14 @@
 #include "main.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "str.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
 #include "host/hostrandom.h"
 #include "io/acia.h"
 #include "io/joy.h"
 #include "support/capture.h"
+#include "support/ikbdupload.h"
 #include "support/testdata.h"
 #include "video/screen.h"
 #include "video/video.h"
@@ -711,6 +713,275 @@ TEST_F(IkbdTest, SnapshotKeepsTheRingAndRefusesImpossibleState)
 		EXPECT_EQ(*b.field, good);
 	}
 	EXPECT_EQ(TakeOutput(), Bytes{0x10});
+}
+
+/*-----------------------------------------------------------------------*/
+/* Uploaded programs */
+
+// Sends a known upload after the reset window; the imitation then runs
+// from an empty ring.
+void Upload(const KnownUpload &upload)
+{
+	Send(IkbdUpload_Bytes(upload));
+	ASSERT_EQ(IkbdExeMode, 1) << upload.title;
+	ASSERT_EQ(IkbdKeyboard.OutCount, 0) << upload.title;
+}
+
+// The trace lines of uploaded programs written while `run` runs
+template <typename F> std::string ExecTrace(F run)
+{
+	FileCapture trace{TraceFile};
+	const uint64_t saved_flags = TraceFlags;
+	TraceFlags = TRACE_IKBD_EXEC;
+	run();
+	TraceFlags = saved_flags;
+	return trace.Text();
+}
+
+TEST_F(IkbdTest, UploadedCodeIsRecognisedByLoaderAndMainProgramCrc)
+{
+	// The stand-ins have the CRCs of the programs as the keyboard computes them.
+	const std::vector<uint8_t> loader = IkbdUpload_Forge(UPLOAD_CHAOS.loader_size, UPLOAD_CHAOS.loader_crc, 1);
+	uint32_t crc;
+	Crc32_Init(&crc);
+	for (uint8_t b : loader)
+		Crc32_AddByte(&crc, b);
+	EXPECT_EQ(crc, UPLOAD_CHAOS.loader_crc);
+
+	// A known loader arms its program; Execute enters it and a reset before
+	// Execute keeps it armed.
+	EndResetWindow();
+	Send({0x20, 0xB0, 0x00, static_cast<uint8_t>(loader.size())});
+	Send(loader);
+	EXPECT_EQ(IkbdExeMode, 0);
+	IKBD_Reset(false);
+	EndResetWindow();
+	Send({0x22, 0xB0, 0x00});
+	EXPECT_EQ(IkbdExeMode, 1);
+	// The main program's bytes, and the commands among them, go to the
+	// loader: 0x80 0x01 does not reset and 0x92 gets no reply.
+	Send({0x80, 0x01, 0x92});
+	EXPECT_EQ(IkbdExeMode, 1);
+	EXPECT_FALSE(IkbdResetting);
+	EXPECT_EQ(TakeOutput(), Bytes{});
+
+	// A main program of another length or CRC is never taken for a known one.
+	IKBD_Reset(true);
+	EndResetWindow();
+	KnownUpload wrong_size = UPLOAD_DRAGONNELS;
+	wrong_size.main_size++;
+	Send(IkbdUpload_Bytes(wrong_size));
+	EXPECT_EQ(IkbdExeMode, 1);
+	Send({0x00});
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "collected as program bytes, not answered";
+
+	// A machine reset ends the mode; the controller answers commands again.
+	IKBD_Reset(false);
+	EndResetWindow();
+	EXPECT_EQ(IkbdExeMode, 0);
+	Send({0x92});
+	EXPECT_EQ(TakeOutput(), (Bytes{0xF6, 0x00, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(IkbdTest, UnknownUploadLeavesTheControllerIdle)
+{
+	EndResetWindow();
+	const Bytes code = {0x0F, 0xCE, 0x00, 0x80, 0x3F, 0x01, 0x20, 0xFE};
+	{
+		const std::string text = ExecTrace([&] {
+			Send({0x20, 0xB0, 0x00, static_cast<uint8_t>(code.size())});
+			Send(code); // program bytes: 0x0F would be a command
+			Send({0x22, 0xB0, 0x00, 0x92});
+		});
+		EXPECT_EQ(IkbdProcessor.MouseYAxis, 1);
+		EXPECT_NE(text.find("ikbd loadmemory 8 bytes crc=0x"), std::string::npos);
+		EXPECT_NE(text.find(" : unknown code\n"), std::string::npos);
+		EXPECT_NE(text.find("ikbd execute addr 0xb000 ignored, no custom handler found\n"), std::string::npos);
+	}
+	EXPECT_EQ(IkbdExeMode, 0);
+	EXPECT_EQ(TakeOutput(), (Bytes{0xF6, 0x00, 0, 0, 0, 0, 0, 0}));
+
+	// An unknown upload after a known loader disarms it.
+	const Bytes known = IkbdUpload_Bytes(UPLOAD_FROGGIES);
+	Send(Bytes(known.begin(), known.begin() + 4 + UPLOAD_FROGGIES.loader_size));
+	Send({0x20, 0xB0, 0x00, static_cast<uint8_t>(code.size())});
+	Send(code);
+	Send({0x22, 0xB0, 0x00, 0x0F});
+	EXPECT_EQ(IkbdExeMode, 0);
+	EXPECT_EQ(IkbdProcessor.MouseYAxis, -1);
+}
+
+TEST_F(IkbdTest, FroggiesImitationAnswersMouseKeysAndButton)
+{
+	EndResetWindow();
+	{
+		const std::string text = ExecTrace([] { Upload(UPLOAD_FROGGIES); });
+		for (const char *line : {"ikbd loadmemory 32 bytes crc=0x2efb11b1 matches <Froggies Over The Fence Main Menu>\n",
+		                         "ikbd execute addr 0xb000 using custom handler\n",
+		                         "ikbd custom exe common boot write 0x1b count 1 crc=",
+		                         "ikbd custom exe common boot, uploaded code matches <Froggies Over The Fence Main Menu>\n"})
+			EXPECT_NE(text.find(line), std::string::npos) << line;
+	}
+	// Moving left with the left button held (in the controller's relative
+	// mouse mode, which the imitation leaves untouched).
+	Push(Motion(-4, 0));
+	Push(Button(HOSTBUTTON_LEFT, true));
+	Tick();
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "no mouse packets while the program runs";
+	Send({4});
+	EXPECT_EQ(IkbdSerial.tx_delay, 7000 / 1024);
+	EXPECT_EQ(TakeOutput(), (Bytes{0xFC, 0x80, 0xFA, 0x80}));
+	Send({1, 2, 0});
+	EXPECT_EQ(TakeOutput(), Bytes{0x80}) << "1 sends Y and the button; other bytes nothing";
+	// Cursor keys and keypad 0 stand for the mouse and its button.
+	Push(Motion(0, 3));
+	Push(Button(HOSTBUTTON_LEFT, false));
+	Tick();
+	IKBD_SendKey(0x4D, true);
+	Send({4, 1});
+	EXPECT_EQ(TakeOutput(), (Bytes{0xFC, 0x00, 0x06, 0x06, 0x06}));
+	IKBD_SendKey(0x4D, false);
+	IKBD_SendKey(0x48, true);
+	IKBD_SendKey(0x70, true);
+	Tick();
+	Send({4});
+	EXPECT_EQ(TakeOutput(), (Bytes{0xFC, 0x80, 0x80, 0xFA}));
+	// A byte with bit 7 set leaves the program: the controller boots.
+	Send({0x80});
+	EXPECT_EQ(IkbdExeMode, 0);
+	EndResetWindow();
+	Send({0x92});
+	EXPECT_EQ(TakeOutput(), (Bytes{0xF6, 0x00, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(IkbdTest, TransbeauceImitationSendsKeysAndJoystickEachTick)
+{
+	Config.Joysticks[1].nJoystickMode = JOYSTICK_REALSTICK;
+	Config.Joysticks[1].nJoyId = 1;
+	EndResetWindow();
+	Upload(UPLOAD_TRANSBEAUCE);
+	Tick();
+	EXPECT_EQ(TakeOutput(), Bytes{0x00});
+	Send({0x04, 0x01});
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "the program takes no bytes";
+	// A key event answers at once, and every tick again.
+	IKBD_SendKey(0x39, true);
+	EXPECT_EQ(TakeOutput(), Bytes{0x80});
+	HostJoystick_FakeSetAxis(1, 0, 20000); // right
+	HostJoystick_FakeSetButtons(1, 1, 1);  // fire
+	Tick();
+	EXPECT_EQ(TakeOutput(), Bytes{0x88}) << "Space and fire share bit 7";
+	HostJoystick_FakeSetAxis(1, 0, 0);
+	HostJoystick_FakeSetButtons(1, 0, 1);
+	IKBD_SendKey(0x39, false);
+	EXPECT_EQ(TakeOutput(), Bytes{0x00});
+	const struct {
+		uint8_t scancode;
+		uint8_t bit;
+	} keys[] = {{0x48, 0x01}, {0x50, 0x02}, {0x4B, 0x04}, {0x4D, 0x08}, {0x62, 0x40}};
+	for (const auto &k : keys) {
+		IKBD_SendKey(k.scancode, true);
+		IKBD_SendKey(k.scancode, false);
+		EXPECT_EQ(TakeOutput(), (Bytes{k.bit, 0x00})) << std::hex << int(k.scancode);
+	}
+}
+
+TEST_F(IkbdTest, DragonnelsImitationAnswersEveryByteWithButtonOrMotion)
+{
+	EndResetWindow();
+	Upload(UPLOAD_DRAGONNELS);
+	const struct {
+		const char *name;
+		int dy;
+		bool button;
+		uint8_t answer;
+	} cases[] = {
+		{"still", 0, false, 0x00},
+		{"up", -2, false, 0xFC},
+		{"down", 5, false, 0x04},
+		{"button before motion", -2, true, 0x80},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Push(Motion(0, c.dy));
+		Push(Button(HOSTBUTTON_LEFT, c.button));
+		Tick();
+		Send({0x00, 0x55, 0xFF});
+		EXPECT_EQ(TakeOutput(), (Bytes{c.answer, c.answer, c.answer}));
+	}
+}
+
+TEST_F(IkbdTest, ChaosImitationSkipsEightAnswersOnceForEachAndGreetsOncePerRun)
+{
+	IKBD_RestartChaosForTest();
+	EndResetWindow();
+	Upload(UPLOAD_CHAOS);
+	Tick();
+	EXPECT_EQ(TakeOutput(), Bytes{0xFE});
+	Tick();
+	EXPECT_EQ(TakeOutput(), Bytes{});
+	Send(Bytes(8, 0x33));
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "the first eight bytes are not answered";
+	// 6081 answers, each the byte XOR a key that repeats every eight bytes.
+	Bytes key;
+	for (int i = 0; i < 6081; i++) {
+		const uint8_t request = static_cast<uint8_t>(i * 7);
+		Send({request});
+		const Bytes answer = TakeOutput();
+		ASSERT_EQ(answer.size(), 1u) << "request " << i;
+		const uint8_t k = answer[0] ^ request;
+		if (i < 8)
+			key.push_back(k);
+		else
+			ASSERT_EQ(k, key[i % 8]) << "request " << i;
+	}
+	Send({0x08 ^ 0x01, 0x33});
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "no more answers";
+	EXPECT_EQ(IkbdExeMode, 1);
+	Send({0x08});
+	EXPECT_EQ(IkbdExeMode, 0);
+
+	// The state lasts across resets: after a new upload no greeting comes
+	// and nothing is answered.
+	IKBD_Reset(true);
+	EndResetWindow();
+	Upload(UPLOAD_CHAOS);
+	Tick();
+	Send({0x12});
+	EXPECT_EQ(TakeOutput(), Bytes{});
+}
+
+TEST_F(IkbdTest, SnapshotContinuesAnImitatedProgram)
+{
+	const std::string path = TestData_ScratchDir("ikbd_snapshot_upload") + "/state.sav";
+	auto save_and_restore = [&] {
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+		IKBD_Snapshot(true);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+		IKBD_Reset(true);
+		ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+		IKBD_Snapshot(false);
+		ASSERT_TRUE(MemorySnapShot_CloseFile());
+	};
+	EndResetWindow();
+	Upload(UPLOAD_DRAGONNELS);
+	Send({0x00});
+	save_and_restore();
+	EXPECT_EQ(IkbdExeMode, 1);
+	EXPECT_EQ(TakeOutput(), Bytes{}) << "the ring starts empty";
+	Push(Button(HOSTBUTTON_LEFT, true));
+	Tick();
+	Send({0x00});
+	EXPECT_EQ(TakeOutput(), Bytes{0x80});
+
+	// Taken while the main program was still arriving: the controller's own
+	// firmware goes on.
+	IKBD_Reset(true);
+	EndResetWindow();
+	const Bytes bytes = IkbdUpload_Bytes(UPLOAD_DRAGONNELS);
+	Send(Bytes(bytes.begin(), bytes.end() - 10));
+	save_and_restore();
+	EXPECT_EQ(IkbdExeMode, 0);
 }
 
 } // namespace
