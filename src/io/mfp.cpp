@@ -688,6 +688,10 @@ void MFP_Reset()
 	for (int t = 0; t < MFP_TIMER_COUNT; t++)
 		R.Resume[t] = kept.Resume[t];
 	R.SavedTDDR = kept.SavedTDDR;
+	// Lines 1-6 are the levels the devices drive on the pins, which a reset
+	// of the MFP does not change: cleared, an ACIA line already high would
+	// show its next fall as no change, and its interrupts would never come.
+	R.GPIP = kept.GPIP & 0x7E;
 	for (uint64_t &time : R.ChannelPendingTime)
 		time = NO_TIME;
 	R.EarliestNewPending = NO_TIME;

@@ -67,6 +67,7 @@ protected:
 		CycInt_Clear();
 		pending_handler = nullptr;
 		MFP_Reset();
+		M.GPIP = 0; // the lines of the devices low, whatever a test left
 		for (uint8_t &flag : M.Resume)
 			flag = 0;
 	}
@@ -394,6 +395,17 @@ TEST_F(Mfp, InputLinesRaiseTheirChannelOnTheActiveEdge)
 			EXPECT_EQ(M.GPIP, before);
 		}
 	}
+}
+
+// The CPU's RESET instruction resets the MFP, not the devices on its pins:
+// the keyboard ACIA's line, high before, still raises its channel when it falls.
+TEST_F(Mfp, ResetKeepsTheLevelsTheDevicesDrive)
+{
+	MFP_SetGpipLine(4, 1);
+	MFP_Reset();
+	EnableAll();
+	MFP_SetGpipLine(4, 0);
+	EXPECT_TRUE(Pending(MFP_CHANNEL_GPIP4));
 }
 
 TEST_F(Mfp, EdgeSelectionChangedToTheHeldLevelIsAnEdge)
