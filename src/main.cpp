@@ -45,6 +45,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/ipf.h"
+#include "storage/stx.h"
 #include "video/video.h"
 
 bool EmulationActive = true;
@@ -159,7 +160,7 @@ int Main_Program(int argc, char **argv)
 	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
 	Joy_Init();
 	FDC_Init();
-	// STX_Init joins here
+	STX_Init();
 	Video_InitTimings();
 	Configuration_SetDefaults();
 

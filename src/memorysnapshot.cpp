@@ -34,6 +34,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/ipf.h"
+#include "storage/stx.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
 
@@ -176,7 +177,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	FDC_MemorySnapShot_Capture,
 	Floppy_MemorySnapShot_Capture,
 	IPF_MemorySnapShot_Capture,
-	// STX_MemorySnapShot_Capture joins here with the STX images
+	STX_MemorySnapShot_Capture,
 	GemDOS_MemorySnapShot_Capture,
 	ACIA_Snapshot,
 	IKBD_Snapshot,
