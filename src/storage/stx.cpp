@@ -324,10 +324,21 @@ int TrackRevolution(const StxTrack &t)
 
 const char *FileNameOf(int drive) { return ValidDrive(drive) ? EmulationDrives[drive].sFileName : ""; }
 
-void MarkChanged(int drive)
+// A write kept in the save lists: the disk has changed, and the first such
+// write of each command says where its changes will go.
+void KeptWrite(int drive, bool *warned, const char *command)
 {
-	if (ValidDrive(drive))
-		EmulationDrives[drive].bContentsChanged = 1;
+	if (!*warned) {
+		*warned = true;
+		if (File_ExtensionMatches(FileNameOf(drive), ".zip"))
+			Log_AlertDlg(LOG_INFO, "WARNING : can't save changes made with '%s' to an STX disk inside a zip file",
+			             command);
+		else
+			Log_AlertDlg(LOG_INFO,
+			             "Changes made with '%s' to an STX disk will be saved into an additional .wd1772 file",
+			             command);
+	}
+	EmulationDrives[drive].bContentsChanged = 1;
 }
 
 // A saved sector's data, when the sector has one.
@@ -378,8 +389,6 @@ bool AttachTrack(int drive, int index)
 	t->SaveTrackIndex = index;
 	return true;
 }
-
-bool EndsInZip(const char *name) { return File_ExtensionMatches(name, ".zip"); }
 
 } // namespace
 
@@ -632,15 +641,7 @@ uint8_t FDC_WriteSector_STX(int drive, int track, int sector, int side, int size
 	const int count = size < static_cast<int>(saved->Data.size()) ? size : static_cast<int>(saved->Data.size());
 	for (int i = 0; i < count; i++)
 		saved->Data[static_cast<size_t>(i)] = FDC_TrackBuffer_ByteAt(i);
-	StxImage &image = *StxDrives[drive].Image;
-	if (!image.WarnedWriteSector) {
-		image.WarnedWriteSector = true;
-		if (EndsInZip(FileNameOf(drive)))
-			Log_AlertDlg(LOG_INFO, "WARNING : can't save changes made with 'write sector' to an STX disk inside a zip file");
-		else
-			Log_AlertDlg(LOG_INFO, "Changes made with 'write sector' to an STX disk will be saved into an additional .wd1772 file");
-	}
-	MarkChanged(drive);
+	KeptWrite(drive, &StxDrives[drive].Image->WarnedWriteSector, "write sector");
 	return 0;
 }
 
@@ -794,15 +795,7 @@ uint8_t FDC_WriteTrack_STX(int drive, int track, int side, int size)
 		}
 		s.SaveSectorIndex = -1;
 	}
-	StxImage &image = *StxDrives[drive].Image;
-	if (!image.WarnedWriteTrack) {
-		image.WarnedWriteTrack = true;
-		if (EndsInZip(FileNameOf(drive)))
-			Log_AlertDlg(LOG_INFO, "WARNING : can't save changes made with 'write track' to an STX disk inside a zip file");
-		else
-			Log_AlertDlg(LOG_INFO, "Changes made with 'write track' to an STX disk will be saved into an additional .wd1772 file");
-	}
-	MarkChanged(drive);
+	KeptWrite(drive, &StxDrives[drive].Image->WarnedWriteTrack, "write track");
 	return 0;
 }
 

@@ -119,15 +119,7 @@ TEST(StxGuest, EmuTosBootsAnStxDiskAndItsWrittenSectorComesBackFromTheWriteBackF
 	const Bytes code = Guest_Binary("stxboot_prg");
 	ASSERT_FALSE(code.empty());
 	ASSERT_LE(code.size(), 480u);
-	disk[0] = 0x60; // bra.s over the disk parameters to the code
-	disk[1] = 0x1C;
-	std::copy(code.begin(), code.end(), disk.begin() + 0x1E);
-	uint16_t sum = 0;
-	for (int i = 0; i < 510; i += 2)
-		sum = static_cast<uint16_t>(sum + (disk[static_cast<size_t>(i)] << 8 | disk[static_cast<size_t>(i) + 1]));
-	const uint16_t last = static_cast<uint16_t>(0x1234 - sum);
-	disk[510] = static_cast<uint8_t>(last >> 8);
-	disk[511] = static_cast<uint8_t>(last);
+	DiskFixture_SetBootCode(disk, code, true);
 	const size_t target = DiskFixture_Offset(1, 0, 5, 9, 2);
 	for (int i = 0; i < 512; i++)
 		disk[target + static_cast<size_t>(i)] = static_cast<uint8_t>(0xF0 ^ i);

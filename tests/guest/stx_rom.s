@@ -18,21 +18,12 @@
 |   0x12000  sector 3 (first read), 0x12200 sector 3 (second read)
 |   0x13000  the track (13 sectors' worth of DMA)
 
-	.equ	DMA_DATA, 0xFFFF8604
-	.equ	DMA_MODE, 0xFFFF8606
-	.equ	DMA_HIGH, 0xFFFF8609
-	.equ	DMA_MID,  0xFFFF860B
-	.equ	DMA_LOW,  0xFFFF860D
-	.equ	PSG_SEL,  0xFFFF8800
-	.equ	PSG_DATA, 0xFFFF8802
+	.include "floppydma.inc"
 
 	.text
 	lea	0x8000,%sp
 	clr.l	0x400
-	move.b	#7,PSG_SEL		| drive A, side 0
-	move.b	#0xC0,PSG_DATA
-	move.b	#14,PSG_SEL
-	move.b	#0x05,PSG_DATA
+	SELECT_DRIVE_A
 
 	move.w	#0x80,DMA_MODE		| restore with spin-up
 	move.w	#0x03,DMA_DATA
@@ -103,13 +94,7 @@ done:	bra.s	done
 
 | DMA address := d1, a fresh read direction, sector count d2.
 start_read:
-	move.l	%d1,%d0
-	swap	%d0
-	move.b	%d0,DMA_HIGH
-	move.l	%d1,%d0
-	lsr.w	#8,%d0
-	move.b	%d0,DMA_MID
-	move.b	%d1,DMA_LOW
+	DMA_ADDRESS_D1
 	move.w	#0x190,DMA_MODE
 	move.w	#0x090,DMA_MODE
 	move.w	%d2,DMA_DATA
@@ -117,6 +102,11 @@ start_read:
 
 | Reads sector d2 to address d1; d0 = the status.
 read_sector:
+	bsr	start_sector
+	bra	wait
+
+| Starts the read of sector d2 into address d1.
+start_sector:
 	move.l	%d2,%d4
 	moveq	#1,%d2
 	bsr	start_read
@@ -124,18 +114,12 @@ read_sector:
 	move.w	%d4,DMA_DATA
 	move.w	#0x080,DMA_MODE
 	move.w	#0x80,DMA_DATA		| read sector
-	bra	wait
+	rts
 
 | The same, counting the polls from the first 16 bytes in RAM to the end
 | of the command in d3: how long the sector takes to stream.
 timed_read:
-	move.l	%d2,%d4
-	moveq	#1,%d2
-	bsr	start_read
-	move.w	#0x084,DMA_MODE
-	move.w	%d4,DMA_DATA
-	move.w	#0x080,DMA_MODE
-	move.w	#0x80,DMA_DATA
+	bsr	start_sector
 	move.b	DMA_LOW,%d4
 first:	cmp.b	DMA_LOW,%d4
 	beq.s	first
