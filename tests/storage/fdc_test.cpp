@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,7 @@
 #include "stmemory.h"
 #include "str.h"
 #include "cpu/m68k.h"
+#include "host/hostfs.h"
 #include "host/hostrandom.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
@@ -147,6 +150,22 @@ protected:
 		Reg(1, 0);
 		Reg(2, static_cast<uint8_t>(sector));
 		Reg(0, 0x88);
+		RunUntilDone();
+	}
+	// Writes `sector` from 0x30000 with the head just before its ID field.
+	void WriteStxSector(int sector)
+	{
+		MotorOnWithIndex(StxFixture_StandardBitPosition(sector) * 32 - 1500);
+		DmaAddress(0x30000);
+		// As a guest does: the direction flipped to write, which starts the
+		// DMA afresh, then the registers in the write direction.
+		Mode(0x90);
+		Mode(0x190);
+		IoMem_wput(0xFF8604, 1);
+		for (const auto &[reg, value] : {std::pair{1, 0}, std::pair{2, sector}, std::pair{0, 0xA8}}) {
+			Mode(static_cast<uint16_t>(0x180 | reg << 1));
+			IoMem_wput(0xFF8604, static_cast<uint32_t>(value));
+		}
 		RunUntilDone();
 	}
 	static int TimingSum(int from, int to)
@@ -1035,26 +1054,12 @@ TEST_F(FdcTest, StxWritesGoToTheWriteBackFileAndReturnAtInsertion)
 	const std::string save = path.substr(0, path.size() - 4) + ".wd1772";
 	for (int i = 0; i < 512; i++)
 		STMemory_WriteByte(0x30000 + i, static_cast<uint8_t>(i ^ 0xC3));
-	auto write_sector = [&](int sector) {
-		MotorOnWithIndex(StxFixture_StandardBitPosition(sector) * 32 - 1500);
-		DmaAddress(0x30000);
-		// As a guest does: the direction flipped to write, which starts the
-		// DMA afresh, then the registers in the write direction.
-		Mode(0x90);
-		Mode(0x190);
-		IoMem_wput(0xFF8604, 1);
-		for (const auto &[reg, value] : {std::pair{1, 0}, std::pair{2, sector}, std::pair{0, 0xA8}}) {
-			Mode(static_cast<uint16_t>(0x180 | reg << 1));
-			IoMem_wput(0xFF8604, static_cast<uint32_t>(value));
-		}
-		RunUntilDone();
-	};
-	write_sector(6);
+	WriteStxSector(6);
 	EXPECT_EQ(FdcState.STR & (FDC_STR_RNF | FDC_STR_CRC_ERROR), FDC_STR_CRC_ERROR) << "a damaged data field refuses";
-	write_sector(4);
+	WriteStxSector(4);
 	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
 	EXPECT_FALSE(EmulationDrives[0].bContentsChanged);
-	write_sector(2);
+	WriteStxSector(2);
 	EXPECT_FALSE(FdcState.STR & (FDC_STR_RNF | FDC_STR_CRC_ERROR));
 	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
 	ReadStxSector(2, 0x10000);
@@ -1096,6 +1101,38 @@ TEST_F(FdcTest, StxWritesGoToTheWriteBackFileAndReturnAtInsertion)
 	const std::vector<uint8_t> after = DiskFixture_ReadFile(save);
 	ASSERT_EQ(after.size(), 16u + 12 + 6268);
 	EXPECT_EQ(std::memcmp(after.data() + 8, "\0\0\0\0\0\0\0\1TRCK", 12), 0) << "only the track";
+}
+
+
+// A write-back file that cannot be written keeps the changes in a new one
+// beside it, as for sector images.
+int FailOnce = 0;
+int FailOnceSync(int fd)
+{
+	if (FailOnce > 0) {
+		FailOnce--;
+		errno = ENOSPC;
+		return -1;
+	}
+	return fsync(fd);
+}
+
+TEST_F(FdcTest, StxChangesThatCannotReachTheWriteBackFileGoToANewOne)
+{
+	InsertStx();
+	const std::string stem = path.substr(0, path.size() - 4);
+	std::remove((stem + "-unsaved.wd1772").c_str());
+	WriteStxSector(1);
+	ASSERT_TRUE(EmulationDrives[0].bContentsChanged);
+	FailOnce = 1;
+	HostFs_SyncHook = FailOnceSync;
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	HostFs_SyncHook = nullptr;
+	EXPECT_FALSE(DiskFixture_ReadFile(stem + ".wd1772").size());
+	const std::vector<uint8_t> saved = DiskFixture_ReadFile(stem + "-unsaved.wd1772");
+	ASSERT_EQ(saved.size(), 16u + 20 + 512);
+	EXPECT_EQ(std::memcmp(saved.data() + 16, "SECT", 4), 0);
+	EXPECT_TRUE(DiskFixture_ReadFile(path) == image);
 }
 
 } // namespace
