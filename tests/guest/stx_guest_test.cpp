@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "memorysnapshot.h"
 #include "storage/floppy.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
@@ -146,6 +147,45 @@ TEST(StxGuest, EmuTosBootsAnStxDiskAndItsWrittenSectorComesBackFromTheWriteBackF
 		ASSERT_EQ(machine.ReadByte(0x3D0 + static_cast<uint32_t>(i)), static_cast<uint8_t>(i * 5 + 7))
 		    << "the written sector, " << i;
 	Floppy_EjectDiskFromDrive(0);
+	Floppy_ClearDiskFileName(0);
+}
+
+
+// The sectors a guest wrote to an STX disk travel in a memory snapshot: the
+// restored machine's eject writes them to the ".wd1772" file.
+TEST(StxGuest, WrittenSectorsTravelInASnapshot)
+{
+	const std::string dir = TestData_ScratchDir("stx_snapshot");
+	const std::string path = dir + "/disk.stx", save = dir + "/disk.wd1772", state = dir + "/state.sav";
+	std::remove(save.c_str());
+	const Bytes stx = StxFixture_FromSectorImage(DiskFixture_Pattern(80, 9, 2), 80, 9, 2);
+	ASSERT_TRUE(DiskFixture_WriteFile(path, stx));
+	{
+		GuestMachine machine;
+		machine.Cfg().DiskImage.nWriteProtection = 0;
+		ASSERT_TRUE(machine.BootRom("floppy_rom")); // writes sector 5 of track 1 with i * 3 + 1
+		InsertInA(path);
+		machine.RunVbls(400);
+		ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du);
+		ASSERT_EQ(machine.ReadWord(0x40E) & 0x5D, 0u) << "the write";
+		MemorySnapShot_SaveFile(state.c_str(), false);
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	}
+	ASSERT_EQ(std::remove(save.c_str()), 0) << "the eject wrote the file";
+
+	GuestMachine machine;
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	MemorySnapShot_RestoreFile(state.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	const Bytes file = DiskFixture_ReadFile(save);
+	ASSERT_EQ(file.size(), 16u + 20 + 512);
+	EXPECT_EQ(file[16 + 8], 1) << "track";
+	EXPECT_EQ(file[16 + 14], 5) << "sector";
+	for (int i = 0; i < 512; i++)
+		ASSERT_EQ(file[16 + 20 + static_cast<size_t>(i)], static_cast<uint8_t>(i * 3 + 1)) << i;
+	EXPECT_TRUE(DiskFixture_ReadFile(path) == stx);
 	Floppy_ClearDiskFileName(0);
 }
 
