@@ -779,6 +779,17 @@ TEST_F(FloppyTest, StxStandardSectorsSitAtTheirPositionsWithTheirIdCrc)
 	// The sector operations read no STX file as sectors.
 	uint8_t *sector = nullptr;
 	EXPECT_FALSE(Floppy_ReadSectors(0, &sector, 1, 0, 0, 1, nullptr, nullptr));
+
+	// Gzip-compressed too, and a name without its ending completes to it
+	// (as --disk-a and the free argument choose images).
+	ASSERT_TRUE(TestGz_Write(Path("packed.stx.gz"), GoodStx()));
+	ASSERT_TRUE(Insert(1, Path("packed.stx.gz")));
+	ASSERT_NE(STX_DriveImage(1), nullptr);
+	EXPECT_EQ(STX_DriveImage(1)->Tracks.size(), 2u);
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(1));
+	const char *completed = Floppy_SetDiskFileName(0, Path("good").c_str(), nullptr);
+	ASSERT_NE(completed, nullptr);
+	EXPECT_EQ(std::string(completed), Path("good.stx"));
 }
 
 // Every count, offset and size of the file is checked against its length:
