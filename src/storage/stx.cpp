@@ -932,9 +932,14 @@ bool STX_ParseSaveFile(int drive, const uint8_t *bytes, long size, const char *f
 	StxDriveState &d = StxDrives[drive];
 	// Every block takes at least 12 bytes: counts the file cannot hold are
 	// refused before any list is made for them.
-	if (sector_count > length / 12 || track_count > length / 12) {
+	if (sector_count > length / 12) {
 		Log_AlertDlg(LOG_ERROR, "Error loading STX sectors save file malloc size=%d in drive %d",
 		             static_cast<int>(sector_count), drive);
+		return false;
+	}
+	if (track_count > length / 12) {
+		Log_AlertDlg(LOG_ERROR, "Error loading STX tracks save file malloc size=%d in drive %d",
+		             static_cast<int>(track_count), drive);
 		return false;
 	}
 	bool ok = true;

@@ -5,6 +5,7 @@
 // write-back file and back. The same bytes are also read as a ".wd1772" file
 // of a small fixed image in drive B.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		STX_Eject(0);
 		EmulationDrives[0].ImageType = FLOPPY_IMAGE_TYPE_NONE;
+		std::remove(save.c_str()); // the next input starts without it
 	}
 
 	// The bytes as the write-back file of a fixed image.
