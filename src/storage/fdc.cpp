@@ -928,7 +928,8 @@ int RunWriteSector()
 	}
 }
 
-// The six ID bytes of the next sector of a sector image.
+// The six ID bytes of the next sector: built for a sector image, as
+// recorded (a damaged CRC included) for an STX image.
 uint8_t BuildAddressField()
 {
 	const int drive = SelectedDrive();
