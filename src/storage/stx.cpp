@@ -545,15 +545,25 @@ uint8_t FDC_NextIdSector_STX() { return StxNextId.ID_Sector; }
 uint8_t FDC_NextIdSize_STX() { return StxNextId.ID_Size; }
 uint8_t FDC_NextIdCrcOk_STX() { return StxNextId.ID_CrcOk; }
 
+namespace {
+
+// The sector the last ID search found on this track, or null with the
+// operation's line on standard error (`number` names the sector there).
+StxSector *FoundSector(const char *op, int drive, int track, int side, int number)
+{
+	StxSector *s = NextIdSector(FindTrack(drive, track, side));
+	if (!s)
+		fprintf(stderr, "%s drive=%d track=%d side=%d sector=%d returns null !\n", op, drive, track, side, number);
+	return s;
+}
+
+} // namespace
+
 uint8_t FDC_ReadSector_STX(int drive, int track, int sector, int side, int *size)
 {
-	StxTrack *t = FindTrack(drive, track, side);
-	StxSector *s = NextIdSector(t);
-	if (!s) {
-		fprintf(stderr, "FDC_ReadSector_STX drive=%d track=%d side=%d sector=%d returns null !\n", drive, track,
-		        side, StxNextId.SectorIndex);
+	StxSector *s = FoundSector("FDC_ReadSector_STX", drive, track, side, StxNextId.SectorIndex);
+	if (!s)
 		return FDC_STR_RNF;
-	}
 	if (s->FdcStatus & STX_SECTOR_FLAG_RNF)
 		return FDC_STR_RNF;
 	if (size)
@@ -600,13 +610,9 @@ uint8_t FDC_ReadSector_STX(int drive, int track, int sector, int side, int *size
 
 uint8_t FDC_WriteSector_STX(int drive, int track, int sector, int side, int size)
 {
-	StxTrack *t = FindTrack(drive, track, side);
-	StxSector *s = NextIdSector(t);
-	if (!s) {
-		fprintf(stderr, "FDC_WriteSector_STX drive=%d track=%d side=%d sector=%d returns null !\n", drive, track,
-		        side, StxNextId.SectorIndex);
+	StxSector *s = FoundSector("FDC_WriteSector_STX", drive, track, side, StxNextId.SectorIndex);
+	if (!s)
 		return FDC_STR_RNF;
-	}
 	if (s->FdcStatus & STX_SECTOR_FLAG_RNF)
 		return FDC_STR_RNF;
 	if (s->FdcStatus & STX_SECTOR_FLAG_CRC)
@@ -647,13 +653,9 @@ uint8_t FDC_WriteSector_STX(int drive, int track, int sector, int side, int size
 
 uint8_t FDC_ReadAddress_STX(int drive, int track, int sector, int side)
 {
-	StxTrack *t = FindTrack(drive, track, side);
-	StxSector *s = NextIdSector(t);
-	if (!s) {
-		fprintf(stderr, "FDC_ReadAddress_STX drive=%d track=%d side=%d sector=%d returns null !\n", drive, track,
-		        side, sector);
+	StxSector *s = FoundSector("FDC_ReadAddress_STX", drive, track, side, sector);
+	if (!s)
 		return FDC_STR_RNF;
-	}
 	for (uint8_t b : {s->ID_Track, s->ID_Head, s->ID_Sector, s->ID_Size, static_cast<uint8_t>(s->ID_CRC >> 8),
 	                  static_cast<uint8_t>(s->ID_CRC)})
 		FDC_TrackBuffer_Add(b);
