@@ -62,10 +62,10 @@ void Sweep(int drive)
 		const int number = track.TrackNumber & 0x7F, side = track.TrackNumber >> 7;
 		sum = sum + static_cast<uint32_t>(FDC_RevolutionCycles_STX(drive, number, side));
 		for (size_t s = 0; s < track.Sectors.size() && s < 64; s++) {
-			FdcDriveState[drive].IndexPulse_Time =
-			    static_cast<uint64_t>(GlobalCpuClock) - track.Sectors[s].BitPosition * 32u + 1;
-			if (FdcDriveState[drive].IndexPulse_Time == 0)
-				FdcDriveState[drive].IndexPulse_Time = 1;
+			// The last index pulse a cycle less than the ID field's position
+			// ago (never in the future, as in the machine).
+			const uint32_t at = track.Sectors[s].BitPosition * 32u;
+			FdcDriveState[drive].IndexPulse_Time = static_cast<uint64_t>(GlobalCpuClock) - (at ? at - 1 : 0);
 			sum = sum + static_cast<uint32_t>(FDC_NextIdDelay_STX(drive, 2, number, side));
 			int size = 0;
 			FDC_TrackBuffer_Clear();
