@@ -48,6 +48,7 @@
 #include "storage/hdc.h"
 #include "storage/ide.h"
 #include "storage/ipf.h"
+#include "storage/stx.h"
 #include "video/video.h"
 
 bool EmulationActive = true;
@@ -266,7 +267,7 @@ int Main_Program(int argc, char **argv)
 	Paths_Init(argc > 0 && argv[0] ? argv[0] : "dovrin");
 	Joy_Init();
 	FDC_Init();
-	// STX_Init joins here
+	STX_Init();
 	Video_InitTimings();
 	Configuration_SetDefaults();
 

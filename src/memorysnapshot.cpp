@@ -35,6 +35,7 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/ipf.h"
+#include "storage/stx.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
 
@@ -193,7 +194,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	FDC_MemorySnapShot_Capture,
 	Floppy_MemorySnapShot_Capture,
 	IPF_MemorySnapShot_Capture,
-	// STX_MemorySnapShot_Capture joins here with the STX images
+	STX_MemorySnapShot_Capture,
 	GemDOS_MemorySnapShot_Capture,
 	ACIA_Snapshot,
 	IKBD_Snapshot,

@@ -35,6 +35,7 @@
 #include "storage/floppy.h"
 #include "storage/hdc.h"
 #include "storage/ipf.h"
+#include "storage/stx.h"
 #include "video/statusbar.h"
 #include "video/video.h"
 
@@ -130,6 +131,9 @@ bool ImageLoaded(int drive)
 	       EmulationDrives[drive].pBuffer;
 }
 
+// An STX track image answers the commands through the STX layer.
+bool IsStx(int drive) { return ImageLoaded(drive) && EmulationDrives[drive].ImageType == FLOPPY_IMAGE_TYPE_STX; }
+
 struct ImageGeometry {
 	int sectors_per_track = 0;
 	int sides = 0;
@@ -173,7 +177,9 @@ void SetStatus(uint8_t clear, uint8_t set)
 
 uint64_t RevolutionFdcCycles(int drive)
 {
-	// FDC_RevolutionCycles_STX joins here for STX images
+	if (IsStx(drive))
+		return static_cast<uint64_t>(
+		    FDC_RevolutionCycles_STX(drive, FdcDriveState[drive].HeadTrack, FdcState.Side));
 	const uint64_t rpm = static_cast<uint64_t>(FdcDriveState[drive].RPM);
 	uint64_t cycles = static_cast<uint64_t>(FdcClock()) * 1000 / (rpm / 60 ? rpm / 60 : 1);
 	if (IsFalcon())
@@ -494,6 +500,15 @@ void WriteCommand(uint8_t command)
 // ---------------------------------------------------------------------------
 // Type I commands
 
+// FDC cycles until the next ID field passes the head, -1 when none will.
+int NextIdDelay(int drive)
+{
+	const FdcDriveRecord &d = FdcDriveState[drive];
+	if (IsStx(drive))
+		return FDC_NextIdDelay_STX(drive, d.NumberOfHeads, d.HeadTrack, FdcState.Side);
+	return FDC_NextSectorIdDelay_Image(drive, d.NumberOfHeads, d.HeadTrack, FdcState.Side);
+}
+
 int StepTime() { return FdcStepRateMs[FdcState.CR & 3] * 8000; }
 
 // Spin-up: the first state starts the motor, the next one waits for the
@@ -516,10 +531,7 @@ int VerifySearch(int check_state, int done_state, const char *name)
 	}
 	if (!DriveSelected())
 		return FDC_DELAY_NO_INDEX_POLL;
-	const int drive = SelectedDrive();
-	// FDC_NextIdDelay_STX joins here for STX images
-	const int d = FDC_NextSectorIdDelay_Image(drive, FdcDriveState[drive].NumberOfHeads,
-	                                          FdcDriveState[drive].HeadTrack, FdcState.Side);
+	const int d = NextIdDelay(SelectedDrive());
 	if (d < 0)
 		return FDC_DELAY_NO_INDEX_POLL;
 	return Next(check_state, d + 2560 / Density());
@@ -696,14 +708,14 @@ int SectorIdSearch()
 {
 	if (!DriveSelected())
 		return -1;
-	const int drive = SelectedDrive();
-	// FDC_NextIdDelay_STX joins here for STX images
-	return FDC_NextSectorIdDelay_Image(drive, FdcDriveState[drive].NumberOfHeads, FdcDriveState[drive].HeadTrack,
-	                                   FdcState.Side);
+	return NextIdDelay(SelectedDrive());
 }
 
 bool SectorIdMatches()
 {
+	if (DriveSelected() && IsStx(SelectedDrive()))
+		return FDC_NextIdTrack_STX() == FdcState.TR && FDC_NextIdSector_STX() == FdcState.SR &&
+		       FDC_NextIdCrcOk_STX();
 	return FdcState.NextSector_ID_Field_TR == FdcState.TR && FdcState.NextSector_ID_Field_SR == FdcState.SR &&
 	       FdcState.NextSector_ID_Field_CRC_OK;
 }
@@ -737,8 +749,14 @@ void PullIn()
 
 uint8_t ReadSectorIntoBuffer()
 {
-	// FDC_ReadSector_STX joins here for STX images
 	const int drive = SelectedDrive();
+	if (DriveSelected() && IsStx(drive)) {
+		int size = 0;
+		const uint8_t status = FDC_ReadSector_STX(drive, HeadTrack(), FdcState.SR, FdcState.Side, &size);
+		if (!(status & FDC_STR_RNF))
+			SetStatus(FDC_STR_RECORD_TYPE, status & FDC_STR_RECORD_TYPE);
+		return status;
+	}
 	TraceBeam("fdc read sector addr=0x%x drive=%d track=%d sect=%d side=%d", FDC_GetDmaAddress(), drive,
 	          HeadTrack(), FdcState.SR, FdcState.Side);
 	uint8_t *data = nullptr;
@@ -866,9 +884,9 @@ int RunWriteSector()
 		case 43:
 			return SectorIdMatches() ? Next(44, 9728 / Density()) : Next(42, 0);
 		case 44:
-			// FDC_NextIdSize_STX joins here for STX images
 			FDC_TrackBuffer_Clear();
-			FdcDma.BytesToTransfer = 128 << (FdcState.NextSector_ID_Field_LEN & 3);
+			FdcDma.BytesToTransfer =
+			    128 << ((IsStx(SelectedDrive()) ? FDC_NextIdSize_STX() : FdcState.NextSector_ID_Field_LEN) & 3);
 			return Next(45, 0);
 		case 45:
 			if (FdcDma.BytesToTransfer-- > 0) {
@@ -877,9 +895,17 @@ int RunWriteSector()
 			}
 			return Next(46, 512 / Density());
 		case 46: {
-			// FDC_WriteSector_STX joins here for STX images
-			const uint8_t result = FDC_WriteSectorToImage(SelectedDrive(), HeadTrack(), FdcState.SR, FdcState.Side,
-			                                              FdcTrackBuffer.Size);
+			const bool stx = IsStx(SelectedDrive());
+			const uint8_t result =
+			    stx ? FDC_WriteSector_STX(SelectedDrive(), HeadTrack(), FdcState.SR, FdcState.Side, FdcTrackBuffer.Size)
+			        : FDC_WriteSectorToImage(SelectedDrive(), HeadTrack(), FdcState.SR, FdcState.Side,
+			                                 FdcTrackBuffer.Size);
+			if (stx && (result & FDC_STR_CRC_ERROR) && !(result & FDC_STR_RNF)) {
+				// An STX sector with a damaged data field keeps no write:
+				// the guest is told, not shown a write that never happened.
+				SetStatus(0, FDC_STR_CRC_ERROR);
+				return FDC_FinishCommand(true);
+			}
 			return (result & FDC_STR_RNF) ? Next(48, 0) : Next(47, 0);
 		}
 		case 47:
@@ -903,11 +929,13 @@ int RunWriteSector()
 	}
 }
 
-// The six ID bytes of the next sector of a sector image.
+// The six ID bytes of the next sector: built for a sector image, as
+// recorded (a damaged CRC included) for an STX image.
 uint8_t BuildAddressField()
 {
-	// FDC_ReadAddress_STX joins here for STX images
 	const int drive = SelectedDrive();
+	if (IsStx(drive))
+		return FDC_ReadAddress_STX(drive, HeadTrack(), FDC_NextIdSector_STX(), FdcState.Side);
 	const ImageGeometry g = GeometryOf(drive);
 	if (!ImageLoaded(drive) || HeadTrack() >= g.tracks) {
 		fprintf(stderr, "fdc : read address drive=%d track=%d side=%d, but maxtrack=%d, return RNF\n", drive,
@@ -1023,13 +1051,23 @@ void BuildTrack()
 	const int drive = SelectedDrive();
 	const int track = HeadTrack();
 	const int side = FdcState.Side;
+	if (IsStx(drive)) {
+		// The STX file says which sides it records; the drive needs its
+		// second head for side 1.
+		if (side == 1 && FdcDriveState[drive].NumberOfHeads == 1) {
+			TraceBeam("fdc type III read track drive=%d track=%d side=%d, side not found", drive, track, side);
+			AddRandomTrack();
+			return;
+		}
+		FDC_ReadTrack_STX(drive, track, side);
+		return;
+	}
 	const ImageGeometry g = GeometryOf(drive);
 	if (side == 1 && !(g.sides == 2 && DriveSelected() && FdcDriveState[drive].NumberOfHeads == 2)) {
 		TraceBeam("fdc type III read track drive=%d track=%d side=%d, side not found", drive, track, side);
 		AddRandomTrack();
 		return;
 	}
-	// FDC_ReadTrack_STX joins here for STX images
 	TraceBeam("fdc type III read track drive=%d track=%d side=%d", drive, track, side);
 	if (!ImageLoaded(drive) || track >= g.tracks) {
 		fprintf(stderr, "fdc : read track drive=%d track=%d side=%d, but maxtrack=%d, building an unformatted track\n",
@@ -1128,7 +1166,11 @@ int RunWriteTrack()
 			}
 			return Next(72, 0);
 		case 72:
-			// FDC_WriteTrack_STX joins here for STX images
+			if (IsStx(SelectedDrive())) {
+				if (FDC_WriteTrack_STX(SelectedDrive(), HeadTrack(), FdcState.Side, FdcTrackBuffer.Size))
+					SetStatus(0, FDC_STR_LOST_DATA);
+				return FDC_FinishCommand(true);
+			}
 			TraceBeam("fdc write track not supported addr=0x%x drive=%d track=%d side=%d", FDC_GetDmaAddress(),
 			          SelectedDrive(), HeadTrack(), FdcState.Side);
 			Log_Print(LOG_TODO, "FDC type III command 'write track' is not supported with ST/MSA files\n");
@@ -1776,7 +1818,9 @@ void FDC_DiskInserted(int drive)
 		StartIndexTiming(drive);
 	else
 		FdcDriveState[drive].IndexPulse_Time = 0;
-	FdcDriveState[drive].Density = DensityHolding(GeometryOf(drive).sectors_per_track);
+	// An STX image records double-density tracks; its file is no sector
+	// image to guess a geometry from.
+	FdcDriveState[drive].Density = IsStx(drive) ? 1 : DensityHolding(GeometryOf(drive).sectors_per_track);
 }
 
 void FDC_DiskEjected(int drive)

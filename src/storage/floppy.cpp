@@ -28,6 +28,7 @@
 #include "storage/ipf.h"
 #include "storage/msa.h"
 #include "storage/st.h"
+#include "storage/stx.h"
 #include "video/video.h"
 
 FloppyDriveImage EmulationDrives[MAX_FLOPPYDRIVES];
@@ -101,7 +102,7 @@ ImageFormat FormatOfName(const char *name)
 		return ImageFormat::Dim;
 	if (IPF_FileNameIsIPF(name, true))
 		return ImageFormat::Ipf;
-	if (File_ExtensionMatches(name, ".stx") || File_ExtensionMatches(name, ".stx.gz"))
+	if (STX_FileNameIsSTX(name, true))
 		return ImageFormat::Stx;
 	if (ZIP_FileNameIsZIP(name))
 		return ImageFormat::Zip;
@@ -115,13 +116,8 @@ bool ReportUninsertable(const char *name)
 {
 	const ImageFormat format = FormatOfName(name);
 	if (format == ImageFormat::Unknown) {
-		Log_AlertDlg(LOG_ERROR, "Image '%s' is not a floppy image format that can be inserted (ST, MSA, DIM or zip).",
-		             name);
-		return true;
-	}
-	if (format == ImageFormat::Stx) {
-		// STX_ReadDisk joins here with the STX track images
-		Log_AlertDlg(LOG_ERROR, "Image '%s' is an STX image, which cannot be inserted yet.", name);
+		Log_AlertDlg(LOG_ERROR,
+		             "Image '%s' is not a floppy image format that can be inserted (ST, MSA, DIM, STX or zip).", name);
 		return true;
 	}
 	return false;
@@ -183,27 +179,34 @@ void StartTransition(int drive, int kind)
 	d.TransitionState2 = TRANSITION_NONE;
 }
 
-// The formats whose images are written back; the others (DIM, zip, IPF,
-// STX until its write-back file exists) keep no change.
+// The formats whose images are written back (an STX image's changes go to
+// its ".wd1772" file); the others (DIM, zip, IPF) keep no change.
 bool FormatIsWritable(const char *name)
 {
 	const ImageFormat format = FormatOfName(name);
-	return format == ImageFormat::Msa || format == ImageFormat::St;
+	return format == ImageFormat::Msa || format == ImageFormat::St || format == ImageFormat::Stx;
 }
 
 // The drive's image can take writes that will reach a file at eject.
 bool ImageCanBeWrittenBack(int drive)
 {
 	const FloppyDriveImage &d = EmulationDrives[drive];
-	if (CanBeWrittenBack[drive] < 0)
-		CanBeWrittenBack[drive] = d.bOKToSave && FormatIsWritable(d.sFileName) && HostFs_IsOwnerWritable(d.sFileName);
+	if (CanBeWrittenBack[drive] < 0) {
+		const bool stx = FormatOfName(d.sFileName) == ImageFormat::Stx;
+		CanBeWrittenBack[drive] = d.bOKToSave && FormatIsWritable(d.sFileName) &&
+		                          (stx ? STX_SaveFileWritable(d.sFileName) : HostFs_IsOwnerWritable(d.sFileName));
+	}
 	return CanBeWrittenBack[drive] == 1;
 }
 
-// Writes the drive's image as a file of its own format at `path`.
+// Writes the drive's image as a file of its own format at `path` (for an
+// STX image, its ".wd1772" file of written sectors and tracks).
 bool WriteImageTo(int drive, const char *path)
 {
 	const FloppyDriveImage &d = EmulationDrives[drive];
+	if (d.ImageType == FLOPPY_IMAGE_TYPE_STX)
+		// its own name: the write-back file beside it; any other: that file
+		return path == d.sFileName ? STX_WriteDisk(drive, path) : STX_WriteSaveFile(drive, path);
 	if (FormatOfName(path) == ImageFormat::Msa)
 		return MSA_WriteDisk(drive, path, d.pBuffer, d.nImageBytes,
 		                     MsaLayoutKnown[drive] ? &MsaLayouts[drive] : nullptr);
@@ -215,7 +218,7 @@ bool WriteImageTo(int drive, const char *path)
 // else in the user folder. The name taken is left in `saved`.
 bool SaveBesideOrInUserFolder(int drive, char (&saved)[FILE_PATH_MAX])
 {
-	static const char *const Suffixes[] = {".st.gz", ".msa.gz", ".st", ".msa"};
+	static const char *const Suffixes[] = {".st.gz", ".msa.gz", ".stx.gz", ".st", ".msa", ".stx"};
 	const char *name = EmulationDrives[drive].sFileName;
 	const size_t len = strlen(name);
 	size_t suffix_len = 0;
@@ -225,10 +228,12 @@ bool SaveBesideOrInUserFolder(int drive, char (&saved)[FILE_PATH_MAX])
 			break;
 		}
 	}
-	const char *suffix = name + len - suffix_len;
+	// An STX image's changes are saved as a ".wd1772" file.
+	const char *suffix = EmulationDrives[drive].ImageType == FLOPPY_IMAGE_TYPE_STX ? ".wd1772" : name + len - suffix_len;
+	const char *stem_end = name + len - suffix_len;
 	const char *slash = strrchr(name, PATHSEP);
 	const char *base = slash ? slash + 1 : name;
-	const int base_len = static_cast<int>(suffix - base);
+	const int base_len = static_cast<int>(stem_end - base);
 	const int dir_len = slash ? static_cast<int>(slash - name) : 1;
 	const char *const folders[] = {slash ? name : ".", Paths_GetUserConfigDir()};
 	const int folder_lens[] = {dir_len, static_cast<int>(strlen(folders[1]))};
@@ -317,9 +322,21 @@ bool Eject(int drive, bool *ejected, bool last = false)
 	}
 	if (d.ImageType == FLOPPY_IMAGE_TYPE_IPF)
 		IPF_Eject(drive);
-	// STX_Eject joins here for STX images
+	if (d.ImageType == FLOPPY_IMAGE_TYPE_STX)
+		STX_Eject(drive);
 	ClearDrive(drive);
 	return true;
+}
+
+// The drive holds raw sectors (ST, MSA, DIM); an STX file is read through
+// its own layer, never as sectors.
+bool HoldsSectorImage(int drive)
+{
+	if (!ValidDrive(drive))
+		return false;
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	return d.bDiskInserted && d.pBuffer && d.ImageType != FLOPPY_IMAGE_TYPE_STX &&
+	       d.ImageType != FLOPPY_IMAGE_TYPE_IPF;
 }
 
 struct Geometry {
@@ -547,6 +564,9 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	case ImageFormat::Ipf:
 		buffer = IPF_ReadDisk(drive, name, &size, &type);
 		break;
+	case ImageFormat::Stx:
+		buffer = STX_ReadDisk(drive, name, &size, &type);
+		break;
 	case ImageFormat::Zip:
 		buffer = ZIP_ReadDisk(drive, name, ConfiguredZipPath(drive), &size, &type);
 		break;
@@ -562,9 +582,7 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 		free(buffer);
 		return false;
 	}
-	if (type == FLOPPY_IMAGE_TYPE_STX) {
-		// STX_Insert joins here with the STX track images
-		Log_AlertDlg(LOG_ERROR, "Image '%s' holds an STX image, which cannot be inserted yet.", name);
+	if (type == FLOPPY_IMAGE_TYPE_STX && !STX_Insert(drive, name, buffer, size)) {
 		free(buffer);
 		return false;
 	}
@@ -690,7 +708,7 @@ void Floppy_GuessGeometry(const uint8_t *image, long image_size, uint16_t *secto
 bool Floppy_ReadSectors(int drive, uint8_t **buffer, uint16_t sector, uint16_t track, uint16_t side, int16_t count,
                         int *sectors_per_track, int *sector_size)
 {
-	if (!ValidDrive(drive) || !EmulationDrives[drive].bDiskInserted || !EmulationDrives[drive].pBuffer)
+	if (!HoldsSectorImage(drive))
 		return false;
 	const long offset = SectorOffset(drive, "Floppy_ReadSectors", "reading", sector, track, side, &count,
 	                                 sectors_per_track, sector_size);
@@ -703,8 +721,7 @@ bool Floppy_ReadSectors(int drive, uint8_t **buffer, uint16_t sector, uint16_t t
 bool Floppy_WriteSectors(int drive, const uint8_t *buffer, uint16_t sector, uint16_t track, uint16_t side,
                          int16_t count, int *sectors_per_track, int *sector_size)
 {
-	if (!ValidDrive(drive) || !EmulationDrives[drive].bDiskInserted || !EmulationDrives[drive].pBuffer ||
-	    Floppy_IsWriteProtected(drive))
+	if (!HoldsSectorImage(drive) || Floppy_IsWriteProtected(drive))
 		return false;
 	const long offset = SectorOffset(drive, "Floppy_WriteSectors", "writing", sector, track, side, &count,
 	                                 sectors_per_track, sector_size);

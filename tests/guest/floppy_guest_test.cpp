@@ -106,15 +106,7 @@ TEST(FloppyGuest, AnExecutableBootSectorIsLoadedAndRun)
 		const std::string path = TestData_ScratchDir("floppy_boot") + "/boot.st";
 		ASSERT_TRUE(DiskFixture_Format(path, 80, SPT, SIDES));
 		Bytes disk = DiskFixture_ReadFile(path);
-		disk[0] = 0x60; // bra.s over the disk parameters to the code
-		disk[1] = 0x1C;
-		std::copy(code.begin(), code.end(), disk.begin() + 0x1E);
-		uint16_t sum = 0;
-		for (int i = 0; i < 510; i += 2)
-			sum = static_cast<uint16_t>(sum + (disk[static_cast<size_t>(i)] << 8 | disk[static_cast<size_t>(i) + 1]));
-		const uint16_t last = static_cast<uint16_t>(0x1234 - sum + (executable ? 0 : 1));
-		disk[510] = static_cast<uint8_t>(last >> 8);
-		disk[511] = static_cast<uint8_t>(last);
+		DiskFixture_SetBootCode(disk, code, executable);
 		ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
 
 		GuestMachine machine;

@@ -12,24 +12,13 @@
 |   0x10000  sectors 1 and 2 of track 0       0x10400  sector 1 of track 1
 |   0x12000  the 512 bytes written (i * 3 + 1)
 
-	.equ	DMA_DATA, 0xFFFF8604
-	.equ	DMA_MODE, 0xFFFF8606
-	.equ	DMA_HIGH, 0xFFFF8609
-	.equ	DMA_MID,  0xFFFF860B
-	.equ	DMA_LOW,  0xFFFF860D
-	.equ	PSG_SEL,  0xFFFF8800
-	.equ	PSG_DATA, 0xFFFF8802
+	.include "floppydma.inc"
 
 	.text
 	lea	0x8000,%sp
 	clr.l	0x400
 
-	| Drive A, side 0: port A of the sound chip as output, bit 1 low
-	| (drive A), bit 2 high (not B), bit 0 high (side 0).
-	move.b	#7,PSG_SEL
-	move.b	#0xC0,PSG_DATA
-	move.b	#14,PSG_SEL
-	move.b	#0x05,PSG_DATA
+	SELECT_DRIVE_A
 
 	| Restore with spin-up, 3 ms steps
 	move.w	#0x80,DMA_MODE
@@ -104,13 +93,7 @@ read_sector:
 
 | DMA address := d1, low byte last
 set_address:
-	move.l	%d1,%d0
-	swap	%d0
-	move.b	%d0,DMA_HIGH
-	move.l	%d1,%d0
-	lsr.w	#8,%d0
-	move.b	%d0,DMA_MID
-	move.b	%d1,DMA_LOW
+	DMA_ADDRESS_D1
 	rts
 
 | Waits for the command to end (busy bit clear); d0 = the status register.

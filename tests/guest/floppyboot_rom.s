@@ -8,18 +8,12 @@
 |   0x404.w  the word sum of the boot sector
 |   0x406.w  status of the read
 
-	.equ	DMA_DATA, 0xFFFF8604
-	.equ	DMA_MODE, 0xFFFF8606
-	.equ	PSG_SEL,  0xFFFF8800
-	.equ	PSG_DATA, 0xFFFF8802
+	.include "floppydma.inc"
 
 	.text
 	lea	0x8000,%sp
 	clr.l	0x400
-	move.b	#7,PSG_SEL		| drive A, side 0
-	move.b	#0xC0,PSG_DATA
-	move.b	#14,PSG_SEL
-	move.b	#0x05,PSG_DATA
+	SELECT_DRIVE_A
 
 	move.w	#0x80,DMA_MODE		| restore with spin-up
 	move.w	#0x03,DMA_DATA

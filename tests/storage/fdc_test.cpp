@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,12 +21,15 @@
 #include "stmemory.h"
 #include "str.h"
 #include "cpu/m68k.h"
+#include "host/hostfs.h"
 #include "host/hostrandom.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 #include "storage/msa.h"
+#include "storage/stx.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
+#include "support/stxfixture.h"
 #include "support/testdata.h"
 
 namespace {
@@ -120,6 +126,54 @@ protected:
 		ASSERT_TRUE(DiskFixture_WriteFile(path, image));
 		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
 		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	}
+
+	// The protection-check track as an STX image in drive A (revision 2, or
+	// another revision whose timed sectors take the built-in table).
+	void InsertStx(uint8_t revision = 2)
+	{
+		image = StxFixture_Write({StxFixture_ProtectionTrack()}, revision);
+		path = TestData_ScratchDir("fdc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) +
+		       "/disk.stx";
+		std::remove((path.substr(0, path.size() - 4) + ".wd1772").c_str());
+		ASSERT_TRUE(DiskFixture_WriteFile(path, image));
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	}
+	// Starts a read sector of `sector` with the head just before its ID field.
+	void ReadStxSector(int sector, uint32_t address)
+	{
+		MotorOnWithIndex(StxFixture_StandardBitPosition(sector) * 32 - 1500);
+		DmaAddress(address);
+		Mode(0x190); // a fresh DMA in the read direction
+		SectorCount(1);
+		Reg(1, 0);
+		Reg(2, static_cast<uint8_t>(sector));
+		Reg(0, 0x88);
+		RunUntilDone();
+	}
+	// Writes `sector` from 0x30000 with the head just before its ID field.
+	void WriteStxSector(int sector)
+	{
+		MotorOnWithIndex(StxFixture_StandardBitPosition(sector) * 32 - 1500);
+		DmaAddress(0x30000);
+		// As a guest does: the direction flipped to write, which starts the
+		// DMA afresh, then the registers in the write direction.
+		Mode(0x90);
+		Mode(0x190);
+		IoMem_wput(0xFF8604, 1);
+		for (const auto &[reg, value] : {std::pair{1, 0}, std::pair{2, sector}, std::pair{0, 0xA8}}) {
+			Mode(static_cast<uint16_t>(0x180 | reg << 1));
+			IoMem_wput(0xFF8604, static_cast<uint32_t>(value));
+		}
+		RunUntilDone();
+	}
+	static int TimingSum(int from, int to)
+	{
+		int sum = 0;
+		for (int i = from; i < to; i++)
+			sum += FdcTrackBuffer.Data[i].Timing;
+		return sum;
 	}
 
 	// Moves time forward event by event, as the CPU's instructions would.
@@ -908,6 +962,177 @@ TEST_F(FdcTest, SelectingADriveStartsItsRotationAtARandomPhase)
 	FDC_SetDriveSide(7, 0); // both low: drive A, side 1
 	EXPECT_EQ(FdcState.DriveSelSignal, 0);
 	EXPECT_EQ(FdcState.Side, 1);
+}
+
+
+// ---------------------------------------------------------------------------
+// STX track images
+
+// Each sector streams its bytes at its own pace: the standard 256 cycles a
+// byte, a read time in microseconds, or a timing table per 16 bytes (the
+// file's own, or the built-in one of files without tables).
+TEST_F(FdcTest, StxSectorsStreamAtTheirRecordedPace)
+{
+	struct Case {
+		uint8_t revision;
+		int sector;
+		int total, first16; // FDC cycles of the whole sector and of its first 16 bytes
+		uint8_t status;
+	};
+	const Case cases[] = {
+		{2, 1, 512 * BYTE, 16 * BYTE, 0},
+		{2, 2, 64000, 2000, 0},
+		{2, 5, 16 * 4092 + 16 * 8188, 4092, 0},
+		{0, 5, 8 * (4092 + 4284 + 3900 + 4092), 4092, 0},
+		{2, 6, 512 * BYTE, 16 * BYTE, FDC_STR_CRC_ERROR},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE("revision " + std::to_string(c.revision) + " sector " + std::to_string(c.sector));
+		InsertStx(c.revision);
+		ReadStxSector(c.sector, 0x10000);
+		ASSERT_EQ(FdcTrackBuffer.Size, 512);
+		EXPECT_EQ(TimingSum(0, 512), c.total);
+		EXPECT_EQ(TimingSum(0, 16), c.first16);
+		EXPECT_EQ(FdcState.STR & (FDC_STR_RNF | FDC_STR_CRC_ERROR), c.status);
+		for (int i = 0; i < 512; i++)
+			ASSERT_EQ(Ram(0x10000 + i), StxFixture_DataByte(c.sector, i)) << i;
+		Floppy_EjectDiskFromDrive(0);
+	}
+}
+
+TEST_F(FdcTest, StxFuzzyBytesReadDifferentlyOnEveryPass)
+{
+	InsertStx();
+	ReadStxSector(3, 0x10000);
+	ReadStxSector(3, 0x10200);
+	int differ = 0;
+	for (int i = 0; i < 512; i++) {
+		if (i < 256) {
+			ASSERT_EQ(Ram(0x10000 + i), StxFixture_DataByte(3, i)) << i;
+			ASSERT_EQ(Ram(0x10200 + i), StxFixture_DataByte(3, i)) << i;
+		} else {
+			differ += Ram(0x10000 + i) != Ram(0x10200 + i);
+		}
+	}
+	EXPECT_GT(differ, 200) << "the unrecorded half is noise";
+}
+
+// The damaged ID field reads back as recorded, its bad CRC included, and
+// no read of the sector finds it.
+TEST_F(FdcTest, StxDamagedIdIsReadByReadAddressButNeverFound)
+{
+	InsertStx();
+	MotorOnWithIndex(StxFixture_StandardBitPosition(4) * 32 - 1500);
+	DmaAddress(0x10000);
+	SectorCount(1);
+	Reg(0, 0xC8);
+	RunUntilDone();
+	EXPECT_FALSE(FdcState.STR & FDC_STR_RNF);
+	ASSERT_EQ(FdcDma.FifoSize, 6);
+	const uint8_t expect[6] = {0, 0, 4, 2, STX_FIXTURE_DAMAGED_CRC >> 8, STX_FIXTURE_DAMAGED_CRC & 0xFF};
+	EXPECT_EQ(std::memcmp(FdcDma.Fifo, expect, 6), 0);
+
+	ReadStxSector(4, 0x10000);
+	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
+	// The search: the next ID after the head, the first of the next turn
+	// after the last one, none on a side the drive lacks.
+	MotorOnWithIndex(0);
+	EXPECT_EQ(FDC_NextIdDelay_STX(0, 2, 0, 0), 608 * 32 - 1024);
+	EXPECT_EQ(FDC_NextIdSector_STX(), 1);
+	MotorOnWithIndex(StxFixture_StandardBitPosition(6) * 32 + 10);
+	EXPECT_EQ(FDC_NextIdDelay_STX(0, 2, 0, 0), 6250 * BYTE - (StxFixture_StandardBitPosition(6) * 32 + 10) + 608 * 32 - 1024);
+	EXPECT_EQ(FDC_NextIdDelay_STX(0, 1, 0, 1), -1);
+}
+
+// Written sectors are kept beside the STX data and read back at the
+// standard pace; a write track drops them, and read track still gives the
+// recorded image. The ".wd1772" file takes them at eject, the STX file
+// never changes, and the next insertion reads them back.
+TEST_F(FdcTest, StxWritesGoToTheWriteBackFileAndReturnAtInsertion)
+{
+	InsertStx();
+	const std::string save = path.substr(0, path.size() - 4) + ".wd1772";
+	for (int i = 0; i < 512; i++)
+		STMemory_WriteByte(0x30000 + i, static_cast<uint8_t>(i ^ 0xC3));
+	WriteStxSector(6);
+	EXPECT_EQ(FdcState.STR & (FDC_STR_RNF | FDC_STR_CRC_ERROR), FDC_STR_CRC_ERROR) << "a damaged data field refuses";
+	WriteStxSector(4);
+	EXPECT_TRUE(FdcState.STR & FDC_STR_RNF);
+	EXPECT_FALSE(EmulationDrives[0].bContentsChanged);
+	WriteStxSector(2);
+	EXPECT_FALSE(FdcState.STR & (FDC_STR_RNF | FDC_STR_CRC_ERROR));
+	EXPECT_TRUE(EmulationDrives[0].bContentsChanged);
+	ReadStxSector(2, 0x10000);
+	EXPECT_EQ(TimingSum(0, 512), 512 * BYTE) << "the written copy streams at the standard pace";
+	for (int i = 0; i < 512; i++)
+		ASSERT_EQ(Ram(0x10000 + i), static_cast<uint8_t>(i ^ 0xC3)) << i;
+
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	EXPECT_TRUE(DiskFixture_ReadFile(path) == image) << "the STX file is never written";
+	const std::vector<uint8_t> file = DiskFixture_ReadFile(save);
+	ASSERT_EQ(file.size(), 16u + 20 + 512);
+	EXPECT_EQ(std::memcmp(file.data(), "WD1772\1\0\0\0\0\1\0\0\0\0SECT", 20), 0);
+
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	ReadStxSector(2, 0x10000);
+	for (int i = 0; i < 512; i++)
+		ASSERT_EQ(Ram(0x10000 + i), static_cast<uint8_t>(i ^ 0xC3)) << i;
+
+	MotorOnWithIndex(1000);
+	DmaAddress(0x40000);
+	Mode(0x190);
+	IoMem_wput(0xFF8604, 13);
+	Mode(0x180);
+	IoMem_wput(0xFF8604, 0xF8); // write track
+	RunUntilDone(3 * REVOLUTION);
+	EXPECT_FALSE(FdcState.STR & FDC_STR_LOST_DATA);
+	EXPECT_EQ(STX_SavedTracks(0), 1);
+	EXPECT_EQ(STX_SavedSectorsInUse(0), 0);
+	ReadStxSector(2, 0x10000);
+	EXPECT_EQ(Ram(0x10000 + 1), StxFixture_DataByte(2, 1)) << "the recorded sector again";
+	MotorOnWithIndex(1000);
+	Reg(0, 0xE8);
+	RunUntilDone(3 * REVOLUTION);
+	ASSERT_EQ(FdcTrackBuffer.Size, 6250);
+	for (int i = 0; i < 6250; i += 97)
+		ASSERT_EQ(FdcTrackBuffer.Data[i].Byte, StxFixture_TrackImageByte(i)) << i;
+	EXPECT_EQ(TimingSum(0, 6250), 1600000) << "one revolution";
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	const std::vector<uint8_t> after = DiskFixture_ReadFile(save);
+	ASSERT_EQ(after.size(), 16u + 12 + 6268);
+	EXPECT_EQ(std::memcmp(after.data() + 8, "\0\0\0\0\0\0\0\1TRCK", 12), 0) << "only the track";
+}
+
+
+// A write-back file that cannot be written keeps the changes in a new one
+// beside it, as for sector images.
+int FailOnce = 0;
+int FailOnceSync(int fd)
+{
+	if (FailOnce > 0) {
+		FailOnce--;
+		errno = ENOSPC;
+		return -1;
+	}
+	return fsync(fd);
+}
+
+TEST_F(FdcTest, StxChangesThatCannotReachTheWriteBackFileGoToANewOne)
+{
+	InsertStx();
+	const std::string stem = path.substr(0, path.size() - 4);
+	std::remove((stem + "-unsaved.wd1772").c_str());
+	WriteStxSector(1);
+	ASSERT_TRUE(EmulationDrives[0].bContentsChanged);
+	FailOnce = 1;
+	HostFs_SyncHook = FailOnceSync;
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+	HostFs_SyncHook = nullptr;
+	EXPECT_FALSE(DiskFixture_ReadFile(stem + ".wd1772").size());
+	const std::vector<uint8_t> saved = DiskFixture_ReadFile(stem + "-unsaved.wd1772");
+	ASSERT_EQ(saved.size(), 16u + 20 + 512);
+	EXPECT_EQ(std::memcmp(saved.data() + 16, "SECT", 4), 0);
+	EXPECT_TRUE(DiskFixture_ReadFile(path) == image);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@
 #include "storage/floppy.h"
 #include "storage/gemdos.h"
 #include "storage/msa.h"
+#include "storage/stx.h"
 #include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
 #include "support/scratchhost.h"
+#include "support/stxfixture.h"
 #include "support/testdata.h"
 #include "video/video.h"
 
@@ -483,7 +486,7 @@ TEST_F(FloppyTest, RefusedImagesSayWhy)
 	const std::vector<Case> cases = {
 		{"empty.st", {}, {}, "holds no sectors"},
 		{"header.dim", {}, dim_header, "holds no sectors"},
-		{"stx.zip", {{"game.stx", disk}}, {}, "holds an STX image, which cannot be inserted yet"},
+		{"stx.zip", {{"game.stx", disk}}, {}, "is not a valid STX image (the file does not start with RSY)"},
 		{"empty.zip", {{"game.st", {}}}, {}, "holds no sectors"},
 		{"text.zip", {{"readme.txt", {'h', 'i'}}}, {}, "it holds no floppy image"},
 		{"broken.zip", {}, {'P', 'K', 3, 4, 0}, "Cannot open"},
@@ -732,6 +735,188 @@ TEST_F(FloppyTest, BootDriveIsAUnlessAHardDiskIsChosen)
 	Floppy_SetBootDrive();
 	EXPECT_EQ(BootDriveNumber, 0);
 	GemDOS_UnInitDrives();
+}
+
+
+// ---------------------------------------------------------------------------
+// STX track images
+
+// An STX file of the protection-check track and a track of nine standard
+// sectors without descriptors.
+Bytes GoodStx()
+{
+	StxFixtureTrack standard;
+	standard.track = 1;
+	standard.descriptors = false;
+	standard.mfm_size = 6250 * 8;
+	for (int s = 1; s <= 9; s++)
+		standard.standard_sectors.push_back(Bytes(512, static_cast<uint8_t>(s)));
+	return StxFixture_Write({StxFixture_ProtectionTrack(), standard});
+}
+
+void SetLe(Bytes &b, size_t at, uint32_t value, int bytes)
+{
+	for (int i = 0; i < bytes; i++)
+		b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+TEST_F(FloppyTest, StxStandardSectorsSitAtTheirPositionsWithTheirIdCrc)
+{
+	ASSERT_TRUE(Insert(0, Make("good.stx", GoodStx())));
+	EXPECT_EQ(EmulationDrives[0].ImageType, FLOPPY_IMAGE_TYPE_STX);
+	EXPECT_FALSE(Floppy_IsWriteProtected(0));
+	const StxImage *image = STX_DriveImage(0);
+	ASSERT_NE(image, nullptr);
+	ASSERT_EQ(image->Tracks.size(), 2u);
+	const StxTrack &t = image->Tracks[1];
+	ASSERT_EQ(t.Sectors.size(), 9u);
+	const StxSector &s = t.Sectors[2];
+	EXPECT_EQ(s.BitPosition, 10432);
+	EXPECT_EQ(s.ID_Sector, 3);
+	EXPECT_EQ(s.SectorSize, 512);
+	EXPECT_EQ(s.ID_CRC, StxFixture_IdCrc(1, 0, 3, 2));
+	EXPECT_EQ(s.pData[0], 3);
+	// The sector operations read no STX file as sectors.
+	uint8_t *sector = nullptr;
+	EXPECT_FALSE(Floppy_ReadSectors(0, &sector, 1, 0, 0, 1, nullptr, nullptr));
+
+	// Gzip-compressed too, and a name without its ending completes to it
+	// (as --disk-a and the free argument choose images).
+	ASSERT_TRUE(TestGz_Write(Path("packed.stx.gz"), GoodStx()));
+	ASSERT_TRUE(Insert(1, Path("packed.stx.gz")));
+	ASSERT_NE(STX_DriveImage(1), nullptr);
+	EXPECT_EQ(STX_DriveImage(1)->Tracks.size(), 2u);
+	EXPECT_TRUE(Floppy_EjectDiskFromDrive(1));
+	const char *completed = Floppy_SetDiskFileName(0, Path("good").c_str(), nullptr);
+	ASSERT_NE(completed, nullptr);
+	EXPECT_EQ(std::string(completed), Path("good.stx"));
+}
+
+// Every count, offset and size of the file is checked against its length:
+// a file that does not hold together is refused with the reason.
+TEST_F(FloppyTest, StxFilesThatDoNotHoldTogetherAreRefused)
+{
+	const Bytes good = GoodStx();
+	// Track 0: header at 16, descriptors at 32, fuzzy masks at 128, track
+	// data (the image's size word first) at 640.
+	const uint32_t track0_size = good[16] | good[17] << 8 | good[18] << 16;
+	struct Case {
+		const char *what;
+		std::function<Bytes()> make;
+		const char *why;
+	};
+	const std::vector<Case> cases = {
+		{"magic only", [] { return Bytes{'R', 'S', 'Y', 0}; }, "is not a valid STX image"},
+		{"another magic", [&] { Bytes b = good; b[2] = 'X'; return b; }, "is not a valid STX image"},
+		{"header only", [&] { return Bytes(good.begin(), good.begin() + 16); }, "track record 0: the track header lies past"},
+		{"cut in half", [&] { return Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)); },
+		 "track record 0: the record is longer than the file"},
+		{"record of size 0", [&] { Bytes b = good; SetLe(b, 16, 0, 4); return b; }, "the record is shorter than its header"},
+		{"record past the end", [&] { Bytes b = good; SetLe(b, 16, 0x7FFFFFF0, 4); return b; }, "the record is longer than the file"},
+		{"2000 sectors", [&] { Bytes b = good; SetLe(b, 24, 2000, 2); return b; }, "more sectors than fit on a track"},
+		{"14 standard sectors", [&] { Bytes b = good; SetLe(b, 16 + track0_size + 8, 14, 2); return b; },
+		 "track record 1: more sectors than fit on a track"},
+		{"sector data past the end", [&] { Bytes b = good; SetLe(b, 32, 0xFFFFFF00u, 4); return b; },
+		 "a sector's data lie past the end of the file"},
+		{"descriptors past the end", [&] { Bytes b = good; SetLe(b, 24, 1000, 2); return b; },
+		 "the sector descriptors lie past the end"},
+		{"fuzzy mask past its area", [&] { Bytes b = good; SetLe(b, 20, 100, 4); b[26] = 0x01; return b; },
+		 "a fuzzy mask lies past the fuzzy-mask area"}, // (without the track image that would fail first)
+		{"fuzzy area past the end", [&] { Bytes b = good; SetLe(b, 20, 0x7FFF0000, 4); return b; },
+		 "the fuzzy-mask area lies past the end"},
+		{"track image past the end", [&] { Bytes b(good.begin(), good.begin() + 16 + 700); SetLe(b, 640, 0xFFFF, 2); SetLe(b, 16, 700, 4); return b; },
+		 "the track image lies past the end"},
+		{"timing table past the end",
+		 [&] { Bytes b(good.begin(), good.begin() + 16 + track0_size - 10); b[10] = 1; SetLe(b, 16, track0_size - 10, 4); return b; },
+		 "a timing table lies past the end"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string path = Make("bad.stx", c.make());
+		TakeLog();
+		EXPECT_FALSE(Insert(0, path));
+		EXPECT_NE(TakeLog().find(c.why), std::string::npos);
+		EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
+		EXPECT_EQ(STX_DriveImage(0), nullptr);
+	}
+}
+
+// The ".wd1772" file takes the image's name; a damaged one is ignored with
+// a message and the disk goes in without it.
+TEST_F(FloppyTest, StxWriteBackFileIsNamedAfterTheImageAndADamagedOneIsIgnored)
+{
+	char name[FILE_PATH_MAX];
+	ASSERT_TRUE(STX_FileNameToSave("dir/game.stx", name, sizeof name));
+	EXPECT_STREQ(name, "dir/game.wd1772");
+	ASSERT_TRUE(STX_FileNameToSave("GAME.STX.GZ", name, sizeof name));
+	EXPECT_STREQ(name, "GAME.wd1772");
+	EXPECT_FALSE(STX_FileNameToSave("game.zip", name, sizeof name));
+
+	const std::string image = Make("game.stx", GoodStx());
+	auto block = [](const char *tag, Bytes body) {
+		Bytes b(tag, tag + 4);
+		const uint32_t size = static_cast<uint32_t>(body.size() + 4);
+		for (int i = 3; i >= 0; i--)
+			b.push_back(static_cast<uint8_t>(size >> (8 * i)));
+		b.insert(b.end(), body.begin(), body.end());
+		return b;
+	};
+	auto sect = [&](uint16_t bit_position) {
+		Bytes body = {0, 0, static_cast<uint8_t>(bit_position >> 8), static_cast<uint8_t>(bit_position), 0, 0, 1, 2, 0, 0, 0x02, 0x00};
+		body.resize(body.size() + 512, 0x77);
+		return block("SECT", body);
+	};
+	auto file = [&](uint8_t version, uint32_t sectors, std::vector<Bytes> blocks) {
+		Bytes b = {'W', 'D', '1', '7', '7', '2', version, 0, 0, 0, 0, static_cast<uint8_t>(sectors), 0, 0, 0, 0};
+		for (const Bytes &x : blocks)
+			b.insert(b.end(), x.begin(), x.end());
+		return b;
+	};
+	struct Case {
+		const char *what;
+		Bytes bytes;
+		int sectors; // saved sectors after the insertion, -1: ignored with the message
+		const char *why;
+	};
+	const Case cases[] = {
+		{"a sector", file(1, 1, {sect(608)}), 1, nullptr},
+		{"an unknown block skipped", file(1, 1, {block("FUZZ", {1, 2, 3}), sect(608)}), 1, nullptr},
+		{"version 2", file(2, 1, {sect(608)}), -1, nullptr},
+		{"no such sector", file(1, 1, {sect(609)}), -1, "Error restoring STX save buffer for sector=0 in drive 0"},
+		{"more blocks than counted", file(1, 1, {sect(608), sect(608 + 4912)}), -1, "SECT block 1"},
+		{"cut", [&] { Bytes b = file(1, 1, {sect(608)}); b.resize(b.size() - 1); return b; }(), -1, "SECT block 0"},
+		{"counts it cannot hold", file(1, 200, {sect(608)}), -1, "malloc size=200"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Make("game.wd1772", c.bytes);
+		TakeLog();
+		ASSERT_TRUE(Insert(0, image));
+		const std::string log_text = TakeLog();
+		if (c.sectors < 0) {
+			EXPECT_NE(log_text.find("Can't read the STX save file '" + Path("game.wd1772") + "'. Ignore it"),
+			          std::string::npos);
+			EXPECT_EQ(STX_SavedSectorsInUse(0), 0);
+		} else {
+			EXPECT_EQ(STX_SavedSectorsInUse(0), c.sectors);
+		}
+		if (c.why) {
+			EXPECT_NE(log_text.find(c.why), std::string::npos) << log_text;
+		}
+		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+		EXPECT_TRUE(DiskFixture_ReadFile(Path("game.wd1772")) == c.bytes) << "nothing written: nothing changed";
+	}
+}
+
+// An STX image from a zip archive goes in, but its writes could never be
+// saved: the guest finds it write-protected.
+TEST_F(FloppyTest, StxImageFromAZipIsWriteProtected)
+{
+	const std::string path = Path("game.zip");
+	ASSERT_TRUE(DiskFixture_Zip(path, {{"game.stx", GoodStx()}}));
+	ASSERT_TRUE(Insert(0, path));
+	EXPECT_EQ(EmulationDrives[0].ImageType, FLOPPY_IMAGE_TYPE_STX);
+	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 }
 
 } // namespace

@@ -156,3 +156,16 @@ bool DiskFixture_Zip(const std::string &path,
 	}
 	return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
+
+void DiskFixture_SetBootCode(std::vector<uint8_t> &disk, const std::vector<uint8_t> &code, bool executable)
+{
+	disk[0] = 0x60; // bra.s over the disk parameters to the code
+	disk[1] = 0x1C;
+	std::copy(code.begin(), code.end(), disk.begin() + 0x1E);
+	uint16_t sum = 0;
+	for (size_t i = 0; i < 510; i += 2)
+		sum = static_cast<uint16_t>(sum + (disk[i] << 8 | disk[i + 1]));
+	const uint16_t last = static_cast<uint16_t>(0x1234 - sum + (executable ? 0 : 1));
+	disk[510] = static_cast<uint8_t>(last >> 8);
+	disk[511] = static_cast<uint8_t>(last);
+}

@@ -17,6 +17,11 @@ std::vector<uint8_t> DiskFixture_Pattern(int tracks, int sectors_per_track, int 
 // Offset of a sector in a raw image of that geometry.
 size_t DiskFixture_Offset(int track, int side, int sector, int sectors_per_track, int sides);
 
+// Puts `code` into the boot sector of a raw image, after a bra.s over the
+// disk parameters, with the sector's big-endian words summing to 0x1234
+// (an executable boot sector) or, when not `executable`, to one more.
+void DiskFixture_SetBootCode(std::vector<uint8_t> &disk, const std::vector<uint8_t> &code, bool executable);
+
 std::vector<uint8_t> DiskFixture_ReadFile(const std::string &path);
 bool DiskFixture_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
