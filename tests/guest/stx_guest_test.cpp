@@ -173,8 +173,13 @@ TEST(StxGuest, WrittenSectorsTravelInASnapshot)
 	}
 	ASSERT_EQ(std::remove(save.c_str()), 0) << "the eject wrote the file";
 
+	// The restoring run has the disk configured, as a snapshot writes back
+	// only to an image the user gave this run.
 	GuestMachine machine;
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	snprintf(machine.Cfg().DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", path.c_str());
 	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0)); // as the program's start does
 	MemorySnapShot_RestoreFile(state.c_str(), false);
 	ASSERT_FALSE(MemorySnapShot_HasFailed());
 	ASSERT_TRUE(EmulationDrives[0].bDiskInserted);
