@@ -624,6 +624,7 @@ void RunGroup(const std::string &path, VectorFamily family)
 
 TEST_P(SharedVectors, OnTheInstalledTable) { RunGroup(GetParam(), VectorFamily::CycleExact); }
 TEST_P(SharedVectors, OnThePrefetchTable) { RunGroup(GetParam(), VectorFamily::Prefetch); }
+TEST_P(SharedVectors, OnTheFastTable) { RunGroup(GetParam(), VectorFamily::Fast); }
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 {
