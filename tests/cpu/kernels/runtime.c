@@ -5,127 +5,60 @@
 #include <stddef.h>
 #include <stdint.h>
 
-uint32_t __mulsi3(uint32_t a, uint32_t b);
-uint32_t __udivsi3(uint32_t a, uint32_t b);
-uint32_t __umodsi3(uint32_t a, uint32_t b);
-int32_t __divsi3(int32_t a, int32_t b);
-int32_t __modsi3(int32_t a, int32_t b);
-uint64_t __muldi3(uint64_t a, uint64_t b);
-uint64_t __udivdi3(uint64_t a, uint64_t b);
-uint64_t __umoddi3(uint64_t a, uint64_t b);
-int64_t __divdi3(int64_t a, int64_t b);
-int64_t __moddi3(int64_t a, int64_t b);
-uint64_t __ashldi3(uint64_t a, int k);
-uint64_t __lshrdi3(uint64_t a, int k);
-int64_t __ashrdi3(int64_t a, int k);
-int __clzsi2(uint32_t a);
-int __ctzsi2(uint32_t a);
-void *memset(void *p, int c, size_t n);
-void *memcpy(void *d, const void *s, size_t n);
-
-uint32_t __mulsi3(uint32_t a, uint32_t b)
-{
-	uint32_t r = 0;
-	for (; b != 0; b >>= 1, a <<= 1)
-		if (b & 1)
-			r += a;
-	return r;
-}
-
-uint64_t __muldi3(uint64_t a, uint64_t b)
-{
-	uint64_t r = 0;
-	for (; b != 0; b >>= 1, a <<= 1)
-		if (b & 1)
-			r += a;
-	return r;
-}
-
-/* Quotient and remainder by shift and subtract; b is not 0. */
-static uint32_t divmod32(uint32_t a, uint32_t b, uint32_t *rem)
-{
-	uint32_t q = 0, r = 0;
-	for (int i = 31; i >= 0; i--) {
-		r = r << 1 | ((a >> i) & 1);
-		if (r >= b) {
-			r -= b;
-			q |= 1u << i;
-		}
+/* The multiply, the divides and the remainders of one width: shift and
+ * add, shift and subtract (one bit of the dividend at a time, by constant
+ * shifts only); the signed quotient rounds toward zero and the remainder
+ * takes the dividend's sign. A divisor is never 0. */
+#define WIDTH_HELPERS(U, S, BITS, mul, udiv, umod, sdiv, smod)                          \
+	U mul(U a, U b)                                                                  \
+	{                                                                                \
+		U r = 0;                                                                 \
+		for (; b != 0; b >>= 1, a <<= 1)                                         \
+			if (b & 1)                                                       \
+				r += a;                                                  \
+		return r;                                                                \
+	}                                                                                \
+	static U divmod##BITS(U a, U b, U *rem)                                          \
+	{                                                                                \
+		U q = 0, r = 0;                                                          \
+		for (int i = 0; i < BITS; i++) {                                         \
+			r = r << 1 | a >> (BITS - 1);                                    \
+			a <<= 1;                                                         \
+			q <<= 1;                                                         \
+			if (r >= b) {                                                    \
+				r -= b;                                                  \
+				q |= 1;                                                  \
+			}                                                                \
+		}                                                                        \
+		*rem = r;                                                                \
+		return q;                                                                \
+	}                                                                                \
+	U udiv(U a, U b)                                                                 \
+	{                                                                                \
+		U r;                                                                     \
+		return divmod##BITS(a, b, &r);                                           \
+	}                                                                                \
+	U umod(U a, U b)                                                                 \
+	{                                                                                \
+		U r;                                                                     \
+		divmod##BITS(a, b, &r);                                                  \
+		return r;                                                                \
+	}                                                                                \
+	S sdiv(S a, S b)                                                                 \
+	{                                                                                \
+		U r;                                                                     \
+		const U q = divmod##BITS(a < 0 ? 0u - (U)a : (U)a, b < 0 ? 0u - (U)b : (U)b, &r); \
+		return (S)((a < 0) != (b < 0) ? 0u - q : q);                             \
+	}                                                                                \
+	S smod(S a, S b)                                                                 \
+	{                                                                                \
+		U r;                                                                     \
+		divmod##BITS(a < 0 ? 0u - (U)a : (U)a, b < 0 ? 0u - (U)b : (U)b, &r);    \
+		return (S)(a < 0 ? 0u - r : r);                                          \
 	}
-	*rem = r;
-	return q;
-}
 
-static uint64_t divmod64(uint64_t a, uint64_t b, uint64_t *rem)
-{
-	uint64_t q = 0, r = 0;
-	for (int i = 63; i >= 0; i--) {
-		r = r << 1 | ((a >> i) & 1);
-		q <<= 1;
-		if (r >= b) {
-			r -= b;
-			q |= 1;
-		}
-	}
-	*rem = r;
-	return q;
-}
-
-uint32_t __udivsi3(uint32_t a, uint32_t b)
-{
-	uint32_t r;
-	return divmod32(a, b, &r);
-}
-
-uint32_t __umodsi3(uint32_t a, uint32_t b)
-{
-	uint32_t r;
-	divmod32(a, b, &r);
-	return r;
-}
-
-/* Signed forms: the quotient rounds toward zero, the remainder takes the
- * dividend's sign. */
-int32_t __divsi3(int32_t a, int32_t b)
-{
-	uint32_t r;
-	const uint32_t q = divmod32(a < 0 ? 0u - (uint32_t)a : (uint32_t)a, b < 0 ? 0u - (uint32_t)b : (uint32_t)b, &r);
-	return (int32_t)((a < 0) != (b < 0) ? 0u - q : q);
-}
-
-int32_t __modsi3(int32_t a, int32_t b)
-{
-	uint32_t r;
-	divmod32(a < 0 ? 0u - (uint32_t)a : (uint32_t)a, b < 0 ? 0u - (uint32_t)b : (uint32_t)b, &r);
-	return (int32_t)(a < 0 ? 0u - r : r);
-}
-
-uint64_t __udivdi3(uint64_t a, uint64_t b)
-{
-	uint64_t r;
-	return divmod64(a, b, &r);
-}
-
-uint64_t __umoddi3(uint64_t a, uint64_t b)
-{
-	uint64_t r;
-	divmod64(a, b, &r);
-	return r;
-}
-
-int64_t __divdi3(int64_t a, int64_t b)
-{
-	uint64_t r;
-	const uint64_t q = divmod64(a < 0 ? 0u - (uint64_t)a : (uint64_t)a, b < 0 ? 0u - (uint64_t)b : (uint64_t)b, &r);
-	return (int64_t)((a < 0) != (b < 0) ? 0u - q : q);
-}
-
-int64_t __moddi3(int64_t a, int64_t b)
-{
-	uint64_t r;
-	divmod64(a < 0 ? 0u - (uint64_t)a : (uint64_t)a, b < 0 ? 0u - (uint64_t)b : (uint64_t)b, &r);
-	return (int64_t)(a < 0 ? 0u - r : r);
-}
+WIDTH_HELPERS(uint32_t, int32_t, 32, __mulsi3, __udivsi3, __umodsi3, __divsi3, __modsi3)
+WIDTH_HELPERS(uint64_t, int64_t, 64, __muldi3, __udivdi3, __umoddi3, __divdi3, __moddi3)
 
 /* 64-bit shifts one place at a time (a count of 0-63). */
 uint64_t __ashldi3(uint64_t a, int k)
