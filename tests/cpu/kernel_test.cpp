@@ -2,7 +2,8 @@
 // compiled for one CPU is loaded into the plain-RAM machine of the vector
 // runner, the CPU is reset at a chosen model and handler table and runs
 // through its real run loop until the kernel marks its result block done;
-// the block must hold what the same C computed on the host.
+// the block must hold what the same C computed on the host. Debian's
+// user-mode emulator gives a second opinion on the 68020+ kernels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -205,5 +206,65 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseName);
+
+// A second opinion on the 68020+ kernels: Debian's user-mode emulator runs
+// each one built as a static Linux program (crt_linux.S, which writes the
+// results to standard output) at the kernel's CPU, and its results must be
+// the host's too. Cases where it and the instruction semantics disagree
+// would be listed here with the reason; there are none: every kernel and
+// CPU agrees.
+struct OracleCase {
+	const Kernel *kernel;
+	uint32_t cpu;
+};
+
+void PrintTo(const OracleCase &c, std::ostream *os) { *os << c.kernel->name << " for the " << c.cpu; }
+
+std::vector<OracleCase> OracleCases()
+{
+	std::vector<OracleCase> cases;
+	for (uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
+		for (const Kernel &k : kernels)
+			cases.push_back({&k, cpu});
+	return cases;
+}
+
+class KernelOracle : public testing::TestWithParam<OracleCase> {};
+
+TEST_P(KernelOracle, UserModeEmulatorAgreesWithTheHost)
+{
+#if !defined(DOVRIN_KERNEL_IMAGES) || !defined(DOVRIN_QEMU_M68K)
+	if (std::getenv("CI"))
+		FAIL() << "the m68k cross compiler or qemu-m68k (qemu-user) was not found at configure time";
+	GTEST_SKIP() << "the m68k cross compiler or qemu-m68k (qemu-user) was not found at configure time";
+#else
+	const OracleCase &c = GetParam();
+	const std::string program = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
+	                            std::to_string(c.cpu) + "_linux";
+	const std::string command = std::string(DOVRIN_QEMU_M68K) + " -cpu m" + std::to_string(c.cpu) + " " + program;
+	FILE *pipe = popen(command.c_str(), "r");
+	ASSERT_NE(pipe, nullptr) << command;
+	std::vector<uint8_t> bytes;
+	uint8_t buffer[1024];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		bytes.insert(bytes.end(), buffer, buffer + n);
+	ASSERT_EQ(pclose(pipe), 0) << command;
+
+	std::vector<uint32_t> expected(RESULTS_MAX);
+	expected.resize(c.kernel->host(expected.data()));
+	ASSERT_EQ(bytes.size(), 4 * expected.size()) << command;
+	for (size_t i = 0; i < expected.size(); i++) {
+		const uint32_t got = static_cast<uint32_t>(bytes[4 * i]) << 24 | bytes[4 * i + 1] << 16 |
+		                     bytes[4 * i + 2] << 8 | bytes[4 * i + 3];
+		EXPECT_EQ(got, expected[i]) << "result " << i;
+	}
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelOracle, testing::ValuesIn(OracleCases()),
+                         [](const testing::TestParamInfo<OracleCase> &info) {
+	                         return std::string(info.param.kernel->name) + "_" + std::to_string(info.param.cpu);
+                         });
 
 } // namespace

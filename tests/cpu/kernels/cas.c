@@ -60,6 +60,11 @@ uint32_t KERNEL_ENTRY(uint32_t *out)
 {
 	uint32_t s = seed;
 	uint32_t n = 0, tries = 0, loads = 0;
+	/* The host runs the kernel more than once. */
+	count8 = 0;
+	count16 = 0;
+	count32 = 0;
+	head = 0;
 	for (int i = 0; i < 40; i++) {
 		const uint32_t r = kernel_next(&s);
 		/* A stale first compare value on every fourth update. */
