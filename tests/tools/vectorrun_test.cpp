@@ -40,25 +40,46 @@ uint32_t HandNop(uint32_t)
 }
 
 // MOVEQ #d8,Dn: sign-extended data; N and Z from it, V and C cleared, X kept.
-uint32_t HandMoveq(uint32_t opcode)
+void Moveq(uint32_t opcode)
 {
 	current_mnemonic = MN_MOVE;
 	instr_base_cycles = 4;
 	const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(opcode & 0xFF)));
 	m68k_dreg((opcode >> 9) & 7) = value;
 	regflags.nzvc = ((value & 0x80000000u) ? CCR_NZVC_N : 0) | (value == 0 ? CCR_NZVC_Z : 0);
+}
+
+uint32_t HandMoveq(uint32_t opcode)
+{
+	Moveq(opcode);
 	FinalPrefetch();
 	return 0;
+}
+
+// The fast mode's forms: no pipeline; the PC moves past the instruction
+// and the handler returns its 4 cycles.
+uint32_t HandFastNop(uint32_t)
+{
+	current_mnemonic = MN_NOP;
+	m68k_setpc(m68k_getpc() + 2);
+	return 4 * 256;
+}
+
+uint32_t HandFastMoveq(uint32_t opcode)
+{
+	Moveq(opcode);
+	m68k_setpc(m68k_getpc() + 2);
+	return 4 * 256;
 }
 
 // Every other base of the hand-made table: not part of it.
 uint32_t NotInThisTable(uint32_t opcode) { return m68k_handler_illegal(opcode); }
 
-// A cycle-exact 68000 table with a row for every 68000 base, NOP and MOVEQ
-// written by hand, installed through the real selection.
+// A 68000 table with a row for every 68000 base, NOP and MOVEQ written by
+// hand (cycle-exact ones unless given), installed through the real selection.
 class HandTable {
 public:
-	HandTable()
+	explicit HandTable(cpuop_func nop = HandNop, cpuop_func moveq = HandMoveq)
 	{
 		if (decoded_instruction_table == nullptr) {
 			readcpu_build_table();
@@ -68,7 +89,7 @@ public:
 			const DecodedInstruction &d = decoded_instruction_table[op];
 			if (d.mnemonic == MN_ILLEGAL || d.merged_opcode >= 0 || d.min_level != 0)
 				continue;
-			cpuop_func handler = op == 0x4E71 ? HandNop : op == 0x7000 ? HandMoveq : NotInThisTable;
+			cpuop_func handler = op == 0x4E71 ? nop : op == 0x7000 ? moveq : NotInThisTable;
 			rows_.push_back({handler, static_cast<uint16_t>(op), 2, 0, 0, 0, {0, 0}});
 		}
 		rows_.push_back({nullptr, 0, 0, 0, 0, 0, {0, 0}});
@@ -86,6 +107,14 @@ HandlerTableMatrix &HandMatrix()
 	static const OpcodeTableEntry *const matrix[HANDLER_LEVELS * HANDLER_MODES] = {
 		nullptr, nullptr, nullptr, nullptr, table.Rows(), nullptr,
 	};
+	return matrix;
+}
+
+// The same handlers in the fast mode's form, in the fast slot.
+HandlerTableMatrix &HandFastMatrix()
+{
+	static HandTable table(HandFastNop, HandFastMoveq);
+	static const OpcodeTableEntry *const matrix[HANDLER_LEVELS * HANDLER_MODES] = {table.Rows()};
 	return matrix;
 }
 
@@ -350,6 +379,39 @@ TEST_F(VectorRunner, HandWrittenHandlersPassTheSharedFiles)
 		EXPECT_EQ(r.failed, 0) << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 		EXPECT_EQ(r.passed, 500);
 	}
+}
+
+// The fast family fetches the opcode at the PC and is compared on the
+// registers, SR, the PC and RAM only: a recording's bus cycles and length
+// do not count, a register still does.
+TEST(VectorRun, FastFamilyComparesRegistersFlagsMemoryAndPcOnly)
+{
+	VectorRun_Begin(HandFastMatrix(), VectorFamily::Fast);
+	std::string report;
+	VectorTest t = NopTest();
+	t.bus.clear();
+	t.cycles = 40;
+	t.final.prefetch[1] = 0x1234;
+	EXPECT_EQ(VectorRun_Compare(t, report), 0u) << report;
+	t.final.d[3] ^= 1;
+	EXPECT_EQ(VectorRun_Compare(t, report), VECTOR_DIFF_DREG) << report;
+	// An odd data operand is no fault for the fast tables: a vector whose
+	// address error is a data access (function code 5) is not compared; one
+	// on a program fetch (6) still is.
+	VectorTest odd = NopTest();
+	odd.bus = {{VECTOR_BUS_READ_ADDRERR, 4, 5, 0x1235, 0, 1, 1}};
+	const VectorRule *rule = VectorRun_FindRule("ADD.w.json.bin", odd, VECTOR_DIFF_DREG | VECTOR_DIFF_RAM);
+	ASSERT_NE(rule, nullptr);
+	EXPECT_EQ(rule->families, VECTOR_FAMILY_FAST);
+	odd.bus[0].function_code = 6;
+	EXPECT_EQ(VectorRun_FindRule("ADD.w.json.bin", odd, VECTOR_DIFF_DREG), nullptr);
+	if (TestData_Exists("m68000"))
+		for (const char *file : {"NOP.json.bin", "MOVE.q.json.bin"}) {
+			SCOPED_TRACE(file);
+			const VectorFileResult r = VectorRun_File(TestData_Path(std::string("m68000/") + file));
+			EXPECT_EQ(r.passed, 500) << (r.unlisted.empty() ? r.error : r.unlisted.front());
+		}
+	VectorRun_End();
 }
 
 TEST(VectorRun, BadFilesCountAsOneFailureWithAMessage)
@@ -624,6 +686,7 @@ void RunGroup(const std::string &path, VectorFamily family)
 
 TEST_P(SharedVectors, OnTheInstalledTable) { RunGroup(GetParam(), VectorFamily::CycleExact); }
 TEST_P(SharedVectors, OnThePrefetchTable) { RunGroup(GetParam(), VectorFamily::Prefetch); }
+TEST_P(SharedVectors, OnTheFastTable) { RunGroup(GetParam(), VectorFamily::Fast); }
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 {

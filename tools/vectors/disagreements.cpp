@@ -54,6 +54,13 @@ constexpr const char pf_index[] = "the prefetch family charges 2 cycles more per
 // or trapping instruction included.
 constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode makes the recording's accesses in its own order (the PC pushed as one long before SR, the group-0 frame from its lowest word up) and adds its own time to the handler's count (TRAP 30, charged 32; bus and address errors 50, charged 52; vectors 4-11 their 68000 totals rounded up to 4); the recording writes the PC's low word, SR, then the high word, and counts the instruction's time once";
 
+// Reasons of the fast family, which has no address-error test on its data
+// accesses: a word or long at an odd address is read or written as it is,
+// and only an odd PC (a fetch, a jump, a branch or a return to an odd
+// target) takes the address error.
+constexpr const char fast_odd_data[] = "the fast mode reads and writes a data operand at an odd address as it is and goes on; the recording takes the address error";
+constexpr const char fast_odd_pcrel[] = "the fast mode reads an odd PC-relative operand as data, as it is, and goes on; the recording takes the address error (with the program-space function code)";
+
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
 constexpr VectorCondition addrerr = VectorCondition::AddressError;
@@ -63,6 +70,7 @@ constexpr VectorExcuse disagreement = VectorExcuse::Disagreement;
 constexpr VectorCondition write_addrerr = VectorCondition::WriteAddressError;
 constexpr VectorCondition exception = VectorCondition::ExceptionTaken;
 constexpr uint8_t prefetch_only = VECTOR_FAMILY_PREFETCH;
+constexpr uint8_t fast_only = VECTOR_FAMILY_FAST;
 
 constexpr uint32_t DREG = VECTOR_DIFF_DREG, STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
                    FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
@@ -77,6 +85,10 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 } // namespace
 
 constexpr VectorRule vector_rules[] = {
+	// The fast family's own rules: odd data operands are not faults there.
+	{"*", pcrel_operand, addrerr, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_pcrel, fast_only},
+	{"*", "*", VectorCondition::DataAddressError, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_data, fast_only},
+
 	// The prefetch family's own rules
 	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},
 	{"*", "*", exception, VECTOR_DIFF_BUS_ORDER | VECTOR_DIFF_CYCLES, 0, disagreement, pf_exception, prefetch_only},

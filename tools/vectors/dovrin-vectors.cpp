@@ -1,5 +1,6 @@
 // dovrin-vectors FOLDER: runs every single-instruction 68000 vector file of a
-// folder on the cycle-exact core and prints one line per file and a total.
+// folder on the cycle-exact (default), prefetch or fast 68000 core and prints
+// one line per file and a total.
 // Exit value 0 when every failure is covered by a rule of disagreements, else 1.
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,10 @@ namespace {
 void Usage()
 {
 	fprintf(stderr,
-	        "Usage: dovrin-vectors [--family ce|prefetch] [--verbose | --all] [--rules] FOLDER\n"
-	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact (the default) or the\n"
-	        "prefetch 68000 core.\n"
+	        "Usage: dovrin-vectors [--family ce|prefetch|fast] [--verbose | --all] [--rules] FOLDER\n"
+	        "Runs each vector file (*.bin) of FOLDER on the cycle-exact (the default), the\n"
+	        "prefetch or the fast 68000 core. The fast core is compared on registers, flags,\n"
+	        "memory and PC only: it has no prefetch pipeline, bus order or cycle count.\n"
 	        "--verbose also shows the first unlisted failure of each file, --all every one;\n"
 	        "--rules ends with each rule of the disagreement list, the tests it covered and\n"
 	        "what differed in them.\n");
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
 				family = VectorFamily::CycleExact;
 			} else if (std::strcmp(name, "prefetch") == 0) {
 				family = VectorFamily::Prefetch;
+			} else if (std::strcmp(name, "fast") == 0) {
+				family = VectorFamily::Fast;
 			} else {
 				Usage();
 				return 1;
@@ -62,6 +66,12 @@ int main(int argc, char **argv)
 	std::string error;
 	if (!VectorRun_ListFolder(folder, paths, error)) {
 		fprintf(stderr, "dovrin-vectors: %s\n", error.c_str());
+		return 1;
+	}
+	if (family == VectorFamily::Fast && !VectorRun_HasTable(handler_table_matrix, family)) {
+		// Nothing to run the vectors on: every test would fail alike.
+		fprintf(stderr, "dovrin-vectors: this build has no fast 68000 handler table "
+		                "(handler_table_fast_68000); nothing to run the vectors on\n");
 		return 1;
 	}
 	if (!VectorRun_HasTable(handler_table_matrix, family))

@@ -81,7 +81,7 @@ uint32_t ElapsedCycles()
 {
 	const int64_t charged = GlobalCpuClock - runner->start_clock;
 	// Outside the cycle-exact mode the counter only mirrors charged time.
-	if (runner->family == VectorFamily::Prefetch)
+	if (runner->family != VectorFamily::CycleExact)
 		return static_cast<uint32_t>(charged);
 	return static_cast<uint32_t>(charged + ce_cycle_counter / UNITS_PER_CYCLE);
 }
@@ -215,6 +215,15 @@ void LoadState(const VectorTest &test)
 	m68k_unpack_sr(); // A7 from SSP or USP by the S bit
 	regs.pc = regs.instr_pc = s.pc - 4;
 	regs.pc_host = regs.pc_host_base = nullptr;
+	if (runner->family == VectorFamily::Fast) {
+		// The fast mode has no prefetch pipeline: it reads the opcode and
+		// the word after it from memory at the PC, through the host pointer.
+		Memory_StoreBE16(Ram(s.pc - 4), static_cast<uint16_t>(s.prefetch[0]));
+		Memory_StoreBE16(Ram(s.pc - 2), static_cast<uint16_t>(s.prefetch[1]));
+		runner->touched.push_back((s.pc - 4) & ADDRESS_MASK);
+		runner->touched.push_back((s.pc - 2) & ADDRESS_MASK);
+		m68k_setpc(s.pc - 4);
+	}
 	regs.ir = static_cast<uint16_t>(s.prefetch[0]);
 	regs.irc = static_cast<uint16_t>(s.prefetch[1]);
 	regs.opcode = regs.ir;
@@ -243,11 +252,13 @@ void LoadState(const VectorTest &test)
 // The prefetch family's count is charged as its run loop charges a single
 // instruction: the count plus the extra cycles, rounded up to 4 (exception
 // processing has charged its own time on the way).
+// The fast family fetches the opcode at the PC as its run loop does.
 void RunOneInstruction()
 {
-	const uint32_t opcode = regs.ir;
+	const bool fast = runner->family == VectorFamily::Fast;
+	regs.instr_pc = m68k_getpc();
+	const uint32_t opcode = fast ? static_cast<uint32_t>(x_fetch_word(0)) : regs.ir;
 	regs.opcode = opcode;
-	regs.instr_pc = regs.pc;
 	ce_cycle_counter = 0;
 	extra_instruction_cycles = 0;
 	const int depth = mmu_try_depth();
@@ -306,7 +317,8 @@ uint32_t AddressDifference(uint32_t got, uint32_t expected)
 	return step ? VECTOR_DIFF_AREG_STEP : VECTOR_DIFF_AREG;
 }
 
-uint32_t CompareRegisters(Report &report, const VectorState &f)
+// The PC and the pipeline; the fast family has no pipeline to compare.
+uint32_t CompareRegisters(Report &report, const VectorState &f, bool pipeline)
 {
 	static constexpr const char *dnames[8] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
 	static constexpr const char *anames[7] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6"};
@@ -330,9 +342,12 @@ uint32_t CompareRegisters(Report &report, const VectorState &f)
 	CompareValue(report, "SR", regs.sr, f.sr & 0xFFFF);
 	if (regs.sr != (f.sr & 0xFFFF))
 		diff |= ((regs.sr ^ f.sr) & 0xFFF0) == 0 ? VECTOR_DIFF_SR_FLAGS : VECTOR_DIFF_SR;
-	CompareValue(report, "PC + 4", regs.pc + 4, f.pc);
-	if (regs.pc + 4 != f.pc)
+	const uint32_t pc = m68k_getpc();
+	CompareValue(report, "PC + 4", pc + 4, f.pc);
+	if (pc + 4 != f.pc)
 		diff |= VECTOR_DIFF_PC;
+	if (!pipeline)
+		return diff;
 	CompareValue(report, "IR", regs.ir, f.prefetch[0] & 0xFFFF);
 	CompareValue(report, "IRC", regs.irc, f.prefetch[1] & 0xFFFF);
 	if (regs.ir != (f.prefetch[0] & 0xFFFF) || regs.irc != (f.prefetch[1] & 0xFFFF))
@@ -528,16 +543,34 @@ extern const VectorRule vector_rules[];
 
 const char *VectorRun_FamilyName(VectorFamily family)
 {
-	return family == VectorFamily::Prefetch ? "prefetch" : "ce";
+	switch (family) {
+	case VectorFamily::Prefetch: return "prefetch";
+	case VectorFamily::Fast: return "fast";
+	default: return "ce";
+	}
 }
 
-bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family)
+int VectorRun_FamilyMode(VectorFamily family)
 {
-	const int mode = family == VectorFamily::Prefetch ? HANDLER_MODE_PREFETCH : HANDLER_MODE_CYCLE_EXACT;
-	return matrix[CPU_LEVEL_68000 * HANDLER_MODES + mode] != nullptr;
+	switch (family) {
+	case VectorFamily::Prefetch: return HANDLER_MODE_PREFETCH;
+	case VectorFamily::Fast: return HANDLER_MODE_FAST;
+	default: return HANDLER_MODE_CYCLE_EXACT;
+	}
 }
 
-void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family)
+// Matrix level of a CPU model: 68000 0 ... 68040 4, the 68060 5.
+static int LevelOfModel(uint32_t cpu_model)
+{
+	return cpu_model == 68060 ? CPU_LEVEL_68060 : static_cast<int>(cpu_model - 68000) / 10;
+}
+
+bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family, uint32_t cpu_model)
+{
+	return matrix[LevelOfModel(cpu_model) * HANDLER_MODES + VectorRun_FamilyMode(family)] != nullptr;
+}
+
+void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t cpu_model)
 {
 	if (runner)
 		VectorRun_End();
@@ -554,8 +587,13 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family)
 	}
 
 	current_cpu_config = cpu_config_cycle_exact_68000();
-	if (family == VectorFamily::Prefetch)
+	current_cpu_config.cpu_model = cpu_model;
+	current_cpu_config.cpu_level = static_cast<uint32_t>(LevelOfModel(cpu_model));
+	current_cpu_config.address_24bit = cpu_model <= 68010;
+	if (family != VectorFamily::CycleExact)
 		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
+	if (family == VectorFamily::Fast)
+		current_cpu_config.prefetch = 0;
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();
@@ -593,14 +631,45 @@ uint32_t VectorRun_Compare(const VectorTest &test, std::string &report_text)
 	const uint32_t expected = r.family == VectorFamily::Prefetch ? RoundUp4(test.cycles) : test.cycles;
 
 	Report report(report_text);
-	uint32_t diff = CompareRegisters(report, test.final);
+	const bool timed = r.family != VectorFamily::Fast; // the fast family: no pipeline, time or bus order
+	uint32_t diff = CompareRegisters(report, test.final, timed);
 	diff |= CompareRam(report, test.final);
-	if (cycles != expected) {
+	if (timed && cycles != expected) {
 		report.Add("%u cycles, expected %u", cycles, expected);
 		diff |= VECTOR_DIFF_CYCLES;
 	}
-	diff |= CompareBus(report, test);
+	if (timed)
+		diff |= CompareBus(report, test);
 	return diff;
+}
+
+void VectorRun_Execute(const VectorTest &test, VectorOutcome &outcome)
+{
+	Runner &r = *runner;
+	LoadState(test);
+	const std::vector<uint32_t> loaded = std::move(r.touched);
+	r.touched.clear(); // from here on: the words the instruction writes
+	RunOneInstruction();
+	for (int i = 0; i < 8; i++)
+		outcome.d[i] = m68k_dreg(i);
+	for (int i = 0; i < 7; i++)
+		outcome.a[i] = m68k_areg(i);
+	outcome.usp = regs.s ? regs.usp : m68k_areg(7);
+	outcome.ssp = regs.s ? m68k_areg(7) : regs.isp;
+	m68k_compose_sr();
+	outcome.sr = regs.sr;
+	outcome.pc = m68k_getpc();
+	std::vector<uint32_t> addresses = r.touched;
+	std::sort(addresses.begin(), addresses.end());
+	addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+	outcome.written.clear();
+	for (uint32_t address : addresses)
+		outcome.written.push_back({address, static_cast<uint16_t>(Memory_LoadBE16(Ram(address)))});
+	// A group-0 fault fills the record with its (odd) address.
+	outcome.address_error = (AddressErrorInfo.fault_e3 & 1) != 0;
+	outcome.data_address_error = outcome.address_error && !AddressErrorInfo.instruction_access;
+	// The next test zeroes what this one set and wrote.
+	r.touched.insert(r.touched.end(), loaded.begin(), loaded.end());
 }
 
 bool VectorRun_Test(const VectorTest &test, std::string &report_text)
@@ -660,6 +729,11 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 		                   [](const VectorBusCycle &c) { return c.kind == VECTOR_BUS_WRITE_ADDRERR; });
 	case VectorCondition::ChkBoundOverflow:
 		return !address_error && ChkBoundOverflows(test);
+	case VectorCondition::DataAddressError:
+		return std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
+			return (c.kind == VECTOR_BUS_READ_ADDRERR || c.kind == VECTOR_BUS_WRITE_ADDRERR) &&
+			       (c.function_code & 3) == 1;
+		});
 	case VectorCondition::ExceptionTaken:
 		return std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
 			return c.kind == VECTOR_BUS_READ && (c.address & ADDRESS_MASK) < 0x400;
@@ -694,8 +768,10 @@ static uint32_t WithIncluded(uint32_t bits)
 
 const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &test, uint32_t differences)
 {
-	const uint8_t family = runner && runner->family == VectorFamily::Prefetch ? VECTOR_FAMILY_PREFETCH
-	                                                                          : VECTOR_FAMILY_CE;
+	const VectorFamily running = runner ? runner->family : VectorFamily::CycleExact;
+	const uint8_t family = running == VectorFamily::Prefetch ? VECTOR_FAMILY_PREFETCH
+	                       : running == VectorFamily::Fast   ? VECTOR_FAMILY_FAST
+	                                                         : VECTOR_FAMILY_CE;
 	// The rules that apply to this test and allow one of its differences.
 	std::vector<const VectorRule *> applying;
 	for (const VectorRule *r = vector_rules; r->files != nullptr; r++) {

@@ -1,5 +1,5 @@
-// Runs single-instruction 68000 test vectors on the cycle-exact or the
-// prefetch core: sets up the machine state of a test exactly, runs that one
+// Runs single-instruction 68000 test vectors on the cycle-exact, the
+// prefetch or the fast core: sets up the machine state of a test exactly, runs that one
 // instruction through the installed 68000 handlers of the family and
 // exception processing, and compares the result with the recording.
 //
@@ -26,6 +26,8 @@
 //   the prefetch family does not time single accesses). The recording's idle cycles and
 //   its address-error cycles (kinds 4 and 5, which do not reach the bus)
 //   count only as time.
+// The fast family has no prefetch pipeline, no bus order and no cycle
+// count of its own: it is compared on the registers, SR, the PC and RAM only.
 // The function code is not compared: exception processing reads the new
 // PC's opcode and the word after it through the data slots of the access
 // set, so a RAM bank cannot tell program from data accesses there.
@@ -40,18 +42,36 @@
 #include "vectorfile.h"
 
 // The handler family the vectors run on.
-enum class VectorFamily { CycleExact, Prefetch };
-// "ce" or "prefetch"
+enum class VectorFamily { CycleExact, Prefetch, Fast };
+// "ce", "prefetch" or "fast"
 const char *VectorRun_FamilyName(VectorFamily family);
+// The matrix mode of a family's tables (HANDLER_MODE_*)
+int VectorRun_FamilyMode(VectorFamily family);
 
 // Machine setup. VectorRun_Begin saves the memory map, the CPU state and
 // configuration and the dispatch table, builds the plain-RAM machine and
-// installs the 68000 table of `family` from `matrix`; VectorRun_End puts back
-// what Begin saved. At most one runner is active at a time.
-void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact);
+// installs the table of `family` for `cpu_model` from `matrix`; VectorRun_End
+// puts back what Begin saved. At most one runner is active at a time. The
+// vectors are 68000 ones; the other models serve the programs that run on
+// the same plain-RAM machine (the differential and the kernel tests).
+void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
+                     uint32_t cpu_model = 68000);
 void VectorRun_End();
-// Whether `matrix` has the 68000 table of `family` at all.
-bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact);
+// Whether `matrix` has the table of `family` for `cpu_model` at all.
+bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
+                        uint32_t cpu_model = 68000);
+
+// What one instruction left, for comparing two tables with each other:
+// the registers, SR, the PC of the next instruction and every RAM word the
+// instruction (or its exception) wrote, with its value afterwards.
+struct VectorOutcome {
+	uint32_t d[8], a[7], usp, ssp, sr, pc;
+	std::vector<VectorRamWord> written; // ascending addresses, each once
+	bool address_error;                 // the instruction took an address error
+	bool data_address_error;            // ... on a data access
+};
+// Runs the instruction of a test's initial state (VectorRun_Begin must be active).
+void VectorRun_Execute(const VectorTest &test, VectorOutcome &outcome);
 
 // What of a test can differ from its recording: one bit per compared item.
 constexpr uint32_t VECTOR_DIFF_DREG = 1u << 0;       // a data register
@@ -106,9 +126,13 @@ enum class VectorCondition {
 	// value - bound overflows 16 bits
 	ChkBoundOverflow,
 	ExceptionTaken,    // the recording reads an exception vector (a word below $400)
+	// an address-error cycle of a data access (function code 1 or 5): the
+	// fast family accesses such an address as it is
+	DataAddressError,
 };
-// Rules of one family, or of both
-constexpr uint8_t VECTOR_FAMILY_CE = 1, VECTOR_FAMILY_PREFETCH = 2, VECTOR_FAMILY_BOTH = 3;
+// Rules of one family, or of several
+constexpr uint8_t VECTOR_FAMILY_CE = 1, VECTOR_FAMILY_PREFETCH = 2, VECTOR_FAMILY_FAST = 4,
+                  VECTOR_FAMILY_ALL = 7;
 
 struct VectorRule {
 	const char *files;      // file name pattern ('*', '?'; alternatives separated by '|')
@@ -121,7 +145,7 @@ struct VectorRule {
 	uint32_t must_differ;   // VECTOR_DIFF_* bits of which one must differ (0: no such need)
 	VectorExcuse excuse;
 	const char *reason;
-	uint8_t families = VECTOR_FAMILY_BOTH; // the families the rule holds for
+	uint8_t families = VECTOR_FAMILY_ALL; // the families the rule holds for
 };
 // Whether the recording of `test` shows what `condition` asks.
 bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test);

@@ -1,0 +1,111 @@
+// The machine and the run of the CPU benchmarks: plain ST RAM with the
+// instruction mix of bench/ce68000_mix.s at $20000, every exception vector
+// leading to a branch to itself, and a run of a fixed number of emulated
+// cycles through the run loop of the configuration, in scheduler slices,
+// without devices or frame pacing.
+#pragma once
+
+#include <cstdint>
+
+#include "ce68000_mix.h"
+#include "cycint.h"
+#include "cycles.h"
+#include "host/hostclock.h"
+#include "memory.h"
+#include "stmemory.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/cpustart.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/runloop.h"
+
+namespace cpumix {
+
+constexpr uint32_t RAM_SIZE = 0x400000;   // 4 MB of ST RAM
+constexpr uint32_t PROGRAM = 0x20000;     // where the mix is loaded
+constexpr uint32_t STACK = 0x3FFF00;
+constexpr uint32_t TRAP = 0x800;          // every exception vector leads here
+constexpr uint16_t BRA_SELF = 0x60FE;     // bra.s *
+constexpr int32_t SLICE_CYCLES = 100000;  // scheduler slice, inside pending_count's range
+
+inline int64_t slices_left = 0;
+
+// The only scheduler event: counts slices down, then asks the run loop to return.
+inline void SliceDone()
+{
+	pending_count += SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	if (--slices_left <= 0)
+		M68000_SetSpecial(SPCFLAG_BRK);
+}
+
+// Instruction counting: a dispatch table whose every slot counts, then
+// calls the installed handler.
+inline cpuop_func counted_handlers[65536];
+inline uint64_t instructions = 0;
+inline uint32_t CountInstruction(uint32_t opcode)
+{
+	instructions++;
+	return counted_handlers[opcode](opcode);
+}
+
+inline void LoadMachine(const CpuConfig &config)
+{
+	current_cpu_config = pending_cpu_config = config;
+	Memory_Init();
+	Memory_InitMap(RAM_SIZE, 0, 0xE00000);
+	for (int n = 2; n < 256; n++)
+		STMemory_WriteLong(4 * static_cast<uint32_t>(n), TRAP);
+	STMemory_WriteLong(0, STACK);
+	STMemory_WriteLong(4, PROGRAM);
+	STMemory_WriteWord(TRAP, BRA_SELF);
+	for (uint32_t i = 0; i < sizeof(ce68000_mix); i++)
+		STMemory_WriteByte(PROGRAM + i, ce68000_mix[i]);
+	m68k_startup();
+	m68k_cpu_reset();
+	regs.SpecialFlags = 0;
+}
+
+struct Result {
+	double cycles = 0;        // emulated
+	int64_t micros = 1;       // host time
+	uint64_t instructions = 0; // when counted
+	bool stayed = true;       // the PC is still inside the mix
+};
+
+// Runs the mix for `seconds` emulated seconds of a `mhz` clock; with
+// `count`, through the counting dispatch table (for the instruction count
+// of an untimed run: the same cycles give the same instructions).
+inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool count)
+{
+	LoadMachine(config);
+	if (count) {
+		for (int op = 0; op < 65536; op++) {
+			counted_handlers[op] = opcode_handler_table[op];
+			opcode_handler_table[op] = CountInstruction;
+		}
+		instructions = 0;
+	}
+	slices_left = static_cast<int64_t>(static_cast<double>(seconds) * mhz * 1e6) / SLICE_CYCLES;
+	pending_handler = SliceDone;
+	pending_count = SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	const RunLoopFunc run = m68k_choose_run_loop(current_cpu_config);
+	const int64_t start_clock = GlobalCpuClock;
+	const int64_t start = HostClock_Micros();
+	while (slices_left > 0)
+		run();
+	Result r;
+	r.micros = HostClock_Micros() - start;
+	if (r.micros <= 0)
+		r.micros = 1;
+	pending_handler = nullptr;
+	r.cycles = static_cast<double>(GlobalCpuClock - start_clock);
+	r.instructions = instructions;
+	// The mix never leaves its loop: a PC elsewhere means an exception was
+	// taken (every vector leads to the trap) or an instruction went astray.
+	const uint32_t pc = m68k_getpc();
+	r.stayed = pc >= PROGRAM && pc < PROGRAM + sizeof(ce68000_mix);
+	return r;
+}
+
+} // namespace cpumix

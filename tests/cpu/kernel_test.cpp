@@ -1,0 +1,270 @@
+// The C test kernels (tests/cpu/kernels) on the emulated CPU: an image
+// compiled for one CPU is loaded into the plain-RAM machine of the vector
+// runner, the CPU is reset at a chosen model and handler table and runs
+// through its real run loop until the kernel marks its result block done;
+// the block must hold what the same C computed on the host. Debian's
+// user-mode emulator gives a second opinion on the 68020+ kernels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cycint.h"
+#include "memory.h"
+#include "cpu/cpustart.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
+#include "cpu/runloop.h"
+#include "vectorrun.h"
+
+extern "C" {
+uint32_t kernel_run_arith(uint32_t *out);
+uint32_t kernel_run_bitfield(uint32_t *out);
+uint32_t kernel_run_bcd(uint32_t *out);
+uint32_t kernel_run_calls(uint32_t *out);
+uint32_t kernel_run_cas(uint32_t *out);
+}
+
+namespace {
+
+// The layout of crt0.S and kernel.ld
+constexpr uint32_t LOAD = 0x10000;
+constexpr uint32_t RESULTS = 0x8000;      // done mark, count, results
+constexpr uint32_t DONE_MARK = 0x444F4E45; // "DONE"
+constexpr uint32_t STACK = 0x80000;
+constexpr uint32_t RESULTS_MAX = 240;     // KERNEL_RESULTS_MAX
+// Exception vector n leads to TRAPS + 2n, a branch to itself: the PC then
+// tells which exception the kernel took.
+constexpr uint32_t TRAPS = 0x1000;
+constexpr uint16_t BRA_SELF = 0x60FE;
+constexpr int32_t SLICE_CYCLES = 20000;
+constexpr int64_t SLICES_MAX = 50000;     // a billion cycles: far more than any kernel needs
+
+struct Kernel {
+	const char *name;
+	uint32_t (*host)(uint32_t *out);
+	uint32_t first_cpu; // the first CPU with the kernel's instructions
+};
+
+constexpr Kernel kernels[] = {
+	{"arith", kernel_run_arith, 68000},
+	{"bitfield", kernel_run_bitfield, 68000},
+	{"bcd", kernel_run_bcd, 68000},
+	{"calls", kernel_run_calls, 68000},
+	{"cas", kernel_run_cas, 68020},
+};
+
+// A handler table and the code it runs: the fast tables of every model run
+// the kernels compiled for it (the 68010 the 68000's); the other tables of
+// the 68000 and 68010 run the 68000 kernels.
+struct Table {
+	VectorFamily family;
+	uint32_t model;
+	uint32_t kernel_cpu;
+};
+
+constexpr Table tables[] = {
+	{VectorFamily::CycleExact, 68000, 68000}, {VectorFamily::Prefetch, 68000, 68000},
+	{VectorFamily::CycleExact, 68010, 68000}, {VectorFamily::Prefetch, 68010, 68000},
+	{VectorFamily::Fast, 68000, 68000},       {VectorFamily::Fast, 68010, 68000},
+	{VectorFamily::Fast, 68020, 68020},       {VectorFamily::Fast, 68030, 68030},
+	{VectorFamily::Fast, 68040, 68040},       {VectorFamily::Fast, 68060, 68060},
+};
+
+struct Case {
+	const Kernel *kernel;
+	const Table *table;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+	*os << c.kernel->name << " for the " << c.table->kernel_cpu << " on the " << VectorRun_FamilyName(c.table->family)
+	    << " " << c.table->model << " table";
+}
+
+std::vector<Case> Cases()
+{
+	std::vector<Case> cases;
+	for (const Table &t : tables)
+		for (const Kernel &k : kernels)
+			if (t.kernel_cpu >= k.first_cpu)
+				cases.push_back({&k, &t});
+	return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case> &info)
+{
+	const Case &c = info.param;
+	return std::string(c.kernel->name) + "_" + std::to_string(c.table->kernel_cpu) + "_on_" +
+	       VectorRun_FamilyName(c.table->family) + "_" + std::to_string(c.table->model);
+}
+
+bool ReadImage(const std::string &path, std::vector<uint8_t> &image)
+{
+	FILE *f = fopen(path.c_str(), "rb");
+	if (f == nullptr)
+		return false;
+	uint8_t buffer[4096];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+		image.insert(image.end(), buffer, buffer + n);
+	fclose(f);
+	return !image.empty();
+}
+
+uint32_t ReadLong(uint32_t address) { return Memory_GetBank(address)->lget(address); }
+void WriteLong(uint32_t address, uint32_t value) { Memory_GetBank(address)->lput(address, value); }
+
+// How a run ended
+struct Ending {
+	bool done = false;
+	int vector = -1; // the exception the kernel took instead, -1 none
+};
+Ending ending;
+int64_t slices_left;
+
+// The only scheduler event: looks at the result block and the PC once a slice.
+void CheckProgress()
+{
+	pending_count += SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	const uint32_t pc = m68k_getpc();
+	if (ReadLong(RESULTS) == DONE_MARK)
+		ending.done = true;
+	else if (pc >= TRAPS && pc < TRAPS + 512)
+		ending.vector = static_cast<int>((pc - TRAPS) / 2);
+	if (ending.done || ending.vector >= 0 || --slices_left <= 0)
+		M68000_SetSpecial(SPCFLAG_BRK);
+}
+
+// Runs an image on `table`; the results, or a failure saying how it ended.
+testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table,
+                                  std::vector<uint32_t> &results)
+{
+	VectorRun_Begin(handler_table_matrix, table.family, table.model);
+	WriteLong(0, STACK);
+	WriteLong(4, LOAD);
+	for (uint32_t n = 2; n < 256; n++) {
+		WriteLong(4 * n, TRAPS + 2 * n);
+		Memory_GetBank(TRAPS + 2 * n)->wput(TRAPS + 2 * n, BRA_SELF);
+	}
+	for (size_t i = 0; i < image.size(); i++)
+		Memory_GetBank(LOAD + static_cast<uint32_t>(i))->bput(LOAD + static_cast<uint32_t>(i), image[i]);
+	m68k_cpu_reset();
+	ending = Ending();
+	slices_left = SLICES_MAX;
+	pending_handler = CheckProgress;
+	pending_count = SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
+	while (!ending.done && ending.vector < 0 && slices_left > 0)
+		m68k_choose_run_loop(current_cpu_config)();
+	const uint32_t pc = m68k_getpc();
+	const uint32_t count = ReadLong(RESULTS + 4);
+	if (ending.done && count <= RESULTS_MAX)
+		for (uint32_t i = 0; i < count; i++)
+			results.push_back(ReadLong(RESULTS + 8 + 4 * i));
+	VectorRun_End();
+	if (ending.vector >= 0)
+		return testing::AssertionFailure() << "the kernel took exception vector " << ending.vector;
+	if (!ending.done)
+		return testing::AssertionFailure() << "the kernel did not finish within " << SLICES_MAX * SLICE_CYCLES
+		                                   << " cycles (PC $" << std::hex << pc << ")";
+	if (count > RESULTS_MAX)
+		return testing::AssertionFailure() << "the kernel reports " << count << " results";
+	return testing::AssertionSuccess();
+}
+
+class KernelRun : public testing::TestWithParam<Case> {};
+
+TEST_P(KernelRun, ResultsMatchTheHost)
+{
+#ifndef DOVRIN_KERNEL_IMAGES
+	if (std::getenv("CI"))
+		FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time";
+	GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: "
+	                "no kernel images";
+#else
+	const Case &c = GetParam();
+	if (!VectorRun_HasTable(handler_table_matrix, c.table->family, c.table->model))
+		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
+		             << " handler table in this build yet";
+	const std::string path = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
+	                         std::to_string(c.table->kernel_cpu) + ".bin";
+	std::vector<uint8_t> image;
+	ASSERT_TRUE(ReadImage(path, image)) << "cannot read the kernel image " << path;
+
+	std::vector<uint32_t> expected(RESULTS_MAX);
+	expected.resize(c.kernel->host(expected.data()));
+	std::vector<uint32_t> results;
+	ASSERT_TRUE(RunImage(image, *c.table, results));
+	ASSERT_EQ(results.size(), expected.size());
+	for (size_t i = 0; i < expected.size(); i++)
+		EXPECT_EQ(results[i], expected[i]) << "result " << i;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseName);
+
+// A second opinion on the 68020+ kernels: Debian's user-mode emulator runs
+// each one built as a static Linux program (crt_linux.S, which writes the
+// results to standard output) at the kernel's CPU, and its results must be
+// the host's too. Cases where it and the instruction semantics disagree
+// would be listed here with the reason; there are none: every kernel and
+// CPU agrees.
+struct OracleCase {
+	const Kernel *kernel;
+	uint32_t cpu;
+};
+
+void PrintTo(const OracleCase &c, std::ostream *os) { *os << c.kernel->name << " for the " << c.cpu; }
+
+std::vector<OracleCase> OracleCases()
+{
+	std::vector<OracleCase> cases;
+	for (uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
+		for (const Kernel &k : kernels)
+			cases.push_back({&k, cpu});
+	return cases;
+}
+
+class KernelOracle : public testing::TestWithParam<OracleCase> {};
+
+TEST_P(KernelOracle, UserModeEmulatorAgreesWithTheHost)
+{
+#if !defined(DOVRIN_KERNEL_IMAGES) || !defined(DOVRIN_QEMU_M68K)
+	if (std::getenv("CI"))
+		FAIL() << "the m68k cross compiler or qemu-m68k (qemu-user) was not found at configure time";
+	GTEST_SKIP() << "the m68k cross compiler or qemu-m68k (qemu-user) was not found at configure time";
+#else
+	const OracleCase &c = GetParam();
+	const std::string program = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
+	                            std::to_string(c.cpu) + "_linux";
+	const std::string command = std::string(DOVRIN_QEMU_M68K) + " -cpu m" + std::to_string(c.cpu) + " " + program;
+	FILE *pipe = popen(command.c_str(), "r");
+	ASSERT_NE(pipe, nullptr) << command;
+	std::vector<uint8_t> bytes;
+	uint8_t buffer[1024];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		bytes.insert(bytes.end(), buffer, buffer + n);
+	ASSERT_EQ(pclose(pipe), 0) << command;
+
+	std::vector<uint32_t> expected(RESULTS_MAX);
+	expected.resize(c.kernel->host(expected.data()));
+	ASSERT_EQ(bytes.size(), 4 * expected.size()) << command;
+	for (size_t i = 0; i < expected.size(); i++) {
+		const uint32_t got = static_cast<uint32_t>(bytes[4 * i]) << 24 | bytes[4 * i + 1] << 16 |
+		                     bytes[4 * i + 2] << 8 | bytes[4 * i + 3];
+		EXPECT_EQ(got, expected[i]) << "result " << i;
+	}
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelOracle, testing::ValuesIn(OracleCases()),
+                         [](const testing::TestParamInfo<OracleCase> &info) {
+	                         return std::string(info.param.kernel->name) + "_" + std::to_string(info.param.cpu);
+                         });
+
+} // namespace
