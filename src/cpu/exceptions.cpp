@@ -406,7 +406,9 @@ void ExceptionGeneral(int n)
 		}
 		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
 	} else if (model >= 68010) {
-		if (n == 5 || n == 6 || n == 7 || n == VECTOR_TRACE) {
+		// The 68010 has no format 2: its CHK, TRAPV, zero-divide and trace
+		// frames are format 0, which its RTE takes back.
+		if (model >= 68020 && (n == 5 || n == 6 || n == 7 || n == VECTOR_TRACE)) {
 			PushLong(regs.instr_pc);
 			PushWord(0x2000 | vector_offset);
 		} else if (IsInterrupt(original) && regs.m && model >= 68020 && model < 68060) {

@@ -129,33 +129,12 @@ std::string Differences(const VectorOutcome &a, const VectorOutcome &b, const Ve
 enum class Known {
 	None,
 	DataAddressErrors, // where the reference took an address error on a data access
-	// where either table took an address error, or the reference a CHK,
-	// TRAPV or divide-by-zero trap
-	AddressErrorsAndTraps,
+	// where either table took an address error
+	AddressErrors,
 };
-
-uint32_t LongBefore(const VectorState &initial, uint32_t address)
-{
-	uint32_t value = 0;
-	for (uint32_t half = 0; half < 2; half++)
-		for (const VectorRamWord &r : initial.ram)
-			if ((r.address & 0xFFFFFE) == address + 2 * half)
-				value |= static_cast<uint32_t>(r.value) << (16 - 16 * half);
-	return value;
-}
 
 // Whether the instruction ended at the handler of CHK (6), TRAPV (7) or the
 // zero divide (5), in supervisor mode.
-bool TookInstructionTrap(const VectorOutcome &o, const VectorState &initial)
-{
-	if (!(o.sr & SR_S))
-		return false;
-	for (uint32_t vector = 5; vector <= 7; vector++)
-		if (o.pc == LongBefore(initial, 4 * vector))
-			return true;
-	return false;
-}
-
 struct TablePair {
 	const char *name;
 	VectorFamily tested, reference;
@@ -169,14 +148,10 @@ struct TablePair {
 constexpr const char fast_odd_data[] = "the fast tables access an odd data address as it is";
 // The 68010 stacks a format $8 frame (29 words) for an address error; the
 // cycle-exact exception sequence stacks the 68000's 7-word group-0 frame
-// and the sequence of the other modes a format $B frame (46 words). For
-// CHK, TRAPV and a zero divisor the 68010 stacks a format $0 frame (4
-// words), as the cycle-exact sequence does; the other modes' sequence
-// stacks the 68020's format $2 frame (6 words), which the 68010's RTE
-// refuses. Both are faults of the exception sequences, left to them.
-constexpr const char frames_010[] = "the two exception sequences stack different 68010 frames for address errors "
-                                    "(neither the 68010's format $8) and for CHK, TRAPV and zero divide "
-                                    "(format $2 outside the cycle-exact mode, where the 68010 has format $0)";
+// and the sequence of the other modes a format $B frame (46 words): a
+// difference of the exception sequences, not of the tables, left to them.
+constexpr const char frames_010[] = "the two exception sequences stack different 68010 address-error frames "
+                                    "(neither the 68010's format $8)";
 
 class TableDifferential : public testing::TestWithParam<TablePair> {};
 
@@ -197,9 +172,7 @@ TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 	std::string report;
 	for (size_t i = 0; i < states.size(); i++) {
 		if ((pair.known == Known::DataAddressErrors && reference[i].data_address_error) ||
-		    (pair.known == Known::AddressErrorsAndTraps &&
-		     (reference[i].address_error || tested[i].address_error ||
-		      TookInstructionTrap(reference[i], states[i].initial)))) {
+		    (pair.known == Known::AddressErrors && (reference[i].address_error || tested[i].address_error))) {
 			excused++;
 			continue;
 		}
@@ -217,7 +190,7 @@ TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 
 constexpr TablePair pairs[] = {
 	{"CycleExactAndPrefetch68000", VectorFamily::CycleExact, VectorFamily::Prefetch, 68000, Known::None, ""},
-	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::AddressErrorsAndTraps,
+	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::AddressErrors,
 	 frames_010},
 	{"FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::DataAddressErrors,
 	 fast_odd_data},

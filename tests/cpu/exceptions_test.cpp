@@ -413,7 +413,8 @@ TEST_F(Exceptions, FramesOfEachModel)
 		 {{0, 2, 0x0000}, {2, 4, PC}, {6, 2, 0x0084}}},
 		{"68010 cycle-exact privilege violation", 68010, Mode::CycleExact, 0, 8, 0x0000, 8,
 		 {{2, 4, PC}, {6, 2, 0x0020}}},
-		{"68010 divide by zero: format 2", 68010, Mode::Prefetch, 0, 5, 0x0000, 12, {{6, 2, 0x2014}, {8, 4, INSTR_PC}}},
+		// The 68010 has no format 2: its RTE takes back only formats 0 and 8.
+		{"68010 divide by zero: format 0", 68010, Mode::Prefetch, 0, 5, 0x0000, 8, {{2, 4, PC}, {6, 2, 0x0014}}},
 		{"68020 trace: format 2", 68020, Mode::Prefetch, 0, 9, 0x2000, 12,
 		 {{0, 2, 0x2000}, {6, 2, 0x2024}, {8, 4, INSTR_PC}}},
 		{"68040 illegal: format 0", 68040, Mode::Fast, 0, 4, 0x2000, 8, {{6, 2, 0x0010}}},
