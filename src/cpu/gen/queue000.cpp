@@ -107,7 +107,7 @@ void Queue000Backend::control_target(Handler &h, int mode, const std::string &re
 	case absl:
 		h.line("const uint32_t %s_high = %s;", name, ext.c_str());
 		h.prefetch(4);
-		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, ext.c_str());
+		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, h.ext().c_str()); // the word P(4) took
 		break;
 	case PC16: h.line("const uint32_t %s = %s + 2 + sem_sext16(%s);", name, pc.c_str(), ext.c_str()); break;
 	default:

@@ -3,6 +3,9 @@
 // one line here.
 #include "cpu/gen/families/families.h"
 
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
 namespace {
 
 const Family *const family_list[] = {
@@ -41,10 +44,24 @@ std::span<const Family *const> Family_List() { return family_list; }
 
 namespace {
 
+// The fast tables of the 68020-68060 take the forms the 68010 has from the
+// families written for the 68000 class, as those claim them at the 68010's
+// level; the 68020 forms wait for families of their own. JSR with an
+// indexed target stays on the stand-in there: its return address follows
+// the full format's words, which the 68000 family cannot know.
+bool FastAtLevel020(const InstrForm &form)
+{
+	const bool indexed = form.src_mode == Ad8r || form.src_mode == PC8r;
+	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed);
+}
+
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	return (family.classes & cpu_class) != 0 && CpuClass_HasLevel(cpu_class, level) && level <= form.last_level &&
-	       family.claims(form, level);
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || level > form.last_level)
+		return false;
+	if (cpu_class == CLASS_FAST && level >= 2)
+		return FastAtLevel020(form) && family.claims(form, 1);
+	return family.claims(form, level);
 }
 
 } // namespace

@@ -109,4 +109,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, {}};
+const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
