@@ -90,6 +90,29 @@ TEST(FastTables, IndexedRowsOfThe68020AndLaterLeaveOutTheExtension)
 	}
 }
 
+// The F-line rows from the 68020 on say -1 (their entries decode the
+// length) and are written: the FPU rows on every level, the cache rows of
+// the 68040/68060.
+TEST(FastTables, FLineRowsOfThe68020AndLater)
+{
+	for (int level = 2; level < 6; level++) {
+		for (const OpcodeTableEntry &row : Rows(kFastTables[level], 0xF000, 0xFFFF))
+			EXPECT_EQ(row.length, -1) << level << std::hex << " " << row.opcode;
+		for (uint16_t opcode : {0xF200, 0xF248, 0xF280, 0xF2C0, 0xF310, 0xF350}) {
+			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
+			ASSERT_NE(row, nullptr) << level << std::hex << " " << opcode;
+			EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+		}
+		for (uint16_t opcode : {0xF408, 0xF418, 0xF438, 0xF500, 0xF600, 0xF620}) {
+			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
+			EXPECT_EQ(row != nullptr, level >= 4) << level << std::hex << " " << opcode;
+			if (row != nullptr) {
+				EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+			}
+		}
+	}
+}
+
 // Which handlers the tables share: a form written alike at every level has
 // one handler in every table that has it; the forms whose 68000 and 68010
 // behaviour differ (CLR, Scc and MOVE from SR on memory, RTE) have one for

@@ -90,8 +90,9 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 }
 
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
-// and on an ST and an STE with each CPU model: TOS names the model it
-// found in its _CPU cookie.
+// and on an ST and an STE with each CPU model up to the 68040: TOS names
+// the model it found in its _CPU cookie. (The 68060 does not reach the
+// desktop yet: its start stays in TOS's delay-loop calibration.)
 TEST_F(EmuTosDesktop, ReachedOnTheStInFastMode)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -112,7 +113,7 @@ TEST_P(EmuTosFastDesktop, ReachedWithEachCpuModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
-                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3)),
+                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4)),
                          [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
 	                         return std::string(std::get<0>(info.param)) + "_level" +
 	                                std::to_string(std::get<1>(info.param));

@@ -25,8 +25,11 @@ bool FastBackend::per_level_handler(const InstrForm &form) const
 	}
 }
 
+// The F-line rows of the 68020+ tables, whose length their entries decode, say -1.
 int FastBackend::row_length_at(const InstrForm &form, int length, int level) const
 {
+	if (level >= 2 && (form.opcode & 0xF000) == 0xF000)
+		return -1;
 	return level >= 2 ? length - 2 * IndexedOperands(form) : length;
 }
 
@@ -34,14 +37,7 @@ int FastBackend::row_length_at(const InstrForm &form, int length, int level) con
 // offset of its extension word (the fast mode itself reads neither field).
 void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
 {
-	disp1 = disp2 = 0;
-	int *next = &disp1;
-	if (Indexed(form.src_mode)) {
-		*next = length + 2 - form.src_ext;
-		next = &disp2;
-	}
-	if (Indexed(form.dst_mode))
-		*next = length + 2 - (form.dst_ext > 0 ? form.dst_ext : 2);
+	IndexedRowPositions(form, length, disp1, disp2);
 }
 
 // The fast cycle rule: 4 per 16-bit data transfer (at least one), 2 per

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "cpu/cpustart.h"
 #include "cpu/eaindexed.h"
+#include "cpu/fpu/fpu.h"
+#include "cpu/mmuop.h"
 #include "cpu/gen/handler_runtime.h"
 
 // The instruction word at `offset` bytes from the stream pointer.

@@ -36,6 +36,7 @@ const Family *const family_list[] = {
 	&family_eor,
 	&family_shiftreg,
 	&family_shiftmem,
+	&family_fline,
 };
 
 } // namespace
@@ -45,7 +46,8 @@ std::span<const Family *const> Family_List() { return family_list; }
 namespace {
 
 // The fast tables of the 68020-68060 take the forms the 68010 has from the
-// families written for the 68000 class, as those claim them at the 68010's
+// families written for the 68000 class (a family of the fast class alone
+// claims its own forms at each level), as those claim them at the 68010's
 // level; the 68020 forms wait for families of their own. JSR with an
 // indexed target stays on the stand-in there: its return address follows
 // the full format's words, which the 68000 family cannot know.
@@ -59,7 +61,7 @@ bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu
 {
 	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || level > form.last_level)
 		return false;
-	if (cpu_class == CLASS_FAST && level >= 2)
+	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
 		return FastAtLevel020(form) && family.claims(form, 1);
 	return family.claims(form, level);
 }
