@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "fast_handlers.h"
+#include "memory.h"
 #include "prefetch000_handlers.h"
+#include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
+#include "cpu/m68k.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
+#include "cpu/recording_bus.h"
 #include "table_rows.h"
 
 namespace {
@@ -117,7 +121,8 @@ TEST(FastTables, FLineRowsOfThe68020AndLater)
 // one handler in every table that has it; the forms whose 68000 and 68010
 // behaviour differ (CLR, Scc and MOVE from SR on memory, RTE) have one for
 // the 68000 and another from the 68010 on, and the indexed forms one for
-// the 68000/68010 brief format and another for the 68020-68060.
+// the 68000/68010 brief format and another for the 68020-68060, as the
+// long branches do.
 TEST(FastTables, SharedHandlersAndTheLevelsThatDiffer)
 {
 	for (const OpcodeTableEntry &row : Rows(handler_table_fast_68060)) {
@@ -133,7 +138,10 @@ TEST(FastTables, SharedHandlersAndTheLevelsThatDiffer)
 		const bool differs_000 = m == MN_CLR || m == MN_Scc || m == MN_RTE || (m == MN_MVSR2 && row.opcode < 0x4200);
 		if (!everywhere)
 			continue;
-		if (Indexed(row.opcode) && !differs_000 && m != MN_TAS) {
+		// Bcc and BSR with displacement byte 0xFF: a byte branch that faults
+		// on the 68000/68010, the long branch from the 68020 on.
+		const bool long_branch = (m == MN_Bcc || m == MN_BSR) && (row.opcode & 0xFF) == 0xFF;
+		if ((Indexed(row.opcode) || long_branch) && !differs_000 && m != MN_TAS) {
 			EXPECT_EQ(handlers.size(), 2u) << std::hex << row.opcode;
 			EXPECT_EQ(RowOf(handler_table_fast_68000, row.opcode)->handler,
 			          RowOf(handler_table_fast_68010, row.opcode)->handler) << std::hex << row.opcode;
@@ -152,6 +160,113 @@ TEST(FastTables, FillTheFastColumnOfTheMatrix)
 {
 	for (int level = 0; level < 6; level++)
 		EXPECT_EQ(handler_table_matrix[level * HANDLER_MODES + HANDLER_MODE_FAST], kFastTables[level]) << level;
+}
+
+} // namespace
+
+namespace {
+
+// The 68020 handlers of the fast class on the recording bus, the stream
+// read through the host pointer as the fast run loop leaves it.
+class Fast020Handlers : public RecordingBus {
+protected:
+	// The recording banks, with the host address a jump re-bases on.
+	void SetUp() override
+	{
+		RecordingBus::SetUp();
+		static MemoryBank bank;
+		bank = *MemoryBankMap[0];
+		bank.xlate = [](uint32_t address) { return AtariMemory + (address & 0xFFFFFF); };
+		for (int i = 0; i < MEMORY_BANKS; i++)
+			MemoryBankMap[i] = &bank;
+	}
+	void PlaceFast(const std::vector<uint16_t> &words)
+	{
+		Place(words);
+		current_cpu_config.cpu_model = 68020;
+		regs.pc_access_mode = 0;
+		regs.pc_host = regs.pc_host_base = AtariMemory + CODE;
+	}
+	static long Moved() { return regs.pc_host - regs.pc_host_base; }
+};
+
+// Bcc.L and BSR.L: the long displacement from the opcode's address + 2;
+// a branch that is not taken moves past the 6 bytes.
+TEST_F(Fast020Handlers, LongBranches)
+{
+	PlaceFast({0x66FF, 0x0000, 0x0100});
+	EXPECT_EQ(handler_fast_66ff_68020(0x66FF), 12u * 256);
+	EXPECT_EQ(Moved(), 0x102);
+	PlaceFast({0x66FF, 0x0000, 0x0100});
+	regflags.nzvc = CCR_NZVC_Z;
+	handler_fast_66ff_68020(0x66FF);
+	EXPECT_EQ(Moved(), 6);
+	PlaceFast({0x61FF, 0xFFFF, 0xFF00});
+	m68k_areg(7) = 0x8000;
+	handler_fast_61ff_68020(0x61FF);
+	EXPECT_EQ(Moved(), 2 - 0x100);
+	EXPECT_EQ(m68k_areg(7), 0x7FFCu);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), CODE + 6);
+}
+
+// JSR ([0,A0]) in the full format, memory indirect: the return address is
+// past the index word, wherever the format ends; TRAPcc traps past its
+// operand; LINK.L takes a long displacement.
+TEST_F(Fast020Handlers, IndexedJsrTrapccAndLinkLong)
+{
+	PlaceFast({0x4EB0, 0x0151, 0x4E71}); // ([A0]): base displacement null, outer null, index suppressed
+	m68k_areg(0) = 0x2000;
+	Memory_StoreBE32(AtariMemory + 0x2000, 0x3000);
+	m68k_areg(7) = 0x8000;
+	handler_fast_4eb0_68020(0x4EB0);
+	EXPECT_EQ(regs.pc, 0x3000u);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), CODE + 4);
+
+	PlaceFast({0x57FA, 0x1234}); // TRAPEQ.W with Z set
+	regflags.nzvc = CCR_NZVC_Z;
+	regs.vbr = 0;
+	Memory_StoreBE32(AtariMemory + 7 * 4, 0x4000);
+	m68k_areg(7) = 0x8000;
+	handler_fast_57fa(0x57FA);
+	EXPECT_EQ(regs.pc, 0x4000u);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE + 4); // the stacked PC
+
+	PlaceFast({0x4808 | 6, 0xFFFF, 0xFF00}); // LINK.L A6,#-256
+	m68k_areg(6) = 0x11223344;
+	m68k_areg(7) = 0x8000;
+	handler_fast_4808(0x480E);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), 0x11223344u);
+	EXPECT_EQ(m68k_areg(6), 0x7FFCu);
+	EXPECT_EQ(m68k_areg(7), 0x7FFCu - 0x100);
+	EXPECT_EQ(Moved(), 6);
+}
+
+TEST_F(Fast020Handlers, ExtbAndLongMultiply)
+{
+	PlaceFast({0x49C0});
+	m68k_dreg(0) = 0x12345680;
+	handler_fast_49c0(0x49C0);
+	EXPECT_EQ(m68k_dreg(0), 0xFFFFFF80u);
+	EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_Z), CCR_NZVC_N);
+	EXPECT_EQ(Moved(), 2);
+
+	// MULU.L D1,D0
+	PlaceFast({0x4C01, 0x0000});
+	m68k_dreg(0) = 0x10000;
+	m68k_dreg(1) = 0x10;
+	handler_fast_4c00(0x4C01);
+	EXPECT_EQ(m68k_dreg(0), 0x100000u);
+	EXPECT_EQ(Moved(), 4);
+
+	// MULU.L (0,A0,D1.L*4),D0: the scaled index of the 68020 format
+	PlaceFast({0x4C30, 0x0000, 0x1C00});
+	m68k_areg(0) = 0x2000;
+	m68k_dreg(1) = 2;
+	m68k_dreg(0) = 5;
+	Memory_StoreBE32(AtariMemory + 0x2008, 3);
+	handler_fast_4c30(0x4C30);
+	EXPECT_EQ(m68k_dreg(0), 15u);
+	EXPECT_EQ(Moved(), 6);
 }
 
 } // namespace

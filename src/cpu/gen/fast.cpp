@@ -21,6 +21,7 @@ bool FastBackend::per_level_handler(const InstrForm &form) const
 {
 	switch (form.mnemonic) {
 	case MN_MVSR2: case MN_CLR: case MN_Scc: case MN_RTE: case MN_TAS: return true;
+	case MN_Bcc: case MN_BSR: return (form.opcode & 0xFF) == 0xFF;
 	default: return IndexedOperands(form) > 0;
 	}
 }

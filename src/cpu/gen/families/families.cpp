@@ -36,6 +36,7 @@ const Family *const family_list[] = {
 	&family_eor,
 	&family_shiftreg,
 	&family_shiftmem,
+	&family_fast020,
 	&family_fline,
 };
 
@@ -50,11 +51,21 @@ namespace {
 // claims its own forms at each level), as those claim them at the 68010's
 // level; the 68020 forms wait for families of their own. JSR with an
 // indexed target stays on the stand-in there: its return address follows
-// the full format's words, which the 68000 family cannot know.
+// the full format's words, which the 68000 family cannot know; Bcc and BSR
+// with displacement byte 0xFF are the 68020's long branches there.
+// Of the 68020 forms, TST and CMPI with a PC-relative operand are the
+// 68000 operations on one more memory mode, which the families' operand
+// steps already take (TST on An and on an immediate are not).
 bool FastAtLevel020(const InstrForm &form)
 {
 	const bool indexed = form.src_mode == Ad8r || form.src_mode == PC8r;
-	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed);
+	const bool pc_relative = form.src_mode == PC16 || form.src_mode == PC8r || form.dst_mode == PC16 ||
+	                         form.dst_mode == PC8r;
+	if (form.min_level == 2 && pc_relative &&
+	    (form.mnemonic == MN_TST || (form.mnemonic == MN_CMP && (form.opcode & 0xF000) == 0)))
+		return true;
+	const bool long_branch = (form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR) && (form.opcode & 0xFF) == 0xFF;
+	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed) && !long_branch;
 }
 
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
