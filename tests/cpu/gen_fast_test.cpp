@@ -141,7 +141,9 @@ TEST(FastTables, SharedHandlersAndTheLevelsThatDiffer)
 		// Bcc and BSR with displacement byte 0xFF: a byte branch that faults
 		// on the 68000/68010, the long branch from the 68020 on.
 		const bool long_branch = (m == MN_Bcc || m == MN_BSR) && (row.opcode & 0xFF) == 0xFF;
-		if ((Indexed(row.opcode) || long_branch) && !differs_000 && m != MN_TAS) {
+		// MOVEM to -(An): the 68020 stores a listed An less the size.
+		const bool movem_predecrement = m == MN_MVMLE && Decoded()[row.opcode].dst_mode == Apdi;
+		if ((Indexed(row.opcode) || long_branch || movem_predecrement) && !differs_000 && m != MN_TAS) {
 			EXPECT_EQ(handlers.size(), 2u) << std::hex << row.opcode;
 			EXPECT_EQ(RowOf(handler_table_fast_68000, row.opcode)->handler,
 			          RowOf(handler_table_fast_68010, row.opcode)->handler) << std::hex << row.opcode;
@@ -239,6 +241,26 @@ TEST_F(Fast020Handlers, IndexedJsrTrapccAndLinkLong)
 	EXPECT_EQ(m68k_areg(6), 0x7FFCu);
 	EXPECT_EQ(m68k_areg(7), 0x7FFCu - 0x100);
 	EXPECT_EQ(Moved(), 6);
+}
+
+// MOVEM.L D0/A0,-(A0) stores A0 less 4 from the 68020 on (its start
+// value on the 68000/68010), and leaves A0 at the lowest address.
+TEST_F(Fast020Handlers, MovemToPredecrementStoresTheListedAnLessTheSize)
+{
+	const struct {
+		cpuop_func handler;
+		uint32_t stored;
+	} cases[] = {{handler_fast_48e0_68020, 0x1FFC}, {handler_fast_48e0, 0x2000}};
+	for (const auto &[handler, stored] : cases) {
+		PlaceFast({0x48E0, 0x8080});
+		m68k_areg(0) = 0x2000;
+		m68k_dreg(0) = 0x55;
+		handler(0x48E0);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FFC), stored);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FF8), 0x55u);
+		EXPECT_EQ(m68k_areg(0), 0x1FF8u);
+		EXPECT_EQ(Moved(), 4);
+	}
 }
 
 TEST_F(Fast020Handlers, ExtbAndLongMultiply)

@@ -15,13 +15,14 @@ int IndexedOperands(const InstrForm &form) { return (Indexed(form.src_mode) ? 1 
 
 // The 68000 reads the memory operand of CLR, Scc and MOVE from SR before
 // it writes it and has its own RTE; the 68000/68010 brief-format indexed
-// operands differ from the 68020+ ones, and so do TAS and the byte branch
-// with displacement 0xFF.
+// operands differ from the 68020+ ones, and so do TAS, the byte branch
+// with displacement 0xFF and MOVEM to -(An) (the stored An).
 bool FastBackend::per_level_handler(const InstrForm &form) const
 {
 	switch (form.mnemonic) {
 	case MN_MVSR2: case MN_CLR: case MN_Scc: case MN_RTE: case MN_TAS: return true;
 	case MN_Bcc: case MN_BSR: return (form.opcode & 0xFF) == 0xFF;
+	case MN_MVMLE: case MN_MVMEL: return form.src_mode == Apdi || form.dst_mode == Apdi || IndexedOperands(form) > 0;
 	default: return IndexedOperands(form) > 0;
 	}
 }
