@@ -263,7 +263,7 @@ TEST_F(Fast020Handlers, MovemToPredecrementStoresTheListedAnLessTheSize)
 	}
 }
 
-TEST_F(Fast020Handlers, ExtbAndLongMultiply)
+TEST_F(Fast020Handlers, ExtbTstAndLongMultiply)
 {
 	PlaceFast({0x49C0});
 	m68k_dreg(0) = 0x12345680;
@@ -271,6 +271,16 @@ TEST_F(Fast020Handlers, ExtbAndLongMultiply)
 	EXPECT_EQ(m68k_dreg(0), 0xFFFFFF80u);
 	EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_Z), CCR_NZVC_N);
 	EXPECT_EQ(Moved(), 2);
+
+	// TST.W A0 tests the low word; TST.B #imm the low byte of its word
+	PlaceFast({0x4A48});
+	m68k_areg(0) = 0x18000;
+	EXPECT_EQ(handler_fast_4a48(0x4A48), 4u * 256);
+	EXPECT_EQ(regflags.nzvc, CCR_NZVC_N);
+	PlaceFast({0x4A3C, 0x7F00});
+	EXPECT_EQ(handler_fast_4a3c(0x4A3C), 12u * 256);
+	EXPECT_EQ(regflags.nzvc, CCR_NZVC_Z);
+	EXPECT_EQ(Moved(), 4);
 
 	// MULU.L D1,D0
 	PlaceFast({0x4C01, 0x0000});

@@ -1,7 +1,8 @@
 // 68020 integer forms of the fast 68020-68060 tables that no 68000 family
 // has: Bcc.L and BSR.L (the 0xFF displacement byte, a byte branch that
 // faults on the 68000/68010), JSR with an indexed target, EXTB.L, LINK.L,
-// TRAPcc, and MULU/MULS.L and DIVU/DIVS.L through the core's
+// TRAPcc, TST on An and on an immediate, and MULU/MULS.L and DIVU/DIVS.L
+// through the core's
 // m68k_multiply_long / m68k_divide_long.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
@@ -21,7 +22,8 @@ bool Claims(const InstrForm &form, int level)
 		return false;
 	const bool indexed_jsr = form.mnemonic == MN_JSR && (form.src_mode == Ad8r || form.src_mode == PC8r);
 	const bool link_long = form.mnemonic == MN_LINK && form.size == OPERAND_SIZE_LONG;
-	return LongBranch(form) || indexed_jsr || link_long || form.mnemonic == MN_TRAPcc ||
+	const bool tst_020 = form.mnemonic == MN_TST && (form.src_mode == Areg || form.src_mode == Immd);
+	return LongBranch(form) || indexed_jsr || link_long || tst_020 || form.mnemonic == MN_TRAPcc ||
 	       (form.mnemonic == MN_EXT && form.opcode == 0x49C0) || form.mnemonic == MN_MULL || form.mnemonic == MN_DIVL;
 }
 
@@ -53,6 +55,20 @@ void WriteLinkLong(Handler &h)
 	h.line("m68k_areg(%s) = sp;", reg.c_str());
 	h.areg_update("m68k_areg(7) = sp + displacement;");
 	h.pc_add(6);
+	h.leave();
+}
+
+// TST An (the low word or the whole register) and TST #imm.
+void WriteTst(Handler &h)
+{
+	const int size = h.form.size;
+	h.begin(MN_TST);
+	if (h.form.src_mode == Areg)
+		h.line("const uint32_t value = %s;", Ea_RegisterValue(Areg, size, h.src_reg()).c_str());
+	else
+		Ea_Immediate(h, size, "value");
+	h.flags("regflags.nzvc = sem_logic_flags(value, %d);", size);
+	h.pc_add(h.form.length);
 	h.leave();
 }
 
@@ -140,6 +156,8 @@ void Write(Handler &h)
 		WriteLinkLong(h);
 	else if (h.form.mnemonic == MN_TRAPcc)
 		WriteTrapcc(h);
+	else if (h.form.mnemonic == MN_TST)
+		WriteTst(h);
 	else if (h.form.mnemonic == MN_EXT)
 		WriteExtb(h);
 	else
