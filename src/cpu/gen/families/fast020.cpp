@@ -91,7 +91,7 @@ void WriteLongBranch(Handler &h)
 {
 	const bool bsr = h.form.mnemonic == MN_BSR;
 	const int cond = h.form.cond;
-	h.begin(h.form.mnemonic, bsr ? 16 : 12);
+	h.begin(h.form.mnemonic, bsr ? 10 : 12);
 	h.line("const uint32_t target = %s + 2 + ((fast_word(2) << 16) | fast_word(4));", h.pc().c_str());
 	if (!bsr && cond != 0)
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
