@@ -137,12 +137,18 @@ TEST_F(CpuStart, SpeedChangeAsksForARestartWithoutRebuilding)
 		{"clock multiplier", [](CpuConfig &c) { c.clock_multiplier = 1024; }},
 		{"frequency", [](CpuConfig &c) { c.cpu_frequency = 16000000; }},
 	};
+	const CpuConfig running = current_cpu_config;
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
+		// Each change starts from the running 68000 (a 68030 runs on the
+		// fast table in place of the cycle-exact one not built yet).
+		pending_cpu_config = running;
+		testing::internal::CaptureStderr();
+		m68k_apply_changed_config();
+		testing::internal::GetCapturedStderr();
 		m68k_cpu_change_flags = 0;
 		regs.SpecialFlags = 0;
 		selections = 0;
-		pending_cpu_config = current_cpu_config;
 		c.change(pending_cpu_config);
 		m68k_apply_changed_config();
 		EXPECT_EQ(m68k_cpu_change_flags, CPU_CHANGE_TIMING);
@@ -180,12 +186,18 @@ TEST_F(CpuStart, CpuChangeRebuildsTheTablesAtOnce)
 		{"cycle-exact", [](CpuConfig &c) { c.cycle_exact = 0; }},
 		{"memory-cycle-exact", [](CpuConfig &c) { c.memory_cycle_exact = 0; }},
 	};
+	const CpuConfig running = current_cpu_config;
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
+		// Each change starts from the running 68000 (a 68030 runs on the
+		// fast table in place of the cycle-exact one not built yet).
+		pending_cpu_config = running;
+		testing::internal::CaptureStderr();
+		m68k_apply_changed_config();
+		testing::internal::GetCapturedStderr();
 		m68k_cpu_change_flags = 0;
 		regs.SpecialFlags = 0;
 		selections = 0;
-		pending_cpu_config = current_cpu_config;
 		c.change(pending_cpu_config);
 		testing::internal::CaptureStderr();
 		m68k_apply_changed_config();
@@ -211,7 +223,8 @@ TEST_F(CpuStart, SwitchTo68030CopiesTheCorrectedConfiguration)
 	m68k_apply_changed_config();
 	EXPECT_EQ(m68k_cpu_change_flags, CPU_CHANGE_REBUILT | CPU_CHANGE_TIMING);
 	EXPECT_EQ(current_cpu_config.cpu_model, 68030u);
-	EXPECT_EQ(current_cpu_config.mmu_model, 68030u);
+	// No MMU table yet: the 68030 runs on its fast table, without the MMU.
+	EXPECT_EQ(current_cpu_config.mmu_model, 0u);
 	EXPECT_EQ(current_cpu_config.fpu_model, 68882u);
 	EXPECT_EQ(current_cpu_config.address_24bit, 0);
 	EXPECT_EQ(current_cpu_config.cycle_exact, 0);

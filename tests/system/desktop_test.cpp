@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "configuration.h"
@@ -27,7 +28,7 @@ class EmuTosDesktop : public DisplayTest {
 protected:
 	// Boots with the defaults and the given command-line options.
 	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv,
-	                   bool cycle_exact = true)
+	                   bool cycle_exact = true, int cpu_cookie = -1)
 	{
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
@@ -51,13 +52,21 @@ protected:
 				      << shot << ")";
 		}
 		EXPECT_GT(HostHeadless.presents, 0);
-		// The machine TOS found by probing its hardware: the _MCH cookie
-		uint32_t mch = 0xFFFFFFFF;
+		// The machine TOS found by probing its hardware: the _MCH cookie,
+		// and the processor it found, the _CPU cookie
+		const uint32_t jar = machine.ReadLong(0x5A0);
+		EXPECT_EQ(Cookie(machine, 0x5F4D4348), mch_cookie) << std::hex << "cookie jar at $" << jar; // "_MCH"
+		if (cpu_cookie >= 0)
+			EXPECT_EQ(Cookie(machine, 0x5F435055), static_cast<uint32_t>(cpu_cookie)); // "_CPU"
+	}
+
+	static uint32_t Cookie(GuestMachine &machine, uint32_t name)
+	{
 		const uint32_t jar = machine.ReadLong(0x5A0);
 		for (uint32_t c = jar; jar != 0 && c < jar + 8 * 64 && machine.ReadLong(c) != 0; c += 8)
-			if (machine.ReadLong(c) == 0x5F4D4348) // "_MCH"
-				mch = machine.ReadLong(c + 4);
-		EXPECT_EQ(mch, mch_cookie) << std::hex << "cookie jar at $" << jar;
+			if (machine.ReadLong(c) == name)
+				return machine.ReadLong(c + 4);
+		return 0xFFFFFFFF;
 	}
 };
 
@@ -79,6 +88,36 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_ST, 0x00000000, {"--compatible", "on", "--cpu-exact", "off"}, false);
 }
+
+// The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
+// and on an ST and an STE with each CPU model up to the 68040: TOS names
+// the model it found in its _CPU cookie. (The 68060 does not reach the
+// desktop yet: its start stays in TOS's delay-loop calibration.)
+TEST_F(EmuTosDesktop, ReachedOnTheStInFastMode)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_ST, 0x00000000, {"--compatible", "off", "--cpu-exact", "off"}, false, 0);
+}
+
+class EmuTosFastDesktop : public EmuTosDesktop, public testing::WithParamInterface<std::tuple<const char *, int>> {};
+
+TEST_P(EmuTosFastDesktop, ReachedWithEachCpuModel)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const auto [machine, level] = GetParam();
+	const std::string level_text = std::to_string(level);
+	const bool ste = std::string(machine) == "ste";
+	BootToDesktop(ste ? MACHINE_STE : MACHINE_ST, ste ? 0x00010000 : 0x00000000,
+	              {"--machine", machine, "--cpulevel", level_text.c_str(), "--compatible", "off", "--cpu-exact", "off"},
+	              false, level * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
+                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4)),
+                         [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
+	                         return std::string(std::get<0>(info.param)) + "_level" +
+	                                std::to_string(std::get<1>(info.param));
+                         });
 
 // A monochrome monitor: the high-resolution desktop, black on white, in
 // the generic converter's 640 x 400 picture.

@@ -144,6 +144,12 @@ public:
 	// The length field of a row, from the form's length (each back-end's
 	// row format: the 68020 rows leave out the indexed extension words).
 	virtual int row_length(const InstrForm &, int length) const { return length; }
+	// The same for the table of `level` (a back-end whose tables span
+	// classes of row format); by default row_length.
+	virtual int row_length_at(const InstrForm &form, int length, int /*level*/) const
+	{
+		return row_length(form, length);
+	}
 	// Whether every line file includes the declarations of the whole
 	// back-end (the 68000/68010 back-ends, whose output stays as it is);
 	// otherwise only the table files do, so a handler added to one line
@@ -153,6 +159,10 @@ public:
 	// level (the forms whose behaviour differs between the 68000 and the
 	// 68010); every other form has one handler for all the tables.
 	virtual bool per_level_handler(const InstrForm &form) const = 0;
+	// Whether a form written per level shares the handler of an earlier
+	// level whose text is the same (the fast tables); otherwise each level
+	// group has its own.
+	virtual bool share_equal_handlers() const { return false; }
 	// Name of the handler of a later level of such a form (`hex` the four
 	// digits of its opcode, `model` 68010 ...), and of a handler whose form
 	// the first level's table does not have.

@@ -107,6 +107,8 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 
 	std::vector<Function> functions;                  // in ascending opcode order
 	std::map<uint16_t, std::pair<std::string, std::string>> first; // opcode -> name and body at the first level
+	// opcode -> every handler written for it so far, name and body
+	std::map<uint16_t, std::vector<std::pair<std::string, std::string>>> written;
 	// (group, opcode) -> name and body where the form first appears in its level group
 	std::map<std::pair<int, uint16_t>, std::pair<std::string, std::string>> in_group;
 	std::map<int, int> group_of; // level -> its level group
@@ -142,7 +144,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			const Family *family =
 				claims == 1 && backend.builds(*form) ? Family_Find(*form, level, cpu_class) : nullptr;
 			if (family == nullptr) {
-				const int length = backend.row_length(*form, form->length);
+				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;
 				backend.row_positions(*form, length, disp1, disp2);
 				rows.push_back({form->opcode, unwritten, length, 0, disp1, disp2});
@@ -185,6 +187,10 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				name = backend.later_level_only_name(hex);
 			} else if (backend.per_level_handler(*form)) {
 				name = backend.later_level_name(hex, Emit_ModelOfLevel(level));
+				if (backend.share_equal_handlers())
+					for (const auto &[other, text] : written[form->opcode])
+						if (text == body)
+							name = other;
 			} else {
 				name = earlier->second.first;
 				if (earlier->second.second != body) {
@@ -195,11 +201,16 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			}
 			if (in_this_group == in_group.end()) {
 				in_group[group_key] = {name, body};
-				if (earlier == first.end() || name != earlier->second.first)
+				bool is_new = earlier == first.end() || name != earlier->second.first;
+				for (const auto &other : written[form->opcode])
+					is_new = is_new && other.first != name;
+				if (is_new)
+					written[form->opcode].push_back({name, body});
+				if (is_new)
 					functions.push_back(
 						{form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
 			}
-			int length = backend.row_length(*form, form->length), branch = form->flow ? 1 : 0;
+			int length = backend.row_length_at(*form, form->length, level), branch = form->flow ? 1 : 0;
 			const RowOverride *o = FindOverride(*family, form->opcode, level);
 			if (o != nullptr && o->length == ROW_LENGTH_NONE)
 				length = -1;

@@ -6,6 +6,7 @@
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
+#include "cpu/gen/fast.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
 
@@ -22,8 +23,9 @@ int main(int argc, char **argv)
 
 	Ce000Backend ce000;
 	Prefetch000Backend prefetch000;
+	FastBackend fast; // under construction: the 68020 forms on the stand-in
 	Prefetch020Backend prefetch020; // under construction: generated and compiled, not in the matrix
-	std::vector<Backend *> backends = {&ce000, &prefetch000, &prefetch020};
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

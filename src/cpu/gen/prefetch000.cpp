@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char *CLOCKS_DECLARATION = "\tint32_t clocks = 0;";
 
-bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
-
 // Where this family's instructions depart from the shared sequences, by
 // mnemonic:
 // - LONG_STACK: RTS pops and BSR pushes its return address as one long
@@ -72,14 +70,7 @@ bool Prefetch000Backend::per_level_handler(const InstrForm &form) const
 
 void Prefetch000Backend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
 {
-	disp1 = disp2 = 0;
-	int *next = &disp1;
-	if (Indexed(form.src_mode)) {
-		*next = length + 2 - form.src_ext;
-		next = &disp2;
-	}
-	if (Indexed(form.dst_mode))
-		*next = length + 2 - (form.dst_ext > 0 ? form.dst_ext : 2);
+	IndexedRowPositions(form, length, disp1, disp2);
 }
 
 void Prefetch000Backend::begin(Handler &h, int mnemonic, int cycles)

@@ -44,6 +44,18 @@ void Queue000Backend::jump(Handler &h, const std::string &target)
 // The cycle-exact sequences load both on a taken branch too.
 void Queue000Backend::branch(Handler &h, const std::string &target) { jump(h, target); }
 
+void Queue000Backend::IndexedRowPositions(const InstrForm &form, int length, int &disp1, int &disp2)
+{
+	disp1 = disp2 = 0;
+	int *next = &disp1;
+	if (form.src_mode == Ad8r || form.src_mode == PC8r) {
+		*next = length + 2 - form.src_ext;
+		next = &disp2;
+	}
+	if (form.dst_mode == Ad8r || form.dst_mode == PC8r)
+		*next = length + 2 - (form.dst_ext > 0 ? form.dst_ext : 2);
+}
+
 std::string Queue000Backend::brief_index(const std::string &extension)
 {
 	return "handler_brief_index(" + extension + ")";
@@ -107,7 +119,7 @@ void Queue000Backend::control_target(Handler &h, int mode, const std::string &re
 	case absl:
 		h.line("const uint32_t %s_high = %s;", name, ext.c_str());
 		h.prefetch(4);
-		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, ext.c_str());
+		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, h.ext().c_str()); // the word P(4) took
 		break;
 	case PC16: h.line("const uint32_t %s = %s + 2 + sem_sext16(%s);", name, pc.c_str(), ext.c_str()); break;
 	default:

@@ -36,6 +36,10 @@ public:
 	void finish_operation(Handler &h, const OperationEnd &end) override;
 	// Index plus displacement of a brief extension word.
 	std::string brief_index(const std::string &extension);
+	// Row positions of the indexed operands, in order: the row's length + 2
+	// minus the byte offset of the operand's extension word (the prefetch
+	// and the fast tables).
+	static void IndexedRowPositions(const InstrForm &form, int length, int &disp1, int &disp2);
 	// The penalty a brief-format indexed operand costs besides its internal
 	// cycles (nothing where the sequence times it).
 	virtual void index_penalty(Handler &h) = 0;

@@ -71,4 +71,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addsub = {"addsub", Claims, Write, {}, CLASS_68000 | CLASS_68020};
+const Family family_addsub = {"addsub", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

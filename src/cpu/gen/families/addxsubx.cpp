@@ -81,4 +81,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addxsubx = {"addxsubx", Claims, Write, {}};
+const Family family_addxsubx = {"addxsubx", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -69,4 +69,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_bcd = {"bcd", Claims, Write, {}};
+const Family family_bcd = {"bcd", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

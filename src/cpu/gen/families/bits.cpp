@@ -151,5 +151,5 @@ void WriteMovep(Handler &h)
 
 } // namespace
 
-const Family family_bits = {"bits", ClaimsBits, WriteBits, {}};
-const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}};
+const Family family_bits = {"bits", ClaimsBits, WriteBits, {}, CLASS_68000 | CLASS_FAST};
+const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}, CLASS_68000 | CLASS_FAST};

@@ -123,4 +123,4 @@ constexpr RowOverride rows[] = {
 
 } // namespace
 
-const Family family_branch = {"branch", Claims, Write, rows, CLASS_68000 | CLASS_68020};
+const Family family_branch = {"branch", Claims, Write, rows, CLASS_68000 | CLASS_68020 | CLASS_FAST};

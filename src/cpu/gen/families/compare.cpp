@@ -74,4 +74,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_compare = {"compare", Claims, Write, {}};
+const Family family_compare = {"compare", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -182,4 +182,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_control = {"control", Claims, Write, kRows, CLASS_68000 | CLASS_68020};
+const Family family_control = {"control", Claims, Write, kRows, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -64,4 +64,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_dbcc = {"dbcc", Claims, Write, {}};
+const Family family_dbcc = {"dbcc", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

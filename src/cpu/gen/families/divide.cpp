@@ -46,4 +46,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_divide = {"divide", Claims, Write, {}};
+const Family family_divide = {"divide", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

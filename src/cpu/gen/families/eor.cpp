@@ -52,4 +52,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_eor = {"eor", Claims, Write, {}};
+const Family family_eor = {"eor", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -3,6 +3,9 @@
 // one line here.
 #include "cpu/gen/families/families.h"
 
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
 namespace {
 
 const Family *const family_list[] = {
@@ -33,6 +36,8 @@ const Family *const family_list[] = {
 	&family_eor,
 	&family_shiftreg,
 	&family_shiftmem,
+	&family_fast020,
+	&family_fline,
 };
 
 } // namespace
@@ -41,10 +46,35 @@ std::span<const Family *const> Family_List() { return family_list; }
 
 namespace {
 
+// The fast tables of the 68020-68060 take the forms the 68010 has from the
+// families written for the 68000 class (a family of the fast class alone
+// claims its own forms at each level), as those claim them at the 68010's
+// level; the 68020 forms wait for families of their own. JSR with an
+// indexed target stays on the stand-in there: its return address follows
+// the full format's words, which the 68000 family cannot know; Bcc and BSR
+// with displacement byte 0xFF are the 68020's long branches there.
+// Of the 68020 forms, TST and CMPI with a PC-relative operand are the
+// 68000 operations on one more memory mode, which the families' operand
+// steps already take (TST on An and on an immediate are not).
+bool FastAtLevel020(const InstrForm &form)
+{
+	const bool indexed = form.src_mode == Ad8r || form.src_mode == PC8r;
+	const bool pc_relative = form.src_mode == PC16 || form.src_mode == PC8r || form.dst_mode == PC16 ||
+	                         form.dst_mode == PC8r;
+	if (form.min_level == 2 && pc_relative &&
+	    (form.mnemonic == MN_TST || (form.mnemonic == MN_CMP && (form.opcode & 0xF000) == 0)))
+		return true;
+	const bool long_branch = (form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR) && (form.opcode & 0xFF) == 0xFF;
+	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed) && !long_branch;
+}
+
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	return (family.classes & cpu_class) != 0 && CpuClass_HasLevel(cpu_class, level) && level <= form.last_level &&
-	       family.claims(form, level);
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || level > form.last_level)
+		return false;
+	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
+		return FastAtLevel020(form) && family.claims(form, 1);
+	return family.claims(form, level);
 }
 
 } // namespace

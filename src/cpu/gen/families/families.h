@@ -30,3 +30,5 @@ extern const Family family_movem;     // MOVEM
 extern const Family family_single;    // NBCD SWAP EXT TST TAS
 extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
 extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR
+extern const Family family_fast020;   // fast 68020+: Bcc.L BSR.L EXTB.L MULL DIVL
+extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and caches, MOVE16, LPSTOP

@@ -210,4 +210,4 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_frames = {"frames", Claims, Write, kRows};
+const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000 | CLASS_FAST};

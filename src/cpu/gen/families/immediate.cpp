@@ -164,4 +164,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_immediate = {"immediate", Claims, Write, {}};
+const Family family_immediate = {"immediate", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -68,4 +68,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_or_and = {"or_and", Claims, Write, {}};
+const Family family_or_and = {"or_and", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

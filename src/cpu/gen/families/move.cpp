@@ -178,4 +178,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_move = {"move", Claims, Write, {}};
+const Family family_move = {"move", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -33,10 +33,16 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 {
 	if (mode == Apdi) {
 		// Each register goes below the last; a listed An is stored with its
-		// value from before the instruction.
+		// value from before the instruction on the 68000/68010, with that
+		// value less the size from the 68020 on.
+		const std::string an = h.dst_reg();
 		h.code.open("for (int bit = 0; bit < 16; bit++)");
 		h.code.open("if (mask & (1u << bit))");
-		h.line("const uint32_t value = regs.regs[15 - bit];");
+		if (h.level >= 2)
+			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s ? m68k_areg(%s) - %d : regs.regs[15 - bit];", an.c_str(),
+			       an.c_str(), is_long ? 4 : 2);
+		else
+			h.line("const uint32_t value = regs.regs[15 - bit];");
 		if (is_long) {
 			h.write(1, "address - 4", "value >> 16");
 			h.write(1, "address - 2", "value & 0xFFFF");
@@ -47,7 +53,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 		}
 		h.code.close();
 		h.code.close();
-		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
+		h.areg_update("m68k_areg(%s) = address;", an.c_str());
 		return;
 	}
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
@@ -109,4 +115,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, {}};
+const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -56,4 +56,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}};
+const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

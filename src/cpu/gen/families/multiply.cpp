@@ -37,4 +37,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_multiply = {"multiply", Claims, Write, {}};
+const Family family_multiply = {"multiply", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -136,4 +136,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_negate = {"negate", Claims, Write, {}};
+const Family family_negate = {"negate", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

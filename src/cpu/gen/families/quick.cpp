@@ -66,4 +66,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_quick = {"quick", Claims, Write, {}};
+const Family family_quick = {"quick", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -53,4 +53,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_scc = {"scc", Claims, Write, {}};
+const Family family_scc = {"scc", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -57,4 +57,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_shiftmem = {"shiftmem", Claims, Write, {}};
+const Family family_shiftmem = {"shiftmem", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

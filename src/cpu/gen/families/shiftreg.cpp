@@ -65,4 +65,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_shiftreg = {"shiftreg", Claims, Write, {}};
+const Family family_shiftreg = {"shiftreg", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -145,4 +145,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_single = {"single", Claims, Write, {}};
+const Family family_single = {"single", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

@@ -118,4 +118,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_srmove = {"srmove", Claims, Write, {}};
+const Family family_srmove = {"srmove", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

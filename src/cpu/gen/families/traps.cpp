@@ -95,4 +95,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_traps = {"traps", Claims, Write, {}};
+const Family family_traps = {"traps", Claims, Write, {}, CLASS_68000 | CLASS_FAST};

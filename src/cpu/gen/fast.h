@@ -1,0 +1,80 @@
+// The fast back-end: one handler per opcode pattern for every CPU level
+// (the tables of the fast accuracy mode, matrix mode 0), with no prefetch
+// queue, no bus timing and no alignment test of data.
+//
+// Its sequencer reads the instruction stream through the host pointer
+// regs.pc_host: the extension words lie at fixed offsets from it, and the
+// pointer moves once, by the instruction's length, at the end (a 68020+
+// indexed operand moves it to its index word and lets
+// m68k_ea_indexed_fast take the extension words, the words after it then
+// lying at offsets from the moved pointer). The 68000 families serve it
+// through their queue steps: a refill P(k) only makes the word at k the
+// next stream word, IR and S write nothing. Data moves through the banks,
+// a long as one access. Each handler returns one fixed count, the fast
+// cycle rule applied to its ledger (FastBackend::declared_count).
+#pragma once
+
+#include "cpu/gen/queue000.h"
+
+// The stream as the handler sees it while the body is written: the offset
+// of the next stream word from the pointer, and how far the pointer has
+// moved already (the opcode and the words up to a 68020+ indexed operand's
+// extension).
+struct FastState : QueueState {
+	int word = 2;
+	int moved = 0;
+};
+
+class FastBackend final : public Queue000Backend {
+public:
+	const char *name() const override { return "fast"; }
+	std::vector<int> levels() const override { return {0, 1, 2, 3, 4, 5}; }
+	CpuClass cpu_class() const override { return CLASS_FAST; }
+	// Under construction: the 68020+ forms no family writes yet keep the
+	// stand-in handler.
+	bool complete() const override { return false; }
+	const char *runtime_header() const override { return "cpu/gen/handler_runtime_fast.h"; }
+	std::vector<int> matrix_modes() const override { return {0}; }
+	// The 68000, the 68010 and the 68020-68060 each have handlers of their
+	// own where a form differs; a form written per level whose text is the
+	// same as at an earlier level shares that level's handler.
+	std::vector<std::vector<int>> level_groups() const override { return {{0}, {1}, {2, 3, 4, 5}}; }
+	bool share_equal_handlers() const override { return true; }
+	bool per_level_handler(const InstrForm &form) const override;
+	// The 68020+ rows leave out the indexed operands' extension words.
+	int row_length_at(const InstrForm &form, int length, int level) const override;
+	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
+	bool declared_count(const Handler &h, int &count) const override;
+
+	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override
+	{
+		return std::make_unique<FastState>();
+	}
+	static FastState &Stream(Handler &h) { return static_cast<FastState &>(*h.state); }
+
+	void leave(Handler &h) override;
+	void leave_exception(Handler &h) override;
+	void prefetch(Handler &h, int offset) override;
+	void ir_from_irc(Handler &) override {}
+	void sample(Handler &) override {}
+	void advance_pc(Handler &h, int bytes) override;
+	void internal(Handler &, int) override {}
+	void internal_expr(Handler &, const std::string &) override {}
+	void index_penalty(Handler &) override {}
+	void bus_error_offset(Handler &, int) override {}
+	void odd_test(Handler &, const std::string &, int, bool) override {}
+	std::string stream_word(Handler &h) override;
+	std::string pc(Handler &) override { return "fast_pc()"; }
+	void jump(Handler &h, const std::string &target) override;
+	void branch(Handler &h, const std::string &target) override;
+	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                  bool predecrement_cycles) override;
+	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
+	std::string read(Handler &h, int size, const std::string &address) override;
+	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	void read_long(Handler &h, const char *name, const std::string &address) override;
+	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                bool sample_between) override;
+	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
+	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
+};

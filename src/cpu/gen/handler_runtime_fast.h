@@ -1,0 +1,35 @@
+// What the generated fast handlers call besides the CPU core's interfaces:
+// the instruction stream read through the host pointer of the code
+// (regs.pc_host, set with regs.pc and regs.pc_host_base by every absolute
+// jump), the current PC, and the relative branch that only moves that
+// pointer. Data goes through the banks of the memory map (get_word,
+// put_long ... of memory.h), one call per access, a long as one access.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpustart.h"
+#include "cpu/eaindexed.h"
+#include "cpu/fpu/fpu.h"
+#include "cpu/mmuop.h"
+#include "cpu/gen/handler_runtime.h"
+
+// The instruction word at `offset` bytes from the stream pointer.
+[[gnu::always_inline]] inline uint32_t fast_word(int offset)
+{
+	const uint8_t *p = regs.pc_host + offset;
+	return (static_cast<uint32_t>(p[0]) << 8) | p[1];
+}
+
+// The address of the word the stream pointer is on.
+[[gnu::always_inline]] inline uint32_t fast_pc()
+{
+	return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base);
+}
+
+// A taken relative branch: the pointer moves to `target` within the code it
+// reads, no bank is looked up, PC and the instruction PC stay.
+[[gnu::always_inline]] inline void fast_branch(uint32_t target)
+{
+	regs.pc_host = regs.pc_host_base + static_cast<int32_t>(target - regs.pc);
+}

@@ -1,0 +1,304 @@
+// The generated fast tables: one per CPU level, their rows, the row format
+// of each level and which handlers the levels share.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "fast_handlers.h"
+#include "memory.h"
+#include "prefetch000_handlers.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+#include "cpu/recording_bus.h"
+#include "table_rows.h"
+
+namespace {
+
+using table_rows::Decoded;
+using table_rows::Rows;
+
+const OpcodeTableEntry *const kFastTables[] = {
+	handler_table_fast_68000, handler_table_fast_68010, handler_table_fast_68020,
+	handler_table_fast_68030, handler_table_fast_68040, handler_table_fast_68060,
+};
+
+const OpcodeTableEntry *RowOf(const OpcodeTableEntry *table, uint16_t opcode)
+{
+	for (const OpcodeTableEntry *row = table; row->handler != nullptr; row++)
+		if (row->opcode == opcode)
+			return row;
+	return nullptr;
+}
+
+bool Indexed(uint16_t opcode)
+{
+	const DecodedInstruction &d = Decoded()[opcode];
+	return d.src_mode == Ad8r || d.src_mode == PC8r || d.dst_mode == Ad8r || d.dst_mode == PC8r;
+}
+
+TEST(FastTables, RowsOfEveryLevelAscending)
+{
+	const size_t counts[] = {1541, 1552, 1827, 1836, 1867, 1870};
+	for (int level = 0; level < 6; level++) {
+		SCOPED_TRACE(level);
+		const std::vector<OpcodeTableEntry> rows = Rows(kFastTables[level]);
+		EXPECT_EQ(rows.size(), counts[level]);
+		for (size_t i = 1; i < rows.size(); i++)
+			EXPECT_LT(rows[i - 1].opcode, rows[i].opcode);
+		// Each row is a base of the level: a form the level has, merged into no other.
+		for (const OpcodeTableEntry &row : rows) {
+			const DecodedInstruction &d = Decoded()[row.opcode];
+			EXPECT_LT(d.merged_opcode, 0) << std::hex << row.opcode;
+			EXPECT_LE(static_cast<int>(d.min_level), level) << std::hex << row.opcode;
+		}
+	}
+	// The later tables hold every row of the earlier ones (the 68000's
+	// MOVES-less rows, the 68010's and so on).
+	for (int level = 1; level < 6; level++)
+		for (const OpcodeTableEntry &row : Rows(kFastTables[level - 1]))
+			EXPECT_NE(RowOf(kFastTables[level], row.opcode), nullptr) << level << std::hex << " " << row.opcode;
+}
+
+// The 68000 and 68010 fast tables are whole and hold the opcodes, lengths
+// and branch kinds of the prefetch tables of their levels.
+TEST(FastTables, The68000And68010TablesAreWhole)
+{
+	const OpcodeTableEntry *prefetch[] = {handler_table_prefetch000_68000, handler_table_prefetch000_68010};
+	for (int level = 0; level < 2; level++) {
+		const std::vector<OpcodeTableEntry> rows = Rows(kFastTables[level]);
+		const std::vector<OpcodeTableEntry> twins = Rows(prefetch[level]);
+		ASSERT_EQ(rows.size(), twins.size());
+		for (size_t i = 0; i < rows.size(); i++) {
+			EXPECT_NE(rows[i].handler, handler_fast_unwritten) << std::hex << rows[i].opcode;
+			EXPECT_EQ(rows[i].opcode, twins[i].opcode);
+			EXPECT_EQ(rows[i].length, twins[i].length) << std::hex << rows[i].opcode;
+			EXPECT_EQ(rows[i].branch, twins[i].branch) << std::hex << rows[i].opcode;
+		}
+	}
+}
+
+// The 68020+ rows leave out the indexed operands' extension words, the
+// 68000/68010 rows count the brief word: MOVE.B (d8,A0,D0),D1 is 4 long
+// there, 2 from the 68020 on.
+TEST(FastTables, IndexedRowsOfThe68020AndLaterLeaveOutTheExtension)
+{
+	for (int level = 0; level < 6; level++) {
+		const OpcodeTableEntry *row = RowOf(kFastTables[level], 0x1030);
+		ASSERT_NE(row, nullptr);
+		EXPECT_EQ(row->length, level < 2 ? 4 : 2) << level;
+	}
+}
+
+// The F-line rows from the 68020 on say -1 (their entries decode the
+// length) and are written: the FPU rows on every level, the cache rows of
+// the 68040/68060.
+TEST(FastTables, FLineRowsOfThe68020AndLater)
+{
+	for (int level = 2; level < 6; level++) {
+		for (const OpcodeTableEntry &row : Rows(kFastTables[level], 0xF000, 0xFFFF))
+			EXPECT_EQ(row.length, -1) << level << std::hex << " " << row.opcode;
+		for (uint16_t opcode : {0xF200, 0xF248, 0xF280, 0xF2C0, 0xF310, 0xF350}) {
+			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
+			ASSERT_NE(row, nullptr) << level << std::hex << " " << opcode;
+			EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+		}
+		for (uint16_t opcode : {0xF408, 0xF418, 0xF438, 0xF500, 0xF600, 0xF620}) {
+			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
+			EXPECT_EQ(row != nullptr, level >= 4) << level << std::hex << " " << opcode;
+			if (row != nullptr) {
+				EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+			}
+		}
+	}
+}
+
+// Which handlers the tables share: a form written alike at every level has
+// one handler in every table that has it; the forms whose 68000 and 68010
+// behaviour differ (CLR, Scc and MOVE from SR on memory, RTE) have one for
+// the 68000 and another from the 68010 on, and the indexed forms one for
+// the 68000/68010 brief format and another for the 68020-68060, as the
+// long branches do.
+TEST(FastTables, SharedHandlersAndTheLevelsThatDiffer)
+{
+	for (const OpcodeTableEntry &row : Rows(handler_table_fast_68060)) {
+		std::set<cpuop_func> handlers;
+		bool everywhere = true;
+		for (const OpcodeTableEntry *table : kFastTables) {
+			const OpcodeTableEntry *r = RowOf(table, row.opcode);
+			everywhere = everywhere && r != nullptr && r->handler != handler_fast_unwritten;
+			if (r != nullptr && r->handler != handler_fast_unwritten)
+				handlers.insert(r->handler);
+		}
+		const int m = Decoded()[row.opcode].mnemonic;
+		const bool differs_000 = m == MN_CLR || m == MN_Scc || m == MN_RTE || (m == MN_MVSR2 && row.opcode < 0x4200);
+		if (!everywhere)
+			continue;
+		// Bcc and BSR with displacement byte 0xFF: a byte branch that faults
+		// on the 68000/68010, the long branch from the 68020 on.
+		const bool long_branch = (m == MN_Bcc || m == MN_BSR) && (row.opcode & 0xFF) == 0xFF;
+		// MOVEM to -(An): the 68020 stores a listed An less the size.
+		const bool movem_predecrement = m == MN_MVMLE && Decoded()[row.opcode].dst_mode == Apdi;
+		if ((Indexed(row.opcode) || long_branch || movem_predecrement) && !differs_000 && m != MN_TAS) {
+			EXPECT_EQ(handlers.size(), 2u) << std::hex << row.opcode;
+			EXPECT_EQ(RowOf(handler_table_fast_68000, row.opcode)->handler,
+			          RowOf(handler_table_fast_68010, row.opcode)->handler) << std::hex << row.opcode;
+		} else if (!Indexed(row.opcode) && !differs_000 && m != MN_TAS) {
+			EXPECT_EQ(handlers.size(), 1u) << std::hex << row.opcode;
+		}
+		// The 68020-68060 share every handler the families write alike.
+		for (int level = 3; level < 6; level++)
+			EXPECT_EQ(RowOf(kFastTables[level], row.opcode)->handler,
+			          RowOf(handler_table_fast_68020, row.opcode)->handler) << level << std::hex << " " << row.opcode;
+	}
+}
+
+// The fast mode's slot of each level holds that level's fast table.
+TEST(FastTables, FillTheFastColumnOfTheMatrix)
+{
+	for (int level = 0; level < 6; level++)
+		EXPECT_EQ(handler_table_matrix[level * HANDLER_MODES + HANDLER_MODE_FAST], kFastTables[level]) << level;
+}
+
+} // namespace
+
+namespace {
+
+// The 68020 handlers of the fast class on the recording bus, the stream
+// read through the host pointer as the fast run loop leaves it.
+class Fast020Handlers : public RecordingBus {
+protected:
+	// The recording banks, with the host address a jump re-bases on.
+	void SetUp() override
+	{
+		RecordingBus::SetUp();
+		static MemoryBank bank;
+		bank = *MemoryBankMap[0];
+		bank.xlate = [](uint32_t address) { return AtariMemory + (address & 0xFFFFFF); };
+		for (int i = 0; i < MEMORY_BANKS; i++)
+			MemoryBankMap[i] = &bank;
+	}
+	void PlaceFast(const std::vector<uint16_t> &words)
+	{
+		Place(words);
+		current_cpu_config.cpu_model = 68020;
+		regs.pc_access_mode = 0;
+		regs.pc_host = regs.pc_host_base = AtariMemory + CODE;
+	}
+	static long Moved() { return regs.pc_host - regs.pc_host_base; }
+};
+
+// Bcc.L and BSR.L: the long displacement from the opcode's address + 2;
+// a branch that is not taken moves past the 6 bytes.
+TEST_F(Fast020Handlers, LongBranches)
+{
+	PlaceFast({0x66FF, 0x0000, 0x0100});
+	EXPECT_EQ(handler_fast_66ff_68020(0x66FF), 12u * 256);
+	EXPECT_EQ(Moved(), 0x102);
+	PlaceFast({0x66FF, 0x0000, 0x0100});
+	regflags.nzvc = CCR_NZVC_Z;
+	handler_fast_66ff_68020(0x66FF);
+	EXPECT_EQ(Moved(), 6);
+	PlaceFast({0x61FF, 0xFFFF, 0xFF00});
+	m68k_areg(7) = 0x8000;
+	handler_fast_61ff_68020(0x61FF);
+	EXPECT_EQ(Moved(), 2 - 0x100);
+	EXPECT_EQ(m68k_areg(7), 0x7FFCu);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), CODE + 6);
+}
+
+// JSR ([0,A0]) in the full format, memory indirect: the return address is
+// past the index word, wherever the format ends; TRAPcc traps past its
+// operand; LINK.L takes a long displacement.
+TEST_F(Fast020Handlers, IndexedJsrTrapccAndLinkLong)
+{
+	PlaceFast({0x4EB0, 0x0151, 0x4E71}); // ([A0]): base displacement null, outer null, index suppressed
+	m68k_areg(0) = 0x2000;
+	Memory_StoreBE32(AtariMemory + 0x2000, 0x3000);
+	m68k_areg(7) = 0x8000;
+	handler_fast_4eb0_68020(0x4EB0);
+	EXPECT_EQ(regs.pc, 0x3000u);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), CODE + 4);
+
+	PlaceFast({0x57FA, 0x1234}); // TRAPEQ.W with Z set
+	regflags.nzvc = CCR_NZVC_Z;
+	regs.vbr = 0;
+	Memory_StoreBE32(AtariMemory + 7 * 4, 0x4000);
+	m68k_areg(7) = 0x8000;
+	handler_fast_57fa(0x57FA);
+	EXPECT_EQ(regs.pc, 0x4000u);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE + 4); // the stacked PC
+
+	PlaceFast({0x4808 | 6, 0xFFFF, 0xFF00}); // LINK.L A6,#-256
+	m68k_areg(6) = 0x11223344;
+	m68k_areg(7) = 0x8000;
+	handler_fast_4808(0x480E);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x7FFC), 0x11223344u);
+	EXPECT_EQ(m68k_areg(6), 0x7FFCu);
+	EXPECT_EQ(m68k_areg(7), 0x7FFCu - 0x100);
+	EXPECT_EQ(Moved(), 6);
+}
+
+// MOVEM.L D0/A0,-(A0) stores A0 less 4 from the 68020 on (its start
+// value on the 68000/68010), and leaves A0 at the lowest address.
+TEST_F(Fast020Handlers, MovemToPredecrementStoresTheListedAnLessTheSize)
+{
+	const struct {
+		cpuop_func handler;
+		uint32_t stored;
+	} cases[] = {{handler_fast_48e0_68020, 0x1FFC}, {handler_fast_48e0, 0x2000}};
+	for (const auto &[handler, stored] : cases) {
+		PlaceFast({0x48E0, 0x8080});
+		m68k_areg(0) = 0x2000;
+		m68k_dreg(0) = 0x55;
+		handler(0x48E0);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FFC), stored);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FF8), 0x55u);
+		EXPECT_EQ(m68k_areg(0), 0x1FF8u);
+		EXPECT_EQ(Moved(), 4);
+	}
+}
+
+TEST_F(Fast020Handlers, ExtbTstAndLongMultiply)
+{
+	PlaceFast({0x49C0});
+	m68k_dreg(0) = 0x12345680;
+	handler_fast_49c0(0x49C0);
+	EXPECT_EQ(m68k_dreg(0), 0xFFFFFF80u);
+	EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_Z), CCR_NZVC_N);
+	EXPECT_EQ(Moved(), 2);
+
+	// TST.W A0 tests the low word; TST.B #imm the low byte of its word
+	PlaceFast({0x4A48});
+	m68k_areg(0) = 0x18000;
+	EXPECT_EQ(handler_fast_4a48(0x4A48), 4u * 256);
+	EXPECT_EQ(regflags.nzvc, CCR_NZVC_N);
+	PlaceFast({0x4A3C, 0x7F00});
+	EXPECT_EQ(handler_fast_4a3c(0x4A3C), 12u * 256);
+	EXPECT_EQ(regflags.nzvc, CCR_NZVC_Z);
+	EXPECT_EQ(Moved(), 4);
+
+	// MULU.L D1,D0
+	PlaceFast({0x4C01, 0x0000});
+	m68k_dreg(0) = 0x10000;
+	m68k_dreg(1) = 0x10;
+	handler_fast_4c00(0x4C01);
+	EXPECT_EQ(m68k_dreg(0), 0x100000u);
+	EXPECT_EQ(Moved(), 4);
+
+	// MULU.L (0,A0,D1.L*4),D0: the scaled index of the 68020 format
+	PlaceFast({0x4C30, 0x0000, 0x1C00});
+	m68k_areg(0) = 0x2000;
+	m68k_dreg(1) = 2;
+	m68k_dreg(0) = 5;
+	Memory_StoreBE32(AtariMemory + 0x2008, 3);
+	handler_fast_4c30(0x4C30);
+	EXPECT_EQ(m68k_dreg(0), 15u);
+	EXPECT_EQ(Moved(), 6);
+}
+
+} // namespace
