@@ -2,9 +2,7 @@
 | variables and writes them into \LINEA.TXT, one "NAME=value" line each in
 | hexadecimal: the base, then the words at their offsets from it.
 
-Fcreate		= 0x3C
-Fclose		= 0x3E
-Fwrite		= 0x40
+	.include "writefile.inc"
 
 	.text
 start:
@@ -32,51 +30,11 @@ start:
 	bsr	newline
 	bra.s	0b
 
-1:	clr.w	-(%sp)
-	pea	name(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	bmi.s	2f
-	pea	out(%pc)
-	move.l	%a5,%d0
-	lea	out(%pc),%a0
-	sub.l	%a0,%d0
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
-	trap	#1
-	lea	12(%sp),%sp
-	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-2:	clr.w	-(%sp)			| Pterm0
+1:	write_file name, out
+	clr.w	-(%sp)			| Pterm0
 	trap	#1
 
-newline:
-	move.b	#13,(%a5)+
-	move.b	#10,(%a5)+
-	rts
-
-| copies the string at a0 (a0 ends after its terminator)
-puts:	move.b	(%a0)+,(%a5)+
-	bne.s	puts
-	subq.l	#1,%a5
-	rts
-
-| d0 as eight hexadecimal digits; keeps d0
-hex8:	move.l	%d0,-(%sp)
-	moveq	#7,%d2
-0:	rol.l	#4,%d0
-	move.b	%d0,%d1
-	and.w	#15,%d1
-	move.b	digits(%pc,%d1.w),(%a5)+
-	dbra	%d2,0b
-	move.l	(%sp)+,%d0
-	rts
-digits:	.ascii	"0123456789ABCDEF"
+	.include "textout.inc"
 
 t_base:	.asciz	"BASE="
 	.even
