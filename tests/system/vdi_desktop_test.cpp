@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "configuration.h"
+#include "glue.h"
 #include "options.h"
+#include "cpu/exceptions.h"
 #include "storage/gemdos.h"
 #include "support/desktop.h"
 #include "support/guestmachine.h"
@@ -55,8 +57,15 @@ protected:
 		GemDOS_UnInitDrives();
 		TOS_SetAutostartProgram(nullptr);
 		VdiMode = false;
+		MonoMonitor = false;
+		bVdiAesIntercept = saved_intercept;
+		m68k_trap2_hook = saved_hook;
+		Glue_VdiReturnAddress = saved_return;
 		DisplayTest::TearDown();
 	}
+	bool saved_intercept = bVdiAesIntercept;
+	bool (*saved_hook)(uint32_t) = m68k_trap2_hook;
+	uint32_t *saved_return = Glue_VdiReturnAddress;
 	// Start-up with the command line `args` after "dovrin": options, the
 	// configuration applied, the host drives mapped, the screen.
 	static void StartUp(std::vector<const char *> args)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,9 @@
 #include "support/capture.h"
 #include "support/gemdosbench.h"
 #include "storage/gemdos.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
+#include "glue.h"
 #include "video/vdi.h"
 #include "video/video.h"
 
@@ -28,7 +31,15 @@ protected:
 	{
 		VdiMode = false;
 		VDI_SetResolution(2, 640, 480);
+		bVdiAesIntercept = saved_intercept;
+		m68k_trap2_hook = saved_hook;
+		Glue_VdiReturnAddress = saved_return;
 	}
+
+private:
+	bool saved_intercept = bVdiAesIntercept;
+	bool (*saved_hook)(uint32_t) = m68k_trap2_hook;
+	uint32_t *saved_return = Glue_VdiReturnAddress;
 };
 
 TEST_F(Vdi, RequestsAreHeldAtThreeHundredKilobytesAndFittedToTheSteps)
@@ -221,7 +232,8 @@ TEST_F(VdiCalls, CallsAreTracedAndBlocksOutsideRamRefused)
 	FileCapture log(LogFile);
 	FileCapture trace(TraceFile);
 	const uint64_t saved_flags = TraceFlags;
-	TraceFlags = TRACE_OS_VDI | TRACE_OS_AES;
+	Log_OptionFlags("vdi,aes"); // the calls to trace are intercepted
+	EXPECT_TRUE(bVdiAesIntercept);
 	VdiMode = true;
 
 	STMemory_WriteWord(CONTROL + 10, 3); // subcode
@@ -259,6 +271,47 @@ TEST_F(VdiCalls, CallsAreTracedAndBlocksOutsideRamRefused)
 	          std::string::npos);
 	EXPECT_NE(log.Text().find("AES call failed due to invalid parameter block address 0xfffff0+24\n"),
 	          std::string::npos);
+}
+
+// The debugger's "vdi" and "aes" subjects: the last call seen, or the
+// opcode names.
+TEST_F(VdiCalls, InfoSubjectsShowTheLastCallOrTheNames)
+{
+	VDI_EnableIntercept();
+	const auto info = [](void (*subject)(FILE *, uint32_t), uint32_t arg) {
+		char *text = nullptr;
+		size_t length = 0;
+		FILE *out = open_memstream(&text, &length);
+		subject(out, arg);
+		fclose(out);
+		std::string result(text, length);
+		free(text);
+		return result;
+	};
+	STMemory_WriteWord(CONTROL + 2, 3);  // ptsin / intin counts
+	STMemory_WriteWord(CONTROL + 10, 0); // subcode
+	STMemory_WriteWord(CONTROL + 12, 7); // device handle
+	Trap(0x73, BLOCK, 6);
+	EXPECT_EQ(info(VDI_InfoVdi, 0), "Latest VDI Parameter block:\n"
+	                                "- Opcode/Subcode: 6/0 (v_pline)\n"
+	                                "- Device handle: 7\n"
+	                                "- Control:  0x21100\n"
+	                                "- Ptsin:          0, 3 co-ordinate word pairs\n"
+	                                "- Ptsout:         0, 0 co-ordinate word pairs\n"
+	                                "- Intin:          0, 0 words\n"
+	                                "- Intout:   0x21200, 0 words\n");
+	STMemory_WriteWord(CONTROL, 9);
+	EXPECT_EQ(info(VDI_InfoVdi, 0), "VDI parameter block contents changed since last call!\n");
+	Trap(0xC8, BLOCK, 77);
+	EXPECT_NE(info(VDI_InfoAes, 0).find("- Opcode:  77 (graf_handle)\n"), std::string::npos);
+
+	const std::string aes = info(VDI_InfoAes, 1);
+	EXPECT_EQ(std::count(aes.begin(), aes.end(), '\n'), 31) << "opcodes 10-133, four to a line";
+	EXPECT_EQ(aes.substr(0, 4 * 19), "0a appl_init       0b appl_read       0c appl_write      0d appl_find       ");
+	EXPECT_NE(aes.find("10 ???             "), std::string::npos);
+	const std::string vdi = info(VDI_InfoVdi, 1);
+	EXPECT_NE(vdi.find("05 <no subcode>    "), std::string::npos);
+	EXPECT_NE(vdi.find("\n--- GDOS calls? ---\n64 v_opnvwk        "), std::string::npos);
 }
 
 } // namespace
