@@ -30,6 +30,7 @@
 #include "str.h"
 #include "storage/fdc.h"
 #include "video/video.h"
+#include "video/vdi.h"
 
 ConfigParams Config;
 char UserConfigFilePath[FILE_PATH_MAX];
@@ -1051,11 +1052,12 @@ void Configuration_ApplySettings(bool reset)
 {
 	ConfigScreen &screen = Config.Screen;
 	if (reset) {
-		MonoMonitor = screen.nMonitorType == MONITOR_TYPE_MONO;
-		// The video's VDI-mode flag takes bUseExtVdiResolutions and its
-		// monochrome flag a 2-colour VDI mode when the VDI code exists; so do
-		// VDI_SetResolution(nVdiColors, nVdiWidth, nVdiHeight) and the VDI/AES
-		// trap interception in VDI mode.
+		VdiMode = screen.bUseExtVdiResolutions;
+		MonoMonitor = VdiMode ? screen.nVdiColors == 0 : screen.nMonitorType == MONITOR_TYPE_MONO;
+		if (VdiMode) {
+			VDI_SetResolution(screen.nVdiColors, screen.nVdiWidth, screen.nVdiHeight);
+			VDI_EnableIntercept();
+		}
 	}
 	// Above 4 the automatic frame skipping keeps its current count.
 	if (screen.nFrameSkips <= 4)

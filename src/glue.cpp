@@ -28,6 +28,7 @@
 #include "cpu/readcpu.h"
 #include "io/mfp.h"
 #include "storage/fdc.h"
+#include "video/vdi.h"
 
 uint32_t *Glue_VdiReturnAddress = nullptr;
 
@@ -91,8 +92,8 @@ uint32_t Glue_OpSysInit(uint32_t opcode)
 	ConnectedDriveMask |= STMemory_ReadLong(SYSVAR_DRVBITS);
 	STMemory_WriteLong(SYSVAR_DRVBITS, ConnectedDriveMask);
 	Gemdos_Boot();
-	// VDI_SetLineABase(D0, A1), the Line-A base and font table that the
-	// Line-A init before the hook left there, joins here when the VDI code exists.
+	// The Line-A base that the Line-A init before the hook left in D0
+	VDI_SetLineABase(m68k_dreg(0));
 	return ContinueAfterHook();
 }
 
@@ -112,7 +113,7 @@ uint32_t Glue_OpVdi(uint32_t opcode)
 	const uint32_t saved = Glue_VdiReturnAddress != nullptr ? *Glue_VdiReturnAddress : 0;
 	if (!InCartridge() || saved == 0)
 		return IllegalHook(opcode, TRACE_OS_VDI, "VDI opcode invoked outside of cartridge space\n");
-	// VDI_PatchOpenWorkstation joins here when the VDI code exists.
+	VDI_PatchOpenWorkstation();
 	// The intercepted trap #2 returns to its caller now.
 	m68k_setpc(saved);
 	*Glue_VdiReturnAddress = 0;

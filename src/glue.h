@@ -25,8 +25,8 @@ uint32_t Glue_OpNatFeatsId(uint32_t opcode);
 uint32_t Glue_OpNatFeatsCall(uint32_t opcode);
 
 // The VDI code's saved return address of an intercepted trap #2 (0: none
-// saved), which the VDI hook jumps to and clears; null while the VDI code
-// does not provide one.
+// saved), which the VDI hook jumps to and clears; null until the TRAP #2
+// interception is first turned on.
 extern uint32_t *Glue_VdiReturnAddress;
 
 // The RESET instruction: the peripherals are reset, not the CPU.

@@ -14,6 +14,7 @@
 
 #include "configuration.h"
 #include "file.h"
+#include "video/vdi.h"
 
 int TextLogLevel = LOG_INFO;
 int AlertDlgLogLevel = 0;
@@ -360,11 +361,11 @@ const char *Log_OptionFlags(const char *list)
 {
 	const char *result = parse_flag_list(list, TraceFlagNames, &TraceFlags);
 	// Whatever the result, the chosen flags act on two other components:
-	// setting the VDI/AES interception flag joins here when the VDI code exists
-	// (TRACE_OS_VDI or TRACE_OS_AES set: TRAP #2 calls are intercepted so they
-	// can be traced; never switched off here);
+	// VDI or AES calls to trace are intercepted (never switched off here);
 	// selecting console output device 2 joins here when the debugger console
 	// exists (TRACE_OS_BASE set while the device is 127, none chosen).
+	if (TraceFlags & (TRACE_OS_VDI | TRACE_OS_AES))
+		VDI_EnableIntercept();
 	return result;
 }
 

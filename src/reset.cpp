@@ -24,6 +24,7 @@
 #include "video/screen.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
+#include "video/vdi.h"
 
 int Reset_ColdBoot()
 {
@@ -47,7 +48,7 @@ int Reset_Machine(bool cold)
 	CycInt_Clear();
 	MFP_Reset();
 	Video_Reset();
-	// VDI_Reset joins here
+	VDI_Reset();
 	NVRAM_Reset();
 	GemDOS_Reset();
 	if (cold)

@@ -15,6 +15,7 @@
 #include "tos.h"
 #include "storage/floppy.h"
 #include "storage/gemdos.h"
+#include "video/vdi.h"
 
 uint32_t ConnectedDriveMask = 0;
 
@@ -86,25 +87,19 @@ constexpr std::array<uint8_t, 4> FalconMonitorBits = {0x00, 0x40, 0x80, 0xC0}; /
 constexpr uint32_t SCREEN_SIZE = 0x8000;
 constexpr uint32_t TT_RAM_START = 0x01000000;
 
-// The configured VDI mode's planes (colour index 0, 1, 2 = 1, 2, 4 planes).
-int VdiPlanes()
-{
-	const int colors = Config.Screen.nVdiColors;
-	return colors >= 0 && colors <= 2 ? 1 << colors : 4;
-}
-
 // Screen memory below the top of ST RAM: 32 KB, or a bigger extended VDI
-// screen. A screen larger than the RAM itself takes all of it rather than
-// putting memtop below 0.
+// screen, at the size the VDI screen was given (the configured size can be
+// smaller: a 1-plane width of 320 becomes 384). A screen larger than the RAM
+// itself takes all of it rather than putting memtop below 0.
 uint32_t ScreenSize(bool ext_vdi, uint32_t ram_size)
 {
 	if (!ext_vdi)
 		return SCREEN_SIZE;
-	const int64_t width = Config.Screen.nVdiWidth;
-	const int64_t height = Config.Screen.nVdiHeight;
+	const int64_t width = VDIWidth;
+	const int64_t height = VDIHeight;
 	if (width <= 0 || height <= 0)
 		return SCREEN_SIZE;
-	const uint64_t vdi_size = static_cast<uint64_t>(width * height / 8) * static_cast<uint64_t>(VdiPlanes());
+	const uint64_t vdi_size = static_cast<uint64_t>(width * height / 8) * static_cast<uint64_t>(VDIPlanes);
 	if (vdi_size <= 0x7FFF)
 		return SCREEN_SIZE;
 	return vdi_size < ram_size ? static_cast<uint32_t>(vdi_size) : ram_size;
@@ -269,7 +264,7 @@ void STMemory_SetupSystemVars()
 	if (machine == MACHINE_TT) {
 		// TOS 3 finds the RAM size from phystop: a bigger screen than the
 		// TT's own must look like RAM above memtop.
-		const uint32_t tt_limit = VdiPlanes() == 1 ? 153600 : 0x8000;
+		const uint32_t tt_limit = VDIPlanes == 1 ? 153600 : 0x8000;
 		phystop = ram_size;
 		if (screen_size > tt_limit) {
 			core_log_printf("WARNING: too large VDI mode for TOS v3 memory detection to work correctly!\n");

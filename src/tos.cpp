@@ -585,7 +585,7 @@ int TOS_LoadImage()
 	if (TosImageVersion == 0x0100 && TOS_ExtVdiActive()) {
 		Log_AlertDlg(LOG_ERROR, "To use extended VDI resolutions, you must select a TOS >= 1.02.");
 		Config.Screen.bUseExtVdiResolutions = false;
-		// Clearing the VDI code's active flag joins here when the VDI code exists
+		VdiMode = false;
 	}
 
 	PatchImage(country >> 1);

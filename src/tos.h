@@ -25,8 +25,8 @@ inline bool TOS_ImageHolds(uint32_t pc)
 }
 
 // Whether an extended VDI resolution is active, for the loader, the system
-// variables and the cartridge. The VDI code's own state joins here when it
-// exists; until then the configured mode stands for it.
+// variables and the cartridge: the configured mode, which the video's
+// VdiMode takes over when the configuration is applied with a reset.
 bool TOS_ExtVdiActive();
 
 // Loading at a cold reset: 0, -1 when the file cannot be read, -2 when it is

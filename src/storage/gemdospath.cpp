@@ -19,6 +19,8 @@
 #include "log.h"
 #include "str.h"
 #include "tos.h"
+#include "video/vdi.h"
+#include "video/video.h"
 
 std::unique_ptr<GemdosDriveTable> GemdosDrives;
 void (*GemDOS_HostPathHook)(const char *path) = nullptr;
@@ -179,16 +181,20 @@ void GemDOS_InitDrives()
 	if (per_letter) {
 		for (int index = 0; index <= highest; index++)
 			MapDrive(index, true);
-		return;
+	} else {
+		int index = Config.HardDisk.nGemdosDrive;
+		if (index < 0)
+			index = HardDiskPartitions();
+		if (index >= MAX_HARDDRIVES) {
+			Log_Print(LOG_ERROR, "GEMDOS HDD emulation: no drive letter left for '%s'.\n", dir);
+			return;
+		}
+		MapDrive(index, false);
 	}
-	int index = Config.HardDisk.nGemdosDrive;
-	if (index < 0)
-		index = HardDiskPartitions();
-	if (index >= MAX_HARDDRIVES) {
-		Log_Print(LOG_ERROR, "GEMDOS HDD emulation: no drive letter left for '%s'.\n", dir);
-		return;
-	}
-	MapDrive(index, false);
+	// The configuration is applied before the drives are mapped at start-up:
+	// a VDI screen's resolution reaches the desktop files of drive C: here.
+	if (VdiMode)
+		VDI_FixDesktopInf();
 }
 
 void GemDOS_UnInitDrives()

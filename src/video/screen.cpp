@@ -18,6 +18,7 @@
 #include "video/resolution.h"
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
+#include "video/vdi.h"
 #include "video/video.h"
 
 HostScreenState HostScreen = {
@@ -48,15 +49,6 @@ bool TtOrFalcon()
 	return Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON;
 }
 
-// The VDI screen of the extended resolution (the VDI's own size joins here).
-void VdiSize(int *w, int *h, int *planes)
-{
-	static constexpr int plane_counts[] = {1, 2, 4};
-	*w = Config.Screen.nVdiWidth;
-	*h = Config.Screen.nVdiHeight;
-	const int colours = Config.Screen.nVdiColors;
-	*planes = colours >= 0 && colours <= 2 ? plane_counts[colours] : 4;
-}
 
 void ReadEnvDouble(const char *name, double *field)
 {
@@ -394,9 +386,7 @@ void Screen_SelectHostMode(bool forceChange)
 {
 	const int model = Config.System.nModelType;
 	if (VdiScreen()) {
-		int w, h, planes;
-		VdiSize(&w, &h, &planes);
-		Screen_SetupMode(w, h, Config.Screen.nForceBpp, forceChange);
+		Screen_SetupMode(VDIWidth, VDIHeight, Config.Screen.nForceBpp, forceChange);
 	} else if (model == MACHINE_FALCON) {
 		// Videl_SetHostMode(forceChange) joins here; until then a VGA screen
 		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
@@ -421,12 +411,10 @@ void Screen_ModeChanged(bool forceChange)
 void Screen_Reset()
 {
 	if (VdiScreen()) {
-		// The VDI resolution code joins here with the extended VDI mode.
+		ScreenStRes = VDIRes;
 		if (!HostScreen.Surface)
 			return;
-		int w, h, planes;
-		VdiSize(&w, &h, &planes);
-		Screen_SetupMode(w, h, Config.Screen.nForceBpp, false);
+		Screen_SetupMode(VDIWidth, VDIHeight, Config.Screen.nForceBpp, false);
 	} else {
 		// The TT resolution (6 with a monochrome monitor, else 4) joins here.
 		ScreenStRes = MonoScreen() ? 2 : 0;
@@ -462,7 +450,7 @@ void SwitchFullScreen(bool enter)
 	if (running) {
 		Main_Resume();
 	} else if (VdiScreen()) {
-		// ScreenConvert_RenderFrame of the VDI screen at FrameVideoBase joins here.
+		VDI_RenderFrame();
 	} else if (Config.System.nModelType == MACHINE_FALCON) {
 		// Videl_RenderFrame joins here
 	} else if (Config.System.nModelType == MACHINE_TT) {

@@ -28,6 +28,7 @@
 #include "sound/ymformat.h"
 #include "video/avirecord.h"
 #include "video/screen.h"
+#include "video/vdi.h"
 #include "video/videostate.h"
 
 int32_t nHBL = 0;
@@ -195,7 +196,9 @@ void ClearUnwrittenCopyLines()
 void DrawFrame()
 {
 	if (VdiMode) {
-		// The VDI mode's palette update and ScreenConvert_RenderFrame join here with the generic converter
+		// The TT's and the Falcon's palette updates join here with their video;
+		// the ST palette writes set the host palette themselves.
+		VDI_RenderFrame();
 		return;
 	}
 	const int machine = Config.System.nModelType;
@@ -703,8 +706,7 @@ void Video_EndLineHandler()
 void Video_ResetShifterRegs()
 {
 	Video_IoByte(VIDEO_SYNC) = 0;
-	// The VDI mode's resolution code joins here with the extended VDI resolution
-	Video_IoByte(VIDEO_SHIFT_MODE) = MonoMonitor ? 2 : 0;
+	Video_IoByte(VIDEO_SHIFT_MODE) = static_cast<uint8_t>(VdiMode ? VDIRes : MonoMonitor ? 2 : 0);
 }
 
 void Video_Reset()

@@ -40,6 +40,7 @@ void Spec512_EndLineReplay();
 
 // Monitor: a monochrome monitor shows high resolution only
 extern bool MonoMonitor;
+extern bool VdiMode;     // the extended VDI screen is on (set when the configuration is applied with a reset)
 
 // Timing sets
 void Video_InitTimings();

@@ -13,6 +13,7 @@
 #include "host/hostrandom.h"
 #include "video/screen.h"
 #include "video/screenconvert.h"
+#include "video/vdi.h"
 #include "video/videostate.h"
 
 ColourChangeLogRecord ColourChangeLog;
@@ -56,7 +57,7 @@ void WriteColour(int n)
 	Video_IoByte(address) = static_cast<uint8_t>(value >> 8);
 	Video_IoByte(address + 1) = static_cast<uint8_t>(value);
 
-	if (MonoMonitor) {
+	if (MonoMonitor || (VdiMode && VDIPlanes == 1)) {
 		// A monochrome monitor sees colour 0 only: its bit 0 says which of
 		// the two host colours of the generic converter is black.
 		if (n == 0) {
@@ -67,7 +68,13 @@ void WriteColour(int n)
 		return;
 	}
 	if (VdiMode) {
-		// The VDI mode's host palette entry joins here with the generic converter
+		// The VDI screen is drawn whole at the frame's end, in the colours
+		// the registers hold then; STE colour bits are 1-3 and 0 the lowest.
+		const auto level = [value](int shift) {
+			const int c = (value >> shift) & 0xF;
+			return static_cast<uint8_t>(0x11 * (((c & 7) << 1) | (c >> 3)));
+		};
+		ScreenConvert_SetPaletteEntry(static_cast<uint8_t>(n), level(8), level(4), level(0));
 		return;
 	}
 	int line, cycle;

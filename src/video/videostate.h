@@ -121,7 +121,6 @@ extern int32_t FirstVisibleLine;  // first line handed to the converter
 extern int32_t LastVisibleLine;   // line after the last one handed to it
 extern int32_t EmptyLineCount;    // lines the display was pushed down by empty-line tricks
 extern bool RestartPending;       // the next scanline event is the counter reload
-extern bool VdiMode;              // the extended VDI resolution is active (set by the VDI code)
 extern uint32_t FrameVideoBase;   // screen base latched at frame start and at the counter reload
 extern uint8_t *VideoCounterPtr;  // the video address counter, inside AtariMemory
 // The counter as an emulated address (the screen base before the first frame)

@@ -262,28 +262,7 @@ close:	move.w	%d6,-(%sp)
 result:	bsr	puts
 	bsr	hex8
 | Ends a line
-newline:
-	move.b	#13,(%a5)+
-	move.b	#10,(%a5)+
-	rts
-
-| Appends the NUL-terminated text at a0
-puts:	move.b	(%a0)+,(%a5)+
-	bne.s	puts
-	subq.l	#1,%a5
-	rts
-
-| Appends d0 as eight hexadecimal digits; keeps d0
-hex8:	move.l	%d0,-(%sp)
-	moveq	#7,%d2
-0:	rol.l	#4,%d0
-	move.b	%d0,%d1
-	and.w	#15,%d1
-	move.b	digits(%pc,%d1.w),(%a5)+
-	dbra	%d2,0b
-	move.l	(%sp)+,%d0
-	rts
-digits:	.ascii	"0123456789ABCDEF"
+	.include "textout.inc"
 
 t_drive:	.asciz	"DRIVE="
 t_fcreate:	.asciz	"FCREATE="

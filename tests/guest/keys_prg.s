@@ -78,27 +78,7 @@ close:	move.w	%d6,-(%sp)
 	addq.l	#4,%sp
 	rts
 
-newline:
-	move.b	#13,(%a5)+
-	move.b	#10,(%a5)+
-	rts
-
-puts:	move.b	(%a0)+,(%a5)+
-	bne.s	puts
-	subq.l	#1,%a5
-	rts
-
-| d0 as eight hexadecimal digits; keeps d0
-hex8:	move.l	%d0,-(%sp)
-	moveq	#7,%d2
-0:	rol.l	#4,%d0
-	move.b	%d0,%d1
-	and.w	#15,%d1
-	move.b	digits(%pc,%d1.w),(%a5)+
-	dbra	%d2,0b
-	move.l	(%sp)+,%d0
-	rts
-digits:	.ascii	"0123456789ABCDEF"
+	.include "textout.inc"
 
 t_linea:	.asciz	"LINEA="
 t_cconin:	.asciz	"CCONIN="

@@ -147,6 +147,33 @@ std::string Desktop_MonoMissing(const DesktopPicture &p)
 	return missing;
 }
 
+DesktopPicture Desktop_FromVdiSurface(const SDL_Surface *surface) { return Desktop_FromMonoSurface(surface); }
+
+std::string Desktop_VdiMissing(const DesktopPicture &p, int width, int height, int planes)
+{
+	if (p.width != width || p.height <= height)
+		return SizeMissing(p);
+	// The large font's menu bar, as on the monochrome monitor, but as wide
+	// as the screen.
+	std::string missing = MenuBarMissing(p, {width, 17, 480, 400, 520, 15, 24});
+	// The pattern over a band right of the screen's centre, where the
+	// pointer starts, clear of the icons.
+	const int x0 = width / 2 + 40, x1 = width - 80, y0 = height / 4, y1 = height / 2 + 40;
+	const int area = (x1 - x0) * (y1 - y0);
+	if (planes == 1) {
+		const int black = p.CountBlack(x0, y0, x1, y1), white = p.CountWhite(x0, y0, x1, y1);
+		if (black + white != area || black != area / 2 || p.CountLikeRightNeighbour(x0, y0, x1, y1) != 0)
+			missing += "no desktop pattern (" + std::to_string(black) + " black, " + std::to_string(white) +
+				   " white of " + std::to_string(area) + "); ";
+	} else {
+		const int green = p.CountGreen(x0, y0, x1, y1), white = p.CountWhite(x0, y0, x1, y1);
+		if (green + white != area || green < area / 3 || white < area / 3)
+			missing += "no desktop pattern (" + std::to_string(green) + " green, " + std::to_string(white) +
+				   " white of " + std::to_string(area) + "); ";
+	}
+	return missing;
+}
+
 bool Desktop_FindPointer(const DesktopPicture &p, int x0, int y0, int x1, int y1, int *sx, int *sy)
 {
 	for (int y = y0; y < y1; y++) {

@@ -43,6 +43,13 @@ std::string Desktop_Missing(const DesktopPicture &picture);
 // desktop a checkered pattern.
 std::string Desktop_MonoMissing(const DesktopPicture &picture);
 
+// The same for the desktop of an extended VDI screen of width x height
+// pixels, drawn 1:1 at (0, 0): the menu bar across the whole width, and the
+// desktop's pattern (checkered black and white with 1 plane, else green
+// and white) right of the pointer's first place.
+DesktopPicture Desktop_FromVdiSurface(const SDL_Surface *surface);
+std::string Desktop_VdiMissing(const DesktopPicture &picture, int width, int height, int planes);
+
 // The top-left of the mouse pointer's black outline, found in the ST
 // rectangle [x0, x1) x [y0, y1) of the desktop's pattern: the first
 // black pixel scanning rows from the top. False when there is none.

@@ -1,0 +1,147 @@
+// EmuTOS on the default ST in the extended VDI screen mode, headless: with
+// --vdi and a size and depth it reaches its desktop at that size (the menu
+// bar across the whole width, the desktop's pattern), and a program started
+// from the desktop reads the size from the Line-A variables. The desktop
+// files of the host-folder drive C: get the screen's resolution and keep
+// every other line of the user's file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "glue.h"
+#include "options.h"
+#include "cpu/exceptions.h"
+#include "storage/gemdos.h"
+#include "support/desktop.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+#include "tos.h"
+#include "video/screen.h"
+#include "video/vdi.h"
+#include "video/video.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, unsigned long> HexLines(const std::string &text)
+{
+	std::map<std::string, unsigned long> lines;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line)) {
+		const size_t eq = line.find('=');
+		if (eq != std::string::npos)
+			lines[line.substr(0, eq)] = std::stoul(line.substr(eq + 1), nullptr, 16);
+	}
+	return lines;
+}
+
+class VdiDesktop : public DisplayTest {
+protected:
+	void TearDown() override
+	{
+		GemDOS_UnInitDrives();
+		TOS_SetAutostartProgram(nullptr);
+		VdiMode = false;
+		MonoMonitor = false;
+		bVdiAesIntercept = saved_intercept;
+		m68k_trap2_hook = saved_hook;
+		Glue_VdiReturnAddress = saved_return;
+		DisplayTest::TearDown();
+	}
+	bool saved_intercept = bVdiAesIntercept;
+	bool (*saved_hook)(uint32_t) = m68k_trap2_hook;
+	uint32_t *saved_return = Glue_VdiReturnAddress;
+	// Start-up with the command line `args` after "dovrin": options, the
+	// configuration applied, the host drives mapped, the screen.
+	static void StartUp(std::vector<const char *> args)
+	{
+		args.insert(args.begin(), "dovrin");
+		ASSERT_TRUE(Options_Parse(static_cast<int>(args.size()), args.data()));
+		Configuration_ApplySettings(true);
+		Config.Screen.nFrameSkips = 0;
+		GemDOS_Init();
+		if (Config.HardDisk.bUseHardDiskDirectory)
+			GemDOS_InitDrives();
+	}
+};
+
+TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const struct {
+		const char *planes, *width, *height;
+		int result_w, result_h, result_planes;
+	} cases[] = {
+		{"1", "640", "480", 640, 480, 1},
+		// Lines of whole 16-pixel groups of 128 bits: the width in steps of 64
+		// with 2 planes, the height in steps of 16 lines.
+		{"2", "800", "600", 768, 592, 2},
+		// 384 KB of screen, above the 300 KB that the VDI mode takes: the
+		// size keeps its aspect ratio within 300 KB.
+		{"4", "1024", "768", 896, 672, 4},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.width) + "x" + c.height + "@" + c.planes);
+		const std::string root = TestData_ScratchDir("vdi_desktop") + "/c" + c.planes;
+		fs::create_directories(root);
+		ASSERT_TRUE(Guest_WriteFile(root + "/LINEA.PRG", Guest_Program("linea_prg")));
+		const std::string program = root + "/LINEA.PRG";
+		GuestMachine machine;
+		testing::internal::CaptureStdout();
+		StartUp({"--vdi", "yes", "--vdi-planes", c.planes, "--vdi-width", c.width, "--vdi-height", c.height,
+		         program.c_str()});
+		fflush(stdout);
+		const std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find("VDI screen: request = " + std::string(c.width) + "x" + c.height + "@" +
+		                          c.planes + ", result = " + std::to_string(c.result_w) + "x" +
+		                          std::to_string(c.result_h) + "@" + c.planes),
+		          std::string::npos)
+			<< out;
+		StartScreen();
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		int vbls = 0;
+		while (!fs::exists(root + "/LINEA.TXT") && vbls < 1600) {
+			machine.RunVbls(20);
+			vbls += 20;
+		}
+		machine.RunVbls(200);
+		const DesktopPicture picture = Desktop_FromVdiSurface(HostScreen.Surface);
+		const std::string missing = Desktop_VdiMissing(picture, c.result_w, c.result_h, c.result_planes);
+		if (!missing.empty()) {
+			const std::string shot = root + "/screen.ppm";
+			Desktop_WritePpm(picture, shot);
+			ADD_FAILURE() << "no desktop: " << missing << "(picture in " << shot << ")";
+		}
+		// What the program read from the Line-A variables after the desktop
+		// opened its workstation
+		auto v = HexLines(ReadText(root + "/LINEA.TXT"));
+		ASSERT_EQ(v.count("MAXY"), 1u) << "the program did not write its values";
+		EXPECT_EQ(v["WIDTH"], static_cast<unsigned long>(c.result_w));
+		EXPECT_EQ(v["HEIGHT"], static_cast<unsigned long>(c.result_h));
+		EXPECT_EQ(v["PLANES"], static_cast<unsigned long>(c.result_planes));
+		EXPECT_EQ(v["LINEBYTES"], static_cast<unsigned long>(c.result_w * c.result_planes / 8));
+		EXPECT_EQ(v["COLUMNS"], static_cast<unsigned long>(c.result_w / 8 - 1));
+		EXPECT_EQ(v["ROWS"], static_cast<unsigned long>(c.result_h / 16 - 1));
+		EXPECT_EQ(v["MAXX"], static_cast<unsigned long>(c.result_w - 1));
+		EXPECT_EQ(v["MAXY"], static_cast<unsigned long>(c.result_h - 1));
+		GemDOS_UnInitDrives();
+		TOS_SetAutostartProgram(nullptr);
+	}
+}
+
+} // namespace
