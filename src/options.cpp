@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "debug/disasm.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
 #include "storage/floppy.h"
@@ -930,10 +931,12 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		// The debugger's console output device takes x here when it exists
 		fprintf(stderr, "Xcounout device %d vector redirection enabled.\n", x);
 		return true;
-	case OPT_DISASM:
-		// Disasm_ParseOption(value) joins here when the disassembler exists:
-		// "" ends the parse quietly, another text is the error
+	case OPT_DISASM: {
+		const char *error = Disasm_ParseOption(value);
+		if (error)
+			return error[0] ? Options_ShowUsage(id, value, error) : false;
 		return true;
+	}
 	case OPT_NATFEATS:
 		Options_ParseBool(value, id, &Config.Log.bNatFeats);
 		fprintf(stderr, "Native Features %s.\n", Config.Log.bNatFeats ? "enabled" : "disabled");

@@ -1,0 +1,20 @@
+// The CPU half of the debugger: register names, instruction types and the
+// per-instruction hook.
+#pragma once
+
+#include <cstdint>
+
+// Instruction types at the PC (DebugCpu_OpcodeType)
+constexpr uint32_t CALL_UNKNOWN = 1;
+constexpr uint32_t CALL_BRANCH = 4;
+constexpr uint32_t CALL_SUBROUTINE = 8;
+constexpr uint32_t CALL_SUBRETURN = 16;
+constexpr uint32_t CALL_EXCEPTION = 32;
+constexpr uint32_t CALL_EXCRETURN = 64;
+
+// D0-D7 / A0-A7 (case ignored): the register's address and 32, else 0
+int DebugCpu_GetRegisterAddress(const char *name, uint32_t **address);
+// The type of the instruction word at `address` / at the PC
+uint32_t DebugCpu_OpcodeTypeOf(uint16_t word);
+uint32_t DebugCpu_OpcodeType();
+uint32_t DebugCpu_InstructionCount();
