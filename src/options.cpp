@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
@@ -908,18 +909,23 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		Config.Log.bConsoleWindow = true;
 		return true;
 	case OPT_DEBUG:
-		// The debugger's active exception-debug mask toggles here when the
-		// debugger exists: non-zero becomes 0 ("Exception debugging
-		// disabled.\n"), 0 takes nExceptionDebugMask ("Exception debugging
-		// enabled (0x%x).\n")
+		if (ExceptionDebugFlags) {
+			ExceptionDebugFlags = 0;
+			fprintf(stderr, "Exception debugging disabled.\n");
+		} else {
+			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
+			fprintf(stderr, "Exception debugging enabled (0x%x).\n", ExceptionDebugFlags);
+		}
 		return true;
 	case OPT_EXCEPTIONS: {
 		const char *error = Log_ParseExceptionFlags(value);
 		if (error)
 			return error[0] ? Options_ShowUsage(id, value, error) : false;
-		// A non-zero active exception-debug mask of the debugger takes the
-		// new nExceptionDebugMask here ("Exception debugging changed (0x%x ->
-		// 0x%x).\n") when the debugger exists
+		if (ExceptionDebugFlags) {
+			fprintf(stderr, "Exception debugging changed (0x%x -> 0x%x).\n", ExceptionDebugFlags,
+			        static_cast<uint32_t>(Config.Log.nExceptionDebugMask));
+			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
+		}
 		return true;
 	}
 	case OPT_BIOSINTERCEPT:
@@ -948,9 +954,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 	}
 	case OPT_PARSE:
-		// DebugUI_SetParseFile(value) joins here when the debugger exists;
-		// its result decides
-		return true;
+		return DebugUI_SetParseFile(value);
 	case OPT_SAVECONFIG:
 		// A save that failed ends with the failure exit value.
 		exit(Configuration_SaveFile(UserConfigFilePath) ? 0 : 1);

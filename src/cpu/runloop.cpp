@@ -43,6 +43,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
+#include "debug/debugcpu.h"
 #include "debug/disasm.h"
 #include "io/mfp.h"
 #include "video/video.h"
@@ -881,7 +882,7 @@ int m68k_service_special_flags()
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_DEBUGGER) {
-		// DebugCpu_InstructionHook joins here when the debugger exists
+		DebugCpu_InstructionHook();
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_BRK) {

@@ -1,0 +1,94 @@
+// The debugger console on a running machine: dovrin boots EmuTOS headless,
+// a --parse command file sets a breakpoint on a condition, the emulation
+// stops there and the console reads its commands from standard input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/testdata.h"
+
+namespace {
+
+std::string ReadText(const std::string &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+	std::ofstream(path) << text;
+}
+
+TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("console");
+	WriteText(dir + "/start.ini", "# set up before the machine runs\nb VBL = 30 :once\n");
+	WriteText(dir + "/hit.ini", "e \"VBL*2\"\n");
+	WriteText(dir + "/input.txt",
+	          "r\n"
+	          "d pc-\"pc+6\"\n"
+	          "m $400-$420\n"
+	          "\n"
+	          "e VBL*2\n"
+	          "b pc ! pc :trace\n"
+	          "b\n"
+	          "b 1\n"
+	          "b d0 > \"d0\" :once :quiet :file hit.ini\n"
+	          "c\n"
+	          "q 3\n");
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 300 < input.txt > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status)) << command;
+	// quit takes its exit value
+	EXPECT_EQ(WEXITSTATUS(status), 3) << "output in " << dir << "/out.txt";
+	const std::string out = ReadText(dir + "/out.txt");
+	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
+
+	EXPECT_TRUE(has("Reading debugger commands from 'start.ini'...\n> b VBL = 30 :once\n"
+	                "CPU condition breakpoint 1 with 1 condition(s) added:\n\tVBL = 30\n"
+	                "-> Once, delete after breaking.\n")) << out;
+	EXPECT_TRUE(has("1. CPU breakpoint condition(s) matched 1 times.\n\tVBL = 30 :once\n"
+	                "Removed CPU breakpoint 1:\n\tVBL = 30 :once\n")) << out;
+	EXPECT_TRUE(has("You have entered debug mode. Type c to continue emulation, h for help.\n")) << out;
+	// Registers: four per line, the stack pointers, the flags, the instruction at the PC
+	const size_t regs = out.find(">   D0 ");
+	ASSERT_NE(regs, std::string::npos) << out;
+	EXPECT_NE(out.find("\n  A0 ", regs), std::string::npos);
+	EXPECT_NE(out.find("\nUSP  ", regs), std::string::npos);
+	EXPECT_NE(out.find("\nT=00 S=1 M=0 ", regs), std::string::npos);
+	const size_t next_pc = out.find("Next PC: 00e", regs);
+	EXPECT_NE(next_pc, std::string::npos) << out;
+	// A quoted expression is evaluated first; the range is disassembled from the PC
+	const size_t range = out.find("> - 'pc+6' -> $e");
+	ASSERT_NE(range, std::string::npos) << out;
+	EXPECT_EQ(out.find("\n$00e", range), out.find('\n', range)) << out;
+	// Memory as bytes and characters; an empty line continues the dump
+	EXPECT_TRUE(has("> 00000400: ")) << out;
+	EXPECT_TRUE(has("\n00000410: ")) << out;
+	EXPECT_TRUE(has("\n> 00000420: ")) << out;
+	EXPECT_TRUE(has("\n00000490: ")) << out;
+	EXPECT_TRUE(has("> = %111100 (bin), #60 (dec), $3c (hex)\n")) << out;
+	// A condition with the same sides tracks the value
+	EXPECT_TRUE(has("CPU condition breakpoint 1 with 1 condition(s) added:\n\tpc ! pc\n"
+	                "-> Trace instead of breaking, but show still hits.\n"
+	                "-> Track value changes, show value(s) when matched.\n")) << out;
+	EXPECT_TRUE(has("> 1 conditional CPU breakpoints:\n   1:\tpc ! pc :trace\n")) << out;
+	EXPECT_TRUE(has("> Removed CPU breakpoint 1:\n\tpc ! pc :trace\n")) << out;
+	// The next change of D0 runs the command file of the breakpoint and stops once more
+	EXPECT_TRUE(has("Returning to emulation...\n")) << out;
+	EXPECT_TRUE(has("> - 'd0' -> $")) << out;
+	EXPECT_TRUE(has("Reading debugger commands from 'hit.ini'...\n- 'VBL*2' -> $")) << out;
+}
+
+} // namespace
