@@ -12,6 +12,7 @@
 #include "debug/calculate.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "debug/vars.h"
 #include "log.h"
 #include "str.h"
 
@@ -260,7 +261,7 @@ const DebuggerCommand cpu_commands[] = {
 	 "\t- 'file <file>', execute debugger commands from given <file>\n"
 	 "\t- 'once', delete the breakpoint after it's hit\n"
 	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
-	 "\t- '<count>', break only on every <count> hit", true},
+	 "\t- '<count>', break only on every <count> hit", true, Vars_MatchCpuVariable},
 	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
 	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
 	 "\tposition or from current PC if no last position is available.", false},

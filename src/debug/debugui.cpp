@@ -9,6 +9,8 @@
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <readline/history.h>
+#include <readline/readline.h>
 #include <vector>
 
 #include "configuration.h"
@@ -185,7 +187,7 @@ const DebuggerCommand generic_commands[] = {
 	 "\tused only in start of line or parenthesis.\n"
 	 "\tFor example:\n\t\t~%101 & $f0f0f ^ (d0 + 0x21)\n"
 	 "\tResult value is shown as binary, decimal and hexadecimal.\n"
-	 "\tAfter this, '$' will TAB-complete to last result value.", true},
+	 "\tAfter this, '$' will TAB-complete to last result value.", true, Vars_MatchCpuVariable},
 	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false},
 	{CmdLogfile, "logfile", "f", "open or close log file",
 	 "[filename]\n\tOpen log file, no argument closes the log file. Output of\n"
@@ -241,6 +243,46 @@ int RunLine(const char *line, bool echo)
 	const int result = DebugUI_DispatchLine(expanded);
 	free(expanded);
 	return result;
+}
+
+char *CompleteCommandName(const char *text, int state)
+{
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	const size_t length = std::strlen(text);
+	while (index < commands.size()) {
+		const DebuggerCommand &command = commands[index++];
+		if (command.handler != nullptr && std::strncmp(command.long_name, text, length) == 0)
+			return strdup(command.long_name);
+	}
+	return nullptr;
+}
+
+char *CompleteLastResult(const char *, int state)
+{
+	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+}
+
+// Readline's completion: command names in the first word, the last result
+// after '$', else the command's own completer or file names
+char **CompleteLine(const char *text, int start, int)
+{
+	const std::string line(rl_line_buffer, start);
+	const size_t first = line.find_first_not_of(" \t");
+	if (first == std::string::npos || line.find_first_of(" \t", first) == std::string::npos)
+		return rl_completion_matches(text, CompleteCommandName);
+	if (!last_result.empty() && start > 0 && rl_line_buffer[start - 1] == '$')
+		return rl_completion_matches(text, CompleteLastResult);
+	const std::string name = line.substr(first, line.find_first_of(" \t", first) - first);
+	const DebuggerCommand *command = FindCommand(name.c_str());
+	if (command == nullptr) {
+		rl_attempted_completion_over = 1;
+		return nullptr;
+	}
+	if (command->completer == nullptr)
+		return nullptr; // readline's file-name completion
+	return rl_completion_matches(text, command->completer);
 }
 
 } // namespace
@@ -395,13 +437,34 @@ void DebugUI(DebuggerReason reason)
 	}
 	DebugCpu_PrepareEntry();
 	// Symbols of the current program, locked info and the status bar join here
+	// Line editing, history and completion on a terminal; other input is
+	// read line by line
+	const bool terminal = isatty(fileno(stdin));
 	char buffer[256];
 	while (true) {
-		fprintf(stderr, "> ");
-		fflush(stderr);
-		if (fgets(buffer, sizeof(buffer), stdin) == nullptr)
+		char *input = nullptr;
+		if (terminal) {
+			rl_readline_name = "Dovrin";
+			rl_outstream = stderr;
+			rl_attempted_completion_function = CompleteLine;
+			input = readline("> ");
+		} else {
+			fprintf(stderr, "> ");
+			fflush(stderr);
+			if (fgets(buffer, sizeof(buffer), stdin) != nullptr)
+				input = strdup(buffer);
+		}
+		if (input == nullptr)
 			break;
-		if (RunLine(Str_Trim(buffer), false) == DebugCmd_Leave)
+		char *line = Str_Trim(input);
+		const int result = RunLine(line, false);
+		if (terminal && line[0] != 0) {
+			HIST_ENTRY *last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
+			if (last == nullptr || std::strcmp(last->line, line) != 0)
+				add_history(line);
+		}
+		free(input);
+		if (result == DebugCmd_Leave)
 			break;
 	}
 	DebugCpu_UpdateActive();

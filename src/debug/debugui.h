@@ -20,6 +20,7 @@ struct DebuggerCommand {
 	const char *help;
 	const char *usage;
 	bool no_split;
+	char *(*completer)(const char *text, int state) = nullptr; // readline generator; none: file names
 };
 
 // Register dumps, memory dumps and disassembly go here (standard error by default)
