@@ -12,6 +12,7 @@
 #include "debug/calculate.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "debug/history.h"
 #include "debug/vars.h"
 #include "log.h"
 #include "str.h"
@@ -310,12 +311,15 @@ void DebugCpu_InstructionHook()
 		if (--DebugCpu_CpuSteps == 0)
 			DebugUI(REASON_CPU_STEPS);
 	}
-	// History_AddCpu and Console_CheckOutput join here
+	if (History_TrackMode() & HISTORY_TRACK_CPU)
+		History_AddCpu();
+	// Console_CheckOutput joins here with the guest console
 }
 
 void DebugCpu_UpdateActive()
 {
 	const bool active = BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
+	                    (History_TrackMode() & HISTORY_TRACK_CPU) ||
 	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
 	if (active) {
 		M68000_SetSpecial(SPCFLAG_DEBUGGER);

@@ -17,6 +17,7 @@
 #include "debug/breakcond.h"
 #include "debug/calculate.h"
 #include "debug/debugcpu.h"
+#include "debug/history.h"
 #include "debug/vars.h"
 #include "file.h"
 #include "log.h"
@@ -189,6 +190,12 @@ const DebuggerCommand generic_commands[] = {
 	 "\tResult value is shown as binary, decimal and hexadecimal.\n"
 	 "\tAfter this, '$' will TAB-complete to last result value.", true, Vars_MatchCpuVariable},
 	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false},
+	{History_Command, "history", "hi", "show last CPU/DSP PC values & executed instructions",
+	 "cpu|dsp|on|off|<count> [limit]|save <file>\n\t'cpu' and 'dsp' enable instruction history tracking for just given\n"
+	 "\tprocessor, 'on' tracks them both, 'off' will disable history.\n"
+	 "\tOptional 'limit' will set how many past instructions are tracked.\n"
+	 "\tGiving just count will show (at max) given number of last saved PC\n"
+	 "\tvalues and instructions currently at corresponding RAM addresses.", false},
 	{CmdLogfile, "logfile", "f", "open or close log file",
 	 "[filename]\n\tOpen log file, no argument closes the log file. Output of\n"
 	 "\tregister & memory dumps and disassembly will be written to it.", false},
@@ -509,7 +516,7 @@ void DebugUI_CheckException(int vector, unsigned long pc)
 	DebugUI(REASON_CPU_EXCEPTION);
 }
 
-void DebugUI_HistoryMark(DebuggerReason)
+void DebugUI_HistoryMark(DebuggerReason reason)
 {
-	// History_Mark joins here with the instruction history
+	History_Mark(reason);
 }

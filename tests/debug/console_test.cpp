@@ -31,9 +31,10 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("console");
-	WriteText(dir + "/start.ini", "# set up before the machine runs\nb VBL = 30 :once\n");
+	WriteText(dir + "/start.ini", "# set up before the machine runs\nhistory cpu 10\nb VBL = 30 :once\n");
 	WriteText(dir + "/hit.ini", "e \"VBL*2\"\n");
 	WriteText(dir + "/input.txt",
+	          "hi 3\n"
 	          "r\n"
 	          "d pc-\"pc+6\"\n"
 	          "m $400-$420\n"
@@ -55,12 +56,24 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	const std::string out = ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 
-	EXPECT_TRUE(has("Reading debugger commands from 'start.ini'...\n> b VBL = 30 :once\n"
+	EXPECT_TRUE(has("Reading debugger commands from 'start.ini'...\n> history cpu 10\n")) << out;
+	EXPECT_TRUE(has("> b VBL = 30 :once\n"
 	                "CPU condition breakpoint 1 with 1 condition(s) added:\n\tVBL = 30\n"
 	                "-> Once, delete after breaking.\n")) << out;
 	EXPECT_TRUE(has("1. CPU breakpoint condition(s) matched 1 times.\n\tVBL = 30 :once\n"
 	                "Removed CPU breakpoint 1:\n\tVBL = 30 :once\n")) << out;
 	EXPECT_TRUE(has("You have entered debug mode. Type c to continue emulation, h for help.\n")) << out;
+	// The ring holds at least 64 items; the last three instructions, the newest with its reason
+	EXPECT_TRUE(has("> history cpu 10\nRe-allocating & zeroing history due to type/limit change.\n"
+	                "History tracking enabled for CPU (max. 64 instructions).\n")) << out;
+	const size_t history = out.find("> $00e");
+	ASSERT_NE(history, std::string::npos) << out;
+	const size_t reason = out.find("\nDebugger: *CPU breakpoint*\n", history);
+	ASSERT_NE(reason, std::string::npos) << out;
+	int lines = 0;
+	for (size_t at = history; at < reason; at = out.find('\n', at + 1))
+		lines++;
+	EXPECT_EQ(lines, 3) << out.substr(history, reason - history);
 	// Registers: four per line, the stack pointers, the flags, the instruction at the PC
 	const size_t regs = out.find(">   D0 ");
 	ASSERT_NE(regs, std::string::npos) << out;
