@@ -23,25 +23,20 @@ uint32_t TrapFunction(uint16_t trap)
 	return WordAtPc() == trap ? STMemory_ReadWord(regs.regs[15]) : 0xFFFF;
 }
 
-uint32_t GetAesOpcode()
+// On a TRAP #2 whose D0.w is `call`: the opcode word of its parameter
+// block (the long at D1 points at the control array); `other` answers `reply`
+uint32_t Trap2Opcode(uint16_t call, uint16_t other, uint32_t reply)
 {
 	if (WordAtPc() != 0x4E42)
 		return 0xFFFF;
 	const uint16_t function = static_cast<uint16_t>(regs.regs[0]);
-	if (function == 200)
+	if (function == call)
 		return STMemory_ReadWord(STMemory_ReadLong(regs.regs[1]));
-	return function == 201 ? 17 : 0xFFFF;
+	return function == other ? reply : 0xFFFF;
 }
 
-uint32_t GetVdiOpcode()
-{
-	if (WordAtPc() != 0x4E42)
-		return 0xFFFF;
-	const uint16_t function = static_cast<uint16_t>(regs.regs[0]);
-	if (function == 115)
-		return STMemory_ReadWord(STMemory_ReadLong(regs.regs[1]));
-	return function == 0xFFFE ? 0xFFFE : 0xFFFF;
-}
+uint32_t GetAesOpcode() { return Trap2Opcode(200, 201, 17); }
+uint32_t GetVdiOpcode() { return Trap2Opcode(115, 0xFFFE, 0xFFFE); }
 
 // The basepage of the running program, from the operating system header
 // (sysbase at $4F2; TOS 1.00 keeps the pointer at a fixed address)

@@ -8,27 +8,18 @@
 #include "configuration.h"
 #include "cpu/m68k.h"
 #include "memory.h"
+#include "debug/debugtest.h"
 
 namespace {
 
-class BreakCond : public testing::Test {
+class BreakCond : public DebugTest {
 protected:
-	void SetUp() override
-	{
-		saved_regs = regs;
-		saved_config = Config;
-		Config.Debugger.nNumberBase = 10;
-		Memory_Init();
-		Memory_InitMap(0x400000, 0, 0xE00000);
-		std::memset(AtariMemory, 0, 0x400000);
-	}
 	void TearDown() override
 	{
 		testing::internal::CaptureStderr();
 		BreakCond_Command("all", false);
 		testing::internal::GetCapturedStderr();
-		regs = saved_regs;
-		Config = saved_config;
+		DebugTest::TearDown();
 	}
 	static std::string Command(const char *text, bool *ok = nullptr)
 	{
@@ -47,8 +38,6 @@ protected:
 			*out = text;
 		return hit;
 	}
-	CpuRegFile saved_regs;
-	ConfigParams saved_config;
 };
 
 TEST_F(BreakCond, RefusedConditionsSayWhereAndWhy)

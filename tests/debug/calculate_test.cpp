@@ -9,32 +9,17 @@
 #include "configuration.h"
 #include "cpu/m68k.h"
 #include "memory.h"
+#include "debug/debugtest.h"
 
 namespace {
 
-class Calculate : public testing::Test {
+class Calculate : public DebugTest {
 protected:
-	void SetUp() override
-	{
-		saved_config = Config;
-		saved_regs = regs;
-		Memory_Init();
-		Memory_InitMap(0x400000, 0, 0xE00000);
-		std::memset(AtariMemory, 0, 0x400000);
-		Config.Debugger.nNumberBase = 10;
-	}
-	void TearDown() override
-	{
-		regs = saved_regs;
-		Config = saved_config;
-	}
 	static void PutLong(uint32_t address, uint32_t value)
 	{
 		for (int i = 0; i < 4; i++)
 			AtariMemory[address + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 	}
-	ConfigParams saved_config;
-	CpuRegFile saved_regs;
 };
 
 TEST_F(Calculate, NumbersTakeTheirBase)
