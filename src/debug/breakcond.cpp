@@ -17,6 +17,7 @@
 #include "debug/debugcpu.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "debug/symbols.h"
 #include "debug/vars.h"
 #include "stmemory.h"
 
@@ -200,8 +201,11 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 			side.getter = variable->getter;
 			side.address = variable->counter;
 			side.bits = variable->bits;
-		} else if (!ParseRegister(token, side)) {
-			// CPU symbols join here with the symbol tables
+		} else if (ParseRegister(token, side)) {
+		} else if (uint32_t address = 0; Symbols_GetCpuAddress(SYMTYPE_ALL, token.c_str(), &address)) {
+			side.number = address;
+			side.bits = address & 1 ? 8 : 32;
+		} else {
 			uint32_t value = 0;
 			if (!Calculate_Number(token.c_str(), &value)) {
 				p.at--;
@@ -210,7 +214,12 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 			side.number = value;
 		}
 	} else if (name) {
-		if (!ParseRegister(token, side)) {
+		uint32_t address = 0;
+		if (ParseRegister(token, side)) {
+		} else if (Symbols_GetCpuAddress(SYMTYPE_DATA | SYMTYPE_BSS, token.c_str(), &address)) {
+			side.number = address;
+			side.bits = address & 1 ? 8 : 32;
+		} else {
 			uint32_t value = 0;
 			if (!Calculate_Number(token.c_str(), &value)) {
 				p.at--;

@@ -11,6 +11,7 @@
 #include "configuration.h"
 #include "cpu/m68k.h"
 #include "debug/debugcpu.h"
+#include "debug/symbols.h"
 #include "debug/vars.h"
 #include "stmemory.h"
 
@@ -222,7 +223,8 @@ int Calculate_GetValue(const char *text, uint32_t *value, int *base, bool for_ds
 		// DSP registers and symbols join here with the DSP
 		if (!for_dsp && CpuRegisterValue(name, value))
 			return length;
-		// CPU symbols join here with the symbol tables
+		if (!for_dsp && Symbols_GetCpuAddress(SYMTYPE_ALL, name, value))
+			return length;
 	}
 	return ReadNumber(text, value, base);
 }

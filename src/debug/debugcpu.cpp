@@ -13,6 +13,7 @@
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "debug/history.h"
+#include "debug/symbols.h"
 #include "debug/vars.h"
 #include "log.h"
 #include "str.h"
@@ -96,12 +97,10 @@ int CmdDisasm(int argc, char *argv[])
 			return DebugCmd_Done;
 	}
 	uint32_t address = start;
-	if (range == 1) {
-		while (address < end)
-			Disasm(DebuggerOutputFile, address, &address, 1);
-	} else {
-		for (int i = 0; i < Config.Debugger.nDisasmLines; i++)
-			Disasm(DebuggerOutputFile, address, &address, 1);
+	for (int i = 0; range == 1 ? address < end : i < Config.Debugger.nDisasmLines; i++) {
+		if (const char *symbol = Symbols_GetByCpuAddress(address))
+			fprintf(DebuggerOutputFile, "%s:\n", symbol);
+		Disasm(DebuggerOutputFile, address, &address, 1);
 	}
 	fflush(DebuggerOutputFile);
 	disasm_address = address;
@@ -273,6 +272,19 @@ const DebuggerCommand cpu_commands[] = {
 	{CmdMemWrite, "memwrite", "w", "write bytes to memory",
 	 "address byte1 [byte2 ...]\n\tWrite bytes to a memory address, bytes are space separated\n"
 	 "\tvalues in current number base.", false},
+	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses",
+	 "<filename|prg|addr|name|free> [<T offset> [<D offset> <B offset>]]\n"
+	 "\tLoads symbol names and their addresses from the given file.\n"
+	 "\tIf there were previously loaded symbols, they're replaced.\n\n"
+	 "\tGiving 'prg' instead of a file name, loads DRI/GST symbol table\n"
+	 "\tfrom the last program executed through the GEMDOS HD emulation.\n\n"
+	 "\tGiving either 'name' or 'addr' instead of a file name, will\n"
+	 "\tlist the currently loaded symbols.  Giving 'free' will remove\n"
+	 "\tthe loaded symbols.\n\n"
+	 "\tIf one base address/offset is given, its added to all addresses.\n"
+	 "\tIf three offsets are given (and non-zero), they're applied to\n"
+	 "\ttext (T), data (D) and BSS (B) symbols.  Given offsets are used\n"
+	 "\tonly when loading ASCII symbol files.", false},
 	{CmdStep, "step", "s", "single-step CPU", "\n\tExecute next CPU instruction (equals 'c 1')", false},
 	{CmdNext, "next", "n", "step CPU through subroutine calls / to given instruction type",
 	 "[instruction type]\n\tSame as 'step' command if there are no subroutine calls.\n"
@@ -301,7 +313,11 @@ void DebugCpu_PrepareEntry()
 void DebugCpu_InstructionHook()
 {
 	cpu_instruction_count++;
-	// Profile_CpuUpdate and the symbol names of the trace join here
+	// Profile_CpuUpdate joins here with the profiler
+	if (LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) && Symbols_CpuCount() > 0) {
+		if (const char *symbol = Symbols_GetByCpuAddress(m68k_getpc()))
+			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
+	}
 	if (BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu()) {
 		DebugUI(REASON_CPU_BREAKPOINT);
 		if (DebugCpu_CpuSteps)

@@ -10,6 +10,7 @@
 #include "cpu/m68k.h"
 #include "debug/disasm.h"
 #include "debug/debugcpu.h"
+#include "debug/symbols.h"
 #include "stmemory.h"
 #include "video/video.h"
 
@@ -168,6 +169,6 @@ char *Vars_MatchCpuVariable(const char *text, int state)
 		if (strncasecmp(name, text, length) == 0)
 			return strdup(name);
 	}
-	// CPU symbol names join here with the symbol tables
-	return nullptr;
+	// Then the CPU symbols, from the first of them
+	return Symbols_MatchCpuAddress(text, index++ == VARIABLE_COUNT ? 0 : 1);
 }

@@ -33,6 +33,7 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	const std::string dir = TestData_ScratchDir("console");
 	WriteText(dir + "/start.ini", "# set up before the machine runs\nhistory cpu 10\nb VBL = 30 :once\n");
 	WriteText(dir + "/hit.ini", "e \"VBL*2\"\n");
+	WriteText(dir + "/syms.txt", "# nm output\n00000400 D etv_timer\n00000404 d etv_critic\n00000000 x bad\n");
 	WriteText(dir + "/input.txt",
 	          "hi 3\n"
 	          "r\n"
@@ -45,6 +46,9 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	          "b 1\n"
 	          "b d0 > \"d0\" :once :quiet :file hit.ini\n"
 	          "c\n"
+	          "symbols syms.txt\n"
+	          "e etv_critic-etv_timer\n"
+	          "d etv_timer-$404\n"
 	          "q 3\n");
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
@@ -101,6 +105,12 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	// The next change of D0 runs the command file of the breakpoint and stops once more
 	EXPECT_TRUE(has("Returning to emulation...\n")) << out;
 	EXPECT_TRUE(has("> - 'd0' -> $")) << out;
+	// Symbols from an nm-style file resolve in expressions and label the disassembly
+	EXPECT_TRUE(has("> Reading 'nm' style ASCII symbols from 'syms.txt'...\n"
+	                "WARNING: unrecognized symbol type 'x' on line 4, skipping.\n"
+	                "Loaded 2 symbols from 'syms.txt'.\n")) << out;
+	EXPECT_TRUE(has("> = %100 (bin), #4 (dec), $4 (hex)\n")) << out;
+	EXPECT_TRUE(has("> etv_timer:\n$00000400 : ")) << out;
 	EXPECT_TRUE(has("Reading debugger commands from 'hit.ini'...\n- 'VBL*2' -> $")) << out;
 }
 
