@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "configuration.h"
+#include "file.h"
 #include "debug/breakcond.h"
 #include "debug/calculate.h"
 #include "debug/debugui.h"
@@ -188,6 +190,54 @@ int CmdMemWrite(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+// At most the 16 MB of the address space is loaded
+int CmdLoadBin(int argc, char *argv[])
+{
+	if (argc < 3)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t address = 0;
+	if (!Calculate_Number(argv[2], &address)) {
+		fprintf(stderr, "Invalid address!\n");
+		return DebugCmd_Done;
+	}
+	long size = 0;
+	uint8_t *data = File_ReadRegular(argv[1], &size, 0x1000000);
+	if (data == nullptr) {
+		fprintf(stderr, "Cannot open file '%s'!\n", argv[1]);
+		return DebugCmd_Done;
+	}
+	for (long i = 0; i < size; i++)
+		STMemory_WriteByte(address + static_cast<uint32_t>(i), data[i]);
+	free(data);
+	fprintf(stderr, "  Read 0x%x bytes.\n", static_cast<unsigned>(size));
+	return DebugCmd_Done;
+}
+
+// The file is written whole or not at all
+int CmdSaveBin(int argc, char *argv[])
+{
+	if (argc < 4)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t address = 0, length = 0;
+	if (!Calculate_Number(argv[2], &address)) {
+		fprintf(stderr, "  Invalid address!\n");
+		return DebugCmd_Done;
+	}
+	if (!Calculate_Number(argv[3], &length) || length > 0x1000000) {
+		fprintf(stderr, "  Invalid length!\n");
+		return DebugCmd_Done;
+	}
+	std::vector<uint8_t> data(length);
+	for (uint32_t i = 0; i < length; i++)
+		data[i] = STMemory_ReadByte(address + i);
+	if (!File_Save(argv[1], data.data(), data.size(), false)) {
+		fprintf(stderr, "  Cannot open file '%s'!\n", argv[1]);
+		return DebugCmd_Done;
+	}
+	fprintf(stderr, "  Wrote 0x%x bytes.\n", length);
+	return DebugCmd_Done;
+}
+
 int CmdStep(int, char *[])
 {
 	DebugCpu_CpuSteps = 1;
@@ -272,6 +322,10 @@ const DebuggerCommand cpu_commands[] = {
 	{CmdMemWrite, "memwrite", "w", "write bytes to memory",
 	 "address byte1 [byte2 ...]\n\tWrite bytes to a memory address, bytes are space separated\n"
 	 "\tvalues in current number base.", false},
+	{CmdLoadBin, "loadbin", "l", "load a file into memory",
+	 "filename address\n\tLoad the file <filename> into memory starting at <address>.", false},
+	{CmdSaveBin, "savebin", "", "save memory to a file",
+	 "filename address length\n\tSave the memory block at <address> with given <length> to\n\tthe file <filename>.", false},
 	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses",
 	 "<filename|prg|addr|name|free> [<T offset> [<D offset> <B offset>]]\n"
 	 "\tLoads symbol names and their addresses from the given file.\n"

@@ -49,6 +49,10 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	          "symbols syms.txt\n"
 	          "e etv_critic-etv_timer\n"
 	          "d etv_timer-$404\n"
+	          "w $600 41 42 43\n"
+	          "savebin mem.bin $600 3\n"
+	          "loadbin mem.bin $700\n"
+	          "m $700-$710\n"
 	          "q 3\n");
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
@@ -111,6 +115,8 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	                "Loaded 2 symbols from 'syms.txt'.\n")) << out;
 	EXPECT_TRUE(has("> = %100 (bin), #4 (dec), $4 (hex)\n")) << out;
 	EXPECT_TRUE(has("> etv_timer:\n$00000400 : ")) << out;
+	// Bytes written, saved to a file and loaded back elsewhere
+	EXPECT_TRUE(has(">   Wrote 0x3 bytes.\n>   Read 0x3 bytes.\n> 00000700: 29 2a 2b ")) << out;
 	EXPECT_TRUE(has("Reading debugger commands from 'hit.ini'...\n- 'VBL*2' -> $")) << out;
 }
 
