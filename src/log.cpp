@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "configuration.h"
+#include "debug/console.h"
 #include "file.h"
 
 int TextLogLevel = LOG_INFO;
@@ -303,8 +304,9 @@ const char *Log_OptionFlags(const char *list)
 	// setting the VDI/AES interception flag joins here when the VDI code exists
 	// (TRACE_OS_VDI or TRACE_OS_AES set: TRAP #2 calls are intercepted so they
 	// can be traced; never switched off here);
-	// selecting console output device 2 joins here when the debugger console
-	// exists (TRACE_OS_BASE set while the device is 127, none chosen).
+	// OS-call tracing echoes the console screen when no device was chosen.
+	if ((TraceFlags & TRACE_OS_BASE) && ConOutDevice == CONOUT_DEVICE_NONE)
+		ConOutDevice = 2;
 	return result;
 }
 

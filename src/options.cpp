@@ -21,6 +21,7 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "debug/console.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "io/joy.h"
@@ -934,7 +935,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 	case OPT_CONOUT:
 		if (x < 0 || x > 7)
 			return Options_ShowUsage(id, value, "Invalid console device vector number");
-		// The debugger's console output device takes x here when it exists
+		ConOutDevice = x;
 		fprintf(stderr, "Xcounout device %d vector redirection enabled.\n", x);
 		return true;
 	case OPT_DISASM: {

@@ -12,6 +12,7 @@
 #include "file.h"
 #include "debug/breakcond.h"
 #include "debug/calculate.h"
+#include "debug/console.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "debug/history.h"
@@ -383,13 +384,14 @@ void DebugCpu_InstructionHook()
 	}
 	if (History_TrackMode() & HISTORY_TRACK_CPU)
 		History_AddCpu();
-	// Console_CheckOutput joins here with the guest console
+	if (ConOutDevice != CONOUT_DEVICE_NONE)
+		Console_CheckOutput();
 }
 
 void DebugCpu_UpdateActive()
 {
 	const bool active = BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
-	                    (History_TrackMode() & HISTORY_TRACK_CPU) ||
+	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
 	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
 	if (active) {
 		M68000_SetSpecial(SPCFLAG_DEBUGGER);
