@@ -183,6 +183,25 @@ bool ParseRegister(const std::string &name, BreakpointValue &side)
 	return false;
 }
 
+// A register or a symbol of `symbol_mask` (none: only a number), else a number
+bool NameOrNumber(Parser &p, const std::string &token, BreakpointValue &side, uint32_t symbol_mask, const char *error)
+{
+	uint32_t value = 0;
+	if (symbol_mask != 0 && ParseRegister(token, side))
+		return true;
+	if (symbol_mask != 0 && Symbols_GetCpuAddress(symbol_mask, token.c_str(), &value)) {
+		side.number = value;
+		side.bits = value & 1 ? 8 : 32;
+		return true;
+	}
+	if (!Calculate_Number(token.c_str(), &value)) {
+		p.at--;
+		return p.Fail(error);
+	}
+	side.number = value;
+	return true;
+}
+
 bool ParseSide(Parser &p, BreakpointValue &side)
 {
 	if (!p.Has())
@@ -201,39 +220,14 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 			side.getter = variable->getter;
 			side.address = variable->counter;
 			side.bits = variable->bits;
-		} else if (ParseRegister(token, side)) {
-		} else if (uint32_t address = 0; Symbols_GetCpuAddress(SYMTYPE_ALL, token.c_str(), &address)) {
-			side.number = address;
-			side.bits = address & 1 ? 8 : 32;
-		} else {
-			uint32_t value = 0;
-			if (!Calculate_Number(token.c_str(), &value)) {
-				p.at--;
-				return p.Fail("invalid variable/register/symbol name");
-			}
-			side.number = value;
+		} else if (!NameOrNumber(p, token, side, SYMTYPE_ALL, "invalid variable/register/symbol name")) {
+			return false;
 		}
 	} else if (name) {
-		uint32_t address = 0;
-		if (ParseRegister(token, side)) {
-		} else if (Symbols_GetCpuAddress(SYMTYPE_DATA | SYMTYPE_BSS, token.c_str(), &address)) {
-			side.number = address;
-			side.bits = address & 1 ? 8 : 32;
-		} else {
-			uint32_t value = 0;
-			if (!Calculate_Number(token.c_str(), &value)) {
-				p.at--;
-				return p.Fail("invalid register/symbol name for indirection");
-			}
-			side.number = value;
-		}
-	} else {
-		uint32_t value = 0;
-		if (!Calculate_Number(token.c_str(), &value)) {
-			p.at--;
-			return p.Fail("invalid dec/hex/bin value");
-		}
-		side.number = value;
+		if (!NameOrNumber(p, token, side, SYMTYPE_DATA | SYMTYPE_BSS, "invalid register/symbol name for indirection"))
+			return false;
+	} else if (!NameOrNumber(p, token, side, 0, "invalid dec/hex/bin value")) {
+		return false;
 	}
 	if (side.indirect) {
 		if (side.kind == VALUE_NUMBER && !STMemory_CheckRegion(side.number, 1, 0xB)) {
