@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "clockstimings.h"
+#include "debug/disasm.h"
 #include "host/hostfs.h"
 #include "io/keymap.h"
 #include "log.h"
@@ -870,7 +871,7 @@ void Configuration_SetDefaults()
 	debugger.nNumberBase = 10;
 	debugger.nDisasmLines = 8;
 	debugger.nMemdumpLines = 8;
-	// nDisasmOptions takes Disasm_GetOptions() when the disassembler exists.
+	debugger.nDisasmOptions = static_cast<int>(Disasm_GetOptions());
 	debugger.bDisasmQel = false;
 
 	ConfigFloppy &floppy = Config.DiskImage;
@@ -1109,7 +1110,7 @@ void Configuration_ApplySettings(bool reset)
 	FDC_EnableDrive(1, Config.DiskImage.EnableDriveB);
 	FDC_SetDriveHeads(0, Config.DiskImage.DriveA_NumberOfHeads);
 	FDC_SetDriveHeads(1, Config.DiskImage.DriveB_NumberOfHeads);
-	// Disasm_SetCPUType(nCpuLevel, n_FPUType) joins here with the disassembler.
+	Disasm_SetCPUType(Config.System.nCpuLevel, Config.System.n_FPUType);
 	// DSP_Enable() for nDSPType 2, else DSP_Disable(), join here with the DSP.
 }
 

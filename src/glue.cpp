@@ -18,6 +18,7 @@
 #include "io/ikbd.h"
 #include "sound/psg.h"
 #include "storage/gemdos.h"
+#include "debug/natfeats.h"
 #include "video/video.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
@@ -123,20 +124,19 @@ uint32_t Glue_OpVdi(uint32_t opcode)
 
 uint32_t Glue_OpNatFeatsId(uint32_t opcode)
 {
-	// NatFeats_QueryId(A7 + 4, the register file) joins here when Native
-	// Features exist, the NOP handler running after it when it returns
-	// true. Until then no feature answers and the opcode stays illegal.
-	return IllegalHook(opcode, 0, "");
+	(void)opcode;
+	if (!NatFeats_QueryId(m68k_areg(7) + 4, &m68k_dreg(0)))
+		return HOOK_CYCLES;
+	return ContinueAfterHook();
 }
 
 uint32_t Glue_OpNatFeatsCall(uint32_t opcode)
 {
 	m68k_compose_sr();
-	// NatFeats_Call(A7 + 4, the supervisor bit of SR (bit 13), the register
-	// file) joins here when Native Features exist, the NOP handler running
-	// after it when it returns true. Until then no feature answers and the
-	// opcode stays illegal.
-	return IllegalHook(opcode, 0, "");
+	(void)opcode;
+	if (!NatFeats_Call(m68k_areg(7) + 4, (regs.sr & 0x2000) != 0, &m68k_dreg(0)))
+		return HOOK_CYCLES;
+	return ContinueAfterHook();
 }
 
 // RESET instruction and interrupt level

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "configuration.h"
+#include "debug/console.h"
 #include "file.h"
 #include "video/vdi.h"
 
@@ -362,10 +363,11 @@ const char *Log_OptionFlags(const char *list)
 	const char *result = parse_flag_list(list, TraceFlagNames, &TraceFlags);
 	// Whatever the result, the chosen flags act on two other components:
 	// VDI or AES calls to trace are intercepted (never switched off here);
-	// selecting console output device 2 joins here when the debugger console
-	// exists (TRACE_OS_BASE set while the device is 127, none chosen).
+	// OS-call tracing echoes the console screen when no device was chosen.
 	if (TraceFlags & (TRACE_OS_VDI | TRACE_OS_AES))
 		VDI_EnableIntercept();
+	if ((TraceFlags & TRACE_OS_BASE) && ConOutDevice == CONOUT_DEVICE_NONE)
+		ConOutDevice = 2;
 	return result;
 }
 

@@ -11,6 +11,7 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cycint.h"
+#include "debug/debugui.h"
 #include "file.h"
 #include "glue.h"
 #include "host/hostclock.h"
@@ -336,7 +337,7 @@ int Main_Program(int argc, char **argv)
 	IoMem_Init();
 	NVRAM_Load();
 	Sound_Init();
-	// DebugUI_Init joins here
+	DebugUI_Init();
 	{
 		char message[64];
 		const int key = Config.Shortcut.withoutModifier[SHORTCUT_OPTIONS];

@@ -22,6 +22,9 @@
 #include "main.h"
 #include "paths.h"
 #include "tos.h"
+#include "debug/console.h"
+#include "debug/debugui.h"
+#include "debug/disasm.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
 #include "storage/floppy.h"
@@ -665,50 +668,6 @@ static bool Options_SetAcsi(const char *value)
 	return true;
 }
 
-// --disasm: help, qel (the CPU core's disassembler), ext (the external
-// one) or a bitmask 0-15 of output flags, into the debugger's settings.
-// Null on success, "" after the help, else the error text.
-static const char *Options_ParseDisasm(const char *text)
-{
-	static constexpr const char *flag_names[] = {
-		"no brackets around absolute addressing", "opcodes in small letters",
-		"register names in small letters", "stack pointer as 'SP', not 'A7'",
-	};
-	ConfigDebugger &debugger = Config.Debugger;
-	if (strcasecmp(text, "help") == 0) {
-		fputs("Disassembly settings:\n\tqel - use CPU core internal disassembler which has better\n"
-		      "\t      instruction support\n\text - use external disassembler which has nicer output\n"
-		      "\t      and supports options below\n\t<bitmask> - disassembly output option flags\n"
-		      "Flag values:\n", stderr);
-		for (size_t bit = 0; bit < std::size(flag_names); bit++)
-			fprintf(stderr, "\t%d: %s\n", 1 << bit, flag_names[bit]);
-		fprintf(stderr, "Current settings are:\n\t--disasm %s --disasm %d\n", debugger.bDisasmQel ? "qel" : "ext",
-			debugger.nDisasmOptions);
-		return "";
-	}
-	if (strcasecmp(text, "qel") == 0) {
-		fputs("Selected QEL CPU core internal disassembler.\n", stderr);
-		debugger.bDisasmQel = true;
-		return nullptr;
-	}
-	if (strcasecmp(text, "ext") == 0) {
-		fputs("Selected external disassembler.\n", stderr);
-		fprintf(stderr, "Disassembly output flags are %d.\n", debugger.nDisasmOptions);
-		debugger.bDisasmQel = false;
-		return nullptr;
-	}
-	if (!isdigit(static_cast<unsigned char>(text[0])))
-		return "invalid disasm option";
-	if (!Options_IsNumber(text) || Options_ReadNumber(text) > 15)
-		return "unknown flags in the bitmask";
-	const int flags = Options_ReadInt(text);
-	fprintf(stderr, "Changed CPU disassembly output flags from %d to %d.\n", debugger.nDisasmOptions, flags);
-	debugger.nDisasmOptions = flags;
-	if (debugger.bDisasmQel)
-		fputs("WARNING: disassembly options are supported only for '--disasm ext'!\n", stderr);
-	return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Options with their own rules
 
@@ -958,18 +917,23 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		Config.Log.bConsoleWindow = true;
 		return true;
 	case OPT_DEBUG:
-		// The debugger's active exception-debug mask toggles here when the
-		// debugger exists: non-zero becomes 0 ("Exception debugging
-		// disabled.\n"), 0 takes nExceptionDebugMask ("Exception debugging
-		// enabled (0x%x).\n")
+		if (ExceptionDebugFlags) {
+			ExceptionDebugFlags = 0;
+			fprintf(stderr, "Exception debugging disabled.\n");
+		} else {
+			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
+			fprintf(stderr, "Exception debugging enabled (0x%x).\n", ExceptionDebugFlags);
+		}
 		return true;
 	case OPT_EXCEPTIONS: {
 		const char *error = Log_ParseExceptionFlags(value);
 		if (error)
 			return error[0] ? Options_ShowUsage(id, value, error) : false;
-		// A non-zero active exception-debug mask of the debugger takes the
-		// new nExceptionDebugMask here ("Exception debugging changed (0x%x ->
-		// 0x%x).\n") when the debugger exists
+		if (ExceptionDebugFlags) {
+			fprintf(stderr, "Exception debugging changed (0x%x -> 0x%x).\n", ExceptionDebugFlags,
+			        static_cast<uint32_t>(Config.Log.nExceptionDebugMask));
+			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
+		}
 		return true;
 	}
 	case OPT_BIOSINTERCEPT:
@@ -978,11 +942,11 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 	case OPT_CONOUT:
 		if (x < 0 || x > 7)
 			return Options_ShowUsage(id, value, "Invalid console device vector number");
-		// The debugger's console output device takes x here when it exists
+		ConOutDevice = x;
 		fprintf(stderr, "Xcounout device %d vector redirection enabled.\n", x);
 		return true;
 	case OPT_DISASM: {
-		const char *error = Options_ParseDisasm(value);
+		const char *error = Disasm_ParseOption(value);
 		if (error)
 			return error[0] ? Options_ShowUsage(id, value, error) : false;
 		return true;
@@ -998,9 +962,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		return true;
 	}
 	case OPT_PARSE:
-		// DebugUI_SetParseFile(value) joins here when the debugger exists;
-		// its result decides
-		return true;
+		return DebugUI_SetParseFile(value);
 	case OPT_SAVECONFIG:
 		// A save that failed ends with the failure exit value.
 		exit(Configuration_SaveFile(UserConfigFilePath) ? 0 : 1);

@@ -7,6 +7,7 @@
 #include "cartridge.h"
 #include "configuration.h"
 #include "cycint.h"
+#include "debug/debugcpu.h"
 #include "m68000.h"
 #include "main.h"
 #include "sound/psg.h"
@@ -67,7 +68,8 @@ int Reset_Machine(bool cold)
 	if (Config.System.nModelType != MACHINE_FALCON || Config.Screen.bUseExtVdiResolutions)
 		Screen_Reset();
 	M68000_Reset(cold);
-	// DebugCpu_UpdateActive and DebugDsp_UpdateActive join here
+	DebugCpu_UpdateActive();
+	// DebugDsp_UpdateActive joins here with the DSP
 	MIDI_Reset();
 	Video_StartInterrupts(0);
 	return 0;

@@ -23,6 +23,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/runloop.h"
+#include "debug/debugui.h"
 #include "io/mfp.h"
 
 AddressErrorRecord AddressErrorInfo = {};
@@ -779,10 +780,11 @@ void m68k_exception_debug_check(int vector)
 {
 	if ((static_cast<uint32_t>(Config.Log.nExceptionDebugMask) & EXCEPT_NOHANDLER) && PeekVector(vector) == 0) {
 		fprintf(stderr, "Uninitialized exception handler #%i!\n", vector);
-		// DebugUI(1) joins here when the debugger exists
+		if (ExceptionDebugFlags & EXCEPT_NOHANDLER)
+			DebugUI(REASON_CPU_EXCEPTION);
 		return;
 	}
-	// DebugUI_CheckException(vector, PC) joins here when the debugger exists
+	DebugUI_CheckException(vector, m68k_getpc());
 }
 
 // Taking exceptions and interrupts

@@ -43,6 +43,8 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
+#include "debug/debugcpu.h"
+#include "debug/disasm.h"
 #include "io/mfp.h"
 #include "video/video.h"
 
@@ -169,9 +171,7 @@ inline uint32_t CurrentPc() { return regs.pc + static_cast<uint32_t>(regs.pc_hos
 	int frame_cycle = 0, line = 0, line_cycle = 0;
 	Video_GetBeamPosition(&frame_cycle, &line, &line_cycle);
 	fprintf(out, "cpu video_cyc=%6d %3d@%3d : ", frame_cycle, line_cycle, line);
-	// The core disassembler's one-instruction trace line joins here when it
-	// exists; until then the address and the opcode word stand for it.
-	fprintf(stderr, "%08X %04x\n", CurrentPc(), regs.opcode & 0xFFFF);
+	Disasm(out, CurrentPc(), nullptr, 1);
 }
 
 inline void TraceIfEnabled()
@@ -882,7 +882,7 @@ int m68k_service_special_flags()
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_DEBUGGER) {
-		// DebugCpu_InstructionHook joins here when the debugger exists
+		DebugCpu_InstructionHook();
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_BRK) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "debug/debugui.h"
 #include "log.h"
 #include "stmemory.h"
 #include "cpu/m68k.h"
@@ -184,8 +185,8 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	}
 	if (halt) {
 		fputs("-> HALT", stderr);
-		// DebugUI(REASON_PROGRAM) joins here when the debugger exists: the
-		// program stops in the debugger console.
+		// The program stops in the debugger console.
+		DebugUI(REASON_PROGRAM);
 	}
 	m68k_dreg(0) = 0;
 	return true;

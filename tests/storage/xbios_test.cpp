@@ -3,6 +3,7 @@
 // --bios-intercept switches on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,10 +155,16 @@ TEST_F(OsCalls, ExtensionCallsOnlyWhenSwitchedOn)
 		{5, 0x1234, true, "Dbmsg: 0x1234, 0x9000\n-> HALT"},
 		{4, 0xF000, false, ""},
 	};
+	// A halt stops the program in the debugger console, which reads its
+	// commands from standard input: here none, so the program goes on
+	ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 	for (const auto &[reserved, message, served, text] : dbmsg) {
 		Text("hello, world");
 		EXPECT_EQ(Xbios(0x0B, {W(reserved), W(message), L(hello)}), served) << std::hex << message;
-		EXPECT_EQ(err.Take(), text);
+		const std::string out = err.Take();
+		const bool halt = std::string(text).find("-> HALT") != std::string::npos;
+		EXPECT_EQ(out.substr(0, std::strlen(text)), text);
+		EXPECT_EQ(halt ? out.substr(out.size() - 2) : out.substr(std::strlen(text)), halt ? "> " : "") << out;
 		EXPECT_EQ(m68k_dreg(0), served ? 0u : 0xDEADBEEFu);
 	}
 	// Scrdmp saves a screenshot (tests/video/screensnapshot_test.cpp runs

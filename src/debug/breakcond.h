@@ -1,0 +1,15 @@
+// Conditional breakpoints of the CPU: conditions on registers, variables and
+// memory, tested after every instruction while any breakpoint exists.
+#pragma once
+
+#include <cstdint>
+
+// The `breakpoint` command: null lists, "help", "all", a number removes,
+// else a condition with options is added. False on an error.
+bool BreakCond_Command(const char *text, bool for_dsp);
+// The `address` command: a PC breakpoint from an expression
+bool BreakCond_AddressCommand(char *text, bool for_dsp);
+// One match pass over the CPU breakpoints: true when one asks to stop
+bool BreakCond_MatchCpu();
+int BreakCond_CpuBreakPointCount();
+bool BreakCond_SaveFile(const char *path);

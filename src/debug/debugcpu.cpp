@@ -1,0 +1,424 @@
+// The CPU half of the debugger.
+#include "debug/debugcpu.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "configuration.h"
+#include "file.h"
+#include "debug/breakcond.h"
+#include "debug/calculate.h"
+#include "debug/console.h"
+#include "debug/debugui.h"
+#include "debug/disasm.h"
+#include "debug/history.h"
+#include "debug/symbols.h"
+#include "debug/vars.h"
+#include "log.h"
+#include "str.h"
+
+#include "cpu/m68k.h"
+#include "stmemory.h"
+
+int DebugCpu_CpuSteps;
+
+namespace {
+
+uint32_t cpu_instruction_count; // instructions seen by the hook since it was switched on
+uint32_t memdump_address;       // where the next memdump continues
+uint32_t disasm_address;        // where the next disasm continues
+
+} // namespace
+
+int DebugCpu_GetRegisterAddress(const char *name, uint32_t **address)
+{
+	if (std::strlen(name) != 2)
+		return 0;
+	const char bank = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+	if (bank != 'D' && bank != 'A')
+		return 0;
+	if (name[1] < '0' || name[1] > '7') {
+		fprintf(stderr, bank == 'D' ? "\tBad data register, valid values are 0-7\n"
+		                            : "\tBad address register, valid values are 0-7\n");
+		return 0;
+	}
+	*address = &regs.regs[(bank == 'A' ? 8 : 0) + (name[1] - '0')];
+	return 32;
+}
+
+uint32_t DebugCpu_OpcodeTypeOf(uint16_t word)
+{
+	if (word == 0x4E73)
+		return CALL_EXCRETURN;
+	if (word == 0x4E74 || word == 0x4E75 || word == 0x4E77)
+		return CALL_SUBRETURN;
+	if ((word >> 8) == 0x61 || (word & 0xFFC0) == 0x4E80)
+		return CALL_SUBROUTINE;
+	if ((word & 0xFFFB) == 0x4E72 || word == 0x4AFC || (word >> 4) == 0x4E4 || (word & 0xF1C0) == 0x4180 ||
+	    (word >> 3) == 0x0909)
+		return CALL_EXCEPTION;
+	if ((word & 0xF000) == 0x6000 || (word & 0xFFC0) == 0x4EC0 || (word & 0xF0F8) == 0x50C8)
+		return CALL_BRANCH;
+	return CALL_UNKNOWN;
+}
+
+uint32_t DebugCpu_OpcodeType()
+{
+	return DebugCpu_OpcodeTypeOf(STMemory_ReadWord(m68k_getpc()));
+}
+
+uint32_t DebugCpu_InstructionCount() { return cpu_instruction_count; }
+
+// ---------------------------------------------------------------------------
+// Console commands and the instruction hook
+
+namespace {
+
+int CmdAddress(int argc, char *argv[])
+{
+	BreakCond_AddressCommand(argc > 1 ? argv[1] : nullptr, false);
+	return DebugCmd_Done;
+}
+
+int CmdBreakpoint(int argc, char *argv[])
+{
+	BreakCond_Command(argc > 1 ? argv[1] : nullptr, false);
+	return DebugCmd_Done;
+}
+
+int CmdDisasm(int argc, char *argv[])
+{
+	uint32_t start = disasm_address != 0 ? disasm_address : m68k_getpc(), end = 0;
+	int range = 0;
+	if (argc > 1) {
+		range = Calculate_Range(argv[1], &start, &end, false);
+		if (range < 0)
+			return DebugCmd_Done;
+	}
+	uint32_t address = start;
+	for (int i = 0; range == 1 ? address < end : i < Config.Debugger.nDisasmLines; i++) {
+		if (const char *symbol = Symbols_GetByCpuAddress(address))
+			fprintf(DebuggerOutputFile, "%s:\n", symbol);
+		Disasm(DebuggerOutputFile, address, &address, 1);
+	}
+	fflush(DebuggerOutputFile);
+	disasm_address = address;
+	return DebugCmd_Repeat;
+}
+
+int CmdMemdump(int argc, char *argv[])
+{
+	uint32_t end = 0;
+	int range = 0;
+	if (argc > 1) {
+		range = Calculate_Range(argv[1], &memdump_address, &end, false);
+		if (range < 0)
+			return DebugCmd_Done;
+	}
+	for (int line = 0; range == 1 ? memdump_address < end : line < Config.Debugger.nMemdumpLines; line++) {
+		char chars[17];
+		fprintf(DebuggerOutputFile, "%8.8X: ", memdump_address);
+		for (int i = 0; i < 16; i++) {
+			const uint8_t byte = STMemory_ReadByte(memdump_address + i);
+			fprintf(DebuggerOutputFile, "%2.2x ", byte);
+			chars[i] = byte >= 32 && byte < 127 ? static_cast<char>(byte) : '.';
+		}
+		chars[16] = 0;
+		fprintf(DebuggerOutputFile, "  %s\n", chars);
+		memdump_address += 16;
+	}
+	fflush(DebuggerOutputFile);
+	return DebugCmd_Repeat;
+}
+
+int CmdCpuReg(int argc, char *argv[])
+{
+	if (argc < 2) {
+		DebugCpu_DumpRegisters(DebuggerOutputFile);
+		fflush(DebuggerOutputFile);
+		return DebugCmd_Done;
+	}
+	char *equals = std::strchr(argv[1], '=');
+	bool ok = false;
+	if (equals != nullptr) {
+		*equals = 0;
+		char *name = Str_Trim(argv[1]);
+		uint32_t value = 0;
+		if (Calculate_Number(Str_Trim(equals + 1), &value) && std::strlen(name) == 2) {
+			uint32_t *reg = nullptr;
+			if (strcasecmp(name, "PC") == 0) {
+				m68k_setpc(value);
+				ok = true;
+			} else if (strcasecmp(name, "SR") == 0) {
+				regs.sr = static_cast<uint16_t>(value);
+				m68k_apply_sr();
+				ok = true;
+			} else if (DebugCpu_GetRegisterAddress(name, &reg) == 32) {
+				*reg = value;
+				ok = true;
+			}
+		}
+	}
+	if (!ok)
+		fprintf(stderr, "\tError, usage: r or r xx=yyyy\n\tWhere: xx=A0-A7, D0-D7, PC or SR.\n");
+	return DebugCmd_Done;
+}
+
+int CmdMemWrite(int argc, char *argv[])
+{
+	if (argc < 3)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t address = 0;
+	if (!Calculate_Number(argv[1], &address)) {
+		fprintf(stderr, "Bad address!\n");
+		return DebugCmd_Done;
+	}
+	uint8_t bytes[64];
+	for (int i = 2; i < argc; i++) {
+		uint32_t value = 0;
+		if (!Calculate_Number(argv[i], &value) || value > 255) {
+			fprintf(stderr, "Bad byte argument: '%s'!\n", argv[i]);
+			return DebugCmd_Done;
+		}
+		bytes[i - 2] = static_cast<uint8_t>(value);
+	}
+	for (int i = 0; i < argc - 2; i++)
+		STMemory_WriteByte(address + i, bytes[i]);
+	return DebugCmd_Done;
+}
+
+// At most the 16 MB of the address space is loaded
+int CmdLoadBin(int argc, char *argv[])
+{
+	if (argc < 3)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t address = 0;
+	if (!Calculate_Number(argv[2], &address)) {
+		fprintf(stderr, "Invalid address!\n");
+		return DebugCmd_Done;
+	}
+	long size = 0;
+	uint8_t *data = File_ReadRegular(argv[1], &size, 0x1000000);
+	if (data == nullptr) {
+		fprintf(stderr, "Cannot open file '%s'!\n", argv[1]);
+		return DebugCmd_Done;
+	}
+	for (long i = 0; i < size; i++)
+		STMemory_WriteByte(address + static_cast<uint32_t>(i), data[i]);
+	free(data);
+	fprintf(stderr, "  Read 0x%x bytes.\n", static_cast<unsigned>(size));
+	return DebugCmd_Done;
+}
+
+// The file is written whole or not at all
+int CmdSaveBin(int argc, char *argv[])
+{
+	if (argc < 4)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t address = 0, length = 0;
+	if (!Calculate_Number(argv[2], &address)) {
+		fprintf(stderr, "  Invalid address!\n");
+		return DebugCmd_Done;
+	}
+	if (!Calculate_Number(argv[3], &length) || length > 0x1000000) {
+		fprintf(stderr, "  Invalid length!\n");
+		return DebugCmd_Done;
+	}
+	std::vector<uint8_t> data(length);
+	for (uint32_t i = 0; i < length; i++)
+		data[i] = STMemory_ReadByte(address + i);
+	if (!File_Save(argv[1], data.data(), data.size(), false)) {
+		fprintf(stderr, "  Cannot open file '%s'!\n", argv[1]);
+		return DebugCmd_Done;
+	}
+	fprintf(stderr, "  Wrote 0x%x bytes.\n", length);
+	return DebugCmd_Done;
+}
+
+int CmdStep(int, char *[])
+{
+	DebugCpu_CpuSteps = 1;
+	return DebugCmd_Leave;
+}
+
+int CmdNext(int argc, char *argv[])
+{
+	char command[64];
+	if (argc > 1) {
+		struct TypeName { const char *name; uint32_t type; };
+		static constexpr TypeName types[] = {{"branch", CALL_BRANCH}, {"exception", CALL_EXCEPTION},
+		                                     {"exreturn", CALL_EXCRETURN}, {"subcall", CALL_SUBROUTINE},
+		                                     {"subreturn", CALL_SUBRETURN}, {"return", CALL_SUBRETURN | CALL_EXCRETURN}};
+		uint32_t type = 0;
+		for (const TypeName &entry : types)
+			if (std::strcmp(argv[1], entry.name) == 0)
+				type = entry.type;
+		if (type == 0) {
+			fprintf(stderr, "Unrecognized opcode type given!\n");
+			return DebugCmd_Done;
+		}
+		snprintf(command, sizeof(command), "CpuOpcodeType & $%x > 0 :once :quiet\n", type);
+	} else {
+		const uint32_t pc = m68k_getpc();
+		const uint16_t word = STMemory_ReadWord(pc);
+		const uint32_t type = DebugCpu_OpcodeTypeOf(word);
+		const bool backward_dbcc = (word & 0xF0F8) == 0x50C8 && (STMemory_ReadWord(pc + 2) & 0x8000);
+		if (type != CALL_SUBROUTINE && type != CALL_EXCEPTION && !backward_dbcc)
+			return CmdStep(argc, argv);
+		snprintf(command, sizeof(command), "pc=$%x :once :quiet\n", Disasm_GetNextPC(pc));
+	}
+	if (!BreakCond_Command(command, false))
+		return DebugCmd_Done;
+	DebugCpu_CpuSteps = 0;
+	return DebugCmd_Leave;
+}
+
+int CmdCont(int argc, char *argv[])
+{
+	const int steps = argc > 1 ? atoi(argv[1]) : 0;
+	if (steps > 0) {
+		DebugCpu_CpuSteps = steps;
+		fprintf(stderr, "Returning to emulation for %i CPU instructions...\n", steps);
+	} else {
+		DebugCpu_CpuSteps = 0;
+		fprintf(stderr, "Returning to emulation...\n");
+	}
+	return DebugCmd_Leave;
+}
+
+const DebuggerCommand cpu_commands[] = {
+	{nullptr, "CPU commands", "", nullptr, nullptr, false},
+	{CmdAddress, "address", "a", "set CPU PC address breakpoints",
+	 "<address> [:<option>]\n\tCreate conditional breakpoint for given PC <address>.\n\n"
+	 "\tBreakpoint action option alternatives:\n\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n\t- '<count>', break only on every <count> hit\n\n"
+	 "\tUse conditional breakpoint commands to manage the created\n\tbreakpoints.", true},
+	{CmdBreakpoint, "breakpoint", "b", "set/remove/list conditional CPU breakpoints",
+	 "<condition> [&& <condition> ...] [:<option>] | <index> | help | all\n\n"
+	 "\tSet breakpoint with given <conditions>, remove breakpoint with\n"
+	 "\tgiven <index>, remove all breakpoints with 'all' or output\n"
+	 "\tbreakpoint condition syntax with 'help'.  Without arguments,\n"
+	 "\tlists currently active breakpoints.\n\n"
+	 "\tMultiple breakpoint action options can be specified after\n"
+	 "\tthe breakpoint condition(s):\n"
+	 "\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n"
+	 "\t- 'noinit', no debugger inits on hit, useful for stack tracing\n"
+	 "\t- 'file <file>', execute debugger commands from given <file>\n"
+	 "\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
+	 "\t- '<count>', break only on every <count> hit", true, Vars_MatchCpuVariable},
+	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
+	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
+	 "\tposition or from current PC if no last position is available.", false},
+	{CmdCpuReg, "cpureg", "r", "dump register values or set register to value",
+	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true},
+	{CmdMemdump, "memdump", "m", "dump memory",
+	 "[<start address>[-<end address>]]\n\tdump memory at address or continue dump from previous address.", false},
+	{CmdMemWrite, "memwrite", "w", "write bytes to memory",
+	 "address byte1 [byte2 ...]\n\tWrite bytes to a memory address, bytes are space separated\n"
+	 "\tvalues in current number base.", false},
+	{CmdLoadBin, "loadbin", "l", "load a file into memory",
+	 "filename address\n\tLoad the file <filename> into memory starting at <address>.", false},
+	{CmdSaveBin, "savebin", "", "save memory to a file",
+	 "filename address length\n\tSave the memory block at <address> with given <length> to\n\tthe file <filename>.", false},
+	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses",
+	 "<filename|prg|addr|name|free> [<T offset> [<D offset> <B offset>]]\n"
+	 "\tLoads symbol names and their addresses from the given file.\n"
+	 "\tIf there were previously loaded symbols, they're replaced.\n\n"
+	 "\tGiving 'prg' instead of a file name, loads DRI/GST symbol table\n"
+	 "\tfrom the last program executed through the GEMDOS HD emulation.\n\n"
+	 "\tGiving either 'name' or 'addr' instead of a file name, will\n"
+	 "\tlist the currently loaded symbols.  Giving 'free' will remove\n"
+	 "\tthe loaded symbols.\n\n"
+	 "\tIf one base address/offset is given, its added to all addresses.\n"
+	 "\tIf three offsets are given (and non-zero), they're applied to\n"
+	 "\ttext (T), data (D) and BSS (B) symbols.  Given offsets are used\n"
+	 "\tonly when loading ASCII symbol files.", false},
+	{CmdStep, "step", "s", "single-step CPU", "\n\tExecute next CPU instruction (equals 'c 1')", false},
+	{CmdNext, "next", "n", "step CPU through subroutine calls / to given instruction type",
+	 "[instruction type]\n\tSame as 'step' command if there are no subroutine calls.\n"
+	 "\tWhen there are, those calls are treated as one instruction.\n"
+	 "\tIf argument is given, continues until instruction of given\n\ttype is encountered.", false},
+	{CmdCont, "cont", "c", "continue emulation / CPU single-stepping",
+	 "[steps]\n\tLeave debugger and continue emulation for <steps> CPU instructions\n"
+	 "\tor forever if no steps have been specified.", false},
+};
+
+} // namespace
+
+int DebugCpu_Init(const DebuggerCommand **table)
+{
+	memdump_address = disasm_address = 0;
+	*table = cpu_commands;
+	return static_cast<int>(sizeof(cpu_commands) / sizeof(cpu_commands[0]));
+}
+
+void DebugCpu_PrepareEntry()
+{
+	disasm_address = m68k_getpc();
+	// Profile_CpuStop joins here with the profiler
+}
+
+void DebugCpu_InstructionHook()
+{
+	cpu_instruction_count++;
+	// Profile_CpuUpdate joins here with the profiler
+	if (LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) && Symbols_CpuCount() > 0) {
+		if (const char *symbol = Symbols_GetByCpuAddress(m68k_getpc()))
+			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
+	}
+	if (BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu()) {
+		DebugUI(REASON_CPU_BREAKPOINT);
+		if (DebugCpu_CpuSteps)
+			DebugCpu_CpuSteps++;
+	}
+	if (DebugCpu_CpuSteps) {
+		if (--DebugCpu_CpuSteps == 0)
+			DebugUI(REASON_CPU_STEPS);
+	}
+	if (History_TrackMode() & HISTORY_TRACK_CPU)
+		History_AddCpu();
+	if (ConOutDevice != CONOUT_DEVICE_NONE)
+		Console_CheckOutput();
+}
+
+void DebugCpu_UpdateActive()
+{
+	const bool active = BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
+	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
+	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
+	if (active) {
+		M68000_SetSpecial(SPCFLAG_DEBUGGER);
+		cpu_instruction_count = 0;
+	} else {
+		M68000_UnsetSpecial(SPCFLAG_DEBUGGER);
+	}
+}
+
+void DebugCpu_DumpRegisters(FILE *out)
+{
+	for (int i = 0; i < 16; i++) {
+		fprintf(out, "  %c%d %08X ", i < 8 ? 'D' : 'A', i & 7, regs.regs[i]);
+		if ((i & 3) == 3)
+			fprintf(out, "\n");
+	}
+	if (regs.s)
+		(regs.m ? regs.msp : regs.isp) = regs.regs[15];
+	else
+		regs.usp = regs.regs[15];
+	fprintf(out, "USP  %08X ISP  %08X \n", regs.usp, regs.isp);
+	m68k_compose_sr();
+	const uint16_t sr = regs.sr;
+	fprintf(out, "T=%d%d S=%d M=%d X=%d N=%d Z=%d V=%d C=%d IMASK=%d STP=%d\n", regs.t1 != 0, regs.t0 != 0,
+	        regs.s != 0, regs.m != 0, (sr >> 4) & 1, (sr >> 3) & 1, (sr >> 2) & 1, (sr >> 1) & 1, sr & 1,
+	        regs.imask, regs.stopped != 0);
+	uint32_t next = 0;
+	Disasm(out, m68k_getpc(), &next, 1);
+	fprintf(out, "Next PC: %08x\n", next);
+}

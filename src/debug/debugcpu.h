@@ -1,0 +1,35 @@
+// The CPU half of the debugger: register names, instruction types and the
+// per-instruction hook.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Instruction types at the PC (DebugCpu_OpcodeType)
+constexpr uint32_t CALL_UNKNOWN = 1;
+constexpr uint32_t CALL_BRANCH = 4;
+constexpr uint32_t CALL_SUBROUTINE = 8;
+constexpr uint32_t CALL_SUBRETURN = 16;
+constexpr uint32_t CALL_EXCEPTION = 32;
+constexpr uint32_t CALL_EXCRETURN = 64;
+
+// D0-D7 / A0-A7 (case ignored): the register's address and 32, else 0
+int DebugCpu_GetRegisterAddress(const char *name, uint32_t **address);
+// The type of the instruction word at `address` / at the PC
+uint32_t DebugCpu_OpcodeTypeOf(uint16_t word);
+uint32_t DebugCpu_OpcodeType();
+uint32_t DebugCpu_InstructionCount();
+
+struct DebuggerCommand;
+// The CPU command rows of the console; resets the dump and disasm addresses
+int DebugCpu_Init(const DebuggerCommand **table);
+// On console entry: disassembly continues at the PC
+void DebugCpu_PrepareEntry();
+// After every instruction while SPCFLAG_DEBUGGER is set
+void DebugCpu_InstructionHook();
+// Switches the hook on when steps, breakpoints or tracing need it
+void DebugCpu_UpdateActive();
+// Instructions still to run before the console is entered again
+extern int DebugCpu_CpuSteps;
+// The register dump of the cpureg command
+void DebugCpu_DumpRegisters(FILE *out);

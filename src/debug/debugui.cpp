@@ -1,0 +1,522 @@
+// The debugger console: reads command lines on standard input, expands
+// quoted expressions, dispatches them to the generic and the CPU commands,
+// and runs command files.
+#include "debug/debugui.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <vector>
+
+#include "configuration.h"
+#include "debug/breakcond.h"
+#include "debug/calculate.h"
+#include "debug/debugcpu.h"
+#include "debug/history.h"
+#include "debug/vars.h"
+#include "file.h"
+#include "log.h"
+#include "main.h"
+#include "str.h"
+
+FILE *DebuggerOutputFile;
+uint32_t ExceptionDebugFlags;
+
+namespace {
+
+constexpr int MAX_ARGS = 64;
+
+std::vector<DebuggerCommand> commands; // the command list, built on first use
+std::string last_command;              // the last command that asked to be repeated
+std::string last_result;               // the last evaluate result, "%x"
+std::string parse_file;                // the --parse file
+bool welcome_shown = false;
+bool in_console = false;
+
+int CmdEvaluate(int argc, char *argv[])
+{
+	if (argc < 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	const char *expression = argv[1];
+	while (*expression == ' ' || *expression == '\t')
+		expression++;
+	uint32_t value = 0;
+	int offset = 0;
+	if (const char *error = Calculate_Expression(expression, &value, &offset, false)) {
+		fprintf(stderr, "ERROR in the expression:\n'%s'\n%*c-%s\n", expression, offset + 3, '^', error);
+		return DebugCmd_Done;
+	}
+	std::string binary;
+	for (int bit = 31; bit >= 0; bit--)
+		if (!binary.empty() || (value >> bit) & 1 || bit == 0)
+			binary += (value >> bit) & 1 ? '1' : '0';
+	if (static_cast<int32_t>(value) < 0)
+		fprintf(stderr, "= %%%s (bin), #%u/%d (dec), $%x (hex)\n", binary.c_str(), value, static_cast<int32_t>(value), value);
+	else
+		fprintf(stderr, "= %%%s (bin), #%u (dec), $%x (hex)\n", binary.c_str(), value, value);
+	char text[16];
+	snprintf(text, sizeof(text), "%x", value);
+	last_result = text;
+	return DebugCmd_Done;
+}
+
+int CmdHelp(int argc, char *argv[])
+{
+	if (argc > 1)
+		return DebugUI_PrintCmdHelp(argv[1]);
+	for (const DebuggerCommand &command : commands) {
+		if (command.handler == nullptr)
+			fprintf(stderr, "\n%s:\n", command.long_name);
+		else
+			fprintf(stderr, " %12s (%2s) : %s\n", command.long_name, command.short_name, command.help);
+	}
+	fprintf(stderr,
+	        "\nIf value is prefixed with '$', it's a hexadecimal, if with '#', it's\n"
+	        "a normal decimal, if with '%%', it's a binary decimal. Prefix can\n"
+	        "be skipped for numbers in the default number base (currently %d).\n\n"
+	        "Any expression given in quotes (within \"\"), will be evaluated\n"
+	        "before given to the debugger command.  Any register and symbol\n"
+	        "names in the expression are replaced by their values.\n\n"
+	        "Note that address ranges like '$fc0000-$fc0100' should have no\n"
+	        "spaces between the range numbers.\n\n"
+	        "'help <command>' gives more help.\n",
+	        Config.Debugger.nNumberBase);
+	return DebugCmd_Done;
+}
+
+int CmdLogfile(int argc, char *argv[])
+{
+	if (DebuggerOutputFile != stderr) {
+		fprintf(stderr, "Debug log closed.\n");
+		fclose(DebuggerOutputFile);
+		DebuggerOutputFile = stderr;
+	}
+	if (argc > 1) {
+		FILE *file = fopen(argv[1], "w");
+		if (file != nullptr) {
+			fprintf(stderr, "Debug log '%s' opened.\n", argv[1]);
+			DebuggerOutputFile = file;
+		} else {
+			fprintf(stderr, "Debug log '%s' opening FAILED.\n", argv[1]);
+		}
+	}
+	return DebugCmd_Done;
+}
+
+int CmdParse(int argc, char *argv[])
+{
+	if (argc != 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	DebugUI_RunCommandFile(argv[1], true);
+	return DebugCmd_Done;
+}
+
+int CmdSetopt(int argc, char *argv[])
+{
+	struct BaseName { const char *name; int base; };
+	static constexpr BaseName bases[] = {{"bin", 2}, {"dec", 10}, {"hex", 16}};
+	if (argc < 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	for (const BaseName &entry : bases) {
+		if (strcasecmp(argv[1], entry.name) != 0)
+			continue;
+		if (Config.Debugger.nNumberBase == entry.base) {
+			fprintf(stderr, "Already in '%s' mode.\n", entry.name);
+		} else {
+			fprintf(stderr, "Switched default number base from %d to %d-based (%s) values.\n",
+			        Config.Debugger.nNumberBase, entry.base, entry.name);
+			Config.Debugger.nNumberBase = entry.base;
+		}
+		return DebugCmd_Done;
+	}
+	// Command-line options in the console join here with the configuration change
+	return DebugUI_PrintCmdHelp(argv[0]);
+}
+
+int CmdTrace(int argc, char *argv[])
+{
+	if (argc != 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	const char *error = Log_OptionFlags(argv[1]);
+	if (error != nullptr && error[0] != 0)
+		fprintf(stderr, "ERROR: %s\n", error);
+	return DebugCmd_Done;
+}
+
+int CmdVariables(int, char *[])
+{
+	Vars_List();
+	return DebugCmd_Done;
+}
+
+int CmdCd(int argc, char *argv[])
+{
+	if (argc == 2) {
+		if (chdir(argv[1]) == 0)
+			return DebugCmd_Done;
+		perror("ERROR");
+	}
+	return DebugUI_PrintCmdHelp(argv[0]);
+}
+
+int CmdQuit(int argc, char *argv[])
+{
+	if (argc > 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	const int exit_value = argc == 2 ? atoi(argv[1]) : 0;
+	Config.Log.bConfirmQuit = false;
+	Main_AskQuit(exit_value);
+	return DebugCmd_Leave;
+}
+
+const DebuggerCommand generic_commands[] = {
+	{nullptr, "Generic commands", "", nullptr, nullptr, false},
+	{CmdCd, "cd", "", "change directory", "<directory>\n\tChange Dovrin work directory.", false},
+	{CmdEvaluate, "evaluate", "e", "evaluate an expression",
+	 "<expression>\n\tEvaluate an expression and show the result.  Expression can\n"
+	 "\tinclude CPU register & symbol and Dovrin variable names.\n"
+	 "\tThose are replaced by their values. Supported operators in\n"
+	 "\texpressions are, in the decending order of precedence:\n"
+	 "\t\t(), +, -, ~, *, /, +, -, >>, <<, ^, &, |\n"
+	 "\tParenthesis will fetch a _long_ value from the address\n"
+	 "\tto what the value inside it evaluates to. Prefixes can be\n"
+	 "\tused only in start of line or parenthesis.\n"
+	 "\tFor example:\n\t\t~%101 & $f0f0f ^ (d0 + 0x21)\n"
+	 "\tResult value is shown as binary, decimal and hexadecimal.\n"
+	 "\tAfter this, '$' will TAB-complete to last result value.", true, Vars_MatchCpuVariable},
+	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false},
+	{History_Command, "history", "hi", "show last CPU/DSP PC values & executed instructions",
+	 "cpu|dsp|on|off|<count> [limit]|save <file>\n\t'cpu' and 'dsp' enable instruction history tracking for just given\n"
+	 "\tprocessor, 'on' tracks them both, 'off' will disable history.\n"
+	 "\tOptional 'limit' will set how many past instructions are tracked.\n"
+	 "\tGiving just count will show (at max) given number of last saved PC\n"
+	 "\tvalues and instructions currently at corresponding RAM addresses.", false},
+	{CmdLogfile, "logfile", "f", "open or close log file",
+	 "[filename]\n\tOpen log file, no argument closes the log file. Output of\n"
+	 "\tregister & memory dumps and disassembly will be written to it.", false},
+	{CmdParse, "parse", "p", "get debugger commands from file",
+	 "[filename]\n\tRead debugger commands from given file and do them.", false},
+	{CmdSetopt, "setopt", "o", "set Dovrin command line and debugger options",
+	 "[bin|dec|hex|<command line options>]\n\tSpecial 'bin', 'dec' and 'hex' arguments change the default\n"
+	 "\tnumber base used in debugger.  <TAB> lists available command\n"
+	 "\tline options, 'setopt --help' their descriptions.", false},
+	{CmdTrace, "trace", "t", "select Dovrin tracing settings",
+	 "[set1,set2...]\n\tSelect Dovrin tracing settings. 'help' shows all the available\n"
+	 "\tsettings.  For example, to enable CPU disassembly and VBL\n\ttracing, use:\n"
+	 "\t\ttrace cpu_disasm,video_hbl", false},
+	{CmdVariables, "variables", "v", "List builtin symbols / variables",
+	 "\n\tList Dovrin debugger builtin symbols / variables and their values.\n"
+	 "\tThey're accepted by breakpoints and evaluate command.", false},
+	{CmdQuit, "quit", "q", "quit emulator", "[exit value]\n\tLeave debugger and quit emulator with given exit value.", false},
+};
+
+void BuildCommands()
+{
+	if (!commands.empty())
+		return;
+	if (DebuggerOutputFile == nullptr)
+		DebuggerOutputFile = stderr;
+	commands.assign(std::begin(generic_commands), std::end(generic_commands));
+	const DebuggerCommand *cpu = nullptr;
+	const int count = DebugCpu_Init(&cpu);
+	commands.insert(commands.end(), cpu, cpu + count);
+	// The DSP commands join here with the DSP
+	if (!parse_file.empty())
+		DebugUI_RunCommandFile(parse_file.c_str(), true);
+}
+
+const DebuggerCommand *FindCommand(const char *name)
+{
+	for (const DebuggerCommand &command : commands)
+		if (command.handler != nullptr &&
+		    ((command.short_name[0] && std::strcmp(name, command.short_name) == 0) || std::strcmp(name, command.long_name) == 0))
+			return &command;
+	return nullptr;
+}
+
+// Runs one line through the quote pre-pass and the dispatcher
+int RunLine(const char *line, bool echo)
+{
+	char *expanded = DebugUI_ExpandQuotes(line);
+	if (expanded == nullptr)
+		return DebugCmd_Done;
+	if (echo)
+		fprintf(stderr, "> %s\n", Str_Trim(expanded));
+	const int result = DebugUI_DispatchLine(expanded);
+	free(expanded);
+	return result;
+}
+
+char *CompleteCommandName(const char *text, int state)
+{
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	const size_t length = std::strlen(text);
+	while (index < commands.size()) {
+		const DebuggerCommand &command = commands[index++];
+		if (command.handler != nullptr && std::strncmp(command.long_name, text, length) == 0)
+			return strdup(command.long_name);
+	}
+	return nullptr;
+}
+
+char *CompleteLastResult(const char *, int state)
+{
+	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+}
+
+// Readline's completion: command names in the first word, the last result
+// after '$', else the command's own completer or file names
+char **CompleteLine(const char *text, int start, int)
+{
+	const std::string line(rl_line_buffer, start);
+	const size_t first = line.find_first_not_of(" \t");
+	if (first == std::string::npos || line.find_first_of(" \t", first) == std::string::npos)
+		return rl_completion_matches(text, CompleteCommandName);
+	if (!last_result.empty() && start > 0 && rl_line_buffer[start - 1] == '$')
+		return rl_completion_matches(text, CompleteLastResult);
+	const std::string name = line.substr(first, line.find_first_of(" \t", first) - first);
+	const DebuggerCommand *command = FindCommand(name.c_str());
+	if (command == nullptr) {
+		rl_attempted_completion_over = 1;
+		return nullptr;
+	}
+	if (command->completer == nullptr)
+		return nullptr; // readline's file-name completion
+	return rl_completion_matches(text, command->completer);
+}
+
+} // namespace
+
+int DebugUI_PrintCmdHelp(const char *name)
+{
+	const DebuggerCommand *command = FindCommand(name);
+	if (command == nullptr) {
+		fprintf(stderr, "Unknown command '%s'\n", name);
+	} else if (command->short_name[0]) {
+		fprintf(stderr, "'%s' or '%s' - %s\n", command->long_name, command->short_name, command->help);
+		fprintf(stderr, "Usage:  %s %s\n", command->short_name, command->usage);
+	} else {
+		fprintf(stderr, "'%s' - %s\n", command->long_name, command->help);
+		fprintf(stderr, "Usage:  %s %s\n", command->long_name, command->usage);
+	}
+	return DebugCmd_Done;
+}
+
+int DebugUI_DispatchLine(const char *input)
+{
+	std::string line = input;
+	size_t start = line.find_first_not_of(" \t");
+	if (start == std::string::npos) {
+		if (last_command.empty())
+			return DebugCmd_Done;
+		line = last_command;
+		start = 0;
+	}
+	const size_t name_end = line.find_first_of(" \t", start);
+	const std::string name = line.substr(start, name_end == std::string::npos ? std::string::npos : name_end - start);
+	const DebuggerCommand *command = FindCommand(name.c_str());
+	if (command == nullptr) {
+		fprintf(stderr, "Command '%s' not found.\nUse 'help' to view a list of available commands.\n", name.c_str());
+		return DebugCmd_Done;
+	}
+	std::vector<std::string> words{name};
+	if (name_end != std::string::npos) {
+		const std::string rest = line.substr(name_end + 1);
+		if (command->no_split) {
+			words.push_back(rest);
+		} else {
+			size_t at = 0;
+			while ((at = rest.find_first_not_of(" \t", at)) != std::string::npos && words.size() < MAX_ARGS) {
+				const size_t end = rest.find_first_of(" \t", at);
+				words.push_back(rest.substr(at, end == std::string::npos ? std::string::npos : end - at));
+				at = end;
+			}
+		}
+	}
+	std::vector<char *> argv;
+	for (std::string &word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	const int result = command->handler(static_cast<int>(words.size()), argv.data());
+	if (result == DebugCmd_Repeat)
+		last_command = name.substr(0, 79);
+	else
+		last_command.clear();
+	return result;
+}
+
+char *DebugUI_ExpandQuotes(const char *input)
+{
+	std::string line = input;
+	const bool dsp = (line.size() > 2 && line[0] == 'd' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+	                  !std::isalpha(static_cast<unsigned char>(line[2]))) ||
+	                 line.rfind("dsp", 0) == 0;
+	size_t at = 0;
+	while ((at = line.find_first_of("\"'", at)) != std::string::npos) {
+		const char quote = line[at];
+		const size_t end = line.find(quote, at + 1);
+		if (end == std::string::npos) {
+			fprintf(stderr, "ERROR: matching '%c' missing from '%s'!\n", quote, line.c_str() + at);
+			return nullptr;
+		}
+		if (end == at + 1) {
+			line.erase(at, 2);
+			continue;
+		}
+		const std::string expression = line.substr(at + 1, end - at - 1);
+		uint32_t value = 0;
+		int offset = 0;
+		if (const char *error = Calculate_Expression(expression.c_str(), &value, &offset, dsp)) {
+			fprintf(stderr, "Expression ERROR:\n'%s'\n%*c-%s\n", line.c_str(), static_cast<int>(at) + offset + 3, '^', error);
+			return nullptr;
+		}
+		char replacement[16];
+		snprintf(replacement, sizeof(replacement), "$%x", value);
+		fprintf(stderr, "- '%s' -> %s\n", expression.c_str(), replacement);
+		line.replace(at, end - at + 1, replacement);
+		at += std::strlen(replacement);
+	}
+	return strdup(line.c_str());
+}
+
+bool DebugUI_RunCommandFile(const char *path, bool reinit)
+{
+	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
+	FILE *file = fopen(path, "r");
+	if (file == nullptr) {
+		perror("ERROR");
+		return false;
+	}
+	char saved_dir[260] = ".";
+	const char *slash = std::strrchr(path, '/');
+	const bool change_dir = slash != nullptr;
+	if (change_dir) {
+		if (getcwd(saved_dir, sizeof(saved_dir)) == nullptr)
+			std::strcpy(saved_dir, ".");
+		const std::string dir(path, slash == path ? 1 : slash - path);
+		if (chdir(dir.c_str()) != 0) {
+			perror("ERROR");
+			fclose(file);
+			return false;
+		}
+		fprintf(stderr, "Changed to input file dir '%s'.\n", dir.c_str());
+	}
+	char buffer[256];
+	while (fgets(buffer, sizeof(buffer), file) != nullptr) {
+		const char *line = Str_Trim(buffer);
+		if (line[0] == 0 || line[0] == '#')
+			continue;
+		RunLine(line, true);
+	}
+	fclose(file);
+	if (change_dir) {
+		if (chdir(saved_dir) == 0)
+			fprintf(stderr, "Changed back to '%s' dir.\n", saved_dir);
+		else
+			perror("ERROR");
+	}
+	if (reinit)
+		DebugCpu_UpdateActive();
+	return true;
+}
+
+void DebugUI(DebuggerReason reason)
+{
+	if (in_console) {
+		fprintf(stderr, "WARNING: recursive call to DebugUI (through profiler debug option?)!\n");
+		in_console = false;
+		return;
+	}
+	in_console = true;
+	DebugUI_HistoryMark(reason);
+	BuildCommands();
+	if (!welcome_shown) {
+		fprintf(stderr, "\n----------------------------------------------------------------------\n"
+		                "You have entered debug mode. Type c to continue emulation, h for help.\n");
+		welcome_shown = true;
+	}
+	DebugCpu_PrepareEntry();
+	// Symbols of the current program, locked info and the status bar join here
+	// Line editing, history and completion on a terminal; other input is
+	// read line by line
+	const bool terminal = isatty(fileno(stdin));
+	char buffer[256];
+	while (true) {
+		char *input = nullptr;
+		if (terminal) {
+			rl_readline_name = "Dovrin";
+			rl_outstream = stderr;
+			rl_attempted_completion_function = CompleteLine;
+			input = readline("> ");
+		} else {
+			fprintf(stderr, "> ");
+			fflush(stderr);
+			if (fgets(buffer, sizeof(buffer), stdin) != nullptr)
+				input = strdup(buffer);
+		}
+		if (input == nullptr)
+			break;
+		char *line = Str_Trim(input);
+		const int result = RunLine(line, false);
+		if (terminal && line[0] != 0) {
+			HIST_ENTRY *last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
+			if (last == nullptr || std::strcmp(last->line, line) != 0)
+				add_history(line);
+		}
+		free(input);
+		if (result == DebugCmd_Leave)
+			break;
+	}
+	DebugCpu_UpdateActive();
+	in_console = false;
+}
+
+void DebugUI_Init()
+{
+	BuildCommands();
+}
+
+bool DebugUI_SetParseFile(const char *path)
+{
+	if (!File_Exists(path)) {
+		fprintf(stderr, "ERROR: debugger input file '%s' missing.\n", path);
+		return false;
+	}
+	parse_file = path;
+	return true;
+}
+
+bool DebugUI_RunCommandLine(const char *line)
+{
+	BuildCommands();
+	char *expanded = DebugUI_ExpandQuotes(line);
+	if (expanded == nullptr)
+		return false;
+	fprintf(stderr, "> %s\n", expanded);
+	const int result = DebugUI_DispatchLine(expanded);
+	free(expanded);
+	DebugCpu_UpdateActive();
+	return result == DebugCmd_Done;
+}
+
+void DebugUI_CheckException(int vector, unsigned long pc)
+{
+	static constexpr const char *names[8] = {"Bus error", "Address error", "Illegal instruction", "Div by zero",
+	                                         "CHK", "TRAPV", "Privilege violation", "Trace"};
+	if (vector < 2 || vector > 9 || !(ExceptionDebugFlags & (1u << (vector - 2))))
+		return;
+	fprintf(stderr, "%s exception at 0x%lx!\n", names[vector - 2], pc);
+	DebugUI(REASON_CPU_EXCEPTION);
+}
+
+void DebugUI_HistoryMark(DebuggerReason reason)
+{
+	History_Mark(reason);
+}

@@ -1,0 +1,143 @@
+// The instruction history: one ring of items, each the address of an
+// executed instruction, shown as the code reads now.
+#include "debug/history.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cpu/m68k.h"
+#include "debug/debugui.h"
+#include "debug/disasm.h"
+
+namespace {
+
+constexpr uint8_t ITEM_SHOWN = 1, ITEM_VALID = 2, ITEM_DSP = 4;
+constexpr uint32_t MIN_LIMIT = 64;
+
+struct HistoryItem {
+	uint8_t flags;
+	uint8_t reason; // DebuggerReason, 0 none
+	uint32_t pc;
+};
+
+std::vector<HistoryItem> ring; // empty until the first mode is chosen
+uint32_t newest;               // index of the newest item
+uint32_t added;                // items added (clamped to the limit when shown)
+int track_mode;
+
+const char *ReasonText(int reason)
+{
+	switch (reason) {
+	case REASON_CPU_EXCEPTION: return "CPU exception";
+	case REASON_CPU_BREAKPOINT: return "CPU breakpoint";
+	case REASON_DSP_BREAKPOINT: return "DSP breakpoint";
+	case REASON_CPU_STEPS: return "CPU steps";
+	case REASON_DSP_STEPS: return "DSP steps";
+	case REASON_PROGRAM: return "Program break";
+	case REASON_USER: return "User break";
+	default: return "Unknown reason";
+	}
+}
+
+} // namespace
+
+int History_TrackMode() { return track_mode; }
+
+void History_AddCpu()
+{
+	if (ring.empty())
+		return;
+	newest = (newest + 1) % ring.size();
+	HistoryItem &item = ring[newest];
+	item.pc = m68k_getpc();
+	item.reason = 0;
+	item.flags = static_cast<uint8_t>((item.flags & ~(ITEM_SHOWN | ITEM_DSP)) | ITEM_VALID);
+	added++;
+}
+
+void History_Mark(int reason)
+{
+	if (!ring.empty())
+		ring[newest].reason = static_cast<uint8_t>(reason);
+}
+
+int History_Show(uint32_t count, FILE *file)
+{
+	const uint32_t limit = static_cast<uint32_t>(ring.size());
+	if (added > limit)
+		added = limit;
+	if (count == 0 || count > added) {
+		if (added == 0) {
+			fprintf(stderr, "No history items to show.\n");
+			return 0;
+		}
+		count = added;
+	}
+	const bool newest_shown = ring[newest].flags & ITEM_SHOWN;
+	for (uint32_t i = count; i > 0; i--) {
+		HistoryItem &item = ring[(newest + limit - (i - 1)) % limit];
+		if (!(item.flags & ITEM_VALID))
+			fprintf(stderr, "ERROR: invalid history item %d!", i);
+		if (!newest_shown && (item.flags & ITEM_SHOWN))
+			continue;
+		item.flags |= ITEM_SHOWN;
+		uint32_t next = 0;
+		Disasm(file, item.pc, &next, 1);
+		if (item.reason)
+			fprintf(file, "Debugger: *%s*\n", ReasonText(item.reason));
+	}
+	return static_cast<int>(count);
+}
+
+int History_Command(int argc, char *argv[])
+{
+	if (argc < 2)
+		return DebugUI_PrintCmdHelp(argv[0]);
+	uint32_t limit = argc > 2 && atoi(argv[2]) > 0 ? static_cast<uint32_t>(atoi(argv[2])) : static_cast<uint32_t>(ring.size());
+	if (limit < MIN_LIMIT)
+		limit = MIN_LIMIT;
+	if (atoi(argv[1]) > 0) {
+		History_Show(static_cast<uint32_t>(atoi(argv[1])), stderr);
+		return DebugCmd_Done;
+	}
+	struct Mode { const char *word; int mode; const char *text; };
+	static constexpr Mode modes[] = {{"on", 3, "enabled for CPU & DSP"}, {"off", 0, "disabled"},
+	                                 {"cpu", 1, "enabled for CPU"}, {"dsp", 2, "enabled for DSP"}};
+	for (const Mode &mode : modes) {
+		if (std::strcmp(argv[1], mode.word) != 0)
+			continue;
+		if (mode.mode != track_mode || limit != ring.size()) {
+			fprintf(stderr, "Re-allocating & zeroing history due to type/limit change.\n");
+			ring.assign(limit, HistoryItem{});
+			newest = added = 0;
+		}
+		track_mode = mode.mode;
+		fprintf(stderr, "History tracking %s (max. %d instructions).\n", mode.text, static_cast<int>(limit));
+		return DebugCmd_Done;
+	}
+	if (std::strcmp(argv[1], "save") == 0 && argc == 3) {
+		// Never overwrites: the file must be new
+		const int fd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0644);
+		if (fd < 0 && errno == EEXIST) {
+			fprintf(stderr, "ERROR: file '%s' already exists!\n", argv[2]);
+			return DebugCmd_Done;
+		}
+		FILE *file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+		if (file == nullptr) {
+			fprintf(stderr, "ERROR: opening '%s' failed (%d).\n", argv[2], errno);
+			if (fd >= 0)
+				close(fd);
+			return DebugCmd_Done;
+		}
+		const int count = ring.empty() ? (fprintf(stderr, "No history items to show.\n"), 0) : History_Show(0, file);
+		fclose(file);
+		fprintf(stderr, "%d history items saved to '%s'.\n", count, argv[2]);
+		return DebugCmd_Done;
+	}
+	fprintf(stderr, "History range is 1-%d\n", static_cast<int>(limit));
+	return DebugUI_PrintCmdHelp(argv[0]);
+}

@@ -1,0 +1,40 @@
+// The CPU trace (cpu_disasm) shows each instruction disassembled before it runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "log.h"
+#include "support/guestmachine.h"
+
+namespace {
+
+TEST(DisasmTrace, TraceLinesShowTheInstructions)
+{
+	GuestMachine machine;
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	FILE *trace = tmpfile();
+	ASSERT_NE(trace, nullptr);
+	FILE *saved_file = TraceFile;
+	const uint64_t saved_flags = TraceFlags;
+	TraceFile = trace;
+	TraceFlags = TRACE_CPU_DISASM;
+	machine.RunVbls(1);
+	TraceFlags = saved_flags;
+	TraceFile = saved_file;
+
+	rewind(trace);
+	std::string text;
+	char line[512];
+	for (int i = 0; i < 8 && fgets(line, sizeof(line), trace); i++)
+		text += line;
+	fclose(trace);
+	// The reset code at $e00030: lea, move.l, move.w, then the loop
+	EXPECT_NE(text.find(" : $00e00030 : 4ff9 0000 8000 "), std::string::npos) << text;
+	EXPECT_NE(text.find("lea       $8000,sp\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("move.l    #$600df00d,$0400.w\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("$00e00044 : 60fe                               bra.s     $e00044\n"), std::string::npos) << text;
+	EXPECT_EQ(text.rfind("cpu video_cyc=", 0), 0u) << text;
+}
+
+} // namespace
