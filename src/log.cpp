@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "configuration.h"
+#include "gui/dlgalert.h"
+#include "video/screen.h"
 #include "file.h"
 
 int TextLogLevel = LOG_INFO;
@@ -324,8 +326,14 @@ void Log_AlertDlg(int level, const char *format, ...)
 		vlog(LogFile, format, args);
 		va_end(args);
 	}
-	// DlgAlert_Notice joins here when the host screen exists: at a level up to
-	// AlertDlgLogLevel the message, formatted into a 2048-byte buffer, is shown.
+	if (HostScreen.Surface == nullptr || !level_shown(level, AlertDlgLogLevel))
+		return;
+	char message[2048];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(message, sizeof(message), format, args);
+	va_end(args);
+	DlgAlert_Notice(message);
 }
 
 void Log_TracePrint(const char *format, ...)
