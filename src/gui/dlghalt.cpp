@@ -30,6 +30,16 @@ DialogObject HaltDialog[] = {
 };
 enum { WARM = 2, COLD = 3, DEBUGGER = 4 };
 
+// The program ends with the CPU halted: the run loop stops at the next
+// check instead of waiting out the halt (a halt's wait would take the stop
+// request as the end of the halt and go on waiting).
+bool QuitHalted()
+{
+	regs.halted = 1;
+	M68000_SetSpecial(SPCFLAG_BRK);
+	return true;
+}
+
 } // namespace
 
 bool DlgHalt_Show()
@@ -37,16 +47,14 @@ bool DlgHalt_Show()
 	// During the shut-down there is nothing to choose: the CPU stays halted
 	// and the run loop stops for the quit. (A reset here would clear the
 	// stop request, and a machine whose reset faults again would never stop.)
-	if (QuitRequested) {
-		M68000_SetSpecial(SPCFLAG_BRK);
-		return false;
-	}
+	if (QuitRequested)
+		return QuitHalted();
 	if (!SDLGUI_CanAsk() || SDLGUI_SetScreen(HostScreen.Surface) != 0)
 		return false;
 	const bool pointer = SDLGUI_ShowPointer(true);
 	SDLGUI_CenterDialog(HaltDialog);
 	const int result = SDLGUI_DoDialog(HaltDialog, nullptr, false);
-	bool resumed = true;
+	bool resumed = true; // false: the CPU stays halted
 	switch (result) {
 	case WARM:
 		Reset_WarmBoot();
@@ -62,11 +70,9 @@ bool DlgHalt_Show()
 		resumed = false;
 		break;
 	default:
-		// Quitting (also by Escape or closing the window): the CPU stays
-		// halted and the run loop stops at once.
+		// Quitting (also by Escape or closing the window)
 		QuitRequested = true;
-		M68000_SetSpecial(SPCFLAG_BRK);
-		resumed = false;
+		resumed = QuitHalted();
 		break;
 	}
 	SDLGUI_ShowPointer(pointer);

@@ -2,7 +2,8 @@
 // the CPU.
 #pragma once
 
-// Shows the dialog and carries out the choice. True when a reset took the
-// CPU out of the halt; false when nobody can be asked (a headless run, the
-// shut-down) or the choice (quit, debugger) leaves it halted.
+// Shows the dialog and carries out the choice. True when the choice was
+// carried out (a reset, or quitting with the CPU halted); false when nobody
+// can be asked (a headless run) or the choice (the debugger) leaves the CPU
+// halted until a reset.
 bool DlgHalt_Show();

@@ -445,8 +445,12 @@ int ShortcutCharacter(const HostEvent &ev)
 	case SDLK_RIGHT: return '>';
 	case SDLK_UP: return '^';
 	case SDLK_DOWN: return '|';
-	default:
-		return ev.unicode >= 33 && ev.unicode <= 126 ? toupper(ev.unicode) : 0;
+	default: {
+		// With Alt held the host may give no character: the key symbols of
+		// the ASCII keys are their characters.
+		const int c = ev.unicode ? ev.unicode : ev.key;
+		return c >= 33 && c <= 126 ? toupper(c) : 0;
+	}
 	}
 }
 

@@ -66,8 +66,13 @@ protected:
 	void SetUp() override
 	{
 		saved_config = Config;
-		saved_surface = HostScreen.Surface;
-		saved_geometry = HostScreen.PresentGeometry;
+		saved_screen = HostScreen;
+		// The window shows the surface unscaled, so window and surface
+		// positions agree.
+		HostScreen.WindowWidth = 640;
+		HostScreen.WindowHeight = 400;
+		HostScreen.FilterZoomX = HostScreen.FilterZoomY = 1.0;
+		HostScreen.FilterOffsetX = HostScreen.FilterOffsetY = 0.0;
 		HostDisplay_UseHeadless();
 		HostEvents_UseScript(true);
 		HostJoystick_UseFake(0);
@@ -81,9 +86,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		HostScreen.Surface = saved_surface;
-		HostScreen.PresentGeometry = saved_geometry;
 		SDL_FreeSurface(surface);
+		HostScreen = saved_screen;
 		HostEvents_UseScript(false);
 		HostJoystick_UseFake(0, true);
 		HostDisplay_Install(nullptr);
@@ -112,8 +116,7 @@ protected:
 
 private:
 	ConfigParams saved_config;
-	SDL_Surface *saved_surface = nullptr;
-	PresentGeometryRecord saved_geometry{};
+	HostScreenState saved_screen{};
 };
 
 char T_OK[] = "_OK", T_CANCEL[] = "_Cancel", T_ONE[] = "O_ne", T_TWO[] = "_Two", T_THREE[] = "T_hree";
@@ -475,16 +478,19 @@ TEST_F(GuiTest, HaltDialogQuitsWithTheCpuHalted)
 {
 	for (int key : {SDLK_ESCAPE, SDLK_q}) {
 		QuitRequested = false;
+		regs.halted = 0;
 		Push({Key(key, key, key == SDLK_q ? HOSTMOD_LALT : 0)});
-		EXPECT_FALSE(DlgHalt_Show());
+		EXPECT_TRUE(DlgHalt_Show());
 		EXPECT_TRUE(QuitRequested);
+		EXPECT_EQ(regs.halted, 1);
 		EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_BRK);
 		regs.SpecialFlags &= ~SPCFLAG_BRK;
 	}
 	// During the shut-down nothing is asked.
 	Push({Key(SDLK_RETURN)});
-	EXPECT_FALSE(DlgHalt_Show());
+	EXPECT_TRUE(DlgHalt_Show());
 	EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_BRK);
+	regs.halted = 0;
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
 	// The debugger does not exist: that choice keeps the CPU halted.
 	QuitRequested = false;
