@@ -307,9 +307,7 @@ int Main_Program(int argc, char **argv)
 	Resolution_Init();
 	if (SDLGUI_InitFonts() != 0)
 		return -1;
-	// The halt dialog needs someone at a window; a headless run halts.
-	if (!HostDisplay_IsHeadless())
-		m68k_halt_hook = DlgHalt_Show;
+	m68k_halt_hook = DlgHalt_Show;
 	Printer_Init();
 	RS232_Init();
 	MIDI_Init();

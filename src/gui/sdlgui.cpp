@@ -23,6 +23,7 @@ SDL_Surface *Target = nullptr;
 SDL_Surface *Font = nullptr;      // the one selected for the target
 int CellW = 0, CellH = 0;
 bool PointerShown = true;
+bool AskWhenHeadless = false; // dialogs run without a window too (scripted tests)
 
 struct Colours {
 	Uint32 background, focus, light, dark, editfield, cursor, slider, slider_top, slider_bottom, underline;
@@ -767,8 +768,10 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 
 bool SDLGUI_CanAsk()
 {
-	return HostEvents_IsScripted() || !HostDisplay_IsHeadless();
+	return AskWhenHeadless || !HostDisplay_IsHeadless();
 }
+
+void SDLGUI_AskWhenHeadless(bool ask) { AskWhenHeadless = ask; }
 
 bool SDLGUI_ShowPointer(bool show)
 {

@@ -67,10 +67,12 @@ void SDLGUI_DrawText(int x, int y, const char *text);
 void SDLGUI_DrawDialog(const DialogObject *dialog);
 int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_current);
 
-// Whether a dialog can ask anyone: false in a headless run without a
-// scripted event queue, where nobody could answer and the callers take
-// their defined answer instead.
+// Whether a dialog can ask anyone: false in a headless run (no window),
+// where nobody could answer and the callers take their defined answer
+// instead, unless dialogs were asked for there (tests that script the
+// user's events).
 bool SDLGUI_CanAsk();
+void SDLGUI_AskWhenHeadless(bool ask);
 
 // The pointer's visibility, read and set around dialogs
 bool SDLGUI_ShowPointer(bool show);

@@ -235,8 +235,8 @@ TEST_F(MainTest, AskQuitRequestsTheQuitAndKeepsTheExitValue)
 		{ "at once", false, false },
 		{ "after the auto-save", true, false },
 		{ "auto-save wins over the question", true, true },
-		// Without a window and without a script nobody can answer: a headless
-		// run takes the question's defined answer, yes.
+		// Without a window nobody can answer: a headless run takes the
+		// question's defined answer, yes.
 		{ "confirmed headless", false, true },
 	};
 	const std::string snapshot = TestData_ScratchDir("autosave") + "/auto.sav";
@@ -248,9 +248,7 @@ TEST_F(MainTest, AskQuitRequestsTheQuitAndKeepsTheExitValue)
 		regs.SpecialFlags = 0;
 		Config.Memory.bAutoSave = c.auto_save;
 		Config.Log.bConfirmQuit = c.confirm;
-		HostEvents_UseScript(false);
 		Main_AskQuit(3);
-		HostEvents_UseScript(true);
 		EXPECT_TRUE(QuitRequested);
 		EXPECT_EQ(QuitExitValue, 3);
 		// The run loop leaves at the next instruction; the auto-save comes first.

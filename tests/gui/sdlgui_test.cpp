@@ -75,6 +75,7 @@ protected:
 		HostScreen.FilterOffsetX = HostScreen.FilterOffsetY = 0.0;
 		HostDisplay_UseHeadless();
 		HostEvents_UseScript(true);
+		SDLGUI_AskWhenHeadless(true);
 		HostJoystick_UseFake(0);
 		ASSERT_EQ(SDLGUI_InitFonts(), 0);
 		surface = HostDisplay_CreateSurface(640, 400);
@@ -89,6 +90,7 @@ protected:
 		SDL_FreeSurface(surface);
 		HostScreen = saved_screen;
 		HostEvents_UseScript(false);
+		SDLGUI_AskWhenHeadless(false);
 		HostJoystick_UseFake(0, true);
 		HostDisplay_Install(nullptr);
 		IgnoreNextMouseMotion = false;
@@ -437,7 +439,7 @@ TEST_F(GuiTest, QueryAnswersByItsButtonsAndNoticeHasNoCancel)
 
 TEST_F(GuiTest, HeadlessRunsTakeTheDefinedAnswer)
 {
-	HostEvents_UseScript(false);
+	SDLGUI_AskWhenHeadless(false);
 	ASSERT_FALSE(SDLGUI_CanAsk());
 	EXPECT_TRUE(DlgAlert_Query("Really?"));
 	EXPECT_FALSE(DlgAlert_Notice("Nobody sees this."));
@@ -490,11 +492,12 @@ TEST_F(GuiTest, HaltDialogQuitsWithTheCpuHalted)
 	Push({Key(SDLK_RETURN)});
 	EXPECT_TRUE(DlgHalt_Show());
 	EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_BRK);
+	HostEvent left;
+	EXPECT_TRUE(HostEvents_Poll(&left)); // the Return was not taken
 	regs.halted = 0;
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
 	// The debugger does not exist: that choice keeps the CPU halted.
 	QuitRequested = false;
-	HostEvents_UseScript(true);
 	testing::internal::CaptureStderr();
 	Push({Key(SDLK_d, 'd', HOSTMOD_LALT)});
 	EXPECT_FALSE(DlgHalt_Show());
@@ -519,7 +522,7 @@ TEST_F(GuiTest, DoubleFaultAsksTheHaltDialogOrStaysHalted)
 	EXPECT_EQ(regs.halted, 1);
 	// Headless, nobody is asked: the CPU halts.
 	QuitRequested = false;
-	HostEvents_UseScript(false);
+	SDLGUI_AskWhenHeadless(false);
 	m68k_double_fault(3);
 	EXPECT_EQ(regs.halted, 1);
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("CPU halted: double fault"), std::string::npos);
