@@ -19,6 +19,7 @@
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
+#include "log.h"
 #include "main.h"
 #include "support/display.h"
 #include "video/screen.h"
@@ -529,6 +530,27 @@ TEST_F(GuiTest, DoubleFaultAsksTheHaltDialogOrStaysHalted)
 	regs.halted = 0;
 	regs.SpecialFlags &= ~(SPCFLAG_BRK | SPCFLAG_STOP);
 	m68k_halt_hook = saved;
+}
+
+} // namespace
+
+namespace {
+
+// Messages at or above the alert level are shown as notices; the others
+// only go to the log.
+TEST_F(GuiTest, LogAlertsAtTheAlertLevelShowANotice)
+{
+	const int saved = AlertDlgLogLevel;
+	AlertDlgLogLevel = LOG_ERROR;
+	HostEvent left;
+	Push({Key(SDLK_RETURN)});
+	Log_AlertDlg(LOG_INFO, "Only in the log");
+	EXPECT_TRUE(HostEvents_Poll(&left)); // no notice took the Return
+	Push({Key(SDLK_RETURN)});
+	Log_AlertDlg(LOG_ERROR, "Shown: %d", 42);
+	EXPECT_FALSE(HostEvents_Poll(&left));
+	EXPECT_NE(std::string(DlgAlert_Line(0)).find("Shown: 42"), std::string::npos);
+	AlertDlgLogLevel = saved;
 }
 
 } // namespace
