@@ -2,6 +2,8 @@
 // whole-file reads of plain, gzip and zip files, atomic saves.
 #include "file.h"
 
+#include "gui/dlgalert.h"
+
 #include "host/hostfs.h"
 #include "log.h"
 #include "zip.h"
@@ -288,9 +290,10 @@ bool File_ConfirmOverwrite(const char *path)
 {
 	if (!File_Exists(path))
 		return true;
-	fprintf(stderr, "File '%s' exists, overwrite?\n", path);
-	// DlgAlert_Query joins here when the dialogs exist; until then the answer is yes.
-	return true;
+	char question[FILENAME_MAX + 32];
+	snprintf(question, sizeof(question), "File '%s' exists, overwrite?", path);
+	fprintf(stderr, "%s\n", question);
+	return DlgAlert_Query(question);
 }
 
 /*-----------------------------------------------------------------------*/

@@ -14,6 +14,8 @@
 
 #include "configuration.h"
 #include "debug/console.h"
+#include "gui/dlgalert.h"
+#include "video/screen.h"
 #include "file.h"
 #include "video/vdi.h"
 
@@ -326,8 +328,14 @@ void Log_AlertDlg(int level, const char *format, ...)
 		vlog(LogFile, format, args);
 		va_end(args);
 	}
-	// DlgAlert_Notice joins here when the host screen exists: at a level up to
-	// AlertDlgLogLevel the message, formatted into a 2048-byte buffer, is shown.
+	if (HostScreen.Surface == nullptr || !level_shown(level, AlertDlgLogLevel))
+		return;
+	char message[2048];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(message, sizeof(message), format, args);
+	va_end(args);
+	DlgAlert_Notice(message);
 }
 
 void Log_TracePrint(const char *format, ...)

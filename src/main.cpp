@@ -14,6 +14,10 @@
 #include "debug/debugui.h"
 #include "file.h"
 #include "glue.h"
+#include "cpu/exceptions.h"
+#include "gui/dlgalert.h"
+#include "gui/dlghalt.h"
+#include "gui/sdlgui.h"
 #include "host/hostclock.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
@@ -305,7 +309,9 @@ int Main_Program(int argc, char **argv)
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	Resolution_Init();
-	// SDLGUI_InitFonts joins here
+	if (SDLGUI_InitFonts() != 0)
+		return -1;
+	m68k_halt_hook = DlgHalt_Show;
 	Printer_Init();
 	RS232_Init();
 	MIDI_Init();
@@ -377,7 +383,7 @@ int Main_Program(int argc, char **argv)
 	if (Sound_IsRecording())
 		Sound_StopRecording();
 	Audio_UnInit();
-	// SDLGUI_FreeFonts joins here
+	SDLGUI_FreeFonts();
 	// DSP_UnInit joins here
 	Screen_UnInit();
 	Glue_ReleaseCpu();
@@ -428,9 +434,7 @@ void Main_AskQuit(int exit_value)
 		M68000_SetSpecial(SPCFLAG_BRK);
 	} else if (Config.Log.bConfirmQuit) {
 		QuitRequested = false;
-		// DlgAlert_Query("All unsaved data will be lost.\nDo you really want to quit?")
-		// joins here; until the dialogs exist the answer is yes.
-		const bool confirmed = true;
+		const bool confirmed = DlgAlert_Query("All unsaved data will be lost.\nDo you really want to quit?");
 		QuitRequested = confirmed;
 		if (confirmed)
 			M68000_SetSpecial(SPCFLAG_BRK);
@@ -572,6 +576,9 @@ void Main_PollHostEvents()
 			break;
 		case HostEventType::None:
 		case HostEventType::Other:
+		case HostEventType::JoyAxis:
+		case HostEventType::JoyButtonDown:
+		case HostEventType::JoyButtonUp:
 			continue;
 		}
 

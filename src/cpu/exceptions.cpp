@@ -38,7 +38,7 @@ bool (*m68k_xbios_hook)() = nullptr;
 int (*m68k_dsp_vector_hook)() = nullptr;
 bool (*m68k_dsp_pending_hook)() = nullptr;
 int (*m68k_mfp_ack_hook)(int) = nullptr;
-void (*m68k_halt_hook)() = nullptr;
+bool (*m68k_halt_hook)() = nullptr;
 
 namespace {
 
@@ -849,18 +849,16 @@ void m68k_take_interrupt(int level)
 
 // A fault while a group-0 frame is stacked: the CPU halts. Processing ends
 // here; the marker is cleared so that the CPU can take group-0 faults again
-// after the halt dialog's reset or the debugger. Without the halt dialog the
-// CPU stays halted as the real one does with its HALT line asserted: it
+// after the halt dialog's reset or the debugger. Without the halt dialog (or
+// a choice that keeps the halt) the CPU stays halted as the real one does with its HALT line asserted: it
 // runs no instruction and takes no interrupt until a reset, while time,
 // frames and quit requests go on (the run loops wait in m68k_wait_halted).
 void m68k_double_fault(int n)
 {
 	exception_stacking = 0;
 	core_log_printf("CPU halted: double fault in exception %d at PC=$%x\n", n, m68k_getpc());
-	if (m68k_halt_hook) {
-		m68k_halt_hook(); // the halt dialog (DlgHalt_Show) sets this hook
+	if (m68k_halt_hook && m68k_halt_hook()) // the halt dialog (DlgHalt_Show)
 		return;
-	}
 	regs.halted = 1;
 	M68000_SetSpecial(SPCFLAG_STOP);
 }

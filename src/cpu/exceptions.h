@@ -70,8 +70,9 @@ extern bool (*m68k_xbios_hook)(); // TRAP #14: true when the call was served
 extern int (*m68k_dsp_vector_hook)();
 extern bool (*m68k_dsp_pending_hook)();
 extern int (*m68k_mfp_ack_hook)(int vector);
-// Double fault: the halt dialog (called after the halt has been logged).
-extern void (*m68k_halt_hook)();
+// Double fault: the halt dialog (called after the halt has been logged);
+// true when its choice took the CPU out of the halt (a reset, a quit).
+extern bool (*m68k_halt_hook)();
 // A double fault: logs the halt, then shows the halt dialog or, without one,
 // leaves the CPU halted (regs.halted) until the next reset.
 void m68k_double_fault(int n);

@@ -234,6 +234,8 @@ SDL_Surface *HostDisplay_CreateSurface(int w, int h)
 
 void HostDisplay_Install(const HostDisplayOps *ops) { installed = ops; }
 
+bool HostDisplay_IsHeadless() { return &Active() == &headless_ops; }
+
 void HostDisplay_UseHeadless()
 {
 	HostHeadless = HostHeadlessDisplay{};

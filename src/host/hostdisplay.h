@@ -72,5 +72,7 @@ struct HostHeadlessDisplay {
 	bool grabbed = false;
 };
 extern HostHeadlessDisplay HostHeadless;
+// True while the headless display is the active one (no window to show in).
+bool HostDisplay_IsHeadless();
 // Switches to the headless display with a fresh record.
 void HostDisplay_UseHeadless();

@@ -25,6 +25,8 @@ constexpr Uint32 WAIT_STEP_MS = 10;
 bool use_script = false;
 std::deque<HostEvent> script;
 int script_modifiers = 0;
+int script_x = 0, script_y = 0, script_buttons = 0;
+int unicode_on = 0;
 
 HostEvent Translate(const SDL_Event &sdl)
 {
@@ -36,16 +38,33 @@ HostEvent Translate(const SDL_Event &sdl)
 		event.key = sdl.key.keysym.sym;
 		event.modifiers = sdl.key.keysym.mod;
 		event.scancode = sdl.key.keysym.scancode;
+		event.unicode = sdl.key.keysym.unicode;
 		break;
 	case SDL_MOUSEMOTION:
 		event.type = HostEventType::MouseMotion;
 		event.dx = sdl.motion.xrel;
 		event.dy = sdl.motion.yrel;
+		event.x = sdl.motion.x;
+		event.y = sdl.motion.y;
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
 		event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? HostEventType::MouseButtonDown : HostEventType::MouseButtonUp;
 		event.button = sdl.button.button;
+		event.x = sdl.button.x;
+		event.y = sdl.button.y;
+		break;
+	case SDL_JOYAXISMOTION:
+		event.type = HostEventType::JoyAxis;
+		event.joystick = sdl.jaxis.which;
+		event.axis = sdl.jaxis.axis;
+		event.value = sdl.jaxis.value;
+		break;
+	case SDL_JOYBUTTONDOWN:
+	case SDL_JOYBUTTONUP:
+		event.type = sdl.type == SDL_JOYBUTTONDOWN ? HostEventType::JoyButtonDown : HostEventType::JoyButtonUp;
+		event.joystick = sdl.jbutton.which;
+		event.button = sdl.jbutton.button;
 		break;
 	case SDL_QUIT:
 		event.type = HostEventType::Quit;
@@ -73,6 +92,25 @@ bool TakeScripted(HostEvent *event)
 		return false;
 	*event = script.front();
 	script.pop_front();
+	// The pointer is where its last event left it.
+	switch (event->type) {
+	case HostEventType::MouseMotion:
+		script_x = event->x;
+		script_y = event->y;
+		break;
+	case HostEventType::MouseButtonDown:
+	case HostEventType::MouseButtonUp:
+		script_x = event->x;
+		script_y = event->y;
+		if (event->button >= 1 && event->button <= 8) {
+			const int bit = 1 << (event->button - 1);
+			script_buttons = event->type == HostEventType::MouseButtonDown ? script_buttons | bit
+										     : script_buttons & ~bit;
+		}
+		break;
+	default:
+		break;
+	}
 	return true;
 }
 
@@ -126,6 +164,7 @@ void HostEvents_UseScript(bool scripted)
 	use_script = scripted;
 	script.clear();
 	script_modifiers = 0;
+	script_x = script_y = script_buttons = 0;
 }
 
 void HostEvents_Push(const HostEvent &event)
@@ -134,3 +173,31 @@ void HostEvents_Push(const HostEvent &event)
 }
 
 void HostEvents_SetModState(int modifiers) { script_modifiers = modifiers; }
+
+bool HostEvents_IsScripted() { return use_script; }
+
+int HostEvents_GetMouseState(int *x, int *y)
+{
+	if (use_script) {
+		*x = script_x;
+		*y = script_y;
+		return script_buttons;
+	}
+	return SDL_GetMouseState(x, y);
+}
+
+void HostEvents_Pump()
+{
+	if (!use_script)
+		SDL_PumpEvents();
+}
+
+int HostEvents_EnableUnicode(int enable)
+{
+	const int previous = unicode_on;
+	if (enable >= 0) {
+		unicode_on = enable;
+		SDL_EnableUNICODE(enable);
+	}
+	return previous;
+}

@@ -9,11 +9,14 @@ enum class HostEventType : uint8_t {
 	None,            // no event
 	KeyDown,         // key, modifiers
 	KeyUp,           // key, modifiers
-	MouseMotion,     // dx, dy
-	MouseButtonDown, // button
-	MouseButtonUp,   // button
+	MouseMotion,     // dx, dy; x, y
+	MouseButtonDown, // button; x, y
+	MouseButtonUp,   // button; x, y
 	Quit,            // the window was closed
 	Terminate,       // the program was told to end (SIGTERM, SIGINT, SIGHUP)
+	JoyAxis,         // joystick, axis, value
+	JoyButtonDown,   // joystick, button
+	JoyButtonUp,     // joystick, button
 	Other,           // any other host event; carries nothing
 };
 
@@ -26,7 +29,13 @@ struct HostEvent {
 	int modifiers = 0;  // host modifier bits (HOSTMOD_*)
 	int dx = 0;         // relative motion in host pixels
 	int dy = 0;
-	int button = 0;     // HOSTBUTTON_*
+	int button = 0;     // HOSTBUTTON_*, or the joystick's button number
+	int x = 0;          // pointer position in window pixels (mouse events)
+	int y = 0;
+	int unicode = 0;    // the key's character while Unicode translation is on; 0 for none
+	int joystick = 0;   // host joystick number (joystick events)
+	int axis = 0;
+	int value = 0;      // axis position, -32768 to 32767
 };
 
 // Host key codes and modifiers the event pump tests itself
@@ -63,3 +72,14 @@ int HostEvents_GetModState();
 void HostEvents_UseScript(bool scripted);
 void HostEvents_Push(const HostEvent &event);
 void HostEvents_SetModState(int modifiers);
+bool HostEvents_IsScripted();
+
+// The pointer: its window position and the held buttons (bit n - 1 for
+// button n); with the scripted queue, where the last taken mouse event left
+// it and the buttons its presses and releases hold.
+int HostEvents_GetMouseState(int *x, int *y);
+// Lets the host's pending events reach its queue (nothing when scripted).
+void HostEvents_Pump();
+// Switches the characters of key presses on (1) or off (0); -1 only asks.
+// Returns the previous setting.
+int HostEvents_EnableUnicode(int enable);

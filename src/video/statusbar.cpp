@@ -169,8 +169,8 @@ void Statusbar_Init(SDL_Surface *surface)
 	if (BarHeight == 0)
 		return;
 
-	// SDLGUI_InitFonts and SDLGUI_SetScreen join here with the dialogs; the
-	// font follows the same rule (the big one from 640 x 400 up).
+	// The dialogs' glyphs and their rule (SDLGUI_SetScreen): the big font
+	// from 640 x 400 up.
 	Font = TextFont_ForSurface(surface);
 	const TextFontCell cell = TextFont_CellSize(Font);
 	FontW = cell.w;

@@ -8,7 +8,7 @@ namespace {
 // The small font's glyphs for ' ' to '~': 8 rows of 4 columns ('#' set);
 // the fifth column of each cell stays blank as the gap between characters.
 // Capitals stand in rows 0-6, descenders reach row 7.
-constexpr const char *SMALL_GLYPHS[95][8] = {
+constexpr const char *SMALL_GLYPHS[][8] = {
 	{"....", "....", "....", "....", "....", "....", "....", "...."}, // ' '
 	{".#..", ".#..", ".#..", ".#..", ".#..", "....", ".#..", "...."}, // !
 	{"#.#.", "#.#.", "....", "....", "....", "....", "....", "...."}, // "
@@ -104,13 +104,36 @@ constexpr const char *SMALL_GLYPHS[95][8] = {
 	{".#..", ".#..", ".#..", ".#..", ".#..", ".#..", ".#..", "...."}, // |
 	{".#..", "..#.", "..#.", "...#", "..#.", "..#.", ".#..", "...."}, // }
 	{"....", "....", ".#.#", "#.#.", "....", "....", "....", "...."}, // ~
+	// The interface symbols of the control codes
+	{"....", ".#..", "###.", "#.#.", ".#..", ".#..", ".#..", "...."}, // 1 up arrow
+	{"....", ".#..", ".#..", ".#..", "#.#.", "###.", ".#..", "...."}, // 2 down arrow
+	{"....", "..#.", "...#", "####", "...#", "..#.", "....", "...."}, // 3 right arrow
+	{"....", ".#..", "#...", "####", "#...", ".#..", "....", "...."}, // 4 left arrow
+	{"....", "##..", "####", "#..#", "#..#", "####", "....", "...."}, // 5 directory mark
+	{"....", ".##.", "#..#", "#..#", "#..#", ".##.", "....", "...."}, // 12 empty radio circle
+	{"....", ".##.", "####", "####", "####", ".##.", "....", "...."}, // 13 filled radio circle
+	{"####", "#..#", "#..#", "#..#", "#..#", "####", "....", "...."}, // 14 empty check box
+	{"####", "#..#", "#.##", "##.#", "#..#", "####", "....", "...."}, // 15 ticked check box
 };
+constexpr int GLYPHS = static_cast<int>(sizeof(SMALL_GLYPHS) / sizeof(SMALL_GLYPHS[0]));
+
+// The glyph of a character code: printable ASCII, then the symbols; -1 blank
+constexpr int GlyphIndex(unsigned char c)
+{
+	if (c >= 32 && c <= 126)
+		return c - 32;
+	if (c >= 1 && c <= 5)
+		return 95 + c - 1;
+	if (c >= 12 && c <= 15)
+		return 100 + c - 12;
+	return -1;
+}
 
 constexpr int SMALL_W = 5, SMALL_H = 8, BIG_W = 10, BIG_H = 16;
 
 struct Fonts {
-	std::array<std::array<uint8_t, SMALL_H>, 95> small{};  // bit x set: column x
-	std::array<std::array<uint16_t, BIG_H>, 95> big{};
+	std::array<std::array<uint8_t, SMALL_H>, GLYPHS> small{};  // bit x set: column x
+	std::array<std::array<uint16_t, BIG_H>, GLYPHS> big{};
 };
 
 // Each small pixel becomes 2 x 2; a corner of the four takes the colour two
@@ -119,7 +142,7 @@ struct Fonts {
 constexpr Fonts BuildFonts()
 {
 	Fonts f{};
-	for (int c = 0; c < 95; c++) {
+	for (int c = 0; c < GLYPHS; c++) {
 		for (int y = 0; y < SMALL_H; y++)
 			for (int x = 0; x < 4; x++)
 				if (SMALL_GLYPHS[c][y][x] == '#')
@@ -162,14 +185,15 @@ TextFontSize TextFont_ForSurface(const SDL_Surface *surface)
 
 bool TextFont_Pixel(TextFontSize size, unsigned char c, int x, int y)
 {
-	if (c < 32 || c > 126)
+	const int glyph = GlyphIndex(c);
+	if (glyph < 0)
 		return false;
 	const TextFontCell cell = TextFont_CellSize(size);
 	if (x < 0 || y < 0 || x >= cell.w || y >= cell.h)
 		return false;
 	if (size == TextFontSize::Big)
-		return (FONTS.big[c - 32][y] >> x) & 1;
-	return (FONTS.small[c - 32][y] >> x) & 1;
+		return (FONTS.big[glyph][y] >> x) & 1;
+	return (FONTS.small[glyph][y] >> x) & 1;
 }
 
 void TextFont_DrawText(SDL_Surface *surface, TextFontSize size, int x, int y, const char *text, uint32_t colour)

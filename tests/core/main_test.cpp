@@ -235,7 +235,9 @@ TEST_F(MainTest, AskQuitRequestsTheQuitAndKeepsTheExitValue)
 		{ "at once", false, false },
 		{ "after the auto-save", true, false },
 		{ "auto-save wins over the question", true, true },
-		{ "confirmed", false, true },
+		// Without a window nobody can answer: a headless run takes the
+		// question's defined answer, yes.
+		{ "confirmed headless", false, true },
 	};
 	const std::string snapshot = TestData_ScratchDir("autosave") + "/auto.sav";
 	for (const AskQuitCase &c : cases) {

@@ -90,7 +90,7 @@ MemoryBank record_bank = {RecLget, RecWget,  RecBget, RecLput,    RecWput, RecBp
 
 // Fakes of the components involved in exception processing
 int halts = 0;
-void CountHalt() { ++halts; }
+bool CountHalt() { ++halts; return true; }
 int fake_dsp_vector = -1;
 bool fake_dsp_pending = false;
 int fake_mfp_vector = -1;

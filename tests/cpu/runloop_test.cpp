@@ -225,7 +225,7 @@ const LoopCase LOOP_MMU040 = {"m68k_run_mmu040", m68k_run_mmu040, 68040, 0, 1, 6
 const LoopCase LOOP_MMU060 = {"m68k_run_mmu060", m68k_run_mmu060, 68060, 0, 1, 68060};
 
 int halts;
-void CountHalt() { halts++; }
+bool CountHalt() { halts++; return true; }
 
 class RunLoopTest : public testing::Test {
 protected:

@@ -67,7 +67,7 @@ void FrameDone()
 		M68000_SetSpecial(SPCFLAG_BRK);
 }
 
-void CountHalt() { halts++; }
+bool CountHalt() { halts++; return true; }
 
 struct Exception {
 	int vector;
@@ -129,7 +129,7 @@ private:
 	ConfigParams saved_config;
 	SavedTosImage saved_image;
 	uint64_t saved_flags;
-	void (*saved_halt)();
+	bool (*saved_halt)();
 
 protected:
 	CycIntHandler saved_frame = nullptr;

@@ -1,0 +1,81 @@
+// The dialog engine: modal dialogs drawn into the host surface with the
+// built-in fonts, run by mouse, keyboard and joystick until an object ends
+// them. Callers pause the emulation around a run; the engine pauses nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct HostEvent;
+
+// Object types
+enum DialogObjectType : int32_t {
+	SGBOX = 0,        // filled rectangle with a 3D edge
+	SGTEXT = 1,       // text
+	SGEDITFIELD = 2,  // editable text with an underline
+	SGBUTTON = 3,     // box with centred text
+	SGRADIOBUT = 4,   // radio glyph and text
+	SGCHECKBOX = 5,   // check glyph and text
+	SGPOPUP = 6,      // box with text and a down arrow
+	SGSCROLLBAR = 7,  // slider of a scroll bar
+	SGSTOP = -1,      // ends the array
+};
+
+// Object flags
+constexpr uint32_t SG_TOUCHEXIT = 1; // ends the run as soon as the left button goes down on it
+constexpr uint32_t SG_EXIT = 2;      // activation ends the run; focusable
+constexpr uint32_t SG_DEFAULT = 4;   // takes the focus when the dialog opens
+constexpr uint32_t SG_CANCEL = 8;    // chosen by Escape
+
+// Object states
+constexpr uint32_t SG_SELECTED = 1;  // ticked, chosen or pressed
+constexpr uint32_t SG_MOUSEDOWN = 2; // a scroll bar held by the left button
+constexpr uint32_t SG_FOCUSED = 4;   // keyboard focus
+constexpr uint32_t SG_WASFOCUSED = 8; // only while an object that just lost the focus is redrawn
+
+// One object; positions and sizes in character cells, object 0's position
+// absolute, the others' relative to it. A scroll bar's h is its slider's
+// offset from the track's top and w its length, both in pixels.
+struct DialogObject {
+	int32_t type;
+	uint32_t flags;
+	uint32_t state;
+	int32_t x, y;
+	int32_t w, h;
+	char *text;        // not owned; may be null for boxes and scroll bars
+	int32_t shortcut;  // upper-case shortcut character, 0 for none
+};
+
+// Results of SDLGUI_DoDialog other than an object's index
+enum DialogResult : int {
+	SDLGUI_ERROR = -1,           // the surface is too small for the dialog
+	SDLGUI_QUIT = -2,            // the window was closed; the quit request is set
+	SDLGUI_UNKNOWNEVENT = -3,    // an event the engine does not handle (copied out)
+	SDLGUI_NOTFOUND = -4,        // quitting, or no object chosen
+};
+
+// Fonts and target surface
+int SDLGUI_InitFonts();
+int SDLGUI_FreeFonts();
+int SDLGUI_SetScreen(SDL_Surface *surface);
+void SDLGUI_GetCellSize(int *w, int *h);
+void SDLGUI_CenterDialog(DialogObject *dialog);
+void SDLGUI_DrawText(int x, int y, const char *text);
+
+// Drawing and running
+void SDLGUI_DrawDialog(const DialogObject *dialog);
+int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_current);
+
+// Whether a dialog can ask anyone: false in a headless run (no window),
+// where nobody could answer and the callers take their defined answer
+// instead, unless dialogs were asked for there (tests that script the
+// user's events).
+bool SDLGUI_CanAsk();
+void SDLGUI_AskWhenHeadless(bool ask);
+
+// The pointer's visibility, read and set around dialogs
+bool SDLGUI_ShowPointer(bool show);
+
+// For the engine's tests: the object under a surface position (-4: none)
+int SDLGui_ObjectAt(const DialogObject *dialog, int x, int y);
