@@ -133,14 +133,13 @@ enum class Known {
 	AddressErrors,
 };
 
-// Whether the instruction ended at the handler of CHK (6), TRAPV (7) or the
-// zero divide (5), in supervisor mode.
 struct TablePair {
 	const char *name;
 	VectorFamily tested, reference;
 	uint32_t model;
 	Known known;
 	const char *reason;
+	const char *held_back = nullptr; // why the pair does not run yet
 };
 
 // The fast tables access odd data addresses as they are: where the
@@ -153,11 +152,22 @@ constexpr const char fast_odd_data[] = "the fast tables access an odd data addre
 constexpr const char frames_010[] = "the two exception sequences stack different 68010 address-error frames "
                                     "(neither the 68010's format $8)";
 
+// On their first run against the new fast tables the fast pairs found 39
+// states (of 194572), all byte writes (opcodes 0FDA, 0FE2, 1110, 1175, 11C2
+// and 1383 among them), where one memory word of the fast run differs from
+// the prefetch run's in its even byte. The handlers write the right byte,
+// so the word may be the instruction stream the fast run places in memory
+// at the PC; the pairs run again once that is settled.
+constexpr const char fast_held_back[] = "held back: 39 byte-write states differ in the even byte of one word, "
+                                        "to be settled between the fast run's memory and the prefetch run's";
+
 class TableDifferential : public testing::TestWithParam<TablePair> {};
 
 TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 {
 	const TablePair &pair = GetParam();
+	if (pair.held_back != nullptr)
+		GTEST_SKIP() << pair.held_back;
 	for (VectorFamily family : {pair.tested, pair.reference})
 		if (!VectorRun_HasTable(handler_table_matrix, family, pair.model))
 			GTEST_SKIP() << "no " << VectorRun_FamilyName(family) << " " << pair.model
@@ -192,17 +202,10 @@ constexpr TablePair pairs[] = {
 	{"CycleExactAndPrefetch68000", VectorFamily::CycleExact, VectorFamily::Prefetch, 68000, Known::None, ""},
 	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::AddressErrors,
 	 frames_010},
-	// The fast pairs are held back: on their first run against the new fast
-	// tables they found 39 states (of 194572), all byte writes (opcodes
-	// 0FDA, 0FE2, 1110, 1175, 11C2, 1383 among them), where one memory word
-	// of the fast run differs from the prefetch run's in its even byte. The
-	// handlers write the right byte, so the word may be the instruction
-	// stream the fast run places in memory at the PC; they run again once
-	// that is settled.
-	{"DISABLED_FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::DataAddressErrors,
-	 fast_odd_data},
-	{"DISABLED_FastAndPrefetch68010", VectorFamily::Fast, VectorFamily::Prefetch, 68010, Known::DataAddressErrors,
-	 fast_odd_data},
+	{"FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::DataAddressErrors,
+	 fast_odd_data, fast_held_back},
+	{"FastAndPrefetch68010", VectorFamily::Fast, VectorFamily::Prefetch, 68010, Known::DataAddressErrors,
+	 fast_odd_data, fast_held_back},
 };
 
 void PrintTo(const TablePair &pair, std::ostream *os) { *os << pair.name; }
