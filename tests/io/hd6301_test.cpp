@@ -30,7 +30,10 @@ struct Regs {
 	uint8_t ccr;
 	uint16_t pc;
 };
-bool operator==(const Regs &l, const Regs &r) { return memcmp(&l, &r, sizeof l) == 0; }
+bool operator==(const Regs &l, const Regs &r)
+{
+	return l.a == r.a && l.b == r.b && l.x == r.x && l.sp == r.sp && l.ccr == r.ccr && l.pc == r.pc;
+}
 std::ostream &operator<<(std::ostream &os, const Regs &r)
 {
 	char text[80];
