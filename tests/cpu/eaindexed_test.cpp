@@ -9,26 +9,19 @@
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "memory.h"
+#include "support/cpucore.h"
 
 namespace {
 
 constexpr uint32_t CODE = 0x010000;  // the extension words
 constexpr uint32_t TABLE = 0x020000; // memory-indirect pointers
 
-class EaIndexed : public testing::Test {
+class EaIndexed : public CpuCoreTest {
 protected:
 	void SetUp() override
 	{
-		saved_config = current_cpu_config;
-		saved_regs = regs;
-		Memory_Init();
-		Memory_InitMap(0x100000, 0, 0xE00000);
-		current_cpu_config = CpuConfig{};
+		CpuCoreTest::SetUp();
 		current_cpu_config.cpu_model = 68020;
-		current_cpu_config.address_24bit = 1;
-		regs = CpuRegFile{};
-		regs.cycleunit = 256;
-		regs.pc_access_mode = 1;
 		m68k_select_access_funcs();
 		// A0 = 0x20000, D1 = 0x10 (0xFFFF8004 as a sign-extended word: D2)
 		regs.regs[8] = TABLE;
@@ -41,12 +34,6 @@ protected:
 		Memory_StoreBE32(AtariMemory + TABLE + 0x1244, 0x00070000);
 		Memory_StoreBE32(AtariMemory + 0x2000, 0x00080000);
 	}
-	void TearDown() override
-	{
-		current_cpu_config = saved_config;
-		regs = saved_regs;
-		m68k_select_access_funcs();
-	}
 	static void Words(std::initializer_list<uint16_t> words)
 	{
 		uint32_t a = CODE;
@@ -55,8 +42,6 @@ protected:
 			a += 2;
 		}
 	}
-	CpuConfig saved_config{};
-	CpuRegFile saved_regs{};
 };
 
 struct Case {

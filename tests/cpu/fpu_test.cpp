@@ -9,32 +9,19 @@
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "memory.h"
+#include "support/cpucore.h"
 
 namespace {
 
 constexpr uint32_t INSTRUCTION = 0x1000;
 constexpr uint32_t LINE_F_HANDLER = 0x3000;
 
-class FpuAbsent : public testing::Test {
+class FpuAbsent : public CpuCoreTest {
 protected:
 	void SetUp() override
 	{
-		saved_config = current_cpu_config;
-		saved_regs = regs;
-		Memory_Init();
-		Memory_InitMap(0x100000, 0, 0xE00000);
-		current_cpu_config = CpuConfig{};
-		current_cpu_config.address_24bit = 1;
-		regs = CpuRegFile{};
-		regs.cycleunit = 256;
-		regs.pc_access_mode = 1;
-		Memory_StoreBE32(AtariMemory + 11 * 4, LINE_F_HANDLER);
-	}
-	void TearDown() override
-	{
-		current_cpu_config = saved_config;
-		regs = saved_regs;
-		m68k_select_access_funcs();
+		CpuCoreTest::SetUp();
+		SetVector(11, LINE_F_HANDLER);
 	}
 	// FADD.X FP1,FP0 (F200 0422) from user mode, the PC past its extension.
 	static void Run(uint32_t model)
@@ -55,8 +42,6 @@ protected:
 		const uint32_t a = regs.regs[15] + static_cast<uint32_t>(offset);
 		return bytes == 4 ? get_long(a) : get_word(a);
 	}
-	CpuConfig saved_config{};
-	CpuRegFile saved_regs{};
 };
 
 TEST_F(FpuAbsent, EachModelTakesItsException)

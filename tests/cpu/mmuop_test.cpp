@@ -9,6 +9,7 @@
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "memory.h"
+#include "support/cpucore.h"
 
 namespace {
 
@@ -16,39 +17,27 @@ constexpr uint32_t LINE_F_HANDLER = 0x3000;
 constexpr uint32_t DATA = 0x4000;
 constexpr uint32_t PC = 0x1000;
 
-class MmuOp : public testing::Test {
+class MmuOp : public CpuCoreTest {
 protected:
 	void SetUp() override
 	{
-		saved_config = current_cpu_config;
-		saved_regs = regs;
+		CpuCoreTest::SetUp();
 		saved_copies = mmu030_copies;
-		Memory_Init();
-		Memory_InitMap(0x100000, 0, 0xE00000);
-		current_cpu_config = CpuConfig{};
 		current_cpu_config.cpu_model = 68030;
 		current_cpu_config.cpu_level = 3;
-		current_cpu_config.address_24bit = 1;
-		regs = CpuRegFile{};
 		regs.s = 1;
 		regs.regs[15] = 0x8000;
-		regs.cycleunit = 256;
-		regs.pc_access_mode = 1;
 		regs.pc = PC + 4;
 		m68k_select_access_funcs();
-		Memory_StoreBE32(AtariMemory + 11 * 4, LINE_F_HANDLER);
+		SetVector(11, LINE_F_HANDLER);
 		mmu030_copies = {};
 	}
 	void TearDown() override
 	{
-		current_cpu_config = saved_config;
-		regs = saved_regs;
 		mmu030_copies = saved_copies;
-		m68k_select_access_funcs();
+		CpuCoreTest::TearDown();
 	}
 	static bool TookLineF() { return regs.pc == LINE_F_HANDLER; }
-	CpuConfig saved_config{};
-	CpuRegFile saved_regs{};
 	Mmu030RegisterCopies saved_copies{};
 };
 
