@@ -288,13 +288,13 @@ bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string 
 	for (Backend *backend : backends) {
 		if (backend->matrix_modes().empty())
 			continue; // not built into the core yet
-		for (const Backend::Table &spec : backend->tables()) {
+		for (const Backend::Table &listed : backend->tables()) {
 			const std::string table = std::string("handler_table_") + backend->name() + "_" +
-			                          std::to_string(spec.model);
+			                          std::to_string(listed.model);
 			text += "extern const OpcodeTableEntry " + table + "[];\n";
 			text += "#define HAVE_" + table + " 1\n";
 			for (int mode : backend->matrix_modes())
-				slots[spec.slot_level * 6 + mode] = table;
+				slots[listed.slot_level * 6 + mode] = table;
 		}
 	}
 	// The initialiser of handler_table_matrix: one line per CPU level, the
