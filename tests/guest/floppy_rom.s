@@ -21,9 +21,7 @@
 	SELECT_DRIVE_A
 
 	| Restore with spin-up, 3 ms steps
-	move.w	#0x80,DMA_MODE
-	move.w	#0x03,DMA_DATA
-	bsr	wait
+	RESTORE_DRIVE
 	move.w	%d0,0x404
 
 	| Sector 1 of track 0 to 0x10000, then sector 2 to 0x10200

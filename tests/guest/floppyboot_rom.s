@@ -15,9 +15,7 @@
 	clr.l	0x400
 	SELECT_DRIVE_A
 
-	move.w	#0x80,DMA_MODE		| restore with spin-up
-	move.w	#0x03,DMA_DATA
-	bsr	wait
+	RESTORE_DRIVE
 
 	move.b	#0x02,0xFFFF8609	| DMA address 0x20000
 	move.b	#0x00,0xFFFF860B

@@ -25,9 +25,7 @@
 	clr.l	0x400
 	SELECT_DRIVE_A
 
-	move.w	#0x80,DMA_MODE		| restore with spin-up
-	move.w	#0x03,DMA_DATA
-	bsr	wait
+	RESTORE_DRIVE
 	move.w	%d0,0x404
 
 	| Eight read address commands into one buffer: 48 bytes, three full
