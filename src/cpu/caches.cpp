@@ -35,8 +35,6 @@ struct UncachedLine {
 UncachedLine uncached040 = {{0, 0, 0, 0}, NO_ADDRESS};
 int replacement040 = 0; // counts hits; picks the way a full set replaces
 
-inline uint32_t Units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
-inline uint32_t CacheTag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
 inline uint8_t TimingClass(uint32_t address) { return BankTimingClass[address >> 16]; }
 
 inline void AdvancePc(uint32_t bytes)
@@ -71,7 +69,7 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 	}
 	for (int i = 0; i < 4; i++)
 		data[i] = Memory_GetBank(line_address)->lgeti(line_address + 4u * i);
-	x_cycles(Units(4));
+	x_cycles(m68k_cycle_units(4));
 }
 
 // The long at an aligned address through the 68030 data cache, filled on a miss.
@@ -79,7 +77,7 @@ uint32_t DataCacheLong(uint32_t a)
 {
 	Cache030Line &line = dcache030[(a >> 4) & 15];
 	const int slot = static_cast<int>((a >> 2) & 3);
-	const uint32_t tag = CacheTag(a);
+	const uint32_t tag = m68k_cache_tag(a);
 	if (line.valid[slot] && line.tag == tag) {
 		cpu_cache_counters.dcache_hits++;
 		return line.data[slot];
@@ -87,7 +85,7 @@ uint32_t DataCacheLong(uint32_t a)
 	cpu_cache_counters.dcache_misses++;
 	const uint32_t value = current_cpu_config.memory_cycle_exact ? mem_timed_get_long(a) : get_long(a);
 	if (line.tag != tag) {
-		line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+		line.Invalidate();
 		line.tag = tag;
 	}
 	line.data[slot] = value;
@@ -106,7 +104,7 @@ void DataBurst(uint32_t a)
 		line.data[i] = get_long(a + 4u * i);
 		line.valid[i] = 1;
 	}
-	x_cycles_entry(Units(6));
+	x_cycles_entry(m68k_cycle_units(6));
 }
 
 uint32_t PlainRead(uint32_t a, int size)
@@ -117,7 +115,7 @@ uint32_t PlainRead(uint32_t a, int size)
 void InvalidateLines(Cache030Line (&lines)[CACHE030_LINES])
 {
 	for (Cache030Line &line : lines)
-		line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+		line.Invalidate();
 }
 
 void InvalidateSlot(Cache030Line (&lines)[CACHE030_LINES], uint32_t address)
@@ -157,7 +155,7 @@ uint32_t m68k_icache040_read(uint32_t a)
 		if (way.valid && way.tag == tag) {
 			replacement040++;
 			cpu_cache_counters.icache_hits++;
-			x_cycles(Units(1));
+			x_cycles(m68k_cycle_units(1));
 			return way.data[slot];
 		}
 	}
@@ -375,7 +373,7 @@ uint32_t mem_timed_get_long(uint32_t a)
 		switch (TimingClass(a)) {
 		case 0: {
 			const uint32_t v = get_long(a);
-			x_cycles_entry(Units((a & 3) ? 6 : 3), v);
+			x_cycles_entry(m68k_cycle_units((a & 3) ? 6 : 3), v);
 			return v;
 		}
 		case 2:
@@ -388,7 +386,7 @@ uint32_t mem_timed_get_long(uint32_t a)
 		}
 		case 4: {
 			const uint32_t v = get_long(a);
-			x_cycles_entry(Units(6), v);
+			x_cycles_entry(m68k_cycle_units(6), v);
 			return v;
 		}
 		default:
@@ -404,7 +402,7 @@ uint32_t mem_timed_get_word(uint32_t a)
 		case 0:
 		case 4: {
 			const uint32_t v = get_word(a);
-			x_cycles_entry(Units((a & 3) == 3 ? 6 : 3), v);
+			x_cycles_entry(m68k_cycle_units((a & 3) == 3 ? 6 : 3), v);
 			return v;
 		}
 		case 1:
@@ -427,7 +425,7 @@ uint32_t mem_timed_get_byte(uint32_t a)
 		case 0:
 		case 4: {
 			const uint32_t v = get_byte(a);
-			x_cycles_entry(Units(3), v);
+			x_cycles_entry(m68k_cycle_units(3), v);
 			return v;
 		}
 		case 1:
@@ -445,7 +443,7 @@ void mem_timed_put_long(uint32_t a, uint32_t value)
 		switch (TimingClass(a)) {
 		case 0:
 			put_long(a, value);
-			x_cycles_entry(Units((a & 3) ? 6 : 3), value);
+			x_cycles_entry(m68k_cycle_units((a & 3) ? 6 : 3), value);
 			break;
 		case 2:
 			if ((a & 3) != 3) {
@@ -459,7 +457,7 @@ void mem_timed_put_long(uint32_t a, uint32_t value)
 			break;
 		case 4:
 			put_long(a, value);
-			x_cycles_entry(Units(6), value);
+			x_cycles_entry(m68k_cycle_units(6), value);
 			break;
 		default:
 			put_long(a, value);
@@ -476,7 +474,7 @@ void mem_timed_put_word(uint32_t a, uint32_t value)
 		case 0:
 		case 4:
 			put_word(a, value);
-			x_cycles_entry(Units((a & 3) == 3 ? 6 : 3), value);
+			x_cycles_entry(m68k_cycle_units((a & 3) == 3 ? 6 : 3), value);
 			break;
 		case 1:
 		case 2:
@@ -502,7 +500,7 @@ void mem_timed_put_byte(uint32_t a, uint32_t value)
 		case 0:
 		case 4:
 			put_byte(a, value);
-			x_cycles_entry(Units(3), value);
+			x_cycles_entry(m68k_cycle_units(3), value);
 			break;
 		case 1:
 		case 2:

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "cpu/m68k.h"
+
 // Cache structures
 struct ICache020Entry {
 	uint32_t data;  // the cached long
@@ -19,7 +21,12 @@ struct Cache030Line {
 	uint32_t data[4];  // four longs
 	uint8_t valid[4];  // per long
 	uint32_t tag;      // (address AND NOT 0xFF) OR S
+	void Invalidate() { valid[0] = valid[1] = valid[2] = valid[3] = 0; }
 };
+// The 68020/68030 caches' tag of an address: its line address with S in bit 0.
+inline uint32_t m68k_cache_tag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
+// A count of CPU cycles in the 1/256-cycle units of the time slots.
+inline uint32_t m68k_cycle_units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
 struct ICache040Way {
 	uint32_t data[4];  // a 16-byte line
 	uint32_t tag;      // (address AND NOT 0x3FF) OR S

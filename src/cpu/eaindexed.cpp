@@ -68,18 +68,8 @@ uint32_t EaIndexed(uint32_t base, Path &path)
 
 // Fast family: the host PC pointer and the banks; no time.
 struct FastPath {
-	uint32_t Word()
-	{
-		const uint32_t value = Memory_LoadBE16(regs.pc_host);
-		regs.pc_host += 2;
-		return value;
-	}
-	uint32_t Long()
-	{
-		const uint32_t value = Memory_LoadBE32(regs.pc_host);
-		regs.pc_host += 4;
-		return value;
-	}
+	static uint32_t Word() { return m68k_next_host_word(); }
+	static uint32_t Long() { return m68k_next_host_long(); }
 	static uint32_t Indirect(uint32_t address) { return get_long(address); }
 	static void Charge(int) {}
 };

@@ -24,9 +24,7 @@ constexpr uint32_t CACR_WRITE_ALLOCATE = 0x2000;    // 68030
 constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
 constexpr int CE_SIZE_LONG = -2; // an instruction long
 
-inline uint32_t Units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
 inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
-inline uint32_t CacheTag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
 
 // A cache miss restarts the memory-cycle balance unless a data access of the
 // same instruction already did, then adds the bus time of the fill to it.
@@ -51,7 +49,7 @@ void ChargeDecode()
 		return;
 	}
 	const int32_t d = 2 * regs.cycleunit;
-	if (regs.memory_cycle_balance > 0 && regs.memory_cycle_balance >= d) {
+	if (regs.memory_cycle_balance >= d) {
 		regs.memory_cycle_balance -= d;
 		return;
 	}
@@ -136,7 +134,7 @@ void UpdateDataCacheLong(const LongPart &part)
 {
 	Cache030Line &line = dcache030[(part.long_address >> 4) & 15];
 	const int slot = static_cast<int>((part.long_address >> 2) & 3);
-	if (line.tag == CacheTag(part.long_address) && line.valid[slot]) {
+	if (line.tag == m68k_cache_tag(part.long_address) && line.valid[slot]) {
 		uint32_t mask = 0;
 		for (int i = 0; i < 4; i++)
 			if (part.byte_mask & (8u >> i))
@@ -154,7 +152,7 @@ uint32_t m68k_fetch_long_timed(uint32_t a)
 	switch (BankTimingClass[a >> 16]) {
 	case 0: {
 		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(Units((a & 3) ? 6 : 3), value);
+		x_cycles_entry(m68k_cycle_units((a & 3) ? 6 : 3), value);
 		return value;
 	}
 	case 1: {
@@ -170,7 +168,7 @@ uint32_t m68k_fetch_long_timed(uint32_t a)
 		}
 	case 4: {
 		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(Units(6), value);
+		x_cycles_entry(m68k_cycle_units(6), value);
 		return value;
 	}
 	default:
@@ -184,7 +182,7 @@ void m68k_icache020_fetch(uint32_t address, InstructionFill fill)
 	if (a == regs.cache_holding_addr)
 		return;
 	ICache020Entry &entry = icache020[(a >> 2) & 63];
-	const uint32_t tag = CacheTag(a);
+	const uint32_t tag = m68k_cache_tag(a);
 	if (entry.valid && entry.tag == tag) {
 		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = entry.data;
@@ -208,7 +206,7 @@ void m68k_icache030_fetch(uint32_t address)
 		return;
 	Cache030Line &line = icache030[(a >> 4) & 15];
 	const int slot = static_cast<int>((a >> 2) & 3);
-	const uint32_t tag = CacheTag(a);
+	const uint32_t tag = m68k_cache_tag(a);
 	if (line.valid[slot] && line.tag == tag) {
 		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = line.data[slot];
@@ -225,7 +223,7 @@ void m68k_icache030_fetch(uint32_t address)
 	// a plain 32-bit one.
 	if ((regs.cacr & (CACR_ENABLE | CACR_FREEZE)) == CACR_ENABLE) {
 		if (line.tag != tag)
-			line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+			line.Invalidate();
 		line.tag = tag;
 		line.data[slot] = value;
 		line.valid[slot] = 1;
@@ -236,7 +234,7 @@ void m68k_icache030_fetch(uint32_t address)
 				line.valid[i] = 1;
 			}
 			if (c.cycle_exact)
-				x_cycles_entry(Units(6));
+				x_cycles_entry(m68k_cycle_units(6));
 		}
 	}
 	regs.cache_holding_addr = a;
@@ -319,9 +317,9 @@ void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size)
 	if (size == DCACHE_LONG && (address & 3) == 0 && (regs.cacr & CACR_WRITE_ALLOCATE)) {
 		Cache030Line &line = dcache030[(address >> 4) & 15];
 		const int slot = static_cast<int>((address >> 2) & 3);
-		const uint32_t tag = CacheTag(address);
+		const uint32_t tag = m68k_cache_tag(address);
 		if (line.tag != tag)
-			line.valid[0] = line.valid[1] = line.valid[2] = line.valid[3] = 0;
+			line.Invalidate();
 		line.tag = tag;
 		line.data[slot] = value;
 		line.valid[slot] = 1;

@@ -101,12 +101,14 @@ void InstallRows(const OpcodeTableEntry *table, uint32_t opcode_mask, uint32_t m
 			InstallRow(*row);
 }
 
+// The matrix modes as the messages name them
+constexpr const char *ModeNames[HANDLER_MODES] = {"fast", "JIT", "JIT", "prefetch", "cycle-exact", "MMU"};
+
 // A required table that is empty: tolerated until the generated tables are
 // built in, else the "no CPU emulation cores" internal error.
 void CheckMissingTable(const CpuConfig &c, int level, int mode)
 {
 	if (handler_table_required(level, mode) && !kMissingTableIsError) {
-		static constexpr const char *ModeNames[] = { "fast", "JIT", "JIT", "prefetch", "cycle-exact", "MMU" };
 		// Told once per CPU and mode, not at every selection (a reset
 		// selects the tables again).
 		static int noted_model = 0, noted_mode = -1;
@@ -158,7 +160,6 @@ bool m68k_fall_back_to_fast_table(CpuConfig &config, HandlerTableMatrix &matrix)
 	if (level < 0 || mode == HANDLER_MODE_FAST || matrix[level * HANDLER_MODES + mode] != nullptr ||
 	    matrix[level * HANDLER_MODES + HANDLER_MODE_FAST] == nullptr)
 		return false;
-	static constexpr const char *ModeNames[] = {"fast", "JIT", "JIT", "prefetch", "cycle-exact", "MMU"};
 	// Told once per CPU and mode, not at every start-up or reset.
 	static int noted_model = 0, noted_mode = -1;
 	if (noted_model != static_cast<int>(config.cpu_model) || noted_mode != mode)

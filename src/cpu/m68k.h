@@ -146,6 +146,28 @@ inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
 // address; in fast mode also the host address of the PC in its bank.
 void m68k_setpc(uint32_t pc);
 
+// The fast mode's instruction stream, big-endian through the host pointer:
+// the word `offset` bytes on, and the next word or long, which moves the
+// pointer past it.
+inline uint32_t m68k_host_word(int offset)
+{
+	const uint8_t *p = regs.pc_host + offset;
+	return (static_cast<uint32_t>(p[0]) << 8) | p[1];
+}
+inline uint32_t m68k_host_long(int offset) { return (m68k_host_word(offset) << 16) | m68k_host_word(offset + 2); }
+inline uint32_t m68k_next_host_word()
+{
+	const uint32_t value = m68k_host_word(0);
+	regs.pc_host += 2;
+	return value;
+}
+inline uint32_t m68k_next_host_long()
+{
+	const uint32_t value = m68k_host_long(0);
+	regs.pc_host += 4;
+	return value;
+}
+
 // The current program counter: in fast mode (host-pointer access) pc plus
 // how far the host pointer has moved since pc was last set.
 inline uint32_t m68k_getpc()

@@ -28,20 +28,10 @@ void BankPutLong(uint32_t address, uint32_t value) { put_long(address, value); }
 
 // Host-pointer fetch (fast mode): big-endian from pc_host + offset
 uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
-uint32_t HostFetchWord(int offset) { return Memory_LoadBE16(regs.pc_host + offset); }
-uint32_t HostFetchLong(int offset) { return Memory_LoadBE32(regs.pc_host + offset); }
-uint32_t HostFetchNextWord()
-{
-	const uint32_t value = Memory_LoadBE16(regs.pc_host);
-	regs.pc_host += 2;
-	return value;
-}
-uint32_t HostFetchNextLong()
-{
-	const uint32_t value = Memory_LoadBE32(regs.pc_host);
-	regs.pc_host += 4;
-	return value;
-}
+uint32_t HostFetchWord(int offset) { return m68k_host_word(offset); }
+uint32_t HostFetchLong(int offset) { return m68k_host_long(offset); }
+uint32_t HostFetchNextWord() { return m68k_next_host_word(); }
+uint32_t HostFetchNextLong() { return m68k_next_host_long(); }
 
 // Counted-PC fetch: the bank's instruction reads at pc + offset
 uint32_t PcWord(uint32_t address) { return Memory_GetBank(address)->wgeti(address); }

@@ -41,6 +41,7 @@ void EnterSupervisorForFpu()
 // Every entry finds the unit absent while no FPU is emulated.
 void Absent(uint32_t opcode, uint32_t extension)
 {
+	regs.fpu.exception_taken = 0;
 	fpu_absent_exception(opcode, extension, 0, regs.instr_pc);
 }
 
@@ -115,44 +116,16 @@ void fpu_absent_exception(uint32_t opcode, uint32_t extension, uint32_t ea, uint
 	m68k_illegal_instruction(opcode);
 }
 
-void fpu_execute_general(uint32_t opcode, uint32_t extension)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, extension);
-}
+void fpu_execute_general(uint32_t opcode, uint32_t extension) { Absent(opcode, extension); }
 
-void fpu_execute_scc(uint32_t opcode, uint32_t extension)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, extension);
-}
+void fpu_execute_scc(uint32_t opcode, uint32_t extension) { Absent(opcode, extension); }
 
-void fpu_execute_dbcc(uint32_t opcode, uint32_t extension)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, extension);
-}
+void fpu_execute_dbcc(uint32_t opcode, uint32_t extension) { Absent(opcode, extension); }
 
-void fpu_execute_trapcc(uint32_t opcode, uint32_t /*opcode_address*/, uint32_t extension)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, extension);
-}
+void fpu_execute_trapcc(uint32_t opcode, uint32_t /*opcode_address*/, uint32_t extension) { Absent(opcode, extension); }
 
-void fpu_execute_bcc(uint32_t opcode, uint32_t /*after_opcode*/, uint32_t /*displacement*/)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, 0);
-}
+void fpu_execute_bcc(uint32_t opcode, uint32_t /*after_opcode*/, uint32_t /*displacement*/) { Absent(opcode, 0); }
 
-void fpu_execute_save(uint32_t opcode)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, 0);
-}
+void fpu_execute_save(uint32_t opcode) { Absent(opcode, 0); }
 
-void fpu_execute_restore(uint32_t opcode)
-{
-	regs.fpu.exception_taken = 0;
-	Absent(opcode, 0);
-}
+void fpu_execute_restore(uint32_t opcode) { Absent(opcode, 0); }

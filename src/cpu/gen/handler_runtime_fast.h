@@ -15,11 +15,7 @@
 #include "cpu/gen/handler_runtime.h"
 
 // The instruction word at `offset` bytes from the stream pointer.
-[[gnu::always_inline]] inline uint32_t fast_word(int offset)
-{
-	const uint8_t *p = regs.pc_host + offset;
-	return (static_cast<uint32_t>(p[0]) << 8) | p[1];
-}
+[[gnu::always_inline]] inline uint32_t fast_word(int offset) { return m68k_host_word(offset); }
 
 // The address of the word the stream pointer is on.
 [[gnu::always_inline]] inline uint32_t fast_pc()
