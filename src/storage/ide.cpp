@@ -19,6 +19,7 @@
 #include "video/statusbar.h"
 
 int IdePartitionCount = 0;
+int IdeImageType[2] = {0, 0};
 
 namespace {
 
@@ -32,16 +33,21 @@ constexpr uint8_t BUSY = 0x80, READY = 0x40, SEEK = 0x10, DRQ = 0x08, ERR = 0x01
 constexpr uint8_t ABRT = 0x04;
 constexpr uint8_t SRST = 0x04, NIEN = 0x02;
 
-struct IdeBlockDevice {
-	bool read_only; // opened for reading only, or not opened at all
-	FILE *file;
-	int64_t size;   // bytes, or the size check's failure code
-};
-
 struct IdeDrive;
 using BufferStep = void (*)(IdeDrive &);
 
+struct IdeBlockDevice {
+	bool read_only; // opened for reading only, or not opened at all
+	bool locked;    // medium removal prevented (CD-ROM)
+	BufferStep on_change; // media-change notification, run after an open
+	IdeDrive *on_change_arg;
+	FILE *file;
+	int64_t size;   // bytes, or the size check's failure code
+	int type;       // 0 hard disk, 1 CD-ROM
+};
+
 struct IdeDrive {
+	bool cdrom;             // an ATAPI CD-ROM drive
 	int cylinders, heads, sectors;
 	int64_t total_sectors;
 	int multiple_count;     // sectors per block of the MULTIPLE commands
@@ -57,6 +63,11 @@ struct IdeDrive {
 	uint8_t device_control; // SRST, nIEN
 	bool ext48;             // the current command uses 48-bit addressing
 	IdeBlockDevice *image;  // none: no drive at this position
+	uint8_t sense, asc;     // ATAPI sense key and additional sense code of the last error
+	// ATAPI reply: bytes still to send, bytes left of the current DRQ block,
+	// position in the buffer, next CD block to read (-1: the reply is the
+	// buffer itself) and the size of a CD block
+	int tx_size, elem_tx_size, index, lba, cd_block_size;
 	int block_sectors;      // sectors per data block of the current transfer
 	BufferStep on_buffer_done;
 	int data_pos, data_limit;
@@ -71,6 +82,18 @@ struct IdeState {
 
 std::unique_ptr<IdeState> Ide;
 int NextSerial = 1;        // never reset: each set-up numbers its drives anew
+
+// The signature cylinder bytes: a CD-ROM answers 0x14/0xEB, a disk 0x00/0x00,
+// an empty position 0xFF/0xFF.
+void SignatureCylinders(IdeDrive &d)
+{
+	if (d.cdrom) {
+		d.cylinder_low = 0x14;
+		d.cylinder_high = 0xEB;
+	} else {
+		d.cylinder_low = d.cylinder_high = d.image ? 0x00 : 0xFF;
+	}
+}
 
 bool Enabled() { return Ide && Config.HardDisk.bUseIdeMasterHardDiskImage; }
 IdeDrive &Selected() { return Ide->drive[Ide->selected]; }
@@ -302,11 +325,20 @@ void Identify(IdeDrive &d, bool slave)
 	    {100, static_cast<uint32_t>(total) & 0xFFFF}, {101, static_cast<uint32_t>(total >> 16) & 0xFFFF},
 	    {102, static_cast<uint32_t>(total >> 32) & 0xFFFF}, {103, static_cast<uint32_t>(total >> 48) & 0xFFFF},
 	};
-	for (const Word &w : words)
-		PutWord(b, w.word, w.value);
+	// IDENTIFY PACKET DEVICE of a CD-ROM drive
+	const Word packet_words[] = {
+	    {0, 0x85C0}, {20, 3}, {21, 512}, {22, 4}, {48, 1}, {49, 0x0200}, {53, 3}, {63, 0x0103}, {64, 1},
+	    {65, 0x00B4}, {66, 0x00B4}, {67, 0x012C}, {68, 0x00B4}, {71, 30}, {72, 30}, {80, 0x001E},
+	};
+	if (d.cdrom)
+		for (const Word &w : packet_words)
+			PutWord(b, w.word, w.value);
+	else
+		for (const Word &w : words)
+			PutWord(b, w.word, w.value);
 	PutText(b, 10, 20, serial);
 	PutText(b, 23, 8, "1.0");
-	PutText(b, 27, 40, slave ? "Dovrin IDE slave disk" : "Dovrin IDE master disk");
+	PutText(b, 27, 40, d.cdrom ? "Dovrin CD-ROM" : slave ? "Dovrin IDE slave disk" : "Dovrin IDE master disk");
 	std::memcpy(d.identify, b, SECTOR);
 	d.identify_valid = true;
 }
@@ -316,7 +348,7 @@ void Signature(IdeDrive &d)
 	d.drive_head &= 0xF0;
 	d.sector_count = 1;
 	d.sector_number = 1;
-	d.cylinder_low = d.cylinder_high = HasImage(d) ? 0x00 : 0xFF;
+	SignatureCylinders(d);
 }
 
 void SetFeatures(IdeDrive &d)
@@ -347,6 +379,341 @@ void SetFeatures(IdeDrive &d)
 	}
 	default:
 		AbortCommand(d);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// ATAPI (CD-ROM drives). The packet and its replies pass through the task
+// file: the sector count register holds the interrupt reason (bit 0
+// command/data, bit 1 towards the host), the cylinder registers the byte
+// count of a DRQ block, the error register the sense key in bits 4-7.
+
+constexpr int CD_BLOCK = 2048, CD_RAW_BLOCK = 2352;
+constexpr uint8_t NOT_READY = 0x02, ILLEGAL_REQUEST = 0x05;
+constexpr uint8_t ASC_INVALID_OPCODE = 0x20, ASC_LBA_OUT_OF_RANGE = 0x21, ASC_INVALID_FIELD = 0x24,
+                  ASC_SAVING_NOT_SUPPORTED = 0x39, ASC_NO_MEDIUM = 0x3A;
+
+void CdromChanged(IdeDrive &d) { d.total_sectors = d.image->size > 0 ? d.image->size / SECTOR : 0; }
+
+void SetReason(IdeDrive &d, int reason) { d.sector_count = (d.sector_count & ~7) | reason; }
+
+void AtapiCmdOk(IdeDrive &d)
+{
+	d.error = 0;
+	d.status = READY;
+	SetReason(d, 3);
+	RaiseIrq(d);
+}
+
+void AtapiCmdError(IdeDrive &d, uint8_t sense, uint8_t asc)
+{
+	LOG_TRACE(TRACE_IDE, "IDE: ATAPI cmd error sense=0x%x asc=0x%x\n", sense, asc);
+	d.error = static_cast<uint8_t>(sense << 4);
+	d.status = READY | ERR;
+	d.sense = sense;
+	d.asc = asc;
+	SetReason(d, 3);
+	RaiseIrq(d);
+}
+
+void NoMedium(IdeDrive &d) { AtapiCmdError(d, NOT_READY, ASC_NO_MEDIUM); }
+
+bool HasFile(const IdeDrive &d) { return d.image && d.image->file; }
+int64_t Capacity(const IdeDrive &d) { return d.image->size > 0 ? d.image->size / CD_BLOCK : 0; }
+bool HasMedium(const IdeDrive &d) { return d.image->size >= 0 && Capacity(d) > 0; }
+
+uint32_t Be16(const uint8_t *p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+uint32_t Be24(const uint8_t *p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
+uint32_t Be32(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 24 | Be24(p + 1); }
+void PutBe32(uint8_t *p, uint32_t v)
+{
+	for (int i = 0; i < 4; i++)
+		p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// Reads CD block d.lba into the buffer, framed as a mode-1 sector for raw
+// blocks; false after the command has ended with its error.
+bool ReadCdBlock(IdeDrive &d)
+{
+	const int offset = d.cd_block_size == CD_RAW_BLOCK ? 16 : 0;
+	const int64_t at = int64_t{d.lba} * CD_BLOCK;
+	if (!HasFile(d) || d.lba < 0 || at + CD_BLOCK > d.image->size || !ReadImage(*d.image, at, d.buffer + offset, CD_BLOCK)) {
+		if (HasFile(d))
+			fprintf(stderr, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n", 0, CD_BLOCK,
+			        static_cast<unsigned long>(d.lba) * 4);
+		TransferStop(d);
+		if (HasFile(d))
+			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_LBA_OUT_OF_RANGE);
+		else
+			NoMedium(d);
+		return false;
+	}
+	if (offset) {
+		const int f = d.lba + 150;
+		d.buffer[0] = 0x00;
+		std::memset(d.buffer + 1, 0xFF, 10);
+		d.buffer[11] = 0x00;
+		d.buffer[12] = static_cast<uint8_t>(f / 4500);
+		d.buffer[13] = static_cast<uint8_t>((f / 75) % 60);
+		d.buffer[14] = static_cast<uint8_t>(f % 75);
+		d.buffer[15] = 0x01;
+		std::memset(d.buffer + 16 + CD_BLOCK, 0, CD_RAW_BLOCK - 16 - CD_BLOCK);
+	}
+	d.lba++;
+	d.index = 0;
+	return true;
+}
+
+void AtapiReplyEnd(IdeDrive &d)
+{
+	LOG_TRACE(TRACE_IDE, "IDE: ATAPI reply tx_size=%d elem_tx_size=%d index=%d\n", d.tx_size, d.elem_tx_size, d.index);
+	if (d.tx_size <= 0) {
+		TransferStop(d);
+		d.status = READY;
+		SetReason(d, 3);
+		RaiseIrq(d);
+		LOG_TRACE(TRACE_IDE, "IDE: ATAPI status=0x%x\n", d.status);
+		return;
+	}
+	if (d.lba != -1 && d.index >= d.cd_block_size && !ReadCdBlock(d))
+		return;
+	if (d.elem_tx_size > 0) {
+		const int size = std::min(d.cd_block_size - d.index, d.elem_tx_size);
+		TransferStart(d, d.index, size, AtapiReplyEnd);
+		d.tx_size -= size;
+		d.elem_tx_size -= size;
+		d.index += size;
+		return;
+	}
+	SetReason(d, 2);
+	const int limit = d.cylinder_low | d.cylinder_high << 8;
+	LOG_TRACE(TRACE_IDE, "IDE: ATAPI byte_count_limit=%d\n", limit);
+	int block;
+	if (limit == 0xFFFF)
+		block = std::min(d.tx_size, 0xFFFE);
+	else if (limit >= d.tx_size)
+		block = d.tx_size;
+	else
+		block = limit & ~1;
+	d.cylinder_low = static_cast<uint8_t>(block);
+	d.cylinder_high = static_cast<uint8_t>(block >> 8);
+	int part = block;
+	d.elem_tx_size = 0;
+	if (d.lba != -1) {
+		part = std::min(block, d.cd_block_size - d.index);
+		d.elem_tx_size = block - part;
+	}
+	TransferStart(d, d.index, part, AtapiReplyEnd);
+	d.tx_size -= part;
+	d.index += part;
+	RaiseIrq(d);
+	LOG_TRACE(TRACE_IDE, "IDE: ATAPI status=0x%x\n", d.status);
+}
+
+// Sends the first length bytes of the buffer, no more than the guest allows.
+void Reply(IdeDrive &d, int length, uint32_t allocation)
+{
+	d.lba = -1;
+	d.tx_size = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(length), allocation));
+	d.elem_tx_size = 0;
+	d.index = 0;
+	d.status = READY;
+	AtapiReplyEnd(d);
+}
+
+void CdRead(IdeDrive &d, uint32_t first, uint32_t count, int block_size)
+{
+	LOG_TRACE(TRACE_IDE, "IDE: ATAPI read pio LBA=%d nb_sectors=%d\n", static_cast<int>(first), static_cast<int>(count));
+	d.lba = static_cast<int>(first);
+	d.elem_tx_size = 0;
+	d.tx_size = static_cast<int>(std::min<int64_t>(int64_t{count} * block_size, INT32_MAX));
+	d.index = d.cd_block_size = block_size;
+	d.status = READY;
+	AtapiReplyEnd(d);
+}
+
+void ModeSense(IdeDrive &d, const uint8_t *p, uint32_t allocation)
+{
+	const int control = p[2] >> 6, page = p[2] & 0x3F;
+	uint8_t *b = d.buffer;
+	if (control == 0 && page == 0x01) {
+		static constexpr uint8_t error_page[16] = {0x00, 0x16, 0x70, 0, 0, 0, 0, 0, 0x01, 0x06, 0x00, 0x05, 0, 0, 0, 0};
+		std::memcpy(b, error_page, sizeof error_page);
+		Reply(d, sizeof error_page, allocation);
+	} else if (control == 0 && page == 0x2A) {
+		static constexpr uint8_t caps[28] = {0x00, 0x22, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2A, 0x12,
+		                                     0x00, 0x00, 0x70, 0x60, 0x29, 0x00, 0x02, 0xC2, 0x00, 0x02,
+		                                     0x02, 0x00, 0x02, 0xC2, 0x00, 0x00, 0x00, 0x00};
+		std::memcpy(b, caps, sizeof caps);
+		b[6] = d.image->locked ? 0x02 : 0x00;
+		Reply(d, sizeof caps, allocation);
+	} else if (control == 3) {
+		AtapiCmdError(d, ILLEGAL_REQUEST, ASC_SAVING_NOT_SUPPORTED);
+	} else {
+		AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD);
+	}
+}
+
+void AtapiCommand(IdeDrive &d)
+{
+	uint8_t p[12];
+	std::memcpy(p, d.buffer, sizeof p);
+	if (LOG_TRACE_LEVEL(TRACE_IDE)) {
+		char bytes[12 * 3 + 1];
+		for (int i = 0; i < 12; i++)
+			snprintf(bytes + 3 * i, 4, " %02x", p[i]);
+		LOG_TRACE(TRACE_IDE, "IDE: ATAPI limit=0x%x packet%s\n", d.cylinder_low | d.cylinder_high << 8, bytes);
+	}
+	uint8_t *b = d.buffer;
+	switch (p[0]) {
+	case 0x00: // TEST UNIT READY
+		HasFile(d) ? AtapiCmdOk(d) : NoMedium(d);
+		break;
+	case 0x03: // REQUEST SENSE
+		std::memset(b, 0, 18);
+		b[0] = 0xF0;
+		b[2] = d.sense;
+		b[7] = 10;
+		b[12] = d.asc;
+		Reply(d, 18, p[4]);
+		break;
+	case 0x12: { // INQUIRY
+		static constexpr uint8_t head[8] = {0x05, 0x80, 0x00, 0x21, 0x1F, 0x00, 0x00, 0x00};
+		std::memcpy(b, head, sizeof head);
+		std::memcpy(b + 8, "TAVI    TAVI CD-ROM     1.0 ", 28);
+		Reply(d, 36, p[4]);
+		break;
+	}
+	case 0x1A: ModeSense(d, p, p[4]); break;
+	case 0x5A: ModeSense(d, p, Be16(p + 7)); break;
+	case 0x1B: // START STOP UNIT: eject closes the image
+		if (!(p[4] & 1) && (p[4] & 2) && HasFile(d)) {
+			File_Unlock(d.image->file);
+			fclose(d.image->file);
+			d.image->file = nullptr;
+		}
+		AtapiCmdOk(d);
+		break;
+	case 0x1E: // PREVENT ALLOW MEDIUM REMOVAL
+		if (!HasFile(d)) {
+			NoMedium(d);
+			break;
+		}
+		d.image->locked = p[4] & 1;
+		AtapiCmdOk(d);
+		break;
+	case 0x25: // READ CAPACITY
+		if (!HasMedium(d)) {
+			NoMedium(d);
+			break;
+		}
+		PutBe32(b, static_cast<uint32_t>(Capacity(d) - 1) & 0x00FFFFFF);
+		PutBe32(b + 4, CD_BLOCK);
+		Reply(d, 8, 8);
+		break;
+	case 0x28: case 0xA8: { // READ (10), READ (12)
+		const uint32_t count = p[0] == 0x28 ? Be16(p + 7) : Be32(p + 6);
+		if (count == 0)
+			AtapiCmdOk(d);
+		else
+			CdRead(d, Be32(p + 2), count, CD_BLOCK);
+		break;
+	}
+	case 0x2B: // SEEK (10)
+		if (!HasMedium(d))
+			NoMedium(d);
+		else if (Be32(p + 2) < Capacity(d))
+			AtapiCmdOk(d);
+		else
+			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_LBA_OUT_OF_RANGE);
+		break;
+	case 0x43: { // READ TOC
+		if (!HasMedium(d)) {
+			NoMedium(d);
+			break;
+		}
+		const int format = p[9] >> 6;
+		if (format == 1) {
+			std::memset(b, 0, 12);
+			b[1] = 0x0A;
+			b[2] = b[3] = 0x01;
+			Reply(d, 12, Be16(p + 7));
+			break;
+		}
+		if (format == 0)
+			fputs("IDE FIXME: cdrom_read_toc", stderr);
+		else if (format == 2)
+			fputs("IDE FIXME: cdrom_read_toc_raw", stderr);
+		AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD);
+		break;
+	}
+	case 0x46: { // GET CONFIGURATION
+		if (p[2] || p[3]) {
+			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD);
+			break;
+		}
+		const bool dvd = d.image->size / SECTOR > 1433600;
+		std::memset(b, 0, 32);
+		b[3] = 0x10;
+		b[7] = dvd ? 0x10 : 0x08;
+		b[10] = 0x11;
+		b[11] = 8;
+		if (dvd) {
+			b[13] = 0x10;
+			b[14] = 1;
+		} else {
+			b[17] = 0x08;
+			b[18] = 1;
+		}
+		Reply(d, 32, 32);
+		break;
+	}
+	case 0xAD: { // READ DVD STRUCTURE
+		if (p[1] || p[6] || p[2]) {
+			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD);
+			break;
+		}
+		if (!HasMedium(d)) {
+			NoMedium(d);
+			break;
+		}
+		std::memset(b, 0, 2052);
+		b[0] = 0x08;
+		b[1] = 0x04;
+		b[4] = 0x01;
+		b[5] = 0x0F;
+		const uint32_t last = static_cast<uint32_t>(Capacity(d) - 1);
+		for (int at : {13, 17}) {
+			b[at] = static_cast<uint8_t>(last >> 16);
+			b[at + 1] = static_cast<uint8_t>(last >> 8);
+			b[at + 2] = static_cast<uint8_t>(last);
+		}
+		Reply(d, 2051, 2051);
+		break;
+	}
+	case 0xBB: AtapiCmdOk(d); break; // SET CD SPEED
+	case 0xBD: // MECHANISM STATUS
+		std::memset(b, 0, 8);
+		b[5] = 1;
+		Reply(d, 8, Be16(p + 8));
+		break;
+	case 0xBE: { // READ CD
+		const uint32_t count = Be24(p + 6);
+		if (count == 0) {
+			AtapiCmdOk(d);
+			break;
+		}
+		switch (p[9] & 0xF8) {
+		case 0x10: CdRead(d, Be32(p + 2), count, CD_BLOCK); break;
+		case 0xF8: CdRead(d, Be32(p + 2), count, CD_RAW_BLOCK); break;
+		case 0x00: AtapiCmdOk(d); break;
+		default: AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD); break;
+		}
+		break;
+	}
+	default:
+		AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_OPCODE);
+		break;
 	}
 }
 
@@ -445,13 +812,46 @@ void ExecCommand(IdeDrive &d, uint8_t command)
 		Done(d);
 		break;
 	case 0xEC: // IDENTIFY DEVICE
+		if (d.cdrom) {
+			Signature(d);
+			AbortCommand(d);
+			break;
+		}
 		Identify(d, &d == &Ide->drive[1]);
 		TransferStart(d, 0, SECTOR, TransferStop);
 		d.status = READY | SEEK | DRQ;
 		RaiseIrq(d);
 		break;
 	case 0xEF: SetFeatures(d); break;
-	default: // DEVICE RESET, PACKET and IDENTIFY PACKET DEVICE included: these are hard disks
+	case 0x08: // DEVICE RESET
+		if (!d.cdrom) {
+			AbortCommand(d);
+			break;
+		}
+		Signature(d);
+		d.status = 0x00;
+		d.error = 0x01;
+		break;
+	case 0xA0: // PACKET
+		if (!d.cdrom || (d.feature & 0x02)) {
+			AbortCommand(d);
+			break;
+		}
+		d.sector_count = 1;
+		d.status = READY | DRQ;
+		TransferStart(d, 0, 12, AtapiCommand);
+		break;
+	case 0xA1: // IDENTIFY PACKET DEVICE
+		if (!d.cdrom) {
+			AbortCommand(d);
+			break;
+		}
+		Identify(d, false);
+		TransferStart(d, 0, SECTOR, TransferStop);
+		d.status = READY | SEEK | DRQ;
+		RaiseIrq(d);
+		break;
+	default:
 		AbortCommand(d);
 		break;
 	}
@@ -511,6 +911,8 @@ int OpenImage(IdeBlockDevice &dev, const char *path)
 		dev.read_only = true;
 		return -1;
 	}
+	if (dev.on_change)
+		dev.on_change(*dev.on_change_arg);
 	return 0;
 }
 
@@ -520,6 +922,11 @@ void SetupDrive(IdeDrive &d, IdeBlockDevice *dev)
 	if (dev) {
 		d.total_sectors = dev->size > 0 ? dev->size / SECTOR : 0;
 		Geometry(d);
+		if (dev->type == 1) {
+			d.cdrom = true;
+			dev->on_change = CdromChanged;
+			dev->on_change_arg = &d;
+		}
 	}
 	d.serial_no = NextSerial++;
 	d.multiple_count = MAX_MULT_SECTORS;
@@ -527,7 +934,7 @@ void SetupDrive(IdeDrive &d, IdeBlockDevice *dev)
 	d.status = READY | SEEK;
 	d.sector_count = 1;
 	d.sector_number = 1;
-	d.cylinder_low = d.cylinder_high = dev ? 0x00 : 0xFF;
+	SignatureCylinders(d);
 	d.on_buffer_done = DummyTransferStop;
 	d.data_pos = d.data_limit = 0;
 	std::memset(d.buffer, 0xFF, 4);
@@ -623,7 +1030,7 @@ void WriteDeviceControl(uint8_t v)
 			d.status = BUSY | SEEK;
 			d.error = 0x01;
 		} else if ((old & SRST) && !(v & SRST)) {
-			d.status = READY | SEEK;
+			d.status = d.cdrom ? 0x00 : READY | SEEK;
 			Signature(d);
 		}
 		d.device_control = v;
@@ -640,6 +1047,8 @@ void IDE_Init()
 	if (!Config.HardDisk.bUseIdeMasterHardDiskImage)
 		return;
 	Ide = std::make_unique<IdeState>();
+	for (int i = 0; i < 2; i++)
+		Ide->device[i].type = IdeImageType[i];
 	OpenImage(Ide->device[0], Config.HardDisk.szIdeMasterHardDiskImage);
 	IdePartitionCount += HDC_PartitionCount(Ide->device[0].file, TRACE_IDE);
 	IdeBlockDevice *slave = nullptr;

@@ -10,6 +10,11 @@
 
 extern int IdePartitionCount; // partitions on the master and slave images
 
+// What each position's image is at the next set-up: 0 a hard disk, 1 a CD-ROM
+// answering the ATAPI packet commands. The configuration names hard-disk
+// images only, so nothing but the controller's own tests sets a CD-ROM.
+extern int IdeImageType[2];
+
 // Start-up and shut-down
 void IDE_Init();
 void IDE_UnInit();

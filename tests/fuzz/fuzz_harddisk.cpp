@@ -1,5 +1,5 @@
 // Random command bytes, DMA addresses and register accesses to the hard-disk
-// controllers over a small image: no crash, no access outside the image (the
+// controllers over small images (a disk and a CD-ROM on IDE): no crash, no access outside the image (the
 // image never changes size), no copy outside emulated memory.
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +24,7 @@ namespace {
 constexpr size_t IMAGE_BYTES = 16 * 512;
 constexpr size_t IDE_IMAGE_BYTES = 2016 * 512; // the smallest IDE image
 
-std::string image, ide_image;
+std::string image, ide_image, cd_image;
 
 void Setup()
 {
@@ -47,8 +47,14 @@ void Setup()
 	ide_image = Fuzz_ScratchDir("harddisk") + "/ide.img";
 	const std::vector<uint8_t> ide(IDE_IMAGE_BYTES, 0x5A);
 	Fuzz_WriteFile(ide_image, ide.data(), ide.size());
+	// The slave is a CD-ROM, so the packet commands are reached too.
+	cd_image = Fuzz_ScratchDir("harddisk") + "/cd.iso";
+	Fuzz_WriteFile(cd_image, ide.data(), ide.size());
 	Config.HardDisk.bUseIdeMasterHardDiskImage = true;
 	snprintf(Config.HardDisk.szIdeMasterHardDiskImage, FILE_PATH_MAX, "%s", ide_image.c_str());
+	Config.HardDisk.bUseIdeSlaveHardDiskImage = true;
+	snprintf(Config.HardDisk.szIdeSlaveHardDiskImage, FILE_PATH_MAX, "%s", cd_image.c_str());
+	IdeImageType[1] = 1;
 	IDE_Init();
 }
 
@@ -122,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		ready = true;
 	}
 	Run(data, size);
-	if (FileSize(image) != IMAGE_BYTES || FileSize(ide_image) != IDE_IMAGE_BYTES)
+	if (FileSize(image) != IMAGE_BYTES || FileSize(ide_image) != IDE_IMAGE_BYTES || FileSize(cd_image) != IDE_IMAGE_BYTES)
 		abort();
 	return 0;
 }

@@ -283,4 +283,172 @@ TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 	chmod(path.c_str(), 0644);
 }
 
+// A CD-ROM drive on the master position: the image holds 2048-byte blocks.
+class IdeCdromTest : public IdeTest {
+protected:
+	static constexpr int BLOCKS = 600; // 1,228,800 bytes: above the smallest image the drive accepts
+	void SetUp() override
+	{
+		IdeTest::SetUp();
+		IdeImageType[0] = 1;
+		Master(Image("cd.iso", BLOCKS * 4));
+	}
+	void TearDown() override
+	{
+		IdeImageType[0] = 0;
+		IdeTest::TearDown();
+	}
+	// PACKET, then the 12 command bytes through the data register.
+	static void Packet(std::vector<uint8_t> packet, uint16_t limit = 0xFFFF)
+	{
+		packet.resize(12);
+		put_byte(DRIVE_HEAD, 0x00);
+		put_byte(FEATURE, 0);
+		put_byte(CYL_LOW, limit & 0xFF);
+		put_byte(CYL_HIGH, limit >> 8);
+		put_byte(COMMAND, 0xA0);
+		EXPECT_EQ(Status(), 0x48) << "waiting for the packet";
+		EXPECT_EQ(get_byte(COUNT) & 7, 1u) << "reason: command";
+		WriteData(packet);
+	}
+	static int Reason() { return static_cast<int>(get_byte(COUNT) & 7); }
+	static int BlockBytes() { return static_cast<int>(get_byte(CYL_LOW) | get_byte(CYL_HIGH) << 8); }
+	// Reads every DRQ block of a reply, one interrupt per block, in guest byte order.
+	static std::vector<uint8_t> ReadReply(std::vector<int> *blocks = nullptr)
+	{
+		std::vector<uint8_t> out;
+		while ((Status() & 0x08) && Reason() == 2) {
+			const int n = BlockBytes();
+			if (blocks)
+				blocks->push_back(n);
+			// the data register swaps each byte pair: undo it to get the buffer's order
+			for (int i = 0; i < n; i += 2) {
+				const uint32_t w = get_word(DATA);
+				out.push_back(static_cast<uint8_t>(w));
+				out.push_back(static_cast<uint8_t>(w >> 8));
+			}
+		}
+		return out;
+	}
+	// The sense key and additional sense code REQUEST SENSE reports.
+	std::pair<int, int> Sense()
+	{
+		Packet({0x03, 0, 0, 0, 18});
+		const std::vector<uint8_t> r = ReadReply();
+		EXPECT_EQ(r.size(), 18u);
+		return {r[2], r[12]};
+	}
+	static uint8_t ImageByte(int block, int i) { return SectorByte(block * 4 + i / 512, i % 512); }
+};
+
+TEST_F(IdeCdromTest, AnswersAsAnAtapiDevice)
+{
+	EXPECT_EQ(get_byte(CYL_LOW), 0x14u) << "the ATAPI signature";
+	EXPECT_EQ(get_byte(CYL_HIGH), 0xEBu);
+	put_byte(COMMAND, 0xEC);
+	EXPECT_EQ(Status(), 0x41) << "IDENTIFY DEVICE aborts on a CD-ROM";
+	EXPECT_EQ(get_byte(CYL_LOW), 0x14u);
+	put_byte(COMMAND, 0xA1);
+	EXPECT_EQ(Status(), 0x58);
+	const std::vector<uint8_t> id = ReadData(512);
+	EXPECT_EQ(Word(id, 0), 0x85C0);
+	EXPECT_EQ(Word(id, 63), 0x0103);
+	EXPECT_EQ(Text(id, 27, 40), "Dovrin CD-ROM");
+	put_byte(COMMAND, 0x08);
+	EXPECT_EQ(Status(), 0x00) << "DEVICE RESET";
+	EXPECT_EQ(get_byte(0xF00005), 0x01u);
+	// Software reset leaves a CD-ROM not ready, with its signature.
+	put_byte(CONTROL, 0x04);
+	put_byte(CONTROL, 0x00);
+	EXPECT_EQ(Status(), 0x00);
+	EXPECT_EQ(get_byte(CYL_HIGH), 0xEBu);
+	// The overlap bit refuses the packet.
+	put_byte(FEATURE, 0x02);
+	put_byte(COMMAND, 0xA0);
+	EXPECT_EQ(Status(), 0x41);
+}
+
+TEST_F(IdeCdromTest, PacketRepliesAndTheirSense)
+{
+	Packet({0x12, 0, 0, 0, 36});
+	std::vector<uint8_t> r = ReadReply();
+	ASSERT_EQ(r.size(), 36u);
+	EXPECT_EQ(r[0], 0x05);
+	EXPECT_EQ(std::string(r.begin() + 8, r.end()), "TAVI    TAVI CD-ROM     1.0 ");
+	EXPECT_EQ(Status(), 0x40) << "status phase";
+	EXPECT_EQ(Reason(), 3);
+
+	Packet({0x12, 0, 0, 0, 6});
+	EXPECT_EQ(ReadReply().size(), 6u) << "cut to the allocation length";
+
+	Packet({0x25});
+	r = ReadReply();
+	ASSERT_EQ(r.size(), 8u);
+	EXPECT_EQ(r[2] << 8 | r[3], BLOCKS - 1) << "the last block";
+	EXPECT_EQ(r[6] << 8 | r[7], 2048);
+
+	Packet({0x1A, 0, 0x2A, 0, 255});
+	EXPECT_EQ(ReadReply().size(), 28u);
+	Packet({0x1A, 0, 0xC1, 0, 255});
+	EXPECT_EQ(Status(), 0x41);
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x39)) << "saved values";
+	Packet({0x2B, 0, 0, 0, 0x02, 0x58});
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x21)) << "SEEK to block 600 of 600";
+	Packet({0x77});
+	EXPECT_EQ(get_byte(0xF00005), 0x50u) << "the sense key in the error register";
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x20));
+	Packet({0x00});
+	EXPECT_EQ(Status(), 0x40) << "TEST UNIT READY";
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x20)) << "a success keeps the last sense";
+
+	// Eject closes the image: no medium afterwards.
+	Packet({0x1B, 0, 0, 0, 0x02});
+	EXPECT_EQ(Status(), 0x40);
+	Packet({0x00});
+	EXPECT_EQ(Sense(), std::make_pair(0x02, 0x3A));
+	Packet({0x28, 0, 0, 0, 0, 1, 0, 0, 1});
+	EXPECT_EQ(Status(), 0x41) << "reading without a medium";
+}
+
+TEST_F(IdeCdromTest, ReadsSpanDrqBlocksAsTheByteLimitSays)
+{
+	struct Case {
+		uint16_t limit;
+		std::vector<int> blocks;
+	};
+	const Case cases[] = {
+	    {0xFFFF, {6144}},             // one DRQ block over three CD blocks, one interrupt
+	    {2048, {2048, 2048, 2048}},
+	    {1001, {1000, 1000, 1000, 1000, 1000, 1000, 144}}, // an odd limit gives its even part
+	};
+	for (const Case &c : cases) {
+		Packet({0x28, 0, 0, 0, 0, 7, 0, 0, 3}, c.limit);
+		std::vector<int> blocks;
+		const std::vector<uint8_t> r = ReadReply(&blocks);
+		EXPECT_EQ(blocks, c.blocks) << "limit " << c.limit;
+		ASSERT_EQ(r.size(), 6144u);
+		for (int i = 0; i < 6144; i += 511)
+			EXPECT_EQ(r[i], ImageByte(7 + i / 2048, i % 2048)) << "byte " << i;
+		EXPECT_EQ(Status(), 0x40);
+		EXPECT_EQ(Reason(), 3);
+	}
+	// A raw READ CD frames block 0 as a mode-1 sector at 00:02:00.
+	Packet({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0xF8});
+	const std::vector<uint8_t> raw = ReadReply();
+	ASSERT_EQ(raw.size(), 2352u);
+	EXPECT_EQ(raw[1], 0xFF);
+	EXPECT_EQ(raw[13], 2);
+	EXPECT_EQ(raw[15], 0x01);
+	EXPECT_EQ(raw[16], ImageByte(0, 0));
+	EXPECT_EQ(raw[2351], 0);
+	// Past the end of the image: the read ends with the range error.
+	Packet({0x28, 0, 0, 0, 0x02, 0x57, 0, 0, 2});
+	std::vector<int> blocks;
+	const std::vector<uint8_t> tail = ReadReply(&blocks);
+	EXPECT_EQ(blocks, std::vector<int>{4096});
+	EXPECT_EQ(tail[2047], ImageByte(599, 2047)) << "the last block arrives";
+	EXPECT_EQ(Status(), 0x41);
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x21));
+}
+
 } // namespace
