@@ -22,7 +22,9 @@
 #include "file.h"
 #include "log.h"
 #include "main.h"
+#include "options.h"
 #include "str.h"
+#include "gui/change.h"
 
 FILE *DebuggerOutputFile;
 uint32_t ExceptionDebugFlags;
@@ -134,8 +136,16 @@ int CmdSetopt(int argc, char *argv[])
 		}
 		return DebugCmd_Done;
 	}
-	// Command-line options in the console join here with the configuration change
-	return DebugUI_PrintCmdHelp(argv[0]);
+	// Command-line options: parsed into the live configuration, then applied
+	// over the record kept before; a failed parse puts that record back.
+	const ConfigParams kept = Config;
+	if (!Options_Parse(argc, argv)) {
+		Config = kept;
+		return DebugCmd_Done;
+	}
+	Config.Screen.bFullScreen = false;
+	Change_ApplyConfiguration(kept, Config, false);
+	return DebugCmd_Done;
 }
 
 int CmdTrace(int argc, char *argv[])

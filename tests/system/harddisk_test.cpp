@@ -23,16 +23,19 @@ constexpr int RUN_VBLS = 900;            // the program has run well before
 
 struct HardDiskCase {
 	const char *name;
-	const char *options; // the machine and how the image is attached
+	const char *machine; // the machine options
+	const char *attach;  // how the image is attached
 };
 
-class DovrinHardDisk : public ::testing::TestWithParam<HardDiskCase> {};
+class DovrinHardDisk : public ::testing::TestWithParam<HardDiskCase> {
+protected:
+	// Boots EmuTOS with the given options on a disk holding the AUTO program
+	// and checks what the program left in the image.
+	static void BootsAndRunsTheProgram(const std::string &dir, const std::string &options);
+};
 
-TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
+void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::string &options)
 {
-	TESTDATA_REQUIRE("tos/etos256us.img");
-	DISKFIXTURE_REQUIRE_MTOOLS();
-	const std::string dir = TestData_ScratchDir("harddisk");
 	const std::string part = DiskFixture_HardDisk(dir + "/disk.img", PARTITION_SECTORS);
 	ASSERT_FALSE(part.empty());
 	ASSERT_TRUE(DiskFixture_MakeDir(part, "AUTO"));
@@ -42,7 +45,7 @@ TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") + "' " + GetParam().options +
+	                            TestData_Path("tos/etos256us.img") + "' " + options +
 	                            " --fast-forward on --sound off --run-vbls " + std::to_string(RUN_VBLS) +
 	                            " > out.txt 2>&1";
 	const int status = std::system(command.c_str());
@@ -58,10 +61,32 @@ TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 	EXPECT_EQ(std::string(data.begin(), data.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
 }
 
+TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string dir = TestData_ScratchDir("harddisk");
+	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " " + GetParam().attach);
+}
+
+// The machine starts without the disk; a debugger breakpoint gives the
+// option at run time (setopt). The new disk needs a reset: the controller is
+// set up anew on the image and EmuTOS boots again, now from it.
+TEST_P(DovrinHardDisk, AttachedAtRunTimeTheMachineResetsAndBootsFromIt)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string dir = TestData_ScratchDir("harddisk_setopt");
+	const auto text = [](const std::string &t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/start.ini", text("b VBL = 60 :once :trace :file attach.ini\n")));
+	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/attach.ini", text(std::string("setopt ") + GetParam().attach + "\n")));
+	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " --parse start.ini");
+}
+
 INSTANTIATE_TEST_SUITE_P(Machines, DovrinHardDisk,
-                         ::testing::Values(HardDiskCase{"AcsiOnTheSt", "--machine st --acsi 0=disk.img"},
-                                           HardDiskCase{"AcsiTarget3OnTheMegaSte", "--machine megaste --acsi 3=disk.img"},
-                                           HardDiskCase{"IdeMasterOnTheSte", "--machine ste --ide-master disk.img"}),
+                         ::testing::Values(HardDiskCase{"AcsiOnTheSt", "--machine st", "--acsi 0=disk.img"},
+                                           HardDiskCase{"AcsiTarget3OnTheMegaSte", "--machine megaste", "--acsi 3=disk.img"},
+                                           HardDiskCase{"IdeMasterOnTheSte", "--machine ste", "--ide-master disk.img"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
