@@ -16,6 +16,7 @@
 #include "glue.h"
 #include "cpu/exceptions.h"
 #include "gui/dlgalert.h"
+#include "gui/shortcut.h"
 #include "gui/dlghalt.h"
 #include "gui/sdlgui.h"
 #include "host/hostclock.h"
@@ -525,8 +526,8 @@ void Main_PollHostEvents()
 			if (!HostEvents_Poll(&event))
 				return;
 		} else {
-			// Shortcut_PerformPending joins here
-			if (EmulationActive)
+			Shortcut_PerformPending();
+			if (EmulationActive || QuitRequested)
 				return;
 			if (!HostEvents_Wait(&event))
 				return; // the host's wait failed: give control back instead of spinning
@@ -534,12 +535,6 @@ void Main_PollHostEvents()
 
 		switch (event.type) {
 		case HostEventType::KeyDown:
-			if (event.key == HOSTKEY_Q && (event.modifiers & HOSTMOD_LALT)) {
-				// The CPU loop stops at its next instruction boundary, whichever
-				// periodic event pumped the host.
-				QuitRequested = true;
-				M68000_SetSpecial(SPCFLAG_BRK);
-			}
 			Main_KeyEvent(event, true);
 			break;
 		case HostEventType::KeyUp:
@@ -601,6 +596,8 @@ void Main_SetWindowTitle(const char *title)
 {
 	SDL_WM_SetCaption(title ? title : PROG_NAME, "Dovrin");
 }
+
+void Main_IconifyWindow() { SDL_WM_IconifyWindow(); }
 
 void Main_SetVideoVblRate(int rate)
 {

@@ -42,6 +42,7 @@ void Main_PaceVbl();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);
 void Main_SetWindowTitle(const char *title);
+void Main_IconifyWindow();
 
 // The video's nominal VBL rate (50, 60 or 71 Hz, initially 50) and its
 // current frame-skip count, held here until the video holds them.

@@ -19,6 +19,7 @@
 #include "host/hostevents.h"
 #include "io/ikbd.h"
 #include "io/joy.h"
+#include "gui/shortcut.h"
 
 namespace {
 
@@ -254,7 +255,8 @@ bool IgnoredKey(int32_t key) { return key == KEY_NUMLOCK || key == 307 || key ==
 // The shortcuts and the joystick keyboard emulation see the key first.
 bool TakenBeforeMapping(const HostKeyEvent *event, bool pressed)
 {
-	// Shortcut_CheckKey(event->modifiers, event->key, pressed) joins here with the shortcuts
+	if (Shortcut_CheckKey(event->modifiers, event->key, pressed))
+		return true;
 	if (pressed ? Joy_KeyDown(event->key, event->modifiers) : Joy_KeyUp(event->key, event->modifiers))
 		return true;
 	return IgnoredKey(event->key);

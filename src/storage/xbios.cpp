@@ -13,6 +13,7 @@
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "video/screensnapshot.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -192,9 +193,6 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	return true;
 }
 
-// TOS's answer for a function that is not there
-constexpr uint32_t EINVFN = static_cast<uint32_t>(-32);
-
 bool Scrdmp(uint32_t pc)
 {
 	if (Traced()) {
@@ -219,11 +217,8 @@ bool DovrinControl(uint32_t params, uint32_t pc)
 	}
 	if (!CommandsEnabled)
 		return false;
-	// Control_ProcessCommands(commands) joins here with the remote control
-	// (D0 = 0 then); until it exists the call answers that the commands are
-	// not available.
-	fputs("XBIOS DovrinControl(): remote-control commands are not available.\n", stderr);
-	m68k_dreg(0) = EINVFN;
+	Control_ProcessCommands(commands.c_str());
+	m68k_dreg(0) = 0;
 	return true;
 }
 

@@ -30,6 +30,7 @@
 #include "video/screen.h"
 #include "video/vdi.h"
 #include "video/videostate.h"
+#include "gui/shortcut.h"
 
 int32_t nHBL = 0;
 int32_t VblCounter = 0;
@@ -525,7 +526,7 @@ void Video_VblHandler()
 	const int lateness = Lateness();
 	if (CycInt_GetActiveId() == CYCINT_ID_VIDEO_VBL)
 		CycInt_Acknowledge();
-	// Shortcut_PerformPending joins here with the keyboard shortcuts
+	Shortcut_PerformPending();
 
 	VblJitterIndex = (VblJitterIndex + 1) % 5;
 	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, (ActiveTimingSet->VblCycle << Shift()) + lateness);

@@ -13,6 +13,7 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cpu/m68k.h"
+#include "gui/shortcut.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
 #include "io/ikbd.h"
@@ -459,17 +460,21 @@ struct PumpCase {
 	bool quit;
 	int exit_value;   // QuitExitValue after the call; 7 before it
 	size_t left;      // events still queued after the call
+	int pending = SHORTCUT_NONE; // the shortcut action left pending
 };
 
 TEST_F(MainTest, EventPumpHandlesOneEventPerCallWhileRunning)
 {
+	Config.Shortcut.withModifier[SHORTCUT_QUIT] = HOSTKEY_Q; // the default binding
 	const PumpCase cases[] = {
 		{ "motion drained, returns after the first key", true,
 		  { Motion(), Motion(), Key(KeyDown, KEY_A), Key(KeyUp, KEY_A) }, false, 7, 1 },
 		{ "key up returns", true, { Key(KeyUp, KEY_A), Motion() }, false, 7, 1 },
-		{ "Alt+Q requests the quit only", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyUp, HOSTKEY_Q) },
-		  true, 7, 1 },
-		{ "Alt+Q with Num Lock on", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT | HOSTMOD_NUM) }, true, 7, 0 },
+		// While running, a shortcut waits for the end of the frame.
+		{ "Alt+Q makes the quit pending", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyUp, HOSTKEY_Q) },
+		  false, 7, 1, SHORTCUT_QUIT },
+		{ "Alt+Q with Num Lock on", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT | HOSTMOD_NUM) }, false, 7, 0,
+		  SHORTCUT_QUIT },
 		{ "right Alt+Q is a key", true, { Key(KeyDown, HOSTKEY_Q, HOSTMOD_RALT) }, false, 7, 0 },
 		{ "Q alone is a key", true, { Key(KeyDown, HOSTKEY_Q) }, false, 7, 0 },
 		{ "Alt+Q released is a key", true, { Key(KeyUp, HOSTKEY_Q, HOSTMOD_LALT) }, false, 7, 0 },
@@ -478,9 +483,10 @@ TEST_F(MainTest, EventPumpHandlesOneEventPerCallWhileRunning)
 		{ "button up returns", true, { Button(ButtonUp, HOSTBUTTON_WHEELDOWN), Key(KeyDown, KEY_A) }, false, 7, 1 },
 		{ "window close quits with 0", true, { Of(HostEventType::Quit), Key(KeyDown, KEY_A) }, true, 0, 1 },
 		{ "nothing waiting", true, {}, false, 7, 0 },
+		// While paused, the loop runs the shortcut before it waits again.
 		{ "paused: waits on until a quit", false,
 		  { Key(KeyDown, KEY_A), Key(KeyUp, KEY_A), Motion(), Button(ButtonDown, HOSTBUTTON_RIGHT),
-		    Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyDown, KEY_B) }, true, 7, 1 },
+		    Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), Key(KeyDown, KEY_B) }, true, 0, 1 },
 		{ "paused: window close", false, { Motion(), Of(HostEventType::Quit), Motion() }, true, 0, 1 },
 		{ "paused: a failed wait returns", false, { Key(KeyDown, KEY_A) }, false, 7, 0 },
 	};
@@ -493,7 +499,9 @@ TEST_F(MainTest, EventPumpHandlesOneEventPerCallWhileRunning)
 		QuitRequested = false;
 		QuitExitValue = 7;
 		regs.SpecialFlags = 0;
+		Shortcut_PendingAction = SHORTCUT_NONE;
 		Main_PollHostEvents();
+		EXPECT_EQ(Shortcut_PendingAction, c.pending);
 		EXPECT_EQ(QuitRequested, c.quit);
 		// A quit stops the CPU loop whichever periodic event pumped the host.
 		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_BRK) != 0, c.quit);
@@ -735,7 +743,9 @@ TEST_F(MainProgramTest, HostQuitEndsTheRun)
 		EXPECT_EQ(Run(args), 0);
 		testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(QuitRequested);
-		EXPECT_LE(PacedVblCount, 1u); // the keyboard processor's poll may see it before the first frame
+		// The keyboard processor's poll may see the event before the first
+		// frame; the Alt+Q shortcut then runs at the end of that frame.
+		EXPECT_LE(PacedVblCount, c.event.type == HostEventType::Quit ? 1u : 2u);
 		EXPECT_EQ(regs.halted, c.halted_rom ? 1 : 0);
 	}
 }

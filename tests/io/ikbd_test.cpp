@@ -18,6 +18,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "str.h"
+#include "gui/shortcut.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
 #include "host/hostrandom.h"
@@ -636,18 +637,23 @@ TEST_F(IkbdTest, ClockRollsOverCalendarBoundaries)
 	Main_SetVideoVblRate(50);
 }
 
-// Alt+Q reaches the periodic handler through its own host event pump; the
-// handler then ends the CPU loop and no longer re-arms.
+// Alt+Q reaches the periodic handler through its own host event pump: the
+// quit shortcut is pending, and the key does not reach the ST. Once the
+// pending action has run (between frames) the handler ends the CPU loop and
+// no longer re-arms.
 TEST_F(IkbdTest, QuitRequestFromTheHostStopsTheCpuLoop)
 {
 	EndResetWindow();
 	M68000_UnsetSpecial(SPCFLAG_BRK);
 	Push({.type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_LALT});
 	Tick();
+	EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_QUIT);
+	EXPECT_EQ(TakeOutput(), Bytes{});
+	Shortcut_PerformPending(); // headless, the quit question is answered yes
 	EXPECT_TRUE(QuitRequested);
 	EXPECT_NE(regs.SpecialFlags & SPCFLAG_BRK, 0u);
+	Tick();
 	EXPECT_FALSE(CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND));
-	EXPECT_EQ(TakeOutput(), Bytes{0x10}); // the key itself still reaches the ST
 	QuitRequested = false;
 	M68000_UnsetSpecial(SPCFLAG_BRK);
 

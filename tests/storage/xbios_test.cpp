@@ -168,9 +168,12 @@ TEST_F(OsCalls, ExtensionCallsOnlyWhenSwitchedOn)
 		EXPECT_EQ(m68k_dreg(0), served ? 0u : 0xDEADBEEFu);
 	}
 	// Scrdmp saves a screenshot (tests/video/screensnapshot_test.cpp runs
-	// it on the machine); remote control answers that it is not there yet
+	// it on the machine); remote control runs the text's commands and
+	// answers 0, here after refusing a command it does not know
 	EXPECT_TRUE(Xbios(0xFF, {L(Text("hd-led on"))}));
-	EXPECT_EQ(static_cast<int32_t>(m68k_dreg(0)), -32);
+	EXPECT_EQ(m68k_dreg(0), 0u);
+	EXPECT_NE(err.Take().find("ERROR: unrecognized dovrin command: 'hd-led'!\nSupported commands are:\n"),
+	          std::string::npos);
 	// Other calls stay TOS's
 	EXPECT_FALSE(Xbios(0x02, {}));
 	XBios_ToggleCommands();

@@ -1,0 +1,239 @@
+// Remote control. Each line holds a command word, then optionally one blank
+// and an argument. An unknown word stops the whole text; a known command
+// whose result is false stops it too.
+#include "gui/control.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "main.h"
+#include "str.h"
+#include "debug/debugui.h"
+#include "gui/change.h"
+#include "gui/shortcut.h"
+#include "io/ikbd.h"
+#include "io/keymap.h"
+#include "io/midi.h"
+#include "io/printer.h"
+#include "io/rs232.h"
+
+namespace {
+
+const char CommandHelp[] =
+    "Supported commands are:\n- dovrin-debug <Debug UI command>\n- dovrin-event <event to simulate>\n"
+    "- dovrin-option <command line options>\n- dovrin-enable/disable/toggle <device name>\n"
+    "- dovrin-path <config name> <new path>\n- dovrin-shortcut <shortcut name>\n- dovrin-embed-info\n"
+    "- dovrin-stop\n- dovrin-cont\nThe last two can be used to stop and continue the Dovrin emulation.\n"
+    "All commands need to be separated by newlines.  Spaces in command\n"
+    "line option arguments need to be quoted with \\.\n";
+
+const char EventHelp[] =
+    "Supported mouse button and key events are:\n- doubleclick\n- rightdown\n- rightup\n- keypress <key>\n"
+    "- keydown <key>\n- keyup <key>\n<key> can be either a single ASCII character or an ST scancode\n"
+    "(e.g. space has scancode of 57 and enter 28).\n";
+
+struct PathType {
+	const char *name;
+	char *field;
+};
+
+const std::vector<PathType> &PathTypes()
+{
+	static const std::vector<PathType> types = {
+	    {"memauto", Config.Memory.szAutoSaveFileName},   {"memsave", Config.Memory.szMemoryCaptureFileName},
+	    {"midiin", Config.Midi.sMidiInFileName},         {"midiout", Config.Midi.sMidiOutFileName},
+	    {"printout", Config.Printer.szPrintToFileName},  {"soundout", Config.Sound.szYMCaptureFileName},
+	    {"rs232in", Config.RS232.szInFileName},          {"rs232out", Config.RS232.szOutFileName},
+	};
+	return types;
+}
+
+struct Device {
+	const char *name;
+	bool *field;
+	void (*start)();
+	void (*stop)();
+};
+
+const Device Devices[] = {
+    {"printer", &Config.Printer.bEnablePrinting, Printer_Init, Printer_UnInit},
+    {"rs232", &Config.RS232.bEnableRS232, RS232_Init, RS232_UnInit},
+    {"midi", &Config.Midi.bEnableMidi, MIDI_Init, MIDI_UnInit},
+};
+
+// One key of an event: an alphanumeric character, or an ST scancode as a
+// decimal, 0x hexadecimal or 0 octal number. False after the message.
+bool SimulateKey(const char *key, bool press, bool release)
+{
+	if (!key[1]) {
+		if (!isalnum(static_cast<unsigned char>(key[0]))) {
+			fprintf(stderr, "ERROR: non-alphanumeric character '%c' needs to be given as keycode\n", key[0]);
+			return false;
+		}
+		if (press)
+			Keymap_SimulateCharacter(key[0], true);
+		if (release)
+			Keymap_SimulateCharacter(key[0], false);
+		return true;
+	}
+	char *end = nullptr;
+	const long value = strtol(key, &end, 0);
+	if (*end || value < 0 || value > 255) {
+		fprintf(stderr, "ERROR: '%s' isn't a valid key scancode, got value %ld\n", key, value);
+		return false;
+	}
+	if (press)
+		IKBD_SendKey(static_cast<uint8_t>(value), true);
+	if (release)
+		IKBD_SendKey(static_cast<uint8_t>(value), false);
+	return true;
+}
+
+bool Event(const char *event)
+{
+	if (strcmp(event, "doubleclick") == 0) {
+		IkbdKeyboard.LDoubleClick = 1;
+		return true;
+	}
+	if (strcmp(event, "rightdown") == 0) {
+		IkbdKeyboard.RButton |= 1;
+		return true;
+	}
+	if (strcmp(event, "rightup") == 0) {
+		IkbdKeyboard.RButton &= ~1;
+		return true;
+	}
+	struct KeyEvent {
+		const char *prefix;
+		bool press, release;
+	};
+	static constexpr KeyEvent kinds[] = {{"keypress ", true, true}, {"keydown ", true, false}, {"keyup ", false, true}};
+	const char *key = nullptr;
+	const KeyEvent *kind = nullptr;
+	for (const KeyEvent &k : kinds) {
+		if (strncmp(event, k.prefix, strlen(k.prefix)) == 0) {
+			kind = &k;
+			key = event + strlen(k.prefix);
+			break;
+		}
+	}
+	if (!kind || !key[0])
+		fprintf(stderr, "ERROR: '%s' contains no key press/down/up event\n", event);
+	else if (SimulateKey(key, kind->press, kind->release))
+		return true;
+	fprintf(stderr, "ERROR: unrecognized event: '%s'\n", event);
+	fputs(EventHelp, stderr);
+	return false;
+}
+
+bool SetPath(char *argument)
+{
+	char *blank = strchr(argument, ' ');
+	if (!blank)
+		return false;
+	*blank = '\0';
+	const char *path = Str_Trim(blank + 1);
+	for (const PathType &t : PathTypes()) {
+		if (strcmp(argument, t.name) != 0)
+			continue;
+		fprintf(stderr, "%s: %s -> %s\n", t.name, t.field, path);
+		snprintf(t.field, FILE_PATH_MAX, "%s", path);
+		return true;
+	}
+	fprintf(stderr, "WARNING: unknown path type '%s'\n\n", argument);
+	fputs("Accepted paths types are:\n", stderr);
+	for (const PathType &t : PathTypes())
+		fprintf(stderr, "- %s\n", t.name);
+	return false;
+}
+
+// One command; false ends the processing. unknown: the word was no command.
+bool Command(const char *word, char *argument, bool last, bool *unknown)
+{
+	*unknown = false;
+	if (argument) {
+		if (strcmp(word, "dovrin-option") == 0)
+			return Change_ApplyCommandText(argument);
+		if (strcmp(word, "dovrin-debug") == 0)
+			return DebugUI_RunCommandLine(argument);
+		if (strcmp(word, "dovrin-shortcut") == 0)
+			return Shortcut_InvokeByName(argument);
+		if (strcmp(word, "dovrin-event") == 0)
+			return Event(argument);
+		if (strcmp(word, "dovrin-path") == 0)
+			return SetPath(argument);
+		if (strcmp(word, "dovrin-enable") == 0)
+			return Control_SetDevice(argument, 1);
+		if (strcmp(word, "dovrin-disable") == 0)
+			return Control_SetDevice(argument, 0);
+		if (strcmp(word, "dovrin-toggle") == 0)
+			return Control_SetDevice(argument, 2);
+	} else if (strcmp(word, "dovrin-embed-info") == 0) {
+		fputs("Embedded window ID change messages = ON\n", stderr);
+		return last;
+	} else if (strcmp(word, "dovrin-stop") == 0) {
+		Main_Pause(true);
+		return last;
+	} else if (strcmp(word, "dovrin-cont") == 0) {
+		Main_Resume();
+		return last;
+	}
+	*unknown = true;
+	return false;
+}
+
+} // namespace
+
+void Control_ProcessCommands(const char *text)
+{
+	std::vector<char> copy(text, text + strlen(text) + 1);
+	char *line = copy.data();
+	bool result = true;
+	for (;;) {
+		char *newline = strchr(line, '\n');
+		if (newline)
+			*newline = '\0';
+		char *blank = strchr(line, ' ');
+		char *argument = nullptr;
+		if (blank) {
+			*blank = '\0';
+			argument = Str_Trim(blank + 1);
+		}
+		bool unknown;
+		result = Command(line, argument, result, &unknown);
+		if (unknown) {
+			fprintf(stderr, "ERROR: unrecognized dovrin command: '%s'!\n", line);
+			fputs(CommandHelp, stderr);
+			return;
+		}
+		if (!newline || !result || !newline[1])
+			return;
+		line = newline + 1;
+	}
+}
+
+bool Control_SetDevice(const char *name, int mode)
+{
+	for (const Device &d : Devices) {
+		if (strcmp(name, d.name) != 0)
+			continue;
+		const bool on = mode == 2 ? !*d.field : mode == 1;
+		*d.field = on;
+		if (on)
+			d.start();
+		else
+			d.stop();
+		fprintf(stderr, "%s: %s\n", d.name, on ? "ON" : "OFF");
+		return true;
+	}
+	fprintf(stderr, "WARNING: unknown device '%s'\n\n", name);
+	fputs("Accepted devices are:\n", stderr);
+	for (const Device &d : Devices)
+		fprintf(stderr, "- %s\n", d.name);
+	return false;
+}

@@ -1,0 +1,189 @@
+// The shortcut actions, run between frames (from the end-of-frame handler)
+// or while the emulation is paused (from the host event loop).
+#include "gui/shortcut.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "main.h"
+#include "memorysnapshot.h"
+#include "reset.h"
+#include "debug/debugui.h"
+#include "host/hostdisplay.h"
+#include "host/hostevents.h"
+#include "io/joy.h"
+#include "sound/audio.h"
+#include "sound/sound.h"
+#include "video/avirecord.h"
+#include "video/screen.h"
+#include "video/screensnapshot.h"
+#include "video/statusbar.h"
+
+int Shortcut_PendingAction = SHORTCUT_NONE;
+
+namespace {
+
+struct RemoteName {
+	const char *name;
+	ShortcutAction action;
+};
+
+// The actions remote control may run, in the order they are looked up.
+constexpr RemoteName RemoteNames[] = {
+    {"mousegrab", SHORTCUT_MOUSEGRAB}, {"coldreset", SHORTCUT_COLDRESET}, {"warmreset", SHORTCUT_WARMRESET},
+    {"screenshot", SHORTCUT_SCREENSHOT}, {"bosskey", SHORTCUT_BOSSKEY},   {"recanim", SHORTCUT_RECANIM},
+    {"recsound", SHORTCUT_RECSOUND},   {"savemem", SHORTCUT_SAVEMEM},     {"quit", SHORTCUT_QUIT},
+};
+
+void ToggleFullScreen()
+{
+	if (HostScreen.FullScreen)
+		Screen_LeaveFullScreen();
+	else
+		Screen_EnterFullScreen();
+}
+
+void ToggleMouseGrab()
+{
+	HostScreen.GrabMouse = !HostScreen.GrabMouse;
+	if (!HostScreen.FullScreen)
+		HostDisplay_GrabInput(HostScreen.GrabMouse);
+}
+
+void BossKey()
+{
+	Screen_LeaveFullScreen();
+	if (HostScreen.GrabMouse) {
+		HostDisplay_GrabInput(false);
+		HostScreen.GrabMouse = false;
+	}
+	Main_Pause(true);
+	Main_IconifyWindow();
+}
+
+void RecordAnimation()
+{
+	if (Avi_IsRecording())
+		AviStopRecording();
+	else
+		Avi_StartConfiguredRecording();
+}
+
+void RecordSound()
+{
+	if (!AudioDeviceOpen)
+		return;
+	if (Sound_IsRecording())
+		Sound_StopRecording();
+	else
+		Sound_StartRecording(Config.Sound.szYMCaptureFileName);
+}
+
+void ToggleSound()
+{
+	Config.Sound.bEnableSound = !Config.Sound.bEnableSound;
+	if (Config.Sound.bEnableSound) {
+		Audio_Init();
+	} else {
+		if (Sound_IsRecording())
+			Sound_StopRecording();
+		Audio_UnInit();
+	}
+}
+
+void EnterDebugger()
+{
+	const bool was_running = Main_Pause(true);
+	DebugUI(REASON_USER);
+	if (was_running)
+		Main_Resume();
+}
+
+void Run(int action)
+{
+	switch (action) {
+	case SHORTCUT_OPTIONS: /* the settings dialog joins here */ break;
+	case SHORTCUT_FULLSCREEN: ToggleFullScreen(); break;
+	case SHORTCUT_MOUSEGRAB: ToggleMouseGrab(); break;
+	case SHORTCUT_COLDRESET:
+		Main_Resume();
+		Reset_ColdBoot();
+		Statusbar_UpdateInfo();
+		break;
+	case SHORTCUT_WARMRESET:
+		Main_Resume();
+		Reset_WarmBoot();
+		Statusbar_UpdateInfo();
+		break;
+	case SHORTCUT_SCREENSHOT: ScreenSnapShot_SaveScreen(); break;
+	case SHORTCUT_BOSSKEY: BossKey(); break;
+	case SHORTCUT_CURSOREMU: Joy_SwitchKeyboardPort(); break;
+	case SHORTCUT_FASTFORWARD: Config.System.bFastForward = !Config.System.bFastForward; break;
+	case SHORTCUT_RECANIM: RecordAnimation(); break;
+	case SHORTCUT_RECSOUND: RecordSound(); break;
+	case SHORTCUT_SOUND: ToggleSound(); break;
+	case SHORTCUT_DEBUG: EnterDebugger(); break;
+	case SHORTCUT_PAUSE:
+		if (!Main_Resume())
+			Main_Pause(true);
+		break;
+	case SHORTCUT_QUIT: Main_AskQuit(0); break;
+	case SHORTCUT_LOADMEM: MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, true); break;
+	case SHORTCUT_SAVEMEM: MemorySnapShot_SaveFile(Config.Memory.szMemoryCaptureFileName, true); break;
+	case SHORTCUT_INSERTDISKA: Shortcut_InsertDiskA(); break;
+	case SHORTCUT_JOY_0: Joy_ToggleMode(0); break;
+	case SHORTCUT_JOY_1: Joy_ToggleMode(1); break;
+	case SHORTCUT_PAD_A: Joy_ToggleMode(2); break;
+	case SHORTCUT_PAD_B: Joy_ToggleMode(3); break;
+	default: break;
+	}
+}
+
+} // namespace
+
+bool Shortcut_CheckKey(int modifiers, int32_t key, bool do_it)
+{
+	if (key == 0)
+		return false;
+	const int *table = (modifiers & HOSTMOD_LALT) ? Config.Shortcut.withModifier : Config.Shortcut.withoutModifier;
+	for (int action = 0; action < SHORTCUT_KEYS; action++) {
+		if (table[action] != key)
+			continue;
+		if (do_it)
+			Shortcut_PendingAction = action;
+		return true;
+	}
+	return false;
+}
+
+void Shortcut_PerformPending()
+{
+	const int action = Shortcut_PendingAction;
+	Shortcut_PendingAction = SHORTCUT_NONE;
+	Run(action);
+}
+
+bool Shortcut_InvokeByName(const char *name)
+{
+	if (Shortcut_PendingAction != SHORTCUT_NONE) {
+		fputs("Shortcut invocation failed, shortcut already active\n", stderr);
+		return false;
+	}
+	for (const RemoteName &r : RemoteNames) {
+		if (strcmp(name, r.name) == 0) {
+			Shortcut_PendingAction = r.action;
+			Shortcut_PerformPending();
+			return true;
+		}
+	}
+	fprintf(stderr, "WARNING: unknown shortcut '%s'\n\n", name);
+	fputs("Dovrin shortcuts are:\n", stderr);
+	for (const RemoteName &r : RemoteNames)
+		fprintf(stderr, "- %s\n", r.name);
+	return false;
+}
+
+void Shortcut_InsertDiskA()
+{
+	// The floppy image selector joins here
+}

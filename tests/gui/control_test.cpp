@@ -1,0 +1,150 @@
+// Keyboard shortcuts and remote-control commands, checked by what they do to
+// the pending action, the configuration and the messages on standard error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "configuration.h"
+#include "main.h"
+#include "gui/control.h"
+#include "gui/shortcut.h"
+#include "host/hostevents.h"
+#include "io/ikbd.h"
+#include "support/testdata.h"
+
+namespace {
+
+class ControlTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		saved = Config;
+		Configuration_SetDefaults();
+		Shortcut_PendingAction = SHORTCUT_NONE;
+	}
+	void TearDown() override
+	{
+		Shortcut_PendingAction = SHORTCUT_NONE;
+		Config = saved;
+	}
+	// Runs the commands and returns what they printed.
+	static std::string Run(const char *text)
+	{
+		testing::internal::CaptureStderr();
+		Control_ProcessCommands(text);
+		return testing::internal::GetCapturedStderr();
+	}
+	static bool Has(const std::string &out, const std::string &text) { return out.find(text) != std::string::npos; }
+	ConfigParams saved;
+};
+
+TEST_F(ControlTest, ShortcutKeysByTheLeftAltState)
+{
+	Config.Shortcut.withModifier[SHORTCUT_PAUSE] = 'x';
+	Config.Shortcut.withoutModifier[SHORTCUT_FASTFORWARD] = 'x';
+	struct Case {
+		int modifiers;
+		int32_t key;
+		int action; // pending afterwards
+	};
+	const Case cases[] = {
+	    {HOSTMOD_LALT, 'q', SHORTCUT_QUIT},
+	    {HOSTMOD_RALT, 'q', SHORTCUT_NONE},         // right Alt: the table of keys alone
+	    {HOSTMOD_LALT, 'x', SHORTCUT_PAUSE},        // bound in both tables
+	    {0, 'x', SHORTCUT_FASTFORWARD},
+	    {0, 'p', SHORTCUT_PAUSE},
+	    {0, 0, SHORTCUT_NONE},                      // a key the host cannot name
+	    {HOSTMOD_LALT, 0, SHORTCUT_NONE},
+	};
+	for (const Case &c : cases) {
+		Shortcut_PendingAction = SHORTCUT_NONE;
+		EXPECT_EQ(Shortcut_CheckKey(c.modifiers, c.key, false), c.action != SHORTCUT_NONE) << c.key;
+		EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_NONE) << "a release makes nothing pending";
+		Shortcut_CheckKey(c.modifiers, c.key, true);
+		EXPECT_EQ(Shortcut_PendingAction, c.action) << c.key << " with modifiers " << c.modifiers;
+	}
+
+	// The pending fast-forward runs once, between frames.
+	Shortcut_PendingAction = SHORTCUT_FASTFORWARD;
+	const bool fast = Config.System.bFastForward;
+	Shortcut_PerformPending();
+	EXPECT_NE(Config.System.bFastForward, fast);
+	EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_NONE);
+	Shortcut_PerformPending();
+	EXPECT_NE(Config.System.bFastForward, fast);
+	// The pause key toggles pausing.
+	EmulationActive = true;
+	Shortcut_PendingAction = SHORTCUT_PAUSE;
+	Shortcut_PerformPending();
+	EXPECT_FALSE(EmulationActive);
+	Shortcut_PendingAction = SHORTCUT_PAUSE;
+	Shortcut_PerformPending();
+	EXPECT_TRUE(EmulationActive);
+}
+
+TEST_F(ControlTest, ShortcutsByRemoteName)
+{
+	// recsound does nothing while the host audio is off
+	EXPECT_EQ(Run("dovrin-shortcut recsound"), "");
+	// An action pending from a key stays; the remote one fails.
+	Shortcut_PendingAction = SHORTCUT_PAUSE;
+	EXPECT_EQ(Run("dovrin-shortcut screenshot"), "Shortcut invocation failed, shortcut already active\n");
+	EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_PAUSE);
+	Shortcut_PendingAction = SHORTCUT_NONE;
+	const std::string out = Run("dovrin-shortcut fullscreen");
+	EXPECT_TRUE(Has(out, "WARNING: unknown shortcut 'fullscreen'\n\nDovrin shortcuts are:\n- mousegrab\n")) << out;
+	EXPECT_TRUE(Has(out, "- quit\n")) << out;
+}
+
+TEST_F(ControlTest, CommandsRunLineByLineUntilOneFails)
+{
+	const std::string dir = TestData_ScratchDir("control_commands");
+	std::string text = "dovrin-path memsave " + dir + "/a.sav\ndovrin-path printout\ndovrin-path memauto " + dir + "/b.sav\n";
+	std::string out = Run(text.c_str());
+	EXPECT_EQ(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
+	EXPECT_TRUE(Has(out, "memsave: ")) << out;
+	EXPECT_NE(std::string(Config.Memory.szAutoSaveFileName), dir + "/b.sav") << "the failed line ends the text";
+
+	out = Run("dovrin-path nothing x");
+	EXPECT_TRUE(Has(out, "WARNING: unknown path type 'nothing'\n\nAccepted paths types are:\n- memauto\n")) << out;
+	out = Run("dovrin-stop \ndovrin-path memsave x");
+	EXPECT_TRUE(Has(out, "ERROR: unrecognized dovrin command: 'dovrin-stop'!\nSupported commands are:\n")) << out;
+	EXPECT_NE(std::string(Config.Memory.szMemoryCaptureFileName), "x");
+	EXPECT_EQ(Run("dovrin-embed-info"), "Embedded window ID change messages = ON\n");
+
+	// Toggling twice returns the printer to its first state.
+	snprintf(Config.Printer.szPrintToFileName, FILE_PATH_MAX, "%s/printer.txt", dir.c_str());
+	EXPECT_EQ(Run("dovrin-toggle printer\ndovrin-toggle printer"), "printer: ON\nprinter: OFF\n");
+	EXPECT_FALSE(Config.Printer.bEnablePrinting);
+	out = Run("dovrin-enable modem");
+	EXPECT_TRUE(Has(out, "WARNING: unknown device 'modem'\n\nAccepted devices are:\n- printer\n- rs232\n- midi\n")) << out;
+}
+
+TEST_F(ControlTest, EventsAndTheKeysTheyRefuse)
+{
+	IkbdKeyboard.RButton = 0;
+	IkbdKeyboard.LDoubleClick = 0;
+	EXPECT_EQ(Run("dovrin-event rightdown\ndovrin-event doubleclick"), "");
+	EXPECT_EQ(IkbdKeyboard.RButton & 1, 1);
+	EXPECT_EQ(IkbdKeyboard.LDoubleClick, 1);
+	EXPECT_EQ(Run("dovrin-event rightup"), "");
+	EXPECT_EQ(IkbdKeyboard.RButton & 1, 0);
+	struct Case {
+		const char *event, *message;
+	};
+	const Case cases[] = {
+	    {"keypress 256", "ERROR: '256' isn't a valid key scancode, got value 256\n"},
+	    {"keydown .", "ERROR: non-alphanumeric character '.' needs to be given as keycode\n"},
+	    {"keyup ", "ERROR: 'keyup' contains no key press/down/up event\n"},
+	    {"wiggle", "ERROR: 'wiggle' contains no key press/down/up event\n"},
+	};
+	for (const Case &c : cases) {
+		const std::string out = Run((std::string("dovrin-event ") + c.event + "\ndovrin-event rightdown").c_str());
+		EXPECT_EQ(out.substr(0, strlen(c.message)), c.message) << c.event;
+		EXPECT_TRUE(Has(out, "ERROR: unrecognized event: ")) << c.event;
+		EXPECT_TRUE(Has(out, "Supported mouse button and key events are:\n")) << c.event;
+		EXPECT_EQ(IkbdKeyboard.RButton & 1, 0) << "the failed event ends the text";
+	}
+}
+
+} // namespace
