@@ -965,7 +965,8 @@ void Configuration_SetDefaults()
 		key = 0;
 	without_mod[SHORTCUT_OPTIONS] = 293;    // F12
 	without_mod[SHORTCUT_FULLSCREEN] = 292; // F11
-	without_mod[SHORTCUT_PAUSE] = 112;      // 'p'
+	// The Pause key: bound to the letter p, typing p would pause the machine
+	without_mod[SHORTCUT_PAUSE] = 19;       // pause
 
 	ConfigMemory &memory = Config.Memory;
 	memory.nMemorySize = 1;

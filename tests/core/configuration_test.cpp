@@ -111,7 +111,7 @@ TEST_F(ConfigurationTest, DefaultsHoldValuesAndFolderNames)
 		{"with mod Pause",       Config.Shortcut.withModifier[SHORTCUT_PAUSE], 0},
 		{"with mod PadB",        Config.Shortcut.withModifier[SHORTCUT_PAD_B], 285},
 		{"without mod Options",  Config.Shortcut.withoutModifier[SHORTCUT_OPTIONS], 293},
-		{"without mod Pause",    Config.Shortcut.withoutModifier[SHORTCUT_PAUSE], 112},
+		{"without mod Pause",    Config.Shortcut.withoutModifier[SHORTCUT_PAUSE], 19},
 		{"without mod Quit",     Config.Shortcut.withoutModifier[SHORTCUT_QUIT], 0},
 		{"bEnableMicrophone",    Config.Sound.bEnableMicrophone,          1},
 		{"nPlaybackFreq",        Config.Sound.nPlaybackFreq,              44100},

@@ -52,7 +52,8 @@ TEST_F(ControlTest, ShortcutKeysByTheLeftAltState)
 	    {HOSTMOD_RALT, 'q', SHORTCUT_NONE},         // right Alt: the table of keys alone
 	    {HOSTMOD_LALT, 'x', SHORTCUT_PAUSE},        // bound in both tables
 	    {0, 'x', SHORTCUT_FASTFORWARD},
-	    {0, 'p', SHORTCUT_PAUSE},
+	    {0, 19, SHORTCUT_PAUSE},                    // the Pause key alone
+	    {0, 'p', SHORTCUT_NONE},                    // a letter alone reaches the machine
 	    {0, 0, SHORTCUT_NONE},                      // a key the host cannot name
 	    {HOSTMOD_LALT, 0, SHORTCUT_NONE},
 	};
