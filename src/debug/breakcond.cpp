@@ -19,6 +19,7 @@
 #include "debug/disasm.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
+#include "debug/debuginfo.h"
 #include "stmemory.h"
 
 namespace {
@@ -559,7 +560,8 @@ bool MatchList(BreakpointList &list)
 		if (bp->lock || !bp->file.empty()) {
 			if (!bp->noinit)
 				DebugCpu_PrepareEntry();
-			// The locked information joins here with the info subjects
+			if (bp->lock)
+				DebugInfo_ShowLocked();
 			if (!bp->file.empty()) {
 				const std::string file = bp->file;
 				const bool reinit = !bp->noinit;

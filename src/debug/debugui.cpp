@@ -16,12 +16,15 @@
 #include "configuration.h"
 #include "debug/breakcond.h"
 #include "debug/calculate.h"
+#include "debug/debuginfo.h"
 #include "debug/debugcpu.h"
 #include "debug/history.h"
 #include "debug/vars.h"
 #include "file.h"
 #include "log.h"
 #include "main.h"
+#include "memorysnapshot.h"
+#include "reset.h"
 #include "options.h"
 #include "str.h"
 #include "gui/change.h"
@@ -174,6 +177,61 @@ int CmdCd(int argc, char *argv[])
 	return DebugUI_PrintCmdHelp(argv[0]);
 }
 
+int CmdRename(int argc, char *argv[])
+{
+	if (argc == 3) {
+		if (rename(argv[1], argv[2]) == 0)
+			return DebugCmd_Done;
+		perror("ERROR");
+	}
+	DebugUI_PrintCmdHelp(argv[0]);
+	return DebugCmd_Done;
+}
+
+char *MatchResetKind(const char *text, int state)
+{
+	static constexpr const char *kinds[] = {"cold", "hard", "soft", "warm"};
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	while (index < std::size(kinds)) {
+		const char *kind = kinds[index++];
+		if (strncasecmp(kind, text, strlen(text)) == 0)
+			return strdup(kind);
+	}
+	return nullptr;
+}
+
+int CmdReset(int argc, char *argv[])
+{
+	if (argc == 2) {
+		if (strcasecmp(argv[1], "soft") == 0 || strcasecmp(argv[1], "warm") == 0) {
+			Reset_WarmBoot();
+			return DebugCmd_Leave;
+		}
+		if (strcasecmp(argv[1], "cold") == 0 || strcasecmp(argv[1], "hard") == 0) {
+			Reset_ColdBoot();
+			return DebugCmd_Leave;
+		}
+	}
+	return DebugUI_PrintCmdHelp(argv[0]);
+}
+
+// The snapshot file: the argument, else the configured one
+const char *SnapshotFile(int argc, char *argv[]) { return argc >= 2 ? argv[1] : Config.Memory.szMemoryCaptureFileName; }
+
+int CmdStateLoad(int argc, char *argv[])
+{
+	MemorySnapShot_RestoreFile(SnapshotFile(argc, argv), true);
+	return DebugCmd_Done;
+}
+
+int CmdStateSave(int argc, char *argv[])
+{
+	MemorySnapShot_SaveFile(SnapshotFile(argc, argv), true);
+	return DebugCmd_Done;
+}
+
 int CmdQuit(int argc, char *argv[])
 {
 	if (argc > 2)
@@ -206,15 +264,27 @@ const DebuggerCommand generic_commands[] = {
 	 "\tOptional 'limit' will set how many past instructions are tracked.\n"
 	 "\tGiving just count will show (at max) given number of last saved PC\n"
 	 "\tvalues and instructions currently at corresponding RAM addresses.", false},
+	{DebugInfo_Command, "info", "i", "show machine/OS information",
+	 "[subject [arg]]\n\tPrint information on requested subject or list them if\n\tno subject given.", false,
+	 DebugInfo_MatchInfo},
+	{DebugInfo_Command, "lock", "", "specify information to show on entering the debugger",
+	 "[subject [args]]\n\tLock what information should be shown every time debugger\n"
+	 "\tis entered, or list available options if no subject's given.", false, DebugInfo_MatchLock},
 	{CmdLogfile, "logfile", "f", "open or close log file",
 	 "[filename]\n\tOpen log file, no argument closes the log file. Output of\n"
 	 "\tregister & memory dumps and disassembly will be written to it.", false},
 	{CmdParse, "parse", "p", "get debugger commands from file",
 	 "[filename]\n\tRead debugger commands from given file and do them.", false},
+	{CmdRename, "rename", "", "rename given file", "old new\n\tRenames file with 'old' name to 'new'.", false},
+	{CmdReset, "reset", "", "reset emulation", "<soft|hard>\n", false, MatchResetKind},
 	{CmdSetopt, "setopt", "o", "set Dovrin command line and debugger options",
 	 "[bin|dec|hex|<command line options>]\n\tSpecial 'bin', 'dec' and 'hex' arguments change the default\n"
 	 "\tnumber base used in debugger.  <TAB> lists available command\n"
 	 "\tline options, 'setopt --help' their descriptions.", false},
+	{CmdStateLoad, "stateload", "", "restore emulation state",
+	 "[filename]\n\tRestore emulation snapshot from default or given file", false},
+	{CmdStateSave, "statesave", "", "save emulation state",
+	 "[filename]\n\tSave emulation snapshot to default or given file", false},
 	{CmdTrace, "trace", "t", "select Dovrin tracing settings",
 	 "[set1,set2...]\n\tSelect Dovrin tracing settings. 'help' shows all the available\n"
 	 "\tsettings.  For example, to enable CPU disassembly and VBL\n\ttracing, use:\n"
@@ -453,7 +523,8 @@ void DebugUI(DebuggerReason reason)
 		welcome_shown = true;
 	}
 	DebugCpu_PrepareEntry();
-	// Symbols of the current program, locked info and the status bar join here
+	// Symbols of the current program and the status bar join here
+	DebugInfo_ShowLocked();
 	// Line editing, history and completion on a terminal; other input is
 	// read line by line
 	const bool terminal = isatty(fileno(stdin));

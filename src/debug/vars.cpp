@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "cpu/m68k.h"
+#include "debug/debuginfo.h"
 #include "debug/disasm.h"
 #include "debug/debugcpu.h"
 #include "debug/symbols.h"
@@ -39,29 +40,11 @@ uint32_t Trap2Opcode(uint16_t call, uint16_t other, uint32_t reply)
 uint32_t GetAesOpcode() { return Trap2Opcode(200, 201, 17); }
 uint32_t GetVdiOpcode() { return Trap2Opcode(115, 0xFFFE, 0xFFFE); }
 
-// The basepage of the running program, from the operating system header
-// (sysbase at $4F2; TOS 1.00 keeps the pointer at a fixed address)
-uint32_t GetBasepage()
-{
-	const uint32_t sysbase = STMemory_ReadLong(0x4F2);
-	if (sysbase == 0 || !STMemory_CheckRegion(sysbase, 0x30, 0xB))
-		return 0;
-	const uint32_t header = STMemory_ReadLong(sysbase + 8); // os_beg
-	const uint16_t version = STMemory_ReadWord(header + 2);
-	const uint32_t run = version >= 0x0102 ? STMemory_ReadLong(header + 0x28) : 0x602C;
-	return STMemory_ReadLong(run);
-}
-
-uint32_t BasepageLong(uint32_t offset)
-{
-	const uint32_t basepage = GetBasepage();
-	return basepage != 0 ? STMemory_ReadLong(basepage + offset) : 0;
-}
-
-uint32_t GetText() { return BasepageLong(0x08); }
-uint32_t GetTextEnd() { return BasepageLong(0x08) + BasepageLong(0x0C) - 1; }
-uint32_t GetData() { return BasepageLong(0x10); }
-uint32_t GetBss() { return BasepageLong(0x18); }
+uint32_t GetBasepage() { return DebugInfo_GetBasepage(); }
+uint32_t GetText() { return DebugInfo_GetTEXT(); }
+uint32_t GetTextEnd() { return DebugInfo_GetTEXTEnd(); }
+uint32_t GetData() { return DebugInfo_GetDATA(); }
+uint32_t GetBss() { return DebugInfo_GetBSS(); }
 uint32_t GetBiosOpcode() { return TrapFunction(0x4E4D); }
 uint32_t GetGemdosOpcode() { return TrapFunction(0x4E41); }
 uint32_t GetXbiosOpcode() { return TrapFunction(0x4E4E); }

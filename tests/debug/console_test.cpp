@@ -120,4 +120,55 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	EXPECT_TRUE(has("Reading debugger commands from 'hit.ini'...\n- 'VBL*2' -> $")) << out;
 }
 
+// The info subjects on EmuTOS's desktop, and a locked subject shown at the
+// next console entry.
+TEST(DebugConsole, InfoSubjectsAndTheLockedOne)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("console_info");
+	WriteText(dir + "/start.ini", "b VBL = 400 :once\n");
+	WriteText(dir + "/input.txt",
+	          "info\n"
+	          "lock\n"
+	          "info osheader\n"
+	          "info cookiejar\n"
+	          "info dspmemdump z 100\n"
+	          "info regaddr disasm a9\n"
+	          "info disasm $e00000\n"
+	          "lock registers\n"
+	          "b VBL = 401 :lock :once\n"
+	          "b VBL = 402 :once\n"
+	          "c\n"
+	          "q 0\n");
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 600 < input.txt > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status)) << command;
+	const std::string out = ReadText(dir + "/out.txt");
+	const auto count = [&](const std::string &from, const std::string &to) {
+		const size_t a = out.find(from), b = out.find(to, a + 1);
+		int n = 0;
+		for (size_t at = out.find("\n- ", a); at < b; at = out.find("\n- ", at + 1))
+			n++;
+		return n;
+	};
+	ASSERT_NE(out.find("> info subcommands are:\n- aes: "), std::string::npos) << out;
+	EXPECT_EQ(count("info subcommands are:", "lock subcommands are:"), 14) << "info leaves out the lock-only subjects";
+	EXPECT_EQ(count("lock subcommands are:", "OS header information:"), 24);
+	EXPECT_NE(out.find("> OS header information:\nOS base addr : 0xe00000\n"), std::string::npos) << out;
+	EXPECT_NE(out.find(" (EmuTOS)\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Cookiejar contents:\n_CPU = 0x00000000\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("ERROR: invalid DSP address space 'z'!\ninfo subcommands are:\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("ERROR: invalid address/data register 'a9'!\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("> $00e00000 : 602e "), std::string::npos) << out;
+	// A breakpoint with :lock shows the registers without stopping; the
+	// next entry starts with them
+	const size_t locked = out.find("> Locked registers output.\n");
+	ASSERT_NE(locked, std::string::npos) << out;
+	const size_t first = out.find("\n  D0 ", out.find("VBL = 401 :lock :once\n", out.find("Returning to emulation...", locked)));
+	ASSERT_NE(first, std::string::npos) << out;
+	EXPECT_NE(out.find("\n  D0 ", out.find("VBL = 402 :once\n", first)), std::string::npos) << out;
+}
+
 } // namespace
