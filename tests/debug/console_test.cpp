@@ -166,7 +166,7 @@ TEST(DebugConsole, InfoSubjectsAndTheLockedOne)
 	// next entry starts with them
 	const size_t locked = out.find("> Locked registers output.\n");
 	ASSERT_NE(locked, std::string::npos) << out;
-	const size_t first = out.find("\n  D0 ", out.find("VBL = 401 :lock :once\n", out.find("Returning to emulation...", locked)));
+	const size_t first = out.find("\n  D0 ", out.find("VBL = 401 :once :lock\n", out.find("Returning to emulation...", locked)));
 	ASSERT_NE(first, std::string::npos) << out;
 	EXPECT_NE(out.find("\n  D0 ", out.find("VBL = 402 :once\n", first)), std::string::npos) << out;
 }
