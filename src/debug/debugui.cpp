@@ -19,6 +19,7 @@
 #include "debug/debuginfo.h"
 #include "debug/debugcpu.h"
 #include "debug/history.h"
+#include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
 #include "log.h"
@@ -523,7 +524,8 @@ void DebugUI(DebuggerReason reason)
 		welcome_shown = true;
 	}
 	DebugCpu_PrepareEntry();
-	// Symbols of the current program and the status bar join here
+	Symbols_LoadCurrentProgram();
+	// The status bar joins here
 	DebugInfo_ShowLocked();
 	// Line editing, history and completion on a terminal; other input is
 	// read line by line

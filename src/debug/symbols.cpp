@@ -13,8 +13,10 @@
 #include "configuration.h"
 #include "cpu/cpuconfig.h"
 #include "debug/calculate.h"
+#include "debug/debuginfo.h"
 #include "debug/debugui.h"
 #include "file.h"
+#include "options.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ struct SymbolList {
 
 SymbolList cpu_symbols;
 
+// The last program started from a GEMDOS drive, whether loading its symbols
+// failed (tried once per program), and whether the CPU list came from a
+// program file (it then goes when the program ends)
+std::string program_path;
+bool program_load_failed = false;
+bool loaded_from_program = false;
+
 char TypeLetter(uint32_t type)
 {
 	switch (type) {
@@ -44,10 +53,8 @@ char TypeLetter(uint32_t type)
 bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
 {
 	FILE *file = fopen(path, "r");
-	if (file == nullptr) {
-		fprintf(stderr, "ERROR: file '%s' doesn't exist or isn't readable!\n", path);
+	if (file == nullptr)
 		return false;
-	}
 	fprintf(stderr, "Reading 'nm' style ASCII symbols from '%s'...\n", path);
 	char line[128];
 	int number = 0;
@@ -81,6 +88,12 @@ bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest,
 		list.by_name.push_back({name, static_cast<uint32_t>(full), symbol_type});
 	}
 	fclose(file);
+	return true;
+}
+
+// Sorts both arrays and reports what was loaded; false when nothing was kept.
+bool FinishList(const char *path, SymbolList &list)
+{
 	if (list.by_name.empty()) {
 		fprintf(stderr, "ERROR: no valid symbols in '%s', loading failed!\n", path);
 		return false;
@@ -100,6 +113,194 @@ bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest,
 			        list.by_name[i - 1].address, list.by_name[i].address, list.by_name[i].name.c_str());
 	fprintf(stderr, "Loaded %d symbols from '%s'.\n", static_cast<int>(list.by_name.size()), path);
 	return true;
+}
+
+uint32_t Be32(const uint8_t *p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// The three sections' bases and last valid addresses
+struct Sections {
+	uint32_t base[3], limit[3];
+};
+
+enum class DriResult { Ok, Failed, InvalidOffsets };
+
+// A DRI/GST table of 14-byte entries; GST long names take a second slot.
+DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolList &list)
+{
+	if (size == 0 || size % 14 != 0) {
+		fprintf(stderr, "ERROR: invalid DRI/GST symbol table size %u!\n", size);
+		return DriResult::Failed;
+	}
+	const uint32_t slots = size / 14;
+	int equated = 0, local = 0, object_files = 0, invalid = 0;
+	for (uint32_t slot = 0; slot < slots; slot++) {
+		uint8_t entry[14];
+		if (fread(entry, 14, 1, file) != 1) {
+			perror("ERROR: reading symbol failed");
+			return DriResult::Failed;
+		}
+		char name[23] = {};
+		memcpy(name, entry, 8);
+		const uint16_t type = static_cast<uint16_t>(entry[8] << 8 | entry[9]);
+		const uint32_t value = Be32(entry + 10);
+		if (type & 0x0048) {
+			uint8_t more[14];
+			if (slot + 1 < slots && fread(more, 14, 1, file) == 1) {
+				slot++;
+				memcpy(name + 8, more, 14);
+			}
+		}
+		int section;
+		switch (type & 0x0F00) {
+		case 0x0200: section = 0; break;
+		case 0x0400: section = 1; break;
+		case 0x0100: section = 2; break;
+		default:
+			if (type >= 0xE000)
+				equated++;
+			else
+				fprintf(stderr, "WARNING: ignoring symbol '%s' in slot %u of unknown type 0x%x.\n", name, slot, type);
+			continue;
+		}
+		if (strncmp(name, ".L", 2) == 0) {
+			local++;
+			continue;
+		}
+		const size_t length = strlen(name);
+		if (strchr(name, '/') || (length >= 2 && strcmp(name + length - 2, ".o") == 0)) {
+			object_files++;
+			continue;
+		}
+		const uint32_t address = value + sec.base[section];
+		if (address > sec.limit[section]) {
+			if (++invalid > 2) {
+				fputs("ERROR: too many invalid offsets, skipping rest of symbols!\n", stderr);
+				return DriResult::InvalidOffsets;
+			}
+			fprintf(stderr, "WARNING: ignoring symbol '%s' of %c type in slot %u with invalid offset 0x%x (>= 0x%x).\n",
+			        name, "TDB"[section], slot, address, sec.limit[section]);
+			continue;
+		}
+		static constexpr uint32_t types[3] = {SYMTYPE_TEXT, SYMTYPE_DATA, SYMTYPE_BSS};
+		list.by_name.push_back({name, address, types[section]});
+	}
+	if (equated)
+		fprintf(stderr, "NOTE: ignored %d globally defined equated values.\n", equated);
+	if (local)
+		fprintf(stderr, "NOTE: ignored %d unnamed / local symbols (= name starts with '.L').\n", local);
+	if (object_files)
+		fprintf(stderr, "NOTE: ignored %d object file names (= name has '/' or ends in '.o').\n", object_files);
+	return DriResult::Ok;
+}
+
+// The symbol table of a GEMDOS program, placed at the sections of the
+// program the current basepage describes.
+bool LoadProgramFile(const char *path, SymbolList &list)
+{
+	if (program_path.empty())
+		fputs("WARNING: no program loaded yet (through GEMDOS HD emu)!\n", stderr);
+	else if (program_path != path)
+		fprintf(stderr, "WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
+		        program_path.c_str());
+	fprintf(stderr, "Reading symbols from program '%s' symbol table...\n", path);
+	FILE *file = fopen(path, "rb");
+	if (!file)
+		return false;
+	uint8_t header[28];
+	if (fread(header, sizeof header, 1, file) != 1) {
+		fputs("ERROR: program header reading failed!\n", stderr);
+		fclose(file);
+		return false;
+	}
+	const uint32_t text = Be32(header + 2), data = Be32(header + 6), bss = Be32(header + 10), table = Be32(header + 14);
+	const uint32_t reserved = Be32(header + 18), flags = Be32(header + 22);
+	const uint16_t reloc = static_cast<uint16_t>(header[26] << 8 | header[27]);
+	const bool mint = reserved == 0x4D694E54; // "MiNT"
+	if (reserved != 0 && !mint) {
+		fprintf(stderr, "ERROR: unknown executable type 0x%x!\n", reserved);
+		fclose(file);
+		return false;
+	}
+	fprintf(stderr, "%s, reloc=%d, program flags:",
+	        mint ? "GCC/MiNT executable, GST symbol table" : "TOS executable, DRI / GST symbol table", reloc);
+	static constexpr struct {
+		uint32_t bit;
+		const char *name;
+	} flag_names[] = {{0x1, "FASTLOAD"}, {0x2, "TTRAMLOAD"}, {0x4, "TTRAMMEM"}, {0x8, "MINIMUM"}, {0x1000, "SHAREDTEXT"}};
+	for (const auto &f : flag_names)
+		if (flags & f.bit)
+			fprintf(stderr, " %s", f.name);
+	static constexpr const char *protection[] = {"PRIVATE", "GLOBAL", "SUPER", "READONLY"};
+	fprintf(stderr, " %s (0x%x)\n", protection[(flags >> 4) & 3], flags);
+	const uint32_t text_start = DebugInfo_GetTEXT();
+	const char *error = nullptr;
+	if (table == 0)
+		error = "ERROR: symbol table missing from the program!\n";
+	else if (text_start == 0)
+		error = "ERROR: no valid program basepage!\n";
+	else if (text_start + text != DebugInfo_GetTEXTEnd() + 1)
+		error = "ERROR: given program TEXT section size differs from one in RAM!\n";
+	if (error) {
+		fputs(error, stderr);
+		fclose(file);
+		return false;
+	}
+	Sections sec;
+	sec.base[0] = text_start;
+	sec.limit[0] = text_start + text;
+	sec.base[1] = DebugInfo_GetDATA();
+	sec.limit[1] = sec.base[1] + data - 1;
+	sec.base[2] = DebugInfo_GetBSS();
+	sec.limit[2] = sec.base[2] + bss - 1;
+	const long offset = 28 + static_cast<long>(text) + static_cast<long>(data);
+	if (fseek(file, offset, SEEK_SET) != 0) {
+		perror("ERROR: seeking to symbol table failed");
+		fclose(file);
+		return false;
+	}
+	fprintf(stderr, "Trying to load symbol table at offset 0x%lx...\n", offset);
+	DriResult result = LoadDriTable(file, sec, table, list);
+	if (result == DriResult::InvalidOffsets && fseek(file, offset, SEEK_SET) == 0) {
+		fputs("Re-trying with TEXT-relative BSS/DATA section offsets...\n", stderr);
+		list = SymbolList{};
+		sec.base[1] = sec.base[2] = text_start;
+		sec.limit[1] += text;
+		sec.limit[2] += text + data;
+		result = LoadDriTable(file, sec, table, list);
+	}
+	fclose(file);
+	return result == DriResult::Ok;
+}
+
+// Reads a program's or a text file's symbols into list.
+bool Load(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
+{
+	if (!File_Exists(path)) {
+		fprintf(stderr, "ERROR: file '%s' doesn't exist or isn't readable!\n", path);
+		return false;
+	}
+	bool ok;
+	if (Options_IsAtariProgram(path)) {
+		ok = LoadProgramFile(path, list);
+		loaded_from_program = true;
+	} else {
+		ok = LoadTextFile(path, offsets, highest, list);
+		loaded_from_program = false;
+	}
+	if (!ok) {
+		fprintf(stderr, "ERROR: reading symbols from '%s' failed!\n", path);
+		return false;
+	}
+	return FinishList(path, list);
+}
+
+void ForgetProgram()
+{
+	if (program_path.empty())
+		return;
+	program_path.clear();
+	if (loaded_from_program)
+		cpu_symbols = SymbolList{};
 }
 
 void ListSymbols(const std::vector<Symbol> &symbols, const char *order)
@@ -170,10 +371,13 @@ int Symbols_Command(int argc, char *argv[])
 		cpu_symbols = SymbolList{};
 		return DebugCmd_Done;
 	}
-	if (std::strcmp(argv[1], "prg") == 0) {
-		// Symbols of the program started from a GEMDOS drive join here
-		fprintf(stderr, "ERROR: no program loaded (through GEMDOS HD emu)!\n");
-		return DebugCmd_Done;
+	const char *path = argv[1];
+	if (std::strcmp(path, "prg") == 0) {
+		if (program_path.empty()) {
+			fprintf(stderr, "ERROR: no program loaded (through GEMDOS HD emu)!\n");
+			return DebugCmd_Done;
+		}
+		path = program_path.c_str();
 	}
 	uint32_t offsets[3] = {0, 0, 0};
 	for (int i = 2; i < argc && i < 5; i++) {
@@ -189,8 +393,44 @@ int Symbols_Command(int argc, char *argv[])
 		offsets[2] = offsets[0];
 	const uint32_t highest = current_cpu_config.address_24bit ? 0xFFFFFF : 0xFFFFFFFF;
 	SymbolList list;
-	if (!LoadTextFile(argv[1], offsets, highest, list))
+	if (!Load(path, offsets, highest, list))
 		return DebugUI_PrintCmdHelp(argv[0]);
 	cpu_symbols = std::move(list);
 	return DebugCmd_Done;
+}
+
+int Symbols_GetCpuAddressIndex(uint32_t address)
+{
+	const auto &list = cpu_symbols.by_address;
+	const auto it = std::lower_bound(list.begin(), list.end(), address,
+	                                 [](const Symbol &s, uint32_t a) { return s.address < a; });
+	return it != list.end() && it->address == address ? static_cast<int>(it - list.begin()) : -1;
+}
+
+void Symbols_ProgramStarted(const char *path)
+{
+	if (!Options_IsAtariProgram(path))
+		return;
+	ForgetProgram();
+	program_load_failed = false;
+	program_path = path;
+}
+
+void Symbols_ProgramEnded()
+{
+	ForgetProgram();
+	program_load_failed = false;
+}
+
+void Symbols_LoadCurrentProgram()
+{
+	if (!cpu_symbols.by_name.empty() || program_path.empty() || program_load_failed)
+		return;
+	static constexpr uint32_t none[3] = {0, 0, 0};
+	SymbolList list;
+	const std::string path = program_path;
+	if (Load(path.c_str(), none, 0xFFFFFFFF, list))
+		cpu_symbols = std::move(list);
+	else
+		program_load_failed = true;
 }

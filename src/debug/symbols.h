@@ -1,5 +1,6 @@
 // The debugger's CPU symbol table: names and addresses, from an nm-style
-// text file.
+// text file or a program's DRI/GST symbol table, and loaded by itself for
+// the last program started from a GEMDOS drive.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,15 @@ constexpr uint32_t SYMTYPE_TEXT = 1, SYMTYPE_DATA = 2, SYMTYPE_BSS = 4, SYMTYPE_
 bool Symbols_GetCpuAddress(uint32_t type_mask, const char *name, uint32_t *address);
 const char *Symbols_GetByCpuAddress(uint32_t address);
 int Symbols_CpuCount();
+// Position in the address order, or -1
+int Symbols_GetCpuAddressIndex(uint32_t address);
 char *Symbols_MatchCpuAddress(const char *text, int state);
 // The `symbols` command
 int Symbols_Command(int argc, char *argv[]);
+
+// The GEMDOS drive: the first file opened after a program start, and the
+// program's end (and the drive's reset)
+void Symbols_ProgramStarted(const char *path);
+void Symbols_ProgramEnded();
+// At each console entry: the recorded program's symbols, tried once
+void Symbols_LoadCurrentProgram();

@@ -34,6 +34,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "video/statusbar.h"
+#include "debug/symbols.h"
 
 uint16_t GemdosCurrentDrive = 0;
 
@@ -594,7 +595,7 @@ Outcome Fopen(uint32_t params)
 	s.owner = CurrentBasepage();
 	if (ProgramLoading) {
 		ProgramLoading = false;
-		// Symbols_ProgramStarted(s.path) joins here when the debugger exists
+		Symbols_ProgramStarted(s.path);
 	}
 	SetResult(slot + BASE_HANDLE);
 	LOG_TRACE(traces, "-> FD %d (%s -> %s)\n", slot + BASE_HANDLE, OpenModeNames[mode], opened);
@@ -1145,7 +1146,7 @@ void ProcessEnds()
 Outcome Pterm(uint32_t)
 {
 	ProcessEnds();
-	// Symbols_ProgramEnded() joins here when the debugger exists
+	Symbols_ProgramEnded();
 	return Outcome::Tos;
 }
 
@@ -1381,7 +1382,7 @@ void GemDOS_Reset()
 	// The boot drive that the cold reset chose (Floppy_SetBootDrive)
 	GemdosCurrentDrive = static_cast<uint16_t>(BootDriveNumber);
 	Initialised = false;
-	// Symbols_ProgramEnded() joins here when the debugger exists
+	Symbols_ProgramEnded();
 	DtaAddress = 0;
 	DtaValid = false;
 }
