@@ -3,6 +3,7 @@
 #include "gui/dlghalt.h"
 
 #include "cpu/m68k.h"
+#include "debug/debugui.h"
 #include "gui/sdlgui.h"
 #include "m68000.h"
 #include "main.h"
@@ -63,11 +64,12 @@ bool DlgHalt_Show()
 		Reset_ColdBoot();
 		break;
 	case DEBUGGER:
-		// There is no console debugger in this build: the CPU stays halted
-		// as it does without the dialog, until a reset.
+		// The console looks at the halted CPU; a reset from there ends the
+		// halt, leaving the console otherwise keeps it.
 		Screen_UpdateArea(nullptr, true);
-		fputs("No console debugger in this build: the CPU stays halted.\n", stderr);
-		resumed = false;
+		regs.halted = 1;
+		DebugUI(REASON_CPU_EXCEPTION);
+		resumed = regs.halted == 0;
 		break;
 	default:
 		// Quitting (also by Escape or closing the window)

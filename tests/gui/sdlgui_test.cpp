@@ -16,11 +16,13 @@
 #include "gui/dlgalert.h"
 #include "gui/dlghalt.h"
 #include "gui/sdlgui.h"
+#include "support/testdata.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
 #include "log.h"
 #include "main.h"
+#include "memory.h"
 #include "support/display.h"
 #include "video/screen.h"
 #include "video/textfont.h"
@@ -497,13 +499,25 @@ TEST_F(GuiTest, HaltDialogQuitsWithTheCpuHalted)
 	EXPECT_TRUE(HostEvents_Poll(&left)); // the Return was not taken
 	regs.halted = 0;
 	regs.SpecialFlags &= ~SPCFLAG_BRK;
-	// The debugger does not exist: that choice keeps the CPU halted.
+	// The console debugger looks at the halted CPU; leaving it without a
+	// reset keeps the halt.
 	QuitRequested = false;
+	const std::string input = TestData_ScratchDir("halt_debugger") + "/input.txt";
+	FILE *commands = fopen(input.c_str(), "w");
+	ASSERT_NE(commands, nullptr);
+	fputs("c\n", commands);
+	fclose(commands);
+	ASSERT_NE(freopen(input.c_str(), "r", stdin), nullptr);
+	Memory_InitMap(1 << 20, 0, 0xE00000); // the console shows the instruction at the PC
 	testing::internal::CaptureStderr();
 	Push({Key(SDLK_d, 'd', HOSTMOD_LALT)});
 	EXPECT_FALSE(DlgHalt_Show());
-	testing::internal::GetCapturedStderr();
+	const std::string console = testing::internal::GetCapturedStderr();
+	EXPECT_NE(console.find("Returning to emulation"), std::string::npos) << console;
+	EXPECT_EQ(regs.halted, 1);
+	regs.halted = 0;
 	EXPECT_FALSE(QuitRequested);
+	ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 }
 
 } // namespace
