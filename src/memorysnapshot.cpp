@@ -38,6 +38,7 @@
 #include "storage/stx.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
+#include "debug/debugui.h"
 
 namespace {
 
@@ -188,6 +189,13 @@ constexpr SnapshotBlock ConfigurationBlocks[] = {
 	Configuration_MemorySnapShot_Capture,
 	TOS_MemorySnapShot_Capture,
 };
+// The snapshot file of the capture in progress
+const char *CaptureFile = nullptr;
+
+// The debugger's breakpoints go to a file beside the snapshot; nothing of
+// them is in the stream.
+void DebuggerBreakpoints(bool save) { DebugUI_SnapshotBreakpoints(CaptureFile, save); }
+
 constexpr SnapshotBlock MachineBlocks[] = {
 	STMemory_MemorySnapShot_Capture,
 	Cycles_MemorySnapShot_Capture,
@@ -208,6 +216,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Blitter_Snapshot,
 	DmaSnd_MemorySnapShot_Capture,
 	// Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	DebuggerBreakpoints,
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,
 };
@@ -226,7 +235,7 @@ bool CaptureBlocks(std::span<const SnapshotBlock> blocks, bool save)
 
 void CaptureComponents(const char *file, bool save)
 {
-	(void)file; // the debugger's breakpoints will go to a file beside the snapshot
+	CaptureFile = file;
 	if (!CaptureBlocks(ConfigurationBlocks, save))
 		return;
 	if (!save)

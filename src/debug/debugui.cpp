@@ -469,6 +469,7 @@ char *DebugUI_ExpandQuotes(const char *input)
 
 bool DebugUI_RunCommandFile(const char *path, bool reinit)
 {
+	BuildCommands();
 	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
 	FILE *file = fopen(path, "r");
 	if (file == nullptr) {
@@ -602,4 +603,17 @@ void DebugUI_CheckException(int vector, unsigned long pc)
 void DebugUI_HistoryMark(DebuggerReason reason)
 {
 	History_Mark(reason);
+}
+
+void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save)
+{
+	const std::string path = std::string(snapshot) + ".debug";
+	if (save) {
+		BreakCond_SaveFile(path.c_str());
+		return;
+	}
+	BreakCond_Command("all", false);
+	// The DSP's breakpoints are removed here too once the DSP exists
+	if (File_Exists(path.c_str()))
+		DebugUI_RunCommandFile(path.c_str(), true);
 }

@@ -40,3 +40,6 @@ int DebugUI_PrintCmdHelp(const char *name);
 void DebugUI_CheckException(int vector, unsigned long pc);
 // The instruction history's mark of a debugger entry (the history joins here)
 void DebugUI_HistoryMark(DebuggerReason reason);
+// The breakpoints kept beside a memory snapshot (its name with ".debug"):
+// written with the snapshot; a restore replaces the breakpoints with them
+void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save);

@@ -21,6 +21,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "cpu/cpuconfig.h"
+#include "debug/breakcond.h"
 #include "main.h"
 #include "support/testdata.h"
 #include "video/video.h"
@@ -115,6 +116,35 @@ TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)
 
 	MemorySnapShot_RestoreFile(path.c_str(), true);
 	EXPECT_EQ(TakeLog(), "Memory state file restored: " + path + "\n");
+}
+
+// The debugger's breakpoints go to a file beside the snapshot; a restore
+// replaces the breakpoints with those, without their options.
+TEST_F(MemorySnapShotTest, BreakpointsTravelBesideTheSnapshot)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_breakpoints");
+	const std::string path = dir + "/state.sav";
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(BreakCond_Command("pc = $1000 :once :trace", false));
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	BreakCond_Command("all", false);
+	ASSERT_TRUE(BreakCond_Command("d0 = 1", false));
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	testing::internal::GetCapturedStderr();
+	std::ifstream saved(path + ".debug");
+	const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(text, "b pc = $1000\n");
+	testing::internal::CaptureStderr();
+	BreakCond_Command(nullptr, false);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "1 conditional CPU breakpoints:\n   1:\tpc = $1000\n");
+
+	// Without breakpoints the file beside the snapshot goes away
+	testing::internal::CaptureStderr();
+	BreakCond_Command("all", false);
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"state.sav"});
+	TakeLog();
 }
 
 TEST_F(MemorySnapShotTest, FileOfAnotherVersionIsRefusedAndChangesNothing)
