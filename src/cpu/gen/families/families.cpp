@@ -38,6 +38,9 @@ const Family *const family_list[] = {
 	&family_shiftmem,
 	&family_fast020,
 	&family_fline,
+	&family_bitfield,
+	&family_bounds,
+	&family_pack,
 };
 
 } // namespace
