@@ -9,6 +9,7 @@
 // equals the new C.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "cpu/m68k.h"
@@ -83,6 +84,16 @@ constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
 {
 	return sem_sub_flags(dst, src, (dst - src) & sem_mask(size), size);
 }
+// CHK2 and CMP2: the value and both bounds sign-extended to 32 bits and
+// compared signed; Z when the value equals a bound, C when it lies below the
+// lower or above the upper one; N and V stay.
+constexpr uint32_t sem_chk2_flags(uint32_t nzvc, uint32_t value, uint32_t lower, uint32_t upper)
+{
+	const int32_t v = static_cast<int32_t>(value), lo = static_cast<int32_t>(lower), hi = static_cast<int32_t>(upper);
+	return (nzvc & ~(CCR_NZVC_Z | CCR_NZVC_C)) | (v == lo || v == hi ? CCR_NZVC_Z : 0) |
+	       (v < lo || v > hi ? CCR_NZVC_C : 0);
+}
+
 // ADDX and SUBX: with the X flag (bit 8 of x); Z is only ever cleared, so a
 // multi-precision result keeps Z set only when every part was zero.
 inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
@@ -329,6 +340,12 @@ inline uint32_t sem_nbcd_byte(uint32_t value, uint32_t x, uint32_t &nzvc)
 	return result & 0xFFu;
 }
 
+// PACK: the low digits of the two bytes of `word` (the adjusted pair of
+// unpacked digits) as one byte; UNPK: the two digits of `byte` spread into
+// the low digits of a word's two bytes, before the adjustment is added.
+constexpr uint32_t sem_pack(uint32_t word) { return (word & 0xF) | ((word >> 4) & 0xF0); }
+constexpr uint32_t sem_unpk(uint32_t byte) { return (byte & 0xF) | ((byte << 4) & 0xF00); }
+
 // Bit operations: the bit number is taken modulo 32 on a data register and
 // modulo 8 on a memory byte. Z = the tested bit was 0; the other flags stay.
 constexpr uint32_t sem_bit_number(uint32_t number, bool on_register) { return number & (on_register ? 31u : 7u); }
@@ -339,6 +356,57 @@ constexpr uint32_t sem_btst_flags(uint32_t nzvc, uint32_t value, uint32_t bit)
 constexpr uint32_t sem_bchg(uint32_t value, uint32_t bit) { return value ^ (1u << bit); }
 constexpr uint32_t sem_bclr(uint32_t value, uint32_t bit) { return value & ~(1u << bit); }
 constexpr uint32_t sem_bset(uint32_t value, uint32_t bit) { return value | (1u << bit); }
+
+// Bit fields (BFTST ... BFINS). The extension word gives the offset (bit 11
+// set: the data register of bits 8-6, its whole value signed; else bits
+// 10-6, 0-31) and the width (bit 5 set: the data register of bits 2-0; else
+// bits 4-0); `offset_reg` and `width_reg` are those registers' values. The
+// width is 1-32: 0 means 32 and a register's bits 31-5 are ignored.
+constexpr int32_t sem_bitfield_offset(uint32_t extension, uint32_t offset_reg)
+{
+	return static_cast<int32_t>((extension & 0x800) ? offset_reg : (extension >> 6) & 31);
+}
+constexpr int sem_bitfield_width(uint32_t extension, uint32_t width_reg)
+{
+	return static_cast<int>((((extension & 0x20) ? width_reg : extension) - 1) & 31) + 1;
+}
+// The low `width` bits, and a right-aligned field of `width` bits moved to
+// the top of a long (the field's first bit in bit 31).
+constexpr uint32_t sem_bitfield_low(int width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+constexpr uint32_t sem_bitfield_left(uint32_t value, int width) { return value << ((32 - width) & 31); }
+// The field of a left-aligned long (the top `width` bits of `left`),
+// right-aligned: zero-extended, or sign-extended from its first bit.
+constexpr uint32_t sem_bitfield_extu(uint32_t left, int width) { return left >> ((32 - width) & 31); }
+constexpr uint32_t sem_bitfield_exts(uint32_t left, int width)
+{
+	return static_cast<uint32_t>(static_cast<int32_t>(left) >> ((32 - width) & 31));
+}
+// A data register's field at `offset` (taken modulo 32, counted from bit
+// 31, wrapping past bit 0 to bit 31): the register rotated left, so the
+// field is in the top `width` bits; and the register with the field
+// replaced by the low `width` bits of `value`, the other bits kept.
+constexpr uint32_t sem_bitfield_register_get(uint32_t reg, int32_t offset) { return std::rotl(reg, offset & 31); }
+constexpr uint32_t sem_bitfield_register_put(uint32_t reg, int32_t offset, int width, uint32_t value)
+{
+	const uint32_t mask = sem_bitfield_left(sem_bitfield_low(width), width);
+	const uint32_t rotated = (std::rotl(reg, offset & 31) & ~mask) | sem_bitfield_left(value & sem_bitfield_low(width), width);
+	return std::rotr(rotated, offset & 31);
+}
+// N from the field's first bit, Z when the field is all zero, V and C
+// cleared; X and the other bits of the flags word stay.
+constexpr uint32_t sem_bitfield_flags(uint32_t nzvc, uint32_t left, int width)
+{
+	return (nzvc & ~(CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C)) | ((left & 0x80000000u) ? CCR_NZVC_N : 0) |
+	       (sem_bitfield_extu(left, width) == 0 ? CCR_NZVC_Z : 0);
+}
+// BFFFO: the offset as decoded (a register's whole value) plus the index of
+// the field's first 1 bit from its top, or plus the width when it has none.
+constexpr uint32_t sem_bitfield_ffo(uint32_t left, int32_t offset, int width)
+{
+	const uint32_t field = sem_bitfield_extu(left, width);
+	const int index = field == 0 ? width : std::countl_zero(field) - (32 - width);
+	return static_cast<uint32_t>(offset) + static_cast<uint32_t>(index);
+}
 
 // 16-bit multiply: the 32-bit product, N and Z from it, V and C cleared.
 inline uint32_t sem_mulu(uint32_t dst, uint32_t src, uint32_t &nzvc)

@@ -14,7 +14,7 @@
 #include "cpu/m68k.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
-#include "cpu/recording_bus.h"
+#include "cpu/fast020_bus.h"
 #include "table_rows.h"
 
 namespace {
@@ -167,30 +167,6 @@ TEST(FastTables, FillTheFastColumnOfTheMatrix)
 } // namespace
 
 namespace {
-
-// The 68020 handlers of the fast class on the recording bus, the stream
-// read through the host pointer as the fast run loop leaves it.
-class Fast020Handlers : public RecordingBus {
-protected:
-	// The recording banks, with the host address a jump re-bases on.
-	void SetUp() override
-	{
-		RecordingBus::SetUp();
-		static MemoryBank bank;
-		bank = *MemoryBankMap[0];
-		bank.xlate = [](uint32_t address) { return AtariMemory + (address & 0xFFFFFF); };
-		for (int i = 0; i < MEMORY_BANKS; i++)
-			MemoryBankMap[i] = &bank;
-	}
-	void PlaceFast(const std::vector<uint16_t> &words)
-	{
-		Place(words);
-		current_cpu_config.cpu_model = 68020;
-		regs.pc_access_mode = 0;
-		regs.pc_host = regs.pc_host_base = AtariMemory + CODE;
-	}
-	static long Moved() { return regs.pc_host - regs.pc_host_base; }
-};
 
 // Bcc.L and BSR.L: the long displacement from the opcode's address + 2;
 // a branch that is not taken moves past the 6 bytes.

@@ -27,6 +27,8 @@ uint32_t kernel_run_bitfield(uint32_t *out);
 uint32_t kernel_run_bcd(uint32_t *out);
 uint32_t kernel_run_calls(uint32_t *out);
 uint32_t kernel_run_cas(uint32_t *out);
+uint32_t kernel_run_bounds(uint32_t *out);
+uint32_t kernel_run_digits(uint32_t *out);
 }
 
 namespace {
@@ -56,6 +58,8 @@ constexpr Kernel kernels[] = {
 	{"bcd", kernel_run_bcd, 68000},
 	{"calls", kernel_run_calls, 68000},
 	{"cas", kernel_run_cas, 68020},
+	{"bounds", kernel_run_bounds, 68020},
+	{"digits", kernel_run_digits, 68020},
 };
 
 // A handler table and the code it runs: the fast tables of every model run
@@ -191,14 +195,13 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
 		             << " handler table in this build yet";
 	// The fast 68020-68060 tables still hold the stand-in (an illegal
-	// instruction) for the bit-field and CAS rows, which these kernels use
-	// (gcc puts BFEXTU in the arithmetic kernel's 16-bit field extraction).
-	// Each entry leaves once its family is written.
-	static constexpr const char *needs_stand_in_rows[] = {"arith", "bitfield", "cas"};
+	// instruction) for the CAS rows, which this kernel uses. Each entry
+	// leaves once its family is written.
+	static constexpr const char *needs_stand_in_rows[] = {"cas"};
 	if (c.table->family == VectorFamily::Fast && c.table->model >= 68020)
 		for (const char *name : needs_stand_in_rows)
 			if (std::string(c.kernel->name) == name)
-				GTEST_SKIP() << c.kernel->name << " uses bit-field or CAS instructions, still on the stand-in "
+				GTEST_SKIP() << c.kernel->name << " uses CAS instructions, still on the stand-in "
 				             << "handler in the fast " << c.table->model << " table";
 	const std::string path = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
 	                         std::to_string(c.table->kernel_cpu) + ".bin";
@@ -220,9 +223,21 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseNam
 // A second opinion on the 68020+ kernels: Debian's user-mode emulator runs
 // each one built as a static Linux program (crt_linux.S, which writes the
 // results to standard output) at the kernel's CPU, and its results must be
-// the host's too. Cases where it and the instruction semantics disagree
-// would be listed here with the reason; there are none: every kernel and
-// CPU agrees.
+// the host's too. Where it and the instruction semantics disagree, or it
+// cannot run a kernel's instructions at all, the kernel is listed here with
+// the reason and left out; every other kernel and CPU agrees.
+struct OracleGap {
+	const char *kernel;
+	const char *reason;
+};
+constexpr OracleGap oracle_gaps[] = {
+	// Every CPU model of it takes CMP2 and CHK2 as illegal instructions.
+	{"bounds", "CMP2 and CHK2 are illegal instructions there"},
+	// It stops with a segmentation fault at the first PACK or UNPK, in the
+	// register and in the memory forms.
+	{"digits", "PACK and UNPK stop it with a segmentation fault"},
+};
+
 struct OracleCase {
 	const Kernel *kernel;
 	uint32_t cpu;
@@ -234,8 +249,13 @@ std::vector<OracleCase> OracleCases()
 {
 	std::vector<OracleCase> cases;
 	for (uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
-		for (const Kernel &k : kernels)
-			cases.push_back({&k, cpu});
+		for (const Kernel &k : kernels) {
+			bool gap = false;
+			for (const OracleGap &g : oracle_gaps)
+				gap = gap || std::string(g.kernel) == k.name;
+			if (!gap)
+				cases.push_back({&k, cpu});
+		}
 	return cases;
 }
 

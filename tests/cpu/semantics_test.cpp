@@ -305,4 +305,74 @@ TEST(Semantics, NbcdByte)
 	}
 }
 
+// Bit fields: the offset and width of the extension word (immediate or
+// from a register), the register field wrapping past bit 0, BFFFO.
+TEST(Semantics, BitFieldOperands)
+{
+	const struct {
+		uint32_t extension, offset_reg, width_reg;
+		int32_t offset;
+		int width;
+	} operands[] = {
+		{0x0000, 0, 0, 0, 32},             // width 0 means 32
+		{0x07DF, 0, 0, 31, 31},            // offset 31, width 31
+		{0x0820, 0xFFFFFFFF, 33, -1, 1},   // register offset signed, register width 33 is 1
+		{0x0820, 40, 65, 40, 1},           // 65 is 1 too
+		{0x0020, 0, 32, 0, 32},            // and 0 or 32 is 32
+		{0x0020, 0, 0, 0, 32},
+	};
+	for (const auto &c : operands) {
+		EXPECT_EQ(sem_bitfield_offset(c.extension, c.offset_reg), c.offset) << std::hex << c.extension;
+		EXPECT_EQ(sem_bitfield_width(c.extension, c.width_reg), c.width) << std::hex << c.extension;
+	}
+	const struct {
+		uint32_t reg;
+		int32_t offset;
+		int width;
+		uint32_t extu, exts, flags, inserted, after;
+	} fields[] = {
+		{0x8000000F, 0, 32, 0x8000000F, 0x8000000F, N, 0x12345678, 0x12345678},
+		{0xF000000F, 28, 8, 0xFF, 0xFFFFFFFF, N, 0xA5, 0x5000000A}, // bits 3-0, then 31-28
+		{0x12345678, 4, 8, 0x23, 0x23, 0, 0, 0x10045678},
+		{0x00000000, 36, 4, 0, 0, Z, 0xF, 0x0F000000}, // offset modulo 32
+	};
+	for (const auto &c : fields) {
+		const uint32_t left = sem_bitfield_register_get(c.reg, c.offset);
+		EXPECT_EQ(sem_bitfield_extu(left, c.width), c.extu) << std::hex << c.reg;
+		EXPECT_EQ(sem_bitfield_exts(left, c.width), c.exts) << std::hex << c.reg;
+		EXPECT_EQ(sem_bitfield_flags(V | C | 0x20, left, c.width), c.flags | 0x20) << std::hex << c.reg;
+		EXPECT_EQ(sem_bitfield_register_put(c.reg, c.offset, c.width, c.inserted), c.after) << std::hex << c.reg;
+	}
+	// BFFFO adds the whole offset as decoded
+	EXPECT_EQ(sem_bitfield_ffo(0x00FFFFFF, 40, 8), 48u);
+	EXPECT_EQ(sem_bitfield_ffo(0x80000000, 40, 8), 40u);
+	EXPECT_EQ(sem_bitfield_ffo(0x00100000, 3, 32), 14u);
+	EXPECT_EQ(sem_bitfield_ffo(0x10000000, -8, 4), 0xFFFFFFFBu);
+}
+
+// CHK2 and CMP2 compare signed; PACK and UNPK move digits.
+TEST(Semantics, BoundsAndDigits)
+{
+	const struct {
+		uint32_t value, lower, upper, flags;
+	} bounds[] = {
+		{5, 1, 9, 0},
+		{1, 1, 9, Z},
+		{9, 1, 9, Z},
+		{0, 1, 9, C},
+		{10, 1, 9, C},
+		{0xFFFFFF80, 0xFFFFFF80, 0x7F, Z},            // -128 in -128..127
+		{0x7F, 0xFFFFFF80, 0x7F, Z},
+		{0xFFFFFFFF, 0, 0x7FFFFFFF, C},               // -1 below 0
+		{0x80000000, 0x7FFFFFFF, 0x7FFFFFFF, C},      // signed: far below
+	};
+	for (const auto &c : bounds)
+		EXPECT_EQ(sem_chk2_flags(N | V | Z | C, c.value, c.lower, c.upper), N | V | c.flags)
+			<< std::hex << c.value << " " << c.lower << " " << c.upper;
+	EXPECT_EQ(sem_pack(0x0304), 0x34u);
+	EXPECT_EQ(sem_pack(0x3F3A), 0xFAu);
+	EXPECT_EQ(sem_unpk(0x47) + 0x3030, 0x3437u);
+	EXPECT_EQ(sem_unpk(0x1FF), 0x0F0Fu);
+}
+
 } // namespace

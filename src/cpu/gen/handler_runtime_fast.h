@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "cpu/bitfield.h"
 #include "cpu/cpustart.h"
 #include "cpu/eaindexed.h"
 #include "cpu/fpu/fpu.h"

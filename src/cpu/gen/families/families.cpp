@@ -38,6 +38,9 @@ const Family *const family_list[] = {
 	&family_shiftmem,
 	&family_fast020,
 	&family_fline,
+	&family_bitfield,
+	&family_bounds,
+	&family_pack,
 };
 
 } // namespace
@@ -68,9 +71,19 @@ bool FastAtLevel020(const InstrForm &form)
 	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed) && !long_branch;
 }
 
+// A form the 68060 lacks in hardware but has in its software package
+// (MOVEP, CHK2/CMP2, CAS2: not the 68040's own forms) keeps its handler in
+// the 68060 table: the handler selection installs it there unless the CPU
+// is set to trap unimplemented integer instructions.
+bool RunsOn68060(const InstrForm &form, int level)
+{
+	return level == CPU_LEVEL_68060 && form.unimpl_level == CPU_LEVEL_68060 && form.min_level < CPU_LEVEL_68040;
+}
+
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || level > form.last_level)
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) ||
+	    (level > form.last_level && !RunsOn68060(form, level)))
 		return false;
 	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
 		return FastAtLevel020(form) && family.claims(form, 1);

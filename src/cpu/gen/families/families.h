@@ -32,3 +32,6 @@ extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
 extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR
 extern const Family family_fast020;   // fast 68020+: Bcc.L BSR.L EXTB.L MULL DIVL
 extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and caches, MOVE16, LPSTOP
+extern const Family family_bitfield;  // fast 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
+extern const Family family_bounds;    // fast 68020+: CHK2 CMP2 CHK.L
+extern const Family family_pack;      // fast 68020+: PACK UNPK
