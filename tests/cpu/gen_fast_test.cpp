@@ -12,6 +12,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 #include "cpu/recording_bus.h"
@@ -197,7 +198,7 @@ protected:
 TEST_F(Fast020Handlers, LongBranches)
 {
 	PlaceFast({0x66FF, 0x0000, 0x0100});
-	EXPECT_EQ(handler_fast_66ff_68020(0x66FF), 12u * 256);
+	EXPECT_EQ(handler_fast_66ff_68020(0x66FF), 10u * 256);
 	EXPECT_EQ(Moved(), 0x102);
 	PlaceFast({0x66FF, 0x0000, 0x0100});
 	regflags.nzvc = CCR_NZVC_Z;
@@ -299,6 +300,100 @@ TEST_F(Fast020Handlers, ExtbTstAndLongMultiply)
 	handler_fast_4c30(0x4C30);
 	EXPECT_EQ(m68k_dreg(0), 15u);
 	EXPECT_EQ(Moved(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// The counts the fast tables' handlers declare and return, by their
+// published rule and tables, each path of the branches its own: a few rows
+// of every family whose figures are not the 68000's, on the levels given.
+// Each runs from the table of its level with the stream read through the
+// host pointer; A0 = $2000 (the word there 5), A7 = $8000, D0 = 0, D1 = 1.
+struct CountCase {
+	const char *name;
+	int first_level, last_level;
+	std::vector<uint16_t> words;
+	uint32_t nzvc;       // the flag word before
+	int declared, returned;
+};
+
+const CountCase count_cases[] = {
+	{"MULU.W D1,D0", 0, 5, {0xC0C1}, 0, 58, 58},
+	{"MULU.W (A0),D0", 0, 5, {0xC0D0}, 0, 38, 38},
+	{"MULS.W #imm,D0", 0, 5, {0xC1FC, 3}, 0, 62, 62},
+	{"MULU.W (d8,A0,D0),D0", 0, 1, {0xC0F0, 0x0000}, 0, 40, 40},
+	{"DIVU.W D1,D0", 0, 5, {0x80C1}, 0, 110, 110},
+	{"DIVS.W #imm,D0", 0, 5, {0x81FC, 1}, 0, 146, 146},
+	{"DIVU.W -(A0),D0", 0, 5, {0x80E0}, 0, 6, 6},
+	{"LSL.L #1,D0", 0, 5, {0xE388}, 0, 4, 4},
+	{"ROXR.W D1,D0", 0, 5, {0xE270}, 0, 4, 4},
+	{"ASL.W -(A0)", 0, 5, {0xE1E0}, 0, 10, 10},
+	{"CHK.W (A0),D0", 0, 5, {0x4190}, 0, 10, 10},
+	{"CHK.W #imm,D0", 0, 5, {0x41BC, 5}, 0, 8, 8},
+	{"CMP.L (A0),D0", 0, 5, {0xB090}, 0, 10, 10},
+	{"AND.L -(A0),D0", 0, 5, {0xC0A0}, 0, 12, 12},
+	{"NEG.W -(A0)", 0, 5, {0x4460}, 0, 10, 10},
+	{"TST.L -(A0)", 0, 5, {0x4AA0}, 0, 10, 10},
+	{"BTST #1,D0", 0, 5, {0x0800, 1}, 0, 8, 8},
+	{"TAS (A0)", 0, 5, {0x4AD0}, 0, 10, 10},
+	{"TAS -(A0)", 0, 5, {0x4AE0}, 0, 12, 12},
+	{"MOVE (A0),CCR", 0, 5, {0x44D0}, 0, 8, 8},
+	{"MOVE -(A0),SR", 0, 5, {0x46E0}, 0, 10, 10},
+	{"ORI #imm,CCR", 0, 5, {0x003C, 0}, 0, 8, 8},
+	{"CLR.W -(A0) (reads first)", 0, 0, {0x4260}, 0, 10, 10},
+	{"CLR.W -(A0)", 1, 5, {0x4260}, 0, 6, 6},
+	{"MOVE SR,-(A0) (reads first)", 0, 0, {0x40E0}, 0, 10, 10},
+	{"MOVE CCR,-(A0)", 1, 5, {0x42E0}, 0, 6, 6},
+	{"MOVE CCR,(d8,A0,D0)", 2, 5, {0x42F0, 0x0000}, 0, 4, 4},
+	{"MOVEM.W D0,-(A0)", 0, 5, {0x48A0, 0x8000}, 0, 6, 6},
+	{"MOVEM.L (A0)+,D0-D1", 0, 5, {0x4CD8, 0x0003}, 0, 12, 12},
+	{"MOVEM.W (A0),D0/D1", 0, 5, {0x4C90, 0x0003}, 0, 4, 4},
+	{"MOVEM.L (d8,A0,D0),D0", 0, 1, {0x4CF0, 0x0001, 0x0000}, 0, 10, 10},
+	{"LEA (xxx).L,A1", 0, 5, {0x43F9, 0, 0x3000}, 0, 12, 12},
+	{"LEA (d8,A0,D0),A1", 0, 5, {0x43F0, 0x0000}, 0, 8, 8},
+	{"PEA (d8,A0,D0)", 0, 5, {0x4870, 0x0000}, 0, 12, 12},
+	{"JMP (d16,A0)", 0, 5, {0x4EE8, 0x0100}, 0, 8, 8},
+	{"JSR (A0)", 0, 5, {0x4E90}, 0, 8, 8},
+	{"JSR (xxx).L", 0, 5, {0x4EB9, 0, 0x3000}, 0, 8, 8},
+	{"JSR (d8,A0,D0)", 0, 5, {0x4EB0, 0x0000}, 0, 14, 14},
+	{"NOP", 0, 5, {0x4E71}, 0, 4, 4},
+	{"BSR.B", 0, 5, {0x6102}, 0, 10, 10},
+	{"BNE.B taken", 0, 5, {0x6602}, 0, 8, 10},
+	{"BNE.B not taken", 0, 5, {0x6602}, CCR_NZVC_Z, 8, 8},
+	{"BNE.W taken", 0, 5, {0x6600, 0x0010}, 0, 12, 10},
+	{"BNE.W not taken", 0, 5, {0x6600, 0x0010}, CCR_NZVC_Z, 12, 12},
+	{"BEQ.B $FF not taken (a byte branch)", 0, 1, {0x67FF}, 0, 4, 4},
+	{"BNE.L taken", 2, 5, {0x66FF, 0, 0x0010}, 0, 12, 10},
+	{"BNE.L not taken", 2, 5, {0x66FF, 0, 0x0010}, CCR_NZVC_Z, 12, 12},
+	{"DBF D1 taken", 0, 5, {0x51C9, 0xFFFE}, 0, 12, 10},
+	{"DBF D0 expiring", 0, 5, {0x51C8, 0xFFFE}, 0, 12, 12},
+	{"DBNE D0 holding", 0, 5, {0x56C8, 0xFFFE}, 0, 12, 12},
+	{"MULU.L D1,D0", 2, 5, {0x4C01, 0x0000}, 0, 8, 8},
+	{"DIVU.L #imm,D0", 2, 5, {0x4C7C, 0x0000, 0, 1}, 0, 16, 16},
+};
+
+class FastCounts : public Fast020Handlers {};
+
+TEST_F(FastCounts, DeclaredAndReturnedByLevel)
+{
+	static constexpr uint32_t models[] = {68000, 68010, 68020, 68030, 68040, 68060};
+	for (const CountCase &c : count_cases)
+		for (int level = c.first_level; level <= c.last_level; level++) {
+			SCOPED_TRACE(testing::Message() << c.name << " at level " << level);
+			const OpcodeTableEntry *row = table_rows::RowFor(kFastTables[level], c.words[0]);
+			ASSERT_NE(row, nullptr);
+			PlaceFast(c.words);
+			current_cpu_config.cpu_model = models[level];
+			m68k_areg(0) = 0x2000;
+			m68k_areg(7) = 0x8000;
+			m68k_dreg(1) = 1;
+			Memory_StoreBE16(AtariMemory + 0x2000, 5);
+			regflags.nzvc = c.nzvc;
+			EXPECT_EQ(row->handler(c.words[0]), static_cast<uint32_t>(c.returned) * 256);
+			EXPECT_EQ(instr_base_cycles, c.declared);
+		}
 }
 
 } // namespace

@@ -151,6 +151,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				continue;
 			}
 			Handler h(backend, *form, level);
+			h.family_classes = family->classes;
 			family->write(h);
 			backend.finish(h);
 			if (!h.refused.empty()) {
@@ -180,11 +181,12 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 					        backend.name(), hex.c_str(), level);
 					ok = false;
 				}
-			} else if (level == levels.front()) {
-				name = prefix + hex;
-				first[form->opcode] = {name, body};
 			} else if (earlier == first.end()) {
-				name = backend.later_level_only_name(hex);
+				// The first level that has the form (a later level's form
+				// written per level gets a handler of its own there too,
+				// as one the first table has).
+				name = level == levels.front() ? prefix + hex : backend.later_level_only_name(hex);
+				first[form->opcode] = {name, body};
 			} else if (backend.per_level_handler(*form)) {
 				name = backend.later_level_name(hex, Emit_ModelOfLevel(level));
 				if (backend.share_equal_handlers())

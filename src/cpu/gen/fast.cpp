@@ -49,6 +49,10 @@ void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, i
 bool FastBackend::declared_count(const Handler &h, int &count) const
 {
 	const Ledger &l = h.ledger;
+	if (l.fast_count >= 0) {
+		count = l.fast_count;
+		return true;
+	}
 	count = 4 * (l.data_words > 0 ? l.data_words : 1) + 2 * l.predecrement + l.terms;
 	if (h.level < 2)
 		count += 2 * IndexedOperands(h.form);
@@ -57,9 +61,15 @@ bool FastBackend::declared_count(const Handler &h, int &count) const
 	return true;
 }
 
-void FastBackend::leave(Handler &h) { h.line("return %s * 256;", h.declared_text().c_str()); }
+// Every exit returns the declared count, or the count its path was given.
+void FastBackend::leave(Handler &h)
+{
+	FastState &s = Stream(h);
+	h.line("return %s * 256;", s.exit_count >= 0 ? std::to_string(s.exit_count).c_str() : h.declared_text().c_str());
+	s.exit_count = -1;
+}
 
-void FastBackend::leave_exception(Handler &h) { h.line("return %s * 256;", h.declared_text().c_str()); }
+void FastBackend::leave_exception(Handler &h) { leave(h); }
 
 // A refill of the queue names the next stream word; the fast stream reads
 // it where it lies.

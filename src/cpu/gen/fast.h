@@ -23,6 +23,7 @@
 struct FastState : QueueState {
 	int word = 2;
 	int moved = 0;
+	int exit_count = -1; // what the next exit returns, -1 the declared count
 };
 
 class FastBackend final : public Queue000Backend {
@@ -45,6 +46,10 @@ public:
 	int row_length_at(const InstrForm &form, int length, int level) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
 	bool declared_count(const Handler &h, int &count) const override;
+	// The 68000 families' figures are that class's counts: the fast rule
+	// replaces them; the fast families' own figures stand.
+	bool takes_explicit_count(uint8_t family_classes) const override { return (family_classes & CLASS_68000) == 0; }
+	void exit_count(Handler &h, int cycles) override { Stream(h).exit_count = cycles; }
 
 	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override
 	{

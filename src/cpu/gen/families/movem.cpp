@@ -97,6 +97,10 @@ void Write(Handler &h)
 	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
 	const int mode = h.form.dst_mode;
 	h.begin(h.form.mnemonic);
+	// The fast tables count one transfer of the size, whatever the list,
+	// 2 more for -(An), 4 for (An)+ and 2 for a brief-format index.
+	h.fast_count((is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0) +
+	             (h.level < 2 && (mode == Ad8r || mode == PC8r) ? 2 : 0));
 	h.take_word("mask");
 	const std::string address = StartAddress(h, mode);
 	// Only the start address is tested; the 68000 reports an odd MOVEM

@@ -124,6 +124,7 @@ void WriteTas(Handler &h)
 	Ea_Update(h, ea);
 	h.flags("regflags.nzvc = sem_logic_flags(value, 0);");
 	h.internal(2);
+	h.term(2); // the same 2 in the fast tables' rule
 	h.end_fetch();
 	h.code.open("if (!tas_write_blocked())");
 	h.sample();
