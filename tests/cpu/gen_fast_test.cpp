@@ -2,8 +2,11 @@
 // of each level and which handlers the levels share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "fast_handlers.h"
@@ -118,44 +121,72 @@ TEST(FastTables, FLineRowsOfThe68020AndLater)
 	}
 }
 
-// Which handlers the tables share: a form written alike at every level has
-// one handler in every table that has it; the forms whose 68000 and 68010
-// behaviour differ (CLR, Scc and MOVE from SR on memory, RTE) have one for
-// the 68000 and another from the 68010 on, and the indexed forms one for
-// the 68000/68010 brief format and another for the 68020-68060, as the
-// long branches do.
-TEST(FastTables, SharedHandlersAndTheLevelsThatDiffer)
+// How a row's handlers are shared: the levels of each handler, in the
+// order of their first level ("01 | 2345": one handler in the 68000 and
+// 68010 tables, another in the 68020-68060 tables).
+std::string ShareGroup(uint16_t opcode)
 {
-	for (const OpcodeTableEntry &row : Rows(handler_table_fast_68060)) {
-		std::set<cpuop_func> handlers;
-		bool everywhere = true;
-		for (const OpcodeTableEntry *table : kFastTables) {
-			const OpcodeTableEntry *r = RowOf(table, row.opcode);
-			everywhere = everywhere && r != nullptr && r->handler != handler_fast_unwritten;
-			if (r != nullptr && r->handler != handler_fast_unwritten)
-				handlers.insert(r->handler);
-		}
-		const int m = Decoded()[row.opcode].mnemonic;
-		const bool differs_000 = m == MN_CLR || m == MN_Scc || m == MN_RTE || (m == MN_MVSR2 && row.opcode < 0x4200);
-		if (!everywhere)
+	std::vector<std::pair<cpuop_func, std::string>> handlers;
+	for (int level = 0; level < 6; level++) {
+		const OpcodeTableEntry *r = RowOf(kFastTables[level], opcode);
+		if (r == nullptr)
 			continue;
-		// Bcc and BSR with displacement byte 0xFF: a byte branch that faults
-		// on the 68000/68010, the long branch from the 68020 on.
-		const bool long_branch = (m == MN_Bcc || m == MN_BSR) && (row.opcode & 0xFF) == 0xFF;
-		// MOVEM to -(An): the 68020 stores a listed An less the size.
-		const bool movem_predecrement = m == MN_MVMLE && Decoded()[row.opcode].dst_mode == Apdi;
-		if ((Indexed(row.opcode) || long_branch || movem_predecrement) && !differs_000 && m != MN_TAS) {
-			EXPECT_EQ(handlers.size(), 2u) << std::hex << row.opcode;
-			EXPECT_EQ(RowOf(handler_table_fast_68000, row.opcode)->handler,
-			          RowOf(handler_table_fast_68010, row.opcode)->handler) << std::hex << row.opcode;
-		} else if (!Indexed(row.opcode) && !differs_000 && m != MN_TAS) {
-			EXPECT_EQ(handlers.size(), 1u) << std::hex << row.opcode;
-		}
-		// The 68020-68060 share every handler the families write alike.
-		for (int level = 3; level < 6; level++)
-			EXPECT_EQ(RowOf(kFastTables[level], row.opcode)->handler,
-			          RowOf(handler_table_fast_68020, row.opcode)->handler) << level << std::hex << " " << row.opcode;
+		auto h = std::find_if(handlers.begin(), handlers.end(), [&](const auto &x) { return x.first == r->handler; });
+		if (h == handlers.end())
+			handlers.push_back({r->handler, std::to_string(level)});
+		else
+			h->second += std::to_string(level);
 	}
+	std::string text;
+	for (const auto &[handler, levels] : handlers)
+		text += (text.empty() ? "" : " | ") + levels;
+	return text;
+}
+
+// The group each row belongs to by what it is: the levels that have it,
+// the 68000's own handlers (Scc, CLR, MOVE from SR, RTE), the brief-format
+// handlers of the 68000/68010 (every indexed form, the byte branches with
+// displacement 0xFF, TAS), the 68040's decimal operations.
+std::string ExpectedShareGroup(uint16_t opcode)
+{
+	const DecodedInstruction &d = Decoded()[opcode];
+	const int m = d.mnemonic;
+	const bool indexed = Indexed(opcode);
+	const bool own_000 = m == MN_CLR || m == MN_Scc || m == MN_RTE || (m == MN_MVSR2 && opcode < 0x4200);
+	const bool bcd = m == MN_ABCD || m == MN_SBCD || m == MN_NBCD;
+	if (d.min_level >= 3)
+		return d.min_level == 3 ? "345" : d.min_level == 4 ? "45" : "5";
+	if (d.min_level == 2)
+		return "2345";
+	if (bcd)
+		return indexed ? "01 | 23 | 45" : "0123 | 45";
+	if (d.min_level == 1)
+		return indexed ? "1 | 2345" : "12345";
+	if (own_000)
+		return indexed ? "0 | 1 | 2345" : "0 | 12345";
+	const bool byte_branch_ff = (m == MN_Bcc || m == MN_BSR) && (opcode & 0xFF) == 0xFF;
+	if (indexed || byte_branch_ff || m == MN_TAS)
+		return "01 | 2345";
+	return "012345";
+}
+
+// Every row is in the group its kind gives, and the groups hold the
+// published numbers of rows: 1124 with one handler in all six tables, and
+// so on (1870 in all).
+TEST(FastTables, ShareGroupsOfEveryRow)
+{
+	std::map<std::string, int> histogram;
+	for (const OpcodeTableEntry &row : Rows(handler_table_fast_68060)) {
+		const std::string group = ShareGroup(row.opcode);
+		histogram[group]++;
+		EXPECT_EQ(group, ExpectedShareGroup(row.opcode)) << std::hex << row.opcode;
+	}
+	const std::map<std::string, int> published = {
+		{"012345", 1124},      {"2345", 275},   {"01 | 2345", 244}, {"0 | 12345", 141},
+		{"0 | 1 | 2345", 20},  {"12345", 10},   {"0123 | 45", 11},  {"1 | 2345", 1},
+		{"01 | 23 | 45", 1},   {"345", 9},      {"45", 31},         {"5", 3},
+	};
+	EXPECT_EQ(histogram, published);
 }
 
 // The fast mode's slot of each level holds that level's fast table.
@@ -245,19 +276,21 @@ TEST_F(Fast020Handlers, IndexedJsrTrapccAndLinkLong)
 }
 
 // MOVEM.L D0/A0,-(A0) stores A0 less 4 from the 68020 on (its start
-// value on the 68000/68010), and leaves A0 at the lowest address.
+// value on the 68000/68010), and leaves A0 at the lowest address: one
+// handler in every fast table, the configured model deciding.
 TEST_F(Fast020Handlers, MovemToPredecrementStoresTheListedAnLessTheSize)
 {
 	const struct {
-		cpuop_func handler;
+		uint32_t model;
 		uint32_t stored;
-	} cases[] = {{handler_fast_48e0_68020, 0x1FFC}, {handler_fast_48e0, 0x2000}};
-	for (const auto &[handler, stored] : cases) {
+	} cases[] = {{68020, 0x1FFC}, {68060, 0x1FFC}, {68000, 0x2000}, {68010, 0x2000}};
+	for (const auto &[model, stored] : cases) {
 		PlaceFast({0x48E0, 0x8080});
+		current_cpu_config.cpu_model = model;
 		m68k_areg(0) = 0x2000;
 		m68k_dreg(0) = 0x55;
-		handler(0x48E0);
-		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FFC), stored);
+		handler_fast_48e0(0x48E0);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FFC), stored) << model;
 		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x1FF8), 0x55u);
 		EXPECT_EQ(m68k_areg(0), 0x1FF8u);
 		EXPECT_EQ(Moved(), 4);

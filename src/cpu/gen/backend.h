@@ -166,6 +166,11 @@ public:
 	// level whose text is the same (the fast tables); otherwise each level
 	// group has its own.
 	virtual bool share_equal_handlers() const { return false; }
+	// The level from which the handlers of such a form stand apart from
+	// those of the levels before it, even where their texts are the same
+	// (a table's own handlers of an instruction whose other forms differ
+	// there); 0 none.
+	virtual int apart_from_level(const InstrForm &) const { return 0; }
 	// Name of the handler of a later level of such a form (`hex` the four
 	// digits of its opcode, `model` 68010 ...), and of a handler whose form
 	// the first level's table does not have.

@@ -109,6 +109,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	std::map<uint16_t, std::pair<std::string, std::string>> first; // opcode -> name and body at the first level
 	// opcode -> every handler written for it so far, name and body
 	std::map<uint16_t, std::vector<std::pair<std::string, std::string>>> written;
+	std::map<std::string, int> level_of; // handler name -> the level it was written for
 	// (group, opcode) -> name and body where the form first appears in its level group
 	std::map<std::pair<int, uint16_t>, std::pair<std::string, std::string>> in_group;
 	std::map<int, int> group_of; // level -> its level group
@@ -190,9 +191,11 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			} else if (backend.per_level_handler(*form)) {
 				name = backend.later_level_name(hex, Emit_ModelOfLevel(level));
 				if (backend.share_equal_handlers())
-					for (const auto &[other, text] : written[form->opcode])
-						if (text == body)
+					for (const auto &[other, text] : written[form->opcode]) {
+						const int apart = backend.apart_from_level(*form);
+						if (text == body && !(apart > 0 && level >= apart && level_of[other] < apart))
 							name = other;
+					}
 			} else {
 				name = earlier->second.first;
 				if (earlier->second.second != body) {
@@ -206,8 +209,10 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				bool is_new = earlier == first.end() || name != earlier->second.first;
 				for (const auto &other : written[form->opcode])
 					is_new = is_new && other.first != name;
-				if (is_new)
+				if (is_new) {
 					written[form->opcode].push_back({name, body});
+					level_of[name] = level;
+				}
 				if (is_new)
 					functions.push_back(
 						{form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});

@@ -16,14 +16,24 @@ int IndexedOperands(const InstrForm &form) { return (Indexed(form.src_mode) ? 1 
 // The 68000 reads the memory operand of CLR, Scc and MOVE from SR before
 // it writes it and has its own RTE; the 68000/68010 brief-format indexed
 // operands differ from the 68020+ ones, and so do TAS, the byte branch
-// with displacement 0xFF and MOVEM to -(An) (the stored An).
+// with displacement 0xFF; the 68040's decimal operations keep N and V.
 bool FastBackend::per_level_handler(const InstrForm &form) const
 {
 	switch (form.mnemonic) {
 	case MN_MVSR2: case MN_CLR: case MN_Scc: case MN_RTE: case MN_TAS: return true;
+	case MN_ABCD: case MN_SBCD: case MN_NBCD: return true; // the 68040's N and V
 	case MN_Bcc: case MN_BSR: return (form.opcode & 0xFF) == 0xFF;
-	case MN_MVMLE: case MN_MVMEL: return form.src_mode == Apdi || form.dst_mode == Apdi || IndexedOperands(form) > 0;
 	default: return IndexedOperands(form) > 0;
+	}
+}
+
+int FastBackend::apart_from_level(const InstrForm &form) const
+{
+	switch (form.mnemonic) {
+	case MN_CLR: case MN_Scc: case MN_RTE: return 1;
+	case MN_MVSR2: return form.size == OPERAND_SIZE_WORD ? 1 : 0; // MOVE from SR, not from CCR
+	case MN_TAS: return 2;
+	default: return 0;
 	}
 }
 

@@ -36,11 +36,15 @@ public:
 	bool complete() const override { return false; }
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime_fast.h"; }
 	std::vector<int> matrix_modes() const override { return {0}; }
-	// The 68000, the 68010 and the 68020-68060 each have handlers of their
-	// own where a form differs; a form written per level whose text is the
-	// same as at an earlier level shares that level's handler.
-	std::vector<std::vector<int>> level_groups() const override { return {{0}, {1}, {2, 3, 4, 5}}; }
+	// The 68000, the 68010, the 68020/68030 and the 68040/68060 each have
+	// handlers of their own where a form differs; a form written per level
+	// whose text is the same as at an earlier level shares that level's
+	// handler.
+	std::vector<std::vector<int>> level_groups() const override { return {{0}, {1}, {2, 3}, {4, 5}}; }
 	bool share_equal_handlers() const override { return true; }
+	// The 68000's own CLR, Scc, MOVE from SR and RTE, their Dn forms too,
+	// and the 68000/68010's own TAS.
+	int apart_from_level(const InstrForm &form) const override;
 	bool per_level_handler(const InstrForm &form) const override;
 	// The 68020+ rows leave out the indexed operands' extension words.
 	int row_length_at(const InstrForm &form, int length, int level) const override;

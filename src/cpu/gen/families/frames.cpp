@@ -187,14 +187,14 @@ void WriteRte68010(Handler &h)
 // exception sequences stack is taken back whole (nothing of it beyond SR
 // and PC is used); a throwaway frame (format 1) is dropped and the frame
 // under it, on the stack its SR selects, read next; any other format is a
-// format error with A7 past the first four words and SR unchanged. The
-// 68010 also takes back its own bus-error frame (format 8, 58 bytes).
+// format error with A7 past the first four words and SR unchanged (the
+// fast mode's 68010 stacks format $B, not its format 8, for a bus or
+// address error).
 void WriteRteFast(Handler &h)
 {
 	h.begin(MN_RTE);
 	h.fast_count(16);
-	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, %d, 20, 32, 92, 0, 0, 0, 0};",
-	       h.level == 1 ? 58 : 0);
+	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92, 0, 0, 0, 0};");
 	h.code.open("for (;;)");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
