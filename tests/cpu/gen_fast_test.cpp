@@ -13,6 +13,7 @@
 #include "memory.h"
 #include "prefetch000_handlers.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
@@ -427,6 +428,134 @@ TEST_F(FastCounts, DeclaredAndReturnedByLevel)
 			EXPECT_EQ(row->handler(c.words[0]), static_cast<uint32_t>(c.returned) * 256);
 			EXPECT_EQ(instr_base_cycles, c.declared);
 		}
+}
+
+} // namespace
+
+namespace {
+
+// Faults and frames as the fast tables take them, from the table of each
+// level: only a jump, branch or return to an odd target is an address
+// error; the stack is read and written at an odd A7 as it is.
+class FastFaults : public Fast020Handlers {
+protected:
+	// The handler of `opcode` at `level`, run on the words PlaceFast put in
+	// place with A7 = `sp` (the vectors at 0: address error at $4000,
+	// format error at $4100).
+	void RunAt(int level, uint16_t opcode, uint32_t sp)
+	{
+		static constexpr uint32_t models[] = {68000, 68010, 68020, 68030, 68040, 68060};
+		current_cpu_config.cpu_model = models[level];
+		current_cpu_config.cpu_level = static_cast<uint32_t>(level);
+		regs.vbr = 0;
+		Memory_StoreBE32(AtariMemory + 3 * 4, 0x4000);
+		Memory_StoreBE32(AtariMemory + 14 * 4, 0x4100);
+		m68k_areg(7) = sp;
+		AddressErrorInfo = {};
+		table_rows::RowFor(kFastTables[level], opcode)->handler(opcode);
+	}
+	static uint32_t Pc() { return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base); }
+};
+
+// DBcc counts down before it tests its target and tests it only where it
+// branches: an odd target faults with Dn counted down (the 68000 frame's
+// PC after the opcode, the stream still on the DBcc), a count that expires
+// falls through.
+TEST_F(FastFaults, DbccTestsAnOddTargetOnlyWhereItBranches)
+{
+	const struct {
+		uint32_t d0;
+		uint32_t d0_after, pc_after;
+		bool fault;
+	} cases[] = {{1, 0, 0x4000, true}, {0, 0xFFFF, CODE + 4, false}, {0x10005, 0x10004, 0x4000, true}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.d0);
+		PlaceFast({0x51C8, 0x0003}); // DBF D0 to CODE + 5
+		m68k_dreg(0) = c.d0;
+		RunAt(0, 0x51C8, 0x8000);
+		EXPECT_EQ(m68k_dreg(0), c.d0_after);
+		EXPECT_EQ(Pc(), c.pc_after);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, c.fault ? CODE + 5 : 0u);
+		if (c.fault)
+			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 10), CODE + 2); // the frame's PC
+	}
+}
+
+// RTS, UNLK and LINK at an odd A7 (or An) read and write there.
+TEST_F(FastFaults, OddStackIsAccessedAsItIs)
+{
+	for (int level : {0, 1, 2}) {
+		SCOPED_TRACE(level);
+		PlaceFast({0x4E75});
+		Memory_StoreBE32(AtariMemory + 0x7001, 0x3000);
+		RunAt(level, 0x4E75, 0x7001); // RTS
+		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u);
+		EXPECT_EQ(Pc(), 0x3000u);
+		EXPECT_EQ(m68k_areg(7), 0x7005u);
+
+		PlaceFast({0x4E56, 0xFFF0});
+		m68k_areg(6) = 0x12345678;
+		RunAt(level, 0x4E56, 0x7001); // LINK A6,#-16
+		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u);
+		EXPECT_EQ(m68k_areg(6), 0x6FFDu);
+		EXPECT_EQ(m68k_areg(7), 0x6FEDu);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + 0x6FFD), 0x12345678u);
+
+		PlaceFast({0x4E5E});
+		m68k_areg(6) = 0x6FFD;
+		Memory_StoreBE32(AtariMemory + 0x6FFD, 0x55667788);
+		RunAt(level, 0x4E5E, 0x8000); // UNLK A6
+		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u);
+		EXPECT_EQ(m68k_areg(6), 0x55667788u);
+		EXPECT_EQ(m68k_areg(7), 0x7001u);
+	}
+}
+
+// RTE from the 68010 on takes back every frame the fast mode stacks, drops
+// a throwaway frame to read the one under it, and takes a format error for
+// any other format, A7 past the first four words.
+TEST_F(FastFaults, RteFramesByFormat)
+{
+	const struct {
+		int level;
+		std::vector<uint16_t> stack; // from A7 = $7000 up
+		uint32_t pc, sp;
+	} cases[] = {
+		{2, {0x2700, 0x0000, 0x3000, 0x2018, 0x0000, 0x1234}, 0x3000, 0x700C},           // format 2
+		{1, {0x2700, 0x0000, 0x3000, 0xB008}, 0x3000, 0x705C},                           // format $B
+		{4, {0x2700, 0x0000, 0x3000, 0x7008}, 0x3000, 0x703C},                           // format 7
+		{2, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x3000, 0x7010}, // throwaway
+		{2, {0x2700, 0x0000, 0x3000, 0x3000}, 0x4100, 0x7008 - 8},                      // format 3: error
+		{1, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0x7008 - 8},                      // format 8: error
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << "level " << c.level << " format word " << std::hex << c.stack[3]);
+		PlaceFast({0x4E73});
+		for (size_t i = 0; i < c.stack.size(); i++)
+			Memory_StoreBE16(AtariMemory + 0x7000 + 2 * i, c.stack[i]);
+		RunAt(c.level, 0x4E73, 0x7000);
+		EXPECT_EQ(Pc(), c.pc);
+		if (c.pc != 0x4100)
+			EXPECT_EQ(m68k_areg(7), c.sp);
+		else // the format error's frame below A7 + 8
+			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE);
+	}
+}
+
+// The 68040 and 68060 keep N and V of ABCD, SBCD and NBCD; the 68000-68030
+// set them from the result.
+TEST_F(FastFaults, DecimalOperationsKeepNAndVFromThe68040On)
+{
+	for (int level = 0; level < 6; level++) {
+		SCOPED_TRACE(level);
+		PlaceFast({0xC101}); // ABCD D1,D0: $45 + $45 = $90, N set, V clear
+		m68k_dreg(0) = 0x45;
+		m68k_dreg(1) = 0x45;
+		regflags.nzvc = CCR_NZVC_V;
+		RunAt(level, 0xC101, 0x8000);
+		EXPECT_EQ(m68k_dreg(0), 0x90u);
+		EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_V), level >= 4 ? CCR_NZVC_V : CCR_NZVC_N);
+	}
 }
 
 } // namespace
