@@ -476,8 +476,9 @@ TEST_F(FastFaults, DbccTestsAnOddTargetOnlyWhereItBranches)
 		EXPECT_EQ(m68k_dreg(0), c.d0_after);
 		EXPECT_EQ(Pc(), c.pc_after);
 		EXPECT_EQ(AddressErrorInfo.fault_e3, c.fault ? CODE + 5 : 0u);
-		if (c.fault)
+		if (c.fault) {
 			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 10), CODE + 2); // the frame's PC
+		}
 	}
 }
 
@@ -525,8 +526,8 @@ TEST_F(FastFaults, RteFramesByFormat)
 		{1, {0x2700, 0x0000, 0x3000, 0xB008}, 0x3000, 0x705C},                           // format $B
 		{4, {0x2700, 0x0000, 0x3000, 0x7008}, 0x3000, 0x703C},                           // format 7
 		{2, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x3000, 0x7010}, // throwaway
-		{2, {0x2700, 0x0000, 0x3000, 0x3000}, 0x4100, 0x7008 - 8},                      // format 3: error
-		{1, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0x7008 - 8},                      // format 8: error
+		{2, {0x2700, 0x0000, 0x3000, 0x3000}, 0x4100, 0},                               // format 3: error
+		{1, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0},                               // format 8: error
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << "level " << c.level << " format word " << std::hex << c.stack[3]);
@@ -535,10 +536,12 @@ TEST_F(FastFaults, RteFramesByFormat)
 			Memory_StoreBE16(AtariMemory + 0x7000 + 2 * i, c.stack[i]);
 		RunAt(c.level, 0x4E73, 0x7000);
 		EXPECT_EQ(Pc(), c.pc);
-		if (c.pc != 0x4100)
+		if (c.pc != 0x4100) {
 			EXPECT_EQ(m68k_areg(7), c.sp);
-		else // the format error's frame below A7 + 8
+		} else { // the format error's frame, below A7 + 8
+			EXPECT_EQ(m68k_areg(7), 0x7008u - 8);
 			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE);
+		}
 	}
 }
 
