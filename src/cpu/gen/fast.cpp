@@ -55,7 +55,8 @@ void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, i
 // The fast cycle rule: 4 per 16-bit data transfer (at least one), 2 per
 // -(An) operand of the EA field, 2 per brief-format indexed operand of the
 // 68000/68010 tables, the immediate's term where no memory operand is
-// accessed (a byte 8, a word 4, a long 8), and the family's own terms.
+// accessed (a byte 8, a word 4, a long 8), and the family's own terms;
+// or the figure the family's published table gives the form outright.
 bool FastBackend::declared_count(const Handler &h, int &count) const
 {
 	const Ledger &l = h.ledger;
