@@ -129,6 +129,8 @@ std::string Differences(const VectorOutcome &a, const VectorOutcome &b, const Ve
 enum class Known {
 	None,
 	DataAddressErrors, // where the reference took an address error on a data access
+	// those, and a DBcc where either table took an address error
+	FastAddressErrors,
 	// where either table took an address error
 	AddressErrors,
 };
@@ -139,12 +141,14 @@ struct TablePair {
 	uint32_t model;
 	Known known;
 	const char *reason;
-	const char *held_back = nullptr; // why the pair does not run yet
 };
 
 // The fast tables access odd data addresses as they are: where the
 // reference takes an address error, the fast table reads or writes there.
-constexpr const char fast_odd_data[] = "the fast tables access an odd data address as it is";
+// Their DBcc counts down before it tests the target, and tests it only
+// where it branches (Dn counted down, the frame's PC after the opcode).
+constexpr const char fast_odd_data[] = "the fast tables access an odd data address as it is, and their DBcc "
+                                       "counts down before it tests its target";
 // The 68010 stacks a format $8 frame (29 words) for an address error; the
 // cycle-exact exception sequence stacks the 68000's 7-word group-0 frame
 // and the sequence of the other modes a format $B frame (46 words): a
@@ -152,22 +156,11 @@ constexpr const char fast_odd_data[] = "the fast tables access an odd data addre
 constexpr const char frames_010[] = "the two exception sequences stack different 68010 address-error frames "
                                     "(neither the 68010's format $8)";
 
-// On their first run against the new fast tables the fast pairs found 39
-// states (of 194572), all byte writes (opcodes 0FDA, 0FE2, 1110, 1175, 11C2
-// and 1383 among them), where one memory word of the fast run differs from
-// the prefetch run's in its even byte. The handlers write the right byte,
-// so the word may be the instruction stream the fast run places in memory
-// at the PC; the pairs run again once that is settled.
-constexpr const char fast_held_back[] = "held back: 39 byte-write states differ in the even byte of one word, "
-                                        "to be settled between the fast run's memory and the prefetch run's";
-
 class TableDifferential : public testing::TestWithParam<TablePair> {};
 
 TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 {
 	const TablePair &pair = GetParam();
-	if (pair.held_back != nullptr)
-		GTEST_SKIP() << pair.held_back;
 	for (VectorFamily family : {pair.tested, pair.reference})
 		if (!VectorRun_HasTable(handler_table_matrix, family, pair.model))
 			GTEST_SKIP() << "no " << VectorRun_FamilyName(family) << " " << pair.model
@@ -181,7 +174,13 @@ TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 	int mismatches = 0, excused = 0;
 	std::string report;
 	for (size_t i = 0; i < states.size(); i++) {
-		if ((pair.known == Known::DataAddressErrors && reference[i].data_address_error) ||
+		const bool dbcc = (states[i].initial.prefetch[0] & 0xF0F8) == 0x50C8;
+		const bool data_address_error =
+			(pair.known == Known::DataAddressErrors || pair.known == Known::FastAddressErrors) &&
+			reference[i].data_address_error;
+		const bool dbcc_address_error = pair.known == Known::FastAddressErrors && dbcc &&
+		                                (reference[i].address_error || tested[i].address_error);
+		if (data_address_error || dbcc_address_error ||
 		    (pair.known == Known::AddressErrors && (reference[i].address_error || tested[i].address_error))) {
 			excused++;
 			continue;
@@ -202,10 +201,10 @@ constexpr TablePair pairs[] = {
 	{"CycleExactAndPrefetch68000", VectorFamily::CycleExact, VectorFamily::Prefetch, 68000, Known::None, ""},
 	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::AddressErrors,
 	 frames_010},
-	{"FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::DataAddressErrors,
-	 fast_odd_data, fast_held_back},
-	{"FastAndPrefetch68010", VectorFamily::Fast, VectorFamily::Prefetch, 68010, Known::DataAddressErrors,
-	 fast_odd_data, fast_held_back},
+	{"FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::FastAddressErrors,
+	 fast_odd_data},
+	{"FastAndPrefetch68010", VectorFamily::Fast, VectorFamily::Prefetch, 68010, Known::FastAddressErrors,
+	 fast_odd_data},
 };
 
 void PrintTo(const TablePair &pair, std::ostream *os) { *os << pair.name; }

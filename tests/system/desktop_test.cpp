@@ -23,6 +23,10 @@
 namespace {
 
 constexpr int DESKTOP_VBLS = 1400;
+// In the fast mode TOS waits longer for the empty drives: it times those
+// waits with counted loops, which take longer at the fast tables' counts
+// (about 1600 frames to the desktop).
+constexpr int DESKTOP_VBLS_FAST = 2000;
 
 class EmuTosDesktop : public DisplayTest {
 protected:
@@ -40,7 +44,9 @@ protected:
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
-		machine.RunVbls(DESKTOP_VBLS);
+		const bool fast = !machine.Cfg().System.bCompatibleCpu && !machine.Cfg().System.bCycleExactCpu;
+		const int frames = fast ? DESKTOP_VBLS_FAST : DESKTOP_VBLS;
+		machine.RunVbls(frames);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		const DesktopPicture picture =
 			mono ? Desktop_FromMonoSurface(HostScreen.Surface) : Desktop_FromSurface(HostScreen.Surface);
@@ -48,7 +54,7 @@ protected:
 		if (!missing.empty()) {
 			const std::string shot = TestData_ScratchDir("desktop") + "/screen.ppm";
 			Desktop_WritePpm(picture, shot);
-			ADD_FAILURE() << "no desktop after " << DESKTOP_VBLS << " frames: " << missing << "(picture in "
+			ADD_FAILURE() << "no desktop after " << frames << " frames: " << missing << "(picture in "
 				      << shot << ")";
 		}
 		EXPECT_GT(HostHeadless.presents, 0);

@@ -414,6 +414,46 @@ TEST(VectorRun, FastFamilyComparesRegistersFlagsMemoryAndPcOnly)
 	VectorRun_End();
 }
 
+// The fast tables write a word or long at an odd address as it is: the
+// runner counts every word those bytes reach as written (the differential
+// test compares them) and clears them all for the next test, which must
+// not find the last byte of a long written at $2001 in the word at $2004.
+TEST(VectorRun, OddWritesOfTheFastTablesAreClearedForTheNextTest)
+{
+	if (!VectorRun_HasTable(handler_table_matrix, VectorFamily::Fast))
+		GTEST_SKIP() << "no fast 68000 table in this build";
+	VectorRun_Begin(handler_table_matrix, VectorFamily::Fast);
+	const struct {
+		uint16_t opcode;
+		uint32_t a0;
+		std::vector<VectorRamWord> written;
+		uint32_t d1;
+	} cases[] = {
+		{0x2080, 0x2001, {{0x2000, 0x0011}, {0x2002, 0x2233}, {0x2004, 0x4400}}, 0}, // MOVE.L D0,(A0)
+		{0x3210, 0x2004, {}, 0},                                                     // MOVE.W (A0),D1
+		{0x3080, 0x2003, {{0x2002, 0x0033}, {0x2004, 0x4400}}, 0},                   // MOVE.W D0,(A0)
+		{0x3210, 0x2004, {}, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.opcode << " A0 " << c.a0);
+		VectorTest t = NopTest();
+		t.initial.prefetch[0] = c.opcode;
+		t.initial.ram = {{0x1000, c.opcode}, {0x1002, 0x4E71}};
+		t.initial.d[0] = 0x11223344;
+		t.initial.d[1] = 0;
+		t.initial.a[0] = c.a0;
+		VectorOutcome o;
+		VectorRun_Execute(t, o);
+		ASSERT_EQ(o.written.size(), c.written.size());
+		for (size_t i = 0; i < c.written.size(); i++) {
+			EXPECT_EQ(o.written[i].address, c.written[i].address);
+			EXPECT_EQ(o.written[i].value, c.written[i].value);
+		}
+		EXPECT_EQ(o.d[1], c.d1);
+	}
+	VectorRun_End();
+}
+
 TEST(VectorRun, BadFilesCountAsOneFailureWithAMessage)
 {
 	const std::string dir = TestData_ScratchDir("vectorrun_bad");

@@ -59,6 +59,7 @@ constexpr const char pf_exception[] = "exception processing outside the cycle-ex
 // and only an odd PC (a fetch, a jump, a branch or a return to an odd
 // target) takes the address error.
 constexpr const char fast_odd_data[] = "the fast mode reads and writes a data operand at an odd address as it is and goes on; the recording takes the address error";
+constexpr const char fast_dbcc_odd[] = "the fast mode's DBcc counts Dn down first and tests the target only where it branches: with an odd target Dn is counted down and the frame holds the PC after the opcode, and a count that expires falls through; the recording takes the address error before counting, whatever the count";
 constexpr const char fast_odd_pcrel[] = "the fast mode reads an odd PC-relative operand as data, as it is, and goes on; the recording takes the address error (with the program-space function code)";
 
 // Shorthands of the rules below
@@ -88,6 +89,7 @@ constexpr VectorRule vector_rules[] = {
 	// The fast family's own rules: odd data operands are not faults there.
 	{"*", pcrel_operand, addrerr, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_pcrel, fast_only},
 	{"*", "*", VectorCondition::DataAddressError, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_data, fast_only},
+	{"DBcc.json.bin", "*", addrerr, VECTOR_DIFF_ANY, 0, disagreement, fast_dbcc_odd, fast_only},
 
 	// The prefetch family's own rules
 	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},

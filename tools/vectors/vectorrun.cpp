@@ -91,8 +91,14 @@ uint32_t RoundUp4(uint32_t cycles) { return (cycles + 3) & ~3u; }
 void Record(uint8_t kind, uint32_t address, uint32_t value, int bytes)
 {
 	Runner &r = *runner;
-	if (kind == BUS_WRITE)
+	// Every word the written bytes reach: a word written at an odd address
+	// (the fast mode makes such accesses) reaches into the next word too,
+	// which the next test must find cleared.
+	if (kind == BUS_WRITE) {
 		r.touched.push_back(address & ADDRESS_MASK & ~1u);
+		if (bytes == 2 && (address & 1))
+			r.touched.push_back((address + 1) & ADDRESS_MASK & ~1u);
+	}
 	if (!r.recording)
 		return;
 	BusAccess a;

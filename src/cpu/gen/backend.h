@@ -72,6 +72,9 @@ struct Ledger {
 	int predecrement = 0;    // -(An) operands of the EA field (bits 5-0) that access memory
 	int immediate_size = -1; // size of an immediate operand from the stream, -1 none
 	int terms = 0;           // the terms a family adds by its published rule (Handler::term)
+	// A count the fast tables publish for the form outright rather than by
+	// their transfer rule (the jumps, returns, MOVEM; Handler::fast_count), -1 none.
+	int fast_count = -1;
 };
 
 // The order of the two word writes of a long operand.
@@ -163,6 +166,11 @@ public:
 	// level whose text is the same (the fast tables); otherwise each level
 	// group has its own.
 	virtual bool share_equal_handlers() const { return false; }
+	// The level from which the handlers of such a form stand apart from
+	// those of the levels before it, even where their texts are the same
+	// (a table's own handlers of an instruction whose other forms differ
+	// there); 0 none.
+	virtual int apart_from_level(const InstrForm &) const { return 0; }
 	// Name of the handler of a later level of such a form (`hex` the four
 	// digits of its opcode, `model` 68010 ...), and of a handler whose form
 	// the first level's table does not have.
@@ -176,6 +184,15 @@ public:
 	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
+	// Whether an explicit figure of a family written for `family_classes`
+	// (Handler::begin(mnemonic, cycles)) is this back-end's count: the
+	// figures of the 68000 families are that class's published counts, which
+	// a back-end of another class with a rule of its own replaces.
+	virtual bool takes_explicit_count(uint8_t /*family_classes*/) const { return true; }
+	// The count the next exit of the handler returns, where the back-end
+	// returns one per path and the family's published table gives that
+	// path its own (the fast Bcc and DBcc); nothing elsewhere.
+	virtual void exit_count(Handler &, int /*cycles*/) {}
 	// The declared count by the back-end's cycle rule, from the handler's
 	// main path (Handler::main_path) or its ledger; false when the rule
 	// gives none (no fixed main path, time computed at run time).
@@ -302,6 +319,7 @@ public:
 	Backend &be;
 	const InstrForm &form;
 	const int level;   // CPU level of the table (a family may differ per level)
+	uint8_t family_classes = CLASS_68000; // the CPU classes of the family that writes it
 	HandlerCode code;
 	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
 	// A step the sequencer refused (a 68000 queue step in a handler of
@@ -336,6 +354,11 @@ public:
 	// A term of the published cycle rule the family's form adds (see
 	// Ledger::terms); the 68000/68010 counts come from the path instead.
 	void term(int cycles) { ledger.terms += cycles; }
+	// The count the fast tables publish for the form outright (see
+	// Ledger::fast_count), and the count one exit returns there (see
+	// Backend::exit_count); the other back-ends keep their own counts.
+	void fast_count(int cycles) { ledger.fast_count = cycles; }
+	void exit_count(int cycles) { be.exit_count(*this, cycles); }
 
 	// Frame. The declared count is derived from the sequence (the main
 	// path's cycles); a family gives an explicit figure only where the
@@ -351,6 +374,10 @@ public:
 	}
 	void begin(int mnemonic, int cycles)
 	{
+		if (!be.takes_explicit_count(family_classes)) {
+			begin(mnemonic);
+			return;
+		}
 		be.begin(*this, mnemonic, cycles);
 		if (privileged())
 			privilege_test();

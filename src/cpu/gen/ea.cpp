@@ -41,15 +41,16 @@ EaOperand Ea_Address(Handler &h, int mode, int size, Operand which, const char *
                      bool predecrement_cycles)
 {
 	const bool has_register = mode == Aind || mode == Aipi || mode == Apdi || mode == Ad16 || mode == Ad8r;
-	const int position = which == Operand::Src ? h.form.src_pos : h.form.dst_pos;
-	if (mode == Apdi && position == 0)
-		h.ledger.predecrement++;
 	return Ea_Address(h, mode, size, has_register ? h.reg(which) : std::string(), name, predecrement_cycles);
 }
 
 EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, const char *name,
                      bool predecrement_cycles)
 {
+	// A -(An) operand of the EA field: its register is the field at bit 0
+	// (MOVE's destination and the -(Ax) of ADDX, SUBX, ABCD and SBCD are not).
+	if (mode == Apdi && ((reg == "src_reg" && h.form.src_pos == 0) || (reg == "dst_reg" && h.form.dst_pos == 0)))
+		h.ledger.predecrement++;
 	h.ledger.stream_words += StreamWords(mode);
 	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
 }

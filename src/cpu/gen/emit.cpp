@@ -109,6 +109,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 	std::map<uint16_t, std::pair<std::string, std::string>> first; // opcode -> name and body at the first level
 	// opcode -> every handler written for it so far, name and body
 	std::map<uint16_t, std::vector<std::pair<std::string, std::string>>> written;
+	std::map<std::string, int> level_of; // handler name -> the level it was written for
 	// (group, opcode) -> name and body where the form first appears in its level group
 	std::map<std::pair<int, uint16_t>, std::pair<std::string, std::string>> in_group;
 	std::map<int, int> group_of; // level -> its level group
@@ -151,6 +152,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				continue;
 			}
 			Handler h(backend, *form, level);
+			h.family_classes = family->classes;
 			family->write(h);
 			backend.finish(h);
 			if (!h.refused.empty()) {
@@ -180,17 +182,20 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 					        backend.name(), hex.c_str(), level);
 					ok = false;
 				}
-			} else if (level == levels.front()) {
-				name = prefix + hex;
-				first[form->opcode] = {name, body};
 			} else if (earlier == first.end()) {
-				name = backend.later_level_only_name(hex);
+				// The first level that has the form (a later level's form
+				// written per level gets a handler of its own there too,
+				// as one the first table has).
+				name = level == levels.front() ? prefix + hex : backend.later_level_only_name(hex);
+				first[form->opcode] = {name, body};
 			} else if (backend.per_level_handler(*form)) {
 				name = backend.later_level_name(hex, Emit_ModelOfLevel(level));
 				if (backend.share_equal_handlers())
-					for (const auto &[other, text] : written[form->opcode])
-						if (text == body)
+					for (const auto &[other, text] : written[form->opcode]) {
+						const int apart = backend.apart_from_level(*form);
+						if (text == body && !(apart > 0 && level >= apart && level_of[other] < apart))
 							name = other;
+					}
 			} else {
 				name = earlier->second.first;
 				if (earlier->second.second != body) {
@@ -204,8 +209,10 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				bool is_new = earlier == first.end() || name != earlier->second.first;
 				for (const auto &other : written[form->opcode])
 					is_new = is_new && other.first != name;
-				if (is_new)
+				if (is_new) {
 					written[form->opcode].push_back({name, body});
+					level_of[name] = level;
+				}
 				if (is_new)
 					functions.push_back(
 						{form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});

@@ -16,14 +16,24 @@ int IndexedOperands(const InstrForm &form) { return (Indexed(form.src_mode) ? 1 
 // The 68000 reads the memory operand of CLR, Scc and MOVE from SR before
 // it writes it and has its own RTE; the 68000/68010 brief-format indexed
 // operands differ from the 68020+ ones, and so do TAS, the byte branch
-// with displacement 0xFF and MOVEM to -(An) (the stored An).
+// with displacement 0xFF; the 68040's decimal operations keep N and V.
 bool FastBackend::per_level_handler(const InstrForm &form) const
 {
 	switch (form.mnemonic) {
 	case MN_MVSR2: case MN_CLR: case MN_Scc: case MN_RTE: case MN_TAS: return true;
+	case MN_ABCD: case MN_SBCD: case MN_NBCD: return true; // the 68040's N and V
 	case MN_Bcc: case MN_BSR: return (form.opcode & 0xFF) == 0xFF;
-	case MN_MVMLE: case MN_MVMEL: return form.src_mode == Apdi || form.dst_mode == Apdi || IndexedOperands(form) > 0;
 	default: return IndexedOperands(form) > 0;
+	}
+}
+
+int FastBackend::apart_from_level(const InstrForm &form) const
+{
+	switch (form.mnemonic) {
+	case MN_CLR: case MN_Scc: case MN_RTE: return 1;
+	case MN_MVSR2: return form.size == OPERAND_SIZE_WORD ? 1 : 0; // MOVE from SR, not from CCR
+	case MN_TAS: return 2;
+	default: return 0;
 	}
 }
 
@@ -45,10 +55,15 @@ void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, i
 // The fast cycle rule: 4 per 16-bit data transfer (at least one), 2 per
 // -(An) operand of the EA field, 2 per brief-format indexed operand of the
 // 68000/68010 tables, the immediate's term where no memory operand is
-// accessed (a byte 8, a word 4, a long 8), and the family's own terms.
+// accessed (a byte 8, a word 4, a long 8), and the family's own terms;
+// or the figure the family's published table gives the form outright.
 bool FastBackend::declared_count(const Handler &h, int &count) const
 {
 	const Ledger &l = h.ledger;
+	if (l.fast_count >= 0) {
+		count = l.fast_count;
+		return true;
+	}
 	count = 4 * (l.data_words > 0 ? l.data_words : 1) + 2 * l.predecrement + l.terms;
 	if (h.level < 2)
 		count += 2 * IndexedOperands(h.form);
@@ -57,9 +72,15 @@ bool FastBackend::declared_count(const Handler &h, int &count) const
 	return true;
 }
 
-void FastBackend::leave(Handler &h) { h.line("return %s * 256;", h.declared_text().c_str()); }
+// Every exit returns the declared count, or the count its path was given.
+void FastBackend::leave(Handler &h)
+{
+	FastState &s = Stream(h);
+	h.line("return %s * 256;", s.exit_count >= 0 ? std::to_string(s.exit_count).c_str() : h.declared_text().c_str());
+	s.exit_count = -1;
+}
 
-void FastBackend::leave_exception(Handler &h) { h.line("return %s * 256;", h.declared_text().c_str()); }
+void FastBackend::leave_exception(Handler &h) { leave(h); }
 
 // A refill of the queue names the next stream word; the fast stream reads
 // it where it lies.

@@ -23,6 +23,7 @@
 struct FastState : QueueState {
 	int word = 2;
 	int moved = 0;
+	int exit_count = -1; // what the next exit returns, -1 the declared count
 };
 
 class FastBackend final : public Queue000Backend {
@@ -35,16 +36,24 @@ public:
 	bool complete() const override { return false; }
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime_fast.h"; }
 	std::vector<int> matrix_modes() const override { return {0}; }
-	// The 68000, the 68010 and the 68020-68060 each have handlers of their
-	// own where a form differs; a form written per level whose text is the
-	// same as at an earlier level shares that level's handler.
-	std::vector<std::vector<int>> level_groups() const override { return {{0}, {1}, {2, 3, 4, 5}}; }
+	// The 68000, the 68010, the 68020/68030 and the 68040/68060 each have
+	// handlers of their own where a form differs; a form written per level
+	// whose text is the same as at an earlier level shares that level's
+	// handler.
+	std::vector<std::vector<int>> level_groups() const override { return {{0}, {1}, {2, 3}, {4, 5}}; }
 	bool share_equal_handlers() const override { return true; }
+	// The 68000's own CLR, Scc, MOVE from SR and RTE, their Dn forms too,
+	// and the 68000/68010's own TAS.
+	int apart_from_level(const InstrForm &form) const override;
 	bool per_level_handler(const InstrForm &form) const override;
 	// The 68020+ rows leave out the indexed operands' extension words.
 	int row_length_at(const InstrForm &form, int length, int level) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
 	bool declared_count(const Handler &h, int &count) const override;
+	// The 68000 families' figures are that class's counts: the fast rule
+	// replaces them; the fast families' own figures stand.
+	bool takes_explicit_count(uint8_t family_classes) const override { return (family_classes & CLASS_68000) == 0; }
+	void exit_count(Handler &h, int cycles) override { Stream(h).exit_count = cycles; }
 
 	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override
 	{

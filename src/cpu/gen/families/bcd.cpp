@@ -15,6 +15,18 @@ bool Claims(const InstrForm &form, int)
 
 const char *Operation(const InstrForm &form) { return form.mnemonic == MN_ABCD ? "sem_abcd" : "sem_sbcd"; }
 
+} // namespace
+
+// The 68040 and 68060 leave N and V of a decimal operation as they were
+// (`flags` started as the flag word before it).
+void Bcd_KeepNV(Handler &h)
+{
+	if (h.level >= 4)
+		h.line("flags = (flags & ~(CCR_NZVC_N | CCR_NZVC_V)) | (regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_V));");
+}
+
+namespace {
+
 // Dy,Dx: the final prefetch, then the decimal correction's 2 internal
 // cycles before the byte goes into Dx.
 void WriteRegisterForm(Handler &h)
@@ -26,6 +38,7 @@ void WriteRegisterForm(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
+	Bcd_KeepNV(h);
 	h.flags("handler_store_xflags(flags);");
 	h.internal(2);
 	h.pc_add(2);
@@ -52,6 +65,7 @@ void WriteMemoryForm(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
+	Bcd_KeepNV(h);
 	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(OPERAND_SIZE_BYTE, dst.address, "result");

@@ -33,6 +33,8 @@ void TakeBitNumber(Handler &h, bool on_register)
 		h.line("const uint32_t bit = sem_bit_number(m68k_dreg(%s), %s);", r.c_str(), on_register ? "true" : "false");
 	} else {
 		h.take_word("number");
+		// The fast tables count the static bit number as a word immediate.
+		h.ledger.immediate_size = OPERAND_SIZE_WORD;
 		h.line("const uint32_t bit = sem_bit_number(number, %s);", on_register ? "true" : "false");
 	}
 }

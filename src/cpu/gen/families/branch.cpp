@@ -37,11 +37,13 @@ std::string Displacement(Handler &h, Form f)
 	}
 }
 
-// PC := target and the stream refilled there.
+// PC := target and the stream refilled there; a taken branch counts 10 in
+// the fast tables, whatever its form.
 void Jump(Handler &h)
 {
 	h.branch("target");
 	h.refill();
+	h.exit_count(10);
 	h.leave();
 }
 
@@ -52,6 +54,7 @@ void WriteBsr(Handler &h, Form f)
 		h.begin(MN_BSR, 18);
 	else
 		h.begin(MN_BSR);
+	h.fast_count(10); // on every path, the fault's included
 	h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
 	// An odd target fails before any cycle: the target is the faulting
 	// address and the faulting PC.
@@ -70,7 +73,9 @@ void WriteBsr(Handler &h, Form f)
 	// operand plus the displacement word, as JSR does, not a stale one.
 	h.offset(f == Form::Word ? 6 : 4);
 	h.be.write_stack_long(h, "stack", "return_address");
-	Jump(h);
+	h.branch("target");
+	h.refill();
+	h.leave();
 }
 
 void WriteBcc(Handler &h, Form f)
@@ -79,6 +84,9 @@ void WriteBcc(Handler &h, Form f)
 	// The published counts are those of the paths that do not branch (12
 	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
+	// The fast tables: the same counts, but 4 on both paths of the 0xFF
+	// form (the faulting byte branch).
+	h.fast_count(f == Form::Word ? 12 : f == Form::FF ? 4 : 8);
 	h.internal(2);
 	const std::string displacement = Displacement(h, f);
 	const bool always = cond == 0;

@@ -23,6 +23,9 @@ void WriteCompare(Handler &h)
 	const bool cmpa = h.form.mnemonic == MN_CMPA;
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, h.form.size, "src");
+	// The published rule adds 2 for a 32-bit compare with a memory source.
+	if (ComparesLong(h.form) && Operand_IsMemory(h.form.src_mode))
+		h.term(2);
 	h.end_fetch();
 	if (ComparesLong(h.form))
 		h.internal(2);

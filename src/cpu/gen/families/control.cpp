@@ -31,6 +31,27 @@ bool Claims(const InstrForm &form, int level)
 
 bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 
+// The fast tables' counts of LEA and JMP (4 per instruction word, an
+// indexed operand's words counted once) and of JSR, by control mode:
+// (An), (d16,An), (d8,An,Xn), (xxx).W, (xxx).L, (d16,PC), (d8,PC,Xn). The
+// 68000/68010 brief-format forms count as the 68020's.
+struct ControlCounts {
+	int mode;
+	int lea_jmp, jsr;
+};
+constexpr ControlCounts control_counts[] = {
+	{Aind, 4, 8}, {Ad16, 8, 10}, {Ad8r, 8, 14}, {absw, 8, 10}, {absl, 12, 8}, {PC16, 8, 10}, {PC8r, 8, 14},
+};
+constexpr bool lea_counts = true, jsr_counts = false;
+
+int ControlCount(const InstrForm &form, bool lea_or_jmp)
+{
+	for (const ControlCounts &c : control_counts)
+		if (c.mode == form.src_mode)
+			return lea_or_jmp ? c.lea_jmp : c.jsr;
+	return 0;
+}
+
 // LEA and PEA: the address with its extension words and their refills.
 // The indexed modes add 2 more internal cycles later.
 EaOperand ControlAddress(Handler &h)
@@ -42,6 +63,7 @@ void WriteLea(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_LEA);
+	h.fast_count(ControlCount(h.form, lea_counts));
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
 	if (Indexed(mode))
@@ -58,6 +80,7 @@ void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_PEA);
+	h.fast_count(Indexed(mode) ? 12 : 8);
 	const EaOperand ea = ControlAddress(h);
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
@@ -95,6 +118,7 @@ void WriteTarget(Handler &h)
 void WriteJmp(Handler &h)
 {
 	h.begin(MN_JMP);
+	h.fast_count(ControlCount(h.form, lea_counts));
 	WriteTarget(h);
 	h.jump("target");
 	h.refill();
@@ -107,6 +131,7 @@ void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_JSR);
+	h.fast_count(ControlCount(h.form, jsr_counts));
 	WriteTarget(h);
 	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
 	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), ret);
@@ -141,6 +166,7 @@ void WriteChk(Handler &h)
 		h.offset(ea.k);
 		Ea_Read(h, ea, "bound");
 		Ea_Update(h, ea);
+		h.term(6); // the fast tables' published term of a memory bound
 	}
 	h.pc_add(h.form.length);
 	h.internal(4);

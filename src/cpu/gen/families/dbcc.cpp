@@ -62,6 +62,43 @@ void Write(Handler &h)
 	FallThrough(h);
 }
 
+// The fast tables' DBcc: the count, then the branch. An odd target faults
+// only where the branch is taken: Dn is counted down already and the
+// stream stays on the DBcc. A taken branch counts 10, the other paths 12.
+void WriteFast(Handler &h)
+{
+	const int cond = h.form.cond;
+	h.begin(MN_DBcc);
+	h.fast_count(12);
+	h.line("const uint32_t pc = %s;", h.pc().c_str());
+	if (cond == 0) { // DBT: the condition always holds
+		h.jump("pc + 4");
+		h.leave();
+		return;
+	}
+	const std::string reg = h.src_reg();
+	if (cond != 1) { // DBF never tests its condition
+		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
+		h.jump("pc + 4");
+		h.leave();
+		h.code.close();
+	}
+	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
+	h.line("handler_merge_dreg(%s, count, 1);", reg.c_str());
+	h.code.open("if (count == 0xFFFF)");
+	h.jump("pc + 4");
+	h.leave();
+	h.code.close();
+	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", h.ext().c_str());
+	h.code.open("if (target & 1)");
+	h.exception("m68k_address_error_on_fetch(opcode, target);");
+	h.code.close();
+	h.branch("target");
+	h.exit_count(10);
+	h.leave();
+}
+
 } // namespace
 
-const Family family_dbcc = {"dbcc", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_dbcc = {"dbcc", Claims, Write, {}, CLASS_68000};
+const Family family_dbcc_fast = {"dbcc", Claims, WriteFast, {}, CLASS_FAST};

@@ -18,6 +18,10 @@ void Write(Handler &h)
 	// division time, worked out at run time, comes on top.
 	h.begin(h.form.mnemonic);
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
+	// The fast tables' published term: the division's time with a register
+	// or immediate divisor, none with a memory one.
+	if (!Operand_IsMemory(h.form.src_mode))
+		h.term(is_signed ? 138 : 106);
 	const std::string reg = h.dst_reg();
 	h.line("const uint32_t dividend = m68k_dreg(%s);", reg.c_str());
 	// DIVU clears the flags before the zero test, DIVS after it.

@@ -16,6 +16,7 @@ const Family *const family_list[] = {
 	&family_quick,
 	&family_scc,
 	&family_dbcc,
+	&family_dbcc_fast,
 	&family_branch,
 	&family_moveq_exg,
 	&family_or_and,
@@ -25,9 +26,11 @@ const Family *const family_list[] = {
 	&family_srmove,
 	&family_control,
 	&family_movem,
+	&family_movem_fast,
 	&family_single,
 	&family_traps,
 	&family_frames,
+	&family_frames_fast,
 	&family_bcd,
 	&family_addsub,
 	&family_addasuba,
@@ -82,8 +85,12 @@ bool RunsOn68060(const InstrForm &form, int level)
 
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) ||
-	    (level > form.last_level && !RunsOn68060(form, level)))
+	// The fast 68060 table holds the handlers of the forms the 68060 leaves
+	// to software too: the table's installation gives them the
+	// unimplemented-instruction trap where the configuration asks for it.
+	const bool past_last = level > form.last_level && !RunsOn68060(form, level) &&
+	                       !(cpu_class == CLASS_FAST && level == CPU_LEVEL_68060);
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || past_last)
 		return false;
 	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
 		return FastAtLevel020(form) && family.claims(form, 1);

@@ -10,6 +10,7 @@ extern const Family family_move;      // MOVE, MOVEA
 extern const Family family_quick;     // ADDQ SUBQ
 extern const Family family_scc;       // Scc
 extern const Family family_dbcc;      // DBcc
+extern const Family family_dbcc_fast; // DBcc of the fast tables (their fault order)
 extern const Family family_branch;    // BRA BSR Bcc
 extern const Family family_moveq_exg; // MOVEQ EXG
 extern const Family family_or_and;    // OR AND with a data register
@@ -27,11 +28,16 @@ extern const Family family_negate;    // NEGX CLR NEG NOT
 extern const Family family_srmove;    // MOVE from SR, from CCR, to CCR, to SR
 extern const Family family_control;   // LEA PEA JMP JSR CHK
 extern const Family family_movem;     // MOVEM
+extern const Family family_movem_fast; // MOVEM of the fast tables (one handler for every level)
 extern const Family family_single;    // NBCD SWAP EXT TST TAS
 extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
 extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR
+extern const Family family_frames_fast; // the same in the fast tables (their own RTE from the 68010 on)
 extern const Family family_fast020;   // fast 68020+: Bcc.L BSR.L EXTB.L MULL DIVL
 extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and caches, MOVE16, LPSTOP
 extern const Family family_bitfield;  // fast 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
 extern const Family family_bounds;    // fast 68020+: CHK2 CMP2 CHK.L
 extern const Family family_pack;      // fast 68020+: PACK UNPK
+
+// ABCD, SBCD and NBCD of the 68040 and 68060 keep N and V (bcd.cpp).
+void Bcd_KeepNV(Handler &h);

@@ -31,7 +31,7 @@ bool Claims(const InstrForm &form, int level)
 // stands after the index's words, in either format.
 void WriteIndexedJsr(Handler &h)
 {
-	h.begin(MN_JSR, 12);
+	h.begin(MN_JSR, 14);
 	Ea_ControlTarget(h, h.form.src_mode, h.form.src_mode == Ad8r ? h.src_reg() : "", "target");
 	h.line("const uint32_t return_pc = fast_pc();");
 	h.code.open("if (target & 1)");
@@ -104,6 +104,8 @@ void WriteLongBranch(Handler &h)
 		h.be.write_stack_long(h, "sp", h.pc() + " + 6");
 	}
 	h.branch("target");
+	if (!bsr)
+		h.exit_count(10);
 	h.leave();
 	if (!bsr && cond != 0) {
 		h.code.close();
@@ -131,6 +133,9 @@ void WriteMulDivLong(Handler &h)
 	const int mode = h.form.dst_mode; // the extension word is the description's source
 	h.begin(h.form.mnemonic);
 	h.take_word("extension");
+	if (mode == Dreg || mode == Immd)
+		h.term(4); // the published count: 8 from Dn, 16 with an immediate
+
 	if (mode == Dreg) {
 		h.line("const uint32_t source = m68k_dreg(%s);", h.dst_reg().c_str());
 	} else if (mode == Immd) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+void Write(Handler &h);
+
 bool Claims(const InstrForm &form, int)
 {
 	if (form.opcode < 0x4E50 || form.opcode > 0x4E7F)
@@ -18,13 +20,12 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-// An odd stack pointer: PC advanced by `pc_offset`, the read or write entry.
+// An odd stack pointer: PC advanced by `pc_offset`, the read or write
+// entry. The back-end's data test: the fast tables have none, and access
+// an odd stack as it is.
 void StackTest(Handler &h, const char *address, int pc_offset, bool write)
 {
-	h.code.open("if (%s & 1)", address);
-	h.pc_add(pc_offset);
-	h.exception("%s(opcode, %s);", write ? "m68k_address_error_on_write" : "m68k_address_error_on_read", address);
-	h.code.close();
+	h.odd_test(address, pc_offset, write);
 }
 
 // Reads the long at `at` into `const uint32_t <name>`, high word first.
@@ -182,6 +183,49 @@ void WriteRte68010(Handler &h)
 	Refill(h, true);
 }
 
+// The fast tables' RTE from the 68010 on: every frame the fast mode's
+// exception sequences stack is taken back whole (nothing of it beyond SR
+// and PC is used); a throwaway frame (format 1) is dropped and the frame
+// under it, on the stack its SR selects, read next; any other format is a
+// format error with A7 past the first four words and SR unchanged (the
+// fast mode's 68010 stacks format $B, not its format 8, for a bus or
+// address error).
+void WriteRteFast(Handler &h)
+{
+	h.begin(MN_RTE);
+	h.fast_count(16);
+	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92, 0, 0, 0, 0};");
+	h.code.open("for (;;)");
+	h.line("const uint32_t sp = m68k_areg(7);");
+	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
+	PopLong(h, "target", "sp + 2");
+	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
+	h.code.open("if (frame_size[format] == 0)");
+	h.areg_update("m68k_areg(7) = sp + 8;");
+	h.exception("m68k_exception(14);");
+	h.code.close();
+	h.areg_update("m68k_areg(7) = sp + frame_size[format];");
+	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
+	h.line("m68k_apply_sr();");
+	h.sr_changed();
+	h.code.open("if (format == 1)");
+	h.line("continue;");
+	h.code.close();
+	TargetTest(h);
+	h.jump("target");
+	h.leave();
+	h.code.close();
+}
+
+// The fast tables: the same, but their own RTE from the 68010 on.
+void WriteFast(Handler &h)
+{
+	if (h.form.mnemonic == MN_RTE && h.level >= 1)
+		WriteRteFast(h);
+	else
+		Write(h);
+}
+
 void Write(Handler &h)
 {
 	switch (h.form.mnemonic) {
@@ -210,4 +254,5 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000 | CLASS_FAST};
+const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000};
+const Family family_frames_fast = {"frames", Claims, WriteFast, kRows, CLASS_FAST};

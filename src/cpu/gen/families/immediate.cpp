@@ -49,6 +49,7 @@ void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
 	h.begin(mnemonic);
+	h.fast_count(8); // the immediate counts as a word in the CCR forms too
 	h.line("m68k_compose_sr();");
 	h.line("const uint32_t src = %s;", h.ext().c_str());
 	h.prefetch(4);

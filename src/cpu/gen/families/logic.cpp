@@ -30,8 +30,12 @@ void WriteRegisterDestination(Handler &h)
 	const std::string reg = h.dst_reg();
 	OperationEnd end;
 	end.flags_before_fetch_000 = true;
-	if (size == OPERAND_SIZE_LONG)
+	if (size == OPERAND_SIZE_LONG) {
 		end.internal_000 = h.form.src_mode == Dreg || h.form.src_mode == Immd ? 4 : 2;
+		// The published rule adds 2 for a long memory source.
+		if (Operand_IsMemory(h.form.src_mode))
+			h.term(2);
+	}
 	end.kernel = [&h, size, reg] {
 		h.line("const uint32_t result = %s %s src;", Ea_RegisterValue(Dreg, size, reg).c_str(),
 		       Operator(h.form.mnemonic));

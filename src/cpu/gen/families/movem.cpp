@@ -29,16 +29,20 @@ std::string StartAddress(Handler &h, int mode)
 	}
 }
 
-void WriteToMemory(Handler &h, int mode, bool is_long)
+void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 {
 	if (mode == Apdi) {
 		// Each register goes below the last; a listed An is stored with its
 		// value from before the instruction on the 68000/68010, with that
-		// value less the size from the 68020 on.
+		// value less the size from the 68020 on (in the fast tables, whose
+		// one handler serves every level, by the configured model).
 		const std::string an = h.dst_reg();
 		h.code.open("for (int bit = 0; bit < 16; bit++)");
 		h.code.open("if (mask & (1u << bit))");
-		if (h.level >= 2)
+		if (fast)
+			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s && m68k_get_cpu_model() >= 68020 ? m68k_areg(%s) - %d : regs.regs[15 - bit];",
+			       an.c_str(), an.c_str(), is_long ? 4 : 2);
+		else if (h.level >= 2)
 			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s ? m68k_areg(%s) - %d : regs.regs[15 - bit];", an.c_str(),
 			       an.c_str(), is_long ? 4 : 2);
 		else
@@ -91,12 +95,16 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
 
-void Write(Handler &h)
+void WriteMovem(Handler &h, bool fast)
 {
 	const bool to_memory = h.form.mnemonic == MN_MVMLE;
 	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
 	const int mode = h.form.dst_mode;
 	h.begin(h.form.mnemonic);
+	// The fast tables count one transfer of the size, whatever the list,
+	// 2 more for -(An), 4 for (An)+ and 2 for a brief-format index.
+	h.fast_count((is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0) +
+	             (h.level < 2 && (mode == Ad8r || mode == PC8r) ? 2 : 0));
 	h.take_word("mask");
 	const std::string address = StartAddress(h, mode);
 	// Only the start address is tested; the 68000 reports an odd MOVEM
@@ -105,7 +113,7 @@ void Write(Handler &h)
 	h.odd_test(address, k, to_memory);
 	h.offset(k);
 	if (to_memory)
-		WriteToMemory(h, mode, is_long);
+		WriteToMemory(h, mode, is_long, fast);
 	else
 		WriteToRegisters(h, mode, is_long);
 	h.end_fetch();
@@ -113,6 +121,10 @@ void Write(Handler &h)
 	h.leave();
 }
 
+void Write(Handler &h) { WriteMovem(h, false); }
+void WriteFast(Handler &h) { WriteMovem(h, true); }
+
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000};
+const Family family_movem_fast = {"movem", Claims, WriteFast, {}, CLASS_FAST};

@@ -24,6 +24,9 @@ void Write(Handler &h)
 	// published one.
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
+	// The fast tables' published term: the multiplication's time, less with
+	// a memory source.
+	h.term(Operand_IsMemory(h.form.src_mode) ? 34 : 54);
 	const std::string reg = h.dst_reg();
 	h.end_fetch();
 	h.line("uint32_t flags;");

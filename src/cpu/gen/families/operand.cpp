@@ -5,6 +5,8 @@
 
 bool Operand_HasAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
 
+bool Operand_IsMemory(int mode) { return mode != Dreg && mode != Areg && mode != Immd; }
+
 void Operand_ReadSource(Handler &h, int size, const char *name)
 {
 	const int mode = h.form.src_mode;

@@ -26,3 +26,5 @@ void Operand_Finish(Handler &h, const OperationEnd &end);
 
 // True for the modes whose address takes 2 internal cycles before any access.
 bool Operand_HasAddressCycles(int mode);
+// Whether an operand of `mode` is in memory (not a register or an immediate).
+bool Operand_IsMemory(int mode);

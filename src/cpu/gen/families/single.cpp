@@ -38,6 +38,7 @@ void WriteNbcd(Handler &h)
 		h.end_fetch();
 		h.line("uint32_t flags = regflags.nzvc;");
 		h.line("const uint32_t result = sem_nbcd_byte(m68k_dreg(%s), regflags.x, flags);", reg.c_str());
+		Bcd_KeepNV(h);
 		h.flags("handler_store_xflags(flags);");
 		h.line("handler_merge_dreg(%s, result, 0);", reg.c_str());
 		h.pc_add(2);
@@ -51,6 +52,7 @@ void WriteNbcd(Handler &h)
 	h.end_fetch();
 	h.line("uint32_t flags = regflags.nzvc;");
 	h.line("const uint32_t result = sem_nbcd_byte(value, regflags.x, flags);");
+	Bcd_KeepNV(h);
 	h.flags("handler_store_xflags(flags);");
 	h.sample();
 	h.write(0, ea.address, "result");
@@ -124,6 +126,7 @@ void WriteTas(Handler &h)
 	Ea_Update(h, ea);
 	h.flags("regflags.nzvc = sem_logic_flags(value, 0);");
 	h.internal(2);
+	h.term(2); // the same 2 in the fast tables' rule
 	h.end_fetch();
 	h.code.open("if (!tas_write_blocked())");
 	h.sample();

@@ -90,6 +90,7 @@ void WriteTo(Handler &h)
 		h.offset(ea.k);
 		Ea_Read(h, ea, "src");
 		Ea_Update(h, ea);
+		h.term(4); // the fast tables' published term of a memory source
 	}
 	h.internal(4);
 	if (ccr) {

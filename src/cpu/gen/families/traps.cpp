@@ -70,6 +70,7 @@ void Write(Handler &h)
 		break;
 	case MN_MOVEC2:
 	case MN_MOVE2C:
+		h.fast_count(8);
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC.
 		h.take_word("extension");
@@ -82,6 +83,7 @@ void Write(Handler &h)
 		break;
 	default:
 		// STOP: the immediate becomes SR; the CPU waits with no prefetch of its own.
+		h.fast_count(8);
 		h.line("regs.sr = %s;", h.ext().c_str());
 		h.internal(8);
 		h.line("m68k_apply_sr();");
