@@ -1,13 +1,17 @@
 // The fast CPU mode (no prefetch or cycle accuracy) at the 68000 and the
 // 68030 levels against the cycle-exact 68000, over plain ST RAM with the
 // instruction mix of bench_ce68000 (bench/ce68000_mix.s, bench/cpumix.h):
-// each runs 40 emulated seconds of its clock through its run loop. Prints
-// the emulated MIPS (the instruction count comes from a second, counted run
-// of the same cycles, so the timed run pays nothing for counting), the
-// ratio to real time (an 8 MHz 68000, a 32 MHz 68030) and the ratio of the
-// MIPS to the cycle-exact 68000's. Aims: at least 300 MIPS for the fast
-// 68030, at least four times the cycle-exact 68000 for the fast 68000.
+// each runs 40 emulated seconds of its clock through its run loop, on one
+// host core. Prints the emulated MIPS (the instruction count comes from a
+// separate, counted run of the same cycles, so the timed runs pay nothing
+// for counting; the time is the best of three runs, since the host may be
+// shared), the ratio to real time (an 8 MHz 68000, a 32 MHz 68030) and the
+// ratio of the MIPS to the cycle-exact 68000's; then the two aims, each
+// with its figure: at least four times the cycle-exact 68000's MIPS for the
+// fast 68000, at least 300 MIPS for the fast 68030. The host's load average
+// at the start is printed with them, as the figures depend on it.
 #include <cstdio>
+#include <cstdlib>
 
 #include "cpumix.h"
 #include "cpu/instrdef.h"
@@ -15,6 +19,9 @@
 namespace {
 
 constexpr int64_t SECONDS = 40; // emulated
+constexpr int TIMED_RUNS = 3;
+constexpr double AIM_FAST68000_X_CE = 4.0;
+constexpr double AIM_FAST68030_MIPS = 300.0;
 
 struct Workload {
 	const char *name;
@@ -22,7 +29,12 @@ struct Workload {
 	int level;
 	int mode;
 	double mhz; // the real machine's clock
-	const char *aim;
+};
+
+// What a workload measured; mips stays 0 when it did not run.
+struct Figures {
+	double mips = 0;
+	double real = 0; // ratio to real time
 };
 
 CpuConfig ConfigOf(const Workload &w)
@@ -36,44 +48,79 @@ CpuConfig ConfigOf(const Workload &w)
 	return c;
 }
 
+// The fastest of the timed runs; false when the mix left its loop.
+bool BestTimedRun(const CpuConfig &config, double mhz, cpumix::Result &best)
+{
+	for (int run = 0; run < TIMED_RUNS; run++) {
+		const cpumix::Result r = cpumix::RunMix(config, mhz, SECONDS, false);
+		if (!r.stayed)
+			return false;
+		if (run == 0 || r.micros < best.micros)
+			best = r;
+	}
+	return true;
+}
+
+void PrintAim(const char *aim, bool measured, bool met, const char *figure)
+{
+	printf("  %-46s %-34s %s\n", aim, measured ? figure : "not measured", measured ? (met ? "met" : "NOT met") : "");
+}
+
 } // namespace
 
 int main()
 {
 	const Workload workloads[] = {
-		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0, ""},
-		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0, "aim: 4.00 x ce"},
-		{"fast68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0, "aim: 300 MIPS"},
+		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0},
+		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
+		{"fast68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0},
 	};
+	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2;
+	double load[3] = {-1, -1, -1};
+	const bool have_load = getloadavg(load, 3) == 3;
+
 	printf("%-10s %14s %12s %10s %10s %10s\n", "workload", "instructions", "host ms", "MIPS", "x real", "x ce");
-	double ce_mips = 0;
+	Figures figures[3];
 	int status = 0;
-	for (const Workload &w : workloads) {
+	for (int i = 0; i < 3; i++) {
+		const Workload &w = workloads[i];
 		if (handler_table_matrix[w.level * HANDLER_MODES + w.mode] == nullptr) {
 			printf("%-10s no handler table in this build; nothing to measure\n", w.name);
 			continue;
 		}
 		const CpuConfig config = ConfigOf(w);
-		const cpumix::Result timed = cpumix::RunMix(config, w.mhz, SECONDS, false);
+		cpumix::Result timed;
+		const bool stayed = BestTimedRun(config, w.mhz, timed);
 		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, SECONDS, true);
-		if (!timed.stayed || !counted.stayed) {
+		if (!stayed || !counted.stayed) {
 			printf("bench_fast: in the %s workload the instruction mix left its loop (PC $%06X, last opcode $%04X); "
 			       "its instructions do not all run right yet\n",
 			       w.name, m68k_getpc(), regs.opcode & 0xFFFF);
 			status = 1;
 			continue;
 		}
-		const double mips = static_cast<double>(counted.instructions) / static_cast<double>(timed.micros);
-		const double real = timed.cycles / (w.mhz * static_cast<double>(timed.micros));
-		if (w.mode == HANDLER_MODE_CYCLE_EXACT)
-			ce_mips = mips;
+		Figures &f = figures[i];
+		f.mips = static_cast<double>(counted.instructions) / static_cast<double>(timed.micros);
+		f.real = timed.cycles / (w.mhz * static_cast<double>(timed.micros));
 		printf("%-10s %14llu %12.1f %10.1f %10.2f", w.name, static_cast<unsigned long long>(counted.instructions),
-		       static_cast<double>(timed.micros) / 1000.0, mips, real);
-		if (w.mode != HANDLER_MODE_CYCLE_EXACT && ce_mips > 0)
-			printf(" %10.2f", mips / ce_mips);
-		else
-			printf(" %10s", "");
-		printf("  %s\n", w.aim);
+		       static_cast<double>(timed.micros) / 1000.0, f.mips, f.real);
+		if (i != CE68000 && figures[CE68000].mips > 0)
+			printf(" %10.2f", f.mips / figures[CE68000].mips);
+		printf("\n");
 	}
+
+	printf("\nAims (one host core; best of %d timed runs", TIMED_RUNS);
+	if (have_load)
+		printf("; host load average %.2f %.2f %.2f", load[0], load[1], load[2]);
+	printf("):\n");
+	char aim[64], figure[96];
+	const Figures &ce = figures[CE68000], &f000 = figures[FAST68000], &f030 = figures[FAST68030];
+	const double ratio = ce.mips > 0 ? f000.mips / ce.mips : 0;
+	snprintf(aim, sizeof aim, "fast 68000 at least %.2f x cycle-exact 68000", AIM_FAST68000_X_CE);
+	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.1f x real", f000.mips, ratio, ce.mips, f000.real);
+	PrintAim(aim, f000.mips > 0 && ce.mips > 0, ratio >= AIM_FAST68000_X_CE, figure);
+	snprintf(aim, sizeof aim, "fast 68030 at least %.0f MIPS", AIM_FAST68030_MIPS);
+	snprintf(figure, sizeof figure, "%.1f MIPS, %.1f x real", f030.mips, f030.real);
+	PrintAim(aim, f030.mips > 0, f030.mips >= AIM_FAST68030_MIPS, figure);
 	return status;
 }

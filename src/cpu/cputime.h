@@ -36,7 +36,8 @@ inline void cpu_charge_ce_counter(bool clear)
 inline int32_t cpu_scale_cycles(int32_t value)
 {
 	constexpr int64_t SPEED_ONE = 8192;
-	if (current_cpu_config.speed >= 0 && m68k_speed_multiplier != 0)
+	// The multiplier is tested first: it is almost always 0.
+	if (m68k_speed_multiplier != 0 && current_cpu_config.speed >= 0)
 		value = static_cast<int32_t>(static_cast<int64_t>(value) * m68k_speed_multiplier / SPEED_ONE);
 	return value;
 }

@@ -28,7 +28,6 @@ void BankPutLong(uint32_t address, uint32_t value) { put_long(address, value); }
 
 // Host-pointer fetch (fast mode): big-endian from pc_host + offset
 uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
-uint32_t HostFetchWord(int offset) { return m68k_host_word(offset); }
 uint32_t HostFetchLong(int offset) { return m68k_host_long(offset); }
 uint32_t HostFetchNextWord() { return m68k_next_host_word(); }
 uint32_t HostFetchNextLong() { return m68k_next_host_long(); }
@@ -396,11 +395,13 @@ FetchNextFunc aux_next_iword = PcFetchNextWord;
 FetchNextFunc aux_next_ilong = PcFetchNextLong;
 EaIndexedFunc aux_ea_indexed = nullptr;
 
+uint32_t m68k_host_fetch_word(int offset) { return m68k_host_word(offset); }
+
 void m68k_select_fetch_funcs()
 {
 	if (regs.pc_access_mode == 0) {
 		x_fetch_byte = HostFetchByte;
-		x_fetch_word = HostFetchWord;
+		x_fetch_word = m68k_host_fetch_word;
 		x_fetch_long = HostFetchLong;
 		x_fetch_next_word = HostFetchNextWord;
 		x_fetch_next_long = HostFetchNextLong;

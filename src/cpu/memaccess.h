@@ -32,6 +32,11 @@ extern FetchFunc x_fetch_byte, x_fetch_word, x_fetch_long;
 extern FetchNextFunc x_fetch_next_word, x_fetch_next_long;
 extern FetchFunc x_prefetch_word; // opcode fetch of the MMU run loops
 
+// The fast mode's word fetch through the host pointer: x_fetch_word holds
+// it while the stream is read in place, which lets the fast run loop read
+// the opcode inline instead of through the slot.
+uint32_t m68k_host_fetch_word(int offset);
+
 // Accesses of the FPU and the bit-field functions: copies of the handler
 // slots, except with the 68030 MMU (restartable access-log variants).
 extern MemoryReadFunc aux_get_byte, aux_get_word, aux_get_long;

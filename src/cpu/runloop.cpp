@@ -139,7 +139,10 @@ inline int32_t PairedCycles(int32_t cycles)
 	}
 	pairing_prev_mnemonic = cur;
 	pairing_prev_cycles = cycles + penalty;
-	extra_instruction_cycles = 0;
+	// Only the prefetch handlers raise the penalty; where there is none (every
+	// instruction of the fast mode) the store is left out.
+	if (penalty != 0)
+		extra_instruction_cycles = 0;
 	return charged;
 }
 
@@ -273,10 +276,20 @@ inline void Step_1(bool &exit)
 		exit = true;
 }
 
+// The fast loop's opcode: read in place through the host pointer while the
+// fetch slot does just that, else through the slot (the memory-cycle-exact
+// and MMU access sets that also run in this loop).
+inline uint32_t FetchOpcodeFast()
+{
+	if (x_fetch_word == m68k_host_fetch_word)
+		return m68k_host_word(0);
+	return x_fetch_word(0);
+}
+
 inline void Step_2(bool &exit)
 {
 	regs.instr_pc = CurrentPc();
-	const uint32_t opcode = x_fetch_word(0);
+	const uint32_t opcode = FetchOpcodeFast();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);

@@ -216,6 +216,9 @@ struct LoopCase {
 const LoopCase LOOP_1_CE = {"m68k_run_1_ce", m68k_run_1_ce, 68000, 1, 1, 0};
 const LoopCase LOOP_1 = {"m68k_run_1", m68k_run_1, 68000, 0, 1, 0};
 const LoopCase LOOP_2 = {"m68k_run_2", m68k_run_2, 68000, 0, 0, 0};
+// The fast loop under an access set that fetches through the counted PC:
+// the 68020 has no MMU loop of its own.
+const LoopCase LOOP_2_COUNTED_PC = {"m68k_run_2, 68020 with MMU", m68k_run_2, 68020, 0, 0, 68030};
 const LoopCase LOOP_2P = {"m68k_run_2p", m68k_run_2p, 68020, 0, 1, 0};
 const LoopCase LOOP_2CE = {"m68k_run_2ce", m68k_run_2ce, 68020, 1, 1, 0};
 const LoopCase LOOP_3P = {"m68k_run_3p", m68k_run_3p, 68040, 0, 1, 0};
@@ -429,6 +432,7 @@ TEST_F(RunLoopTest, EachLoopRunsInstructionsUntilBreakOut)
 		{&LOOP_1_CE, 12, 0},     // the bus time the handlers charged; counter 0 after each instruction
 		{&LOOP_1, 12, -1},       // the handlers' results
 		{&LOOP_2, 12, -1},
+		{&LOOP_2_COUNTED_PC, 12, -1}, // the opcode through the fetch slot, not the host pointer
 		{&LOOP_2P, 12, -1},
 		{&LOOP_2CE, 12, 1024},   // the counter keeps the last instruction's time
 		{&LOOP_3P, 3, -1},       // 1 cycle per instruction whatever the handler returns
