@@ -43,9 +43,11 @@ struct CrossbarClock {
 struct CrossbarCodecBuffer {
 	int16_t left[CROSSBAR_CODEC_BUFFER];
 	int16_t right[CROSSBAR_CODEC_BUFFER];
-	uint32_t read_index, write_index;
+	uint32_t read_index = 0, write_index = 0;
 };
 
+// The initial values are those of a reset, so that a machine without the
+// crossbar saves a block a restore takes.
 struct CrossbarState {
 	uint16_t control_copy;        // last $FF8901 value that started or stopped a channel
 	CrossbarDmaChannel play, record;
@@ -53,12 +55,12 @@ struct CrossbarState {
 	bool record_set_selected;     // $FF8901 bit 7: $FF8903-$FF8913 reach the record set
 
 	// Sound mode
-	uint32_t tracks;              // play tracks, 1-4
+	uint32_t tracks = 1;          // play tracks, 1-4
 	uint32_t record_track_select; // stored only
 	uint16_t monitored_track;     // the track the DAC plays, 0-3
-	bool sixteen_bit, stereo;
-	uint32_t ste_rate_index;      // 0-3: 6258, 12517, 25033, 50066 Hz
-	bool ste_clock;               // the internal divider is 0: both clocks run at the STE-compatible rate
+	bool sixteen_bit = false, stereo = true;
+	uint32_t ste_rate_index = 3;  // 0-3: 6258, 12517, 25033, 50066 Hz
+	bool ste_clock = true;        // the internal divider is 0: both clocks run at the STE-compatible rate
 	uint32_t divider;             // internal clock divider, 0-15
 	bool dac_muted;               // divider gives no rate the codec can convert
 
@@ -80,10 +82,10 @@ struct CrossbarState {
 	CrossbarClock clock25, clock32;
 
 	// Codec
-	uint16_t codec_input;         // bit 0 ADC, bit 1 DAC
-	uint16_t adc_input;           // bit 1 left from the PSG, bit 0 right from the PSG; clear: microphone
-	uint16_t adc_gain_left, adc_gain_right;        // factor = value / 16384
-	uint16_t dac_attenuation_left, dac_attenuation_right; // factor = value / 65536
+	uint16_t codec_input = 3;     // bit 0 ADC, bit 1 DAC
+	uint16_t adc_input = 3;       // bit 1 left from the PSG, bit 0 right from the PSG; clear: microphone
+	uint16_t adc_gain_left = 3276, adc_gain_right = 3276;  // factor = value / 16384
+	uint16_t dac_attenuation_left = 65535, dac_attenuation_right = 65535; // factor = value / 65536
 	uint64_t step, inverse_step;  // codec samples per output frame and back, 32.32
 	CrossbarCodecBuffer dac, adc;
 	uint64_t dac_position;        // 32.32 DAC read position; the integer part moves the read index
