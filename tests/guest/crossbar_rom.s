@@ -47,14 +47,9 @@ XB_DIVIDER	= 0xFF8935
 XB_GAIN		= 0xFF8939
 
 MFP_GPIP	= 0xFFFA01
-MFP_IERA	= 0xFFFA07
 MFP_ISRA	= 0xFFFA0F
-MFP_IMRA	= 0xFFFA13
-MFP_VR		= 0xFFFA17
-MFP_TACR	= 0xFFFA19
-MFP_TADR	= 0xFFFA1F
-VEC_TIMER_A	= (0x40 + 13) * 4
-VEC_FRAME_END	= (0x40 + 15) * 4
+
+	.include "soundframe.inc"
 
 	.text
 	lea	0x8000,%sp
@@ -91,14 +86,7 @@ mask:	cmp.w	#0x07FF,XB_MW_MASK
 	clr.b	XB_TRACKS		| one track, the DAC plays track 0
 	move.b	#0x09,XB_DMA_CONTROL	| play end: GPIP 7, record end: timer A
 
-	move.b	#0x48,MFP_VR		| vectors from $100, software end of interrupt
-	move.l	#frame_end,VEC_FRAME_END
-	move.l	#timer_a,VEC_TIMER_A
-	move.b	#1,MFP_TADR
-	move.b	#8,MFP_TACR		| event count
-	move.b	#0xA0,MFP_IERA		| channels 15 (GPIP 7) and 13 (timer A)
-	move.b	#0xA0,MFP_IMRA
-	move.w	#0x2500,%sr		| the MFP only
+	FRAME_END_IRQS 1
 	move.l	#0x600DF00D,READY
 
 wait:	move.b	XB_COUNT_HI,COUNTER+1
@@ -155,14 +143,7 @@ dma:	move.b	#8,0xFF8800
 done:	move.b	%d0,PLAYING
 	bra	wait
 
-| Writes the address in d1 to the three bytes at (a0), 2(a0), 4(a0).
-address: swap	%d1
-	move.b	%d1,(%a0)
-	rol.l	#8,%d1
-	move.b	%d1,2(%a0)
-	rol.l	#8,%d1
-	move.b	%d1,4(%a0)
-	rts
+	FRAME_ADDRESS_SUBROUTINE
 
 frame_end:
 	addq.l	#1,PLAY_ENDS
