@@ -417,7 +417,8 @@ void Crossbar_SoundModeControl_WriteByte()
 	Crossbar.tracks = (value & 3) + 1u;
 	// Bits 4 and 5 name the track the DAC plays.
 	Crossbar.monitored_track = static_cast<uint16_t>((value >> 4) & 3);
-	// The cycles per sample follow at the next mode or divider write.
+	// The cycles per sample follow at the next mode or divider write. A
+	// slot beyond the new frame starts the frame again.
 	if (Crossbar.play.frame_counter >= 2 * Crossbar.tracks)
 		Crossbar.play.frame_counter = 0;
 	if (Crossbar.dsp_tx_frame_counter >= 2 * Crossbar.tracks)
