@@ -826,7 +826,13 @@ void Crossbar_MemorySnapShot_Capture(bool save)
 		return;
 	}
 	Crossbar = restored;
+	// The pace follows this run's CPU clock and output rate; the clocks'
+	// carried fractions and the words waiting in the DAC stay as saved, so
+	// the restored machine goes on where the saved one was.
 	Recalculate_clock_Cycles();
+	Crossbar.clock25.fraction_acc = restored.clock25.fraction_acc;
+	Crossbar.clock32.fraction_acc = restored.clock32.fraction_acc;
+	Crossbar.dac_sample_count = restored.dac_sample_count;
 }
 
 /*-----------------------------------------------------------------------*/

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "memorysnapshot.h"
 #include "stmemory.h"
 #include "sound/crossbar.h"
 #include "sound/sound.h"
@@ -147,3 +148,49 @@ TEST_F(GuestCrossbar, YmToneReachesTheOutputThroughTheCodecAtItsGain)
 }
 
 } // namespace
+
+namespace {
+
+// What a frame of the playing program leaves behind in the crossbar and
+// in the program's counters.
+struct CrossbarMoment {
+	uint32_t play_ends, record_ends, play_position, record_position, dac_write_index;
+	int16_t dac_word;
+	bool operator==(const CrossbarMoment &) const = default;
+};
+
+std::vector<CrossbarMoment> RunFrames(GuestMachine &m, int frames)
+{
+	std::vector<CrossbarMoment> moments;
+	for (int i = 0; i < frames; i++) {
+		m.RunVbls(1);
+		const uint32_t last = (Crossbar.dac.write_index - 1) & CROSSBAR_CODEC_MASK;
+		moments.push_back({m.ReadLong(PLAY_ENDS), m.ReadLong(RECORD_ENDS), Crossbar.play.position,
+		                   Crossbar.record.position, Crossbar.dac.write_index, Crossbar.dac.left[last]});
+	}
+	return moments;
+}
+
+} // namespace
+
+// A snapshot of the playing Falcon, restored into another machine, goes on
+// playing and recording as the saved one did.
+TEST_F(GuestCrossbar, RestoredFalconPlaysOnAsTheSavedOne)
+{
+	STMemory_WriteByte(REQUEST, 0x80);
+	machine.RunVbls(3);
+	const std::string path = dir + "/playing.sav";
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	const std::vector<CrossbarMoment> after_save = RunFrames(machine, 10);
+	ASSERT_NE(after_save.front().play_ends, after_save.back().play_ends);
+
+	GuestMachine other;
+	ASSERT_TRUE(other.BootRom("harness_rom"));
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_EQ(Config.System.nModelType, MACHINE_FALCON);
+	const std::vector<CrossbarMoment> after_restore = RunFrames(other, 10);
+	for (size_t i = 0; i < after_save.size(); i++)
+		EXPECT_TRUE(after_restore[i] == after_save[i]) << "frame " << i + 1 << " differs";
+}
