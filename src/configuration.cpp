@@ -27,6 +27,7 @@
 #include "main.h"
 #include "paths.h"
 #include "sound/audio.h"
+#include "sound/crossbar.h"
 #include "sound/sound.h"
 #include "str.h"
 #include "storage/fdc.h"
@@ -1080,7 +1081,8 @@ void Configuration_ApplySettings(bool reset)
 		sound.YmVolumeMixing = 2;
 	Sound_SetYmVolumeMixing();
 
-	// On the Falcon Recalculate_clock_Cycles() joins here with the sound code.
+	if (Config.System.nModelType == MACHINE_FALCON)
+		Recalculate_clock_Cycles();
 	M68000_ApplyCpuConfig();
 
 	File_MakeAbsoluteName(Config.Rom.szTosImageFileName);

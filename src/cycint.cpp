@@ -18,6 +18,7 @@
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/fdc.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
 
@@ -60,8 +61,8 @@ CycIntHandler CycIntHandlerTable[CYCINT_ID_COUNT] = {
 	IKBD_ResetTimerHandler,
 	IKBD_AutoSendHandler,
 	DmaSnd_MicrowireEvent,
-	nullptr, // Crossbar_Clock25Event joins here when the crossbar exists
-	nullptr, // Crossbar_Clock32Event joins here when the crossbar exists
+	Crossbar_Clock25Event,
+	Crossbar_Clock32Event,
 	FDC_UpdateEvent,
 	Blitter_RunHandler,
 	MIDI_PollHandler,

@@ -26,6 +26,8 @@
 #include "io/nvram.h"
 #include "io/rs232.h"
 #include "io/rtc.h"
+#include "sound/codec.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "video/statusbar.h"
@@ -531,17 +533,17 @@ constexpr IoMemTabEntry FalconSizedRows[] = {
 
 // Sound crossbar
 constexpr IoMemTabEntry CrossbarRows[] = {
-	{0xFF8900,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_SoundDmaControl_WriteByte
-	{0xFF8901,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_AdditionalDmaControl_WriteByte
-	{0xFF8903,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameStartHigh_ReadByte / Crossbar_FrameStartHigh_WriteByte
-	{0xFF8905,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameStartMed_ReadByte / Crossbar_FrameStartMed_WriteByte
-	{0xFF8907,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameStartLow_ReadByte / Crossbar_FrameStartLow_WriteByte
-	{0xFF8909,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameCountHigh_ReadByte / Crossbar_FrameCountHigh_WriteByte
-	{0xFF890B,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameCountMed_ReadByte / Crossbar_FrameCountMed_WriteByte
-	{0xFF890D,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameCountLow_ReadByte / Crossbar_FrameCountLow_WriteByte
-	{0xFF890F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameEndHigh_ReadByte / Crossbar_FrameEndHigh_WriteByte
-	{0xFF8911,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameEndMed_ReadByte / Crossbar_FrameEndMed_WriteByte
-	{0xFF8913,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Crossbar_FrameEndLow_ReadByte / Crossbar_FrameEndLow_WriteByte
+	{0xFF8900,    1, IoMem_PlainRead,                  Crossbar_SoundDmaControl_WriteByte},
+	{0xFF8901,    1, IoMem_PlainRead,                  Crossbar_AdditionalDmaControl_WriteByte},
+	{0xFF8903,    1, Crossbar_FrameStartHigh_ReadByte, Crossbar_FrameStartHigh_WriteByte},
+	{0xFF8905,    1, Crossbar_FrameStartMed_ReadByte,  Crossbar_FrameStartMed_WriteByte},
+	{0xFF8907,    1, Crossbar_FrameStartLow_ReadByte,  Crossbar_FrameStartLow_WriteByte},
+	{0xFF8909,    1, Crossbar_FrameCountHigh_ReadByte, Crossbar_FrameCountHigh_WriteByte},
+	{0xFF890B,    1, Crossbar_FrameCountMed_ReadByte,  Crossbar_FrameCountMed_WriteByte},
+	{0xFF890D,    1, Crossbar_FrameCountLow_ReadByte,  Crossbar_FrameCountLow_WriteByte},
+	{0xFF890F,    1, Crossbar_FrameEndHigh_ReadByte,   Crossbar_FrameEndHigh_WriteByte},
+	{0xFF8911,    1, Crossbar_FrameEndMed_ReadByte,    Crossbar_FrameEndMed_WriteByte},
+	{0xFF8913,    1, Crossbar_FrameEndLow_ReadByte,    Crossbar_FrameEndLow_WriteByte},
 	{0xFF8902,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8904,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8906,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
@@ -551,20 +553,20 @@ constexpr IoMemTabEntry CrossbarRows[] = {
 	{0xFF890E,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8910,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8912,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8920,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_SoundModeControl_WriteByte
-	{0xFF8921,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_AdditionalModeControl_WriteByte
+	{0xFF8920,    1, IoMem_PlainRead,                  Crossbar_SoundModeControl_WriteByte},
+	{0xFF8921,    1, IoMem_PlainRead,                  Crossbar_AdditionalModeControl_WriteByte},
 	{0xFF8922,    2, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8924,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_MicrowireMask_WriteWord
-	{0xFF8930,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_SourceDevice_WriteWord
-	{0xFF8932,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_DestinationDevice_WriteWord
-	{0xFF8934,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_ExtClockDivider_WriteByte
-	{0xFF8935,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_IntClockDivider_WriteByte
-	{0xFF8936,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_RecordTrackSelect_WriteByte
-	{0xFF8937,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_CodecInput_WriteByte
-	{0xFF8938,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_AdcInput_WriteByte
-	{0xFF8939,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_CodecAmplification_WriteByte
-	{0xFF893A,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_CodecAttenuation_WriteWord
-	{0xFF893C,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Crossbar_CodecStatus_WriteWord
+	{0xFF8924,    2, IoMem_PlainRead,                  Crossbar_MicrowireMask_WriteWord},
+	{0xFF8930,    2, IoMem_PlainRead,                  Crossbar_SourceDevice_WriteWord},
+	{0xFF8932,    2, IoMem_PlainRead,                  Crossbar_DestinationDevice_WriteWord},
+	{0xFF8934,    1, IoMem_PlainRead,                  Crossbar_ExtClockDivider_WriteByte},
+	{0xFF8935,    1, IoMem_PlainRead,                  Crossbar_IntClockDivider_WriteByte},
+	{0xFF8936,    1, IoMem_PlainRead,                  Crossbar_RecordTrackSelect_WriteByte},
+	{0xFF8937,    1, IoMem_PlainRead,                  Crossbar_CodecInput_WriteByte},
+	{0xFF8938,    1, IoMem_PlainRead,                  Crossbar_AdcInput_WriteByte},
+	{0xFF8939,    1, IoMem_PlainRead,                  Crossbar_CodecAmplification_WriteByte},
+	{0xFF893A,    2, IoMem_PlainRead,                  Crossbar_CodecAttenuation_WriteWord},
+	{0xFF893C,    2, IoMem_PlainRead,                  Crossbar_CodecStatus_WriteWord},
 	{0xFF893E,    2, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFF8940,    2, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFF8942,    2, IoMem_PlainRead,                  IoMem_PlainWrite},

@@ -24,6 +24,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
+#include "sound/crossbar.h"
 
 int CpuClockShift = 0;
 int BusMode = BUS_MODE_CPU;
@@ -151,9 +152,8 @@ void M68000_ApplyCpuConfig()
 		sys.nCpuFreq = 32;
 		CpuClockShift = 2;
 	}
-	if (CpuClockShift != old_shift && sys.nModelType == MACHINE_FALCON) {
-		// Recalculate_clock_Cycles joins here when the sound code exists
-	}
+	if (CpuClockShift != old_shift && sys.nModelType == MACHINE_FALCON)
+		Recalculate_clock_Cycles();
 
 	CpuConfig &pending = pending_cpu_config;
 	pending.cpu_level = static_cast<uint32_t>(sys.nCpuLevel);
@@ -281,7 +281,6 @@ uint8_t M68000_DmaAddressHighMask()
 
 void M68000_ChangeCpuFreq()
 {
-	if (Config.System.nModelType == MACHINE_FALCON) {
-		// Recalculate_clock_Cycles joins here when the sound code exists
-	}
+	if (Config.System.nModelType == MACHINE_FALCON)
+		Recalculate_clock_Cycles();
 }

@@ -36,6 +36,7 @@
 #include "storage/floppy.h"
 #include "storage/ipf.h"
 #include "storage/stx.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
 #include "debug/debugui.h"
@@ -215,7 +216,8 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Video_Snapshot,
 	Blitter_Snapshot,
 	DmaSnd_MemorySnapShot_Capture,
-	// Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	Crossbar_MemorySnapShot_Capture,
+	// Videl_Snapshot and DSP_MemorySnapShot_Capture join here
 	DebuggerBreakpoints,
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,

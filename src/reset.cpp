@@ -10,6 +10,7 @@
 #include "debug/debugcpu.h"
 #include "m68000.h"
 #include "main.h"
+#include "sound/crossbar.h"
 #include "sound/psg.h"
 #include "sound/sound.h"
 #include "tos.h"
@@ -57,8 +58,10 @@ int Reset_Machine(bool cold)
 	Floppy_Reset();
 	if (Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON)
 		HDC_Reset();
-	// DSP_Reset and Crossbar_Reset(cold) join here on the Falcon
-	if (Config.System.nModelType != MACHINE_FALCON)
+	// DSP_Reset joins here on the Falcon
+	if (Config.System.nModelType == MACHINE_FALCON)
+		Crossbar_Reset(cold);
+	else
 		DmaSnd_Reset(cold);
 	PSG_Reset();
 	Sound_Reset();

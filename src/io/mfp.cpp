@@ -28,6 +28,7 @@
 #include "io/joy.h"
 #include "io/rs232.h"
 #include "video/video.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 
 MfpState MfpRegisters;
@@ -200,10 +201,12 @@ uint8_t ComposedInputLines()
 	uint8_t lines = R.GPIP & 0x7E;
 	if (!mono)
 		lines |= 0x80;
-	// Bit 7 is inverted while STE/TT DMA sound plays (sound control bit 0);
-	// the Falcon crossbar's playing or recording joins here with the crossbar.
+	// Bit 7 is inverted while STE/TT DMA sound plays (sound control bit 0)
+	// and while the Falcon crossbar plays or records.
 	const int machine = Config.System.nModelType;
 	if ((machine == MACHINE_STE || machine == MACHINE_MEGA_STE || machine == MACHINE_TT) && DmaSnd_IsPlaying())
+		lines ^= 0x80;
+	if (machine == MACHINE_FALCON && Crossbar_IsPlayingOrRecording())
 		lines ^= 0x80;
 	// Bit 0 stays low while the parallel-port joystick 4 presses fire.
 	if (!Config.Printer.bEnablePrinting &&

@@ -11,6 +11,7 @@
 #include "main.h"
 #include "host/hostaudio.h"
 #include "sound/sound.h"
+#include "sound/codec.h"
 #include "sound/dmasnd.h"
 
 uint32_t AudioOutputRate = 44100;
@@ -131,7 +132,8 @@ void Audio_SetOutputRate(int rate)
 	const int machine = Config.System.nModelType;
 	if (rate > 0 && static_cast<uint32_t>(rate) != AudioOutputRate) {
 		AudioOutputRate = static_cast<uint32_t>(rate);
-		// On the Falcon Crossbar_SetOutputRate joins here with the crossbar
+		if (machine == MACHINE_FALCON)
+			Crossbar_SetOutputRate();
 		if (machine == MACHINE_STE || machine == MACHINE_MEGA_STE || machine == MACHINE_TT)
 			DmaSnd_DesignLmcFilters();
 		if (AudioDeviceOpen) {

@@ -15,6 +15,7 @@
 #include "memorysnapshot.h"
 #include "io/mfp.h"
 #include "sound/audio.h"
+#include "sound/crossbar.h"
 #include "sound/sound.h"
 #include "video/video.h"
 #include "cpu/m68k.h"
@@ -423,6 +424,11 @@ void DmaSnd_MicrowireMask_WriteWord()
 // the bits it owes at once.
 void DmaSnd_MicrowireEvent()
 {
+	// The Falcon's slot 11 ends the inverted mask of its Microwire stand-in.
+	if (Config.System.nModelType == MACHINE_FALCON) {
+		Crossbar_RestoreMicrowireMask();
+		return;
+	}
 	// Credit the lateness (the pending count is zero or negative here).
 	const int64_t late = (pending_count / CYCINT_UNITS_PER_CPU_CYCLE) >> CpuClockShift;
 	Lmc.credit = static_cast<uint16_t>(Lmc.credit - late);

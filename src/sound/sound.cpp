@@ -28,8 +28,8 @@
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
 #include "video/avirecord.h"
+#include "sound/codec.h"
 #include "sound/dmasnd.h"
-#include "video/avirecord.h"
 
 YmSynthState YmSynth;
 uint16_t YmVolumeTable[YM_VOLUME_ENTRIES];
@@ -403,7 +403,9 @@ void ProduceFrames(uint32_t first, uint32_t count)
 		const int16_t y = static_cast<int16_t>(DcLeft.Filter(GenerateYmSample()));
 		SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = y;
 	}
-	// On the Falcon Crossbar_MixIntoRing(first, count) joins here
+	// The Falcon's YM2149 reaches the output through the codec's ADC.
+	if (machine == MACHINE_FALCON)
+		Crossbar_MixIntoRing(first, count);
 }
 
 constexpr int TOO_SLOW_MESSAGES = 50;

@@ -23,6 +23,8 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
+#include "sound/codec.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "storage/fdc.h"
@@ -318,7 +320,10 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8560, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite}, {0xFF8561, BE, BE},
 			{0xFF860F, FDC_ff860f_ReadByte, FDC_ff860f_WriteByte},
 			{0xFF8804, VR, VW}, {0xFF88FF, VR, VW},
-			{0xFF8922, VZ, VW}, {0xFF8934, PR, VW}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
+			{0xFF8901, PR, Crossbar_AdditionalDmaControl_WriteByte},
+			{0xFF8903, Crossbar_FrameStartHigh_ReadByte, Crossbar_FrameStartHigh_WriteByte}, {0xFF8904, VR, VW},
+			{0xFF8922, VZ, VW}, {0xFF8934, PR, Crossbar_ExtClockDivider_WriteByte},
+			{0xFF893A, PR, Crossbar_CodecAttenuation_WriteWord}, {0xFF8943, PR, PW}, {0xFF8944, BE, BE},
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
 			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
 			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, Joy_ReadJoypadButtons, PW}, {0xFF9210, VR, VW},

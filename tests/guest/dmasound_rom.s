@@ -34,16 +34,11 @@ SND_END_HI	= 0xFF890F
 SND_MODE	= 0xFF8921
 
 MFP_GPIP	= 0xFFFA01
-MFP_IERA	= 0xFFFA07
 MFP_ISRA	= 0xFFFA0F
-MFP_IMRA	= 0xFFFA13
-MFP_VR		= 0xFFFA17
-MFP_TACR	= 0xFFFA19
-MFP_TADR	= 0xFFFA1F
-VEC_TIMER_A	= (0x40 + 13) * 4
-VEC_FRAME_END	= (0x40 + 15) * 4
 
 	.include "microwire.inc"
+
+	.include "soundframe.inc"
 
 	.text
 	lea	0x8000,%sp
@@ -70,14 +65,7 @@ copy:	move.b	(%a0),(%a1)+
 	LMC_SEND lmc, 4
 	move.b	#1,LMC_DONE
 
-	move.b	#0x48,MFP_VR		| vectors from $100, software end of interrupt
-	move.l	#frame_end,VEC_FRAME_END
-	move.l	#timer_a,VEC_TIMER_A
-	move.b	#FRAMES_PER_TIMER_A,MFP_TADR
-	move.b	#8,MFP_TACR		| event count
-	move.b	#0xA0,MFP_IERA		| channels 15 (GPIP 7) and 13 (timer A)
-	move.b	#0xA0,MFP_IMRA
-	move.w	#0x2500,%sr		| the MFP only
+	FRAME_END_IRQS FRAMES_PER_TIMER_A
 	move.l	#0x600DF00D,READY
 
 wait:	move.b	SND_COUNT_HI,COUNTER+1
@@ -109,14 +97,7 @@ frame:	lea	SND_START_HI,%a0
 	move.b	%d0,RATE_PLAYING
 	bra	wait
 
-| Writes the address in d1 to the three bytes at (a0), 2(a0), 4(a0).
-address: swap	%d1
-	move.b	%d1,(%a0)
-	rol.l	#8,%d1
-	move.b	%d1,2(%a0)
-	rol.l	#8,%d1
-	move.b	%d1,4(%a0)
-	rts
+	FRAME_ADDRESS_SUBROUTINE
 
 frame_end:
 	addq.l	#1,FRAME_ENDS

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clockstimings.h"
+#include "cycint.h"
 #include "configuration.h"
 #include "cycles.h"
 #include "iomem.h"
@@ -19,6 +20,7 @@
 #include "cpu/m68k.h"
 #include "host/hostaudio.h"
 #include "sound/audio.h"
+#include "sound/crossbar.h"
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "sound/sound.h"
@@ -59,6 +61,9 @@ protected:
 	{
 		Audio_UnInit();
 		HostAudio_Install(nullptr);
+		// The Falcon's crossbar clocks run from its reset on.
+		CycInt_RemovePending(CYCINT_ID_CROSSBAR_25MHZ);
+		CycInt_RemovePending(CYCINT_ID_CROSSBAR_32MHZ);
 		PsgPorts = PsgMachineWiring;
 		Config = saved_config;
 		ClocksTimings_SetMachine(Config.System.nModelType);
@@ -87,7 +92,9 @@ protected:
 		IoMem_Init();
 		Sound_Init();
 		PSG_Reset();
-		if (model != MACHINE_FALCON)
+		if (model == MACHINE_FALCON)
+			Crossbar_Reset(true);
+		else
 			DmaSnd_Reset(true);
 	}
 

@@ -181,8 +181,8 @@ TEST_F(SoundRingTest, DcBlockerRemovesAConstantAndPassesASteps)
 }
 
 // A constant level (sample playback through the level register): the ST
-// family removes its DC, the machines with DMA sound leave that to their
-// own mixer. Both channels carry the YM alike.
+// family and the Falcon remove its DC, the machines with DMA sound leave
+// that to their own mixer. Both channels carry the YM alike.
 TEST_F(SoundRingTest, EachMachineFillsBothChannelsOfTheRing)
 {
 	for (int model : {MACHINE_ST, MACHINE_MEGA_ST, MACHINE_STE, MACHINE_TT, MACHINE_FALCON}) {
@@ -206,8 +206,11 @@ TEST_F(SoundRingTest, EachMachineFillsBothChannelsOfTheRing)
 			EXPECT_EQ(settled, 0);
 			EXPECT_EQ(SoundMixRing.frames[(first + 10) % SOUND_RING_FRAMES][0], 0);
 		} else {
-			EXPECT_LT(std::abs(settled), level / 100);
-			EXPECT_GT(SoundMixRing.frames[(first + 10) % SOUND_RING_FRAMES][0], level / 2);
+			// The Falcon's YM reaches the output through the codec's ADC, at
+			// its reset gain of 3276/16384.
+			const int reach = model == MACHINE_FALCON ? level * 3276 / 16384 : level;
+			EXPECT_LT(std::abs(settled), reach / 100 + 1);
+			EXPECT_GT(SoundMixRing.frames[(first + 10) % SOUND_RING_FRAMES][0], reach / 2);
 		}
 	}
 }
