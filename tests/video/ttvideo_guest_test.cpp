@@ -44,7 +44,7 @@ protected:
 	// frame event has drawn the stage's picture.
 	static bool RunToStage(GuestMachine &machine, uint32_t stage)
 	{
-		for (int frames = 0; frames < 40 && machine.ReadLong(STAGE) != stage; frames++)
+		for (int runs = 0; runs < 200 && machine.ReadLong(STAGE) != stage; runs++)
 			machine.RunVbls(1);
 		if (machine.ReadLong(STAGE) != stage)
 			return false;
@@ -177,6 +177,27 @@ TEST_F(TTVideoGuestTest, HostPictureShowsEachModeInItsBanksColours)
 	}
 	errors += testing::internal::GetCapturedStderr();
 	EXPECT_NE(errors.find("TT res error!\n"), std::string::npos);
+}
+
+// TT high on a 1024 x 768 desktop: the host mode halves the picture to
+// 640 x 480 and the area shows all of it, shrunk, every band down to the
+// last one at the right edge.
+TEST_F(TTVideoGuestTest, TTHighOnASmallDesktopIsShownWholeAtHalfSize)
+{
+	GuestMachine machine;
+	Configure(machine);
+	StartScreen();
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(machine.BootRom("tt_rom"));
+	ASSERT_TRUE(RunToStage(machine, 6));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("WARNING: too large screen size 1280x960 -> divided by 2x2!"),
+	          std::string::npos);
+	ASSERT_EQ(Screen_GetAreaWidth(), 640);
+	ASSERT_EQ(Screen_GetAreaHeight(), 480);
+	for (int y : {0, 240, 479})
+		for (int g = 0; g < 80; g++)
+			ASSERT_EQ(Display_Pixel(HostScreen.Surface, 8 * g + 4, y), (g & 1) ? BLACK : WHITE)
+			    << "line " << y << " band " << g;
 }
 
 // The TT's frames and MFP timers run on its own clocks: timer C counts
