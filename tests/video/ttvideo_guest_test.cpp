@@ -2,14 +2,16 @@
 // TT's TOS does (68030 caches and transparent translation, TT RAM, the
 // frame and MFP interrupts), reads back the TT shift mode register and the
 // palette banks, and then shows each TT mode in turn, whose host picture
-// the test checks band by band.
+// the test checks band by band (also after a snapshot restore).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "memorysnapshot.h"
 #include "support/display.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
 #include "video/screen.h"
 
 namespace {
@@ -198,6 +200,35 @@ TEST_F(TTVideoGuestTest, TTHighOnASmallDesktopIsShownWholeAtHalfSize)
 		for (int g = 0; g < 80; g++)
 			ASSERT_EQ(Display_Pixel(HostScreen.Surface, 8 * g + 4, y), (g & 1) ? BLACK : WHITE)
 			    << "line " << y << " band " << g;
+}
+
+// A snapshot taken while sample-and-hold shows (stage 5) and restored
+// after the ROM went on to TT high shows the saved mode again, held
+// colours included.
+TEST_F(TTVideoGuestTest, RestoredSnapshotShowsTheSavedModeAndItsSpecialBits)
+{
+	const std::string path = TestData_ScratchDir("ttvideo") + "/state.sav";
+	GuestMachine machine;
+	Configure(machine);
+	StartScreen(1600, 1200);
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(machine.BootRom("tt_rom"));
+	ASSERT_TRUE(RunToStage(machine, 5));
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	ASSERT_TRUE(RunToStage(machine, 6));
+	ASSERT_EQ(Screen_GetAreaWidth(), 1280);
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	machine.RunVbls(1);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(machine.ReadLong(STAGE), 5u);
+	ASSERT_EQ(Screen_GetAreaWidth(), 640);
+	ASSERT_EQ(Screen_GetAreaHeight(), 480);
+	for (int g : {0, 1, 15, 16, 17, 32})
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 16 * g + 8, 240),
+		          Colour(F(16 * 9 + (13 * (g % 16 == 0 && g > 0 ? g - 1 : g) & 15))))
+		    << "band " << g;
 }
 
 // The TT's frames and MFP timers run on its own clocks: timer C counts
