@@ -884,7 +884,9 @@ void RestoreBlock(uint8_t *block)
 	bool shifts_ok = true;
 	for (const GlueLineState &l : glue.Lines)
 		shifts_ok = shifts_ok && l.PixelShift >= -8 && l.PixelShift <= 13;
-	const bool valid = shifts_ok && tt_res >= 0 && tt_res <= 7 && (tt_special & ~0x90) == 0 && mono <= 1 && left16 <= 1 &&
+	// The TT's special bits are grey (0x10) and sample-and-hold (0x80).
+	const bool tt_ok = tt_res >= 0 && tt_res <= 7 && (tt_special & ~0x90) == 0;
+	const bool valid = shifts_ok && tt_ok && mono <= 1 && left16 <= 1 &&
 	                   OneOf(line_count, {GEOMETRY_50.line_count, GEOMETRY_60.line_count, GEOMETRY_HI.line_count}) &&
 	                   line >= 0 && line <= line_count && OneOf(first_visible, {5, 34}) && line_cycles > 0 &&
 	                   line_cycles <= 1024 << 2 && counter <= 0xFFFFFF && base <= 0xFFFFFF && hscroll <= 15 &&
