@@ -32,6 +32,7 @@
 #include "sound/psg.h"
 #include "video/statusbar.h"
 #include "storage/fdc.h"
+#include "video/ttvideo.h"
 #include "video/video.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
@@ -162,14 +163,14 @@ constexpr IoMemTabEntry VideoTtRows[] = {
 	{0xFF820D,    1, Video_ReadScreenBaseLow,          Video_WriteScreenBase},
 	{0xFF820E,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF820F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8240,   32, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteSTPaletteOnTT
+	{0xFF8240,   32, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
 	{0xFF8260,    1, Video_ReadShiftMode,              Video_WriteShiftMode},
 	{0xFF8261,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8262,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteTTShiftMode
+	{0xFF8262,    2, IoMem_PlainRead,                  Video_WriteTTShiftMode},
 	{0xFF8264,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFF8265,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
 	{0xFF8266,   26, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8400,  512, IoMem_PlainRead,                  IoMem_VoidWrite},               // Video_WriteTTPalette
+	{0xFF8400,  512, IoMem_PlainRead,                  Video_WriteTTPalette},
 };
 
 // Floppy DMA and controller

@@ -20,6 +20,7 @@
 #include "debug/disasm.h"
 #include "debug/history.h"
 #include "io/blitter.h"
+#include "sound/crossbar.h"
 #include "sound/psg.h"
 #include "storage/bios.h"
 #include "storage/gemdos.h"
@@ -221,8 +222,8 @@ void DspDisassemble(FILE *, uint32_t a) { RunCommand("dspdisasm", a); }
 void DspRegisters(FILE *, uint32_t a) { RunCommand("dspreg", a); }
 void History(FILE *out, uint32_t count) { History_Show(count, out); }
 
-// The Falcon's crossbar and Videl and the DSP print their own state
-void Crossbar(FILE *, uint32_t) {}
+// The Falcon's Videl and the DSP print their own state
+void Crossbar(FILE *out, uint32_t) { Crossbar_Info(out); }
 void Videl(FILE *, uint32_t) {}
 void Dsp(FILE *, uint32_t) {}
 

@@ -18,6 +18,7 @@
 #include "video/resolution.h"
 #include "video/screenconvert.h"
 #include "video/statusbar.h"
+#include "video/ttvideo.h"
 #include "video/vdi.h"
 #include "video/video.h"
 
@@ -391,8 +392,9 @@ void Screen_SelectHostMode(bool forceChange)
 		// Videl_SetHostMode(forceChange) joins here; until then a VGA screen
 		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
 	} else if (model == MACHINE_TT) {
-		// Video_GetTTResolution joins here; until then TT medium resolution
-		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
+		int width, height, planes;
+		Video_GetTTResolution(&width, &height, &planes);
+		Screen_SetupMode(width, height, Config.Screen.nForceBpp, forceChange);
 	} else if (MonoScreen()) {
 		Screen_SetupMode(640, 400, Config.Screen.nForceBpp, forceChange);
 	} else {
@@ -416,8 +418,8 @@ void Screen_Reset()
 			return;
 		Screen_SetupMode(VDIWidth, VDIHeight, Config.Screen.nForceBpp, false);
 	} else {
-		// The TT resolution (6 with a monochrome monitor, else 4) joins here.
 		ScreenStRes = MonoScreen() ? 2 : 0;
+		Video_SetTTResolution(MonoScreen() ? 6 : 4);
 		if (!HostScreen.Surface)
 			return;
 		Screen_SelectHostMode(false);
@@ -454,7 +456,7 @@ void SwitchFullScreen(bool enter)
 	} else if (Config.System.nModelType == MACHINE_FALCON) {
 		// Videl_RenderFrame joins here
 	} else if (Config.System.nModelType == MACHINE_TT) {
-		// Video_RenderTTFrame joins here
+		Video_RenderTTFrame();
 	} else {
 		Screen_DrawStFrame(true);
 	}

@@ -179,7 +179,11 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 	};
 	std::vector<uint32_t> line_buffer(((width + 15) / 16 + 1) * 16);
 
-	if (HostScreen.HostZoomX * HostScreen.HostZoomY == 1) {
+	// A picture larger than the area (one the host mode had to halve, as
+	// TT high on a small desktop) is shrunk whole by the zoomed path:
+	// clipped, the area would show only its top-left part.
+	const bool fits = width <= area_w && height <= area_h;
+	if (HostScreen.HostZoomX * HostScreen.HostZoomY == 1 && fits) {
 		// Direct path: clip to the area, centre in it.
 		const int total_w = left + width + right;
 		const int visible_w = std::min(total_w, area_w);

@@ -28,6 +28,7 @@
 #include "sound/ymformat.h"
 #include "video/avirecord.h"
 #include "video/screen.h"
+#include "video/ttvideo.h"
 #include "video/vdi.h"
 #include "video/videostate.h"
 #include "gui/shortcut.h"
@@ -196,17 +197,20 @@ void ClearUnwrittenCopyLines()
 
 void DrawFrame()
 {
+	const int machine = Config.System.nModelType;
 	if (VdiMode) {
-		// The TT's and the Falcon's palette updates join here with their video;
-		// the ST palette writes set the host palette themselves.
+		// The Falcon's palette update joins here with its video; the ST
+		// palette writes set the host palette themselves, the TT's only
+		// mark it stale.
+		if (machine == MACHINE_TT && !TTPaletteSynced)
+			Video_UpdateTTPalette(VDIPlanes);
 		VDI_RenderFrame();
 		return;
 	}
-	const int machine = Config.System.nModelType;
 	if (machine == MACHINE_FALCON) {
 		// Videl_RenderFrame joins here with the Falcon video
 	} else if (machine == MACHINE_TT) {
-		// Video_RenderTTFrame joins here with the TT video
+		Video_RenderTTFrame();
 	} else {
 		ClearUnwrittenCopyLines();
 		Screen_Draw();
@@ -743,7 +747,7 @@ void Video_Reset()
 	LastHScroll65Value = 0;
 	HblJitterIndex = 0;
 	VblJitterIndex = 0;
-	TTSpecialBits = 0;
+	Video_ResetTT();
 
 	// The frame starts at 0 within the CPU's 4-cycle bus grid: the counter
 	// takes the clock's phase in it, so that every bus access falls on the
@@ -881,7 +885,9 @@ void RestoreBlock(uint8_t *block)
 	bool shifts_ok = true;
 	for (const GlueLineState &l : glue.Lines)
 		shifts_ok = shifts_ok && l.PixelShift >= -8 && l.PixelShift <= 13;
-	const bool valid = shifts_ok && tt_res >= 0 && tt_res <= 7 && mono <= 1 && left16 <= 1 &&
+	// The TT's special bits are grey (0x10) and sample-and-hold (0x80).
+	const bool tt_ok = tt_res >= 0 && tt_res <= 7 && (tt_special & ~0x90) == 0;
+	const bool valid = shifts_ok && tt_ok && mono <= 1 && left16 <= 1 &&
 	                   OneOf(line_count, {GEOMETRY_50.line_count, GEOMETRY_60.line_count, GEOMETRY_HI.line_count}) &&
 	                   line >= 0 && line <= line_count && OneOf(first_visible, {5, 34}) && line_cycles > 0 &&
 	                   line_cycles <= 1024 << 2 && counter <= 0xFFFFFF && base <= 0xFFFFFF && hscroll <= 15 &&
@@ -913,6 +919,7 @@ void RestoreBlock(uint8_t *block)
 	VblJitterIndex = vbl_jitter;
 	GlueFrame = glue;
 	TTSpecialBits = tt_special;
+	Video_RestoredTT();
 
 	// What the running frame rebuilds: the geometry that follows from the
 	// line count, the cursors of the line being displayed and the copy's

@@ -28,6 +28,7 @@
 #include "sound/dmasnd.h"
 #include "sound/psg.h"
 #include "storage/fdc.h"
+#include "video/ttvideo.h"
 #include "video/video.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
@@ -296,10 +297,10 @@ const std::vector<MachineSpots> &SpotChecks()
 		{"TT", TT, {
 			{0xFF8000, VR, VW}, {0xFF8001, PR, PW}, {0xFF8002, BE, BE},
 			{0xFF820B, VZ, VW}, {0xFF820C, VZ, VW}, {0xFF820E, VR, VW},
-			{0xFF8240, PR, VW},                 // Video_WriteSTPaletteOnTT
-			{0xFF825F, PR, VW}, {0xFF8261, VZ, VW}, {0xFF8262, PR, VW}, {0xFF8264, PR, PW},
-			{0xFF8400, PR, VW},                 // Video_WriteTTPalette
-			{0xFF85FF, PR, VW}, {0xFF8600, BE, BE},
+			{0xFF8240, PR, Video_WriteSTPaletteOnTT}, {0xFF825F, PR, Video_WriteSTPaletteOnTT},
+			{0xFF8261, VZ, VW}, {0xFF8262, PR, Video_WriteTTShiftMode}, {0xFF8263, PR, Video_WriteTTShiftMode},
+			{0xFF8264, PR, PW},
+			{0xFF8400, PR, Video_WriteTTPalette}, {0xFF85FF, PR, Video_WriteTTPalette}, {0xFF8600, BE, BE},
 			{0xFF8780, VZ, PW}, {0xFF878F, VZ, PW}, {0xFF8790, BE, BE},
 			{0xFF8801, BE, BE}, {0xFF8804, PSG_ff8800_ReadByte, PSG_ff8800_WriteByte},
 			{0xFF8805, BE, BE}, {0xFF88FE, PSG_ff880x_ReadByte, PSG_ff8802_WriteByte},

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int HOST_W = 832, HOST_H = 588;
 constexpr int MONO_HOST_W = 640, MONO_HOST_H = 436;
 
 bool IsBlack(const Rgb &c) { return c[0] < 64 && c[1] < 64 && c[2] < 64; }
@@ -88,6 +87,15 @@ DesktopPicture Desktop_FromMonoSurface(const SDL_Surface *surface)
 	return p;
 }
 
+DesktopPicture Desktop_FromGenericSurface(const SDL_Surface *surface)
+{
+	DesktopPicture p = Desktop_FromMonoSurface(surface);
+	p.zoom = 2;
+	p.host_w = MONO_HOST_W;
+	p.host_h = MONO_HOST_H;
+	return p;
+}
+
 DesktopPicture Desktop_FromPng(const PngImage &png)
 {
 	DesktopPicture p;
@@ -101,7 +109,7 @@ DesktopPicture Desktop_FromPng(const PngImage &png)
 
 std::string Desktop_Missing(const DesktopPicture &p)
 {
-	if (p.width != HOST_W || p.height != HOST_H)
+	if (p.width != p.host_w || p.height != p.host_h)
 		return SizeMissing(p);
 	std::string missing = MenuBarMissing(p, {320, 9, 240, 200, 260, 8, 13});
 	// The desktop's pattern, green and white pixels in even amounts, right

@@ -19,6 +19,7 @@ struct DesktopPicture {
 	int width = 0, height = 0;
 	std::function<Rgb(int x, int y)> host_pixel;
 	int left = 2 * 48, top = 2 * 29, zoom = 2; // where the ST screen is and how large
+	int host_w = 832, host_h = 588;             // the host size of a colour desktop
 
 	// The colour of the ST screen's pixel (sx, sy), 0-319 x 0-199 (0-639 x
 	// 0-399 on a monochrome monitor).
@@ -35,6 +36,9 @@ struct DesktopPicture {
 
 DesktopPicture Desktop_FromSurface(const SDL_Surface *surface);
 DesktopPicture Desktop_FromMonoSurface(const SDL_Surface *surface);
+// A low-resolution screen of the generic converter (the TT's): 640 x 436,
+// the screen doubled at (0, 0) above the status bar.
+DesktopPicture Desktop_FromGenericSurface(const SDL_Surface *surface);
 DesktopPicture Desktop_FromPng(const PngImage &png);
 
 // Empty when the picture shows the desktop, else what is missing.

@@ -48,8 +48,10 @@ protected:
 		const int frames = fast ? DESKTOP_VBLS_FAST : DESKTOP_VBLS;
 		machine.RunVbls(frames);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
-		const DesktopPicture picture =
-			mono ? Desktop_FromMonoSurface(HostScreen.Surface) : Desktop_FromSurface(HostScreen.Surface);
+		// The TT shows even the ST's modes through the generic converter.
+		const DesktopPicture picture = mono ? Desktop_FromMonoSurface(HostScreen.Surface)
+		                               : model == MACHINE_TT ? Desktop_FromGenericSurface(HostScreen.Surface)
+		                                                     : Desktop_FromSurface(HostScreen.Surface);
 		const std::string missing = mono ? Desktop_MonoMissing(picture) : Desktop_Missing(picture);
 		if (!missing.empty()) {
 			const std::string shot = TestData_ScratchDir("desktop") + "/screen.ppm";
@@ -62,8 +64,9 @@ protected:
 		// and the processor it found, the _CPU cookie
 		const uint32_t jar = machine.ReadLong(0x5A0);
 		EXPECT_EQ(Cookie(machine, 0x5F4D4348), mch_cookie) << std::hex << "cookie jar at $" << jar; // "_MCH"
-		if (cpu_cookie >= 0)
+		if (cpu_cookie >= 0) {
 			EXPECT_EQ(Cookie(machine, 0x5F435055), static_cast<uint32_t>(cpu_cookie)); // "_CPU"
+		}
 	}
 
 	static uint32_t Cookie(GuestMachine &machine, uint32_t name)
@@ -124,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
 	                         return std::string(std::get<0>(info.param)) + "_level" +
 	                                std::to_string(std::get<1>(info.param));
                          });
+
+// The TT, whose configured 68030 runs on the fast table. This image is
+// built for the STE class: it keeps the ST low resolution, which the TT
+// shows in the colours its ST palette writes put into the TT palette,
+// and, knowing no TT, names the machine with the system control unit it
+// finds a Mega STE.
+TEST_F(EmuTosDesktop, ReachedOnTheTt)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt"}, true, 30);
+}
 
 // A monochrome monitor: the high-resolution desktop, black on white, in
 // the generic converter's 640 x 400 picture.

@@ -1,4 +1,4 @@
-// EmuTOS on the default ST in the extended VDI screen mode, headless: with
+// EmuTOS on the default ST (and on the TT) in the extended VDI screen mode, headless: with
 // --vdi and a size and depth it reaches its desktop at that size (the menu
 // bar across the whole width, the desktop's pattern), and a program started
 // from the desktop reads the size from the Line-A variables. The desktop
@@ -24,6 +24,7 @@
 #include "support/testdata.h"
 #include "tos.h"
 #include "video/screen.h"
+#include "video/screenconvert.h"
 #include "video/vdi.h"
 #include "video/video.h"
 
@@ -84,26 +85,28 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const struct {
-		const char *planes, *width, *height;
+		const char *machine, *planes, *width, *height;
 		int result_w, result_h, result_planes;
 	} cases[] = {
-		{"1", "640", "480", 640, 480, 1},
+		{"st", "1", "640", "480", 640, 480, 1},
 		// Lines of whole 16-pixel groups of 128 bits: the width in steps of 64
 		// with 2 planes, the height in steps of 16 lines.
-		{"2", "800", "600", 768, 592, 2},
+		{"st", "2", "800", "600", 768, 592, 2},
 		// 384 KB of screen, above the 300 KB that the VDI mode takes: the
 		// size keeps its aspect ratio within 300 KB.
-		{"4", "1024", "768", 896, 672, 4},
+		{"st", "4", "1024", "768", 896, 672, 4},
+		// The TT's colours come from its palette bank at the frame's end.
+		{"tt", "4", "640", "480", 640, 480, 4},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.width) + "x" + c.height + "@" + c.planes);
-		const std::string root = TestData_ScratchDir("vdi_desktop") + "/c" + c.planes;
+		SCOPED_TRACE(std::string(c.machine) + " " + c.width + "x" + c.height + "@" + c.planes);
+		const std::string root = TestData_ScratchDir("vdi_desktop") + "/" + c.machine + c.planes;
 		fs::create_directories(root);
 		ASSERT_TRUE(Guest_WriteFile(root + "/LINEA.PRG", Guest_Program("linea_prg")));
 		const std::string program = root + "/LINEA.PRG";
 		GuestMachine machine;
 		testing::internal::CaptureStdout();
-		StartUp({"--vdi", "yes", "--vdi-planes", c.planes, "--vdi-width", c.width, "--vdi-height", c.height,
+		StartUp({"--machine", c.machine, "--vdi", "yes", "--vdi-planes", c.planes, "--vdi-width", c.width, "--vdi-height", c.height,
 		         program.c_str()});
 		fflush(stdout);
 		const std::string out = testing::internal::GetCapturedStdout();
@@ -113,6 +116,9 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 		          std::string::npos)
 			<< out;
 		StartScreen();
+		// The colours of a fresh start, not those the case before left.
+		HostPalette = {};
+		ScreenConvert_RemapPalette();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
 		int vbls = 0;
 		while (!fs::exists(root + "/LINEA.TXT") && vbls < 1600) {

@@ -1002,4 +1002,21 @@ TEST_F(VideoTest, SnapshotWithAnImpossibleLineShiftIsRefused)
 	EXPECT_NE(GlueFrame.Lines[100].PixelShift, 40);
 }
 
+// The TT's special bits are only grey and sample-and-hold: a block with
+// any other bit was never saved and is refused.
+TEST_F(VideoTest, SnapshotWithUnknownTTSpecialBitsIsRefused)
+{
+	Boot(MACHINE_TT, 1);
+	TTSpecialBits = 0x91;
+	const std::string path = TestData_ScratchDir("video_tt_bits") + "/bits.sav";
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
+	Video_Snapshot(true);
+	ASSERT_TRUE(MemorySnapShot_CloseFile());
+	TTSpecialBits = 0;
+	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), false, false));
+	Video_Snapshot(false);
+	EXPECT_FALSE(MemorySnapShot_CloseFile());
+	EXPECT_EQ(TTSpecialBits, 0);
+}
+
 } // namespace
