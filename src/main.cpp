@@ -55,6 +55,7 @@
 #include "storage/ipf.h"
 #include "storage/stx.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -315,7 +316,7 @@ int Main_Program(int argc, char **argv)
 	Printer_Init();
 	RS232_Init();
 	MIDI_Init();
-	// Videl_Init joins here
+	Videl_Init();
 	Screen_Init();
 	Main_SetWindowTitle(nullptr);
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);

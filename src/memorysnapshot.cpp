@@ -38,6 +38,7 @@
 #include "storage/stx.h"
 #include "sound/dmasnd.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 namespace {
 
@@ -207,7 +208,9 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Video_Snapshot,
 	Blitter_Snapshot,
 	DmaSnd_MemorySnapShot_Capture,
-	// Crossbar_MemorySnapShot_Capture, Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	// Crossbar_MemorySnapShot_Capture joins here
+	Videl_Snapshot,
+	// DSP_MemorySnapShot_Capture joins here
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,
 };

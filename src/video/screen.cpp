@@ -20,6 +20,7 @@
 #include "video/statusbar.h"
 #include "video/vdi.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
@@ -388,8 +389,7 @@ void Screen_SelectHostMode(bool forceChange)
 	if (VdiScreen()) {
 		Screen_SetupMode(VDIWidth, VDIHeight, Config.Screen.nForceBpp, forceChange);
 	} else if (model == MACHINE_FALCON) {
-		// Videl_SetHostMode(forceChange) joins here; until then a VGA screen
-		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
+		Videl_SetHostMode(forceChange);
 	} else if (model == MACHINE_TT) {
 		// Video_GetTTResolution joins here; until then TT medium resolution
 		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
@@ -452,7 +452,7 @@ void SwitchFullScreen(bool enter)
 	} else if (VdiScreen()) {
 		VDI_RenderFrame();
 	} else if (Config.System.nModelType == MACHINE_FALCON) {
-		// Videl_RenderFrame joins here
+		Videl_RenderFrame();
 	} else if (Config.System.nModelType == MACHINE_TT) {
 		// Video_RenderTTFrame joins here
 	} else {

@@ -29,6 +29,7 @@
 #include "video/avirecord.h"
 #include "video/screen.h"
 #include "video/vdi.h"
+#include "video/videl.h"
 #include "video/videostate.h"
 
 int32_t nHBL = 0;
@@ -195,15 +196,17 @@ void ClearUnwrittenCopyLines()
 
 void DrawFrame()
 {
+	const int machine = Config.System.nModelType;
 	if (VdiMode) {
-		// The TT's and the Falcon's palette updates join here with their video;
-		// the ST palette writes set the host palette themselves.
+		// The TT's palette update joins here with its video; the ST palette
+		// writes set the host palette themselves.
+		if (machine == MACHINE_FALCON)
+			Videl_UpdatePalette();
 		VDI_RenderFrame();
 		return;
 	}
-	const int machine = Config.System.nModelType;
 	if (machine == MACHINE_FALCON) {
-		// Videl_RenderFrame joins here with the Falcon video
+		Videl_RenderFrame();
 	} else if (machine == MACHINE_TT) {
 		// Video_RenderTTFrame joins here with the TT video
 	} else {
@@ -537,9 +540,8 @@ void Video_VblHandler()
 
 	VblCounter++;
 	Video_StartFrame();
-	if (Config.System.nModelType == MACHINE_FALCON) {
-		// Clearing the Falcon line counter joins here with the Falcon video
-	}
+	if (Config.System.nModelType == MACHINE_FALCON)
+		VidelLineCounter = 0;
 	if (VdiMode)
 		CopyPaletteToFirstRow();
 	Video_StartInterrupts(lateness);
@@ -595,9 +597,8 @@ void Video_HblHandler()
 		return;
 	}
 
-	if (Config.System.nModelType == MACHINE_FALCON) {
-		// The Falcon line counter joins here with the Falcon video
-	}
+	if (Config.System.nModelType == MACHINE_FALCON)
+		VidelLineCounter++;
 	HblJitterIndex = (HblJitterIndex + 1) % 5;
 	if (LOG_TRACE_LEVEL(TRACE_VIDEO_HBL)) {
 		const int lateness = -(pending / CYCINT_UNITS_PER_CPU_CYCLE) >> Shift();
