@@ -167,6 +167,12 @@ TEST_F(VidelTest, EachModeShowsItsPictureOnBothMonitors)
 		SDL_Surface *s = HostScreen.Surface;
 		ASSERT_EQ(s->w, m.surface_w);
 		ASSERT_EQ(s->h, m.surface_h);
+		// The line count of the frame: just after its start, then later (a
+		// frame has 313 lines).
+		const uint16_t at_start = machine.ReadWord(0x408), later = machine.ReadWord(0x40A);
+		EXPECT_LE(at_start, 2);
+		EXPECT_GT(later, at_start + 5);
+		EXPECT_LT(later, 313);
 		const HostPicture picture(m);
 		ASSERT_TRUE(picture.FillsTheArea()) << picture.zoom_x << " x " << picture.zoom_y;
 		CheckBorder(picture);
