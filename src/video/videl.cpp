@@ -2,7 +2,6 @@
 #include "video/videl.h"
 
 #include <algorithm>
-#include <array>
 
 #include "configuration.h"
 #include "iomem.h"
@@ -75,7 +74,7 @@ void StartState()
 	Videl.PaletteLoaded = 0;
 }
 
-// Bits 1 of the sync register tells TOS whether a colour monitor is there.
+// Bit 1 of the sync register tells TOS whether a colour monitor is there.
 void ApplySyncRule(uint8_t written)
 {
 	if (MonoMonitorAttached())
@@ -197,8 +196,8 @@ void VerticalSize(int *upper, int *lower, int *height)
 	}
 }
 
-// Entry 0 of the Falcon palette (the border colour) widened to 8 bits a
-// component: red, green, -, blue, each in the top 6 bits of its byte.
+// An entry of the Falcon palette widened to 8 bits a component: red, green,
+// -, blue, each in the top 6 bits of its byte.
 void SetFalconColour(int index)
 {
 	const uint8_t *entry = &AtariMemory[FALCON_PALETTE + 4 * index];
@@ -599,7 +598,7 @@ void Videl_WriteFalconPalette()
 {
 	Videl.PaletteLoaded = 0;
 	// Each entry the access touched keeps 6 bits of red, green and blue.
-	const uint32_t first = IoAccessBaseAddress & ~3u;
+	const uint32_t first = std::max(IoAccessBaseAddress, FALCON_PALETTE) & ~3u;
 	const uint32_t last = std::min(IoAccessBaseAddress + IoMemAccessSize - 1, FALCON_PALETTE_END - 1) & ~3u;
 	for (uint32_t entry = first; entry <= last; entry += 4)
 		Memory_StoreBE32(&AtariMemory[entry], Memory_LoadBE32(&AtariMemory[entry]) & 0xFCFC00FC);

@@ -15,6 +15,7 @@
 #include "log.h"
 #include "memorysnapshot.h"
 #include "support/capture.h"
+#include "support/desktop.h"
 #include "support/display.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -203,6 +204,26 @@ TEST_F(VidelTest, SnapshotBringsBackThePicturesHostMode)
 	const HostPicture picture(saved);
 	ASSERT_TRUE(picture.FillsTheArea());
 	CheckPicture(picture);
+}
+
+// The program's own start on `--machine falcon`: the last frame of its AVI
+// recording shows the 16-colour picture on the VGA monitor.
+TEST(VidelSystem, DovrinOnTheFalconShowsTheVidelsPicture)
+{
+	const DovrinRun run = Desktop_RunDovrinOnRom("videl16_rom", 30, "dummy", "", "--machine falcon --monitor vga --dsp none");
+	ASSERT_EQ(run.status, 0) << run.output;
+	ASSERT_TRUE(run.last.ok) << run.output;
+	EXPECT_EQ(run.frames, 30);
+	ASSERT_EQ(run.last.width, 640);
+	ASSERT_EQ(run.last.height, 516);
+	for (int y : {0, 479}) {
+		for (int g = 0; g < 40; g++) {
+			SCOPED_TRACE(testing::Message() << "group " << g << " of line " << y);
+			const Rgb want = RomPaletteColour((g + 1 + 40 * (y / 32)) & 15);
+			for (int x : {16 * g, 16 * g + 15})
+				ASSERT_EQ((Rgb{run.last.R(x, y), run.last.G(x, y), run.last.B(x, y)}), want);
+		}
+	}
 }
 
 /*-----------------------------------------------------------------------*/
