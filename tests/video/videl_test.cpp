@@ -62,8 +62,8 @@ struct ModeCase {
 
 // The modes of tests/guest/videl*_rom.s. On the RGB monitor the registers
 // give a border of 16 pixels left and right and 8 lines above and below;
-// the host mode doubles the lines of a 200-line picture (and the pixels of
-// a 320-pixel one). The VGA lists have no border.
+// the host mode doubles the lines of a 200-line picture, and both the lines
+// and the pixels of a 320-pixel one. The VGA lists have no border.
 constexpr ModeCase Modes[] = {
 	{"videl2_rom",   MONITOR_TYPE_RGB, 1,  640, 200, 16, 16, 8, 8, 672, 468},
 	{"videl2_rom",   MONITOR_TYPE_VGA, 1,  640, 480, 0,  0,  0, 0, 640, 516},
@@ -79,7 +79,7 @@ constexpr ModeCase Modes[] = {
 // borders included; the picture fills the area above the status bar.
 class HostPicture {
 public:
-	HostPicture(const ModeCase &m) : mode(m), s(HostScreen.Surface)
+	explicit HostPicture(const ModeCase &m) : mode(m), s(HostScreen.Surface)
 	{
 		total_w = m.left + m.width + m.right;
 		total_h = m.upper + m.height + m.lower;
