@@ -34,6 +34,7 @@
 #include "storage/fdc.h"
 #include "video/ttvideo.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
@@ -448,7 +449,7 @@ constexpr IoMemTabEntry AciaVoidTtRows[] = {
 constexpr IoMemTabEntry FalconSysRows[] = {
 	{0xFF8000,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8001,    1, IoMem_PlainRead,                  IoMem_PlainWrite},
-	{0xFF8006,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteMonitorType
+	{0xFF8006,    1, IoMem_PlainRead,                  Videl_WriteMonitorType},
 	{0xFF8007,    1, IoMem_PlainRead,                  IoMemTable_FalconBusControlWrite},
 	{0xFF800C,    2, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8060,    4, IoMem_VoidRead,                   IoMem_VoidWrite},
@@ -461,61 +462,61 @@ constexpr IoMemTabEntry VidelRows[] = {
 	{0xFF8204,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8206,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF8208,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8201,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteScreenBase
-	{0xFF8203,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteScreenBase
-	{0xFF820D,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteScreenBase
-	{0xFF8205,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Videl_ReadScreenCounter / Videl_WriteScreenCounter
-	{0xFF8207,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Videl_ReadScreenCounter / Videl_WriteScreenCounter
-	{0xFF8209,    1, IoMem_VoidRead,                   IoMem_VoidWrite},               // Videl_ReadScreenCounter / Videl_WriteScreenCounter
-	{0xFF820A,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteSyncMode
+	{0xFF8201,    1, IoMem_PlainRead,                  Videl_WriteScreenBase},
+	{0xFF8203,    1, IoMem_PlainRead,                  Videl_WriteScreenBase},
+	{0xFF820D,    1, IoMem_PlainRead,                  Videl_WriteScreenBase},
+	{0xFF8205,    1, Videl_ReadScreenCounter,          Videl_WriteScreenCounter},
+	{0xFF8207,    1, Videl_ReadScreenCounter,          Videl_WriteScreenCounter},
+	{0xFF8209,    1, Videl_ReadScreenCounter,          Videl_WriteScreenCounter},
+	{0xFF820A,    1, IoMem_PlainRead,                  Videl_WriteSyncMode},
 	{0xFF820B,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
 	{0xFF820C,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF820E,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteLineOffset
-	{0xFF8210,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteLineWidth
+	{0xFF820E,    2, IoMem_PlainRead,                  Videl_WriteLineOffset},
+	{0xFF8210,    2, IoMem_PlainRead,                  Videl_WriteLineWidth},
 	{0xFF8212,   46, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8240,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor0
-	{0xFF8242,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor1
-	{0xFF8244,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor2
-	{0xFF8246,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor3
-	{0xFF8248,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor4
-	{0xFF824A,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor5
-	{0xFF824C,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor6
-	{0xFF824E,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor7
-	{0xFF8250,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor8
-	{0xFF8252,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor9
-	{0xFF8254,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor10
-	{0xFF8256,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor11
-	{0xFF8258,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor12
-	{0xFF825A,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor13
-	{0xFF825C,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor14
-	{0xFF825E,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteColor15
-	{0xFF8260,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteSTShift
+	{0xFF8240,    2, IoMem_PlainRead,                  Videl_WriteColor0},
+	{0xFF8242,    2, IoMem_PlainRead,                  Videl_WriteColor1},
+	{0xFF8244,    2, IoMem_PlainRead,                  Videl_WriteColor2},
+	{0xFF8246,    2, IoMem_PlainRead,                  Videl_WriteColor3},
+	{0xFF8248,    2, IoMem_PlainRead,                  Videl_WriteColor4},
+	{0xFF824A,    2, IoMem_PlainRead,                  Videl_WriteColor5},
+	{0xFF824C,    2, IoMem_PlainRead,                  Videl_WriteColor6},
+	{0xFF824E,    2, IoMem_PlainRead,                  Videl_WriteColor7},
+	{0xFF8250,    2, IoMem_PlainRead,                  Videl_WriteColor8},
+	{0xFF8252,    2, IoMem_PlainRead,                  Videl_WriteColor9},
+	{0xFF8254,    2, IoMem_PlainRead,                  Videl_WriteColor10},
+	{0xFF8256,    2, IoMem_PlainRead,                  Videl_WriteColor11},
+	{0xFF8258,    2, IoMem_PlainRead,                  Videl_WriteColor12},
+	{0xFF825A,    2, IoMem_PlainRead,                  Videl_WriteColor13},
+	{0xFF825C,    2, IoMem_PlainRead,                  Videl_WriteColor14},
+	{0xFF825E,    2, IoMem_PlainRead,                  Videl_WriteColor15},
+	{0xFF8260,    1, IoMem_PlainRead,                  Videl_WriteSTShift},
 	{0xFF8261,    3, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8264,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHorScroll64
-	{0xFF8265,    1, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHorScroll65
-	{0xFF8266,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteSPShift
+	{0xFF8264,    1, IoMem_PlainRead,                  Videl_WriteHorScroll64},
+	{0xFF8265,    1, IoMem_PlainRead,                  Videl_WriteHorScroll65},
+	{0xFF8266,    2, IoMem_PlainRead,                  Videl_WriteSPShift},
 	{0xFF8268,   24, IoMem_VoidReadZero,               IoMem_VoidWrite},
-	{0xFF8280,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHHC
-	{0xFF8282,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHHT
-	{0xFF8284,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHBB
-	{0xFF8286,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHBE
-	{0xFF8288,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHDB
-	{0xFF828A,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHDE
-	{0xFF828C,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHSS
-	{0xFF828E,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHFS
-	{0xFF8290,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteHEE
+	{0xFF8280,    2, IoMem_PlainRead,                  Videl_WriteHHC},
+	{0xFF8282,    2, IoMem_PlainRead,                  Videl_WriteHHT},
+	{0xFF8284,    2, IoMem_PlainRead,                  Videl_WriteHBB},
+	{0xFF8286,    2, IoMem_PlainRead,                  Videl_WriteHBE},
+	{0xFF8288,    2, IoMem_PlainRead,                  Videl_WriteHDB},
+	{0xFF828A,    2, IoMem_PlainRead,                  Videl_WriteHDE},
+	{0xFF828C,    2, IoMem_PlainRead,                  Videl_WriteHSS},
+	{0xFF828E,    2, IoMem_PlainRead,                  Videl_WriteHFS},
+	{0xFF8290,    2, IoMem_PlainRead,                  Videl_WriteHEE},
 	{0xFF8292,   14, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF82A0,    2, IoMem_VoidRead,                   IoMem_VoidWrite},               // Videl_ReadVFC
-	{0xFF82A2,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVFT
-	{0xFF82A4,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVBB
-	{0xFF82A6,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVBE
-	{0xFF82A8,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVDB
-	{0xFF82AA,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVDE
-	{0xFF82AC,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVSS
+	{0xFF82A0,    2, Videl_ReadVFC,                    IoMem_VoidWrite},
+	{0xFF82A2,    2, IoMem_PlainRead,                  Videl_WriteVFT},
+	{0xFF82A4,    2, IoMem_PlainRead,                  Videl_WriteVBB},
+	{0xFF82A6,    2, IoMem_PlainRead,                  Videl_WriteVBE},
+	{0xFF82A8,    2, IoMem_PlainRead,                  Videl_WriteVDB},
+	{0xFF82AA,    2, IoMem_PlainRead,                  Videl_WriteVDE},
+	{0xFF82AC,    2, IoMem_PlainRead,                  Videl_WriteVSS},
 	{0xFF82AE,   18, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF82C0,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVCO
-	{0xFF82C2,    2, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteVDM
-	{0xFF9800, 1024, IoMem_PlainRead,                  IoMem_VoidWrite},               // Videl_WriteFalconPalette
+	{0xFF82C0,    2, IoMem_PlainRead,                  Videl_WriteVCO},
+	{0xFF82C2,    2, IoMem_PlainRead,                  Videl_WriteVDM},
+	{0xFF9800, 1024, IoMem_PlainRead,                  Videl_WriteFalconPalette},
 };
 
 // Falcon registers that accept one access size only

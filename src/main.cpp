@@ -56,6 +56,7 @@
 #include "storage/ipf.h"
 #include "storage/stx.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 bool EmulationActive = true;
 bool QuitRequested = false;
@@ -316,7 +317,7 @@ int Main_Program(int argc, char **argv)
 	Printer_Init();
 	RS232_Init();
 	MIDI_Init();
-	// Videl_Init joins here
+	Videl_Init();
 	Screen_Init();
 	Main_SetWindowTitle(nullptr);
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);

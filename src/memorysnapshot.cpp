@@ -40,6 +40,7 @@
 #include "sound/dmasnd.h"
 #include "video/video.h"
 #include "debug/debugui.h"
+#include "video/videl.h"
 
 namespace {
 
@@ -217,7 +218,8 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	Blitter_Snapshot,
 	DmaSnd_MemorySnapShot_Capture,
 	Crossbar_MemorySnapShot_Capture,
-	// Videl_Snapshot and DSP_MemorySnapShot_Capture join here
+	Videl_Snapshot,
+	// DSP_MemorySnapShot_Capture joins here
 	DebuggerBreakpoints,
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,

@@ -27,6 +27,7 @@
 #include "sound/dmasnd.h"
 #include "video/video.h"
 #include "video/vdi.h"
+#include "video/videl.h"
 
 int Reset_ColdBoot()
 {
@@ -67,8 +68,9 @@ int Reset_Machine(bool cold)
 	Sound_Reset();
 	ACIA_Reset(AciaArray);
 	IKBD_Reset(cold);
-	// Videl_Reset (Falcon without VDI mode) joins here
-	if (Config.System.nModelType != MACHINE_FALCON || Config.Screen.bUseExtVdiResolutions)
+	if (Config.System.nModelType == MACHINE_FALCON && !Config.Screen.bUseExtVdiResolutions)
+		Videl_Reset();
+	else
 		Screen_Reset();
 	M68000_Reset(cold);
 	DebugCpu_UpdateActive();

@@ -26,6 +26,7 @@
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
 #include "video/vdi.h"
+#include "video/videl.h"
 #include "video/video.h"
 
 namespace {
@@ -222,9 +223,9 @@ void DspDisassemble(FILE *, uint32_t a) { RunCommand("dspdisasm", a); }
 void DspRegisters(FILE *, uint32_t a) { RunCommand("dspreg", a); }
 void History(FILE *out, uint32_t count) { History_Show(count, out); }
 
-// The Falcon's Videl and the DSP print their own state
+// The DSP prints its own state
 void Crossbar(FILE *out, uint32_t) { Crossbar_Info(out); }
-void Videl(FILE *, uint32_t) {}
+void Videl(FILE *out, uint32_t) { Videl_Info(out); }
 void Dsp(FILE *, uint32_t) {}
 
 void DspMemDump(FILE *, uint32_t argument)

@@ -21,6 +21,7 @@
 #include "video/ttvideo.h"
 #include "video/vdi.h"
 #include "video/video.h"
+#include "video/videl.h"
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
@@ -389,8 +390,7 @@ void Screen_SelectHostMode(bool forceChange)
 	if (VdiScreen()) {
 		Screen_SetupMode(VDIWidth, VDIHeight, Config.Screen.nForceBpp, forceChange);
 	} else if (model == MACHINE_FALCON) {
-		// Videl_SetHostMode(forceChange) joins here; until then a VGA screen
-		Screen_SetupMode(640, 480, Config.Screen.nForceBpp, forceChange);
+		Videl_SetHostMode(forceChange);
 	} else if (model == MACHINE_TT) {
 		int width, height, planes;
 		Video_GetTTResolution(&width, &height, &planes);
@@ -454,7 +454,7 @@ void SwitchFullScreen(bool enter)
 	} else if (VdiScreen()) {
 		VDI_RenderFrame();
 	} else if (Config.System.nModelType == MACHINE_FALCON) {
-		// Videl_RenderFrame joins here
+		Videl_RenderFrame();
 	} else if (Config.System.nModelType == MACHINE_TT) {
 		Video_RenderTTFrame();
 	} else {

@@ -30,6 +30,7 @@
 #include "video/screen.h"
 #include "video/ttvideo.h"
 #include "video/vdi.h"
+#include "video/videl.h"
 #include "video/videostate.h"
 #include "gui/shortcut.h"
 
@@ -199,16 +200,17 @@ void DrawFrame()
 {
 	const int machine = Config.System.nModelType;
 	if (VdiMode) {
-		// The Falcon's palette update joins here with its video; the ST
-		// palette writes set the host palette themselves, the TT's only
-		// mark it stale.
+		// The ST palette writes set the host palette themselves, the TT's
+		// only mark it stale.
 		if (machine == MACHINE_TT && !TTPaletteSynced)
 			Video_UpdateTTPalette(VDIPlanes);
+		else if (machine == MACHINE_FALCON)
+			Videl_UpdatePalette();
 		VDI_RenderFrame();
 		return;
 	}
 	if (machine == MACHINE_FALCON) {
-		// Videl_RenderFrame joins here with the Falcon video
+		Videl_RenderFrame();
 	} else if (machine == MACHINE_TT) {
 		Video_RenderTTFrame();
 	} else {
@@ -542,9 +544,8 @@ void Video_VblHandler()
 
 	VblCounter++;
 	Video_StartFrame();
-	if (Config.System.nModelType == MACHINE_FALCON) {
-		// Clearing the Falcon line counter joins here with the Falcon video
-	}
+	if (Config.System.nModelType == MACHINE_FALCON)
+		VidelLineCounter = 0;
 	if (VdiMode)
 		CopyPaletteToFirstRow();
 	Video_StartInterrupts(lateness);
@@ -600,9 +601,8 @@ void Video_HblHandler()
 		return;
 	}
 
-	if (Config.System.nModelType == MACHINE_FALCON) {
-		// The Falcon line counter joins here with the Falcon video
-	}
+	if (Config.System.nModelType == MACHINE_FALCON)
+		VidelLineCounter++;
 	HblJitterIndex = (HblJitterIndex + 1) % 5;
 	if (LOG_TRACE_LEVEL(TRACE_VIDEO_HBL)) {
 		const int lateness = -(pending / CYCINT_UNITS_PER_CPU_CYCLE) >> Shift();

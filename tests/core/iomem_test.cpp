@@ -30,6 +30,7 @@
 #include "storage/fdc.h"
 #include "video/ttvideo.h"
 #include "video/video.h"
+#include "video/videl.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
@@ -314,7 +315,7 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFFFC10, BE, BE}, {0xFFFC21, BE, BE},
 		}},
 		{"Falcon", FALCON, {
-			{0xFF8002, VR, VW}, {0xFF8006, PR, VW}, {0xFF8007, PR, IoMemTable_FalconBusControlWrite},
+			{0xFF8002, VR, VW}, {0xFF8006, PR, Videl_WriteMonitorType}, {0xFF8007, PR, IoMemTable_FalconBusControlWrite},
 			{0xFF800C, VR, VW}, {0xFF8060, VR, VW}, {0xFF8064, VR, VW}, {0xFF81FF, VR, VW},
 			{0xFF8200, VR, VW}, {0xFF8212, VR, VW}, {0xFF82C4, VR, VW}, {0xFF83FF, VR, VW},
 			{0xFF8400, BE, BE},
@@ -328,8 +329,8 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFF8960, VR, VW}, {0xFF8964, VR, VW},
 			{0xFF8A04, Blitter_ReadHalftone2, Blitter_WriteHalftone2}, {0xFF8C80, VR, PW}, {0xFF8C88, VR, VW},
 			{0xFF9200, IoMemTable_FalconDipSwitchesRead, PW}, {0xFF9201, Joy_ReadJoypadButtons, PW}, {0xFF9210, VR, VW},
-			{0xFF9800, PR, VW},                 // Videl_WriteFalconPalette
-			{0xFF9BFF, PR, VW}, {0xFF9C00, VR, VW},
+			{0xFF9800, PR, Videl_WriteFalconPalette},
+			{0xFF9BFF, PR, Videl_WriteFalconPalette}, {0xFF9C00, VR, VW},
 			{0xFFA200, PR, PW}, {0xFFA202, VR, PW}, {0xFFA207, PR, PW}, {0xFFA208, BE, BE},
 			{0xFFC020, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite},
 			{0xFFC021, IoMemTable_ByteOnlyRead, IoMemTable_ByteOnlyWrite},

@@ -1,7 +1,11 @@
 #include "support/desktop.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+#include "support/guestmachine.h"
 
 namespace {
 
@@ -236,4 +240,27 @@ void Desktop_WritePpm(const DesktopPicture &p, const std::string &path)
 		}
 	}
 	fclose(f);
+}
+
+DovrinRun Desktop_RunDovrinOnRom(const std::string &rom, int vbls, const char *video_driver,
+				 const std::string &env, const std::string &options)
+{
+	DovrinRun run;
+	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
+	const std::string dir = mkdtemp(tmpl);
+	if (!Guest_WriteRomImage(rom, dir + "/rom.img")) {
+		run.output = "no ROM " + rom;
+		return run;
+	}
+	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
+		" SDL_AUDIODRIVER=dummy " + env + " " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+		" --fast-forward on --frameskips 0 --run-vbls " + std::to_string(vbls) +
+		" --avirecord --avi-file run.avi " + options + " > out.txt 2>&1";
+	run.status = std::system(command.c_str());
+	const std::vector<uint8_t> output = ReadWholeFile(dir + "/out.txt");
+	run.output.assign(output.begin(), output.end());
+	size_t sound_bytes = 0;
+	run.last = Desktop_LastAviFrame(dir + "/run.avi", &run.frames, &sound_bytes);
+	std::filesystem::remove_all(dir);
+	return run;
 }

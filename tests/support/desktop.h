@@ -63,5 +63,20 @@ bool Desktop_FindPointer(const DesktopPicture &picture, int x0, int y0, int x1, 
 // holds and how many bytes of sound; not ok when there is no frame.
 PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *sound_bytes);
 
+// What a run of `dovrin` left: its exit status, what it printed and the
+// last frame of its AVI recording.
+struct DovrinRun {
+	int status = -1;
+	std::string output;
+	int frames = 0;
+	PngImage last;
+};
+
+// Runs `dovrin` on a ROM whose reset code is the guest program NAME_rom.s
+// for `vbls` frames with an AVI recording, headless or not as the SDL video
+// driver says, with more environment variables and options.
+DovrinRun Desktop_RunDovrinOnRom(const std::string &rom, int vbls, const char *video_driver,
+				 const std::string &env = "", const std::string &options = "");
+
 // Writes the picture as a binary PPM (for looking at a failure).
 void Desktop_WritePpm(const DesktopPicture &picture, const std::string &path);

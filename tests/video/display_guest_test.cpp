@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "host/hostdisplay.h"
 #include "support/desktop.h"
@@ -16,8 +14,6 @@
 #include "support/pngread.h"
 #include "video/resolution.h"
 #include "video/screen.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -98,39 +94,11 @@ TEST_F(DisplayGuestTest, OneColourWriteAFrameKeepsThePalette)
 	}
 }
 
-// What a run of `dovrin` left: its exit status, what it printed and the
-// last frame of its AVI recording.
-struct DovrinRun {
-	int status = -1;
-	std::string output;
-	int frames = 0;
-	PngImage last;
-};
-
-// Runs `dovrin` on the display ROM for five frames with an AVI recording
-// under the given SDL video driver, with more environment variables and
-// options.
+// Runs `dovrin` on the display ROM for five frames.
 DovrinRun RunDovrinOnTheDisplayRom(const char *video_driver, const std::string &env = "",
                                    const std::string &options = "")
 {
-	DovrinRun run;
-	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
-	const std::string dir = mkdtemp(tmpl);
-	if (!Guest_WriteRomImage("display_rom", dir + "/rom.img")) {
-		ADD_FAILURE() << "no display ROM";
-		return run;
-	}
-	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
-		" SDL_AUDIODRIVER=dummy " + env + " " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --frameskips 0 --run-vbls 5 --avirecord --avi-file run.avi " + options +
-		" > out.txt 2>&1";
-	run.status = std::system(command.c_str());
-	const std::vector<uint8_t> output = ReadWholeFile(dir + "/out.txt");
-	run.output.assign(output.begin(), output.end());
-	size_t sound_bytes = 0;
-	run.last = Desktop_LastAviFrame(dir + "/run.avi", &run.frames, &sound_bytes);
-	fs::remove_all(dir);
-	return run;
+	return Desktop_RunDovrinOnRom("display_rom", 5, video_driver, env, options);
 }
 
 // Checks a run's recording of the display ROM's picture.
