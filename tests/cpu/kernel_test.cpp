@@ -27,6 +27,7 @@ uint32_t kernel_run_bitfield(uint32_t *out);
 uint32_t kernel_run_bcd(uint32_t *out);
 uint32_t kernel_run_calls(uint32_t *out);
 uint32_t kernel_run_cas(uint32_t *out);
+uint32_t kernel_run_float(uint32_t *out);
 }
 
 namespace {
@@ -48,14 +49,16 @@ struct Kernel {
 	const char *name;
 	uint32_t (*host)(uint32_t *out);
 	uint32_t first_cpu; // the first CPU with the kernel's instructions
+	bool fpu;           // runs with an FPU: a 68882 beside a 68020/68030, the 68040/68060's own
 };
 
 constexpr Kernel kernels[] = {
-	{"arith", kernel_run_arith, 68000},
-	{"bitfield", kernel_run_bitfield, 68000},
-	{"bcd", kernel_run_bcd, 68000},
-	{"calls", kernel_run_calls, 68000},
-	{"cas", kernel_run_cas, 68020},
+	{"arith", kernel_run_arith, 68000, false},
+	{"bitfield", kernel_run_bitfield, 68000, false},
+	{"bcd", kernel_run_bcd, 68000, false},
+	{"calls", kernel_run_calls, 68000, false},
+	{"cas", kernel_run_cas, 68020, false},
+	{"float", kernel_run_float, 68020, true},
 };
 
 // A handler table and the code it runs: the fast tables of every model run
@@ -141,10 +144,12 @@ void CheckProgress()
 }
 
 // Runs an image on `table`; the results, or a failure saying how it ended.
-testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table,
+testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table, bool fpu,
                                   std::vector<uint32_t> &results)
 {
 	VectorRun_Begin(handler_table_matrix, table.family, table.model);
+	if (fpu)
+		current_cpu_config.fpu_model = table.model <= 68030 ? 68882 : table.model;
 	WriteLong(0, STACK);
 	WriteLong(4, LOAD);
 	for (uint32_t n = 2; n < 256; n++) {
@@ -208,7 +213,7 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	std::vector<uint32_t> expected(RESULTS_MAX);
 	expected.resize(c.kernel->host(expected.data()));
 	std::vector<uint32_t> results;
-	ASSERT_TRUE(RunImage(image, *c.table, results));
+	ASSERT_TRUE(RunImage(image, *c.table, c.kernel->fpu, results));
 	ASSERT_EQ(results.size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
 		EXPECT_EQ(results[i], expected[i]) << "result " << i;
@@ -222,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseNam
 // results to standard output) at the kernel's CPU, and its results must be
 // the host's too. Cases where it and the instruction semantics disagree
 // would be listed here with the reason; there are none: every kernel and
-// CPU agrees.
+// CPU agrees. The floating-point kernel is not among them: that emulator
+// computes in the FPU's extended precision, Dovrin (and the host) in doubles.
 struct OracleCase {
 	const Kernel *kernel;
 	uint32_t cpu;
@@ -235,7 +241,8 @@ std::vector<OracleCase> OracleCases()
 	std::vector<OracleCase> cases;
 	for (uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
 		for (const Kernel &k : kernels)
-			cases.push_back({&k, cpu});
+			if (!k.fpu)
+				cases.push_back({&k, cpu});
 	return cases;
 }
 
