@@ -1,0 +1,121 @@
+| A program for a 68030 with a 68882, started by TOS from the AUTO folder:
+| it computes with the FPU (a ROM constant, a square root, a division by
+| zero, a packed-decimal store, a compare, a conversion to an integer),
+| saves the FPU's state frame in supervisor mode, and writes the results
+| into \FPU.TXT as "NAME=value" lines of hexadecimal longs. The assembler
+| runs for the 68000, so the FPU instructions are given as words.
+
+Fcreate		= 0x3C
+Fclose		= 0x3E
+Fwrite		= 0x40
+Supexec		= 38
+
+	.text
+start:
+	lea	values(%pc),%a0
+	.word	0xF200,0x5C00			| fmovecr #0,fp0		pi
+	.word	0xF210,0x7400			| fmove.d fp0,(a0)
+	.word	0xF23C,0x4080,0,2		| fmove.l #2,fp1
+	.word	0xF200,0x0484			| fsqrt.x fp1,fp1
+	.word	0xF228,0x7480,8			| fmove.d fp1,8(a0)
+	.word	0xF23C,0x4100,0,1		| fmove.l #1,fp2
+	.word	0xF23C,0x4180,0,0		| fmove.l #0,fp3
+	.word	0xF200,0x0D20			| fdiv.x fp3,fp2		+infinity
+	.word	0xF228,0x7500,16		| fmove.d fp2,16(a0)
+	.word	0xF228,0xA800,24		| fmove.l fpsr,24(a0)
+	.word	0xF228,0x6C11,28		| fmove.p fp0,28(a0){#17}
+	.word	0xF200,0x00B8			| fcmp.x fp0,fp1		sqrt(2) against pi
+	.word	0xF241,0x0014			| fslt d1
+	move.b	%d1,40(%a0)
+	.word	0xF228,0x6000,44		| fmove.l fp0,44(a0)		pi to nearest: 3
+
+	pea	in_super(%pc)			| the FPU's state frame
+	move.w	#Supexec,-(%sp)
+	trap	#14
+	addq.l	#6,%sp
+	lea	values(%pc),%a0
+	move.l	%d0,48(%a0)
+
+	lea	out(%pc),%a5
+	lea	values(%pc),%a4
+	lea	t_pi(%pc),%a0
+	moveq	#2,%d3
+	bsr	longs
+	lea	t_sqrt(%pc),%a0
+	moveq	#2,%d3
+	bsr	longs
+	lea	t_inf(%pc),%a0
+	moveq	#2,%d3
+	bsr	longs
+	lea	t_fpsr(%pc),%a0
+	moveq	#1,%d3
+	bsr	longs
+	lea	t_packed(%pc),%a0
+	moveq	#3,%d3
+	bsr	longs
+	lea	t_fslt(%pc),%a0
+	moveq	#1,%d3
+	bsr	longs
+	lea	t_long(%pc),%a0
+	moveq	#1,%d3
+	bsr	longs
+	lea	t_fsave(%pc),%a0
+	moveq	#1,%d3
+	bsr	longs
+
+	clr.w	-(%sp)				| the results into \FPU.TXT
+	pea	result_name(%pc)
+	move.w	#Fcreate,-(%sp)
+	trap	#1
+	addq.l	#8,%sp
+	move.w	%d0,%d6
+	bmi.s	1f
+	pea	out(%pc)
+	move.l	%a5,%d0
+	lea	out(%pc),%a0
+	sub.l	%a0,%d0
+	move.l	%d0,-(%sp)
+	move.w	%d6,-(%sp)
+	move.w	#Fwrite,-(%sp)
+	trap	#1
+	lea	12(%sp),%sp
+	move.w	%d6,-(%sp)
+	move.w	#Fclose,-(%sp)
+	trap	#1
+	addq.l	#4,%sp
+1:	clr.w	-(%sp)				| Pterm0
+	trap	#1
+
+| Supervisor mode: FSAVE -(A7), the frame's header long into d0, FRESTORE
+| (A7)+ of the same frame.
+in_super:
+	.word	0xF327				| fsave -(a7)
+	move.l	(%sp),%d0
+	.word	0xF35F				| frestore (a7)+
+	rts
+
+| Appends the name at a0 and the next d3 longs of the values (at a4, which
+| moves past them) in hexadecimal, separated by spaces, and a line end.
+longs:	bsr	puts
+	subq.w	#1,%d3
+2:	move.l	(%a4)+,%d0
+	bsr	hex8
+	move.b	#' ',(%a5)+
+	dbra	%d3,2b
+	subq.l	#1,%a5
+	bra	newline
+
+	.include "textout.inc"
+
+t_pi:		.asciz	"PI="
+t_sqrt:		.asciz	"SQRT2="
+t_inf:		.asciz	"DIVZERO="
+t_fpsr:		.asciz	"FPSR="
+t_packed:	.asciz	"PACKED="
+t_fslt:		.asciz	"FSLT="
+t_long:		.asciz	"LONG="
+t_fsave:	.asciz	"FSAVE="
+result_name:	.asciz	"\\FPU.TXT"
+	.even
+values:		.space	52
+out:		.space	512
