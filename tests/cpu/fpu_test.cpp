@@ -208,6 +208,9 @@ protected:
 		current_cpu_config.fpu_model = fpu;
 		current_cpu_config.fpu_revision = 0x41;
 		current_cpu_config.trap_unimplemented_fpu = trap ? 1 : 0;
+		// A 68000 or 68010 with an FPU gets the fast 68020 table's FPU rows.
+		if (cpu <= 68010)
+			m68k_select_handlers_from(handler_table_matrix);
 		WriteLong(0, STACK);
 		WriteLong(4, CODE);
 		for (uint32_t n = 2; n < 256; n++) {
@@ -278,20 +281,23 @@ Code MoveToFpsr(uint32_t v) { return {0xF23C, 0x8800, static_cast<uint16_t>(v >>
 
 TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 {
-	// HOST: the exception bits are whatever the host's math library raises.
-	constexpr uint32_t INEX = FPSR_INEX2, NONE = 0, HOST = 0xFFFFFFFF;
+	// FPSR bits 15-0 afterwards: the exception byte and the accrued byte it
+	// leads to (OPERR gives IOP, OVFL also INEX, UNFL with INEX2 UNFL).
+	// HOST: whatever the host's math library raises.
+	constexpr uint32_t NONE = 0, INEX = 0x0208, DZ = 0x0410, OPERR = 0x2080, OVFL_INEX = 0x1248,
+	                   UNFL_INEX = 0x0A28, HOST = 0xFFFFFFFF;
 	const struct {
 		const char *name;
 		uint16_t opmode;
 		double dst, src, result;
-		uint32_t exceptions; // FPSR bits 15-8 afterwards
+		uint32_t fpsr_low;
 	} cases[] = {
 		{"FADD", 0x22, 1.5, 2.25, 3.75, NONE},
 		{"FSUB inexact", 0x28, 1.0, 1e-20, 1.0, INEX},
-		{"FMUL overflow", 0x23, 1e300, 1e300, INFINITY, FPSR_OVFL | INEX},
-		{"FMUL underflow", 0x23, 1e-300, 1e-300, 0.0, FPSR_UNFL | INEX},
-		{"FDIV by zero", 0x20, 1.0, 0.0, INFINITY, FPSR_DZ},
-		{"FDIV zero by zero", 0x20, 0.0, 0.0, NAN, FPSR_OPERR},
+		{"FMUL overflow", 0x23, 1e300, 1e300, INFINITY, OVFL_INEX},
+		{"FMUL underflow", 0x23, 1e-300, 1e-300, 0.0, UNFL_INEX},
+		{"FDIV by zero", 0x20, 1.0, 0.0, INFINITY, DZ},
+		{"FDIV zero by zero", 0x20, 0.0, 0.0, NAN, OPERR},
 		{"FSGLDIV", 0x24, 1.0, 3.0, static_cast<double>(1.0f / 3.0f), INEX},
 		{"FSGLMUL", 0x27, 1.0 / 3.0, 3.0, 1.0, INEX},
 		{"FSADD rounds to single", 0x62, 1.0, 1e-10, 1.0, INEX},
@@ -303,7 +309,7 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 		{"FREM", 0x25, 7.0, 2.0, -1.0, HOST},
 		{"FMOD", 0x21, 7.0, 2.0, 1.0, HOST},
 		{"FSQRT", 0x04, 0, 2.0, std::sqrt(2.0), INEX},
-		{"FSQRT of -1", 0x04, 0, -1.0, NAN, FPSR_OPERR},
+		{"FSQRT of -1", 0x04, 0, -1.0, NAN, OPERR},
 		{"FABS of -0", 0x18, 0, -0.0, -0.0, NONE},
 		{"FNEG", 0x1A, 0, 1.0, -1.0, NONE},
 		{"FGETEXP", 0x1E, 0, 12.0, 3.0, NONE},
@@ -313,9 +319,9 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 		{"FTWOTOX", 0x11, 0, 10.0, 1024.0, HOST},
 		{"FTENTOX", 0x12, 0, 3.0, 1000.0, HOST},
 		{"FLOG2", 0x16, 0, 8.0, std::log(8.0) * 1.4426950408889634, HOST},
-		{"FLOGN of 0", 0x14, 0, 0.0, -INFINITY, FPSR_DZ},
-		{"FLOGN of -1", 0x14, 0, -1.0, NAN, FPSR_OPERR},
-		{"FATANH of 1", 0x0D, 0, 1.0, INFINITY, FPSR_DZ},
+		{"FLOGN of 0", 0x14, 0, 0.0, -INFINITY, DZ},
+		{"FLOGN of -1", 0x14, 0, -1.0, NAN, OPERR},
+		{"FATANH of 1", 0x0D, 0, 1.0, INFINITY, DZ},
 		{"FSIN", 0x0E, 0, 0.5, std::sin(0.5), HOST},
 		{"FETOX", 0x10, 0, 1.0, std::exp(1.0), HOST},
 	};
@@ -327,30 +333,17 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 		const Code op = {0xF200, static_cast<uint16_t>(0x0400 | c.opmode)}; // <op> FP1,FP0
 		ASSERT_TRUE(Run({FMOVE_D_A0_FP0, FMOVE_D_8A0_FP1, op, FMOVE_D_FP0_A1, FMOVE_FPSR_D0}));
 		const double result = ReadDouble(OUT);
-		if (std::isnan(c.result))
+		if (std::isnan(c.result)) {
 			EXPECT_TRUE(std::isnan(result)) << result;
-		else
+		} else {
 			EXPECT_EQ(Bits(result), Bits(c.result)) << result;
+		}
 		const uint32_t fpsr = m68k_dreg(0);
 		const uint32_t cc = std::isnan(c.result) ? FPSR_CC_NAN : c.result == 0.0 ? FPSR_CC_Z : c.result < 0 ? FPSR_CC_N : 0;
 		EXPECT_EQ(fpsr & 0x0F000000, cc);
-		if (c.exceptions == HOST)
-			continue;
-		EXPECT_EQ(fpsr & 0xFF00, c.exceptions);
-		// The accrued byte follows the exception bits; the condition codes
-		// follow the result.
-		uint32_t accrued = 0;
-		if (c.exceptions & FPSR_OPERR)
-			accrued |= FPSR_AEXC_IOP;
-		if (c.exceptions & FPSR_OVFL)
-			accrued |= FPSR_AEXC_OVFL | FPSR_AEXC_INEX;
-		if ((c.exceptions & FPSR_UNFL) && (c.exceptions & FPSR_INEX2))
-			accrued |= FPSR_AEXC_UNFL;
-		if (c.exceptions & FPSR_DZ)
-			accrued |= FPSR_AEXC_DZ;
-		if (c.exceptions & FPSR_INEX2)
-			accrued |= FPSR_AEXC_INEX;
-		EXPECT_EQ(fpsr & 0xFF, accrued);
+		if (c.fpsr_low != HOST) {
+			EXPECT_EQ(fpsr & 0xFFFF, c.fpsr_low);
+		}
 	}
 }
 
@@ -548,6 +541,43 @@ TEST_F(FpuProgram, MoveMultipleOrdersAndSteps)
 	EXPECT_EQ(ReadLong(OUT - 20), 0x80000000u);
 	EXPECT_EQ(regs.fpu.fp_regs[2], 1.0);
 	EXPECT_EQ(m68k_areg(7), OUT - 12);
+}
+
+TEST_F(FpuProgram, ExceptionBitsStayUntilFpsrIsWritten)
+{
+	Machine(68030, 68882);
+	WriteDouble(DATA, 1.0);
+	WriteDouble(DATA + 8, 0.0);
+	ASSERT_TRUE(Run({FMOVE_D_A0_FP0, FMOVE_D_8A0_FP1,
+	                 {0xF200, 0x0420},             // FDIV FP1,FP0: +inf, DZ
+	                 {0xF200, 0xA800},             // FMOVE.L FPSR,D0
+	                 {0xF200, 0x0422},             // FADD FP1,FP0: exact
+	                 {0xF201, 0xA800},             // FMOVE.L FPSR,D1
+	                 MoveToFpsr(0),
+	                 {0xF202, 0xA800}}));          // FMOVE.L FPSR,D2
+	EXPECT_EQ(m68k_dreg(0), FPSR_DZ | FPSR_AEXC_DZ);
+	EXPECT_EQ(m68k_dreg(1), FPSR_DZ | FPSR_AEXC_DZ) << "an exact FADD keeps DZ";
+	EXPECT_EQ(m68k_dreg(2), 0u) << "writing FPSR clears the bits";
+}
+
+// --fpu on each CPU model: the 68000 and 68010 in the fast mode run the
+// FPU instructions, a 68060 whose FPU PCR disables takes the
+// unimplemented-FPU frame.
+TEST_F(FpuProgram, EachCpuModelWithAnFpuComputes)
+{
+	const Code FADD_FP1_FP0 = {0xF200, 0x0422};
+	for (uint32_t cpu : {68000u, 68010u, 68020u, 68030u, 68040u, 68060u}) {
+		SCOPED_TRACE(cpu);
+		Machine(cpu, cpu >= 68040 ? cpu : 68881);
+		WriteDouble(DATA, 1.25);
+		WriteDouble(DATA + 8, 2.5);
+		ASSERT_TRUE(Run({FMOVE_D_A0_FP0, FMOVE_D_8A0_FP1, FADD_FP1_FP0, FMOVE_D_FP0_A1}));
+		EXPECT_EQ(ReadDouble(OUT), 3.75);
+	}
+	Machine(68060, 68060);
+	RunExpectingVector({{0x7002}, {0x4E7B, 0x0808} /* MOVEC D0,PCR: bit 1 disables the FPU */, FADD_FP1_FP0}, 11);
+	EXPECT_EQ(ReadWord(m68k_areg(7) + 6), 0x402Cu);
+	EXPECT_EQ(ReadLong(m68k_areg(7) + 2), end_address - 4) << "the instruction's address";
 }
 
 // The predicates against each kind of last result, as FScc writes them.

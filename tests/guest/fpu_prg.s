@@ -36,33 +36,15 @@ start:
 	lea	values(%pc),%a0
 	move.l	%d0,48(%a0)
 
-	lea	out(%pc),%a5
+	lea	out(%pc),%a5			| one line per entry of the names
 	lea	values(%pc),%a4
-	lea	t_pi(%pc),%a0
-	moveq	#2,%d3
+	lea	names(%pc),%a0
+3:	moveq	#0,%d3
+	move.b	(%a0)+,%d3			| the count of longs; 0 ends
+	beq.s	4f
 	bsr	longs
-	lea	t_sqrt(%pc),%a0
-	moveq	#2,%d3
-	bsr	longs
-	lea	t_inf(%pc),%a0
-	moveq	#2,%d3
-	bsr	longs
-	lea	t_fpsr(%pc),%a0
-	moveq	#1,%d3
-	bsr	longs
-	lea	t_packed(%pc),%a0
-	moveq	#3,%d3
-	bsr	longs
-	lea	t_fslt(%pc),%a0
-	moveq	#1,%d3
-	bsr	longs
-	lea	t_long(%pc),%a0
-	moveq	#1,%d3
-	bsr	longs
-	lea	t_fsave(%pc),%a0
-	moveq	#1,%d3
-	bsr	longs
-
+	bra.s	3b
+4:
 	clr.w	-(%sp)				| the results into \FPU.TXT
 	pea	result_name(%pc)
 	move.w	#Fcreate,-(%sp)
@@ -94,8 +76,9 @@ in_super:
 	.word	0xF35F				| frestore (a7)+
 	rts
 
-| Appends the name at a0 and the next d3 longs of the values (at a4, which
-| moves past them) in hexadecimal, separated by spaces, and a line end.
+| Appends the name at a0 (a0 ends after it) and the next d3 longs of the
+| values (at a4, which moves past them) in hexadecimal, separated by
+| spaces, and a line end.
 longs:	bsr	puts
 	subq.w	#1,%d3
 2:	move.l	(%a4)+,%d0
@@ -107,14 +90,24 @@ longs:	bsr	puts
 
 	.include "textout.inc"
 
-t_pi:		.asciz	"PI="
-t_sqrt:		.asciz	"SQRT2="
-t_inf:		.asciz	"DIVZERO="
-t_fpsr:		.asciz	"FPSR="
-t_packed:	.asciz	"PACKED="
-t_fslt:		.asciz	"FSLT="
-t_long:		.asciz	"LONG="
-t_fsave:	.asciz	"FSAVE="
+| Each line: the count of its longs, then its name.
+names:	.byte	2
+	.asciz	"PI="
+	.byte	2
+	.asciz	"SQRT2="
+	.byte	2
+	.asciz	"DIVZERO="
+	.byte	1
+	.asciz	"FPSR="
+	.byte	3
+	.asciz	"PACKED="
+	.byte	1
+	.asciz	"FSLT="
+	.byte	1
+	.asciz	"LONG="
+	.byte	1
+	.asciz	"FSAVE="
+	.byte	0
 result_name:	.asciz	"\\FPU.TXT"
 	.even
 values:		.space	52

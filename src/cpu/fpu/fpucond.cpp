@@ -85,7 +85,7 @@ void fpu_execute_bcc(uint32_t opcode, uint32_t after_opcode, uint32_t displaceme
 {
 	FpuState &f = regs.fpu;
 	const uint32_t instruction = after_opcode - 2;
-	f.exception_taken = 0;
+	f.exception_taken = f.branch_taken = 0;
 	if (!Enter(opcode, 0, instruction, false))
 		return;
 	if (Condition(opcode, opcode, instruction) == 1) {
@@ -98,7 +98,7 @@ void fpu_execute_dbcc(uint32_t opcode, uint32_t extension)
 {
 	FpuState &f = regs.fpu;
 	const uint32_t instruction = m68k_getpc() - 4;
-	f.exception_taken = 0;
+	f.exception_taken = f.branch_taken = 0;
 	const uint32_t displacement_address = m68k_getpc();
 	const uint32_t target = displacement_address + sem_sext16(aux_next_iword());
 	if (!Enter(opcode, extension, instruction, true))
