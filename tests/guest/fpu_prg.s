@@ -5,10 +5,9 @@
 | into \FPU.TXT as "NAME=value" lines of hexadecimal longs. The assembler
 | runs for the 68000, so the FPU instructions are given as words.
 
-Fcreate		= 0x3C
-Fclose		= 0x3E
-Fwrite		= 0x40
 Supexec		= 38
+
+	.include "writefile.inc"
 
 	.text
 start:
@@ -45,27 +44,8 @@ start:
 	bsr	longs
 	bra.s	3b
 4:
-	clr.w	-(%sp)				| the results into \FPU.TXT
-	pea	result_name(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	bmi.s	1f
-	pea	out(%pc)
-	move.l	%a5,%d0
-	lea	out(%pc),%a0
-	sub.l	%a0,%d0
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
-	trap	#1
-	lea	12(%sp),%sp
-	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-1:	clr.w	-(%sp)				| Pterm0
+	write_file result_name, out		| the results into \FPU.TXT
+	clr.w	-(%sp)				| Pterm0
 	trap	#1
 
 | Supervisor mode: FSAVE -(A7), the frame's header long into d0, FRESTORE

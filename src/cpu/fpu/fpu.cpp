@@ -57,18 +57,18 @@ void EnterSupervisorForFpu()
 // The host's floating-point exception flags as FPSR exception bits.
 uint32_t HostFlags()
 {
+	static constexpr struct {
+		int host;
+		uint32_t fpsr;
+	} flags[] = {
+		{FE_INEXACT, FPSR_INEX2}, {FE_DIVBYZERO, FPSR_DZ}, {FE_UNDERFLOW, FPSR_UNFL},
+		{FE_OVERFLOW, FPSR_OVFL}, {FE_INVALID, FPSR_OPERR},
+	};
 	const int raised = std::fetestexcept(FE_ALL_EXCEPT);
 	uint32_t bits = 0;
-	if (raised & FE_INEXACT)
-		bits |= FPSR_INEX2;
-	if (raised & FE_DIVBYZERO)
-		bits |= FPSR_DZ;
-	if (raised & FE_UNDERFLOW)
-		bits |= FPSR_UNFL;
-	if (raised & FE_OVERFLOW)
-		bits |= FPSR_OVFL;
-	if (raised & FE_INVALID)
-		bits |= FPSR_OPERR;
+	for (const auto &f : flags)
+		if (raised & f.host)
+			bits |= f.fpsr;
 	return bits;
 }
 
