@@ -179,6 +179,7 @@ void MoveConstant(uint32_t opcode, uint32_t extension, uint32_t instruction)
 
 using Operation = double (*)(double src, double dst);
 
+// FCMP and FTST leave FPn as it is; Arithmetic sets their last result.
 double Dst(double, double dst) { return dst; }
 
 // The arithmetic opmodes; a null entry is not an instruction.
