@@ -11,6 +11,7 @@
 #include "cpu/cpustart.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
+#include "cpu/fpu/fpu.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
@@ -124,7 +125,7 @@ void m68k_cpu_reset()
 	regs.dfc = 0;
 	regs.vbr = 0;
 	regs.irc = 0xFFFF;
-	// fpu_reset joins here with the FPU
+	fpu_reset();
 
 	regs.cacr = 0;
 	regs.caar = 0;

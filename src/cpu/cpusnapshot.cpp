@@ -14,6 +14,8 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
+#include "cpu/fpu/fpu.h"
+#include "cpu/fpu/fpuformat.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
@@ -148,31 +150,23 @@ void Capture030MmuRegisters(bool save)
 
 // An FPU register in the 80-bit extended form: sign and exponent word,
 // mantissa high and low, with the explicit integer bit.
+// An FPU value as an extended number: sign and exponent word, mantissa
+// high and low. The conversion is exact both ways for every double, so NaNs
+// (their payloads too), infinities, zeros and denormals come back as they were.
 void PutExtended(double value)
 {
-	uint16_t sign_exponent = 0;
-	uint64_t mantissa = 0;
-	if (value != 0.0) {
-		int exponent = 0;
-		const double fraction = std::frexp(value < 0 ? -value : value, &exponent);
-		mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
-		sign_exponent = static_cast<uint16_t>((exponent - 1 + 16383) & 0x7FFF);
-	}
-	if (std::signbit(value))
-		sign_exponent |= 0x8000;
-	MemorySnapShot_PutU16(sign_exponent);
-	MemorySnapShot_PutU32(static_cast<uint32_t>(mantissa >> 32));
-	MemorySnapShot_PutU32(static_cast<uint32_t>(mantissa));
+	uint32_t x[3];
+	fpu_to_extended(value, x);
+	MemorySnapShot_PutU16(static_cast<uint16_t>(x[0] >> 16));
+	MemorySnapShot_PutU32(x[1]);
+	MemorySnapShot_PutU32(x[2]);
 }
 
 double GetExtended()
 {
-	const uint16_t sign_exponent = MemorySnapShot_GetU16();
-	const uint64_t high = MemorySnapShot_GetU32();
-	const uint64_t mantissa = (high << 32) | MemorySnapShot_GetU32();
-	const int exponent = (sign_exponent & 0x7FFF) - 16383;
-	double value = mantissa == 0 ? 0.0 : std::ldexp(static_cast<double>(mantissa), exponent - 63);
-	return (sign_exponent & 0x8000) ? -value : value;
+	const uint32_t w1 = static_cast<uint32_t>(MemorySnapShot_GetU16()) << 16;
+	const uint32_t hi = MemorySnapShot_GetU32();
+	return fpu_from_extended(w1, hi, MemorySnapShot_GetU32());
 }
 
 bool KnownModel(uint32_t model)
@@ -420,10 +414,8 @@ void fpu_save_state()
 void fpu_restore_state()
 {
 	FpuState &fpu = regs.fpu;
-	// What an FPU reset does first; busy, the status bits and FP0-FP7 stay.
-	fpu.fpiar = fpu.fpsr = fpu.fpcr = 0;
-	fpu.pending_state = 0;
-	fpu.last_result = 1.0;
+	// An FPU reset first: busy, the status bits and FP0-FP7 stay.
+	fpu_reset();
 
 	const uint32_t model = MemorySnapShot_GetU32();
 	current_cpu_config.fpu_model = pending_cpu_config.fpu_model = model;

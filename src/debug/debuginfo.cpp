@@ -225,7 +225,7 @@ void History(FILE *out, uint32_t count) { History_Show(count, out); }
 
 // The DSP prints its own state
 void Crossbar(FILE *out, uint32_t) { Crossbar_Info(out); }
-void Videl(FILE *out, uint32_t) { Videl_Info(out); }
+void Videl(FILE *out, uint32_t a) { Videl_Info(out, a); }
 void Dsp(FILE *, uint32_t) {}
 
 void DspMemDump(FILE *, uint32_t argument)

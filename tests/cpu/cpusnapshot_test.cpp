@@ -3,6 +3,7 @@
 // it in step, and a restored CPU is runnable (pipeline, stack pointer, STOP).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -243,11 +244,24 @@ TEST_F(CpuSnapshotTest, InterruptLevelsComeBackAndImpossibleValuesAreRefused)
 	pending_interrupts = saved_levels;
 }
 
+// Every value comes back by its bit pattern: NaNs with their payloads,
+// infinities, signed zeros, denormals and the extremes.
 TEST_F(CpuSnapshotTest, FpuRegistersSurviveTheExtendedForm)
 {
-	const double values[8] = {0.0, 1.0, -2.5, 3.141592653589793, 1e-300, -1e300, 65536.0, -0.0};
+	const uint64_t values[8] = {
+		0x7FF8000000000000u, // quiet NaN
+		0xFFF0000000000123u, // signalling NaN with a payload, negative
+		0x7FF0000000000000u, // +infinity
+		0xFFF0000000000000u, // -infinity
+		0x8000000000000000u, // -0
+		0x0000000000000001u, // smallest denormal
+		0x7FEFFFFFFFFFFFFFu, // largest double
+		0xC00921FB54442D18u, // -pi
+	};
 	for (int i = 0; i < 8; i++)
-		regs.fpu.fp_regs[i] = values[i];
+		regs.fpu.fp_regs[i] = std::bit_cast<double>(values[i]);
+	regs.fpu.pending_operand1 = std::bit_cast<double>(values[1]);
+	regs.fpu.pending_operand2 = std::bit_cast<double>(values[5]);
 	regs.fpu.fpcr = 0x30;
 	regs.fpu.busy = 1;
 	regs.fpu.pending_state = 2;
@@ -261,8 +275,9 @@ TEST_F(CpuSnapshotTest, FpuRegistersSurviveTheExtendedForm)
 	EXPECT_EQ(MemorySnapShot_GetU32(), MARKER);
 	MemorySnapShot_CloseFile();
 	for (int i = 0; i < 8; i++)
-		EXPECT_EQ(regs.fpu.fp_regs[i], values[i]) << i;
-	EXPECT_TRUE(std::signbit(regs.fpu.fp_regs[7]));
+		EXPECT_EQ(std::bit_cast<uint64_t>(regs.fpu.fp_regs[i]), values[i]) << i;
+	EXPECT_EQ(std::bit_cast<uint64_t>(regs.fpu.pending_operand1), values[1]);
+	EXPECT_EQ(std::bit_cast<uint64_t>(regs.fpu.pending_operand2), values[5]);
 	EXPECT_EQ(regs.fpu.fpcr, 0x30u);
 	EXPECT_EQ(regs.fpu.busy, 1u);
 	EXPECT_EQ(regs.fpu.pending_state, 2u);

@@ -29,6 +29,7 @@ uint32_t kernel_run_calls(uint32_t *out);
 uint32_t kernel_run_cas(uint32_t *out);
 uint32_t kernel_run_bounds(uint32_t *out);
 uint32_t kernel_run_digits(uint32_t *out);
+uint32_t kernel_run_float(uint32_t *out);
 }
 
 namespace {
@@ -50,16 +51,18 @@ struct Kernel {
 	const char *name;
 	uint32_t (*host)(uint32_t *out);
 	uint32_t first_cpu; // the first CPU with the kernel's instructions
+	bool fpu;           // runs with an FPU: a 68882 beside a 68020/68030, the 68040/68060's own
 };
 
 constexpr Kernel kernels[] = {
-	{"arith", kernel_run_arith, 68000},
-	{"bitfield", kernel_run_bitfield, 68000},
-	{"bcd", kernel_run_bcd, 68000},
-	{"calls", kernel_run_calls, 68000},
-	{"cas", kernel_run_cas, 68020},
-	{"bounds", kernel_run_bounds, 68020},
-	{"digits", kernel_run_digits, 68020},
+	{"arith", kernel_run_arith, 68000, false},
+	{"bitfield", kernel_run_bitfield, 68000, false},
+	{"bcd", kernel_run_bcd, 68000, false},
+	{"calls", kernel_run_calls, 68000, false},
+	{"cas", kernel_run_cas, 68020, false},
+	{"bounds", kernel_run_bounds, 68020, false},
+	{"digits", kernel_run_digits, 68020, false},
+	{"float", kernel_run_float, 68020, true},
 };
 
 // A handler table and the code it runs: the fast tables of every model run
@@ -145,10 +148,12 @@ void CheckProgress()
 }
 
 // Runs an image on `table`; the results, or a failure saying how it ended.
-testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table,
+testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table, bool fpu,
                                   std::vector<uint32_t> &results)
 {
 	VectorRun_Begin(handler_table_matrix, table.family, table.model);
+	if (fpu)
+		current_cpu_config.fpu_model = table.model <= 68030 ? 68882 : table.model;
 	WriteLong(0, STACK);
 	WriteLong(4, LOAD);
 	for (uint32_t n = 2; n < 256; n++) {
@@ -211,7 +216,7 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	std::vector<uint32_t> expected(RESULTS_MAX);
 	expected.resize(c.kernel->host(expected.data()));
 	std::vector<uint32_t> results;
-	ASSERT_TRUE(RunImage(image, *c.table, results));
+	ASSERT_TRUE(RunImage(image, *c.table, c.kernel->fpu, results));
 	ASSERT_EQ(results.size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
 		EXPECT_EQ(results[i], expected[i]) << "result " << i;
@@ -225,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseNam
 // results to standard output) at the kernel's CPU, and its results must be
 // the host's too. Where it and the instruction semantics disagree, or it
 // cannot run a kernel's instructions at all, the kernel is listed here with
-// the reason and left out; every other kernel and CPU agrees.
+// the reason and left out; every other kernel and CPU agrees. The
+// floating-point kernel is not among them: that emulator computes in the
+// FPU's extended precision, Dovrin (and the host) in doubles.
 struct OracleGap {
 	const char *kernel;
 	const char *reason;
@@ -250,7 +257,7 @@ std::vector<OracleCase> OracleCases()
 	std::vector<OracleCase> cases;
 	for (uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
 		for (const Kernel &k : kernels) {
-			bool gap = false;
+			bool gap = k.fpu;
 			for (const OracleGap &g : oracle_gaps)
 				gap = gap || std::string(g.kernel) == k.name;
 			if (!gap)
