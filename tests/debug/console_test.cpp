@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string ReadText(const std::string &path)
-{
-	std::ifstream file(path);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
 void WriteText(const std::string &path, const std::string &text)
 {
 	std::ofstream(path) << text;
@@ -54,14 +46,10 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	          "loadbin mem.bin $700\n"
 	          "m $700-$710\n"
 	          "q 3\n");
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 300 < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
 	// quit takes its exit value
-	EXPECT_EQ(WEXITSTATUS(status), 3) << "output in " << dir << "/out.txt";
-	const std::string out = ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_RunDovrin(dir, "--fast-forward on --parse start.ini --run-vbls 300", "input.txt"), 3)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 
 	EXPECT_TRUE(has("Reading debugger commands from 'start.ini'...\n> history cpu 10\n")) << out;
@@ -140,12 +128,8 @@ TEST(DebugConsole, InfoSubjectsAndTheLockedOne)
 	          "b VBL = 402 :once\n"
 	          "c\n"
 	          "q 0\n");
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 600 < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
-	const std::string out = ReadText(dir + "/out.txt");
+	TestData_RunDovrin(dir, "--fast-forward on --parse start.ini --run-vbls 600", "input.txt");
+	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const auto count = [&](const std::string &from, const std::string &to) {
 		const size_t a = out.find(from), b = out.find(to, a + 1);
 		int n = 0;

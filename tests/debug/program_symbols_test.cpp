@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string ReadText(const std::string &path)
-{
-	std::ifstream file(path);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
 void PutBe32(std::vector<uint8_t> &v, size_t at, uint32_t x)
 {
 	for (int i = 0; i < 4; i++)
@@ -74,13 +66,8 @@ TEST(ProgramSymbols, LoadedFromTheRunningProgramAtItsAddresses)
 	std::ofstream(dir + "/drive/AUTO/SYMS.PRG", std::ios::binary)
 	    .write(reinterpret_cast<const char *>(prg.data()), static_cast<std::streamsize>(prg.size()));
 	std::ofstream(dir + "/input.txt") << "symbols name\nd loop\ne loop-start\nc\n";
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") +
-	                            "' --bios-intercept --fast-forward on --sound off --run-vbls 600 drive < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
-	const std::string out = ReadText(dir + "/out.txt");
+	TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive", "input.txt");
+	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &t) { return out.find(t) != std::string::npos; };
 	EXPECT_TRUE(has("-> \"symbols\"\n-> HALT")) << out;
 	EXPECT_TRUE(has("Reading symbols from program '")) << out;

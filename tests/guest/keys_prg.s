@@ -6,18 +6,14 @@
 | character in bits 0-7), in hexadecimal.
 
 Cconin		= 0x01
-Fcreate		= 0x3C
-Fclose		= 0x3E
-Fwrite		= 0x40
 Bconin		= 2
 CON		= 2
 
 	.text
 start:
 	lea	out(%pc),%a5
-	lea	wait_name(%pc),%a0
-	bsr	create
-	bsr	close
+	lea	wait_name(%pc),%a0	| an empty file
+	bsr	write_out
 
 	.word	0xA000			| Line-A init: a0 = the variables' base
 	move.l	%a0,%d0
@@ -48,37 +44,12 @@ start:
 	bsr	newline
 
 	lea	keys_name(%pc),%a0
-	bsr	create
-	bmi.s	1f
-	pea	out(%pc)
-	move.l	%a5,%d0
-	lea	out(%pc),%a0
-	sub.l	%a0,%d0
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
+	bsr	write_out
+	clr.w	-(%sp)			| Pterm0
 	trap	#1
-	lea	12(%sp),%sp
-	bsr	close
-1:	clr.w	-(%sp)			| Pterm0
-	trap	#1
-
-| Fcreate(a0, 0) into d6; the flags tell a failure
-create:	clr.w	-(%sp)
-	move.l	%a0,-(%sp)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	rts
-
-close:	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-	rts
 
 	.include "textout.inc"
+	.include "resultfile.inc"
 
 t_linea:	.asciz	"LINEA="
 t_cconin:	.asciz	"CCONIN="

@@ -5,9 +5,6 @@
 | and writes \REMOTE.TXT: what XBIOS 255 and Bconin returned, in hexadecimal.
 
 Cprnout		= 0x05
-Fcreate		= 0x3C
-Fclose		= 0x3E
-Fwrite		= 0x40
 Bconin		= 2
 CON		= 2
 
@@ -19,9 +16,7 @@ start:
 	trap	#14
 	addq.l	#6,%sp
 	lea	t_xbios(%pc),%a0
-	bsr	puts
-	bsr	hex8
-	bsr	newline
+	bsr	hexline
 
 	lea	printed(%pc),%a4	| the line for the printer
 0:	moveq	#0,%d0
@@ -38,34 +33,15 @@ start:
 	trap	#13
 	addq.l	#4,%sp
 	lea	t_bconin(%pc),%a0
-	bsr	puts
-	bsr	hex8
-	bsr	newline
+	bsr	hexline
 
-	clr.w	-(%sp)			| Fcreate \REMOTE.TXT
-	pea	result_name(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	bmi.s	2f
-	pea	out(%pc)
-	move.l	%a5,%d0
-	lea	out(%pc),%a0
-	sub.l	%a0,%d0
-	move.l	%d0,-(%sp)
-	move.w	%d6,-(%sp)
-	move.w	#Fwrite,-(%sp)
-	trap	#1
-	lea	12(%sp),%sp
-	move.w	%d6,-(%sp)
-	move.w	#Fclose,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-2:	clr.w	-(%sp)			| Pterm0
+	lea	result_name(%pc),%a0
+	bsr	write_out
+	clr.w	-(%sp)			| Pterm0
 	trap	#1
 
 	.include "textout.inc"
+	.include "resultfile.inc"
 
 commands:	.ascii	"dovrin-option --printer printer.txt\n"
 		.ascii	"dovrin-event keypress 0x39\n"

@@ -1,7 +1,11 @@
 #include "support/testdata.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 std::string TestData_Dir()
@@ -38,4 +42,22 @@ std::string TestData_ScratchDir(const std::string &name)
 	std::filesystem::remove_all(dir, ec);
 	std::filesystem::create_directories(dir);
 	return dir.string();
+}
+
+std::string TestData_ReadText(const std::string &path)
+{
+	std::ifstream file(path, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input)
+{
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -19,14 +19,6 @@
 
 namespace {
 
-std::string ReadText(const std::string &path)
-{
-	std::ifstream file(path, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
 TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -38,18 +30,13 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 	std::ofstream(root + "/AUTO/REMOTE.PRG", std::ios::binary)
 	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
 
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") +
-	                            "' --bios-intercept --fast-forward on --sound off --run-vbls 600 drive > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
-	EXPECT_EQ(WEXITSTATUS(status), 0) << "output in " << dir << "/out.txt";
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
+	    << "output in " << dir << "/out.txt";
 
-	const std::string result = ReadText(root + "/REMOTE.TXT");
+	const std::string result = TestData_ReadText(root + "/REMOTE.TXT");
 	EXPECT_EQ(result, "XBIOS=00000000\r\nBCONIN=00390020\r\n") << "output in " << dir << "/out.txt";
-	EXPECT_EQ(ReadText(dir + "/printer.txt"), "PRINTED BY REMOTE\r\n");
-	const std::string out = ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(dir + "/printer.txt"), "PRINTED BY REMOTE\r\n");
+	const std::string out = TestData_ReadText(dir + "/out.txt");
 	EXPECT_NE(out.find("Command line with '2' arguments:\n- '--printer'\n- 'printer.txt'\n"), std::string::npos) << out;
 }
 
