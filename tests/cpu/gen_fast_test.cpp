@@ -521,6 +521,37 @@ TEST_F(FastFaults, RteFramesByFormat)
 	}
 }
 
+// A zero divisor of DIVU/DIVS leaves the flags the CPU model leaves: on
+// the 68000/68010 as the other tables do (DIVU clears them, DIVS keeps
+// them); on the 68020/68030 Z for DIVS, N and V (negative dividend) or Z and
+// V for DIVU; on the 68040/68060 only C cleared (DIVU cleared them all
+// before). Vector 5 at $4000, D0 unchanged.
+TEST_F(FastFaults, ZeroDivisorLeavesTheFlagsOfTheModel)
+{
+	constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
+	const struct {
+		uint16_t opcode; // DIVU or DIVS D1,D0
+		int level;
+		uint32_t dividend, nzvc;
+	} cases[] = {
+		{0x80C1, 0, 5, 0},         {0x81C1, 1, 5, N | Z | V | C},
+		{0x80C1, 2, 5, Z | V},     {0x80C1, 3, 0x80000000, N | V}, {0x81C1, 2, 0x80000000, Z},
+		{0x80C1, 4, 5, 0},         {0x81C1, 5, 5, N | Z | V},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.opcode << " level " << c.level);
+		PlaceFast({c.opcode});
+		Memory_StoreBE32(AtariMemory + 5 * 4, 0x4000);
+		m68k_dreg(0) = c.dividend;
+		m68k_dreg(1) = 0;
+		regflags.nzvc = N | Z | V | C;
+		RunAt(c.level, c.opcode, 0x8000);
+		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
+		EXPECT_EQ(m68k_dreg(0), c.dividend);
+		EXPECT_EQ(Pc(), 0x4000u);
+	}
+}
+
 // The 68040 and 68060 keep N and V of ABCD, SBCD and NBCD; the 68000-68030
 // set them from the result.
 TEST_F(FastFaults, DecimalOperationsKeepNAndVFromThe68040On)

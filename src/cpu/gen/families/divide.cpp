@@ -28,6 +28,15 @@ void Write(Handler &h)
 	if (!is_signed)
 		h.flags("regflags.nzvc = 0;");
 	h.code.open("if ((src & 0xFFFF) == 0)");
+	// A fast handler serves every CPU model: from the 68020 on it leaves the
+	// flags that model leaves for a zero divisor (the 68020/68030 set some,
+	// the 68040/68060 clear only C); a 68000 or 68010 keeps them as above,
+	// the other tables' (and the chips') answer.
+	if (h.be.cpu_class() == CLASS_FAST) {
+		h.code.open("if (current_cpu_config.cpu_model >= 68020)");
+		h.line("m68k_set_divide_by_zero_flags(%s, static_cast<int32_t>(dividend));", is_signed ? "true" : "false");
+		h.code.close();
+	}
 	h.pc_add(h.form.length);
 	h.exception("m68k_exception(5);");
 	h.code.close();
