@@ -191,14 +191,14 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
 		             << " handler table in this build yet";
 	// The fast 68020-68060 tables still hold the stand-in (an illegal
-	// instruction) for the bit-field and CAS rows, which these kernels use
-	// (gcc puts BFEXTU in the arithmetic kernel's 16-bit field extraction).
+	// instruction) for the bit-field rows, which these kernels use (gcc
+	// puts BFEXTU in the arithmetic kernel's 16-bit field extraction).
 	// Each entry leaves once its family is written.
-	static constexpr const char *needs_stand_in_rows[] = {"arith", "bitfield", "cas"};
+	static constexpr const char *needs_stand_in_rows[] = {"arith", "bitfield"};
 	if (c.table->family == VectorFamily::Fast && c.table->model >= 68020)
 		for (const char *name : needs_stand_in_rows)
 			if (std::string(c.kernel->name) == name)
-				GTEST_SKIP() << c.kernel->name << " uses bit-field or CAS instructions, still on the stand-in "
+				GTEST_SKIP() << c.kernel->name << " uses bit-field instructions, still on the stand-in "
 				             << "handler in the fast " << c.table->model << " table";
 	const std::string path = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
 	                         std::to_string(c.table->kernel_cpu) + ".bin";

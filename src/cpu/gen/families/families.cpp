@@ -38,6 +38,9 @@ const Family *const family_list[] = {
 	&family_shiftmem,
 	&family_fast020,
 	&family_fline,
+	&family_fastcas,
+	&family_fastmodule,
+	&family_fastmmu030,
 };
 
 } // namespace
@@ -70,8 +73,19 @@ bool FastAtLevel020(const InstrForm &form)
 
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || level > form.last_level)
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level))
 		return false;
+	// A form a later model no longer implements (CALLM and RTM from the
+	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP and CAS2 on the
+	// 68060) keeps its row there with the handler of its last level: the
+	// handler selection gives those opcodes the illegal-instruction or
+	// the unimplemented-integer handler, or, on a 68060 that does not trap
+	// them, runs that handler.
+	if (level > form.last_level) {
+		if (!CpuClass_HasLevel(cpu_class, form.last_level))
+			return false;
+		level = form.last_level;
+	}
 	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
 		return FastAtLevel020(form) && family.claims(form, 1);
 	return family.claims(form, level);

@@ -32,3 +32,6 @@ extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
 extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR
 extern const Family family_fast020;   // fast 68020+: Bcc.L BSR.L EXTB.L MULL DIVL
 extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and caches, MOVE16, LPSTOP
+extern const Family family_fastcas;   // fast 68020+: CAS CAS2 MOVES
+extern const Family family_fastmodule; // fast 68020+: BKPT CALLM RTM
+extern const Family family_fastmmu030; // fast 68030+: the 68030 MMU instructions
