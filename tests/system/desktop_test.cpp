@@ -23,12 +23,19 @@
 namespace {
 
 constexpr int DESKTOP_VBLS = 1400;
+// EmuTOS starts a 68060 from an estimate of 110000 turns of its delay loop
+// per millisecond (3800 for a 68030 or 68040), so its first calibration,
+// 100 ms by that estimate, runs 11 million turns: some 1000 frames of an
+// 8 MHz machine. Its later floppy timeouts then find the drive's motor
+// off and wait 3 s instead of 1.5 s; the desktop comes after about 2700
+// frames.
+constexpr int DESKTOP_VBLS_68060 = 2800;
 
 class EmuTosDesktop : public DisplayTest {
 protected:
 	// Boots with the defaults and the given command-line options.
 	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv,
-	                   bool cycle_exact = true, int cpu_cookie = -1)
+	                   bool cycle_exact = true, int cpu_cookie = -1, int vbls = DESKTOP_VBLS)
 	{
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
@@ -40,7 +47,7 @@ protected:
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
-		machine.RunVbls(DESKTOP_VBLS);
+		machine.RunVbls(vbls);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		const DesktopPicture picture =
 			mono ? Desktop_FromMonoSurface(HostScreen.Surface) : Desktop_FromSurface(HostScreen.Surface);
@@ -48,7 +55,7 @@ protected:
 		if (!missing.empty()) {
 			const std::string shot = TestData_ScratchDir("desktop") + "/screen.ppm";
 			Desktop_WritePpm(picture, shot);
-			ADD_FAILURE() << "no desktop after " << DESKTOP_VBLS << " frames: " << missing << "(picture in "
+			ADD_FAILURE() << "no desktop after " << vbls << " frames: " << missing << "(picture in "
 				      << shot << ")";
 		}
 		EXPECT_GT(HostHeadless.presents, 0);
@@ -56,8 +63,9 @@ protected:
 		// and the processor it found, the _CPU cookie
 		const uint32_t jar = machine.ReadLong(0x5A0);
 		EXPECT_EQ(Cookie(machine, 0x5F4D4348), mch_cookie) << std::hex << "cookie jar at $" << jar; // "_MCH"
-		if (cpu_cookie >= 0)
+		if (cpu_cookie >= 0) {
 			EXPECT_EQ(Cookie(machine, 0x5F435055), static_cast<uint32_t>(cpu_cookie)); // "_CPU"
+		}
 	}
 
 	static uint32_t Cookie(GuestMachine &machine, uint32_t name)
@@ -90,9 +98,8 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 }
 
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
-// and on an ST and an STE with each CPU model up to the 68040: TOS names
-// the model it found in its _CPU cookie. (The 68060 does not reach the
-// desktop yet: its start stays in TOS's delay-loop calibration.)
+// and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
+// TOS names the model it found in its _CPU cookie.
 TEST_F(EmuTosDesktop, ReachedOnTheStInFastMode)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -109,11 +116,11 @@ TEST_P(EmuTosFastDesktop, ReachedWithEachCpuModel)
 	const bool ste = std::string(machine) == "ste";
 	BootToDesktop(ste ? MACHINE_STE : MACHINE_ST, ste ? 0x00010000 : 0x00000000,
 	              {"--machine", machine, "--cpulevel", level_text.c_str(), "--compatible", "off", "--cpu-exact", "off"},
-	              false, level * 10);
+	              false, level * 10, level == 6 ? DESKTOP_VBLS_68060 : DESKTOP_VBLS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
-                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4)),
+                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4, 6)),
                          [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
 	                         return std::string(std::get<0>(info.param)) + "_level" +
 	                                std::to_string(std::get<1>(info.param));
