@@ -4,6 +4,8 @@
 // write indivisible); MOVES is the privileged move whose function codes no
 // MMU model sees yet, so SFC and DFC are not consulted and it reaches the
 // same location a MOVE of its size would.
+#include <initializer_list>
+
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
@@ -25,13 +27,26 @@ void Store(Handler &h, int size, const std::string &address, const std::string &
 		h.write(size, address, value);
 }
 
-// A memory operand of `size` read into `const uint32_t <name>`.
-void Load(Handler &h, int size, const std::string &address, const char *name)
+// CAS2's operand of `size` at the address in `address`, read as any other.
+EaOperand AtAddress(int size, const char *address)
 {
-	if (size == OPERAND_SIZE_LONG)
-		h.read_long(name, address);
-	else
-		h.line("const uint32_t %s = %s;", name, h.read(size, address).c_str());
+	EaOperand ea;
+	ea.mode = Aind;
+	ea.size = size;
+	ea.address = address;
+	return ea;
+}
+
+// The start of CAS and MOVES: the extension word, its register fields
+// (`fields`, statements over `extension`), then the address of the operand
+// in the EA field (-(An) lowered, An not yet stored).
+EaOperand BeginWithExtension(Handler &h, int mnemonic, std::initializer_list<const char *> fields)
+{
+	h.begin(mnemonic);
+	h.take_word("extension");
+	for (const char *field : fields)
+		h.line("%s", field);
+	return Ea_Address(h, h.form.dst_mode, h.form.size, Operand::Dst, "address", true);
 }
 
 // CAS Dc,Du,<ea>: one read and one write of the destination whatever the
@@ -43,12 +58,9 @@ void WriteCas(Handler &h)
 {
 	const int size = h.form.size;
 	const int mode = h.form.dst_mode;
-	h.begin(MN_CAS);
-	h.take_word("extension");
-	h.line("const uint32_t dc = extension & 7;");
-	h.line("const uint32_t du = (extension >> 6) & 7;");
-	const EaOperand ea = Ea_Address(h, mode, size, Operand::Dst, "address", true);
-	Load(h, size, ea.address, "dst");
+	const EaOperand ea = BeginWithExtension(
+		h, MN_CAS, {"const uint32_t dc = extension & 7;", "const uint32_t du = (extension >> 6) & 7;"});
+	Ea_Read(h, ea, "dst");
 	Ea_Update(h, ea);
 	if (size != OPERAND_SIZE_BYTE) {
 		h.code.open("if ((address & %d) != 0 && current_cpu_config.trap_unimplemented_integer && "
@@ -86,8 +98,8 @@ void WriteCas2(Handler &h)
 	h.line("const uint32_t address2 = regs.regs[second >> 12];");
 	h.line("const uint32_t dc1 = first & 7, du1 = (first >> 6) & 7;");
 	h.line("const uint32_t dc2 = second & 7, du2 = (second >> 6) & 7;");
-	Load(h, size, "address1", "dst1");
-	Load(h, size, "address2", "dst2");
+	Ea_Read(h, AtAddress(size, "address1"), "dst1");
+	Ea_Read(h, AtAddress(size, "address2"), "dst2");
 	h.line("uint32_t nzvc = sem_cmp_flags(dst1, m68k_dreg(dc1), %d);", size);
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
 	h.line("nzvc = sem_cmp_flags(dst2, m68k_dreg(dc2), %d);", size);
@@ -112,19 +124,15 @@ void WriteCas2(Handler &h)
 void WriteMoves(Handler &h)
 {
 	const int size = h.form.size;
-	const int mode = h.form.dst_mode;
-	h.begin(MN_MOVES);
-	h.take_word("extension");
-	h.line("const uint32_t general = extension >> 12;");
-	h.line("const uint32_t value = regs.regs[general];");
-	const EaOperand ea = Ea_Address(h, mode, size, Operand::Dst, "address", true);
-	if (mode == Apdi)
+	const EaOperand ea = BeginWithExtension(
+		h, MN_MOVES, {"const uint32_t general = extension >> 12;", "const uint32_t value = regs.regs[general];"});
+	if (h.form.dst_mode == Apdi)
 		h.term(2);
 	h.code.open("if (extension & 0x800)");
 	Ea_Update(h, ea);
 	Store(h, size, ea.address, "value");
 	h.code.otherwise();
-	Load(h, size, ea.address, "operand");
+	Ea_Read(h, ea, "operand");
 	Ea_Update(h, ea);
 	h.code.open("if (general >= 8)");
 	h.line("regs.regs[general] = sem_sext(operand, %d);", size);
