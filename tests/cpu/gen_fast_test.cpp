@@ -312,9 +312,9 @@ namespace {
 // The rows of the compare-and-swap, alternate-space, breakpoint and module
 // instructions from the 68020 on and of the 68030 MMU instructions from the
 // 68030 on, all written; a row of a form a later model no longer has
-// (CALLM and RTM from the 68030, the 68030 MMU rows from the 68040, MOVEP
-// and CAS2 on the 68060) holds the handler of the form's last level, which
-// the handler selection runs on a 68060 that does not trap them.
+// (CALLM and RTM from the 68030, the 68030 MMU rows from the 68040, MOVEP,
+// CAS2 and PTEST on the 68060) holds the handler of the form's last level,
+// which the handler selection runs on a 68060 that does not trap them.
 TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
 {
 	const struct {
@@ -337,7 +337,7 @@ TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
 	const struct {
 		uint16_t opcode;
 		int last_level;
-	} gone[] = {{0x06C0, 2}, {0x06D0, 2}, {0x06FB, 2}, {0xF010, 3}, {0xF039, 3}, {0x0108, 4}, {0x0CFC, 4}, {0x0EFC, 4}};
+	} gone[] = {{0x06C0, 2}, {0x06D0, 2}, {0x06FB, 2}, {0xF010, 3}, {0xF039, 3}, {0x0108, 4}, {0x0CFC, 4}, {0x0EFC, 4}, {0xF548, 4}};
 	for (const auto &g : gone)
 		for (int level = g.last_level + 1; level < 6; level++) {
 			const OpcodeTableEntry *row = RowOf(kFastTables[level], g.opcode);

@@ -76,8 +76,8 @@ bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu
 	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level))
 		return false;
 	// A form a later model no longer implements (CALLM and RTM from the
-	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP and CAS2 on the
-	// 68060) keeps its row there with the handler of its last level: the
+	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP, CAS2 and PTEST
+	// on the 68060) keeps its row there with the handler of its last level: the
 	// handler selection gives those opcodes the illegal-instruction or
 	// the unimplemented-integer handler, or, on a 68060 that does not trap
 	// them, runs that handler.
