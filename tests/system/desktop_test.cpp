@@ -27,15 +27,15 @@ constexpr int DESKTOP_VBLS = 1400;
 // per millisecond (3800 for a 68030 or 68040), so its first calibration,
 // 100 ms by that estimate, runs 11 million turns: some 1000 frames of an
 // 8 MHz machine. Its later floppy timeouts then find the drive's motor
-// off and wait 3 s instead of 1.5 s; the desktop comes after about 2700
-// frames.
-constexpr int DESKTOP_VBLS_68060 = 2800;
+// off and wait 3 s instead of 1.5 s; the desktop comes about 1400 frames
+// later than on the other models (after about 2700).
+constexpr int DESKTOP_EXTRA_VBLS_68060 = 1400;
 
 class EmuTosDesktop : public DisplayTest {
 protected:
 	// Boots with the defaults and the given command-line options.
 	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv,
-	                   bool cycle_exact = true, int cpu_cookie = -1, int vbls = DESKTOP_VBLS)
+	                   bool cycle_exact = true, int cpu_cookie = -1, int extra_vbls = 0)
 	{
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
@@ -47,6 +47,7 @@ protected:
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		const int vbls = DESKTOP_VBLS + extra_vbls;
 		machine.RunVbls(vbls);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		const DesktopPicture picture =
@@ -116,7 +117,7 @@ TEST_P(EmuTosFastDesktop, ReachedWithEachCpuModel)
 	const bool ste = std::string(machine) == "ste";
 	BootToDesktop(ste ? MACHINE_STE : MACHINE_ST, ste ? 0x00010000 : 0x00000000,
 	              {"--machine", machine, "--cpulevel", level_text.c_str(), "--compatible", "off", "--cpu-exact", "off"},
-	              false, level * 10, level == 6 ? DESKTOP_VBLS_68060 : DESKTOP_VBLS);
+	              false, level * 10, level == 6 ? DESKTOP_EXTRA_VBLS_68060 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
