@@ -24,8 +24,12 @@ bool IsControlMemoryMode(uint32_t opcode)
 	return mode == 2 || mode == 5 || (mode == 7 && reg <= 1);
 }
 
-int Illegal(uint32_t opcode)
+// The line-F exception of a form without an MMU model; its frame holds the
+// instruction's own address (the handler had moved the PC past it), so a
+// line-F handler finds the instruction.
+int Illegal(uint32_t pc, uint32_t opcode)
 {
+	m68k_setpc(pc);
 	m68k_illegal_instruction(opcode);
 	return 1;
 }
@@ -43,11 +47,11 @@ int Pflush(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 		break;
 	case 6:
 		if (!IsControlMemoryMode(opcode))
-			return Illegal(opcode);
+			return Illegal(pc, opcode);
 		snprintf(what, sizeof what, "FC=%x MASK=%x EA=%08x", fc, mask, ea);
 		break;
 	default:
-		return Illegal(opcode);
+		return Illegal(pc, opcode);
 	}
 	core_log_printf("PFLUSH %s PC=%08X\n", what, pc);
 	return 0;
@@ -84,7 +88,7 @@ int Pmove(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 		if (candidate.number == ((ext >> 10) & 0x3F))
 			r = &candidate;
 	if (r == nullptr || !IsControlMemoryMode(opcode))
-		return Illegal(opcode);
+		return Illegal(pc, opcode);
 	const bool to_memory = (ext & 0x200) != 0;
 	char value[20];
 	switch (r->bytes) {
@@ -139,7 +143,7 @@ int mmu_op30(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 	case 0:
 	case 2:
 	case 3: return Pmove(pc, opcode, ext, ea);
-	default: return Illegal(opcode);
+	default: return Illegal(pc, opcode);
 	}
 }
 

@@ -21,7 +21,8 @@ extern Mmu030RegisterCopies mmu030_copies;
 // pc: the instruction's address; ea: the effective address the handler
 // computed (used by the memory forms). Called in supervisor mode after the
 // PC moved past the opcode and extension word. 0: done (the handler refills
-// its prefetch); non-zero: the line-F exception was taken instead.
+// its prefetch); non-zero: the line-F exception was taken instead, its
+// frame holding pc.
 int mmu_op30(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea);
 // The 68040/68060 forms; an unknown one takes the line-F exception.
 void mmu_op(uint32_t opcode, uint32_t ext);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fast_handlers.h"
@@ -17,6 +18,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmuop.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 #include "cpu/fast020_bus.h"
@@ -566,6 +568,404 @@ TEST_F(FastFaults, DecimalOperationsKeepNAndVFromThe68040On)
 		EXPECT_EQ(m68k_dreg(0), 0x90u);
 		EXPECT_EQ(regflags.nzvc & (CCR_NZVC_N | CCR_NZVC_V), level >= 4 ? CCR_NZVC_V : CCR_NZVC_N);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The rows of the compare-and-swap, alternate-space, breakpoint and module
+// instructions from the 68020 on and of the 68030 MMU instructions from the
+// 68030 on, all written; a row of a form a later model no longer has
+// (CALLM and RTM from the 68030, the 68030 MMU rows from the 68040, MOVEP,
+// CAS2 and PTEST on the 68060) holds the handler of the form's last level,
+// which the handler selection runs on a 68060 that does not trap them.
+TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
+{
+	const struct {
+		int mnemonic, first_level;
+		size_t rows;
+	} members[] = {
+		{MN_CAS, 2, 21}, {MN_CAS2, 2, 2}, {MN_MOVES, 2, 21}, {MN_BKPT, 2, 1},
+		{MN_CALLM, 2, 7}, {MN_RTM, 2, 2}, {MN_MMUOP030, 3, 9},
+	};
+	for (const auto &m : members)
+		for (int level = 0; level < 6; level++) {
+			size_t rows = 0;
+			for (const OpcodeTableEntry &row : Rows(kFastTables[level]))
+				if (Decoded()[row.opcode].mnemonic == m.mnemonic) {
+					rows++;
+					EXPECT_NE(row.handler, handler_fast_unwritten) << level << std::hex << " " << row.opcode;
+				}
+			EXPECT_EQ(rows, level >= m.first_level ? m.rows : 0u) << level << " mnemonic " << m.mnemonic;
+		}
+	const struct {
+		uint16_t opcode;
+		int last_level;
+	} gone[] = {{0x06C0, 2}, {0x06D0, 2}, {0x06FB, 2}, {0xF010, 3}, {0xF039, 3}, {0x0108, 4}, {0x0CFC, 4}, {0x0EFC, 4}, {0xF548, 4}};
+	for (const auto &g : gone)
+		for (int level = g.last_level + 1; level < 6; level++) {
+			const OpcodeTableEntry *row = RowOf(kFastTables[level], g.opcode);
+			ASSERT_NE(row, nullptr) << level << std::hex << " " << g.opcode;
+			EXPECT_EQ(row->handler, RowOf(kFastTables[g.last_level], g.opcode)->handler) << level << std::hex << " "
+			                                                                             << g.opcode;
+			EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << g.opcode;
+		}
+}
+
+// Exceptions taken by the handlers below: every vector leads to its own
+// address, the supervisor stack starts at STACK.
+constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
+
+class FastSystemHandlers : public Fast020Handlers {
+protected:
+	// Places the instruction's words and returns the handler that `table`
+	// gives its opcode (the row of the opcode's base).
+	cpuop_func PlaceRow(const std::vector<uint16_t> &words, const OpcodeTableEntry *table = handler_table_fast_68020)
+	{
+		PlaceFast(words);
+		for (uint32_t v = 0; v < 256; v++)
+			Memory_StoreBE32(AtariMemory + 4 * v, VECTORS + 4 * v);
+		regs.vbr = 0;
+		regs.isp = STACK;
+		m68k_areg(7) = STACK;
+		const int merged = Decoded()[words[0]].merged_opcode;
+		const OpcodeTableEntry *row = RowOf(table, merged >= 0 ? static_cast<uint16_t>(merged) : words[0]);
+		EXPECT_NE(row, nullptr) << std::hex << words[0];
+		return row != nullptr ? row->handler : handler_fast_unwritten;
+	}
+	// The vector the last exception entered (-1: none) and the PC it stacked.
+	static int Vector() { return m68k_areg(7) == STACK ? -1 : static_cast<int>((regs.pc - VECTORS) / 4); }
+	static uint32_t StackedPc() { return Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2); }
+	// Operands of the size in opcode bits 10-9 (CAS: 1 byte, 2 word, 3 long).
+	static int CasSize(uint16_t opcode) { return ((opcode >> 9) & 3) - 1; }
+	static uint32_t Load(int size, uint32_t a)
+	{
+		return size == 0 ? Byte(a) : size == 1 ? Word(a) : Memory_LoadBE32(AtariMemory + a);
+	}
+	static void Store(int size, uint32_t a, uint32_t v)
+	{
+		if (size == 0)
+			SetByte(a, static_cast<uint8_t>(v));
+		else if (size == 1)
+			SetWord(a, static_cast<uint16_t>(v));
+		else
+			Memory_StoreBE32(AtariMemory + a, v);
+	}
+};
+
+// CAS D0,D1,<ea>: compared as CMP does (X kept); equal writes D1, else the
+// operand is written back and loaded into D0's low part; one read and one
+// write whatever the outcome; (An)+ and -(An) step An either way, a byte
+// through A7 by 2.
+TEST_F(FastSystemHandlers, CasComparesAndWritesOnceWhateverTheOutcome)
+{
+	const uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, C = CCR_NZVC_C;
+	const struct {
+		const char *what;
+		std::vector<uint16_t> code; // opcode, extension (Dc D0, Du D1), the address's words
+		uint32_t an, d0, d1, operand, address;
+		uint32_t operand_after, d0_after, an_after, nzvc;
+		long moved;
+		const char *accesses;
+	} cases[] = {
+		{"CAS.B (A0), equal", {0x0AD0, 0x0040}, DATA, 0x1234565A, 0xAABBCCDD, 0x5A, DATA,
+		 0xDD, 0x1234565A, DATA, Z, 4, "rb wb"},
+		{"CAS.W (A0), different", {0x0CD0, 0x0040}, DATA, 0xABCD2222, 0x9999, 0x1111, DATA,
+		 0x1111, 0xABCD1111, DATA, N | C, 4, "rw ww"},
+		{"CAS.L (A0)+, equal", {0x0ED8, 0x0040}, DATA, 0x11223344, 0x55667788, 0x11223344, DATA,
+		 0x55667788, 0x11223344, DATA + 4, Z, 4, "rw rw ww ww"},
+		{"CAS.L (A0)+, different", {0x0ED8, 0x0040}, DATA, 0x11223344, 0x55667788, 0x11223345, DATA,
+		 0x11223345, 0x11223345, DATA + 4, 0, 4, "rw rw ww ww"},
+		{"CAS.W -(A0)", {0x0CE0, 0x0040}, DATA + 2, 0x7777, 0x8888, 0x7777, DATA,
+		 0x8888, 0x7777, DATA, Z, 4, "rw ww"},
+		{"CAS.B (A7)+ steps by 2", {0x0ADF, 0x0040}, DATA, 0x01, 0x02, 0x01, DATA,
+		 0x02, 0x01, DATA + 2, Z, 4, "rb wb"},
+		{"CAS.W (d16,A0)", {0x0CE8, 0x0040, 0x0010}, DATA - 0x10, 0x4444, 0x5555, 0x4444, DATA,
+		 0x5555, 0x4444, DATA - 0x10, Z, 6, "rw ww"},
+		{"CAS.L (0,A0,A0.L)", {0x0EF0, 0x0040, 0x8800}, DATA / 2, 0x01, 0x02, 0x01, DATA,
+		 0x02, 0x01, DATA / 2, Z, 6, "rw rw ww ww"},
+		{"CAS.W (xxx).L", {0x0CF9, 0x0040, 0x0000, DATA}, 0, 0x00010000, 0x0001, 0x0000, DATA,
+		 0x0001, 0x00010000, 0, Z, 8, "rw ww"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const cpuop_func handler = PlaceRow(c.code);
+		const int size = CasSize(c.code[0]), an = c.code[0] & 7;
+		m68k_areg(an) = c.an;
+		m68k_dreg(0) = c.d0;
+		m68k_dreg(1) = c.d1;
+		Store(size, c.address, c.operand);
+		regflags.x = CCR_NZVC_C;
+		EXPECT_EQ(Run(handler), c.accesses);
+		EXPECT_EQ(Load(size, c.address), c.operand_after);
+		EXPECT_EQ(m68k_dreg(0), c.d0_after);
+		EXPECT_EQ(m68k_dreg(1), c.d1);
+		EXPECT_EQ(m68k_areg(an), c.an_after);
+		EXPECT_EQ(regflags.nzvc, c.nzvc);
+		EXPECT_EQ(regflags.x, CCR_NZVC_C);
+		EXPECT_EQ(Moved(), c.moved);
+	}
+}
+
+// A misaligned CAS.W (odd) or CAS.L (not a multiple of 4) on a 68060 that
+// traps its unimplemented integer instructions: the unimplemented-integer
+// trap (vector 61) with the CAS's own address stacked, An back at its
+// start, nothing written, D0 and the flags unchanged. Another model, the
+// 68060 without the trap, an aligned long and a byte run the CAS.
+TEST_F(FastSystemHandlers, MisalignedCasOnA68060ThatTrapsTakesTheUnimplementedIntegerTrap)
+{
+	const struct {
+		const char *what;
+		uint16_t opcode;
+		uint32_t model;
+		bool trap_flag;
+		uint32_t a0, address;
+		bool traps;
+	} cases[] = {
+		{"CAS.W (A0)+ odd, 68060 trapping", 0x0CD8, 68060, true, DATA + 1, DATA + 1, true},
+		{"CAS.W -(A0) odd, 68060 trapping", 0x0CE0, 68060, true, DATA + 3, DATA + 1, true},
+		{"CAS.L (A0) at 4n + 2, 68060 trapping", 0x0ED0, 68060, true, DATA + 2, DATA + 2, true},
+		{"CAS.W (A0) at 4n + 2, 68060 trapping", 0x0CD0, 68060, true, DATA + 2, DATA + 2, false},
+		{"CAS.B (A0)+ odd, 68060 trapping", 0x0AD8, 68060, true, DATA + 1, DATA + 1, false},
+		{"CAS.W (A0)+ odd, 68060 not trapping", 0x0CD8, 68060, false, DATA + 1, DATA + 1, false},
+		{"CAS.W (A0)+ odd, 68040", 0x0CD8, 68040, true, DATA + 1, DATA + 1, false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const cpuop_func handler = PlaceRow({c.opcode, 0x0040});
+		current_cpu_config.cpu_model = c.model;
+		current_cpu_config.trap_unimplemented_integer = c.trap_flag;
+		const int size = CasSize(c.opcode);
+		m68k_areg(0) = c.a0;
+		m68k_dreg(0) = 0x11;
+		m68k_dreg(1) = 0x22;
+		Store(size, c.address, 0x11);
+		regflags.nzvc = CCR_NZVC_V;
+		EXPECT_EQ(handler(c.opcode), size == 2 ? 24u * 256 : (c.opcode & 0x38) == 0x20 ? 14u * 256 : 12u * 256);
+		if (c.traps) {
+			EXPECT_EQ(Vector(), 61);
+			EXPECT_EQ(StackedPc(), CODE);
+			EXPECT_EQ(m68k_areg(0), c.a0);
+			EXPECT_EQ(Load(size, c.address), 0x11u);
+			EXPECT_EQ(regflags.nzvc, CCR_NZVC_V);
+		} else {
+			EXPECT_EQ(Vector(), -1);
+			EXPECT_EQ(Load(size, c.address), 0x22u);
+			EXPECT_EQ(regflags.nzvc, CCR_NZVC_Z);
+		}
+	}
+}
+
+// CAS2 D0:D1,D2:D3,(Rn1):(Rn2): both operands read; both written (Du1
+// first) when both equal, else D1 and then D0 loaded (word: low words) and
+// nothing written; the flags of the first comparison when it failed.
+TEST_F(FastSystemHandlers, Cas2)
+{
+	const uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, C = CCR_NZVC_C;
+	const struct {
+		const char *what;
+		uint16_t opcode, ext1, ext2;
+		uint32_t operand1, operand2, d0, d1;
+		uint32_t after1, after2, d0_after, d1_after, nzvc;
+		const char *accesses;
+	} cases[] = {
+		{"CAS2.W both equal", 0x0CFC, 0x8080, 0x90C1, 0x1111, 0x2222, 0xAAAA1111, 0xBBBB2222,
+		 0x5555, 0x6666, 0xAAAA1111, 0xBBBB2222, Z, "rw rw ww ww"},
+		{"CAS2.W first differs", 0x0CFC, 0x8080, 0x90C1, 0x1112, 0x2223, 0xAAAA1111, 0xBBBB2222,
+		 0x1112, 0x2223, 0xAAAA1112, 0xBBBB2223, 0, "rw rw"},
+		{"CAS2.W second differs", 0x0CFC, 0x8080, 0x90C1, 0x1111, 0x2221, 0xAAAA1111, 0xBBBB2222,
+		 0x1111, 0x2221, 0xAAAA1111, 0xBBBB2221, N | C, "rw rw"},
+		{"CAS2.L D0:D0 failing keeps operand 1", 0x0EFC, 0x8080, 0x90C0, 0x11111111, 0x33333333, 0x22222222, 0,
+		 0x11111111, 0x33333333, 0x11111111, 0, N | C, "rw rw rw rw"},
+		{"CAS2.L address 1 from D4", 0x0EFC, 0x4080, 0x90C1, 0x01, 0x02, 0x01, 0x02,
+		 0x5555, 0x6666, 0x01, 0x02, Z, "rw rw rw rw ww ww ww ww"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const cpuop_func handler = PlaceRow({c.opcode, c.ext1, c.ext2});
+		const int size = c.opcode == 0x0EFC ? 2 : 1;
+		const uint32_t address1 = DATA, address2 = DATA + 0x100;
+		m68k_areg(0) = m68k_dreg(4) = address1;
+		m68k_areg(1) = address2;
+		m68k_dreg(0) = c.d0;
+		m68k_dreg(1) = c.d1;
+		m68k_dreg(2) = 0x5555;
+		m68k_dreg(3) = 0x6666;
+		Store(size, address1, c.operand1);
+		Store(size, address2, c.operand2);
+		EXPECT_EQ(Run(handler), c.accesses);
+		EXPECT_EQ(Result(), 12u * 256);
+		EXPECT_EQ(Load(size, address1), c.after1);
+		EXPECT_EQ(Load(size, address2), c.after2);
+		EXPECT_EQ(m68k_dreg(0), c.d0_after);
+		EXPECT_EQ(m68k_dreg(1), c.d1_after);
+		EXPECT_EQ(regflags.nzvc, c.nzvc);
+		EXPECT_EQ(Moved(), 6);
+		// Du1 is written before Du2, each at its own address.
+		if (std::string(c.accesses).find("ww") != std::string::npos) {
+			EXPECT_EQ(Events()[Events().size() / 2].address, address1);
+		}
+	}
+}
+
+// MOVES: the register taken before the address (MOVES.L A0,-(A0) stores
+// A0's start), a load written after the step (MOVES.W (A0)+,A0 keeps the
+// word), an address register whole and sign-extended; SFC and DFC reach
+// nothing without an MMU model, the access is the one MOVE makes.
+TEST_F(FastSystemHandlers, MovesReachesTheLocationMoveWould)
+{
+	const struct {
+		const char *what;
+		std::vector<uint16_t> code;
+		int gen; // the general register (0-15)
+		uint32_t gen_value, an_value, memory, address;
+		int size;
+		uint32_t memory_after, gen_after, an_after;
+		long moved;
+	} cases[] = {
+		{"MOVES.L A0,-(A0)", {0x0EA0, 0x8800}, 8, DATA + 4, DATA + 4, 0, DATA, 2, DATA + 4, DATA, DATA, 4},
+		{"MOVES.W (A0)+,A0", {0x0E58, 0x8000}, 8, DATA, DATA, 0x8001, DATA, 1, 0x8001, 0xFFFF8001, 0xFFFF8001, 4},
+		{"MOVES.B (A1),A2", {0x0E11, 0xA000}, 10, 0x12345678, DATA, 0x80, DATA, 0, 0x80, 0xFFFFFF80, DATA, 4},
+		{"MOVES.B (A1),D2", {0x0E11, 0x2000}, 2, 0x12345678, DATA, 0x80, DATA, 0, 0x80, 0x12345680, DATA, 4},
+		{"MOVES.W D2,(d16,A1)", {0x0E69, 0x2800, 0x0010}, 2, 0x12345678, DATA - 0x10, 0, DATA, 1, 0x5678,
+		 0x12345678, DATA - 0x10, 6},
+		{"MOVES.L (xxx).L,D2", {0x0EB9, 0x2000, 0x0000, DATA}, 2, 0, 0, 0xCAFEF00D, DATA, 2, 0xCAFEF00D,
+		 0xCAFEF00D, 0, 8},
+	};
+	for (const auto &c : cases) {
+		for (const uint32_t function_code : {1u, 5u, 7u}) {
+			SCOPED_TRACE(std::string(c.what) + " with function code " + std::to_string(function_code));
+			const cpuop_func handler = PlaceRow(c.code);
+			regs.sfc = regs.dfc = function_code;
+			const int an = 8 + (c.code[0] & 7);
+			regs.regs[c.gen] = c.gen_value;
+			regs.regs[an] = c.an_value;
+			Store(c.size, c.address, c.memory);
+			handler(c.code[0]);
+			EXPECT_EQ(Load(c.size, c.address), c.memory_after);
+			EXPECT_EQ(regs.regs[c.gen], c.gen_after);
+			EXPECT_EQ(regs.regs[an], c.an_after);
+			EXPECT_EQ(Moved(), c.moved);
+			EXPECT_EQ(Vector(), -1);
+		}
+		// In user mode: the privilege violation at the MOVES, nothing moved.
+		SCOPED_TRACE(std::string(c.what) + " in user mode");
+		const cpuop_func handler = PlaceRow(c.code);
+		regs.s = 0;
+		regs.usp = m68k_areg(7) = 0x7000;
+		regs.regs[c.gen] = c.gen_value;
+		Store(c.size, c.address, c.memory);
+		handler(c.code[0]);
+		regs.s = 1;
+		EXPECT_EQ(regs.pc, VECTORS + 4 * 8);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + STACK - 6), CODE);
+		EXPECT_EQ(Load(c.size, c.address), c.memory);
+		EXPECT_EQ(regs.regs[c.gen], c.gen_value);
+	}
+}
+
+// The counts of CAS, CAS2 and MOVES by mode and size: CAS's destination a
+// read and two writes, MOVES a read and a write whatever the direction,
+// -(An) 2 more for CAS, 4 for MOVES.
+TEST_F(FastSystemHandlers, CasAndMovesCounts)
+{
+	const struct {
+		uint16_t low; // mode and register bits of the row
+		uint32_t cas_b, cas_w, cas_l, moves_b, moves_w, moves_l;
+	} counts[] = {
+		{0x10, 12, 12, 24, 8, 8, 16},  {0x18, 12, 12, 24, 8, 8, 16},  {0x20, 14, 14, 26, 12, 12, 20},
+		{0x28, 12, 12, 24, 8, 8, 16},  {0x30, 12, 12, 24, 8, 8, 16},  {0x38, 12, 12, 24, 8, 8, 16},
+		{0x39, 12, 12, 24, 8, 8, 16},
+	};
+	for (const auto &c : counts) {
+		const std::pair<uint16_t, uint32_t> rows[] = {
+			{0x0AC0 | c.low, c.cas_b}, {0x0CC0 | c.low, c.cas_w}, {0x0EC0 | c.low, c.cas_l},
+			{0x0E00 | c.low, c.moves_b}, {0x0E40 | c.low, c.moves_w}, {0x0E80 | c.low, c.moves_l},
+		};
+		for (const auto &[opcode, cycles] : rows) {
+			SCOPED_TRACE(testing::Message() << std::hex << opcode);
+			const cpuop_func handler = PlaceRow({opcode});
+			m68k_areg(0) = DATA;
+			EXPECT_EQ(handler(opcode), cycles * 256);
+			EXPECT_EQ(static_cast<uint32_t>(instr_base_cycles), cycles);
+		}
+	}
+	for (const uint16_t opcode : {0x0CFC, 0x0EFC}) {
+		const cpuop_func handler = PlaceRow({opcode});
+		EXPECT_EQ(handler(opcode), 12u * 256);
+	}
+}
+
+// BKPT, CALLM and RTM take the illegal-instruction exception with their
+// own address stacked, as an opcode without a handler does, and count 4.
+TEST_F(FastSystemHandlers, BkptCallmAndRtmTakeTheIllegalInstructionExceptionAtTheirAddress)
+{
+	for (const uint16_t opcode : {0x484B /* BKPT #3 */, 0x06D0 /* CALLM (A0) */, 0x06FB /* CALLM (d8,PC,Xn) */,
+	                              0x06C0 /* RTM D0 */, 0x06C8 /* RTM A0 */}) {
+		SCOPED_TRACE(testing::Message() << std::hex << opcode);
+		const cpuop_func handler = PlaceRow({opcode, 0x0000, 0x0000});
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(handler(opcode), 4u * 256);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(Vector(), 4);
+		EXPECT_EQ(StackedPc(), CODE);
+	}
+}
+
+// The 68030 MMU rows: the extension word and the operand's address to
+// mmu_op30 with the stream past the instruction; PMOVE reaches the register
+// copies; a form refused with the line-F exception stacks its own address
+// and leaves An; privileged; the counts of the rows.
+TEST_F(FastSystemHandlers, Mmu030RowsHandTheInstructionToTheMmuDispatch)
+{
+	const Mmu030RegisterCopies saved = mmu030_copies;
+	testing::internal::CaptureStderr();
+	// PTESTR (accepted by every mode) on each row, with its count.
+	const std::pair<uint16_t, uint32_t> counts[] = {{0xF000, 4}, {0xF008, 4}, {0xF010, 4},  {0xF018, 4}, {0xF020, 6},
+	                                                {0xF028, 8}, {0xF030, 8}, {0xF038, 8}, {0xF039, 12}};
+	for (const auto &[opcode, cycles] : counts) {
+		SCOPED_TRACE(testing::Message() << std::hex << opcode);
+		const cpuop_func handler = PlaceRow({opcode, 0x8200}, handler_table_fast_68030);
+		m68k_areg(0) = DATA;
+		mmu030_copies.mmusr = 0xFFFF;
+		EXPECT_EQ(handler(opcode), cycles * 256);
+		EXPECT_EQ(mmu030_copies.mmusr, 0u);
+		EXPECT_EQ(m68k_areg(0), opcode == 0xF018 ? DATA + 4 : opcode == 0xF020 ? DATA - 4 : DATA);
+		EXPECT_EQ(Vector(), -1);
+	}
+	// PMOVE (A0),TC, then PMOVE TC,(d16,A1)
+	cpuop_func handler = PlaceRow({0xF010, 0x4000}, handler_table_fast_68030);
+	m68k_areg(0) = DATA;
+	Memory_StoreBE32(AtariMemory + DATA, 0x80C08888);
+	handler(0xF010);
+	EXPECT_EQ(mmu030_copies.tc, 0x80C08888u);
+	EXPECT_EQ(Moved(), 4);
+	handler = PlaceRow({0xF029, 0x4200, 0x0010}, handler_table_fast_68030);
+	m68k_areg(1) = DATA;
+	handler(0xF029);
+	EXPECT_EQ(Memory_LoadBE32(AtariMemory + DATA + 0x10), 0x80C08888u);
+	EXPECT_EQ(Moved(), 6);
+	// PMOVE -(A0),TC and D0,TC are refused: line F at the PMOVE, A0 kept.
+	for (const uint16_t opcode : {0xF020, 0xF000}) {
+		handler = PlaceRow({opcode, 0x4000}, handler_table_fast_68030);
+		m68k_areg(0) = DATA;
+		handler(opcode);
+		EXPECT_EQ(Vector(), 11) << std::hex << opcode;
+		EXPECT_EQ(StackedPc(), CODE);
+		EXPECT_EQ(m68k_areg(0), DATA);
+	}
+	// In user mode: the privilege violation at the instruction.
+	handler = PlaceRow({0xF010, 0x4000}, handler_table_fast_68030);
+	regs.s = 0;
+	regs.usp = m68k_areg(7) = 0x7000;
+	mmu030_copies.tc = 0;
+	handler(0xF010);
+	regs.s = 1;
+	EXPECT_EQ(regs.pc, VECTORS + 4 * 8);
+	EXPECT_EQ(mmu030_copies.tc, 0u);
+	testing::internal::GetCapturedStderr();
+	mmu030_copies = saved;
 }
 
 } // namespace

@@ -199,15 +199,6 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	if (!VectorRun_HasTable(handler_table_matrix, c.table->family, c.table->model))
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
 		             << " handler table in this build yet";
-	// The fast 68020-68060 tables still hold the stand-in (an illegal
-	// instruction) for the CAS rows, which this kernel uses. Each entry
-	// leaves once its family is written.
-	static constexpr const char *needs_stand_in_rows[] = {"cas"};
-	if (c.table->family == VectorFamily::Fast && c.table->model >= 68020)
-		for (const char *name : needs_stand_in_rows)
-			if (std::string(c.kernel->name) == name)
-				GTEST_SKIP() << c.kernel->name << " uses CAS instructions, still on the stand-in "
-				             << "handler in the fast " << c.table->model << " table";
 	const std::string path = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
 	                         std::to_string(c.table->kernel_cpu) + ".bin";
 	std::vector<uint8_t> image;

@@ -97,6 +97,8 @@ TEST_F(MmuOp, FormsWithoutAnMmuThatTakeTheLineFException)
 		regs.regs[15] = 0x8000;
 		EXPECT_NE(mmu_op30(PC, c.opcode, c.ext, DATA), 0);
 		EXPECT_TRUE(TookLineF());
+		// The frame holds the instruction's own address, not the PC past it.
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + regs.regs[15] + 2), PC);
 	}
 }
 

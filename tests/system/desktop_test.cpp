@@ -27,12 +27,19 @@ constexpr int DESKTOP_VBLS = 1400;
 // waits with counted loops, which take longer at the fast tables' counts
 // (about 1600 frames to the desktop).
 constexpr int DESKTOP_VBLS_FAST = 2000;
+// EmuTOS starts a 68060 from an estimate of 110000 turns of its delay loop
+// per millisecond (3800 for a 68030 or 68040), so its first calibration,
+// 100 ms by that estimate, runs 11 million turns: some 1000 frames of an
+// 8 MHz machine. Its later floppy timeouts then find the drive's motor
+// off and wait 3 s instead of 1.5 s; the desktop comes about 1400 frames
+// later than on the other models.
+constexpr int DESKTOP_EXTRA_VBLS_68060 = 1400;
 
 class EmuTosDesktop : public DisplayTest {
 protected:
 	// Boots with the defaults and the given command-line options.
 	void BootToDesktop(MachineType model, uint32_t mch_cookie, std::vector<const char *> argv,
-	                   bool cycle_exact = true, int cpu_cookie = -1)
+	                   bool cycle_exact = true, int cpu_cookie = -1, int extra_vbls = 0)
 	{
 		GuestMachine machine;
 		argv.insert(argv.begin(), "dovrin");
@@ -45,7 +52,7 @@ protected:
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
 		const bool fast = !machine.Cfg().System.bCompatibleCpu && !machine.Cfg().System.bCycleExactCpu;
-		const int frames = fast ? DESKTOP_VBLS_FAST : DESKTOP_VBLS;
+		const int frames = (fast ? DESKTOP_VBLS_FAST : DESKTOP_VBLS) + extra_vbls;
 		machine.RunVbls(frames);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		// The TT shows even the ST's modes through the generic converter.
@@ -99,9 +106,8 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 }
 
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
-// and on an ST and an STE with each CPU model up to the 68040: TOS names
-// the model it found in its _CPU cookie. (The 68060 does not reach the
-// desktop yet: its start stays in TOS's delay-loop calibration.)
+// and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
+// TOS names the model it found in its _CPU cookie.
 TEST_F(EmuTosDesktop, ReachedOnTheStInFastMode)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -118,11 +124,11 @@ TEST_P(EmuTosFastDesktop, ReachedWithEachCpuModel)
 	const bool ste = std::string(machine) == "ste";
 	BootToDesktop(ste ? MACHINE_STE : MACHINE_ST, ste ? 0x00010000 : 0x00000000,
 	              {"--machine", machine, "--cpulevel", level_text.c_str(), "--compatible", "off", "--cpu-exact", "off"},
-	              false, level * 10);
+	              false, level * 10, level == 6 ? DESKTOP_EXTRA_VBLS_68060 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
-                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4)),
+                         testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4, 6)),
                          [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
 	                         return std::string(std::get<0>(info.param)) + "_level" +
 	                                std::to_string(std::get<1>(info.param));

@@ -31,9 +31,9 @@ public:
 	const char *name() const override { return "fast"; }
 	std::vector<int> levels() const override { return {0, 1, 2, 3, 4, 5}; }
 	CpuClass cpu_class() const override { return CLASS_FAST; }
-	// Under construction: the 68020+ forms no family writes yet keep the
-	// stand-in handler.
-	bool complete() const override { return false; }
+	// Every row of the six tables has its family: an unclaimed base is a
+	// generator error.
+	bool complete() const override { return true; }
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime_fast.h"; }
 	std::vector<int> matrix_modes() const override { return {0}; }
 	// The 68000, the 68010, the 68020/68030 and the 68040/68060 each have

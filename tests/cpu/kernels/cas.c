@@ -59,7 +59,10 @@ static uint32_t push(uint32_t item)
 uint32_t KERNEL_ENTRY(uint32_t *out)
 {
 	uint32_t s = seed;
-	uint32_t n = 0, tries = 0, loads = 0;
+	/* The update of each size meets a stale compare value in its own phase
+	 * of four (a counter, not i & 3, which gcc tests with BFTST: this kernel
+	 * keeps to CAS). */
+	uint32_t n = 0, tries = 0, loads = 0, phase = 0;
 	/* The host runs the kernel more than once. */
 	count8 = 0;
 	count16 = 0;
@@ -68,16 +71,17 @@ uint32_t KERNEL_ENTRY(uint32_t *out)
 	for (int i = 0; i < 40; i++) {
 		const uint32_t r = kernel_next(&s);
 		/* A stale first compare value on every fourth update. */
-		uint8_t c8 = (uint8_t)(count8 + ((i & 3) == 0));
+		uint8_t c8 = (uint8_t)(count8 + (phase == 0));
 		while (!cas8(&count8, &c8, (uint8_t)(c8 + r)))
 			loads++;
-		uint16_t c16 = (uint16_t)(count16 - ((i & 3) == 1));
+		uint16_t c16 = (uint16_t)(count16 - (phase == 1));
 		while (!cas16(&count16, &c16, (uint16_t)(c16 * 3 + r)))
 			loads++;
-		uint32_t c32 = count32 ^ ((i & 3) == 2 ? r : 0);
+		uint32_t c32 = count32 ^ (phase == 2 ? r : 0);
 		while (!cas32(&count32, &c32, c32 + (r | 1) * 7))
 			loads += c32 == count32;
 		tries++;
+		phase = phase == 3 ? 0 : phase + 1;
 	}
 	out[n++] = count8;
 	out[n++] = count16;

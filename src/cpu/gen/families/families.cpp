@@ -44,6 +44,9 @@ const Family *const family_list[] = {
 	&family_bitfield,
 	&family_bounds,
 	&family_pack,
+	&family_fastcas,
+	&family_fastmodule,
+	&family_fastmmu030,
 };
 
 } // namespace
@@ -74,24 +77,21 @@ bool FastAtLevel020(const InstrForm &form)
 	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed) && !long_branch;
 }
 
-// A form the 68060 lacks in hardware but has in its software package
-// (MOVEP, CHK2/CMP2, CAS2: not the 68040's own forms) keeps its handler in
-// the 68060 table: the handler selection installs it there unless the CPU
-// is set to trap unimplemented integer instructions.
-bool RunsOn68060(const InstrForm &form, int level)
-{
-	return level == CPU_LEVEL_68060 && form.unimpl_level == CPU_LEVEL_68060 && form.min_level < CPU_LEVEL_68040;
-}
-
 bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
 {
-	// The fast 68060 table holds the handlers of the forms the 68060 leaves
-	// to software too: the table's installation gives them the
-	// unimplemented-instruction trap where the configuration asks for it.
-	const bool past_last = level > form.last_level && !RunsOn68060(form, level) &&
-	                       !(cpu_class == CLASS_FAST && level == CPU_LEVEL_68060);
-	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level) || past_last)
+	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level))
 		return false;
+	// A form a later model no longer implements (CALLM and RTM from the
+	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP, CAS2 and PTEST
+	// on the 68060) keeps its row there with the handler of its last level: the
+	// handler selection gives those opcodes the illegal-instruction or
+	// the unimplemented-integer handler, or, on a 68060 that does not trap
+	// them, runs that handler.
+	if (level > form.last_level) {
+		if (!CpuClass_HasLevel(cpu_class, form.last_level))
+			return false;
+		level = form.last_level;
+	}
 	if (cpu_class == CLASS_FAST && level >= 2 && (family.classes & CLASS_68000) != 0)
 		return FastAtLevel020(form) && family.claims(form, 1);
 	return family.claims(form, level);

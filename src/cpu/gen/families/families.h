@@ -38,6 +38,9 @@ extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and c
 extern const Family family_bitfield;  // fast 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
 extern const Family family_bounds;    // fast 68020+: CHK2 CMP2 CHK.L
 extern const Family family_pack;      // fast 68020+: PACK UNPK
+extern const Family family_fastcas;   // fast 68020+: CAS CAS2 MOVES
+extern const Family family_fastmodule; // fast 68020+: BKPT CALLM RTM
+extern const Family family_fastmmu030; // fast 68030+: the 68030 MMU instructions
 
 // ABCD, SBCD and NBCD of the 68040 and 68060 keep N and V (bcd.cpp).
 void Bcd_KeepNV(Handler &h);
