@@ -147,8 +147,8 @@ TEST_F(EmuTosDesktop, ReachedOnTheTt)
 // knows no Videl: it names the machine an STE with an STE shifter (_MCH
 // and _VDO), sets up the ST low resolution through the ST shifter's
 // registers alone and never writes the Videl's display window (VDB, VDE),
-// so the Videl shows no picture, as it would on a real Falcon. The desktop
-// is checked in RAM.
+// so the Videl, as its reset leaves it, shows no picture. The desktop is
+// checked in RAM.
 TEST_F(EmuTosDesktop, ReachedInRamOnTheFalcon)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
