@@ -1115,6 +1115,13 @@ void Configuration_ApplySettings(bool reset)
 	FDC_SetDriveHeads(1, Config.DiskImage.DriveB_NumberOfHeads);
 	Disasm_SetCPUType(Config.System.nCpuLevel, Config.System.n_FPUType);
 	// DSP_Enable() for nDSPType 2, else DSP_Disable(), join here with the DSP.
+	Configuration_NoteMissingDsp();
+}
+
+void Configuration_NoteMissingDsp()
+{
+	if (Config.System.nModelType == MACHINE_FALCON && Config.System.nDSPType == DSP_TYPE_EMU)
+		Log_Print(LOG_WARN, "The Falcon's DSP56001 is not emulated yet: the Falcon runs without its DSP.\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -792,8 +792,10 @@ void IoMemTable_FalconDummyDspInit()
 
 void IoMemTable_FalconDspInit()
 {
-	// DSP_HostPortRead / DSP_HostPortWrite join here when the DSP exists
-	SetVoid(DSP_HOST_FIRST, DSP_HOST_LAST);
+	// DSP_HostPortRead / DSP_HostPortWrite join here when the DSP exists.
+	// Until then the port is a Falcon's without its DSP, as TOS finds it
+	// with the DSP left out (its status register reads $FF).
+	IoMemTable_FalconNoDspInit();
 }
 
 bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }

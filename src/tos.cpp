@@ -262,6 +262,7 @@ void SwitchMachine(int machine, const char *text)
 	if (machine == MACHINE_FALCON) {
 		sys.nDSPType = DSP_TYPE_EMU;
 		// DSP_Enable() joins here when the DSP exists
+		Configuration_NoteMissingDsp();
 	}
 	IoMem_Init();
 	switch (machine) {

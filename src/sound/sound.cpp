@@ -331,6 +331,16 @@ bool HasDmaSound(int machine)
 
 int RefreshRate() { return std::max(Main_GetVideoVblRate(), 1); }
 
+// The frame's length in 8 MHz cycles, the unit the video counter is scaled
+// back to below. Every machine's frame events come from the same beam
+// (313 lines of 512 cycles at 50 Hz, 263 of 508 at 60 Hz, 501 of 224 at
+// 71 Hz), only stretched by the CPU clock shift, so the ST's frame lengths
+// serve the TT and the Falcon too. Their nominal frame (CPU clock / rate)
+// is another count in other units: with it a Falcon frame's sound reached
+// only half-way by the frame's end, and a YM write late in the frame was
+// heard near its middle.
+uint32_t BeamCyclesPerVbl() { return ClocksTimings_CyclesPerVbl(MACHINE_ST, RefreshRate()); }
+
 // One emulated frame's worth of output at the nominal refresh rate, plus the
 // host buffer: the distance the callback keeps behind the producer.
 uint32_t RingLead()
@@ -523,7 +533,7 @@ void Sound_GenerateToCycle(bool fill_frame)
 		count = target > done ? target - done : 0;
 	} else {
 		const uint32_t c = static_cast<uint32_t>(Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO)) >> CpuClockShift;
-		const uint32_t v = std::max<uint32_t>(ClocksTimings_CyclesPerVbl(Config.System.nModelType, RefreshRate()), 1);
+		const uint32_t v = std::max<uint32_t>(BeamCyclesPerVbl(), 1);
 		const uint32_t due = std::min(target, target * c / v);
 		count = due > done ? due - done : 0;
 	}

@@ -111,6 +111,34 @@ DesktopPicture Desktop_FromPng(const PngImage &png)
 	return p;
 }
 
+DesktopPicture Desktop_FromStLowRam(const GuestMachine &machine)
+{
+	DesktopPicture p;
+	p.width = p.host_w = 320;
+	p.height = p.host_h = 200;
+	p.left = p.top = 0;
+	p.zoom = 1;
+	const uint32_t base = (machine.ReadByte(0xFF8201) << 16) | (machine.ReadByte(0xFF8203) << 8) |
+	                      (machine.ReadByte(0xFF820D) & 0xFE);
+	p.host_pixel = [&machine, base](int x, int y) {
+		// Four interleaved planes: the 16-pixel group's word of each plane.
+		const uint32_t group = base + static_cast<uint32_t>(y * 160 + (x / 16) * 8);
+		const int bit = 15 - x % 16;
+		int colour = 0;
+		for (int plane = 0; plane < 4; plane++)
+			colour |= ((machine.ReadWord(group + 2 * plane) >> bit) & 1) << plane;
+		// STE order: each 4-bit field's top bit is its least significant one.
+		const uint16_t entry = machine.ReadWord(0xFF8240 + 2 * static_cast<uint32_t>(colour));
+		Rgb rgb;
+		for (int c = 0; c < 3; c++) {
+			const int field = (entry >> (8 - 4 * c)) & 0xF;
+			rgb[static_cast<size_t>(c)] = (((field & 7) << 1) | (field >> 3)) * 17;
+		}
+		return rgb;
+	};
+	return p;
+}
+
 std::string Desktop_Missing(const DesktopPicture &p)
 {
 	if (p.width != p.host_w || p.height != p.host_h)

@@ -40,6 +40,12 @@ DesktopPicture Desktop_FromMonoSurface(const SDL_Surface *surface);
 // the screen doubled at (0, 0) above the status bar.
 DesktopPicture Desktop_FromGenericSurface(const SDL_Surface *surface);
 DesktopPicture Desktop_FromPng(const PngImage &png);
+// The ST low-resolution screen as the machine's RAM holds it, at the screen
+// base, in the colours of the STE-compatible palette registers: for a
+// machine whose display is not set up to show it (an STE-class TOS on the
+// Falcon never programs the Videl).
+class GuestMachine;
+DesktopPicture Desktop_FromStLowRam(const GuestMachine &machine);
 
 // Empty when the picture shows the desktop, else what is missing.
 std::string Desktop_Missing(const DesktopPicture &picture);

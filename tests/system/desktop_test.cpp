@@ -56,8 +56,11 @@ protected:
 		machine.RunVbls(frames);
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		// The TT shows even the ST's modes through the generic converter.
+		// On the Falcon this TOS leaves the Videl as reset: the desktop is
+		// only in RAM.
 		const DesktopPicture picture = mono ? Desktop_FromMonoSurface(HostScreen.Surface)
 		                               : model == MACHINE_TT ? Desktop_FromGenericSurface(HostScreen.Surface)
+		                               : model == MACHINE_FALCON ? Desktop_FromStLowRam(machine)
 		                                                     : Desktop_FromSurface(HostScreen.Surface);
 		const std::string missing = mono ? Desktop_MonoMissing(picture) : Desktop_Missing(picture);
 		if (!missing.empty()) {
@@ -143,6 +146,19 @@ TEST_F(EmuTosDesktop, ReachedOnTheTt)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt"}, true, 30);
+}
+
+// The Falcon as the --machine preset gives it (the 68030 at 16 MHz on the
+// fast table, the DSP left out until it is emulated). This STE-class image
+// knows no Videl: it names the machine an STE with an STE shifter (_MCH
+// and _VDO), sets up the ST low resolution through the ST shifter's
+// registers alone and never writes the Videl's display window (VDB, VDE),
+// so the Videl, as its reset leaves it, shows no picture. The desktop is
+// checked in RAM.
+TEST_F(EmuTosDesktop, ReachedInRamOnTheFalcon)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_FALCON, 0x00010000, {"--machine", "falcon"}, true, 30);
 }
 
 // A monochrome monitor: the high-resolution desktop, black on white, in
