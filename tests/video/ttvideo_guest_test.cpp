@@ -66,16 +66,12 @@ TEST_F(TTVideoGuestTest, StartsAsTosDoesAndReadsBackModesAndBanks)
 
 	// The 68030's registers as TOS sets them; the cache clear bits read 0.
 	EXPECT_EQ(machine.ReadLong(0x410), 0x3111u) << "CACR";
-	// PMOVE needs the MMU rows of the 68030's fast table; without them the
-	// ROM notes the vector it took and goes on.
-	if (machine.ReadLong(0x420) == 0) {
-		EXPECT_EQ(machine.ReadLong(0x414), 0x017E8107u) << "TT0";
-		EXPECT_EQ(machine.ReadLong(0x418), 0x807E8507u) << "TT1";
-		EXPECT_EQ(machine.ReadLong(0x41C), 0x00F04445u) << "TC";
-	} else {
-		const uint32_t vector = machine.ReadLong(0x420);
-		EXPECT_TRUE(vector == 4 || vector == 11) << "PMOVE took vector " << vector;
-	}
+	// The MMU registers PMOVE wrote, read back by PMOVE (the ROM notes the
+	// vector of any exception PMOVE took at 0x420).
+	EXPECT_EQ(machine.ReadLong(0x420), 0u) << "PMOVE took an exception";
+	EXPECT_EQ(machine.ReadLong(0x414), 0x017E8107u) << "TT0";
+	EXPECT_EQ(machine.ReadLong(0x418), 0x807E8507u) << "TT1";
+	EXPECT_EQ(machine.ReadLong(0x41C), 0x00F04445u) << "TC";
 
 	// TT RAM: its own memory from 0x01000000, faulting past its end.
 	EXPECT_EQ(machine.ReadLong(0x430), 0x600DF00Du);
