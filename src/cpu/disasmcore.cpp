@@ -818,9 +818,11 @@ void m68k_dump_registers(uint32_t address, uint32_t *next)
 			if ((i & 3) == 3)
 				Dump("\n");
 		}
-		const uint32_t status = regs.fpu.status_bits;
+		// Composing FPSR stores the accrued byte; the dump leaves it to the guest's next read.
+		const uint32_t status = regs.fpu.status_bits, stored = regs.fpu.fpsr;
 		const uint32_t fpsr = fpu_compose_fpsr();
 		regs.fpu.status_bits = status;
+		regs.fpu.fpsr = stored;
 		Dump("FPSR: %04X FPCR: %08x FPIAR: %08x N=%d Z=%d I=%d NAN=%d\n", fpsr, regs.fpu.fpcr, regs.fpu.fpiar,
 		     (fpsr >> 27) & 1, (fpsr >> 26) & 1, (fpsr >> 25) & 1, (fpsr >> 24) & 1);
 	}

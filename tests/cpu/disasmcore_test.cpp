@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cpu/cpuconfig.h"
+#include "cpu/fpu/fpu.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/mmuop.h"
@@ -268,6 +270,24 @@ TEST_F(DisasmCore, DumpsRegisters)
 	EXPECT_NE(text.find("\nSRP: 0 CRP: 0\nTT0: 00000000 TT1: 00000000 TC: 00000000\n00010000 4e71 "),
 	          std::string::npos) << text;
 	EXPECT_EQ(text.find("Next PC"), std::string::npos) << text;
+}
+
+// Showing an instruction or the registers changes no state: the FPU's
+// condition test would note BSUN on a NaN, composing FPSR would store its
+// accrued byte.
+TEST_F(DisasmCore, ShowingChangesNoFpuState)
+{
+	Machine(68020, 68881);
+	regs.fpu.last_result = std::nan("");
+	EXPECT_EQ(Line({0xF292, 0x0010}), "00010000 f292 0010                FBGT #$0010 == $00010012 (F)");
+	EXPECT_EQ(regs.fpu.status_bits, 0u);
+	regs.fpu.last_result = 0.0;
+	regs.fpu.status_bits = FPSR_OPERR;
+	const std::string text = DumpText(nullptr);
+	EXPECT_NE(text.find("\nFPSR: 4002080 FPCR: 00000000 FPIAR: 00000000 N=0 Z=1 I=0 NAN=0\n"), std::string::npos)
+		<< text;
+	EXPECT_EQ(regs.fpu.fpsr, 0u);
+	EXPECT_EQ(regs.fpu.status_bits, FPSR_OPERR);
 }
 
 } // namespace
