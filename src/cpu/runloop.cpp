@@ -35,6 +35,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
 #include "cpu/cputime.h"
+#include "cpu/disasmcore.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
 #include "cpu/faults.h"
@@ -44,7 +45,6 @@
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
 #include "debug/debugcpu.h"
-#include "debug/disasm.h"
 #include "io/mfp.h"
 #include "video/video.h"
 
@@ -174,7 +174,7 @@ inline uint32_t CurrentPc() { return regs.pc + static_cast<uint32_t>(regs.pc_hos
 	int frame_cycle = 0, line = 0, line_cycle = 0;
 	Video_GetBeamPosition(&frame_cycle, &line, &line_cycle);
 	fprintf(out, "cpu video_cyc=%6d %3d@%3d : ", frame_cycle, line_cycle, line);
-	Disasm(out, CurrentPc(), nullptr, 1);
+	m68k_disasm_trace_line(out, CurrentPc());
 }
 
 inline void TraceIfEnabled()

@@ -21,6 +21,7 @@
 #include "log.h"
 #include "str.h"
 
+#include "cpu/disasmcore.h"
 #include "cpu/m68k.h"
 #include "stmemory.h"
 
@@ -403,22 +404,6 @@ void DebugCpu_UpdateActive()
 
 void DebugCpu_DumpRegisters(FILE *out)
 {
-	for (int i = 0; i < 16; i++) {
-		fprintf(out, "  %c%d %08X ", i < 8 ? 'D' : 'A', i & 7, regs.regs[i]);
-		if ((i & 3) == 3)
-			fprintf(out, "\n");
-	}
-	if (regs.s)
-		(regs.m ? regs.msp : regs.isp) = regs.regs[15];
-	else
-		regs.usp = regs.regs[15];
-	fprintf(out, "USP  %08X ISP  %08X \n", regs.usp, regs.isp);
-	m68k_compose_sr();
-	const uint16_t sr = regs.sr;
-	fprintf(out, "T=%d%d S=%d M=%d X=%d N=%d Z=%d V=%d C=%d IMASK=%d STP=%d\n", regs.t1 != 0, regs.t0 != 0,
-	        regs.s != 0, regs.m != 0, (sr >> 4) & 1, (sr >> 3) & 1, (sr >> 2) & 1, (sr >> 1) & 1, sr & 1,
-	        regs.imask, regs.stopped != 0);
 	uint32_t next = 0;
-	Disasm(out, m68k_getpc(), &next, 1);
-	fprintf(out, "Next PC: %08x\n", next);
+	m68k_dump_registers_to_file(out, &next);
 }

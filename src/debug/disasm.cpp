@@ -9,6 +9,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "cpu/disasmcore.h"
 #include "debug/disasmtable.h"
 #include "stmemory.h"
 
@@ -710,9 +711,10 @@ void Disasm_External(FILE *file, uint32_t address, uint32_t *next, int count)
 
 void Disasm(FILE *file, uint32_t address, uint32_t *next, int count)
 {
-	// The core disassembler (bDisasmQel) joins here when it exists; until
-	// then this one serves both settings.
-	Disasm_External(file, address, next, count);
+	if (Config.Debugger.bDisasmQel)
+		m68k_disasm_to_file(file, address, next, count);
+	else
+		Disasm_External(file, address, next, count);
 }
 
 uint32_t Disasm_GetNextPC(uint32_t address)

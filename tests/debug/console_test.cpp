@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -156,3 +158,37 @@ TEST(DebugConsole, InfoSubjectsAndTheLockedOne)
 }
 
 } // namespace
+
+// With --disasm qel the CPU core's own disassembler shows the instructions:
+// in the register dump, the disassembly command and the cpu_disasm trace.
+TEST(DebugConsole, CoreDisassemblerServesDumpDisassemblyAndTrace)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("console_qel");
+	WriteText(dir + "/start.ini", "b VBL = 30 :once\n");
+	WriteText(dir + "/input.txt", "r\nd pc\ntrace cpu_disasm\nc 3\ntrace none\nq 0\n");
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+		TestData_Path("tos/etos256us.img") +
+		"' --fast-forward on --disasm qel --parse start.ini --run-vbls 300 < input.txt > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status)) << command;
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "output in " << dir << "/out.txt";
+	std::ifstream file(dir + "/out.txt");
+	const std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	EXPECT_NE(out.find("Selected QEL CPU core internal disassembler.\n"), std::string::npos) << out;
+	// A core line: the address in capitals, the words, the upper-case mnemonic
+	const std::string line = R"(00E[0-9A-F]{5} ([0-9a-f]{4} ){1,5} *\[?[A-Z][A-Z0-9]*(\.[BWL])?( [^\n]*)?\n)";
+	const auto matches = [&](const std::string &pattern) {
+		return std::regex_search(out, std::regex(pattern));
+	};
+	// The dump ends with the cycle-exact 68000's prefetch words, the
+	// instruction at the PC and the next PC
+	EXPECT_TRUE(matches("\nT=00 S=1 M=0 X=[01] N=[01] Z=[01] V=[01] C=[01] IMASK=[0-7] STP=0\n"
+	                    "Prefetch [0-9a-f]{4} \\([A-Za-z0-9]+\\) [0-9a-f]{4} \\([A-Za-z0-9]+\\) Chip latch "
+	                    "[0-9A-F]{8}\n" + line + "Next PC: 00e[0-9a-f]{5}\n")) << out;
+	// The disassembly command lists lines from the PC
+	EXPECT_TRUE(matches("Next PC: 00e[0-9a-f]{5}\n> " + line + line + line)) << out;
+	// Each traced instruction: the beam position, then the core line
+	EXPECT_TRUE(matches("cpu video_cyc= *[0-9]+ +[0-9]+@ *[0-9]+ : " + line + "cpu video_cyc=")) << out;
+}

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
 #include "debug/disasmtable.h"
 #include "memory.h"
+#include "support/listing.h"
 
 namespace {
 
@@ -61,23 +59,6 @@ protected:
 	uint32_t saved_options;
 };
 
-// The instruction starts of a binutils listing ("   2:\t4e71      \tnop")
-std::vector<uint32_t> ListingStarts(const std::string &path, std::vector<std::string> *texts)
-{
-	std::ifstream file(path);
-	const std::regex line_re(R"(^\s*([0-9a-f]+):\t[0-9a-f ]+\t(.+)$)");
-	std::vector<uint32_t> starts;
-	std::string line;
-	std::smatch match;
-	while (std::getline(file, line)) {
-		if (std::regex_match(line, match, line_re)) {
-			starts.push_back(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16)));
-			texts->push_back(match[2]);
-		}
-	}
-	return starts;
-}
-
 // Every instruction of the assembled programs has the length that the
 // binutils give it, on the CPU it was assembled for.
 TEST_F(Disasm, LengthsAgreeWithBinutils)
@@ -91,15 +72,11 @@ TEST_F(Disasm, LengthsAgreeWithBinutils)
 	};
 	for (const Program &program : programs) {
 		SCOPED_TRACE(std::string("CPU ") + program.name + " level " + std::to_string(program.level));
-		const std::string base = std::string(DOVRIN_BINARY_DIR) + "/tests/debug/disasm_" + program.name;
-		std::ifstream bin(base + ".bin", std::ios::binary);
-		ASSERT_TRUE(bin) << base << ".bin";
-		std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
-		std::memcpy(AtariMemory + LOAD_ADDRESS, bytes.data(), bytes.size());
-		std::vector<std::string> texts;
-		std::vector<uint32_t> starts = ListingStarts(base + ".lst", &texts);
-		ASSERT_GT(starts.size(), 10u);
-		starts.push_back(static_cast<uint32_t>(bytes.size()));
+		const BinutilsListing listing = Binutils_Listing(program.name);
+		ASSERT_GT(listing.starts.size(), 10u) << "disasm_" << program.name;
+		std::memcpy(AtariMemory + LOAD_ADDRESS, listing.bytes.data(), listing.bytes.size());
+		const std::vector<uint32_t> &starts = listing.starts;
+		const std::vector<std::string> &texts = listing.texts;
 		Disasm_SetCPUType(program.level, program.fpu);
 		for (size_t i = 0; i + 1 < starts.size(); i++) {
 			const uint32_t next = Disasm_GetNextPC(LOAD_ADDRESS + starts[i]) - LOAD_ADDRESS;

@@ -29,11 +29,12 @@ TEST(DisasmTrace, TraceLinesShowTheInstructions)
 	for (int i = 0; i < 8 && fgets(line, sizeof(line), trace); i++)
 		text += line;
 	fclose(trace);
-	// The reset code at $e00030: lea, move.l, move.w, then the loop
-	EXPECT_NE(text.find(" : $00e00030 : 4ff9 0000 8000 "), std::string::npos) << text;
-	EXPECT_NE(text.find("lea       $8000,sp\n"), std::string::npos) << text;
-	EXPECT_NE(text.find("move.l    #$600df00d,$0400.w\n"), std::string::npos) << text;
-	EXPECT_NE(text.find("$00e00044 : 60fe                               bra.s     $e00044\n"), std::string::npos) << text;
+	// The reset code at $e00030 in the CPU core's notation: lea, move.l,
+	// move.w, then the loop
+	EXPECT_NE(text.find(" : 00E00030 4ff9 0000 8000           LEA.L $00008000,A7\n"), std::string::npos) << text;
+	EXPECT_NE(text.find(" MOVE.L #$600df00d,$00000400\n"), std::string::npos) << text;
+	EXPECT_NE(text.find(" : 00E00044 60fe                     BRA.B #$fffffffe == $00e00044\n"), std::string::npos)
+		<< text;
 	EXPECT_EQ(text.rfind("cpu video_cyc=", 0), 0u) << text;
 }
 
