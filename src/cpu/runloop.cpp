@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "cycint.h"
 #include "cycles.h"
@@ -115,35 +116,65 @@ const char *MnemonicName(int id)
 	fflush(out);
 }
 
+// The state the prefetch and fast loops read back after every instruction:
+// the previous instruction's cycle value and the pairing state. The loops
+// are its only writers; they keep it in locals and still store the globals
+// after every instruction, so whatever looks at them (the other loops, a
+// snapshot, the tests) sees them as before, while the loop never loads them
+// again. They are read again after the work between instructions, which
+// runs code that is not the loop's.
+struct Carry {
+	int32_t prev_value;    // m68k_prev_cycle_value
+	int32_t prev_mnemonic; // pairing_prev_mnemonic
+	int32_t prev_cycles;   // pairing_prev_cycles
+
+	void Load()
+	{
+		prev_value = m68k_prev_cycle_value;
+		prev_mnemonic = pairing_prev_mnemonic;
+		prev_cycles = pairing_prev_cycles;
+	}
+};
+
 // 68000 instruction pairing: when the previous instruction ended 2 cycles
 // off the 4-cycle bus grid and the pair's bus accesses overlap, this one
 // starts in the gap, so the pair costs 2 cycles less than two rounded-up
 // instructions. Returns the cycles to charge for this instruction.
-inline int32_t PairedCycles(int32_t cycles)
+inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 {
 	const int32_t penalty = extra_instruction_cycles;
-	const int prev = pairing_prev_mnemonic;
+	const int prev = carry.prev_mnemonic;
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
 	int32_t charged;
-	pairing_detected = false;
+	bool paired = false;
 	// Counts are never negative: their remainders are their low two bits.
 	// The cheap tests come first, the table last.
 	const bool cur_odd = (cycles & 3) == 2;
-	if ((pairing_prev_cycles & 3) == 2 && (cur_odd || penalty > 0) && PairingArray[prev][cur] == 1) {
-		pairing_detected = true;
+	if ((carry.prev_cycles & 3) == 2 && (cur_odd || penalty > 0) && PairingArray[prev][cur] == 1) [[unlikely]] {
+		paired = true;
 		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
-			TracePairing(prev, cur, pairing_prev_cycles, cycles);
+			TracePairing(prev, cur, carry.prev_cycles, cycles);
 		charged = cur_odd ? cycles - 2 : cycles;
 	} else {
 		charged = RoundUp4(cycles + penalty);
 	}
-	pairing_prev_mnemonic = cur;
-	pairing_prev_cycles = cycles + penalty;
+	pairing_detected = paired;
+	carry.prev_mnemonic = pairing_prev_mnemonic = cur;
+	carry.prev_cycles = pairing_prev_cycles = cycles + penalty;
 	// Only the prefetch handlers raise the penalty; where there is none (every
 	// instruction of the fast mode) the store is left out.
 	if (penalty != 0)
 		extra_instruction_cycles = 0;
 	return charged;
+}
+
+// A handler's cycle value at the configured speed, kept as the previous
+// instruction's value.
+inline int32_t KeepCycleValue(uint32_t result, Carry &carry)
+{
+	const int32_t value = ScaleCycleValue(result);
+	carry.prev_value = m68k_prev_cycle_value = value;
+	return value;
 }
 
 // Scheduler events that have come due run at the instruction boundary,
@@ -255,22 +286,22 @@ inline void Step_1_ce(bool &exit)
 		exit = true;
 }
 
-inline void Step_1(bool &exit)
+inline void Step_1(bool &exit, Carry &carry)
 {
 	const uint32_t opcode = regs.ir;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	regs.instr_pc = regs.pc;
-	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
-	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
-	m68k_prev_cycle_value = value;
+	ce_cycle_counter += static_cast<uint32_t>(carry.prev_value);
+	const int32_t value = KeepCycleValue(opcode_handler_table[opcode](opcode), carry);
 	// Device wait cycles count as part of the instruction here.
 	const int32_t cycles = value / 256 + WaitCycleCount;
 	WaitCycleCount = 0;
-	ChargeCycles(PairedCycles(cycles));
+	ChargeCycles(PairedCycles(cycles, carry));
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
+	carry.Load();
 	PinInterruptLevel();
 	if (!current_cpu_config.prefetch || (current_cpu_config.cycle_exact && current_cpu_config.cpu_model <= 68010))
 		exit = true;
@@ -281,25 +312,44 @@ inline void Step_1(bool &exit)
 // and MMU access sets that also run in this loop).
 inline uint32_t FetchOpcodeFast()
 {
-	if (x_fetch_word == m68k_host_fetch_word)
+	if (x_fetch_word == m68k_host_fetch_word) [[likely]]
 		return m68k_host_word(0);
 	return x_fetch_word(0);
 }
 
-inline void Step_2(bool &exit)
+// The work after a fast-mode instruction, taken only when one of its
+// conditions holds: a due event, an MFP evaluation, a raised flag. Each step
+// tests its own condition again, in the order of the other loops. True when
+// the loop must return.
+[[gnu::noinline]] bool FinishFastInstructionRarely()
+{
+	bool exit = false;
+	RunDueEventsUnlessStopped();
+	EvaluateMfpWhenAsked();
+	ServiceOnFlags(exit);
+	return exit;
+}
+
+inline void Step_2(bool &exit, Carry &carry)
 {
 	regs.instr_pc = CurrentPc();
 	const uint32_t opcode = FetchOpcodeFast();
 	regs.opcode = opcode;
 	TraceIfEnabled();
-	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
-	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
-	m68k_prev_cycle_value = value;
-	ChargeCycles(PairedCycles(value / 256));
-	ChargeWaitCycles();
-	RunDueEventsUnlessStopped();
-	EvaluateMfpWhenAsked();
-	ServiceOnFlags(exit);
+	ce_cycle_counter += static_cast<uint32_t>(carry.prev_value);
+	const int32_t value = KeepCycleValue(opcode_handler_table[opcode](opcode), carry);
+	// The wait cycles rounded up to 4 are charged after the paired count;
+	// both go to the counters in one charge.
+	int32_t charged = PairedCycles(value / 256, carry);
+	if (WaitCycleCount != 0) [[unlikely]] {
+		charged += RoundUp4(WaitCycleCount);
+		WaitCycleCount = 0;
+	}
+	ChargeCycles(charged);
+	if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
+		exit = FinishFastInstructionRarely();
+		carry.Load();
+	}
 	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
 }
 
@@ -503,7 +553,8 @@ void DropLevelsAbove(int depth)
 // fault ends the pass after its fault path ran. A fault inside the fault path
 // itself (taking an interrupt in the service step, say) runs the fault path
 // again, as a second unwinding to the same recovery point would.
-template <void (*Step)(bool &), void (*AfterFault)(bool &)>
+// A loop whose step keeps a Carry reads it at the start of each pass.
+template <auto Step, void (*AfterFault)(bool &)>
 void RunLoop(const char *name)
 {
 	Log_Print(LOG_DEBUG, "%s\n", name);
@@ -512,8 +563,15 @@ void RunLoop(const char *name)
 	for (;;) {
 		mmu_try_push();
 		try {
-			while (!exit)
-				Step(exit);
+			if constexpr (std::is_invocable_v<decltype(Step), bool &, Carry &>) {
+				Carry carry;
+				carry.Load();
+				while (!exit)
+					Step(exit, carry);
+			} else {
+				while (!exit)
+					Step(exit);
+			}
 		} catch (const CpuFault &fault) {
 			int32_t value = fault.value;
 			for (;;) {

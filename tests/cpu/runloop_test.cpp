@@ -479,6 +479,7 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		std::vector<int64_t> charged;
 		int32_t multiplier = 0;
 		int32_t speed = 0;
+		int event_at = 0; // cycles to a scheduler event, 0 for none
 	};
 	const std::vector<Row> rows = {
 		{"4 cycles", &LOOP_1, {{1024}}, {4}},
@@ -497,6 +498,9 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		{"no multiplier at negative speed", &LOOP_1, {{2048}}, {8}, 4096, -1},
 		{"fast: wait cycles apart", &LOOP_2, {{1024, MN_NOP, 1}}, {8}},
 		{"fast: pairs", &LOOP_2, {asr6, move6}, {8, 4}},
+		{"fast: a pair across an event", &LOOP_2, {asr6, move6}, {8, 4}, 0, 0, 8},
+		{"fast: wait cycles, then an event", &LOOP_2, {{1024, MN_NOP, 1}, {1024}}, {8, 4}, 0, 0, 6},
+		{"prefetch: a pair across an event", &LOOP_1, {asr6, move6}, {8, 4}, 0, 0, 8},
 		{"020 prefetch: rounded, then the wait", &LOOP_2P, {{1536, MN_NOP, 1}}, {12}},
 		{"020 prefetch: no pairing", &LOOP_2P, {asr6, move6}, {8, 8}},
 		{"040 prefetch: 1 cycle and the wait", &LOOP_3P, {{2048, MN_NOP, 1}}, {5}},
@@ -511,6 +515,8 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		Configure(*row.loop);
 		current_cpu_config.speed = row.speed;
 		m68k_speed_multiplier = row.multiplier;
+		if (row.event_at != 0)
+			CycInt_AddRelative(row.event_at, CYCINT_CYCLES_CPU, CYCINT_ID_MFP_TIMERA);
 		script = row.script;
 		const uint32_t count = static_cast<uint32_t>(row.script.size());
 		for (uint32_t i = 0; i < count; i++)
@@ -524,6 +530,10 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		for (size_t i = 0; i + 1 < seen.size(); i++)
 			charged.push_back(seen[i + 1].clock - seen[i].clock);
 		EXPECT_EQ(charged, row.charged);
+		if (row.event_at != 0) {
+			ASSERT_EQ(fired.size(), 1u);
+			EXPECT_EQ(fired[0].clock - START_CLOCK, row.charged[0]);
+		}
 		EXPECT_EQ(WaitCycleCount, 0);
 		EXPECT_EQ(extra_instruction_cycles, 0);
 	}
