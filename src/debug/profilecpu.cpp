@@ -370,6 +370,18 @@ void ShowTop(uint32_t ProfileCounters::*field, uint64_t total, const char *headi
 	printf(symbols_only ? "%d CPU symbols listed.\n" : "%d CPU addresses listed.\n", shown);
 }
 
+// A cache counter's top list, when the run has any of those events
+void ShowCacheTop(uint32_t ProfileCounters::*field, uint64_t total, const char *none, const char *heading, int count)
+{
+	if (!HaveData())
+		return;
+	if (total == 0) {
+		fputs(none, stderr);
+		return;
+	}
+	ShowTop(field, total, heading, count, false);
+}
+
 // The end of the profiled address space, for `save`
 uint32_t HighestAddress()
 {
@@ -453,17 +465,18 @@ void Profile_CpuUpdate()
 	cpu_cache_counters = CpuCacheCounters{};
 	const uint32_t cycles = static_cast<uint32_t>(GlobalCpuClock - cpu.prev_clock);
 	cpu.prev_clock = GlobalCpuClock;
-	AddSaturated(counters.count, 1);
-	AddSaturated(counters.cycles, cycles);
-	AddSaturated(counters.i_misses, events.icache_misses);
-	AddSaturated(counters.d_hits, events.dcache_hits);
-
+	// An implausible number of events is reported and limited, in the
+	// address's counters as in the histograms and the totals
 	CountBin(cpu.i_hits_bins, events.icache_hits, MAX_I_HITS, "number of CPU instruction cache hits", prev, pc);
 	const uint32_t i_misses = CountBin(cpu.i_misses_bins, events.icache_misses, MAX_I_MISSES,
 	                                   "number of CPU instruction cache misses", prev, pc);
 	const uint32_t d_hits = CountBin(cpu.d_hits_bins, events.dcache_hits, MAX_D_HITS,
 	                                 "number of CPU data cache hits", prev, pc);
 	CountBin(cpu.d_misses_bins, events.dcache_misses, MAX_D_MISSES, "number of CPU data cache misses", prev, pc);
+	AddSaturated(counters.count, 1);
+	AddSaturated(counters.cycles, cycles);
+	AddSaturated(counters.i_misses, i_misses);
+	AddSaturated(counters.d_hits, d_hits);
 
 	if (!cpu.callinfo.sites.empty())
 		TrackCaller(prev);
@@ -589,24 +602,14 @@ void Profile_CpuShowCycles(int count)
 
 void Profile_CpuShowIMisses(int count)
 {
-	if (!HaveData())
-		return;
-	if (cpu.totals.i_misses == 0) {
-		fprintf(stderr, "No CPU instruction cache miss information available.\n");
-		return;
-	}
-	ShowTop(&ProfileCounters::i_misses, cpu.totals.i_misses, "addr:\t\ti-cache misses:", count, false);
+	ShowCacheTop(&ProfileCounters::i_misses, cpu.totals.i_misses,
+	             "No CPU instruction cache miss information available.\n", "addr:\t\ti-cache misses:", count);
 }
 
 void Profile_CpuShowDHits(int count)
 {
-	if (!HaveData())
-		return;
-	if (cpu.totals.d_hits == 0) {
-		fprintf(stderr, "No CPU data cache hit information available.\n");
-		return;
-	}
-	ShowTop(&ProfileCounters::d_hits, cpu.totals.d_hits, "addr:\t\td-cache hits:", count, false);
+	ShowCacheTop(&ProfileCounters::d_hits, cpu.totals.d_hits, "No CPU data cache hit information available.\n",
+	             "addr:\t\td-cache hits:", count);
 }
 
 uint32_t Profile_CpuShowAddresses(uint32_t lower, uint32_t upper, FILE *out)

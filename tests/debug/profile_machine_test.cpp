@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,19 +15,6 @@
 #include "support/testdata.h"
 
 namespace {
-
-std::string ReadText(const std::string &path)
-{
-	std::ifstream file(path);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
-void WriteText(const std::string &path, const std::string &text)
-{
-	std::ofstream(path) << text;
-}
 
 // A percentage after blanks; it depends on how long the guest spun at the end
 const std::string P = " *[0-9]+\\.[0-9]{2}%";
@@ -44,29 +30,29 @@ TEST(ProfileMachine, GuestLoopAddressesCarryTheirCountsAndCycles)
 {
 	const std::string dir = TestData_ScratchDir("profile");
 	ASSERT_TRUE(Guest_WriteRomImage("profile_rom", dir + "/rom.img"));
-	WriteText(dir + "/syms.txt", "00e00060 T loop\n00e00080 T leaf\n00e00090 T outer\n00e000a0 T inner\n");
-	WriteText(dir + "/start.ini", "symbols syms.txt\nprofile loops loops.txt\nprofile on\nb VBL = 3 :once\n");
-	WriteText(dir + "/input.txt",
-	          "profile counts\n"
-	          "profile cycles 5\n"
-	          "profile counts\n"
-	          "profile symbols\n"
-	          "profile\n"
-	          "\n"
-	          "profile addresses $e00060-$e00066\n"
-	          "profile callers\n"
-	          "profile stack\n"
-	          "profile save prof.txt\n"
-	          "profile counts\n"
-	          "profile loops\n"
-	          "q 3\n");
+	TestData_WriteText(dir + "/syms.txt", "00e00060 T loop\n00e00080 T leaf\n00e00090 T outer\n00e000a0 T inner\n");
+	TestData_WriteText(dir + "/start.ini", "symbols syms.txt\nprofile loops loops.txt\nprofile on\nb VBL = 3 :once\n");
+	TestData_WriteText(dir + "/input.txt",
+	                   "profile counts\n"
+	                   "profile cycles 5\n"
+	                   "profile counts\n"
+	                   "profile symbols\n"
+	                   "profile\n"
+	                   "\n"
+	                   "profile addresses $e00060-$e00066\n"
+	                   "profile callers\n"
+	                   "profile stack\n"
+	                   "profile save prof.txt\n"
+	                   "profile counts\n"
+	                   "profile loops\n"
+	                   "q 3\n");
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
 		" --fast-forward on --parse start.ini --run-vbls 100 < input.txt > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	ASSERT_TRUE(WIFEXITED(status)) << command;
 	EXPECT_EQ(WEXITSTATUS(status), 3) << "output in " << dir << "/out.txt";
-	const std::string out = ReadText(dir + "/out.txt");
+	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	const auto matches = [](const std::string &text, const std::string &pattern) {
 		return std::regex_search(text, std::regex(pattern));
@@ -126,7 +112,7 @@ TEST(ProfileMachine, GuestLoopAddressesCarryTheirCountsAndCycles)
 	EXPECT_TRUE(has("> Empty stack.\n")) << out;
 
 	// The saved profile: header, areas, the code with its data, the call graph
-	const std::string saved = ReadText(dir + "/prof.txt");
+	const std::string saved = TestData_ReadText(dir + "/prof.txt");
 	EXPECT_EQ(saved.substr(0, saved.find(legend)),
 	          "Dovrin CPU profile (Dovrin v2.0.0, Brovik CPU core)\nCycles/second:\t8021247\n"
 	          "Field names:\tExecuted instructions, Used cycles, Instruction cache misses, Data cache hits\n"
@@ -147,7 +133,7 @@ TEST(ProfileMachine, GuestLoopAddressesCarryTheirCountsAndCycles)
 	EXPECT_TRUE(has("> addr:\t\tcount:\n0 CPU addresses listed.\n> Disabling loop profiling.\n")) << out;
 
 	// The loop left forwards after 99 jumps back over 4 bytes
-	EXPECT_TRUE(matches(ReadText(dir + "/loops.txt"),
+	EXPECT_TRUE(matches(TestData_ReadText(dir + "/loops.txt"),
 	                    "^# <processor> <VBLs from boot> <address> <size> <loops>\nCPU [0-9]+ 0xe00060 4 99\n$"));
 }
 

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cycles.h"
+#include "cpu/caches.h"
 #include "file.h"
 #include "memory.h"
 #include "tos.h"
@@ -162,6 +161,57 @@ TEST_F(Profile, CountersStickAtTheirMaximum)
 	EXPECT_NE(out.find("Disassembled 2 (of active 2) CPU addresses.\n"), std::string::npos) << out;
 }
 
+TEST_F(Profile, CacheEventsFillTheListsAndHistograms)
+{
+	AtariMemory[0x1000] = 0x4E; // nop, then bra.s back to it
+	AtariMemory[0x1001] = 0x71;
+	AtariMemory[0x1002] = 0x60;
+	AtariMemory[0x1003] = 0xFC;
+	EXPECT_EQ(Run("profile on"), "Profiling enabled.\n");
+	m68k_setpc(0x1000);
+	Leave();
+	// The cache emulation's events during each instruction
+	struct Step { CpuCacheCounters events; const char *warning; };
+	const Step steps[] = {
+		{{1, 2, 0, 1}, ""},
+		{{0, 0, 3, 0}, ""},
+		{{1, 9, 0, 0}, "WARNING: unexpected (9 > 7) number of CPU instruction cache misses at 0x1002:\n"
+		               "$00001000 : 4e71                               nop "},
+		{{0, 0, 1, 0}, ""},
+	};
+	uint32_t pc = 0x1000;
+	for (const Step &step : steps) {
+		cpu_cache_counters = step.events;
+		pc ^= 2;
+		testing::internal::CaptureStderr();
+		Execute(4, pc);
+		const std::string warning = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(warning.substr(0, std::strlen(step.warning)), step.warning);
+	}
+	Enter();
+	// Nine misses in one instruction count as seven, everywhere
+	std::string out;
+	Run("profile i-misses 1", &out);
+	EXPECT_EQ(out, "addr:\t\ti-cache misses:\n0x001000\t100.00%\t9\tnop\n1 CPU addresses listed.\n");
+	Run("profile d-hits 2", &out);
+	EXPECT_EQ(out, "addr:\t\td-cache hits:\n0x001002\t100.00%\t4\tbra.s     $1000\n"
+	               "0x001000\t 0.00%\t0\tnop\n2 CPU addresses listed.\n");
+	const auto bar = [](int bin, int hashes, const char *share) {
+		char text[100];
+		std::snprintf(text, sizeof text, " %2d: %s %s\n", bin, std::string(hashes, '#').c_str(), share);
+		return std::string(text);
+	};
+	EXPECT_EQ(Run("profile caches"),
+	          "\nInstruction cache hits per instruction, number of occurrencies:\n" + bar(0, 26, "50.000%") +
+	          bar(1, 26, "50.000%") +
+	          "\nInstruction cache misses per instruction, number of occurrencies:\n" + bar(0, 26, "50.000%") +
+	          bar(2, 13, "25.000%") + bar(7, 13, "25.000%") +
+	          "\nData cache hits per instruction, number of occurrencies:\n" + bar(0, 26, "50.000%") +
+	          bar(1, 13, "25.000%") + bar(3, 13, "25.000%") +
+	          "\nData cache misses per instruction, number of occurrencies:\n" + bar(0, 38, "75.000%") +
+	          bar(1, 13, "25.000%"));
+}
+
 TEST_F(Profile, LoopFileGetsTheLoopWhenTheProgramGoesPastIt)
 {
 	const std::string dir = TestData_ScratchDir("loops");
@@ -188,13 +238,10 @@ TEST_F(Profile, LoopFileGetsTheLoopWhenTheProgramGoesPastIt)
 		Execute(4, 0x1004);
 		Enter();
 		EXPECT_EQ(Run("profile loops"), "Disabling loop profiling.\n");
-		std::ifstream file(path);
-		std::stringstream text;
-		text << file.rdbuf();
 		std::string expected = "# <processor> <VBLs from boot> <address> <size> <loops>\n";
 		if (c.written)
 			expected += "CPU " + std::to_string(VblCounter) + " 0x000ff0 16 3\n";
-		EXPECT_EQ(text.str(), expected);
+		EXPECT_EQ(TestData_ReadText(path), expected);
 	}
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 std::string TestData_Dir()
@@ -38,4 +40,17 @@ std::string TestData_ScratchDir(const std::string &name)
 	std::filesystem::remove_all(dir, ec);
 	std::filesystem::create_directories(dir);
 	return dir.string();
+}
+
+std::string TestData_ReadText(const std::string &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+void TestData_WriteText(const std::string &path, const std::string &text)
+{
+	std::ofstream(path) << text;
 }

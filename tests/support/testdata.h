@@ -16,6 +16,9 @@ bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
 // tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
+// A whole text file ("" when it cannot be read), and a file of that text.
+std::string TestData_ReadText(const std::string &path);
+void TestData_WriteText(const std::string &path, const std::string &text);
 
 #define TESTDATA_REQUIRE(relative)                                                   \
 	do {                                                                         \
