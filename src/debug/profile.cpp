@@ -109,8 +109,7 @@ void Loops(int argc, char *argv[])
 		if (ProfileLoop.file != nullptr) {
 			fprintf(stderr, "Disabling loop profiling.\n");
 			ProfileLoop.name.clear();
-			fclose(ProfileLoop.file);
-			ProfileLoop.file = nullptr;
+			ProfileLoop.file.reset();
 		}
 		return;
 	}
@@ -369,12 +368,11 @@ bool Profile_LoopReset()
 {
 	if (ProfileLoop.name.empty())
 		return false;
-	if (ProfileLoop.file != nullptr)
-		fclose(ProfileLoop.file);
-	ProfileLoop.file = fopen(ProfileLoop.name.c_str(), "w");
+	ProfileLoop.file.reset();
+	ProfileLoop.file.reset(fopen(ProfileLoop.name.c_str(), "w"));
 	if (ProfileLoop.file == nullptr)
 		return false;
-	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file);
+	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
 	return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,11 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 
 // The loop file: tight loops of both processors
 struct ProfileLoopFile {
-	std::string name;    // empty: loop profiling off
-	FILE *file = nullptr; // open from the `loops` subcommand on
+	struct Closer {
+		void operator()(FILE *file) const { fclose(file); }
+	};
+	std::string name;                    // empty: loop profiling off
+	std::unique_ptr<FILE, Closer> file;  // open from the `loops` subcommand on
 	uint32_t cpu_limit = 0; // largest CPU loop size in bytes, 0 = no limit
 	uint32_t dsp_limit = 0; // largest DSP loop size in words, 0 = no limit
 };

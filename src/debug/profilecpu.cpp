@@ -143,7 +143,7 @@ ProfileCpuMap MachineMap()
 void WriteLoop(uint32_t start, uint32_t end, uint32_t count)
 {
 	if (count > 1 && (ProfileLoop.cpu_limit == 0 || end - start < ProfileLoop.cpu_limit))
-		fprintf(ProfileLoop.file, "CPU %d 0x%06x %d %d\n", VblCounter, start, end - start, count);
+		fprintf(ProfileLoop.file.get(), "CPU %d 0x%06x %d %d\n", VblCounter, start, end - start, count);
 }
 
 // A backward jump repeats the loop or starts one; leaving it forwards
@@ -494,7 +494,7 @@ void Profile_CpuStop()
 	if (ProfileLoop.file != nullptr) {
 		if (cpu.loop_end != NO_ADDRESS)
 			WriteLoop(cpu.loop_start, cpu.loop_end, cpu.loop_count);
-		fflush(ProfileLoop.file);
+		fflush(ProfileLoop.file.get());
 	}
 	Profile_FinishCalls(&cpu.callinfo, &cpu.totals, SymbolName);
 	ComputeAreaStats();
