@@ -456,7 +456,7 @@ void Profile_CpuUpdate()
 
 	if (prev & 1)
 		fprintf(stderr, "WARNING: odd CPU profile instruction address 0x%x!\n", prev);
-	uint32_t index = prev < cpu.map.ram_size ? prev / 2 : cpu.map.Index(prev);
+	const uint32_t index = prev < cpu.map.ram_size ? prev / 2 : cpu.map.Index(prev);
 	if (index == cpu.map.InvalidIndex())
 		fprintf(stderr, "WARNING: 'invalid' CPU PC profile instruction address 0x%x!\n", prev);
 	ProfileCounters &counters = cpu.data[index];
