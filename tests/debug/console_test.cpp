@@ -6,39 +6,54 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/testdata.h"
 
 namespace {
 
+std::string ReadText(const std::string &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+	std::ofstream(path) << text;
+}
+
 TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("console");
-	TestData_WriteText(dir + "/start.ini", "# set up before the machine runs\nhistory cpu 10\nb VBL = 30 :once\n");
-	TestData_WriteText(dir + "/hit.ini", "e \"VBL*2\"\n");
-	TestData_WriteText(dir + "/syms.txt", "# nm output\n00000400 D etv_timer\n00000404 d etv_critic\n00000000 x bad\n");
-	TestData_WriteText(dir + "/input.txt",
-	                   "hi 3\n"
-	                   "r\n"
-	                   "d pc-\"pc+6\"\n"
-	                   "m $400-$420\n"
-	                   "\n"
-	                   "e VBL*2\n"
-	                   "b pc ! pc :trace\n"
-	                   "b\n"
-	                   "b 1\n"
-	                   "b d0 > \"d0\" :once :quiet :file hit.ini\n"
-	                   "c\n"
-	                   "symbols syms.txt\n"
-	                   "e etv_critic-etv_timer\n"
-	                   "d etv_timer-$404\n"
-	                   "w $600 41 42 43\n"
-	                   "savebin mem.bin $600 3\n"
-	                   "loadbin mem.bin $700\n"
-	                   "m $700-$710\n"
-	                   "q 3\n");
+	WriteText(dir + "/start.ini", "# set up before the machine runs\nhistory cpu 10\nb VBL = 30 :once\n");
+	WriteText(dir + "/hit.ini", "e \"VBL*2\"\n");
+	WriteText(dir + "/syms.txt", "# nm output\n00000400 D etv_timer\n00000404 d etv_critic\n00000000 x bad\n");
+	WriteText(dir + "/input.txt",
+	          "hi 3\n"
+	          "r\n"
+	          "d pc-\"pc+6\"\n"
+	          "m $400-$420\n"
+	          "\n"
+	          "e VBL*2\n"
+	          "b pc ! pc :trace\n"
+	          "b\n"
+	          "b 1\n"
+	          "b d0 > \"d0\" :once :quiet :file hit.ini\n"
+	          "c\n"
+	          "symbols syms.txt\n"
+	          "e etv_critic-etv_timer\n"
+	          "d etv_timer-$404\n"
+	          "w $600 41 42 43\n"
+	          "savebin mem.bin $600 3\n"
+	          "loadbin mem.bin $700\n"
+	          "m $700-$710\n"
+	          "q 3\n");
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
 		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 300 < input.txt > out.txt 2>&1";
@@ -46,7 +61,7 @@ TEST(DebugConsole, BreakpointStopsTheMachineAndTheConsoleShowsItsState)
 	ASSERT_TRUE(WIFEXITED(status)) << command;
 	// quit takes its exit value
 	EXPECT_EQ(WEXITSTATUS(status), 3) << "output in " << dir << "/out.txt";
-	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string out = ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 
 	EXPECT_TRUE(has("Reading debugger commands from 'start.ini'...\n> history cpu 10\n")) << out;
@@ -111,26 +126,26 @@ TEST(DebugConsole, InfoSubjectsAndTheLockedOne)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("console_info");
-	TestData_WriteText(dir + "/start.ini", "b VBL = 400 :once\n");
-	TestData_WriteText(dir + "/input.txt",
-	                   "info\n"
-	                   "lock\n"
-	                   "info osheader\n"
-	                   "info cookiejar\n"
-	                   "info dspmemdump z 100\n"
-	                   "info regaddr disasm a9\n"
-	                   "info disasm $e00000\n"
-	                   "lock registers\n"
-	                   "b VBL = 401 :lock :once\n"
-	                   "b VBL = 402 :once\n"
-	                   "c\n"
-	                   "q 0\n");
+	WriteText(dir + "/start.ini", "b VBL = 400 :once\n");
+	WriteText(dir + "/input.txt",
+	          "info\n"
+	          "lock\n"
+	          "info osheader\n"
+	          "info cookiejar\n"
+	          "info dspmemdump z 100\n"
+	          "info regaddr disasm a9\n"
+	          "info disasm $e00000\n"
+	          "lock registers\n"
+	          "b VBL = 401 :lock :once\n"
+	          "b VBL = 402 :once\n"
+	          "c\n"
+	          "q 0\n");
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
 		TestData_Path("tos/etos256us.img") + "' --fast-forward on --parse start.ini --run-vbls 600 < input.txt > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	ASSERT_TRUE(WIFEXITED(status)) << command;
-	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string out = ReadText(dir + "/out.txt");
 	const auto count = [&](const std::string &from, const std::string &to) {
 		const size_t a = out.find(from), b = out.find(to, a + 1);
 		int n = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -30,22 +31,21 @@ TEST(ProfileMachine, GuestLoopAddressesCarryTheirCountsAndCycles)
 {
 	const std::string dir = TestData_ScratchDir("profile");
 	ASSERT_TRUE(Guest_WriteRomImage("profile_rom", dir + "/rom.img"));
-	TestData_WriteText(dir + "/syms.txt", "00e00060 T loop\n00e00080 T leaf\n00e00090 T outer\n00e000a0 T inner\n");
-	TestData_WriteText(dir + "/start.ini", "symbols syms.txt\nprofile loops loops.txt\nprofile on\nb VBL = 3 :once\n");
-	TestData_WriteText(dir + "/input.txt",
-	                   "profile counts\n"
-	                   "profile cycles 5\n"
-	                   "profile counts\n"
-	                   "profile symbols\n"
-	                   "profile\n"
-	                   "\n"
-	                   "profile addresses $e00060-$e00066\n"
-	                   "profile callers\n"
-	                   "profile stack\n"
-	                   "profile save prof.txt\n"
-	                   "profile counts\n"
-	                   "profile loops\n"
-	                   "q 3\n");
+	std::ofstream(dir + "/syms.txt") << "00e00060 T loop\n00e00080 T leaf\n00e00090 T outer\n00e000a0 T inner\n";
+	std::ofstream(dir + "/start.ini") << "symbols syms.txt\nprofile loops loops.txt\nprofile on\nb VBL = 3 :once\n";
+	std::ofstream(dir + "/input.txt") << "profile counts\n"
+	                                     "profile cycles 5\n"
+	                                     "profile counts\n"
+	                                     "profile symbols\n"
+	                                     "profile\n"
+	                                     "\n"
+	                                     "profile addresses $e00060-$e00066\n"
+	                                     "profile callers\n"
+	                                     "profile stack\n"
+	                                     "profile save prof.txt\n"
+	                                     "profile counts\n"
+	                                     "profile loops\n"
+	                                     "q 3\n";
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
 		" --fast-forward on --parse start.ini --run-vbls 100 < input.txt > out.txt 2>&1";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@
 #include "support/testdata.h"
 
 namespace {
+
+std::string ReadText(const std::string &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
 
 void PutBe32(std::vector<uint8_t> &v, size_t at, uint32_t x)
 {
@@ -71,7 +80,7 @@ TEST(ProgramSymbols, LoadedFromTheRunningProgramAtItsAddresses)
 	                            "' --bios-intercept --fast-forward on --sound off --run-vbls 600 drive < input.txt > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	ASSERT_TRUE(WIFEXITED(status)) << command;
-	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string out = ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &t) { return out.find(t) != std::string::npos; };
 	EXPECT_TRUE(has("-> \"symbols\"\n-> HALT")) << out;
 	EXPECT_TRUE(has("Reading symbols from program '")) << out;

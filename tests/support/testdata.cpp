@@ -1,5 +1,7 @@
 #include "support/testdata.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,13 +46,18 @@ std::string TestData_ScratchDir(const std::string &name)
 
 std::string TestData_ReadText(const std::string &path)
 {
-	std::ifstream file(path);
+	std::ifstream file(path, std::ios::binary);
 	std::stringstream text;
 	text << file.rdbuf();
 	return text.str();
 }
 
-void TestData_WriteText(const std::string &path, const std::string &text)
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input)
 {
-	std::ofstream(path) << text;
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
+	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

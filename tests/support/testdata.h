@@ -16,9 +16,13 @@ bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
 // tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
-// A whole text file ("" when it cannot be read), and a file of that text.
+// A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
-void TestData_WriteText(const std::string &path, const std::string &text);
+// Runs the dovrin program headless in dir (also its HOME) with the shared
+// EmuTOS image and the given options, standard input from `input` in dir when
+// not empty, its output into dir/out.txt; the exit value, or -1 when it did
+// not end by itself.
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input = "");
 
 #define TESTDATA_REQUIRE(relative)                                                   \
 	do {                                                                         \
