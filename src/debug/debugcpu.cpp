@@ -16,6 +16,7 @@
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "debug/history.h"
+#include "debug/profile.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "log.h"
@@ -32,6 +33,7 @@ namespace {
 uint32_t cpu_instruction_count; // instructions seen by the hook since it was switched on
 uint32_t memdump_address;       // where the next memdump continues
 uint32_t disasm_address;        // where the next disasm continues
+bool profile_active;            // the CPU profiler collects this run
 
 } // namespace
 
@@ -240,6 +242,11 @@ int CmdSaveBin(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+int CmdProfile(int argc, char *argv[])
+{
+	return Profile_Command(argc, argv, false);
+}
+
 int CmdStep(int, char *[])
 {
 	DebugCpu_CpuSteps = 1;
@@ -317,6 +324,31 @@ const DebuggerCommand cpu_commands[] = {
 	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
 	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
 	 "\tposition or from current PC if no last position is available.", false},
+	{CmdProfile, "profile", "", "profile CPU code",
+	 "<subcommand> [parameter]\n\n\tSubcommands:\n\t- on\n\t- off\n\t- counts [count]\n\t- cycles [count]\n"
+	 "\t- i-misses [count]\n\t- d-hits [count]\n\t- symbols [count]\n\t- addresses [address]\n\t- callers\n"
+	 "\t- caches\n\t- stack\n\t- stats\n\t- save <file>\n\t- loops <file> [CPU limit] [DSP limit]\n\n"
+	 "\t'on' & 'off' enable and disable profiling.  Data is collected\n"
+	 "\tuntil debugger is entered again at which point you get profiling\n"
+	 "\tstatistics ('stats') summary.\n\n"
+	 "\tThen you can ask for list of the PC addresses, sorted either by\n"
+	 "\texecution 'counts', used 'cycles', i-cache misses or d-cache hits.\n"
+	 "\tFirst can be limited just to named addresses with 'symbols'.\n"
+	 "\tOptional count will limit how many items will be shown.\n\n"
+	 "\t'caches' shows histogram of CPU cache usage.\n\n"
+	 "\t'addresses' lists the profiled addresses in order, with the\n"
+	 "\tinstructions (currently) residing at them.  By default this\n"
+	 "\tstarts from the first executed instruction, or you can\n"
+	 "\tspecify the starting address.\n\n"
+	 "\t'callers' shows (raw) caller information for addresses which\n"
+	 "\thad symbol(s) associated with them.  'stack' shows the current\n"
+	 "\tprofile stack (this is useful only with :noinit breakpoints).\n\n"
+	 "\tProfile address and callers information can be saved with\n"
+	 "\t'save' command.\n\n"
+	 "\tDetailed (spin) looping information can be collected by\n"
+	 "\tspecifying to which file it should be saved, with optional\n"
+	 "\tlimit(s) on how many bytes first and last instruction\n"
+	 "\taddress of the loop can differ (0 = no limit).", false, Profile_Match},
 	{CmdCpuReg, "cpureg", "r", "dump register values or set register to value",
 	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true},
 	{CmdMemdump, "memdump", "m", "dump memory",
@@ -363,13 +395,14 @@ int DebugCpu_Init(const DebuggerCommand **table)
 void DebugCpu_PrepareEntry()
 {
 	disasm_address = m68k_getpc();
-	// Profile_CpuStop joins here with the profiler
+	Profile_CpuStop();
 }
 
 void DebugCpu_InstructionHook()
 {
 	cpu_instruction_count++;
-	// Profile_CpuUpdate joins here with the profiler
+	if (profile_active)
+		Profile_CpuUpdate();
 	if (LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) && Symbols_CpuCount() > 0) {
 		if (const char *symbol = Symbols_GetByCpuAddress(m68k_getpc()))
 			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
@@ -391,7 +424,8 @@ void DebugCpu_InstructionHook()
 
 void DebugCpu_UpdateActive()
 {
-	const bool active = BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
+	profile_active = Profile_CpuStart();
+	const bool active = profile_active || BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
 	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
 	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
 	if (active) {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// Instruction types at the PC (DebugCpu_OpcodeType)
+// Instruction types at the PC (DebugCpu_OpcodeType), also the profilers'
+// transition types of the PC
 constexpr uint32_t CALL_UNKNOWN = 1;
+constexpr uint32_t CALL_NEXT = 2; // PC moved to the next instruction (profilers only)
 constexpr uint32_t CALL_BRANCH = 4;
 constexpr uint32_t CALL_SUBROUTINE = 8;
 constexpr uint32_t CALL_SUBRETURN = 16;

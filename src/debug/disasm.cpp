@@ -11,6 +11,7 @@
 #include "configuration.h"
 #include "cpu/disasmcore.h"
 #include "debug/disasmtable.h"
+#include "debug/profile.h"
 #include "stmemory.h"
 
 namespace {
@@ -658,7 +659,14 @@ std::string Layout(const Decoder &d)
 		PadTo(line, columns[DISASM_COLUMN_OPERAND]);
 		line += d.operands;
 	}
-	if (!d.comment.empty() && columns[DISASM_COLUMN_COMMENT] >= 0) {
+	float percentage;
+	uint32_t count, cycles, i_misses, d_hits;
+	if (columns[DISASM_COLUMN_COMMENT] >= 0 &&
+	    Profile_CpuAddressData(d.address, &percentage, &count, &cycles, &i_misses, &d_hits)) {
+		// The CPU profiler's data of the address take the comment's place
+		PadTo(line, columns[DISASM_COLUMN_COMMENT] + 1);
+		line += Format("%5.2f%% (%u, %u, %u, %u)", percentage, count, cycles, i_misses, d_hits);
+	} else if (!d.comment.empty() && columns[DISASM_COLUMN_COMMENT] >= 0) {
 		PadTo(line, columns[DISASM_COLUMN_COMMENT]);
 		line += " ;";
 		PadTo(line, columns[DISASM_COLUMN_COMMENT] + 3);

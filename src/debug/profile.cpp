@@ -1,0 +1,413 @@
+// What the CPU and the DSP profiler share: the profile commands with their
+// subcommands, caller tracking that charges inclusive and own costs to each
+// caller of a symbol, the call graph text and the loop file.
+#include "debug/profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <strings.h>
+
+#include "debug/calculate.h"
+#include "debug/debugui.h"
+#include "host/hostfs.h"
+
+ProfileLoopFile ProfileLoop;
+
+namespace {
+
+const ProfileProcessor *dsp_processor = nullptr;
+int list_length = 16; // entries of the top lists; a count argument replaces it
+
+struct CallTypeName {
+	uint32_t bit;
+	char letter;
+	const char *text;
+};
+constexpr CallTypeName call_types[] = {
+	{CALL_UNKNOWN, 'u', "unknown PC change"},
+	{CALL_NEXT, 'n', "PC moved to next instruction"},
+	{CALL_BRANCH, 'b', "branch/jump"},
+	{CALL_SUBROUTINE, 's', "subroutine call"},
+	{CALL_SUBRETURN, 'r', "return from subroutine"},
+	{CALL_EXCEPTION, 'e', "exception"},
+	{CALL_EXCRETURN, 'x', "return from exception"},
+};
+
+void AddCosts(ProfileCallCounts &to, const ProfileCallCounts &costs)
+{
+	to.calls += costs.calls;
+	to.count += costs.count;
+	to.cycles += costs.cycles;
+	to.i_misses += costs.i_misses;
+	to.d_hits += costs.d_hits;
+}
+
+ProfileCallCounts CostsSince(const ProfileCallCounts &now, const ProfileCallCounts &then)
+{
+	return {now.calls - then.calls, now.count - then.count, now.cycles - then.cycles,
+	        now.i_misses - then.i_misses, now.d_hits - then.d_hits};
+}
+
+void PrintCosts(FILE *out, const ProfileCallCounts &costs)
+{
+	fprintf(out, " %" PRIu64 "/%" PRIu64 "/%" PRIu64, costs.calls, costs.count, costs.cycles);
+	if (costs.i_misses)
+		fprintf(out, "/%" PRIu64 "/%" PRIu64, costs.i_misses, costs.d_hits);
+}
+
+ProfileCallerSlot *FindCaller(ProfileCalleeSite &site, uint32_t caller)
+{
+	for (ProfileCallerSlot &slot : site.callers)
+		if (slot.address == caller)
+			return &slot;
+	return nullptr;
+}
+
+void ShowStack(const ProfileCallInfo &callinfo, const char *(*symbol_name)(uint32_t))
+{
+	if (callinfo.stack.empty()) {
+		fprintf(stderr, "Empty stack.\n");
+		return;
+	}
+	for (const ProfileCallStackEntry &entry : callinfo.stack) {
+		const char *name = symbol_name(entry.callee_address);
+		fprintf(stderr, "- 0x%x: %s (return = 0x%x)\n", entry.callee_address, name ? name : "",
+		        entry.return_address);
+	}
+}
+
+// `save`: the file appears whole once everything is written, or not at all
+void Save(const ProfileProcessor &processor, const char *path)
+{
+	HostFsAtomicFile out;
+	if (!HostFs_AtomicOpen(&out, path)) {
+		const int error = errno;
+		fprintf(stderr, "ERROR: opening '%s' for writing failed!\n", path);
+		fprintf(stderr, "%s\n", strerror(error));
+		return;
+	}
+	fprintf(out.fp, "Dovrin %s profile (%s, %s CPU core)\n", processor.name, "Dovrin v2.0.0", "Brovik");
+	fprintf(out.fp, "Cycles/second:\t%u\n", processor.clock_hz());
+	processor.save(out.fp);
+	if (ferror(out.fp)) {
+		HostFs_AtomicAbort(&out);
+		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+		return;
+	}
+	if (!HostFs_AtomicCommit(&out))
+		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+}
+
+void Loops(int argc, char *argv[])
+{
+	if (argc < 3) {
+		if (ProfileLoop.file != nullptr) {
+			fprintf(stderr, "Disabling loop profiling.\n");
+			ProfileLoop.name.clear();
+			ProfileLoop.file.reset();
+		}
+		return;
+	}
+	ProfileLoop.name = argv[2];
+	if (!Profile_LoopReset()) {
+		const int error = errno;
+		ProfileLoop.name.clear();
+		fprintf(stderr, "ERROR: opening profile loop output file failed, disabling!\n%s\n", strerror(error));
+		return;
+	}
+	if (argc > 3)
+		ProfileLoop.cpu_limit = static_cast<uint32_t>(atoi(argv[3]));
+	if (argc > 4)
+		ProfileLoop.dsp_limit = static_cast<uint32_t>(atoi(argv[4]));
+	fprintf(stderr, "Additional max %d (CPU) & %d (DSP) byte loop profiling enabled to:\n\t%s\n",
+	        ProfileLoop.cpu_limit, ProfileLoop.dsp_limit, ProfileLoop.name.c_str());
+}
+
+// The subcommands; the cache ones need no processor
+int Dispatch(int argc, char *argv[], bool dsp)
+{
+	const char *sub = argc > 1 ? argv[1] : "";
+	if (dsp && (!strcmp(sub, "i-misses") || !strcmp(sub, "d-hits") || !strcmp(sub, "caches"))) {
+		fprintf(stderr, "Cache information is recorded only for CPU, not DSP.\n");
+		return DebugCmd_Done;
+	}
+	const ProfileProcessor *processor = dsp ? dsp_processor : Profile_CpuProcessor();
+	if (processor == nullptr) {
+		fprintf(stderr, "ERROR: no DSP profiling available!\n");
+		return DebugCmd_Done;
+	}
+	bool *enabled = nullptr;
+	uint32_t *disasm_address = nullptr;
+	processor->get_pointers(&enabled, &disasm_address);
+
+	if (argc < 2 || (!strcmp(sub, "addresses") && argc < 3)) {
+		*disasm_address = processor->show_addresses(*disasm_address, 0, stdout) & processor->address_mask;
+		return DebugCmd_Repeat;
+	}
+	if (!strcmp(sub, "addresses")) {
+		uint32_t lower = 0, upper = 0;
+		const int range = Calculate_Range(argv[2], &lower, &upper, dsp);
+		if (range < 0)
+			return DebugCmd_Done;
+		*disasm_address = processor->show_addresses(lower, range == 1 ? upper : 0, stdout) & processor->address_mask;
+		return DebugCmd_Repeat;
+	}
+	if (!strcmp(sub, "on") || !strcmp(sub, "off")) {
+		*enabled = sub[1] == 'n';
+		fprintf(stderr, *enabled ? "Profiling enabled.\n" : "Profiling disabled.\n");
+	} else if (!strcmp(sub, "stats")) {
+		processor->show_stats();
+	} else if (!strcmp(sub, "i-misses")) {
+		Profile_CpuShowIMisses(list_length);
+	} else if (!strcmp(sub, "d-hits")) {
+		Profile_CpuShowDHits(list_length);
+	} else if (!strcmp(sub, "caches")) {
+		Profile_CpuShowCaches();
+	} else if (!strcmp(sub, "cycles")) {
+		processor->show_cycles(list_length);
+	} else if (!strcmp(sub, "counts") || !strcmp(sub, "symbols")) {
+		processor->show_counts(list_length, sub[0] == 's');
+	} else if (!strcmp(sub, "callers")) {
+		processor->show_callers(stdout);
+	} else if (!strcmp(sub, "stack")) {
+		const char *(*symbol_name)(uint32_t) = nullptr;
+		const ProfileCallInfo *callinfo = processor->get_callinfo(&symbol_name);
+		ShowStack(*callinfo, symbol_name);
+	} else if (!strcmp(sub, "save") && argc > 2) {
+		Save(*processor, argv[2]);
+	} else if (!strcmp(sub, "loops")) {
+		Loops(argc, argv);
+	} else {
+		DebugUI_PrintCmdHelp(argv[0]);
+	}
+	return DebugCmd_Done;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Caller tracking
+
+void Profile_AllocCallinfo(ProfileCallInfo *callinfo, int count, const char *name)
+{
+	*callinfo = ProfileCallInfo{};
+	if (count <= 0)
+		return;
+	try {
+		callinfo->sites.resize(count);
+		callinfo->stack.reserve(8);
+	} catch (const std::bad_alloc &) {
+		fprintf(stderr, "ERROR: callesite buffer alloc failed!\n");
+		*callinfo = ProfileCallInfo{};
+		return;
+	}
+	printf("Allocated %s profile callsite buffer for %d symbols.\n", name, count);
+}
+
+void Profile_FreeCallinfo(ProfileCallInfo *callinfo)
+{
+	*callinfo = ProfileCallInfo{};
+}
+
+void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, uint32_t type, uint32_t callee,
+                       ProfileCallCounts *totals)
+{
+	const int count = static_cast<int>(callinfo->sites.size());
+	if (index < 0 || index >= count) {
+		fprintf(stderr, "ERROR: number of symbols increased during profiling (%d > %d)!\n", index, count);
+		return;
+	}
+	ProfileCalleeSite &site = callinfo->sites[index];
+	if (site.callers.empty())
+		site.address = callee;
+	if (ProfileCallerSlot *slot = FindCaller(site, caller)) {
+		slot->calls++;
+		slot->flags |= type;
+	} else {
+		try {
+			site.callers.push_back(ProfileCallerSlot{type, caller, 1, {}, {}});
+		} catch (const std::bad_alloc &) {
+			fprintf(stderr, "ERROR: caller info alloc failed!\n");
+		}
+	}
+	if (type != CALL_SUBROUTINE)
+		return;
+	try {
+		callinfo->stack.push_back(
+			ProfileCallStackEntry{index, callinfo->return_pc, caller, callee, *totals, ProfileCallCounts{}});
+	} catch (const std::bad_alloc &) {
+		fprintf(stderr, "ERROR: callstack alloc failed!\n");
+		return;
+	}
+	totals->calls++;
+}
+
+uint32_t Profile_CallEnd(ProfileCallInfo *callinfo, const ProfileCallCounts *totals)
+{
+	const ProfileCallStackEntry entry = callinfo->stack.back();
+	callinfo->stack.pop_back();
+	// A call from an undefined place is charged to no caller, but still to
+	// the call around it.
+	const ProfileCallCounts costs = CostsSince(*totals, entry.at_call);
+	if (entry.caller_address != 0xFFFFFFFF) {
+		ProfileCallerSlot *slot = FindCaller(callinfo->sites[entry.callee_index], entry.caller_address);
+		if (slot == nullptr) {
+			fprintf(stderr, "ERROR: trying to add costs to non-existing 0x%x caller of 0x%x!\n",
+			        entry.caller_address, entry.callee_address);
+		} else {
+			AddCosts(slot->all, costs);
+			AddCosts(slot->own, CostsSince(costs, entry.nested));
+		}
+	}
+	if (!callinfo->stack.empty()) {
+		AddCosts(callinfo->stack.back().nested, costs);
+		callinfo->return_pc = callinfo->stack.back().return_address;
+	} else {
+		callinfo->return_pc = 0xFFFFFFFF;
+	}
+	return entry.caller_address;
+}
+
+void Profile_FinishCalls(ProfileCallInfo *callinfo, const ProfileCallCounts *totals,
+                         const char *(*symbol_name)(uint32_t address))
+{
+	if (callinfo->stack.empty())
+		return;
+	fprintf(stderr, "Finalizing costs for %d non-returned functions:\n", static_cast<int>(callinfo->stack.size()));
+	while (!callinfo->stack.empty()) {
+		const ProfileCallStackEntry &entry = callinfo->stack.back();
+		const char *name = symbol_name(entry.callee_address);
+		fprintf(stderr, "- 0x%x: %s (return = 0x%x)\n", entry.callee_address, name ? name : "",
+		        entry.return_address);
+		Profile_CallEnd(callinfo, totals);
+	}
+}
+
+void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites, ProfileCalleeInfo callee_info)
+{
+	fputs("# <callee>: <caller1> = <calls> <types>[ <inclusive/totals>[ <exclusive/totals>]], <caller2> ..., "
+	      "<callee name>", out);
+	fputs("\n# types: ", out);
+	for (const CallTypeName &type : call_types)
+		fprintf(out, "%c = %s, ", type.letter, type.text);
+	fputs("\n# totals: calls/instructions/cycles/i-misses/d-hits\n", out);
+
+	int64_t mismatch_sum = 0;
+	int mismatch_cases = 0;
+	for (const ProfileCalleeSite &site : sites) {
+		if (site.address == 0)
+			continue;
+		uint32_t executed = 0;
+		const char *name = callee_info(site.address, &executed);
+		int64_t unmatched = executed;
+		fprintf(out, "0x%x: ", site.address);
+		std::vector<ProfileCallerSlot> slots = site.callers;
+		std::stable_sort(slots.begin(), slots.end(),
+		                 [](const ProfileCallerSlot &a, const ProfileCallerSlot &b) { return a.calls > b.calls; });
+		bool mixed = false;
+		uint32_t mixed_caller = 0;
+		for (const ProfileCallerSlot &slot : slots) {
+			if (slot.calls == 0)
+				break;
+			unmatched -= slot.calls;
+			fprintf(out, "0x%x = %u", slot.address, slot.calls);
+			if (slot.flags) {
+				fputc(' ', out);
+				int letters = 0;
+				for (const CallTypeName &type : call_types)
+					if (slot.flags & type.bit) {
+						fputc(type.letter, out);
+						letters++;
+					}
+				if (letters > 1) {
+					mixed = true;
+					mixed_caller = slot.address;
+				}
+			}
+			if (slot.all.count)
+				PrintCosts(out, slot.all);
+			if (slot.own.count) {
+				PrintCosts(out, slot.own);
+				if (slot.own.calls != slot.calls)
+					fprintf(stderr, "WARNING: mismatch between function 0x%x call count %u and own call cost %" PRIu64 "!\n",
+					        slot.address, slot.calls, slot.own.calls);
+			}
+			fputs(", ", out);
+		}
+		if (name)
+			fputs(name, out);
+		fputc('\n', out);
+		if (unmatched != 0) {
+			mismatch_sum += unmatched;
+			mismatch_cases++;
+		}
+		if (mixed)
+			fprintf(stderr, "WARNING: different types of calls (at least) from 0x%x (to 0x%x),\n"
+			                "\t has its codechanged during profiling?\n", mixed_caller, site.address);
+	}
+	if (mismatch_cases == 0)
+		return;
+	if (mismatch_sum <= 2 && mismatch_sum == mismatch_cases)
+		fprintf(stderr, "WARNING: callcount mismatches (%d calls) with address instruction\n"
+		                "\t counts in %d cases, most likely profile start & end.\n",
+		        static_cast<int>(mismatch_sum), mismatch_cases);
+	else
+		fprintf(stderr, "ERROR: callcount mismatches with address instruction counts\n"
+		                "\t(%d in total) detected in %d cases!\n", static_cast<int>(mismatch_sum), mismatch_cases);
+}
+
+// ---------------------------------------------------------------------------
+// Loop file
+
+bool Profile_LoopReset()
+{
+	if (ProfileLoop.name.empty())
+		return false;
+	ProfileLoop.file.reset();
+	ProfileLoop.file.reset(fopen(ProfileLoop.name.c_str(), "w"));
+	if (ProfileLoop.file == nullptr)
+		return false;
+	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// The command
+
+void Profile_SetDspProcessor(const ProfileProcessor *dsp)
+{
+	dsp_processor = dsp;
+}
+
+int Profile_Command(int argc, char *argv[], bool dsp)
+{
+	if (argc > 2)
+		list_length = atoi(argv[2]);
+	const int result = Dispatch(argc, argv, dsp);
+	// The lists go to standard output and the messages to standard error:
+	// both are in order also when they go to files
+	fflush(stdout);
+	return result;
+}
+
+char *Profile_Match(const char *text, int state)
+{
+	static constexpr const char *names[] = {"addresses", "callers", "caches", "counts", "cycles",
+	                                        "d-hits", "i-misses", "loops", "off", "on",
+	                                        "save", "stack", "stats", "symbols"};
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	const size_t length = strlen(text);
+	while (index < std::size(names)) {
+		const char *name = names[index++];
+		if (strncasecmp(name, text, length) == 0)
+			return strdup(name);
+	}
+	return nullptr;
+}
