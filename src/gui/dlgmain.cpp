@@ -80,7 +80,8 @@ bool DlgMain_Show(bool *reset_requested, bool *snapshot_loaded)
 {
 	*reset_requested = false;
 	*snapshot_loaded = false;
-	if (SDLGUI_SetScreen(HostScreen.Surface) != 0)
+	// Headless nobody could answer: the edits are discarded at once.
+	if (!SDLGUI_CanAsk() || SDLGUI_SetScreen(HostScreen.Surface) != 0)
 		return false;
 	int x, y;
 	HostEvents_GetMouseState(&x, &y);
