@@ -253,6 +253,14 @@ void DragStep()
 	DragLastRow = y;
 }
 
+// Inside an archive the top level is the empty prefix, not "/".
+void StripZipLevels(char *dir, int levels)
+{
+	File_StripDirLevels(dir, levels);
+	if (strcmp(dir, "/") == 0)
+		dir[0] = '\0';
+}
+
 // Working state of one call
 struct Selection {
 	char path[FILE_PATH_MAX] = {};
@@ -276,13 +284,18 @@ struct Selection {
 		zipdir[0] = zipfile[0] = '\0';
 		ShowFolder(path);
 	}
-	void CommonReset()
+	// A new folder (or archive level) is listed from its top, with no file chosen.
+	void NewListing()
 	{
 		FileLine[0] = '\0';
-		fname[0] = '\0';
 		TopRow = 0;
 		Position = 0;
 		reload = true;
+	}
+	void CommonReset()
+	{
+		fname[0] = '\0';
+		NewListing();
 	}
 	// A fresh listing; false after its message when it cannot be read.
 	bool Load()
@@ -344,20 +357,15 @@ struct Selection {
 						fname[0] = '\0';
 						candidate[0] = '\0';
 					} else {
-						File_StripDirLevels(candidate, 2);
-						if (strcmp(candidate, "/") == 0)
-							candidate[0] = '\0';
+						StripZipLevels(candidate, 2);
 					}
 				}
 				if (zip) {
 					snprintf(zipdir, sizeof(zipdir), "%s", candidate);
 					ShowFolder(zipdir);
 				}
-				FileLine[0] = '\0';
 				zipfile[0] = '\0';
-				TopRow = 0;
-				Position = 0;
-				reload = true;
+				NewListing();
 			} else {
 				snprintf(zipfile, sizeof(zipfile), "%s", name);
 				ShowFile(zipfile);
@@ -367,20 +375,14 @@ struct Selection {
 			File_AppendSeparator(candidate);
 			snprintf(path, sizeof(path), "%s", candidate);
 			ShowFolder(path);
-			FileLine[0] = '\0';
-			fname[0] = '\0';
-			TopRow = 0;
-			Position = 0;
-			reload = true;
+			CommonReset();
 		} else if (zip_allowed && ZIP_FileNameIsZIP(name) && (zip = ZIP_GetFiles(candidate)) != nullptr) {
-			snprintf(fname, sizeof(fname), "%s", name);
-			ShowFile(fname);
 			zipdir[0] = '\0';
 			zipfile[0] = '\0';
 			ShowFolder(zipdir);
-			TopRow = 0;
-			Position = 0;
-			reload = true;
+			NewListing();
+			snprintf(fname, sizeof(fname), "%s", name);
+			ShowFile(fname);
 		} else {
 			snprintf(fname, sizeof(fname), "%s", name);
 			ShowFile(fname);
@@ -392,9 +394,7 @@ struct Selection {
 	{
 		if (zip) {
 			if (zipdir[0]) {
-				File_StripDirLevels(zipdir, 1);
-				if (strcmp(zipdir, "/") == 0)
-					zipdir[0] = '\0';
+				StripZipLevels(zipdir, 1);
 				ShowFolder(zipdir);
 				zipfile[0] = '\0';
 			} else {

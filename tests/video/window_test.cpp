@@ -48,16 +48,35 @@ void FillSurface(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
 	SDL_FillRect(HostScreen.Surface, &rect, SDL_MapRGB(HostScreen.Surface->format, r, g, b));
 }
 
+// The real window of the default configuration, for one test; closed and
+// the configuration put back at the end.
+struct WindowRun {
+	ConfigParams saved = Config;
+	bool Open()
+	{
+		Configuration_SetDefaults();
+		if (SDL_Init(SDL_INIT_VIDEO) != 0)
+			return false;
+		HostDisplay_Install(nullptr);
+		Resolution_Init();
+		Screen_Init();
+		return true;
+	}
+	~WindowRun()
+	{
+		Screen_UnInit();
+		SDL_Quit();
+		HostDisplay_Install(nullptr);
+		Config = saved;
+	}
+};
+
 TEST(DisplayWindow, OpenGlWindowShowsTheHostSurface)
 {
 	if (!getenv("DOVRIN_WINDOW_TEST"))
 		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
-	const ConfigParams saved = Config;
-	Configuration_SetDefaults();
-	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-	HostDisplay_Install(nullptr);
-	Resolution_Init();
-	Screen_Init();
+	WindowRun run;
+	ASSERT_TRUE(run.Open()) << SDL_GetError();
 	ASSERT_NE(HostScreen.Surface, nullptr);
 	EXPECT_EQ(HostScreen.WindowWidth, HostScreen.Surface->w);
 	EXPECT_EQ(HostScreen.WindowHeight, HostScreen.Surface->h);
@@ -84,10 +103,6 @@ TEST(DisplayWindow, OpenGlWindowShowsTheHostSurface)
 	EXPECT_EQ(WindowPixel(1260, 1080), (Rgba{0, 255, 255}));
 	EXPECT_EQ(WindowPixel(1100, 1080), (Rgba{0, 0, 0}));
 
-	Screen_UnInit();
-	SDL_Quit();
-	HostDisplay_Install(nullptr);
-	Config = saved;
 }
 
 // The window as the X server shows it: a screenshot taken over a
@@ -136,12 +151,8 @@ TEST(DisplayWindow, OptionsKeyOpensTheSettingsInTheWindow)
 {
 	if (!getenv("DOVRIN_WINDOW_TEST"))
 		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
-	const ConfigParams saved = Config;
-	Configuration_SetDefaults();
-	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-	HostDisplay_Install(nullptr);
-	Resolution_Init();
-	Screen_Init();
+	WindowRun run;
+	ASSERT_TRUE(run.Open()) << SDL_GetError();
 	ASSERT_EQ(SDLGUI_InitFonts(), 0);
 	FillSurface(0, 0, HostScreen.Surface->w, HostScreen.Surface->h, 0, 0, 128);
 	Screen_PresentGl();
@@ -188,10 +199,6 @@ TEST(DisplayWindow, OptionsKeyOpensTheSettingsInTheWindow)
 	EXPECT_GT(black, 50);
 	EXPECT_FALSE(QuitRequested);
 
-	Screen_UnInit();
-	SDL_Quit();
-	HostDisplay_Install(nullptr);
-	Config = saved;
 }
 
 } // namespace
