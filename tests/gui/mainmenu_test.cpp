@@ -64,6 +64,35 @@ TEST_F(GuiTest, SettingsFromTheOptionsKeyApplyOrDiscard)
 	}
 }
 
+// Save config writes the live (edited) record even when the menu is then
+// cancelled; Load config reads a file into the live record, which OK applies.
+TEST_F(GuiTest, SettingsSaveAndLoadConfigurationFiles)
+{
+	char tmpl[] = "/tmp/dovrin_mainmenu_XXXXXX";
+	const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+	char saved_path[FILE_PATH_MAX];
+	snprintf(saved_path, sizeof(saved_path), "%s", UserConfigFilePath);
+	{
+		GuestMachine machine;
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%sother.cfg", dir.c_str());
+		// The CPU clock edited, saved (the selector's OK on the named
+		// file), then everything cancelled.
+		Push({Alt('u'), Alt('m'), Return, Alt('s'), Return, Escape});
+		ASSERT_TRUE(Shortcut_CheckKey(0, SDLK_F12, true));
+		Shortcut_PerformPending();
+		EXPECT_EQ(Config.System.nCpuFreq, 8);
+		ASSERT_TRUE(fs::exists(dir + "other.cfg"));
+		// Loaded again and accepted
+		Push({Alt('l'), Return, Return});
+		ASSERT_TRUE(Shortcut_CheckKey(0, SDLK_F12, true));
+		Shortcut_PerformPending();
+		EXPECT_EQ(Config.System.nCpuFreq, 32);
+	}
+	snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s", saved_path);
+	fs::remove_all(dir);
+}
+
 TEST_F(GuiTest, InsertDiskShortcutTakesTheImageFromTheSelector)
 {
 	char tmpl[] = "/tmp/dovrin_insertdisk_XXXXXX";
