@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "gui/dialogs.h"
 #include "gui/shortcut.h"
 #include "storage/createblankimage.h"
 #include "storage/floppy.h"
@@ -90,6 +91,28 @@ TEST_F(GuiTest, SettingsSaveAndLoadConfigurationFiles)
 		EXPECT_EQ(Config.System.nCpuFreq, 32);
 	}
 	snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s", saved_path);
+	fs::remove_all(dir);
+}
+
+// A snapshot saved and restored from the memory dialog: the restore ends
+// the settings at once, without the memory dialog's own edits.
+TEST_F(GuiTest, SnapshotRestoredFromTheMemoryDialogEndsTheSettings)
+{
+	char tmpl[] = "/tmp/dovrin_snapshot_XXXXXX";
+	const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+	{
+		GuestMachine machine;
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		snprintf(Config.Memory.szMemoryCaptureFileName, FILE_PATH_MAX, "%ssnap.sav", dir.c_str());
+		const int memory = Config.Memory.nMemorySize;
+		// The selectors' OK takes the named file each time.
+		Push({Alt('m'), Alt('8'), Alt('s'), Return, Alt('r'), Return});
+		EXPECT_TRUE(Dialog_RunSettings());
+		EXPECT_TRUE(fs::exists(dir + "snap.sav"));
+		EXPECT_EQ(Config.Memory.nMemorySize, memory);
+		HostEvent left;
+		EXPECT_FALSE(HostEvents_Poll(&left));
+	}
 	fs::remove_all(dir);
 }
 
