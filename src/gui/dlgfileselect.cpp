@@ -480,6 +480,11 @@ char *SDLGui_FileSelect(const char *title, const char *path_and_name, char **zip
 	SDLGUI_CenterDialog(d);
 	d[FILE_LINE].type = allow_new ? SGEDITFIELD : SGTEXT;
 	d[FILE_LINE].flags = allow_new ? SG_EXIT : 0;
+	if (!allow_new && (d[FILE_LINE].state & SG_FOCUSED)) {
+		// A plain file line cannot be edited: the focus goes back to OK.
+		d[FILE_LINE].state &= ~SG_FOCUSED;
+		d[OK].state |= SG_FOCUSED;
+	}
 	ShowFolder(s.path);
 	ShowFile(s.fname);
 
