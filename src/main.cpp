@@ -15,10 +15,12 @@
 #include "file.h"
 #include "glue.h"
 #include "cpu/exceptions.h"
+#include "gui/dialogs.h"
 #include "gui/dlgalert.h"
 #include "gui/shortcut.h"
 #include "gui/dlghalt.h"
 #include "gui/sdlgui.h"
+#include "gui/wincon.h"
 #include "host/hostclock.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
@@ -287,7 +289,7 @@ int Main_Program(int argc, char **argv)
 	if (!Options_Parse(argc, argv))
 		return 1;
 	Configuration_ApplySettings(true);
-	// WinCon_Open (when bConsoleWindow is set) joins here
+	WinCon_Open();
 
 	if (!Log_Init()) {
 		fputs("Logging/tracing initialization failed\n", stderr);
@@ -333,9 +335,10 @@ int Main_Program(int argc, char **argv)
 	if (Config.HardDisk.bUseHardDiskDirectory)
 		GemDOS_InitDrives();
 
-	if (Reset_ColdBoot() != 0) {
-		// Dialog_RunSettings joins here, so that the user can choose another image
-	}
+	// Without a usable TOS image the settings open, so that the user can
+	// choose another image (the ROM dialog) before the program gives up.
+	if (Reset_ColdBoot() != 0)
+		Dialog_RunSettings();
 	if (!TosImageLoaded || QuitRequested) {
 		fputs("Failed to load TOS image!\n", stderr);
 		SDL_Quit();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -362,3 +363,63 @@ uint8_t *ZIP_ReadDisk(int drive, const char *archive, const char *member, long *
 }
 
 bool ZIP_WriteDisk(int, const char *, const uint8_t *, int) { return false; }
+
+ScanDirEntry **ZIP_GetFilesDir(const ZipFileList *files, const char *dir, int *count)
+{
+	*count = 0;
+	const size_t prefix = strlen(dir);
+	const int capacity = files->nfiles + 1;
+	auto **entries = static_cast<ScanDirEntry **>(calloc(static_cast<size_t>(capacity) + 1, sizeof(ScanDirEntry *)));
+	if (!entries) {
+		perror("ZIP_GetFilesDir");
+		return nullptr;
+	}
+	auto add = [&](const char *name, size_t len) {
+		auto *e = static_cast<ScanDirEntry *>(calloc(1, sizeof(ScanDirEntry)));
+		if (!e)
+			return false;
+		len = std::min(len, sizeof(e->d_name) - 1);
+		memcpy(e->d_name, name, len);
+		entries[(*count)++] = e;
+		return true;
+	};
+	bool ok = add("../", 3);
+	for (int i = 0; ok && i < files->nfiles; i++) {
+		const char *name = files->names[i];
+		if (strlen(name) <= prefix || strncasecmp(name, dir, prefix) != 0)
+			continue;
+		const char *rest = name + prefix;
+		if (rest[0] == '/' || rest[0] == '\\') {
+			ok = add(rest, strlen(rest));
+			continue;
+		}
+		const char *sep = strpbrk(rest + 1, "/\\");
+		if (!sep) {
+			ok = add(rest, strlen(rest));
+			continue;
+		}
+		// A sub-folder is listed once, by its first member.
+		const size_t len = static_cast<size_t>(sep - rest) + 1;
+		bool seen = false;
+		for (int j = 1; j < *count && !seen; j++)
+			seen = strncasecmp(entries[j]->d_name, rest, len) == 0;
+		if (!seen)
+			ok = add(rest, len);
+	}
+	if (!ok) {
+		perror("ZIP_GetFilesDir");
+		ZIP_FreeFilesDir(entries, *count);
+		*count = 0;
+		return nullptr;
+	}
+	return entries;
+}
+
+void ZIP_FreeFilesDir(ScanDirEntry **entries, int count)
+{
+	if (!entries)
+		return;
+	for (int i = 0; i < count; i++)
+		free(entries[i]);
+	free(entries);
+}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unzip.h>
 
+#include "host/hostfs.h"
+
 // Member names as in the archive's central directory, in archive order.
 struct ZipFileList {
 	char **names;
@@ -17,6 +19,12 @@ bool ZIP_FileNameIsZIP(const char *name);
 // Member lists; ZIP_FreeFileList releases every name and the list.
 ZipFileList *ZIP_GetFiles(const char *archive);
 void ZIP_FreeFileList(ZipFileList *list);
+// The entries of one folder inside an archive, for the file selector: dir is
+// a member-name prefix ending in a separator, or empty for the top level.
+// The first entry is "../"; a sub-folder appears once, with its separator.
+// A malloc'd array of count malloc'd entries (ZIP_FreeFilesDir), or null.
+ScanDirEntry **ZIP_GetFilesDir(const ZipFileList *files, const char *dir, int *count);
+void ZIP_FreeFilesDir(ScanDirEntry **entries, int count);
 // First member in archive order whose name ends (ignoring case) with one of
 // the extensions, or the first member without a list; malloc'd, 256 bytes.
 char *ZIP_FirstFile(const char *archive, const char *const extensions[]);

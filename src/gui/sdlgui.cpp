@@ -423,13 +423,7 @@ int ActivateObject(DialogObject *dialog, int i, int pressed)
 	}
 }
 
-// The surface position of a window position
-void ToSurface(int wx, int wy, int *x, int *y)
-{
-	const PresentGeometryRecord &g = HostScreen.PresentGeometry;
-	*x = g.ScaleX > 0 ? static_cast<int>((wx - g.QuadLeft) / g.ScaleX) : wx;
-	*y = g.ScaleY > 0 ? static_cast<int>((wy - g.QuadTop) / g.ScaleY) : wy;
-}
+void ToSurface(int wx, int wy, int *x, int *y) { SDLGUI_ToSurface(wx, wy, x, y); }
 
 int FindShortcut(const DialogObject *dialog, int c)
 {
@@ -612,6 +606,13 @@ int SDLGUI_SetScreen(SDL_Surface *surface)
 	return 0;
 }
 
+void SDLGUI_ToSurface(int wx, int wy, int *x, int *y)
+{
+	const PresentGeometryRecord &g = HostScreen.PresentGeometry;
+	*x = g.ScaleX > 0 ? static_cast<int>((wx - g.QuadLeft) / g.ScaleX) : wx;
+	*y = g.ScaleY > 0 ? static_cast<int>((wy - g.QuadTop) / g.ScaleY) : wy;
+}
+
 void SDLGUI_GetCellSize(int *w, int *h)
 {
 	*w = CellW;
@@ -732,8 +733,13 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 		int pressed = (CurrentObject >= 0 && (dialog[CurrentObject].flags & SG_TOUCHEXIT)) ? CurrentObject : -1;
 		while (!QuitRequested) {
 			HostEvent ev;
-			if (!HostEvents_Wait(&ev))
-				break; // nothing more can arrive (a scripted queue ran dry)
+			if (!HostEvents_Wait(&ev)) {
+				// Nothing more can arrive (a scripted queue ran dry, or the
+				// host's wait failed): the run ends as an error, so that
+				// the dialogs' loops end too instead of waiting forever.
+				result = SDLGUI_ERROR;
+				break;
+			}
 			if (ev.type == HostEventType::Terminate) {
 				// A signal asks the program to end: the dialog gives way and
 				// the event goes on to the host event loop.

@@ -49,7 +49,7 @@ struct DialogObject {
 
 // Results of SDLGUI_DoDialog other than an object's index
 enum DialogResult : int {
-	SDLGUI_ERROR = -1,           // the surface is too small for the dialog
+	SDLGUI_ERROR = -1,           // the surface is too small, or no event can arrive any more
 	SDLGUI_QUIT = -2,            // the window was closed; the quit request is set
 	SDLGUI_UNKNOWNEVENT = -3,    // an event the engine does not handle (copied out)
 	SDLGUI_NOTFOUND = -4,        // quitting, or no object chosen
@@ -60,6 +60,8 @@ int SDLGUI_InitFonts();
 int SDLGUI_FreeFonts();
 int SDLGUI_SetScreen(SDL_Surface *surface);
 void SDLGUI_GetCellSize(int *w, int *h);
+// The dialog surface's pixel under a window position (the pointer's)
+void SDLGUI_ToSurface(int wx, int wy, int *x, int *y);
 void SDLGUI_CenterDialog(DialogObject *dialog);
 void SDLGUI_DrawText(int x, int y, const char *text);
 

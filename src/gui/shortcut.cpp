@@ -3,17 +3,23 @@
 #include "gui/shortcut.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "main.h"
 #include "memorysnapshot.h"
 #include "reset.h"
 #include "debug/debugui.h"
+#include "file.h"
+#include "gui/dialogs.h"
+#include "gui/dlgfileselect.h"
+#include "gui/sdlgui.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "io/joy.h"
 #include "sound/audio.h"
 #include "sound/sound.h"
+#include "storage/floppy.h"
 #include "video/avirecord.h"
 #include "video/screen.h"
 #include "video/screensnapshot.h"
@@ -102,7 +108,7 @@ void EnterDebugger()
 void Run(int action)
 {
 	switch (action) {
-	case SHORTCUT_OPTIONS: /* the settings dialog joins here */ break;
+	case SHORTCUT_OPTIONS: Dialog_RunSettings(); break;
 	case SHORTCUT_FULLSCREEN: ToggleFullScreen(); break;
 	case SHORTCUT_MOUSEGRAB: ToggleMouseGrab(); break;
 	case SHORTCUT_COLDRESET:
@@ -185,5 +191,27 @@ bool Shortcut_InvokeByName(const char *name)
 
 void Shortcut_InsertDiskA()
 {
-	// The floppy image selector joins here
+	if (SDLGUI_SetScreen(HostScreen.Surface) != 0)
+		return;
+	// Inserting into A may insert into B too (the automatic insertion).
+	char old_b[FILE_PATH_MAX], old_b_zip[FILE_PATH_MAX];
+	snprintf(old_b, sizeof(old_b), "%s", Config.DiskImage.szDiskBFileName);
+	snprintf(old_b_zip, sizeof(old_b_zip), "%s", Config.DiskImage.szDiskBZipPath);
+	Main_Pause(true);
+	const char *start = Config.DiskImage.szDiskAFileName[0] ? Config.DiskImage.szDiskAFileName
+								: Config.DiskImage.szDiskImageDirectory;
+	char *zip = nullptr;
+	if (char *chosen = SDLGui_FileSelect("Floppy image:", start, &zip, false)) {
+		if (File_Exists(chosen))
+			Floppy_SetDiskFileName(0, chosen, zip);
+		else
+			Floppy_ClearDiskFileName(0);
+		free(chosen);
+		free(zip);
+		Floppy_InsertDiskIntoDrive(0);
+		if (strcmp(old_b, Config.DiskImage.szDiskBFileName) != 0 ||
+		    strcmp(old_b_zip, Config.DiskImage.szDiskBZipPath) != 0)
+			Floppy_InsertDiskIntoDrive(1);
+	}
+	Main_Resume();
 }

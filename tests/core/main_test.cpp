@@ -13,6 +13,7 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cpu/m68k.h"
+#include "gui/sdlgui.h"
 #include "gui/shortcut.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
@@ -665,6 +666,44 @@ TEST_F(MainProgramTest, MissingTosEndsWithMinusTwo)
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(result, -2);
 	EXPECT_NE(err.find("Failed to load TOS image!\n"), std::string::npos) << err;
+}
+
+// With someone to ask, a missing TOS is reported and opens the settings:
+// the ROM dialog's file selector picks another image (its row from the
+// keyboard: four steps up from OK, then back), the main menu's OK and the
+// reset question apply it, and the machine starts.
+TEST_F(MainProgramTest, MissingTosOpensTheSettingsWhereAnotherImageIsChosen)
+{
+	std::filesystem::create_directories(dir + "/tos");
+	ASSERT_TRUE(Guest_WriteRomImage("harness_rom", dir + "/tos/good.img"));
+	WriteFile(dir + "/work/dovrin.cfg", "[ROM]\nszTosImageFileName = " + dir + "/tos/missing.img\n");
+	HostEvents_UseScript(true);
+	SDLGUI_AskWhenHeadless(true);
+	auto key = [](int k, int modifiers = 0) {
+		HostEvent e;
+		e.type = HostEventType::KeyDown;
+		e.key = k;
+		e.modifiers = modifiers;
+		HostEvents_Push(e);
+	};
+	key(SDLK_RETURN);       // the notice that the image cannot be loaded
+	key('r', HOSTMOD_LALT); // the ROM dialog
+	key('b', HOSTMOD_LALT); // its TOS browser
+	for (int i = 0; i < 4; i++)
+		key(SDLK_UP);
+	key(SDLK_RETURN); // good.img
+	for (int i = 0; i < 4; i++)
+		key(SDLK_DOWN);
+	for (int i = 0; i < 4; i++)
+		key(SDLK_RETURN); // the selector's OK, Back, the menu's OK, the reset
+	testing::internal::CaptureStderr();
+	const int result = Run({ "--run-vbls", "1" });
+	const std::string err = testing::internal::GetCapturedStderr();
+	HostEvents_UseScript(false);
+	SDLGUI_AskWhenHeadless(false);
+	EXPECT_EQ(result, 0) << err;
+	EXPECT_EQ(err.find("Failed to load TOS image!"), std::string::npos) << err;
+	EXPECT_EQ(std::string(Config.Rom.szTosImageFileName), dir + "/tos/good.img");
 }
 
 struct ConfigFilesCase {
