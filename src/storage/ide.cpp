@@ -558,6 +558,10 @@ void AtapiCommand(IdeDrive &d)
 {
 	uint8_t p[12];
 	std::memcpy(p, d.buffer, sizeof p);
+	// The packet has been taken: the data register is idle until a reply
+	// starts. (Left as it was, every further access would run the packet
+	// again and walk on past the buffer.)
+	TransferStop(d);
 	if (LOG_TRACE_LEVEL(TRACE_IDE)) {
 		char bytes[12 * 3 + 1];
 		for (int i = 0; i < 12; i++)

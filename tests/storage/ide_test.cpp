@@ -17,6 +17,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/m68k.h"
+#include "io/mfp.h"
 #include "storage/ide.h"
 #include "support/diskfixture.h"
 #include "support/testdata.h"
@@ -399,6 +400,12 @@ TEST_F(IdeCdromTest, PacketRepliesAndTheirSense)
 	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x20));
 	Packet({0x00});
 	EXPECT_EQ(Status(), 0x40) << "TEST UNIT READY";
+	// A command without data leaves the data register idle: reading it on
+	// runs no packet again (no new interrupt on GPIP 5, which the status
+	// read above released) and stays inside the buffer.
+	for (int i = 0; i < 10000; i++)
+		get_word(DATA);
+	EXPECT_NE(MfpRegisters.GPIP & 0x20, 0) << "the packet ran again";
 	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x20)) << "a success keeps the last sense";
 
 	// Eject closes the image: no medium afterwards.
