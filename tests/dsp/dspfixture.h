@@ -37,13 +37,13 @@ protected:
 			DspCpu_ExecuteInstruction();
 	}
 
-	// Runs until the PC rests on a jump to itself
+	// Runs until the PC rests on a jump to itself (not an instruction a REP repeats)
 	static bool RunToSelfJump(int limit = 200000)
 	{
 		for (int i = 0; i < limit; i++) {
 			const uint16_t pc = dsp_core.pc;
 			DspCpu_ExecuteInstruction();
-			if (dsp_core.pc == pc)
+			if (dsp_core.pc == pc && !dsp_core.repActive)
 				return true;
 		}
 		return false;
