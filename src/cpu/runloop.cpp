@@ -45,6 +45,7 @@
 #include "cpu/semantics.h"
 #include "debug/debugcpu.h"
 #include "debug/disasm.h"
+#include "dsp/dsp.h"
 #include "io/mfp.h"
 #include "video/video.h"
 
@@ -300,7 +301,8 @@ inline void Step_2(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 }
 
 inline void Step_2p(bool &exit)
@@ -317,7 +319,8 @@ inline void Step_2p(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 	PinInterruptLevel();
 }
 
@@ -334,7 +337,8 @@ inline void Step_2ce(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlagsOrLevel(exit);
-	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(static_cast<int32_t>(ce_cycle_counter / 128));
 	PinInterruptLevel();
 }
 
@@ -353,7 +357,8 @@ inline void Step_3p(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(2) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(2);
 }
 
 inline void Step_3ce(bool &exit)
@@ -368,7 +373,8 @@ inline void Step_3ce(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(static_cast<int32_t>(ce_cycle_counter / 128));
 }
 
 // The MMU loops keep the condition codes of the instruction's start, so a
@@ -396,7 +402,8 @@ inline bool FinishMmuInstruction(int32_t value)
 		if ((regs.SpecialFlags & SPCFLAG_MODE_CHANGE) || m68k_service_special_flags())
 			return false;
 	}
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 	return true;
 }
 

@@ -255,3 +255,159 @@ void DspCore_PortCWrite(uint32_t word)
 			dsp_core.ssiWaitFrameTx = 0;
 	}
 }
+
+// ---- Host port, 68030 side -----------------------------------------------
+
+uint8_t DspCore_HostRead(int offset)
+{
+	uint8_t *port = dsp_core.hostPort;
+	switch (offset & 7) {
+	case 4: return 0;
+	case 5: return port[DSP_HOST_RXH];
+	case 6: return port[DSP_HOST_RXM];
+	case 7: {
+		const uint8_t value = port[DSP_HOST_RXL];
+		port[DSP_HOST_ISR] &= static_cast<uint8_t>(~1);
+		LOG_TRACE(TRACE_DSP_HOST_INTERFACE, "Dsp: (DSP->Host): Host RXDF=0\n");
+		if (!(Periph(DSP_HSR) & 2))
+			DspCore_HostTransferToRx();
+		DspCore_HostRequestUpdate();
+		return value;
+	}
+	default: return port[offset & 3];
+	}
+}
+
+void DspCore_HostWrite(int offset, uint8_t value)
+{
+	uint8_t *port = dsp_core.hostPort;
+	switch (offset & 7) {
+	case DSP_HOST_ICR:
+		port[DSP_HOST_ICR] = value & static_cast<uint8_t>(~4);
+		Periph(DSP_HSR) = (Periph(DSP_HSR) & ~0x18u) | (value & 0x18u);
+		DspCore_HostRequestUpdate();
+		break;
+	case DSP_HOST_CVR:
+		port[DSP_HOST_CVR] = value & 0x9F;
+		if (value & 0x80) {
+			Periph(DSP_HSR) |= 4;
+			if (Periph(DSP_HCR) & 4)
+				DspCpu_PostInterrupt(DSP_INTER_HOST_COMMAND);
+		} else {
+			Periph(DSP_HSR) &= ~4u;
+		}
+		LOG_TRACE(TRACE_DSP_HOST_COMMAND, "Dsp: (Host->DSP): Host command = %06x\n", port[DSP_HOST_CVR]);
+		break;
+	case DSP_HOST_ISR:
+	case 4: break;
+	case DSP_HOST_IVR: port[DSP_HOST_IVR] = value; break;
+	case 5: port[DSP_HOST_TXH] = value; break;
+	case 6: port[DSP_HOST_TXM] = value; break;
+	default: {
+		port[DSP_HOST_TXL] = value;
+		const uint32_t word = (port[DSP_HOST_TXH] << 16) | (port[DSP_HOST_TXM] << 8) | value;
+		if (!dsp_core.running) {
+			dsp_core.internalRam[DSP_SPACE_P][dsp_core.bootstrapCount & 0x1FF] = word;
+			LOG_TRACE(TRACE_DSP_STATE, "Dsp: bootstrap p:0x%04x = 0x%06x\n", dsp_core.bootstrapCount, word);
+			if (++dsp_core.bootstrapCount >= 0x200) {
+				LOG_TRACE(TRACE_DSP_STATE, "Dsp: wait bootstrap done\n");
+				dsp_core.running = 1;
+			}
+		} else if (port[DSP_HOST_ISR] & 4) {
+			dsp_core.hostRx = word;
+			LOG_TRACE(TRACE_DSP_HOST_INTERFACE, "Dsp: (Host->DSP): Direct Transfer 0x%06x\n", word);
+			Periph(DSP_HSR) |= 1;
+			if (Periph(DSP_HCR) & 1)
+				DspCpu_PostInterrupt(DSP_INTER_HOST_RECEIVE);
+			LOG_TRACE(TRACE_DSP_HOST_INTERFACE, "Dsp: (Host->DSP): Dsp HRDF set\n");
+			DspCore_HostUpdateTrdy();
+		} else {
+			port[DSP_HOST_ISR] &= static_cast<uint8_t>(~2);
+			DspCore_HostRequestUpdate();
+			LOG_TRACE(TRACE_DSP_HOST_INTERFACE, "Dsp: (Host->DSP): Host TXDE cleared\n");
+			if (!(Periph(DSP_HSR) & 1))
+				DspCore_HostTransferFromTx();
+		}
+		break;
+	}
+	}
+}
+
+// ---- SSI, crossbar side --------------------------------------------------
+
+namespace {
+
+uint32_t ReverseBits(uint32_t value, int bits)
+{
+	uint32_t out = 0;
+	for (int i = 0; i < bits; i++)
+		out |= ((value >> i) & 1) << (bits - 1 - i);
+	return out;
+}
+
+} // namespace
+
+void DspCore_SsiReceive()
+{
+	const int length = dsp_core.ssiWordLength;
+	uint32_t value = dsp_core.ssiReceivedValue & dsp_core.ssiWordMask;
+	if (dsp_core.ssiLsbFirst)
+		value = ReverseBits(value, length);
+	value = (value << (24 - length)) & 0xFFFFFF;
+	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI received value from crossbar: 0x%06x\n", value);
+	if (!dsp_core.ssiRxEnable || dsp_core.ssiWaitFrameRx) {
+		dsp_core.ssiRx = 0;
+	} else {
+		dsp_core.ssiRx = value;
+		if (Periph(DSP_CRB) & (1u << 15))
+			DspCpu_PostInterrupt(DSP_INTER_SSI_RCV);
+	}
+	Periph(DSP_SSISR) |= 0x80;
+}
+
+void DspCore_SsiTransmit()
+{
+	const int length = dsp_core.ssiWordLength;
+	uint32_t value = (dsp_core.ssiTx >> (24 - length)) & dsp_core.ssiWordMask;
+	if (dsp_core.ssiLsbFirst)
+		value = ReverseBits(value, length);
+	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI transmit value to crossbar: 0x%06x\n", value);
+	if (!dsp_core.ssiTxEnable || dsp_core.ssiWaitFrameTx) {
+		dsp_core.ssiTransmitValue = 0;
+	} else {
+		dsp_core.ssiTransmitValue = value;
+		if (Periph(DSP_CRB) & (1u << 14))
+			DspCpu_PostInterrupt(DSP_INTER_SSI_TRX);
+	}
+	Periph(DSP_SSISR) |= 0x40;
+}
+
+void DspCore_SsiReceiveFrameSync(int level)
+{
+	if (dsp_core.ssiNetworkMode) {
+		if (level) {
+			Periph(DSP_SSISR) |= 0x08;
+			dsp_core.ssiWaitFrameRx = 0;
+		} else {
+			Periph(DSP_SSISR) &= ~0x08u;
+		}
+	} else {
+		Periph(DSP_SSISR) |= 0x08;
+	}
+	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI receive frame sync: 0x%01x\n", level);
+}
+
+void DspCore_SsiTransmitFrameSync(int level)
+{
+	if (dsp_core.ssiNetworkMode) {
+		if (level) {
+			Periph(DSP_SSISR) |= 0x04;
+			dsp_core.ssiWaitFrameTx = 0;
+		} else {
+			Periph(DSP_SSISR) &= ~0x04u;
+		}
+	} else {
+		Periph(DSP_SSISR) |= 0x04;
+	}
+	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI transmit frame sync: 0x%01x\n", level);
+}

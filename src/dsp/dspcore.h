@@ -133,3 +133,13 @@ void DspCore_SsiWriteControl(uint16_t address, uint32_t word);
 void DspCore_SsiWriteTx(uint32_t word);
 uint32_t DspCore_SsiReadRx();
 void DspCore_PortCWrite(uint32_t word);
+
+// Host port, 68030 side (offset 0-7 from $FFA200)
+uint8_t DspCore_HostRead(int offset);
+void DspCore_HostWrite(int offset, uint8_t value);
+
+// SSI, crossbar side: clocks and frame syncs
+void DspCore_SsiReceive();
+void DspCore_SsiTransmit();
+void DspCore_SsiReceiveFrameSync(int level);
+void DspCore_SsiTransmitFrameSync(int level);

@@ -12,6 +12,7 @@
 
 #include "configuration.h"
 #include "cycles.h"
+#include "dsp/dsp.h"
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
@@ -358,8 +359,8 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFFA202, IoMemTable_DummyDspInvertRead, PW}, {0xFFA203, PR, PW},
 		}},
 		{"Falcon with the DSP", FALCON_DSP, {
-			{0xFFA200, VR, VW},                 // DSP_HostPortRead / DSP_HostPortWrite
-			{0xFFA207, VR, VW},
+			{0xFFA200, DSP_HostPortRead, DSP_HostPortWrite},
+			{0xFFA207, DSP_HostPortRead, DSP_HostPortWrite},
 		}},
 	};
 	return checks;
