@@ -2,10 +2,16 @@
 // $FFA200 and exchanges words with it while the run loop runs the DSP.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "configuration.h"
 #include "dsp/dsp.h"
 #include "dsp/dspcore.h"
+#include "memorysnapshot.h"
+#include "stmemory.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -30,6 +36,36 @@ TEST(GuestDspHost, BootstrappedProgramAnswersEachWord)
 	EXPECT_EQ(machine.ReadLong(ANSWERS + 4), 0x123457u);
 	EXPECT_EQ(machine.ReadLong(ANSWERS + 8), 0x7FFFFFu);
 	EXPECT_EQ(dsp_core.pc >= 0x42 && dsp_core.pc <= 0x43, true) << "the DSP waits for the next word";
+}
+
+// A snapshot of the running DSP, restored into a machine booted without
+// one, brings back the DSP enabled with its program, registers and budget
+TEST(GuestDspHost, SnapshotCarriesTheDsp)
+{
+	const std::string path = TestData_ScratchDir("guest_dsphost") + "/dsp.sav";
+	GuestMachine machine;
+	machine.Cfg().System.nModelType = MACHINE_FALCON;
+	machine.Cfg().System.nCpuLevel = 3;
+	machine.Cfg().System.nCpuFreq = 16;
+	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
+	ASSERT_TRUE(machine.BootRom("dsphost_rom"));
+	machine.RunVbls(3);
+	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+	static DspState saved;
+	saved = dsp_core;
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+
+	GuestMachine other;
+	other.Cfg().System.nModelType = MACHINE_FALCON;
+	other.Cfg().System.nDSPType = DSP_TYPE_NONE;
+	ASSERT_TRUE(other.BootRom("harness_rom"));
+	EXPECT_FALSE(DSP_IsEnabled());
+	EXPECT_EQ(dsp_core.running, 0u);
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_TRUE(DSP_IsEnabled());
+	EXPECT_EQ(std::memcmp(&dsp_core, &saved, sizeof saved), 0);
 }
 
 } // namespace
