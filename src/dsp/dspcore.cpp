@@ -335,24 +335,12 @@ void DspCore_HostWrite(int offset, uint8_t value)
 
 // ---- SSI, crossbar side --------------------------------------------------
 
-namespace {
-
-uint32_t ReverseBits(uint32_t value, int bits)
-{
-	uint32_t out = 0;
-	for (int i = 0; i < bits; i++)
-		out |= ((value >> i) & 1) << (bits - 1 - i);
-	return out;
-}
-
-} // namespace
-
 void DspCore_SsiReceive()
 {
 	const int length = dsp_core.ssiWordLength;
 	uint32_t value = dsp_core.ssiReceivedValue & dsp_core.ssiWordMask;
 	if (dsp_core.ssiLsbFirst)
-		value = ReverseBits(value, length);
+		value = DspCore_ReverseBits(value, length);
 	value = (value << (24 - length)) & 0xFFFFFF;
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI received value from crossbar: 0x%06x\n", value);
 	if (!dsp_core.ssiRxEnable || dsp_core.ssiWaitFrameRx) {
@@ -370,7 +358,7 @@ void DspCore_SsiTransmit()
 	const int length = dsp_core.ssiWordLength;
 	uint32_t value = (dsp_core.ssiTx >> (24 - length)) & dsp_core.ssiWordMask;
 	if (dsp_core.ssiLsbFirst)
-		value = ReverseBits(value, length);
+		value = DspCore_ReverseBits(value, length);
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI transmit value to crossbar: 0x%06x\n", value);
 	if (!dsp_core.ssiTxEnable || dsp_core.ssiWaitFrameTx) {
 		dsp_core.ssiTransmitValue = 0;
@@ -382,32 +370,32 @@ void DspCore_SsiTransmit()
 	Periph(DSP_SSISR) |= 0x40;
 }
 
+namespace {
+
+// In network mode a frame sync level marks the start of a frame and ends the
+// wait for one; in normal mode the sync flag is set whatever the level
+void FrameSync(int level, uint32_t ssisr_bit, uint16_t &wait_frame)
+{
+	if (!dsp_core.ssiNetworkMode) {
+		Periph(DSP_SSISR) |= ssisr_bit;
+	} else if (level) {
+		Periph(DSP_SSISR) |= ssisr_bit;
+		wait_frame = 0;
+	} else {
+		Periph(DSP_SSISR) &= ~ssisr_bit;
+	}
+}
+
+} // namespace
+
 void DspCore_SsiReceiveFrameSync(int level)
 {
-	if (dsp_core.ssiNetworkMode) {
-		if (level) {
-			Periph(DSP_SSISR) |= 0x08;
-			dsp_core.ssiWaitFrameRx = 0;
-		} else {
-			Periph(DSP_SSISR) &= ~0x08u;
-		}
-	} else {
-		Periph(DSP_SSISR) |= 0x08;
-	}
+	FrameSync(level, 0x08, dsp_core.ssiWaitFrameRx);
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI receive frame sync: 0x%01x\n", level);
 }
 
 void DspCore_SsiTransmitFrameSync(int level)
 {
-	if (dsp_core.ssiNetworkMode) {
-		if (level) {
-			Periph(DSP_SSISR) |= 0x04;
-			dsp_core.ssiWaitFrameTx = 0;
-		} else {
-			Periph(DSP_SSISR) &= ~0x04u;
-		}
-	} else {
-		Periph(DSP_SSISR) |= 0x04;
-	}
+	FrameSync(level, 0x04, dsp_core.ssiWaitFrameTx);
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp SSI transmit frame sync: 0x%01x\n", level);
 }

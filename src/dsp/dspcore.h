@@ -98,6 +98,16 @@ static_assert(offsetof(DspState, moveMark) == 0x22BDA);
 
 extern DspState dsp_core;
 
+// The low `bits` bits of a value in reverse order (SSI LSB-first words, the
+// address unit's reverse-carry mode)
+inline uint32_t DspCore_ReverseBits(uint32_t value, int bits)
+{
+	uint32_t out = 0;
+	for (int i = 0; i < bits; i++)
+		out |= ((value >> i) & 1) << (bits - 1 - i);
+	return out;
+}
+
 // Lifecycle
 void DspCore_Init(void (*host_interrupt)(bool));
 void DspCore_Shutdown();

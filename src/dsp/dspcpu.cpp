@@ -229,13 +229,7 @@ void DspCpu_UpdateAddress(int n, int16_t offset)
 			return;
 		const int bits = __builtin_ctz(nn) + 1;
 		const uint32_t mask = (1u << bits) - 1;
-		auto reverse = [bits](uint32_t v) {
-			uint32_t out = 0;
-			for (int i = 0; i < bits; i++)
-				out |= ((v >> i) & 1) << (bits - 1 - i);
-			return out;
-		};
-		const uint32_t low = reverse((reverse(r & mask) + 1) & mask);
+		const uint32_t low = DspCore_ReverseBits((DspCore_ReverseBits(r & mask, bits) + 1) & mask, bits);
 		r = (r & ~mask & 0xFFFF) | low;
 	} else if (m <= 0x7FFF) {
 		const uint32_t modulus = m + 1;

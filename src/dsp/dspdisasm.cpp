@@ -299,12 +299,18 @@ void BitInstruction(const char *name, bool jump, int operand_kind)
 		snprintf(text, sizeof text, "%s #%u,%s", name, Bits(opcode, 0, 5), operand);
 }
 
+// "name first,second" with the operands in the order bit 15 (W) gives
+void WOrdered(const char *name, const char *when_set_first, const char *other)
+{
+	const bool w = Bits(opcode, 15, 1);
+	snprintf(text, sizeof text, "%s %s,%s", name, w ? when_set_first : other, w ? other : when_set_first);
+}
+
 void NonParallel(int index)
 {
 	const int high = index >> 3, low = index & 7;
 	char a[40], b[40];
 	const char *control = kRegisterNames[Bits(opcode, 0, 6)];
-	const bool w = Bits(opcode, 15, 1);
 	if (high >= 0x20 && high <= 0x27 && !(high & 1)) {
 		Parallel();
 		return;
@@ -343,7 +349,6 @@ void NonParallel(int index)
 		break;
 	case 0x11:
 		if (low == 0) {
-			XYAddressText(Bits(opcode, 8, 3), 0, a, sizeof a);
 			static constexpr const char *modes[4] = {"(r%u)-n%u", "(r%u)+n%u", "(r%u)-", "(r%u)+"};
 			const uint32_t n = Bits(opcode, 8, 3);
 			snprintf(a, sizeof a, modes[Bits(opcode, 11, 2)], n, n);
@@ -354,7 +359,7 @@ void NonParallel(int index)
 	case 0x13:
 		if (low == 5) {
 			const char *other = kRegisterNames[Bits(opcode, 8, 6)];
-			snprintf(text, sizeof text, "movec %s,%s", w ? other : control, w ? control : other);
+			WOrdered("movec", other, control);
 			return;
 		}
 		break;
@@ -371,7 +376,7 @@ void NonParallel(int index)
 				SpaceEaText(Bits(opcode, 6, 1) ? 'y' : 'x', Bits(opcode, 8, 6), a, sizeof a);
 			else
 				ShortOperand(Bits(opcode, 8, 6), Bits(opcode, 6, 1), a, sizeof a);
-			snprintf(text, sizeof text, "movec %s,%s", w ? a : control, w ? control : a);
+			WOrdered("movec", a, control);
 			return;
 		}
 		break;
@@ -412,7 +417,7 @@ void NonParallel(int index)
 	case 0x1E:
 		if (low == 0 || low == 1) {
 			snprintf(a, sizeof a, "p:$%04x", Bits(opcode, 8, 6));
-			snprintf(text, sizeof text, "movem %s,%s", w ? a : control, w ? control : a);
+			WOrdered("movem", a, control);
 			return;
 		}
 		break;
@@ -422,7 +427,7 @@ void NonParallel(int index)
 			char ea[24];
 			const bool immediate = EaText(Bits(opcode, 8, 6), ea, sizeof ea);
 			snprintf(a, sizeof a, immediate ? "#%s" : "p:%s", ea);
-			snprintf(text, sizeof text, "movem %s,%s", w ? a : control, w ? control : a);
+			WOrdered("movem", a, control);
 			return;
 		}
 		break;
@@ -440,7 +445,7 @@ void NonParallel(int index)
 		} else {
 			SpaceEaText(Bits(opcode, 6, 1) ? 'y' : 'x', Bits(opcode, 8, 6), a, sizeof a);
 		}
-		snprintf(text, sizeof text, "movep %s,%s", w ? a : b, w ? b : a);
+		WOrdered("movep", a, b);
 		return;
 	}
 	case 0x28:

@@ -44,9 +44,7 @@ TEST_F(DspControl, RepCounts)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		SetUp();
-		uint16_t at = 0;
-		for (const uint32_t w : c.program)
-			DspCpu_WriteMemory(DSP_SPACE_P, at++, w);
+		const uint16_t at = LoadWords(0, c.program);
 		DspCpu_WriteMemory(DSP_SPACE_X, 5, c.x5);
 		Reg(DSP_REG_X0) = c.x0;
 		Reg(DSP_REG_LC) = 0x1234;
@@ -75,9 +73,7 @@ TEST_F(DspControl, DoLoops)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		SetUp();
-		uint16_t at = 0;
-		for (const uint32_t w : c.program)
-			DspCpu_WriteMemory(DSP_SPACE_P, at++, w);
+		LoadWords(0, c.program);
 		Reg(DSP_REG_LA) = 0x0ABC;
 		Reg(DSP_REG_LC) = 0x0DEF;
 		EXPECT_EQ(StepsUntil(c.end), c.steps);
@@ -185,9 +181,7 @@ TEST_F(DspControl, InterruptPipeline)
 		SetUp();
 		for (uint16_t a = 0x40; a < 0x50; a++)
 			LoadProgram(a, {INC_R0});
-		uint16_t at = 0x20;
-		for (const uint32_t w : c.vector_code)
-			LoadProgram(at++, {w});
+		LoadWords(0x20, c.vector_code);
 		LoadProgram(0x30, {INC_R1, 0x000004}); // routine: (r1)+, rti
 		EnableInterrupts();
 		dsp_core.pc = 0x40;
@@ -338,9 +332,7 @@ TEST_F(DspControl, InstructionsWithoutParallelMove)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		SetUp();
-		uint16_t at = 0;
-		for (const uint32_t w : c.program)
-			DspCpu_WriteMemory(DSP_SPACE_P, at++, w);
+		LoadWords(0, c.program);
 		c.setup();
 		Step(c.steps);
 		c.check();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "dsp/dspcore.h"
 #include "dsp/dspcpu.h"
@@ -29,6 +30,14 @@ protected:
 	{
 		for (const uint32_t w : words)
 			DspCpu_WriteMemory(DSP_SPACE_P, address++, w);
+	}
+
+	// Program words from an address on; the address after the last
+	static uint16_t LoadWords(uint16_t address, const std::vector<uint32_t> &words)
+	{
+		for (const uint32_t w : words)
+			DspCpu_WriteMemory(DSP_SPACE_P, address++, w);
+		return address;
 	}
 
 	static void Step(int count = 1)

@@ -132,9 +132,7 @@ TEST_F(DspMove, EachClassReadsRunsTheOperationAndWrites)
 	for (const MoveCase &c : Cases()) {
 		SCOPED_TRACE(c.text);
 		SetUp();
-		uint16_t at = 0;
-		for (const uint32_t w : c.words)
-			DspCpu_WriteMemory(DSP_SPACE_P, at++, w);
+		LoadWords(0, c.words);
 		c.setup();
 		dsp_core.pc = 0;
 		ASSERT_EQ(DspDisasm_Decode(true, nullptr), static_cast<int>(c.words.size()));

@@ -17,14 +17,19 @@ namespace {
 
 constexpr uint32_t READY = 0x600, ANSWERS = 0x610;
 
-TEST(GuestDspHost, BootstrappedProgramAnswersEachWord)
+bool BootFalconWithDsp(GuestMachine &machine)
 {
-	GuestMachine machine;
 	machine.Cfg().System.nModelType = MACHINE_FALCON;
 	machine.Cfg().System.nCpuLevel = 3;
 	machine.Cfg().System.nCpuFreq = 16;
 	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
-	ASSERT_TRUE(machine.BootRom("dsphost_rom"));
+	return machine.BootRom("dsphost_rom");
+}
+
+TEST(GuestDspHost, BootstrappedProgramAnswersEachWord)
+{
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine));
 	EXPECT_TRUE(DSP_IsEnabled());
 	machine.RunVbls(3);
 	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
@@ -44,11 +49,7 @@ TEST(GuestDspHost, SnapshotCarriesTheDsp)
 {
 	const std::string path = TestData_ScratchDir("guest_dsphost") + "/dsp.sav";
 	GuestMachine machine;
-	machine.Cfg().System.nModelType = MACHINE_FALCON;
-	machine.Cfg().System.nCpuLevel = 3;
-	machine.Cfg().System.nCpuFreq = 16;
-	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
-	ASSERT_TRUE(machine.BootRom("dsphost_rom"));
+	ASSERT_TRUE(BootFalconWithDsp(machine));
 	machine.RunVbls(3);
 	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
 	static DspState saved;
