@@ -8,6 +8,7 @@
 #include "dsp/dspcpu.h"
 #include "dsp/dspdisasm.h"
 #include "log.h"
+#include "sound/codec.h"
 
 DspState dsp_core;
 void (*DspCore_HostInterrupt)(bool) = nullptr;
@@ -234,6 +235,10 @@ void DspCore_SsiWriteTx(uint32_t word)
 	Periph(DSP_SSISR) &= ~0x40u;
 	dsp_core.ssiTx = word;
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp set TX register: 0x%06x\n", word);
+	if (dsp_core.ssiPlayHandshakeFrame) {
+		Crossbar_DspPlayHandshake(1);
+		LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: SSI send SC2 to crossbar, frame sync = 1\n");
+	}
 }
 
 uint32_t DspCore_SsiReadRx()
@@ -247,12 +252,20 @@ void DspCore_PortCWrite(uint32_t word)
 {
 	Periph(DSP_PCD) = word;
 	const uint32_t ddr = Periph(DSP_PCDDR);
-	if ((ddr & 0x10) && (word & 0x10))
+	if ((ddr & 0x10) && (word & 0x10)) {
 		dsp_core.ssiWaitFrameRx = 0;
+		Crossbar_DspRecordHandshake();
+		LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp record in handshake mode: SSI send SC1 to crossbar\n");
+	}
 	if (ddr & 0x20) {
 		dsp_core.ssiPlayHandshakeFrame = (word >> 5) & 1;
-		if (word & 0x20)
+		if (word & 0x20) {
 			dsp_core.ssiWaitFrameTx = 0;
+			LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: frame = 1\n");
+		} else {
+			Crossbar_DspPlayHandshake(0);
+			LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: SSI send SC2 to crossbar, frame sync = 0\n");
+		}
 	}
 }
 

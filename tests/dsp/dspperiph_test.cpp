@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/dsp.h"
+#include "sound/crossbar.h"
 #include "dspfixture.h"
 
 namespace {
@@ -115,13 +116,20 @@ TEST_F(DspPeriph, SsiWaitsForAFrame)
 	DspCpu_WriteMemory(DSP_SPACE_X, DSP_TX, 0x123456);
 	DSP_SsiTransmit();
 	EXPECT_EQ(DSP_SsiReadTxValue(), 0u);
-	// The port C handshakes end both waits
+	// The port C handshakes end both waits and reach the crossbar
+	Crossbar.record_handshake = Crossbar.play_handshake = false;
 	DspCpu_WriteMemory(DSP_SPACE_X, DSP_PCDDR, 0x30);
 	DspCpu_WriteMemory(DSP_SPACE_X, DSP_PCD, 0x30);
+	EXPECT_TRUE(Crossbar.record_handshake);
+	EXPECT_FALSE(Crossbar.play_handshake);
+	DspCpu_WriteMemory(DSP_SPACE_X, DSP_TX, 0x123456);
+	EXPECT_TRUE(Crossbar.play_handshake) << "a TX write in the play handshake frame";
 	DSP_SsiReceive();
 	EXPECT_EQ(dsp_core.ssiRx, 0x550000u);
 	DSP_SsiTransmit();
 	EXPECT_EQ(DSP_SsiReadTxValue(), 0x12u);
+	DspCpu_WriteMemory(DSP_SPACE_X, DSP_PCD, 0x00);
+	EXPECT_FALSE(Crossbar.play_handshake) << "SC2 low ends the frame";
 }
 
 } // namespace
