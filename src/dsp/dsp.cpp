@@ -4,7 +4,10 @@
 #include "dsp/dsp.h"
 
 #include <bit>
+#include <cctype>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 
 #include "cpu/m68k.h"
 #include "dsp/dspcore.h"
@@ -235,4 +238,223 @@ uint16_t DSP_DisasmAddress(FILE *out, uint16_t lower, uint16_t upper)
 		address += static_cast<uint32_t>(length);
 	}
 	return static_cast<uint16_t>(address);
+}
+
+// ---- Debugger: memory, registers, state ----------------------------------
+
+namespace {
+
+const char *PeripheralName(uint16_t address)
+{
+	static constexpr struct {
+		uint16_t first, last;
+		const char *name;
+	} names[] = {
+	    {0xFFE0, 0xFFE0, "PBC"},    {0xFFE1, 0xFFE1, "PCC"},       {0xFFE2, 0xFFE2, "PBDDR"},
+	    {0xFFE3, 0xFFE3, "PCDDR"},  {0xFFE4, 0xFFE4, "PBD"},       {0xFFE5, 0xFFE5, "PCD"},
+	    {0xFFE8, 0xFFE8, "HCR"},    {0xFFE9, 0xFFE9, "HSR"},       {0xFFEB, 0xFFEB, "HRX/HTX"},
+	    {0xFFEC, 0xFFEC, "CRA"},    {0xFFED, 0xFFED, "CRB"},       {0xFFEE, 0xFFEE, "SSISR/TSR"},
+	    {0xFFEF, 0xFFEF, "RX/TX"},  {0xFFF0, 0xFFF0, "SCR"},       {0xFFF1, 0xFFF1, "SSR"},
+	    {0xFFF2, 0xFFF2, "SCCR"},   {0xFFF3, 0xFFF3, "STXA"},      {0xFFF4, 0xFFF6, "SRX/STX"},
+	    {0xFFFE, 0xFFFE, "BCR"},    {0xFFFF, 0xFFFF, "IPR"},
+	};
+	for (const auto &n : names)
+		if (address >= n.first && address <= n.last)
+			return n.name;
+	return "";
+}
+
+// The registers the debugger names, in name order for the bisection
+struct NamedRegister {
+	const char *name;
+	int code; // DspRegisterCode, or -1 for the PC
+	uint32_t mask;
+};
+
+constexpr NamedRegister kNamedRegisters[] = {
+    {"A0", DSP_REG_A0, 0xFFFFFF}, {"A1", DSP_REG_A1, 0xFFFFFF}, {"A2", DSP_REG_A2, 0xFF},
+    {"B0", DSP_REG_B0, 0xFFFFFF}, {"B1", DSP_REG_B1, 0xFFFFFF}, {"B2", DSP_REG_B2, 0xFF},
+    {"LA", DSP_REG_LA, 0xFFFF},   {"LC", DSP_REG_LC, 0xFFFF},   {"M0", DSP_REG_M0, 0xFFFF},
+    {"M1", DSP_REG_M0 + 1, 0xFFFF}, {"M2", DSP_REG_M0 + 2, 0xFFFF}, {"M3", DSP_REG_M0 + 3, 0xFFFF},
+    {"M4", DSP_REG_M0 + 4, 0xFFFF}, {"M5", DSP_REG_M0 + 5, 0xFFFF}, {"M6", DSP_REG_M0 + 6, 0xFFFF},
+    {"M7", DSP_REG_M0 + 7, 0xFFFF}, {"N0", DSP_REG_N0, 0xFFFF},     {"N1", DSP_REG_N0 + 1, 0xFFFF},
+    {"N2", DSP_REG_N0 + 2, 0xFFFF}, {"N3", DSP_REG_N0 + 3, 0xFFFF}, {"N4", DSP_REG_N0 + 4, 0xFFFF},
+    {"N5", DSP_REG_N0 + 5, 0xFFFF}, {"N6", DSP_REG_N0 + 6, 0xFFFF}, {"N7", DSP_REG_N0 + 7, 0xFFFF},
+    {"OMR", DSP_REG_OMR, 0x5F},   {"PC", -1, 0xFFFF},           {"R0", DSP_REG_R0, 0xFFFF},
+    {"R1", DSP_REG_R1, 0xFFFF},   {"R2", DSP_REG_R2, 0xFFFF},   {"R3", DSP_REG_R3, 0xFFFF},
+    {"R4", DSP_REG_R4, 0xFFFF},   {"R5", DSP_REG_R5, 0xFFFF},   {"R6", DSP_REG_R6, 0xFFFF},
+    {"R7", DSP_REG_R7, 0xFFFF},   {"SP", DSP_REG_SP, 0x3F},     {"SR", DSP_REG_SR, 0xEFFF},
+    {"SSH", DSP_REG_SSH, 0xFFFF}, {"SSL", DSP_REG_SSL, 0xFFFF}, {"X0", DSP_REG_X0, 0xFFFFFF},
+    {"X1", DSP_REG_X1, 0xFFFFFF}, {"Y0", DSP_REG_Y0, 0xFFFFFF}, {"Y1", DSP_REG_Y1, 0xFFFFFF},
+};
+
+const NamedRegister *FindRegister(const char *name)
+{
+	const size_t length = name ? std::strlen(name) : 0;
+	if (length < 2 || length > 3)
+		return nullptr;
+	char upper[4] = {};
+	for (size_t i = 0; i < length; i++)
+		upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+	size_t low = 0, high = std::size(kNamedRegisters);
+	while (low < high) {
+		const size_t mid = (low + high) / 2;
+		const int order = std::strcmp(upper, kNamedRegisters[mid].name);
+		if (order == 0)
+			return &kNamedRegisters[mid];
+		if (order < 0)
+			high = mid;
+		else
+			low = mid + 1;
+	}
+	return nullptr;
+}
+
+// SSH or SSL as the debugger sets them: the entry at the pointer, 0 at pointer 0
+bool SetStackRegister(int row, int code, uint32_t value)
+{
+	const uint32_t ptr = dsp_core.registerFile[DSP_REG_SP] & 0xF;
+	value = ptr == 0 ? 0 : (value & 0xFFFF);
+	dsp_core.registerFile[code] = value;
+	dsp_core.stack[row][ptr] = static_cast<uint16_t>(value);
+	return true;
+}
+
+} // namespace
+
+uint32_t DSP_ReadMemory(uint16_t address, char space, const char **region)
+{
+	const char *name;
+	uint32_t word;
+	if (space == 'P') {
+		if (address < 0x200) {
+			name = "P ram";
+			word = dsp_core.internalRam[DSP_SPACE_P][address];
+		} else {
+			name = "P ext memory";
+			word = dsp_core.externalRam[address & 0x7FFF];
+		}
+	} else {
+		const int s = space == 'Y' ? DSP_SPACE_Y : DSP_SPACE_X;
+		const bool y = s == DSP_SPACE_Y;
+		if (address < 0x100) {
+			name = y ? "Y ram" : "X ram";
+			word = dsp_core.internalRam[s][address];
+		} else if (address < 0x200 && (dsp_core.registerFile[DSP_REG_OMR] & DSP_OMR_DE)) {
+			name = y ? "Y rom" : "X rom";
+			word = dsp_core.rom[s][address];
+		} else if (address >= 0xFFC0) {
+			name = y ? "Y periph" : "X periph";
+			word = dsp_core.periph[s][address - 0xFFC0];
+		} else {
+			name = y ? "Y" : "X";
+			word = dsp_core.externalRam[(y ? 0 : 0x4000) + (address & 0x3FFF)];
+		}
+	}
+	if (region)
+		*region = name;
+	return word & 0xFFFFFF;
+}
+
+uint32_t DSP_DumpMemory(FILE *out, uint16_t start, uint16_t end, char space)
+{
+	uint32_t address = start;
+	for (; address <= end; address++) {
+		const uint16_t a = static_cast<uint16_t>(address);
+		const char *region;
+		const uint32_t word = DSP_ReadMemory(a, space, &region);
+		const bool x = space != 'P' && space != 'Y';
+		if (space != 'P' && a >= 0xFFC0 && x) {
+			if (a == DSP_HTX)
+				fprintf(out, "X periph:%04x  HTX : %06x   RTX:%06x\n", a, dsp_core.hostTx, dsp_core.hostRx);
+			else if (a == DSP_TX)
+				fprintf(out, "X periph:%04x  SSI TX : %06x   SSI RX:%06x\n", a, dsp_core.ssiTransmitValue,
+				        dsp_core.ssiReceivedValue);
+			else
+				fprintf(out, "%s:%04x  %06x\t%s\n", region, a, word, PeripheralName(a));
+		} else if (space != 'P' && (region[1] == 0)) {
+			const uint32_t p = (a & 0x3FFF) + (x ? 0x4000 : 0);
+			fprintf(out, "%c:%04x (P:%04x): %06x\n", x ? 'X' : 'Y', a, p, word);
+		} else {
+			fprintf(out, "%s:%04x  %06x\n", region, a, word);
+		}
+	}
+	return address;
+}
+
+void DSP_Info(FILE *out, uint32_t)
+{
+	fputs("DSP core information:\n", out);
+	static constexpr const char *stacks[2] = {"SSH", "SSL"};
+	for (int s = 0; s < 2; s++) {
+		fprintf(out, "- %s stack:", stacks[s]);
+		for (int i = 0; i < 16; i++)
+			fprintf(out, " %04hx", dsp_core.stack[s][i]);
+		fputs("\n", out);
+	}
+	fputs("- Interrupt IPL:", out);
+	for (int i = 0; i < DSP_IRQ_SOURCES; i++)
+		fprintf(out, " %04hx", static_cast<uint16_t>(dsp_core.irqIpl[i]));
+	fputs("\n- Pending ints: ", out);
+	for (int i = 0; i < DSP_IRQ_SOURCES; i++)
+		fprintf(out, " %04hx", dsp_core.irqPending[i]);
+	fputs("\n- Hostport:", out);
+	for (int i = 0; i < 12; i++)
+		fprintf(out, " %02x", dsp_core.hostPort[i]);
+	fputs("\n", out);
+}
+
+void DSP_DumpRegisters(FILE *out)
+{
+	const uint32_t *r = dsp_core.registerFile;
+	fprintf(out, "A: A2: %02x  A1: %06x  A0: %06x\n", r[DSP_REG_A2], r[DSP_REG_A1], r[DSP_REG_A0]);
+	fprintf(out, "B: B2: %02x  B1: %06x  B0: %06x\n", r[DSP_REG_B2], r[DSP_REG_B1], r[DSP_REG_B0]);
+	fprintf(out, "X: X1: %06x  X0: %06x\n", r[DSP_REG_X1], r[DSP_REG_X0]);
+	fprintf(out, "Y: Y1: %06x  Y0: %06x\n", r[DSP_REG_Y1], r[DSP_REG_Y0]);
+	for (int i = 0; i < 8; i++)
+		fprintf(out, "R%01x: %04x   N%01x: %04x   M%01x: %04x\n", i, r[DSP_REG_R0 + i], i, r[DSP_REG_N0 + i], i,
+		        r[DSP_REG_M0 + i]);
+	fprintf(out, "LA: %04x   LC: %04x   PC: %04x\n", r[DSP_REG_LA], r[DSP_REG_LC], dsp_core.pc);
+	fprintf(out, "SR: %04x  OMR: %02x\n", r[DSP_REG_SR], r[DSP_REG_OMR]);
+	fprintf(out, "SP: %02x    SSH: %04x  SSL: %04x\n", r[DSP_REG_SP], r[DSP_REG_SSH], r[DSP_REG_SSL]);
+}
+
+int DSP_GetRegisterByName(const char *name, void **location, uint32_t *mask)
+{
+	if (!dsp_enabled)
+		return 0;
+	const NamedRegister *row = FindRegister(name);
+	if (!row)
+		return 0;
+	*mask = row->mask;
+	if (row->code < 0) {
+		*location = &dsp_core.pc;
+		return 16;
+	}
+	*location = &dsp_core.registerFile[row->code];
+	return 32;
+}
+
+bool DSP_SetRegisterByName(const char *name, uint32_t value)
+{
+	if (name && strncasecmp(name, "SSH", 3) == 0)
+		return SetStackRegister(0, DSP_REG_SSH, value);
+	if (name && strncasecmp(name, "SSL", 3) == 0)
+		return SetStackRegister(1, DSP_REG_SSL, value);
+	if (name && strncasecmp(name, "SP", 2) == 0) {
+		dsp_core.registerFile[DSP_REG_SP] = value & 0x3F;
+		dsp_core.registerFile[DSP_REG_SSH] = dsp_core.stack[0][value & 0xF];
+		dsp_core.registerFile[DSP_REG_SSL] = dsp_core.stack[1][value & 0xF];
+		return true;
+	}
+	if (!dsp_enabled || !name || !*name)
+		return false;
+	void *location;
+	uint32_t mask;
+	const int width = DSP_GetRegisterByName(name, &location, &mask);
+	if (width == 16)
+		*static_cast<uint16_t *>(location) = static_cast<uint16_t>(value & mask);
+	else if (width == 32)
+		*static_cast<uint32_t *>(location) = value & mask;
+	return width != 0;
 }

@@ -44,3 +44,11 @@ uint16_t DSP_GetPC();
 uint16_t DSP_GetInstrCycles();
 uint16_t DSP_GetNextPC(uint16_t address);
 uint16_t DSP_DisasmAddress(FILE *out, uint16_t lower, uint16_t upper);
+// Memory without side effects, named by region ("P ram", "X periph", ...)
+uint32_t DSP_ReadMemory(uint16_t address, char space, const char **region);
+uint32_t DSP_DumpMemory(FILE *out, uint16_t start, uint16_t end, char space);
+void DSP_Info(FILE *out, uint32_t unused);
+void DSP_DumpRegisters(FILE *out);
+// Width 0 (not found), 16 or 32 of the register's storage at *location
+int DSP_GetRegisterByName(const char *name, void **location, uint32_t *mask);
+bool DSP_SetRegisterByName(const char *name, uint32_t value);
