@@ -120,7 +120,9 @@ void DspCore_Reset()
 
 // ---- Host port, DSP side -------------------------------------------------
 
-// Raises or lowers the 68030's host interrupt from the enabled requests
+// Raises or lowers the 68030's host interrupt from the enabled requests.
+// A trial run for the debugger's disassembly works on a copy of the state
+// that is thrown away, so it reaches neither the 68030 nor the crossbar.
 void DspCore_HostRequestUpdate()
 {
 	uint8_t *port = dsp_core.hostPort;
@@ -128,11 +130,11 @@ void DspCore_HostRequestUpdate()
 	                     ((port[DSP_HOST_ICR] & 2) && (port[DSP_HOST_ISR] & 2));
 	if (request && !(port[DSP_HOST_ISR] & 0x80)) {
 		port[DSP_HOST_ISR] |= 0x80;
-		if (DspCore_HostInterrupt)
+		if (DspCore_HostInterrupt && !dsp_trial)
 			DspCore_HostInterrupt(true);
 	} else if (!request && (port[DSP_HOST_ISR] & 0x80)) {
 		port[DSP_HOST_ISR] &= 0x7F;
-		if (DspCore_HostInterrupt)
+		if (DspCore_HostInterrupt && !dsp_trial)
 			DspCore_HostInterrupt(false);
 	}
 }
@@ -236,7 +238,8 @@ void DspCore_SsiWriteTx(uint32_t word)
 	dsp_core.ssiTx = word;
 	LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp set TX register: 0x%06x\n", word);
 	if (dsp_core.ssiPlayHandshakeFrame) {
-		Crossbar_DspPlayHandshake(1);
+		if (!dsp_trial)
+			Crossbar_DspPlayHandshake(1);
 		LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: SSI send SC2 to crossbar, frame sync = 1\n");
 	}
 }
@@ -254,7 +257,8 @@ void DspCore_PortCWrite(uint32_t word)
 	const uint32_t ddr = Periph(DSP_PCDDR);
 	if ((ddr & 0x10) && (word & 0x10)) {
 		dsp_core.ssiWaitFrameRx = 0;
-		Crossbar_DspRecordHandshake();
+		if (!dsp_trial)
+			Crossbar_DspRecordHandshake();
 		LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp record in handshake mode: SSI send SC1 to crossbar\n");
 	}
 	if (ddr & 0x20) {
@@ -263,7 +267,8 @@ void DspCore_PortCWrite(uint32_t word)
 			dsp_core.ssiWaitFrameTx = 0;
 			LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: frame = 1\n");
 		} else {
-			Crossbar_DspPlayHandshake(0);
+			if (!dsp_trial)
+				Crossbar_DspPlayHandshake(0);
 			LOG_TRACE(TRACE_DSP_HOST_SSI, "Dsp play in handshake mode: SSI send SC2 to crossbar, frame sync = 0\n");
 		}
 	}

@@ -83,6 +83,15 @@ TEST_F(DspTrace, DisassemblyOfARangeRunsOnACopy)
 	EXPECT_EQ(dsp_core.pc, 0);
 	EXPECT_EQ(Reg(DSP_REG_A1), 0u);
 	EXPECT_EQ(DSP_GetNextPC(0), 2);
+
+	// A trial write to HTX with the host's RREQ set raises no 68030 interrupt
+	LoadProgram(0x10, {0x447000, 0x00FFEB}); // move x0,x:$ffeb
+	DspCore_HostWrite(0, 0x01);
+	out = tmpfile();
+	DSP_DisasmAddress(out, 0x10, 0x10);
+	fclose(out);
+	EXPECT_FALSE(DSP_GetHostInterruptPending());
+	EXPECT_EQ(dsp_core.hostPort[DSP_HOST_ISR] & 0x80, 0);
 	DSP_Disable();
 }
 
