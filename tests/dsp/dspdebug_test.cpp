@@ -22,11 +22,7 @@ protected:
 	{
 		FILE *f = tmpfile();
 		print(f);
-		rewind(f);
-		std::string text;
-		char buffer[256];
-		while (fgets(buffer, sizeof buffer, f))
-			text += buffer;
+		const std::string text = DspReadBack(f);
 		fclose(f);
 		return text;
 	}
@@ -65,11 +61,7 @@ TEST_F(DspDebug, DumpMemoryLines)
 	EXPECT_EQ(DSP_DumpMemory(f, 0x0200, 0x0200, 'X'), 0x201u);
 	EXPECT_EQ(DSP_DumpMemory(f, 0xFFE9, 0xFFEB, 'X'), 0xFFECu);
 	EXPECT_EQ(DSP_DumpMemory(f, 0xFFFF, 0xFFFF, 'X'), 0x10000u);
-	rewind(f);
-	std::string text;
-	char buffer[256];
-	while (fgets(buffer, sizeof buffer, f))
-		text += buffer;
+	const std::string text = DspReadBack(f);
 	fclose(f);
 	EXPECT_EQ(text, "X:0200 (P:4200): abcdef\n"
 	                "X periph:ffe9  000002\tHSR\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <initializer_list>
@@ -95,6 +96,18 @@ protected:
 		return true;
 	}
 };
+
+// Everything written to a file so far
+inline std::string DspReadBack(FILE *f)
+{
+	fflush(f);
+	rewind(f);
+	std::string text;
+	char buffer[256];
+	while (fgets(buffer, sizeof buffer, f))
+		text += buffer;
+	return text;
+}
 
 // Accumulator value from its three parts
 constexpr uint64_t Acc56(uint32_t a2, uint32_t a1, uint32_t a0)

@@ -34,16 +34,7 @@ protected:
 		TraceFile = saved_file;
 		TraceFlags = saved_flags;
 	}
-	std::string Traced()
-	{
-		fflush(TraceFile);
-		rewind(TraceFile);
-		std::string text;
-		char buffer[256];
-		while (fgets(buffer, sizeof buffer, TraceFile))
-			text += buffer;
-		return text;
-	}
+	std::string Traced() { return DspReadBack(TraceFile); }
 	FILE *saved_file;
 	uint64_t saved_flags;
 };
@@ -71,11 +62,7 @@ TEST_F(DspTrace, DisassemblyOfARangeRunsOnACopy)
 	LoadProgram(0, {0x56F400, 0x123456, 0x000001, 0x0AF080, 0x000040});
 	FILE *out = tmpfile();
 	EXPECT_EQ(DSP_DisasmAddress(out, 0, 3), 5);
-	rewind(out);
-	std::string text;
-	char buffer[256];
-	while (fgets(buffer, sizeof buffer, out))
-		text += buffer;
+	const std::string text = DspReadBack(out);
 	fclose(out);
 	EXPECT_EQ(text, std::string("p:0000  56f400 123456  (04 cyc)  ") + Padded("move #$123456,a") +
 	                    "p:0002  000001         (00 cyc)  " + Padded("dc $000001") +
