@@ -1,7 +1,10 @@
-// A Falcon guest program bootstraps a DSP program through the host port at
-// $FFA200 and exchanges words with it while the run loop runs the DSP.
+// Falcon guest programs bootstrap DSP programs through the host port at
+// $FFA200, exchange words with one while the run loop runs the DSP, and
+// route DMA playback through the DSP's SSI to the DAC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,18 +15,20 @@
 #include "stmemory.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
+#include "sound/sound.h"
+#include "../sound/soundprobe.h"
 
 namespace {
 
 constexpr uint32_t READY = 0x600, ANSWERS = 0x610;
 
-bool BootFalconWithDsp(GuestMachine &machine)
+bool BootFalconWithDsp(GuestMachine &machine, const char *rom = "dsphost_rom")
 {
 	machine.Cfg().System.nModelType = MACHINE_FALCON;
 	machine.Cfg().System.nCpuLevel = 3;
 	machine.Cfg().System.nCpuFreq = 16;
 	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
-	return machine.BootRom("dsphost_rom");
+	return machine.BootRom(rom);
 }
 
 TEST(GuestDspHost, BootstrappedProgramAnswersEachWord)
@@ -67,6 +72,27 @@ TEST(GuestDspHost, SnapshotCarriesTheDsp)
 	ASSERT_FALSE(MemorySnapShot_HasFailed());
 	EXPECT_TRUE(DSP_IsEnabled());
 	EXPECT_EQ(std::memcmp(&dsp_core, &saved, sizeof saved), 0);
+}
+
+// DMA playback through the DSP's SSI and back out to the DAC: the recorded
+// WAV holds the sine at its frequency and at the half amplitude the DSP gives it
+TEST(GuestDspHost, SamplesRouteThroughTheSsi)
+{
+	const std::string path = TestData_ScratchDir("guest_dsphost") + "/ssi.wav";
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine, "dspssi_rom"));
+	machine.RunVbls(5);
+	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+	machine.RunVbls(30);
+	Sound_StopRecording();
+	const SoundProbeWav wav = SoundProbe_ReadWav(path);
+	ASSERT_TRUE(wav.ok);
+	int peak = 0;
+	for (const int16_t v : wav.left)
+		peak = std::max(peak, std::abs(static_cast<int>(v)));
+	EXPECT_NEAR(peak, 8000, 200);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
 }
 
 } // namespace
