@@ -28,6 +28,7 @@
 #include "paths.h"
 #include "sound/audio.h"
 #include "sound/crossbar.h"
+#include "dsp/dsp.h"
 #include "sound/sound.h"
 #include "str.h"
 #include "storage/fdc.h"
@@ -1114,14 +1115,11 @@ void Configuration_ApplySettings(bool reset)
 	FDC_SetDriveHeads(0, Config.DiskImage.DriveA_NumberOfHeads);
 	FDC_SetDriveHeads(1, Config.DiskImage.DriveB_NumberOfHeads);
 	Disasm_SetCPUType(Config.System.nCpuLevel, Config.System.n_FPUType);
-	// DSP_Enable() for nDSPType 2, else DSP_Disable(), join here with the DSP.
-	Configuration_NoteMissingDsp();
-}
-
-void Configuration_NoteMissingDsp()
-{
-	if (Config.System.nModelType == MACHINE_FALCON && Config.System.nDSPType == DSP_TYPE_EMU)
-		Log_Print(LOG_WARN, "The Falcon's DSP56001 is not emulated yet: the Falcon runs without its DSP.\n");
+	// The DSP exists on the Falcon only
+	if (Config.System.nDSPType == DSP_TYPE_EMU && Config.System.nModelType == MACHINE_FALCON)
+		DSP_Enable();
+	else
+		DSP_Disable();
 }
 
 // ---------------------------------------------------------------------------

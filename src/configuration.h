@@ -296,8 +296,6 @@ extern char UserConfigFilePath[FILE_PATH_MAX];
 // Defaults and apply
 void Configuration_SetDefaults();
 void Configuration_ApplySettings(bool reset);
-// Says, for a Falcon set to the emulated DSP, that it runs without one.
-void Configuration_NoteMissingDsp();
 
 // Limits of values the command line and the configuration file share: the
 // sound rates, the frame skips (one frame drawn a second at most skipping)

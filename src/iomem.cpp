@@ -22,6 +22,7 @@
 #include "io/blitter.h"
 #include "io/joy.h"
 #include "io/mfp.h"
+#include "dsp/dsp.h"
 #include "io/midi.h"
 #include "io/nvram.h"
 #include "io/rs232.h"
@@ -792,10 +793,7 @@ void IoMemTable_FalconDummyDspInit()
 
 void IoMemTable_FalconDspInit()
 {
-	// DSP_HostPortRead / DSP_HostPortWrite join here when the DSP exists.
-	// Until then the port is a Falcon's without its DSP, as TOS finds it
-	// with the DSP left out (its status register reads $FF).
-	IoMemTable_FalconNoDspInit();
+	SetHandlers(DSP_HOST_FIRST, DSP_HOST_LAST, DSP_HostPortRead, DSP_HostPortWrite);
 }
 
 bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }

@@ -24,6 +24,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "io/mfp.h"
+#include "dsp/dsp.h"
 #include "sound/crossbar.h"
 
 int CpuClockShift = 0;
@@ -84,9 +85,8 @@ int AlignToBus(int64_t clock)
 // The level update: the MFP and the DSP host port share level 6.
 void UpdateIntLevel()
 {
-	// DSP_GetHostInterruptPending joins here when the DSP exists
 	const uint8_t line = MFP_GetIrqLine();
-	if (line == 1) {
+	if (line == 1 || DSP_GetHostInterruptPending()) {
 		pending_interrupts |= 1u << 6;
 		m68k_recheck_interrupts();
 	} else {
@@ -111,6 +111,8 @@ void M68000_Init()
 	Init680x0();
 	InitPairing();
 	m68k_mfp_ack_hook = MFP_AcknowledgeIrq;
+	m68k_dsp_vector_hook = DSP_GetHostInterruptVector;
+	m68k_dsp_pending_hook = DSP_GetHostInterruptPending;
 	// Trap #13 and #14 are offered to the BIOS and XBIOS layers first.
 	m68k_bios_hook = Bios_HandleCall;
 	m68k_xbios_hook = XBios_HandleCall;

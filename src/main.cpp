@@ -40,6 +40,7 @@
 #include "tos.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
+#include "dsp/dsp.h"
 #include "io/joy.h"
 #include "io/keymap.h"
 #include "io/midi.h"
@@ -324,7 +325,7 @@ int Main_Program(int argc, char **argv)
 	Main_SetWindowTitle(nullptr);
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
 	IKBD_Init();
-	// DSP_Init joins here
+	DSP_Init();
 	Floppy_Init();
 	M68000_Init();
 	Audio_Init();
@@ -389,7 +390,7 @@ int Main_Program(int argc, char **argv)
 		Sound_StopRecording();
 	Audio_UnInit();
 	SDLGUI_FreeFonts();
-	// DSP_UnInit joins here
+	DSP_UnInit();
 	Screen_UnInit();
 	Glue_ReleaseCpu();
 	IPF_UnInit();

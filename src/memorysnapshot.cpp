@@ -25,6 +25,7 @@
 #include "io/acia.h"
 #include "io/blitter.h"
 #include "io/ikbd.h"
+#include "dsp/dsp.h"
 #include "log.h"
 #include "m68000.h"
 #include "io/mfp.h"
@@ -219,7 +220,7 @@ constexpr SnapshotBlock MachineBlocks[] = {
 	DmaSnd_MemorySnapShot_Capture,
 	Crossbar_MemorySnapShot_Capture,
 	Videl_Snapshot,
-	// DSP_MemorySnapShot_Capture joins here
+	DSP_MemorySnapShot_Capture,
 	DebuggerBreakpoints,
 	IoMem_MemorySnapShot_Capture,
 	ScreenConvert_Snapshot,

@@ -16,6 +16,7 @@
 #include "tos.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
+#include "dsp/dsp.h"
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "io/nvram.h"
@@ -59,9 +60,10 @@ int Reset_Machine(bool cold)
 	Floppy_Reset();
 	if (Config.System.nModelType == MACHINE_TT || Config.System.nModelType == MACHINE_FALCON)
 		HDC_Reset();
-	// DSP_Reset joins here on the Falcon
-	if (Config.System.nModelType == MACHINE_FALCON)
+	if (Config.System.nModelType == MACHINE_FALCON) {
+		DSP_Reset();
 		Crossbar_Reset(cold);
+	}
 	else
 		DmaSnd_Reset(cold);
 	PSG_Reset();

@@ -21,6 +21,7 @@
 #include "stmemory.h"
 #include "str.h"
 #include "storage/hdc.h"
+#include "dsp/dsp.h"
 #include "video/video.h"
 
 uint16_t TosImageVersion;
@@ -261,8 +262,7 @@ void SwitchMachine(int machine, const char *text)
 	Video_SetSystemTimings(machine, sys.VideoTiming);
 	if (machine == MACHINE_FALCON) {
 		sys.nDSPType = DSP_TYPE_EMU;
-		// DSP_Enable() joins here when the DSP exists
-		Configuration_NoteMissingDsp();
+		DSP_Enable();
 	}
 	IoMem_Init();
 	switch (machine) {

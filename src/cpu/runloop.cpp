@@ -46,6 +46,8 @@
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
 #include "debug/debugcpu.h"
+#include "debug/disasm.h"
+#include "dsp/dsp.h"
 #include "io/mfp.h"
 #include "video/video.h"
 
@@ -350,7 +352,8 @@ inline void Step_2(bool &exit, Carry &carry)
 		exit = FinishFastInstructionRarely();
 		carry.Load();
 	}
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 }
 
 inline void Step_2p(bool &exit)
@@ -367,7 +370,8 @@ inline void Step_2p(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 	PinInterruptLevel();
 }
 
@@ -384,7 +388,8 @@ inline void Step_2ce(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlagsOrLevel(exit);
-	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(static_cast<int32_t>(ce_cycle_counter / 128));
 	PinInterruptLevel();
 }
 
@@ -403,7 +408,8 @@ inline void Step_3p(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(2) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(2);
 }
 
 inline void Step_3ce(bool &exit)
@@ -418,7 +424,8 @@ inline void Step_3ce(bool &exit)
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
-	// DSP_RunCycles(ce_cycle_counter / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(static_cast<int32_t>(ce_cycle_counter / 128));
 }
 
 // The MMU loops keep the condition codes of the instruction's start, so a
@@ -446,7 +453,8 @@ inline bool FinishMmuInstruction(int32_t value)
 		if ((regs.SpecialFlags & SPCFLAG_MODE_CHANGE) || m68k_service_special_flags())
 			return false;
 	}
-	// DSP_RunCycles(value / 128) joins here (while the DSP is enabled) when the DSP exists
+	if (dsp_enabled)
+		DSP_RunCycles(value / 128);
 	return true;
 }
 

@@ -20,6 +20,7 @@
 #include "debug/disasm.h"
 #include "debug/history.h"
 #include "io/blitter.h"
+#include "dsp/dsp.h"
 #include "sound/crossbar.h"
 #include "sound/psg.h"
 #include "storage/bios.h"
@@ -226,7 +227,7 @@ void History(FILE *out, uint32_t count) { History_Show(count, out); }
 // The DSP prints its own state
 void Crossbar(FILE *out, uint32_t) { Crossbar_Info(out); }
 void Videl(FILE *out, uint32_t a) { Videl_Info(out, a); }
-void Dsp(FILE *, uint32_t) {}
+void Dsp(FILE *out, uint32_t a) { DSP_Info(out, a); }
 
 void DspMemDump(FILE *, uint32_t argument)
 {

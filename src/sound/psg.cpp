@@ -15,6 +15,7 @@
 #include "cpu/mnemonics.h"
 #include "io/joy.h"
 #include "io/mfp.h"
+#include "dsp/dsp.h"
 #include "io/printer.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
@@ -131,13 +132,10 @@ void RefreshPortInputs()
 	}
 }
 
-// DSP_Reset joins here with the DSP.
-void DspResetStandIn() {}
-
 } // namespace
 
 const PsgPortWiring PsgMachineWiring = {
-	FDC_SetDriveSide, Printer_TransferByteTo, MFP_RaiseChannel, Statusbar_SetFloppyLed, DspResetStandIn, Joy_ReadPort,
+	FDC_SetDriveSide, Printer_TransferByteTo, MFP_RaiseChannel, Statusbar_SetFloppyLed, DSP_Reset, Joy_ReadPort,
 };
 PsgPortWiring PsgPorts = PsgMachineWiring;
 

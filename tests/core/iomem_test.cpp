@@ -12,6 +12,7 @@
 
 #include "configuration.h"
 #include "cycles.h"
+#include "dsp/dsp.h"
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
@@ -357,9 +358,9 @@ const std::vector<MachineSpots> &SpotChecks()
 			{0xFFA200, PR, PW}, {0xFFA201, IoMemTable_DummyDspToggle7Read, PW},
 			{0xFFA202, IoMemTable_DummyDspInvertRead, PW}, {0xFFA203, PR, PW},
 		}},
-		// Until the DSP56001 is emulated, the port of a Falcon without it.
-		{"Falcon set to the emulated DSP", FALCON_DSP, {
-			{0xFFA200, PR, PW}, {0xFFA202, VR, PW}, {0xFFA207, PR, PW},
+		{"Falcon with the DSP", FALCON_DSP, {
+			{0xFFA200, DSP_HostPortRead, DSP_HostPortWrite},
+			{0xFFA207, DSP_HostPortRead, DSP_HostPortWrite},
 		}},
 	};
 	return checks;

@@ -14,6 +14,7 @@
 #include "configuration.h"
 #include "cpu/m68k.h"
 #include "gui/sdlgui.h"
+#include "dsp/dsp.h"
 #include "gui/shortcut.h"
 #include "host/hostclock.h"
 #include "host/hostevents.h"
@@ -745,9 +746,8 @@ TEST_F(MainProgramTest, RunVblsRunsStartUpToShutDown)
 	}
 }
 
-// The Falcon preset asks for the emulated DSP, which is not in the machine
-// yet: the start says so and the Falcon runs on without its DSP.
-TEST_F(MainProgramTest, FalconPresetStartsAndSaysTheDspIsMissing)
+// The Falcon preset starts with its DSP enabled.
+TEST_F(MainProgramTest, FalconPresetStartsWithItsDsp)
 {
 	QuitRequested = false;
 	EmulationActive = true;
@@ -755,13 +755,11 @@ TEST_F(MainProgramTest, FalconPresetStartsAndSaysTheDspIsMissing)
 	NextVblDueMicros = 0;
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(Run({ "--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--machine", "falcon", "--run-vbls", "3" }), 0);
-	const std::string err = testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(QuitRequested);
 	EXPECT_EQ(Config.System.nModelType, MACHINE_FALCON);
-	EXPECT_EQ(Config.System.nDSPType, DSP_TYPE_EMU) << "the setting is kept for the DSP to come";
-	EXPECT_NE(err.find("The Falcon's DSP56001 is not emulated yet: the Falcon runs without its DSP.\n"),
-	          std::string::npos)
-		<< err;
+	EXPECT_EQ(Config.System.nDSPType, DSP_TYPE_EMU);
+	EXPECT_TRUE(dsp_enabled);
 }
 
 struct HostQuitCase {

@@ -287,8 +287,6 @@ TEST_F(Tos, MachineAndCpuFollowTheImage)
 		EXPECT_EQ(pending_cpu_config.cpu_level, static_cast<uint32_t>(c.want_level)) << "the CPU core was told";
 		const bool to_falcon = c.want_model != c.model && c.want_model == MACHINE_FALCON;
 		EXPECT_EQ(Config.System.nDSPType, to_falcon ? DSP_TYPE_EMU : DSP_TYPE_NONE);
-		// The DSP a switch to the Falcon asks for is not emulated yet.
-		EXPECT_EQ(log.find("DSP56001 is not emulated yet") != std::string::npos, to_falcon) << log;
 		if (c.alert) {
 			EXPECT_NE(log.find(c.alert), std::string::npos) << log;
 		} else {

@@ -9,6 +9,7 @@
 
 #include "clockstimings.h"
 #include "cycint.h"
+#include "dsp/dsp.h"
 #include "iomem.h"
 #include "m68000.h"
 #include "main.h"
@@ -123,6 +124,7 @@ bool GuestMachine::Boot()
 	// The devices' start-up, as the program's own start does it
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
 	IKBD_Init();
+	DSP_Init();
 	M68000_Init();
 	IoMem_Init();
 	return Reset_ColdBoot() == 0 && TosImageLoaded;

@@ -1,0 +1,98 @@
+// Falcon guest programs bootstrap DSP programs through the host port at
+// $FFA200, exchange words with one while the run loop runs the DSP, and
+// route DMA playback through the DSP's SSI to the DAC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "configuration.h"
+#include "dsp/dsp.h"
+#include "dsp/dspcore.h"
+#include "memorysnapshot.h"
+#include "stmemory.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+#include "sound/sound.h"
+#include "../sound/soundprobe.h"
+
+namespace {
+
+constexpr uint32_t READY = 0x600, ANSWERS = 0x610;
+
+bool BootFalconWithDsp(GuestMachine &machine, const char *rom = "dsphost_rom")
+{
+	machine.Cfg().System.nModelType = MACHINE_FALCON;
+	machine.Cfg().System.nCpuLevel = 3;
+	machine.Cfg().System.nCpuFreq = 16;
+	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
+	return machine.BootRom(rom);
+}
+
+TEST(GuestDspHost, BootstrappedProgramAnswersEachWord)
+{
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine));
+	EXPECT_TRUE(DSP_IsEnabled());
+	machine.RunVbls(3);
+	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+	EXPECT_EQ(dsp_core.running, 1u);
+	EXPECT_EQ(dsp_core.internalRam[DSP_SPACE_P][0x40], 0x44F400u) << "the bootstrap loaded the program";
+	// Plus one; $7FFFFF + 1 leaves the accumulator as $00:800000:000000,
+	// which the move to HTX limits to $7FFFFF
+	EXPECT_EQ(machine.ReadLong(ANSWERS), 0x000011u);
+	EXPECT_EQ(machine.ReadLong(ANSWERS + 4), 0x123457u);
+	EXPECT_EQ(machine.ReadLong(ANSWERS + 8), 0x7FFFFFu);
+	EXPECT_EQ(dsp_core.pc >= 0x42 && dsp_core.pc <= 0x43, true) << "the DSP waits for the next word";
+}
+
+// A snapshot of the running DSP, restored into a machine booted without
+// one, brings back the DSP enabled with its program, registers and budget
+TEST(GuestDspHost, SnapshotCarriesTheDsp)
+{
+	const std::string path = TestData_ScratchDir("guest_dsphost") + "/dsp.sav";
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine));
+	machine.RunVbls(3);
+	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+	static DspState saved;
+	saved = dsp_core;
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+
+	GuestMachine other;
+	other.Cfg().System.nModelType = MACHINE_FALCON;
+	other.Cfg().System.nDSPType = DSP_TYPE_NONE;
+	ASSERT_TRUE(other.BootRom("harness_rom"));
+	EXPECT_FALSE(DSP_IsEnabled());
+	EXPECT_EQ(dsp_core.running, 0u);
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_TRUE(DSP_IsEnabled());
+	EXPECT_EQ(std::memcmp(&dsp_core, &saved, sizeof saved), 0);
+}
+
+// DMA playback through the DSP's SSI and back out to the DAC: the recorded
+// WAV holds the sine at its frequency and at the half amplitude the DSP gives it
+TEST(GuestDspHost, SamplesRouteThroughTheSsi)
+{
+	const std::string path = TestData_ScratchDir("guest_dsphost") + "/ssi.wav";
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine, "dspssi_rom"));
+	machine.RunVbls(5);
+	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+	machine.RunVbls(30);
+	Sound_StopRecording();
+	const SoundProbeWav wav = SoundProbe_ReadWav(path);
+	ASSERT_TRUE(wav.ok);
+	int peak = 0;
+	for (const int16_t v : wav.left)
+		peak = std::max(peak, std::abs(static_cast<int>(v)));
+	EXPECT_NEAR(peak, 8000, 200);
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
+}
+
+} // namespace

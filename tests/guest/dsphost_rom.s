@@ -1,0 +1,120 @@
+| Bootstraps a DSP program through the Falcon's host port, as a program
+| would: 512 long writes to $FFA204 fill the DSP's program RAM and start
+| it. The DSP program (below, assembled from
+|	org p:0 / jmp start / org p:$40
+|	start:   move #>1,x0
+|	wait_rx: jclr #0,x:$ffe9,wait_rx / move x:$ffeb,a / add x0,a
+|	wait_tx: jclr #1,x:$ffe9,wait_tx / move a,x:$ffeb / jmp wait_rx)
+| sends back each word it receives plus one, limited to 24 bits. The
+| program sends three words, each when the host's TXDE says the port takes
+| one, and reads each answer when RXDF says it has come.
+RESULTS		= 0x600
+READY		= RESULTS + 0x00	| long: 0x600DF00D once the answers are in
+ANSWERS		= RESULTS + 0x10	| three longs: the words read back
+HOST_ISR	= 0xFFA202
+HOST_DATA	= 0xFFA204		| long: RX/TX byte 0, high, middle, low
+
+	.text
+	lea	0x8000,%sp
+	clr.l	READY
+	lea	dsp_program(%pc),%a0
+	move.w	#76,%d0
+send:	move.l	(%a0)+,HOST_DATA
+	dbra	%d0,send
+	move.w	#434,%d0
+pad:	clr.l	HOST_DATA
+	dbra	%d0,pad
+
+	lea	words(%pc),%a0
+	lea	ANSWERS,%a1
+	moveq	#2,%d0
+next:	btst	#1,HOST_ISR		| TXDE
+	beq.s	next
+	move.l	(%a0)+,HOST_DATA
+answer:	btst	#0,HOST_ISR		| RXDF
+	beq.s	answer
+	move.l	HOST_DATA,(%a1)+
+	dbra	%d0,next
+	move.l	#0x600DF00D,READY
+idle:	bra.s	idle
+
+words:	.long	0x000010, 0x123456, 0x7FFFFF
+
+dsp_program:
+	.long	0x0af080		| p:0000
+	.long	0x000040		| p:0001
+	.long	0x000000		| p:0002
+	.long	0x000000		| p:0003
+	.long	0x000000		| p:0004
+	.long	0x000000		| p:0005
+	.long	0x000000		| p:0006
+	.long	0x000000		| p:0007
+	.long	0x000000		| p:0008
+	.long	0x000000		| p:0009
+	.long	0x000000		| p:000a
+	.long	0x000000		| p:000b
+	.long	0x000000		| p:000c
+	.long	0x000000		| p:000d
+	.long	0x000000		| p:000e
+	.long	0x000000		| p:000f
+	.long	0x000000		| p:0010
+	.long	0x000000		| p:0011
+	.long	0x000000		| p:0012
+	.long	0x000000		| p:0013
+	.long	0x000000		| p:0014
+	.long	0x000000		| p:0015
+	.long	0x000000		| p:0016
+	.long	0x000000		| p:0017
+	.long	0x000000		| p:0018
+	.long	0x000000		| p:0019
+	.long	0x000000		| p:001a
+	.long	0x000000		| p:001b
+	.long	0x000000		| p:001c
+	.long	0x000000		| p:001d
+	.long	0x000000		| p:001e
+	.long	0x000000		| p:001f
+	.long	0x000000		| p:0020
+	.long	0x000000		| p:0021
+	.long	0x000000		| p:0022
+	.long	0x000000		| p:0023
+	.long	0x000000		| p:0024
+	.long	0x000000		| p:0025
+	.long	0x000000		| p:0026
+	.long	0x000000		| p:0027
+	.long	0x000000		| p:0028
+	.long	0x000000		| p:0029
+	.long	0x000000		| p:002a
+	.long	0x000000		| p:002b
+	.long	0x000000		| p:002c
+	.long	0x000000		| p:002d
+	.long	0x000000		| p:002e
+	.long	0x000000		| p:002f
+	.long	0x000000		| p:0030
+	.long	0x000000		| p:0031
+	.long	0x000000		| p:0032
+	.long	0x000000		| p:0033
+	.long	0x000000		| p:0034
+	.long	0x000000		| p:0035
+	.long	0x000000		| p:0036
+	.long	0x000000		| p:0037
+	.long	0x000000		| p:0038
+	.long	0x000000		| p:0039
+	.long	0x000000		| p:003a
+	.long	0x000000		| p:003b
+	.long	0x000000		| p:003c
+	.long	0x000000		| p:003d
+	.long	0x000000		| p:003e
+	.long	0x000000		| p:003f
+	.long	0x44f400		| p:0040
+	.long	0x000001		| p:0041
+	.long	0x0aa980		| p:0042
+	.long	0x000042		| p:0043
+	.long	0x56f000		| p:0044
+	.long	0x00ffeb		| p:0045
+	.long	0x200040		| p:0046
+	.long	0x0aa981		| p:0047
+	.long	0x000047		| p:0048
+	.long	0x567000		| p:0049
+	.long	0x00ffeb		| p:004a
+	.long	0x0af080		| p:004b
+	.long	0x000042		| p:004c
