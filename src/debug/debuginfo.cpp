@@ -147,7 +147,10 @@ void Default(FILE *out, uint32_t)
 	Video_GetBeamPosition(&frame_cycles, &line, &line_cycles);
 	fprintf(out, "\nCPU=$%x, VBL=%d, FrameCycles=%d, HBL=%d, LineCycles=%d, DSP=", m68k_getpc(), VblCounter,
 	        frame_cycles, line, line_cycles);
-	fputs("N/A\n", out); // no DSP is running
+	if (DSP_IsEnabled())
+		fprintf(out, "$%x\n", DSP_GetPC());
+	else
+		fputs("N/A\n", out);
 	uint32_t next;
 	Disasm(out, m68k_getpc(), &next, 1);
 }
