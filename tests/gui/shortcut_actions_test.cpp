@@ -18,6 +18,7 @@
 #include "support/guiscript.h"
 #include "support/testdata.h"
 #include "video/avirecord.h"
+#include "video/screen.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ TEST_F(GuiTest, EachShortcutKeyRunsItsAction)
 	}
 	fs::current_path(saved_dir);
 	Paths_Init("dovrin");
+	// The last machine's host surface is the screen's own, not the fixture's
+	if (HostScreen.Surface != surface)
+		Screen_UnInit();
 }
 
 } // namespace
