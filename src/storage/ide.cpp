@@ -524,6 +524,15 @@ void Reply(IdeDrive &d, int length, uint32_t allocation)
 void CdRead(IdeDrive &d, uint32_t first, uint32_t count, int block_size)
 {
 	LOG_TRACE(TRACE_IDE, "IDE: ATAPI read pio LBA=%d nb_sectors=%d\n", static_cast<int>(first), static_cast<int>(count));
+	// A block number past any image ends as the read of a missing block
+	// does; kept out of the record, whose -1 marks a reply from the buffer.
+	if (first > INT32_MAX) {
+		if (HasFile(d))
+			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_LBA_OUT_OF_RANGE);
+		else
+			NoMedium(d);
+		return;
+	}
 	d.lba = static_cast<int>(first);
 	d.elem_tx_size = 0;
 	d.tx_size = static_cast<int>(std::min<int64_t>(int64_t{count} * block_size, INT32_MAX));

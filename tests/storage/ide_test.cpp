@@ -448,6 +448,10 @@ TEST_F(IdeCdromTest, ReadsSpanDrqBlocksAsTheByteLimitSays)
 	EXPECT_EQ(raw[15], 0x01);
 	EXPECT_EQ(raw[16], ImageByte(0, 0));
 	EXPECT_EQ(raw[2351], 0);
+	// Block $FFFFFFFF: the range error at once, no data phase.
+	Packet({0x28, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 2});
+	EXPECT_EQ(Status(), 0x41);
+	EXPECT_EQ(Sense(), std::make_pair(0x05, 0x21));
 	// Past the end of the image: the read ends with the range error.
 	Packet({0x28, 0, 0, 0, 0x02, 0x57, 0, 0, 2});
 	std::vector<int> blocks;
