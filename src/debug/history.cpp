@@ -12,6 +12,7 @@
 #include "cpu/m68k.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "dsp/dsp.h"
 
 namespace {
 
@@ -59,6 +60,18 @@ void History_AddCpu()
 	added++;
 }
 
+void History_AddDsp()
+{
+	if (ring.empty())
+		return;
+	newest = (newest + 1) % ring.size();
+	HistoryItem &item = ring[newest];
+	item.pc = DSP_GetPC();
+	item.reason = 0;
+	item.flags = static_cast<uint8_t>((item.flags & ~ITEM_SHOWN) | ITEM_VALID | ITEM_DSP);
+	added++;
+}
+
 void History_Mark(int reason)
 {
 	if (!ring.empty())
@@ -86,7 +99,10 @@ int History_Show(uint32_t count, FILE *file)
 			continue;
 		item.flags |= ITEM_SHOWN;
 		uint32_t next = 0;
-		Disasm(file, item.pc, &next, 1);
+		if (item.flags & ITEM_DSP)
+			DSP_DisasmAddress(file, static_cast<uint16_t>(item.pc), static_cast<uint16_t>(item.pc));
+		else
+			Disasm(file, item.pc, &next, 1);
 		if (item.reason)
 			fprintf(file, "Debugger: *%s*\n", ReasonText(item.reason));
 	}

@@ -104,6 +104,13 @@ struct ProfileProcessor {
 // The DSP profiler registers itself here; until then `dspprofile` has no data
 void Profile_SetDspProcessor(const ProfileProcessor *dsp);
 
+// The DSP profiler's run: start on leaving the console (true while it
+// collects), update after each DSP instruction (-> its cycles), stop on
+// entering the console
+bool Profile_DspStart();
+uint16_t Profile_DspUpdate();
+void Profile_DspStop();
+
 // The profile (CPU) and dspprofile (DSP) commands; result as DebugCmdResult
 int Profile_Command(int argc, char *argv[], bool dsp);
 // Readline generator over the subcommand names

@@ -1,0 +1,137 @@
+// The DSP half of the debugger on a running Falcon: dovrin boots a guest ROM
+// that bootstraps a small DSP program through the host port (the program
+// answers each word it receives plus one), a --parse command file sets a DSP
+// breakpoint and the console reads the DSP commands from standard input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+
+namespace {
+
+// Runs dovrin on the guest ROM with the options; the output of the run
+std::string RunGuest(const std::string &dir, const char *rom, const std::string &options, int *exit_code)
+{
+	EXPECT_TRUE(Guest_WriteRomImage(rom, dir + "/rom.img"));
+	const std::string command = "cd '" + dir + "' && HOME='" + dir +
+		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img " +
+		options + " < input.txt > out.txt 2>&1";
+	const int status = std::system(command.c_str());
+	*exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return TestData_ReadText(dir + "/out.txt");
+}
+
+TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
+{
+	const std::string dir = TestData_ScratchDir("dspdebug");
+	// The program waits at p:$42 for a word from the host; p:$44 reads it
+	std::ofstream(dir + "/start.ini") << "dspbreak pc=$44 :once\n";
+	std::ofstream(dir + "/input.txt") << "dspreg\n"
+	                                     "dspdisasm $40-$48\n"
+	                                     "dm p:$40-$43\n"
+	                                     "dm y:$10\n"
+	                                     "\n"
+	                                     "dm p $fff0-$10000\n"
+	                                     "dm q:$10\n"
+	                                     "dm $10\n"
+	                                     "dr r8=1\n"
+	                                     "dr x0=$123456\n"
+	                                     "dr\n"
+	                                     "db (r0) = 1\n"
+	                                     "db (a0).x = 1\n"
+	                                     "db (r0).q = 1\n"
+	                                     "db (r0).x = 0 && x0 = $123456 :trace\n"
+	                                     "db\n"
+	                                     "db 1\n"
+	                                     "dn\n"
+	                                     "dspcont 3\n"
+	                                     "dn bogus\n"
+	                                     "da $42\n"
+	                                     "dc\n"
+	                                     "q 3\n";
+	int code = 0;
+	const std::string out = RunGuest(dir, "dsphost_rom",
+	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	EXPECT_EQ(code, 3) << out;
+	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
+	EXPECT_TRUE(has("> dspbreak pc=$44 :once\nDSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $44\n"
+	                "-> Once, delete after breaking.\n")) << out;
+	EXPECT_TRUE(has("1. DSP breakpoint condition(s) matched 1 times.\n\tpc = $44 :once\n"
+	                "Removed DSP breakpoint 1:\n\tpc = $44 :once\n")) << out;
+	// The console is entered with the DSP at the breakpoint
+	EXPECT_TRUE(has(", DSP=$44\n")) << out;
+	// Registers: the program's constant in X0, the PC at the breakpoint
+	EXPECT_TRUE(has("> A: A2: 00  A1: 000000  A0: 000000\n")) << out;
+	EXPECT_TRUE(has("X: X1: 000000  X0: 000001\n")) << out;
+	EXPECT_TRUE(has("LA: 0000   LC: 0000   PC: 0044\n")) << out;
+	// The program's code as the bootstrap loaded it
+	EXPECT_TRUE(has("> DSP disasm 0x40-0x48:\n"
+	                "p:0040  44f400 000001  (04 cyc)  move #$000001,x0")) << out;
+	EXPECT_TRUE(has("\np:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
+	EXPECT_TRUE(has("\np:0046  200040         (02 cyc)  add x0,a")) << out;
+	EXPECT_TRUE(has("\np:0047  0aa981 000047  (06 cyc)  jclr #1,x:$ffe9,p:$0047")) << out;
+	EXPECT_FALSE(has("\np:0049 ")) << "the range ends before $48";
+	// Memory dumps: a range, nMemdumpLines words from a start, an empty line continuing
+	EXPECT_TRUE(has("> DSP memdump from 0x40 in 'P' address space:\n"
+	                "P ram:0040  44f400\nP ram:0041  000001\nP ram:0042  0aa980\nP ram:0043  000042\n> ")) << out;
+	EXPECT_TRUE(has("> DSP memdump from 0x10 in 'Y' address space:\nY ram:0010  000000\n")) << out;
+	EXPECT_TRUE(has("Y ram:0017  000000\n> DSP memdump from 0x18 in 'Y' address space:\nY ram:0018  000000\n")) << out;
+	EXPECT_FALSE(has("Y ram:0020 ")) << out;
+	// Refused forms
+	struct Case { const char *command, *answer; };
+	static constexpr Case refused[] = {
+		{"dm p $fff0-$10000", "Invalid address 0x10000!\n"},
+		{"dm q:$10", "Invalid DSP address space 'Q'!\n"},
+		{"dm $10", "Usage:  dm [<x|y|p> <start address>[-<end address>]]\n"},
+		{"dr r8=1", "\tError, usage: dr or dr xx=yyyy\n\tWhere: xx=A0-A2, B0-B2, X0, X1, Y0, Y1, R0-R7,\n"
+		            "\t       N0-N7, M0-M7, LA, LC, PC, SR, SP, OMR, SSH, SSL\n"},
+		{"db (r0) = 1", "^-DSP memory addresses need to specify address space\n"},
+		{"db (a0).x = 1", "ERROR: only R0-R7 DSP registers can be used for indirect addressing!\n"},
+		{"db (r0).q = 1", "^-invalid address space modifier\n"},
+		{"dn bogus", "Unrecognized opcode type given!\n"},
+	};
+	for (const Case &c : refused)
+		EXPECT_TRUE(has(c.answer)) << c.command << "\n" << out;
+	// A register set by name shows in the next dump and in a condition
+	EXPECT_TRUE(has("X: X1: 000000  X0: 123456\n")) << out;
+	EXPECT_TRUE(has("DSP condition breakpoint 1 with 2 condition(s) added:\n\t( r0 ) . x = 0 && x0 = $123456\n"
+	                "-> Trace instead of breaking, but show still hits.\n")) << out;
+	EXPECT_TRUE(has("> 1 conditional DSP breakpoints:\n   1:\t( r0 ) . x = 0 && x0 = $123456 :trace\n")) << out;
+	EXPECT_TRUE(has("> Removed DSP breakpoint 1:\n")) << out;
+	// dspnext over a move is one step; dspcont counts DSP instructions
+	EXPECT_TRUE(has(", DSP=$46\n")) << out;
+	EXPECT_TRUE(has("> Returning to emulation for 3 DSP instructions...\n")) << out;
+	EXPECT_TRUE(has(", DSP=$4b\n")) << out;
+	// An address breakpoint shows the instruction there and stops the DSP at it
+	EXPECT_TRUE(has("> DSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $42\n"
+	                "p:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
+	EXPECT_TRUE(has("1. DSP breakpoint condition(s) matched 1 times.\n\tpc = $42\n")) << out;
+}
+
+// Without the DSP each DSP memory, register and breakpoint command says so
+TEST(DebugDsp, CommandsOnAMachineWithoutTheDsp)
+{
+	const std::string dir = TestData_ScratchDir("dspdebug_none");
+	std::ofstream(dir + "/start.ini") << "dr\ndm p:0\ndd\ndb pc=1\nda 1\n";
+	std::ofstream(dir + "/input.txt") << "";
+	int code = 0;
+	const std::string out = RunGuest(dir, "harness_rom", "--machine falcon --dsp none --parse start.ini --run-vbls 2", &code);
+	struct Case { const char *command, *answer; };
+	static constexpr Case cases[] = {
+		{"dr", "DSP isn't present or initialized.\n"},
+		{"dm p:0", "DSP isn't present or initialized.\n"},
+		{"dd", "DSP isn't present or initialized.\n"},
+		{"db pc=1", "ERROR: DSP not enabled!\n"},
+		{"da 1", "ERROR: DSP not enabled!\n"},
+	};
+	for (const Case &c : cases)
+		EXPECT_NE(out.find(std::string("> ") + c.command + "\n" + c.answer), std::string::npos) << c.command << "\n" << out;
+}
+
+} // namespace
