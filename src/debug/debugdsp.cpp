@@ -341,6 +341,7 @@ int DebugDsp_Init(const DebuggerCommand **table)
 {
 	memdump_space = 'P';
 	memdump_address = disasm_address = 0;
+	Profile_SetDspProcessor(Profile_DspProcessor());
 	*table = dsp_commands;
 	return static_cast<int>(sizeof(dsp_commands) / sizeof(dsp_commands[0]));
 }

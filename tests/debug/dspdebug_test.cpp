@@ -6,8 +6,10 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "support/guestmachine.h"
@@ -112,6 +114,75 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	EXPECT_TRUE(has("> DSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $42\n"
 	                "p:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
 	EXPECT_TRUE(has("1. DSP breakpoint condition(s) matched 1 times.\n\tpc = $42\n")) << out;
+}
+
+// The DSP profiler counts from the program's start to a breakpoint: the
+// jump at p:0, the move at p:$40 and the wait loop at p:$42
+TEST(DebugDsp, ProfileCountsTheProgramUpToTheBreakpoint)
+{
+	const std::string dir = TestData_ScratchDir("dspprofile");
+	std::ofstream(dir + "/start.ini") << "dspprofile loops loops.txt\ndspprofile on\ndspbreak pc=$44 :once\n";
+	std::ofstream(dir + "/input.txt") << "dspprofile counts 5\n"
+	                                     "dspprofile cycles 2\n"
+	                                     "dspprofile symbols\n"
+	                                     "dspprofile addresses\n"
+	                                     "dspprofile caches\n"
+	                                     "dspprofile save prof.txt\n"
+	                                     "dd $40-$44\n"
+	                                     "q 3\n";
+	int code = 0;
+	const std::string out = RunGuest(dir, "dsphost_rom",
+	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	EXPECT_EQ(code, 3) << out;
+	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
+	// The statistics at the console entry; the wait loop's count depends on
+	// when the host's word came, the rest follows from it
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(out, m, std::regex("DSP profile statistics \\(0x0-0xFFFF\\):\n"
+	                                                 "- active address range:\n  0x0000-0x0042\n"
+	                                                 "- active instruction addresses:\n  3\n"
+	                                                 "- executed instructions:\n  ([0-9]+)\n"
+	                                                 "- sum of per instruction cycle changes\n"
+	                                                 "  \\(can indicate code change during profiling\\):\n  0\n"
+	                                                 "- used cycles:\n  ([0-9]+)\n\n= 0\\.[0-9]{5}s\n")))
+	    << out;
+	const long executed = std::stol(m[1]), cycles = std::stol(m[2]);
+	const long waits = executed - 2;
+	ASSERT_GT(waits, 10) << out;
+	EXPECT_EQ(cycles, 6 + 4 + 6 * waits) << "jmp 6, move 4, each jclr 6 cycles";
+	const auto percent = [](long part, long all) {
+		char text[16];
+		snprintf(text, sizeof text, "%5.2f%%", 100.0 * part / all);
+		return std::string(text);
+	};
+	// Lists: by count, by cycles, largest first
+	EXPECT_TRUE(has("addr:\tcount:\n0x0042\t" + percent(waits, executed) + "\t" + std::to_string(waits) + "\n"
+	                "0x0000\t" + percent(1, executed) + "\t1\n0x0040\t" + percent(1, executed) + "\t1\n"
+	                "3 DSP addresses listed.\n")) << out;
+	EXPECT_TRUE(has("addr:\tcycles:\n0x0042\t" + percent(6 * waits, cycles) + "\t" + std::to_string(6 * waits) + "\n"
+	                "0x0000\t" + percent(6, cycles) + "\t6\n2 DSP addresses listed.\n")) << out;
+	EXPECT_TRUE(has("> ERROR: no DSP symbols loaded!\n")) << out;
+	EXPECT_TRUE(has("> Cache information is recorded only for CPU, not DSP.\n")) << out;
+	// The profiled code with each address's data over the last column of
+	// the padded text and the newline
+	const auto line = [](const std::string &head, std::string text, const std::string &data) {
+		text.resize(49, ' ');
+		return head + "  " + text + data + "\n";
+	};
+	const std::string listing =
+		"# disassembly with profile data: <instructions percentage>% (<sum of instructions>, <sum of cycles>, "
+		"<max cycle difference>)\n" +
+		line("p:0000  0af080 000040  (06 cyc)", "jmp p:$0040", percent(1, executed) + " (1, 6, 0)") + "[...]\n" +
+		line("p:0040  44f400 000001  (04 cyc)", "move #$000001,x0", percent(1, executed) + " (1, 4, 0)") +
+		line("p:0042  0aa980 000042  (06 cyc)", "jclr #0,x:$ffe9,p:$0042",
+		     percent(waits, executed) + " (" + std::to_string(waits) + ", " + std::to_string(6 * waits) + ", 0)");
+	EXPECT_TRUE(has(listing + "Disassembled 3 (of active 3) DSP addresses.\n")) << out;
+	const std::string saved = TestData_ReadText(dir + "/prof.txt");
+	EXPECT_NE(saved.find("Field names:\tExecuted instructions, Used cycles, Largest cycle differences "
+	                     "(= code changes during profiling)\nField regexp:\t^p:([0-9a-f]+) .*% \\((.*)\\)$\n" + listing),
+	          std::string::npos) << saved;
+	// The DSP disassembler shows the same data
+	EXPECT_TRUE(has("> DSP disasm 0x40-0x44:\np:0040  44f400 000001  (04 cyc)  move #$000001,x0")) << out;
 }
 
 // Without the DSP each DSP memory, register and breakpoint command says so
