@@ -94,10 +94,10 @@ constexpr const char *SYNTAX_HELP =
 
 std::string Trim(const std::string &text)
 {
-	const size_t first = text.find_first_not_of(" \t");
+	const size_t first = text.find_first_not_of(" \t\r\n");
 	if (first == std::string::npos)
 		return "";
-	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+	return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 uint32_t GetPc() { return m68k_getpc(); }
@@ -628,6 +628,28 @@ bool MatchList(BreakpointList &list)
 }
 
 } // namespace
+
+const char BreakCond_AddressUsage[] =
+	"<address> [:<option>]\n\tCreate conditional breakpoint for given PC <address>.\n\n"
+	 "\tBreakpoint action option alternatives:\n\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n\t- '<count>', break only on every <count> hit\n\n"
+	 "\tUse conditional breakpoint commands to manage the created\n\tbreakpoints.";
+const char BreakCond_Usage[] =
+	"<condition> [&& <condition> ...] [:<option>] | <index> | help | all\n\n"
+	 "\tSet breakpoint with given <conditions>, remove breakpoint with\n"
+	 "\tgiven <index>, remove all breakpoints with 'all' or output\n"
+	 "\tbreakpoint condition syntax with 'help'.  Without arguments,\n"
+	 "\tlists currently active breakpoints.\n\n"
+	 "\tMultiple breakpoint action options can be specified after\n"
+	 "\tthe breakpoint condition(s):\n"
+	 "\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n"
+	 "\t- 'noinit', no debugger inits on hit, useful for stack tracing\n"
+	 "\t- 'file <file>', execute debugger commands from given <file>\n"
+	 "\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
+	 "\t- '<count>', break only on every <count> hit";
 
 bool BreakCond_Command(const char *text, bool for_dsp)
 {

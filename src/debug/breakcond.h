@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The usage texts of the address and breakpoint commands of both processors
+extern const char BreakCond_AddressUsage[];
+extern const char BreakCond_Usage[];
+
 // The `breakpoint` command: null lists, "help", "all", a number removes,
 // else a condition with options is added. False on an error.
 bool BreakCond_Command(const char *text, bool for_dsp);

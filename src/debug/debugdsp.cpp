@@ -225,18 +225,15 @@ int CmdCont(int argc, char *argv[])
 	return DebugCmd_Leave;
 }
 
-// The registers dspreg and the breakpoints know, offered in lower case
-char *MatchRegister(const char *text, int state)
+// A readline generator's next name of `names` that starts with `text`
+// (case ignored); `at` keeps its place between calls
+template <size_t N>
+char *MatchName(const char *const (&names)[N], size_t &at, const char *text, int state)
 {
-	static constexpr const char *names[] = {
-		"a0", "a1", "a2", "b0", "b1", "b2", "la", "lc", "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7",
-		"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
-		"omr", "pc", "sp", "sr", "ssh", "ssl", "x0", "x1", "y0", "y1"};
-	static size_t at;
 	if (state == 0)
 		at = 0;
 	const size_t length = std::strlen(text);
-	while (at < sizeof(names) / sizeof(names[0])) {
+	while (at < N) {
 		const char *name = names[at++];
 		if (strncasecmp(name, text, length) == 0)
 			return strdup(name);
@@ -244,74 +241,37 @@ char *MatchRegister(const char *text, int state)
 	return nullptr;
 }
 
+// The registers dspreg knows, offered in lower case
+char *MatchRegister(const char *text, int state)
+{
+	static constexpr const char *names[] = {
+		"a0", "a1", "a2", "b0", "b1", "b2", "la", "lc", "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7",
+		"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
+		"omr", "pc", "sp", "sr", "ssh", "ssl", "x0", "x1", "y0", "y1"};
+	static size_t at;
+	return MatchName(names, at, text, state);
+}
+
 char *MatchNextType(const char *text, int state)
 {
 	static constexpr const char *types[] = {"branch", "exreturn", "return", "subcall", "subreturn"};
 	static size_t at;
-	if (state == 0)
-		at = 0;
-	const size_t length = std::strlen(text);
-	while (at < sizeof(types) / sizeof(types[0])) {
-		const char *type = types[at++];
-		if (std::strncmp(type, text, length) == 0)
-			return strdup(type);
-	}
-	return nullptr;
+	return MatchName(types, at, text, state);
 }
 
 const DebuggerCommand dsp_commands[] = {
 	{nullptr, "DSP commands", "", nullptr, nullptr, false},
 	{CmdAddress, "dspaddress", "da", "set DSP PC address breakpoints",
-	 "<address> [:<option>]\n\tCreate conditional breakpoint for given PC <address>.\n\n"
-	 "\tBreakpoint action option alternatives:\n\t- 'trace', print the breakpoint match without stopping\n"
-	 "\t- 'lock', print the debugger entry info without stopping\n\t- 'once', delete the breakpoint after it's hit\n"
-	 "\t- 'quiet', no output from setting & hitting breakpoint\n\t- '<count>', break only on every <count> hit\n\n"
-	 "\tUse conditional breakpoint commands to manage the created\n\tbreakpoints.", true},
+	 BreakCond_AddressUsage, true},
 	{CmdBreak, "dspbreak", "db", "set/remove/list conditional DSP breakpoints",
-	 "<condition> [&& <condition> ...] [:<option>] | <index> | help | all\n\n"
-	 "\tSet breakpoint with given <conditions>, remove breakpoint with\n"
-	 "\tgiven <index>, remove all breakpoints with 'all' or output\n"
-	 "\tbreakpoint condition syntax with 'help'.  Without arguments,\n"
-	 "\tlists currently active breakpoints.\n\n"
-	 "\tMultiple breakpoint action options can be specified after\n"
-	 "\tthe breakpoint condition(s):\n"
-	 "\t- 'trace', print the breakpoint match without stopping\n"
-	 "\t- 'lock', print the debugger entry info without stopping\n"
-	 "\t- 'noinit', no debugger inits on hit, useful for stack tracing\n"
-	 "\t- 'file <file>', execute debugger commands from given <file>\n"
-	 "\t- 'once', delete the breakpoint after it's hit\n"
-	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
-	 "\t- '<count>', break only on every <count> hit", true},
+	 BreakCond_Usage, true},
 	{CmdDisasm, "dspdisasm", "dd", "disassemble DSP code",
 	 "[<start address>[-<end address>]]\n\tDisassemble from DSP-PC, otherwise at given address.", false},
 	{CmdMemdump, "dspmemdump", "dm", "dump DSP memory",
 	 "[<x|y|p> <start address>[-<end address>]]\n\tdump DSP memory from given memory space and address, or\n"
 	 "\tcontinue from previous address if not specified.", false},
 	{CmdProfile, "dspprofile", "dp", "profile DSP code",
-	 "<subcommand> [parameter]\n\n\tSubcommands:\n\t- on\n\t- off\n\t- counts [count]\n\t- cycles [count]\n"
-	 "\t- i-misses [count]\n\t- d-hits [count]\n\t- symbols [count]\n\t- addresses [address]\n\t- callers\n"
-	 "\t- caches\n\t- stack\n\t- stats\n\t- save <file>\n\t- loops <file> [CPU limit] [DSP limit]\n\n"
-	 "\t'on' & 'off' enable and disable profiling.  Data is collected\n"
-	 "\tuntil debugger is entered again at which point you get profiling\n"
-	 "\tstatistics ('stats') summary.\n\n"
-	 "\tThen you can ask for list of the PC addresses, sorted either by\n"
-	 "\texecution 'counts', used 'cycles', i-cache misses or d-cache hits.\n"
-	 "\tFirst can be limited just to named addresses with 'symbols'.\n"
-	 "\tOptional count will limit how many items will be shown.\n\n"
-	 "\t'caches' shows histogram of CPU cache usage.\n\n"
-	 "\t'addresses' lists the profiled addresses in order, with the\n"
-	 "\tinstructions (currently) residing at them.  By default this\n"
-	 "\tstarts from the first executed instruction, or you can\n"
-	 "\tspecify the starting address.\n\n"
-	 "\t'callers' shows (raw) caller information for addresses which\n"
-	 "\thad symbol(s) associated with them.  'stack' shows the current\n"
-	 "\tprofile stack (this is useful only with :noinit breakpoints).\n\n"
-	 "\tProfile address and callers information can be saved with\n"
-	 "\t'save' command.\n\n"
-	 "\tDetailed (spin) looping information can be collected by\n"
-	 "\tspecifying to which file it should be saved, with optional\n"
-	 "\tlimit(s) on how many bytes first and last instruction\n"
-	 "\taddress of the loop can differ (0 = no limit).", false, Profile_Match},
+	 Profile_Usage, false, Profile_Match},
 	{CmdReg, "dspreg", "dr", "read/write DSP registers", "[REG=value]\tSet or dump contents of DSP registers.", true,
 	 MatchRegister},
 	{CmdStep, "dspstep", "ds", "single-step DSP", "\n\tExecute next DSP instruction (equals 'dc 1')", false},

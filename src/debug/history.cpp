@@ -48,29 +48,24 @@ const char *ReasonText(int reason)
 
 int History_TrackMode() { return track_mode; }
 
-void History_AddCpu()
+namespace {
+
+void Add(uint32_t pc, uint8_t dsp_flag)
 {
 	if (ring.empty())
 		return;
 	newest = (newest + 1) % ring.size();
 	HistoryItem &item = ring[newest];
-	item.pc = m68k_getpc();
+	item.pc = pc;
 	item.reason = 0;
-	item.flags = static_cast<uint8_t>((item.flags & ~(ITEM_SHOWN | ITEM_DSP)) | ITEM_VALID);
+	item.flags = static_cast<uint8_t>((item.flags & ~(ITEM_SHOWN | ITEM_DSP)) | ITEM_VALID | dsp_flag);
 	added++;
 }
 
-void History_AddDsp()
-{
-	if (ring.empty())
-		return;
-	newest = (newest + 1) % ring.size();
-	HistoryItem &item = ring[newest];
-	item.pc = DSP_GetPC();
-	item.reason = 0;
-	item.flags = static_cast<uint8_t>((item.flags & ~ITEM_SHOWN) | ITEM_VALID | ITEM_DSP);
-	added++;
-}
+} // namespace
+
+void History_AddCpu() { Add(m68k_getpc(), 0); }
+void History_AddDsp() { Add(DSP_GetPC(), ITEM_DSP); }
 
 void History_Mark(int reason)
 {

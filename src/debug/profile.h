@@ -126,6 +126,8 @@ void Profile_DspGetPointers(bool **enabled, uint32_t **disasm_address);
 ProfileCallInfo *Profile_DspGetCallinfo(const char *(**symbol_name)(uint32_t address));
 const ProfileProcessor *Profile_DspProcessor();
 
+// The usage text of the profile and dspprofile commands
+extern const char Profile_Usage[];
 // The profile (CPU) and dspprofile (DSP) commands; result as DebugCmdResult
 int Profile_Command(int argc, char *argv[], bool dsp);
 // Readline generator over the subcommand names

@@ -33,7 +33,7 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 {
 	const std::string dir = TestData_ScratchDir("dspdebug");
 	// The program waits at p:$42 for a word from the host; p:$44 reads it
-	std::ofstream(dir + "/start.ini") << "dspbreak pc=$44 :once\n";
+	std::ofstream(dir + "/start.ini") << "history dsp 10\ndspbreak pc=$44 :once\n";
 	std::ofstream(dir + "/input.txt") << "dspreg\n"
 	                                     "dspdisasm $40-$48\n"
 	                                     "dm p:$40-$43\n"
@@ -53,9 +53,14 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	                                     "db 1\n"
 	                                     "dn\n"
 	                                     "dspcont 3\n"
+	                                     "e DspInstr\n"
+	                                     "hi 3\n"
 	                                     "dn bogus\n"
+	                                     "dn branch\n"
+	                                     "e DspOpcodeType\n"
 	                                     "da $42\n"
 	                                     "dc\n"
+	                                     "n branch\n"
 	                                     "q 3\n";
 	int code = 0;
 	const std::string out = RunGuest(dir, "dsphost_rom",
@@ -78,7 +83,7 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	EXPECT_TRUE(has("\np:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
 	EXPECT_TRUE(has("\np:0046  200040         (02 cyc)  add x0,a")) << out;
 	EXPECT_TRUE(has("\np:0047  0aa981 000047  (06 cyc)  jclr #1,x:$ffe9,p:$0047")) << out;
-	EXPECT_FALSE(has("\np:0049 ")) << "the range ends before $48";
+	EXPECT_TRUE(std::regex_search(out, std::regex("p:\\$0047 *\n> DSP memdump from 0x40 "))) << "the range ends before $48";
 	// Memory dumps: a range, nMemdumpLines words from a start, an empty line continuing
 	EXPECT_TRUE(has("> DSP memdump from 0x40 in 'P' address space:\n"
 	                "P ram:0040  44f400\nP ram:0041  000001\nP ram:0042  0aa980\nP ram:0043  000042\n> ")) << out;
@@ -110,6 +115,16 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	EXPECT_TRUE(has(", DSP=$46\n")) << out;
 	EXPECT_TRUE(has("> Returning to emulation for 3 DSP instructions...\n")) << out;
 	EXPECT_TRUE(has(", DSP=$4b\n")) << out;
+	EXPECT_TRUE(has("> = %11 (bin), #3 (dec), $3 (hex)\n")) << "DspInstr counts the steps\n" << out;
+	// The history holds the DSP's instructions, the newest with the reason
+	EXPECT_TRUE(std::regex_search(out, std::regex("> p:0046  200040 .*\np:0047  0aa981 .*\n"
+	                                              "p:0049  567000 00ffeb  \\(04 cyc\\)  move a,x:\\$ffeb *\n"
+	                                              "Debugger: \\*DSP steps\\*\n"))) << out;
+	// dspnext to a type stops at the next jump: the one back to the wait loop
+	EXPECT_TRUE(has(", DSP=$42\n$00e00074")) << out;
+	// The step breakpoints of dspnext and next take their options
+	EXPECT_FALSE(has("ERROR: unrecognized breakpoint option")) << out;
+	EXPECT_TRUE(has("> = %100 (bin), #4 (dec), $4 (hex)\n")) << "DspOpcodeType of the jclr\n" << out;
 	// An address breakpoint shows the instruction there and stops the DSP at it
 	EXPECT_TRUE(has("> DSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $42\n"
 	                "p:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
