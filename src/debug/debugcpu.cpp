@@ -287,15 +287,7 @@ int CmdNext(int argc, char *argv[])
 
 int CmdCont(int argc, char *argv[])
 {
-	const int steps = argc > 1 ? atoi(argv[1]) : 0;
-	if (steps > 0) {
-		DebugCpu_CpuSteps = steps;
-		fprintf(stderr, "Returning to emulation for %i CPU instructions...\n", steps);
-	} else {
-		DebugCpu_CpuSteps = 0;
-		fprintf(stderr, "Returning to emulation...\n");
-	}
-	return DebugCmd_Leave;
+	return DebugCpu_Continue(argc, argv, &DebugCpu_CpuSteps, "CPU");
 }
 
 const DebuggerCommand cpu_commands[] = {
@@ -344,6 +336,19 @@ const DebuggerCommand cpu_commands[] = {
 };
 
 } // namespace
+
+int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor)
+{
+	const int count = argc > 1 ? atoi(argv[1]) : 0;
+	if (count > 0) {
+		*steps = count;
+		fprintf(stderr, "Returning to emulation for %i %s instructions...\n", count, processor);
+	} else {
+		*steps = 0;
+		fprintf(stderr, "Returning to emulation...\n");
+	}
+	return DebugCmd_Leave;
+}
 
 int DebugCpu_Init(const DebuggerCommand **table)
 {

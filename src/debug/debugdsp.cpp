@@ -214,15 +214,7 @@ int CmdNext(int argc, char *argv[])
 
 int CmdCont(int argc, char *argv[])
 {
-	const int steps = argc > 1 ? atoi(argv[1]) : 0;
-	if (steps > 0) {
-		dsp_steps = steps;
-		fprintf(stderr, "Returning to emulation for %i DSP instructions...\n", steps);
-	} else {
-		dsp_steps = 0;
-		fprintf(stderr, "Returning to emulation...\n");
-	}
-	return DebugCmd_Leave;
+	return DebugCpu_Continue(argc, argv, &dsp_steps, "DSP");
 }
 
 // A readline generator's next name of `names` that starts with `text`
@@ -317,9 +309,8 @@ void DebugDsp_InstructionHook()
 	dsp_instruction_count++;
 	if (profile_active)
 		Profile_DspUpdate();
-	if (LOG_TRACE_LEVEL(TRACE_DSP_DISASM | TRACE_DSP_SYMBOLS)) {
-		// DSP symbols are printed here once the DSP has a symbol table
-	}
+	// The dsp_disasm and dsp_symbols traces label the DSP's symbols here
+	// once the DSP has a symbol table
 	if (breakpoint_count > 0 && BreakCond_MatchDsp()) {
 		DebugUI(REASON_DSP_BREAKPOINT);
 		if (dsp_steps)
