@@ -200,6 +200,28 @@ TEST(DebugDsp, ProfileCountsTheProgramUpToTheBreakpoint)
 	EXPECT_TRUE(has("> DSP disasm 0x40-0x44:\np:0040  44f400 000001  (04 cyc)  move #$000001,x0")) << out;
 }
 
+// dspnext steps over a subroutine call, single-steps a jump and runs to
+// an instruction type
+TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
+{
+	const std::string dir = TestData_ScratchDir("dspnext");
+	std::ofstream(dir + "/start.ini") << "dspbreak pc=$40 :once\n";
+	std::ofstream(dir + "/input.txt") << "dn\ndn\ndn subreturn\ndn return\ndn subcall\nq 3\n";
+	int code = 0;
+	const std::string out = RunGuest(dir, "dspcall_rom",
+	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	EXPECT_EQ(code, 3) << out;
+	// The entries in order: the breakpoint at the call, after its return,
+	// after the jump, at the subroutine's RTS, there again, at the call
+	size_t at = 0;
+	for (const char *pc : {"$40", "$42", "$40", "$50", "$50", "$40"}) {
+		at = out.find(std::string(", DSP=") + pc + "\n", at);
+		ASSERT_NE(at, std::string::npos) << pc << "\n" << out;
+		at++;
+	}
+	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
 // Without the DSP each DSP memory, register and breakpoint command says so
 TEST(DebugDsp, CommandsOnAMachineWithoutTheDsp)
 {
