@@ -206,7 +206,8 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 {
 	const std::string dir = TestData_ScratchDir("dspnext");
 	std::ofstream(dir + "/start.ini") << "dspbreak pc=$40 :once\n";
-	std::ofstream(dir + "/input.txt") << "dn\ndn\ndn subreturn\ndn return\ndn subcall\nq 3\n";
+	std::ofstream(dir + "/input.txt") << "dn\ndn\ndn subreturn\ndn return\ndn subcall\n"
+	                                     "db pc=$50 :trace\nstatesave s.sav\nq 3\n";
 	int code = 0;
 	const std::string out = RunGuest(dir, "dspcall_rom",
 	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
@@ -220,6 +221,8 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 		at++;
 	}
 	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+	// The snapshot keeps the DSP breakpoint beside it
+	EXPECT_EQ(TestData_ReadText(dir + "/s.sav.debug"), "db pc = $50\n");
 }
 
 // Without the DSP each DSP memory, register and breakpoint command says so
