@@ -8,6 +8,7 @@
 #include "configuration.h"
 #include "cycint.h"
 #include "debug/debugcpu.h"
+#include "debug/debugdsp.h"
 #include "m68000.h"
 #include "main.h"
 #include "sound/crossbar.h"
@@ -76,7 +77,7 @@ int Reset_Machine(bool cold)
 		Screen_Reset();
 	M68000_Reset(cold);
 	DebugCpu_UpdateActive();
-	// DebugDsp_UpdateActive joins here with the DSP
+	DebugDsp_UpdateActive();
 	MIDI_Reset();
 	Video_StartInterrupts(0);
 	return 0;

@@ -1,6 +1,7 @@
-// Conditional breakpoints. A condition compares two sides, each a number,
-// a builtin variable, a register or the memory such a value points at,
-// through a width and a mask; a breakpoint hits when all its conditions hold.
+// Conditional breakpoints of the CPU and the DSP. A condition compares two
+// sides, each a number, a builtin variable, a register or the memory such a
+// value points at (CPU: through a width; DSP: in its P, X or Y space),
+// through a mask; a breakpoint hits when all its conditions hold.
 #include "debug/breakcond.h"
 
 #include <cctype>
@@ -15,11 +16,13 @@
 #include "cpu/m68k.h"
 #include "debug/calculate.h"
 #include "debug/debugcpu.h"
+#include "debug/debugdsp.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "debug/debuginfo.h"
+#include "dsp/dsp.h"
 #include "stmemory.h"
 
 namespace {
@@ -28,6 +31,7 @@ enum ValueKind : int { VALUE_NUMBER = 0, VALUE_GETTER = 2, VALUE_VAR32 = 4, VALU
 
 struct BreakpointValue {
 	bool indirect = false;
+	char space = 0; // 0 for the CPU, else the DSP memory space 'P', 'X' or 'Y'
 	int kind = VALUE_NUMBER;
 	uint32_t number = 0;
 	uint32_t (*getter)() = nullptr;
@@ -55,11 +59,14 @@ struct Breakpoint {
 struct BreakpointList {
 	std::vector<Breakpoint> breakpoints;
 	const char *name;
+	DebuggerReason reason;
+	bool dsp;
 	bool matching = false;
 	bool changed = false;
 };
 
-BreakpointList cpu_list{{}, "CPU"};
+BreakpointList cpu_list{{}, "CPU", REASON_CPU_BREAKPOINT, false};
+BreakpointList dsp_list{{}, "DSP", REASON_DSP_BREAKPOINT, true};
 
 constexpr const char *SYNTAX_HELP =
 	"  condition = <value>[.mode] [& <mask>] <comparison> <value>[.mode]\n\n"
@@ -87,10 +94,10 @@ constexpr const char *SYNTAX_HELP =
 
 std::string Trim(const std::string &text)
 {
-	const size_t first = text.find_first_not_of(" \t");
+	const size_t first = text.find_first_not_of(" \t\r\n");
 	if (first == std::string::npos)
 		return "";
-	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+	return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 uint32_t GetPc() { return m68k_getpc(); }
@@ -154,6 +161,7 @@ bool Tokenize(const std::string &input, Tokens &tokens)
 
 struct Parser {
 	const std::vector<std::string> &items;
+	bool dsp;
 	size_t at = 0;
 	const char *error = nullptr;
 	bool Has() const { return at < items.size(); }
@@ -165,8 +173,21 @@ struct Parser {
 	}
 };
 
-bool ParseRegister(const std::string &name, BreakpointValue &side)
+bool ParseRegister(const std::string &name, BreakpointValue &side, bool dsp)
 {
+	if (dsp) {
+		void *location = nullptr;
+		uint32_t mask = 0;
+		const int width = DSP_GetRegisterByName(name.c_str(), &location, &mask);
+		if (width == 0)
+			return false;
+		side.kind = width == 16 ? VALUE_REG16 : VALUE_REG32;
+		side.address = location;
+		if (!side.indirect)
+			side.mask = mask;
+		side.bits = 24;
+		return true;
+	}
 	uint32_t *address = nullptr;
 	if (DebugCpu_GetRegisterAddress(name.c_str(), &address) == 32) {
 		side.kind = VALUE_REG32;
@@ -188,9 +209,15 @@ bool ParseRegister(const std::string &name, BreakpointValue &side)
 bool NameOrNumber(Parser &p, const std::string &token, BreakpointValue &side, uint32_t symbol_mask, const char *error)
 {
 	uint32_t value = 0;
-	if (symbol_mask != 0 && ParseRegister(token, side))
+	if (symbol_mask != 0 && ParseRegister(token, side, p.dsp)) {
+		if (p.dsp && side.indirect && std::toupper(static_cast<unsigned char>(token[0])) != 'R') {
+			fprintf(stderr, "ERROR: only R0-R7 DSP registers can be used for indirect addressing!\n");
+			return p.Fail("invalid register/symbol name for indirection");
+		}
 		return true;
-	if (symbol_mask != 0 && Symbols_GetCpuAddress(symbol_mask, token.c_str(), &value)) {
+	}
+	// The DSP has no symbol table yet
+	if (symbol_mask != 0 && !p.dsp && Symbols_GetCpuAddress(symbol_mask, token.c_str(), &value)) {
 		side.number = value;
 		side.bits = value & 1 ? 8 : 32;
 		return true;
@@ -231,7 +258,8 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 		return false;
 	}
 	if (side.indirect) {
-		if (side.kind == VALUE_NUMBER && !STMemory_CheckRegion(side.number, 1, 0xB)) {
+		const bool valid = p.dsp ? side.number <= 0xFFFF : STMemory_CheckRegion(side.number, 1, 0xB);
+		if (side.kind == VALUE_NUMBER && !valid) {
 			p.at--;
 			return p.Fail("invalid address");
 		}
@@ -250,13 +278,22 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 		const std::string &mode = p.items[p.at];
 		if (mode.size() != 1)
 			return p.Fail("invalid address space/width modifier");
-		switch (std::tolower(static_cast<unsigned char>(mode[0]))) {
-		case 'b': side.bits = 8; break;
-		case 'w': side.bits = 16; break;
-		case 'l': side.bits = 32; break;
-		default: return p.Fail("invalid address width modifier");
+		const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(mode[0])));
+		if (p.dsp) {
+			if (letter != 'p' && letter != 'x' && letter != 'y')
+				return p.Fail("invalid address space modifier");
+			side.space = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+		} else {
+			switch (letter) {
+			case 'b': side.bits = 8; break;
+			case 'w': side.bits = 16; break;
+			case 'l': side.bits = 32; break;
+			default: return p.Fail("invalid address width modifier");
+			}
 		}
 		p.at++;
+	} else if (p.dsp && side.indirect) {
+		return p.Fail("DSP memory addresses need to specify address space");
 	}
 	// Mask
 	if (p.Has() && p.items[p.at] == "&") {
@@ -277,17 +314,17 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 
 uint32_t WidthMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
-bool CrossCheck(BreakpointValue &first, BreakpointValue &second, const char **error)
+bool CrossCheck(BreakpointValue &first, BreakpointValue &second, bool dsp, const char **error)
 {
 	if (first.bits == 0)
-		first.bits = second.bits != 0 ? second.bits : 32;
+		first.bits = second.bits != 0 ? second.bits : dsp ? 24 : 32;
 	if (first.mask == 0)
 		first.mask = second.mask != 0 ? second.mask : WidthMask(first.bits);
 	if (first.mask & ~WidthMask(first.bits)) {
 		fprintf(stderr, "WARNING: mask 0x%x doesn't fit into %d address/register bits.\n", first.mask, first.bits);
 		first.mask &= WidthMask(first.bits);
 	}
-	if (first.indirect && first.kind == VALUE_NUMBER && (first.number & 1) && first.bits > 8)
+	if (!dsp && first.indirect && first.kind == VALUE_NUMBER && (first.number & 1) && first.bits > 8)
 		fprintf(stderr, "WARNING: odd CPU address 0x%x given without using byte (.b) width.\n", first.number);
 	const uint32_t second_mask = second.mask != 0 ? second.mask : WidthMask(second.bits != 0 ? second.bits : first.bits);
 	if (!(WidthMask(second.bits != 0 ? second.bits : first.bits) & second_mask & first.mask)) {
@@ -322,7 +359,8 @@ bool ParseConditions(Parser &p, std::vector<BreakpointCondition> &conditions)
 		if (!ParseSide(p, condition.right))
 			return false;
 		const char *error = nullptr;
-		if (!CrossCheck(condition.left, condition.right, &error) || !CrossCheck(condition.right, condition.left, &error))
+		if (!CrossCheck(condition.left, condition.right, p.dsp, &error) ||
+		    !CrossCheck(condition.right, condition.left, p.dsp, &error))
 			return p.Fail(error);
 		conditions.push_back(condition);
 		if (!p.Has())
@@ -345,7 +383,9 @@ uint32_t SideValue(const BreakpointValue &side)
 	case VALUE_REG16: value = *static_cast<const uint16_t *>(side.address); break;
 	default: break;
 	}
-	if (side.indirect) {
+	if (side.indirect && side.space != 0) {
+		value = DSP_ReadMemory(static_cast<uint16_t>(value), side.space, nullptr) & 0xFFFFFF;
+	} else if (side.indirect) {
 		switch (side.bits) {
 		case 8: value = STMemory_ReadByte(value); break;
 		case 16: value = STMemory_ReadWord(value); break;
@@ -451,7 +491,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		        static_cast<int>(tokens.error_at + 2), '^', tokens.error);
 		return false;
 	}
-	Parser parser{tokens.items};
+	Parser parser{tokens.items, list.dsp};
 	if (!ParseConditions(parser, bp.conditions)) {
 		// The caret stands under the failing token
 		size_t offset = 0;
@@ -556,10 +596,12 @@ bool MatchList(BreakpointList &list)
 			fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
 			PrintBreakpoint(*bp);
 		}
-		DebugUI_HistoryMark(REASON_CPU_BREAKPOINT);
+		DebugUI_HistoryMark(list.reason);
 		if (bp->lock || !bp->file.empty()) {
-			if (!bp->noinit)
+			if (!bp->noinit) {
 				DebugCpu_PrepareEntry();
+				DebugDsp_PrepareEntry();
+			}
 			if (bp->lock)
 				DebugInfo_ShowLocked();
 			if (!bp->file.empty()) {
@@ -587,9 +629,31 @@ bool MatchList(BreakpointList &list)
 
 } // namespace
 
+const char BreakCond_AddressUsage[] =
+	"<address> [:<option>]\n\tCreate conditional breakpoint for given PC <address>.\n\n"
+	 "\tBreakpoint action option alternatives:\n\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n\t- '<count>', break only on every <count> hit\n\n"
+	 "\tUse conditional breakpoint commands to manage the created\n\tbreakpoints.";
+const char BreakCond_Usage[] =
+	"<condition> [&& <condition> ...] [:<option>] | <index> | help | all\n\n"
+	 "\tSet breakpoint with given <conditions>, remove breakpoint with\n"
+	 "\tgiven <index>, remove all breakpoints with 'all' or output\n"
+	 "\tbreakpoint condition syntax with 'help'.  Without arguments,\n"
+	 "\tlists currently active breakpoints.\n\n"
+	 "\tMultiple breakpoint action options can be specified after\n"
+	 "\tthe breakpoint condition(s):\n"
+	 "\t- 'trace', print the breakpoint match without stopping\n"
+	 "\t- 'lock', print the debugger entry info without stopping\n"
+	 "\t- 'noinit', no debugger inits on hit, useful for stack tracing\n"
+	 "\t- 'file <file>', execute debugger commands from given <file>\n"
+	 "\t- 'once', delete the breakpoint after it's hit\n"
+	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
+	 "\t- '<count>', break only on every <count> hit";
+
 bool BreakCond_Command(const char *text, bool for_dsp)
 {
-	BreakpointList &list = cpu_list;
+	BreakpointList &list = for_dsp ? dsp_list : cpu_list;
 	if (text == nullptr || Trim(text).empty()) {
 		if (list.breakpoints.empty()) {
 			fprintf(stderr, "No conditional %s breakpoints.\n", list.name);
@@ -607,15 +671,15 @@ bool BreakCond_Command(const char *text, bool for_dsp)
 		fputs(SYNTAX_HELP, stderr);
 		return true;
 	}
-	if (for_dsp) {
-		fprintf(stderr, "ERROR: DSP not enabled!\n");
-		return false;
-	}
 	if (line == "all") {
 		for (int i = static_cast<int>(list.breakpoints.size()); i >= 1; i--)
 			RemoveIndex(list, i);
 		fprintf(stderr, "%s breakpoints: %d\n", list.name, static_cast<int>(list.breakpoints.size()));
 		return true;
+	}
+	if (for_dsp && !DSP_IsEnabled()) {
+		fprintf(stderr, "ERROR: DSP not enabled!\n");
+		return false;
 	}
 	const size_t colon = line.find(':');
 	const std::string condition = Trim(line.substr(0, colon));
@@ -646,7 +710,10 @@ bool BreakCond_AddressCommand(char *text, bool for_dsp)
 	snprintf(condition, sizeof(condition), "pc=$%x %c%s", address, option.empty() ? ' ' : ':', option.c_str());
 	if (!BreakCond_Command(condition, for_dsp))
 		return false;
-	Disasm(stderr, address, nullptr, 1);
+	if (for_dsp)
+		DSP_DisasmAddress(stderr, static_cast<uint16_t>(address), static_cast<uint16_t>(address));
+	else
+		Disasm(stderr, address, nullptr, 1);
 	return true;
 }
 
@@ -657,9 +724,16 @@ bool BreakCond_MatchCpu()
 
 int BreakCond_CpuBreakPointCount() { return static_cast<int>(cpu_list.breakpoints.size()); }
 
+bool BreakCond_MatchDsp()
+{
+	return !dsp_list.breakpoints.empty() && MatchList(dsp_list);
+}
+
+int BreakCond_DspCount() { return static_cast<int>(dsp_list.breakpoints.size()); }
+
 bool BreakCond_SaveFile(const char *path)
 {
-	if (cpu_list.breakpoints.empty()) {
+	if (cpu_list.breakpoints.empty() && dsp_list.breakpoints.empty()) {
 		if (access(path, F_OK) == 0 && remove(path) != 0) {
 			perror("ERROR");
 			return false;
@@ -674,6 +748,8 @@ bool BreakCond_SaveFile(const char *path)
 	}
 	for (const Breakpoint &bp : cpu_list.breakpoints)
 		fprintf(file, "b %s\n", bp.expression.c_str());
+	for (const Breakpoint &bp : dsp_list.breakpoints)
+		fprintf(file, "db %s\n", bp.expression.c_str());
 	const bool ok = fclose(file) == 0;
 	if (!ok)
 		perror("ERROR");

@@ -13,6 +13,7 @@
 #include "debug/debugcpu.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
+#include "dsp/dsp.h"
 #include "stmemory.h"
 
 namespace {
@@ -99,6 +100,18 @@ int ReadNumber(const char *text, uint32_t *value, int *base_out)
 }
 
 // A register or the PC/SR of the CPU
+// A DSP register's value through its mask
+bool DspRegisterValue(const char *name, uint32_t *value)
+{
+	void *location = nullptr;
+	uint32_t mask = 0;
+	switch (DSP_GetRegisterByName(name, &location, &mask)) {
+	case 16: *value = *static_cast<const uint16_t *>(location) & mask; return true;
+	case 32: *value = *static_cast<const uint32_t *>(location) & mask; return true;
+	default: return false;
+	}
+}
+
 bool CpuRegisterValue(const char *name, uint32_t *value)
 {
 	if (strcasecmp(name, "PC") == 0) {
@@ -220,7 +233,8 @@ int Calculate_GetValue(const char *text, uint32_t *value, int *base, bool for_ds
 		name[length] = 0;
 		if (Vars_GetValue(name, value))
 			return length;
-		// DSP registers and symbols join here with the DSP
+		if (for_dsp && DspRegisterValue(name, value))
+			return length;
 		if (!for_dsp && CpuRegisterValue(name, value))
 			return length;
 		if (!for_dsp && Symbols_GetCpuAddress(SYMTYPE_ALL, name, value))

@@ -287,68 +287,20 @@ int CmdNext(int argc, char *argv[])
 
 int CmdCont(int argc, char *argv[])
 {
-	const int steps = argc > 1 ? atoi(argv[1]) : 0;
-	if (steps > 0) {
-		DebugCpu_CpuSteps = steps;
-		fprintf(stderr, "Returning to emulation for %i CPU instructions...\n", steps);
-	} else {
-		DebugCpu_CpuSteps = 0;
-		fprintf(stderr, "Returning to emulation...\n");
-	}
-	return DebugCmd_Leave;
+	return DebugCpu_Continue(argc, argv, &DebugCpu_CpuSteps, "CPU");
 }
 
 const DebuggerCommand cpu_commands[] = {
 	{nullptr, "CPU commands", "", nullptr, nullptr, false},
 	{CmdAddress, "address", "a", "set CPU PC address breakpoints",
-	 "<address> [:<option>]\n\tCreate conditional breakpoint for given PC <address>.\n\n"
-	 "\tBreakpoint action option alternatives:\n\t- 'trace', print the breakpoint match without stopping\n"
-	 "\t- 'lock', print the debugger entry info without stopping\n\t- 'once', delete the breakpoint after it's hit\n"
-	 "\t- 'quiet', no output from setting & hitting breakpoint\n\t- '<count>', break only on every <count> hit\n\n"
-	 "\tUse conditional breakpoint commands to manage the created\n\tbreakpoints.", true},
+	 BreakCond_AddressUsage, true},
 	{CmdBreakpoint, "breakpoint", "b", "set/remove/list conditional CPU breakpoints",
-	 "<condition> [&& <condition> ...] [:<option>] | <index> | help | all\n\n"
-	 "\tSet breakpoint with given <conditions>, remove breakpoint with\n"
-	 "\tgiven <index>, remove all breakpoints with 'all' or output\n"
-	 "\tbreakpoint condition syntax with 'help'.  Without arguments,\n"
-	 "\tlists currently active breakpoints.\n\n"
-	 "\tMultiple breakpoint action options can be specified after\n"
-	 "\tthe breakpoint condition(s):\n"
-	 "\t- 'trace', print the breakpoint match without stopping\n"
-	 "\t- 'lock', print the debugger entry info without stopping\n"
-	 "\t- 'noinit', no debugger inits on hit, useful for stack tracing\n"
-	 "\t- 'file <file>', execute debugger commands from given <file>\n"
-	 "\t- 'once', delete the breakpoint after it's hit\n"
-	 "\t- 'quiet', no output from setting & hitting breakpoint\n"
-	 "\t- '<count>', break only on every <count> hit", true, Vars_MatchCpuVariable},
+	 BreakCond_Usage, true, Vars_MatchCpuVariable},
 	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
 	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
 	 "\tposition or from current PC if no last position is available.", false},
 	{CmdProfile, "profile", "", "profile CPU code",
-	 "<subcommand> [parameter]\n\n\tSubcommands:\n\t- on\n\t- off\n\t- counts [count]\n\t- cycles [count]\n"
-	 "\t- i-misses [count]\n\t- d-hits [count]\n\t- symbols [count]\n\t- addresses [address]\n\t- callers\n"
-	 "\t- caches\n\t- stack\n\t- stats\n\t- save <file>\n\t- loops <file> [CPU limit] [DSP limit]\n\n"
-	 "\t'on' & 'off' enable and disable profiling.  Data is collected\n"
-	 "\tuntil debugger is entered again at which point you get profiling\n"
-	 "\tstatistics ('stats') summary.\n\n"
-	 "\tThen you can ask for list of the PC addresses, sorted either by\n"
-	 "\texecution 'counts', used 'cycles', i-cache misses or d-cache hits.\n"
-	 "\tFirst can be limited just to named addresses with 'symbols'.\n"
-	 "\tOptional count will limit how many items will be shown.\n\n"
-	 "\t'caches' shows histogram of CPU cache usage.\n\n"
-	 "\t'addresses' lists the profiled addresses in order, with the\n"
-	 "\tinstructions (currently) residing at them.  By default this\n"
-	 "\tstarts from the first executed instruction, or you can\n"
-	 "\tspecify the starting address.\n\n"
-	 "\t'callers' shows (raw) caller information for addresses which\n"
-	 "\thad symbol(s) associated with them.  'stack' shows the current\n"
-	 "\tprofile stack (this is useful only with :noinit breakpoints).\n\n"
-	 "\tProfile address and callers information can be saved with\n"
-	 "\t'save' command.\n\n"
-	 "\tDetailed (spin) looping information can be collected by\n"
-	 "\tspecifying to which file it should be saved, with optional\n"
-	 "\tlimit(s) on how many bytes first and last instruction\n"
-	 "\taddress of the loop can differ (0 = no limit).", false, Profile_Match},
+	 Profile_Usage, false, Profile_Match},
 	{CmdCpuReg, "cpureg", "r", "dump register values or set register to value",
 	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true},
 	{CmdMemdump, "memdump", "m", "dump memory",
@@ -384,6 +336,19 @@ const DebuggerCommand cpu_commands[] = {
 };
 
 } // namespace
+
+int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor)
+{
+	const int count = argc > 1 ? atoi(argv[1]) : 0;
+	if (count > 0) {
+		*steps = count;
+		fprintf(stderr, "Returning to emulation for %i %s instructions...\n", count, processor);
+	} else {
+		*steps = 0;
+		fprintf(stderr, "Returning to emulation...\n");
+	}
+	return DebugCmd_Leave;
+}
 
 int DebugCpu_Init(const DebuggerCommand **table)
 {

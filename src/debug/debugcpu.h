@@ -31,6 +31,9 @@ void DebugCpu_PrepareEntry();
 void DebugCpu_InstructionHook();
 // Switches the hook on when steps, breakpoints or tracing need it
 void DebugCpu_UpdateActive();
+// The cont and dspcont commands: a step count for the processor ("CPU" or
+// "DSP"), or none; leaves the console
+int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor);
 // Instructions still to run before the console is entered again
 extern int DebugCpu_CpuSteps;
 // The register dump of the cpureg command

@@ -18,6 +18,7 @@
 #include "debug/calculate.h"
 #include "debug/debuginfo.h"
 #include "debug/debugcpu.h"
+#include "debug/debugdsp.h"
 #include "debug/history.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
@@ -306,7 +307,9 @@ void BuildCommands()
 	const DebuggerCommand *cpu = nullptr;
 	const int count = DebugCpu_Init(&cpu);
 	commands.insert(commands.end(), cpu, cpu + count);
-	// The DSP commands join here with the DSP
+	const DebuggerCommand *dsp = nullptr;
+	const int dsp_count = DebugDsp_Init(&dsp);
+	commands.insert(commands.end(), dsp, dsp + dsp_count);
 	if (!parse_file.empty())
 		DebugUI_RunCommandFile(parse_file.c_str(), true);
 }
@@ -504,8 +507,10 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		else
 			perror("ERROR");
 	}
-	if (reinit)
+	if (reinit) {
 		DebugCpu_UpdateActive();
+		DebugDsp_UpdateActive();
+	}
 	return true;
 }
 
@@ -525,6 +530,7 @@ void DebugUI(DebuggerReason reason)
 		welcome_shown = true;
 	}
 	DebugCpu_PrepareEntry();
+	DebugDsp_PrepareEntry();
 	Symbols_LoadCurrentProgram();
 	// The status bar joins here
 	DebugInfo_ShowLocked();
@@ -559,6 +565,7 @@ void DebugUI(DebuggerReason reason)
 			break;
 	}
 	DebugCpu_UpdateActive();
+	DebugDsp_UpdateActive();
 	in_console = false;
 }
 
@@ -587,6 +594,7 @@ bool DebugUI_RunCommandLine(const char *line)
 	const int result = DebugUI_DispatchLine(expanded);
 	free(expanded);
 	DebugCpu_UpdateActive();
+	DebugDsp_UpdateActive();
 	return result == DebugCmd_Done;
 }
 
@@ -613,7 +621,7 @@ void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save)
 		return;
 	}
 	BreakCond_Command("all", false);
-	// The DSP's breakpoints are removed here too once the DSP exists
+	BreakCond_Command("all", true);
 	if (File_Exists(path.c_str()))
 		DebugUI_RunCommandFile(path.c_str(), true);
 }

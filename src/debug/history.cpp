@@ -12,6 +12,7 @@
 #include "cpu/m68k.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "dsp/dsp.h"
 
 namespace {
 
@@ -47,17 +48,24 @@ const char *ReasonText(int reason)
 
 int History_TrackMode() { return track_mode; }
 
-void History_AddCpu()
+namespace {
+
+void Add(uint32_t pc, uint8_t dsp_flag)
 {
 	if (ring.empty())
 		return;
 	newest = (newest + 1) % ring.size();
 	HistoryItem &item = ring[newest];
-	item.pc = m68k_getpc();
+	item.pc = pc;
 	item.reason = 0;
-	item.flags = static_cast<uint8_t>((item.flags & ~(ITEM_SHOWN | ITEM_DSP)) | ITEM_VALID);
+	item.flags = static_cast<uint8_t>((item.flags & ~(ITEM_SHOWN | ITEM_DSP)) | ITEM_VALID | dsp_flag);
 	added++;
 }
+
+} // namespace
+
+void History_AddCpu() { Add(m68k_getpc(), 0); }
+void History_AddDsp() { Add(DSP_GetPC(), ITEM_DSP); }
 
 void History_Mark(int reason)
 {
@@ -86,7 +94,10 @@ int History_Show(uint32_t count, FILE *file)
 			continue;
 		item.flags |= ITEM_SHOWN;
 		uint32_t next = 0;
-		Disasm(file, item.pc, &next, 1);
+		if (item.flags & ITEM_DSP)
+			DSP_DisasmAddress(file, static_cast<uint16_t>(item.pc), static_cast<uint16_t>(item.pc));
+		else
+			Disasm(file, item.pc, &next, 1);
 		if (item.reason)
 			fprintf(file, "Debugger: *%s*\n", ReasonText(item.reason));
 	}

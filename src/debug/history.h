@@ -11,6 +11,7 @@ constexpr int HISTORY_TRACK_DSP = 2;
 
 int History_TrackMode();
 void History_AddCpu();
+void History_AddDsp();
 void History_Mark(int reason);
 // Prints the last `count` items (all when 0) oldest first; the count chosen
 int History_Show(uint32_t count, FILE *file);

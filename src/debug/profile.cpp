@@ -379,6 +379,32 @@ bool Profile_LoopReset()
 // ---------------------------------------------------------------------------
 // The command
 
+const char Profile_Usage[] =
+	"<subcommand> [parameter]\n\n\tSubcommands:\n\t- on\n\t- off\n\t- counts [count]\n\t- cycles [count]\n"
+	 "\t- i-misses [count]\n\t- d-hits [count]\n\t- symbols [count]\n\t- addresses [address]\n\t- callers\n"
+	 "\t- caches\n\t- stack\n\t- stats\n\t- save <file>\n\t- loops <file> [CPU limit] [DSP limit]\n\n"
+	 "\t'on' & 'off' enable and disable profiling.  Data is collected\n"
+	 "\tuntil debugger is entered again at which point you get profiling\n"
+	 "\tstatistics ('stats') summary.\n\n"
+	 "\tThen you can ask for list of the PC addresses, sorted either by\n"
+	 "\texecution 'counts', used 'cycles', i-cache misses or d-cache hits.\n"
+	 "\tFirst can be limited just to named addresses with 'symbols'.\n"
+	 "\tOptional count will limit how many items will be shown.\n\n"
+	 "\t'caches' shows histogram of CPU cache usage.\n\n"
+	 "\t'addresses' lists the profiled addresses in order, with the\n"
+	 "\tinstructions (currently) residing at them.  By default this\n"
+	 "\tstarts from the first executed instruction, or you can\n"
+	 "\tspecify the starting address.\n\n"
+	 "\t'callers' shows (raw) caller information for addresses which\n"
+	 "\thad symbol(s) associated with them.  'stack' shows the current\n"
+	 "\tprofile stack (this is useful only with :noinit breakpoints).\n\n"
+	 "\tProfile address and callers information can be saved with\n"
+	 "\t'save' command.\n\n"
+	 "\tDetailed (spin) looping information can be collected by\n"
+	 "\tspecifying to which file it should be saved, with optional\n"
+	 "\tlimit(s) on how many bytes first and last instruction\n"
+	 "\taddress of the loop can differ (0 = no limit).";
+
 void Profile_SetDspProcessor(const ProfileProcessor *dsp)
 {
 	dsp_processor = dsp;

@@ -104,6 +104,30 @@ struct ProfileProcessor {
 // The DSP profiler registers itself here; until then `dspprofile` has no data
 void Profile_SetDspProcessor(const ProfileProcessor *dsp);
 
+// The DSP profiler's run: start on leaving the console (true while it
+// collects), update after each DSP instruction (-> its cycles), stop on
+// entering the console
+bool Profile_DspStart();
+uint16_t Profile_DspUpdate();
+void Profile_DspStop();
+// An address's counts, cycles and cycle difference (largest - smallest one
+// execution) and its share of all executed DSP instructions; false when it
+// was not executed or there is no profile data
+bool ProfileDsp_AddressData(uint16_t address, float *percentage, uint64_t *count, uint64_t *cycles,
+                            uint16_t *cycle_diff);
+// Outputs of the dspprofile command
+void Profile_DspShowStats();
+void Profile_DspShowCycles(int count);
+void Profile_DspShowCounts(int count, bool symbols_only);
+uint32_t Profile_DspShowAddresses(uint32_t lower, uint32_t upper, FILE *out);
+void Profile_DspShowCallers(FILE *out);
+void Profile_DspSave(FILE *out);
+void Profile_DspGetPointers(bool **enabled, uint32_t **disasm_address);
+ProfileCallInfo *Profile_DspGetCallinfo(const char *(**symbol_name)(uint32_t address));
+const ProfileProcessor *Profile_DspProcessor();
+
+// The usage text of the profile and dspprofile commands
+extern const char Profile_Usage[];
 // The profile (CPU) and dspprofile (DSP) commands; result as DebugCmdResult
 int Profile_Command(int argc, char *argv[], bool dsp);
 // Readline generator over the subcommand names

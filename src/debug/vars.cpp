@@ -11,6 +11,7 @@
 #include "debug/debuginfo.h"
 #include "debug/disasm.h"
 #include "debug/debugcpu.h"
+#include "debug/debugdsp.h"
 #include "debug/symbols.h"
 #include "stmemory.h"
 #include "video/video.h"
@@ -51,8 +52,8 @@ uint32_t GetXbiosOpcode() { return TrapFunction(0x4E4E); }
 uint32_t GetLineAOpcode() { const uint16_t w = WordAtPc(); return (w >> 12) == 0xA ? (w & 0xFF) : 0xFFFF; }
 uint32_t GetLineFOpcode() { const uint16_t w = WordAtPc(); return (w >> 12) == 0xF ? (w & 0xFF) : 0xFFFF; }
 uint32_t GetNextPc() { return Disasm_GetNextPC(m68k_getpc()); }
-uint32_t GetDspInstr() { return 0; }      // the DSP's counter joins here with the DSP
-uint32_t GetDspOpcodeType() { return 0; } // likewise its instruction type
+uint32_t GetDspInstr() { return DebugDsp_InstructionCount(); }
+uint32_t GetDspOpcodeType() { return DebugDsp_OpcodeType(); }
 
 int BeamValue(int which)
 {

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "cpu/m68k.h"
+#include "debug/debugdsp.h"
 #include "dsp/dspcore.h"
 #include "dsp/dspcpu.h"
 #include "dsp/dspdisasm.h"
@@ -69,7 +70,7 @@ void DSP_RunCycles(int32_t cycles)
 		do {
 			DspCpu_ExecuteInstruction();
 			cycle_budget -= dsp_core.instrCycles;
-			// The DSP debugger's instruction hook joins here
+			DebugDsp_InstructionHook();
 		} while (cycle_budget > 0);
 		return;
 	}

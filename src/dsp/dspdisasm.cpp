@@ -2,8 +2,10 @@
 // that a listed line assembles back to the same words.
 #include "dsp/dspdisasm.h"
 
+#include <cinttypes>
 #include <cstring>
 
+#include "debug/profile.h"
 #include "dsp/dspcore.h"
 
 namespace {
@@ -547,6 +549,14 @@ const char *DspDisasm_FormatLine()
 	else
 		snprintf(line, sizeof line, "p:%04x  %06x         (%02d cyc)  %-*s\n", decoded_pc, opcode,
 		         dsp_core.instrCycles, 50, text);
+	// The profile data of the address replace the end of the padded text
+	float percentage = 0;
+	uint64_t count = 0, cycles = 0;
+	uint16_t cycle_diff = 0;
+	const size_t used = strlen(line);
+	if (used > 2 && ProfileDsp_AddressData(static_cast<uint16_t>(decoded_pc), &percentage, &count, &cycles, &cycle_diff))
+		snprintf(line + used - 2, sizeof line - (used - 2), "%5.2f%% (%" PRId64 ", %" PRId64 ", %d)\n", percentage,
+		         static_cast<int64_t>(count), static_cast<int64_t>(cycles), cycle_diff);
 	return line;
 }
 
