@@ -216,7 +216,11 @@ bool NameOrNumber(Parser &p, const std::string &token, BreakpointValue &side, ui
 		}
 		return true;
 	}
-	// The DSP has no symbol table yet
+	if (symbol_mask != 0 && p.dsp && Symbols_GetDspAddress(symbol_mask, token.c_str(), &value)) {
+		side.number = value;
+		side.bits = 24;
+		return true;
+	}
 	if (symbol_mask != 0 && !p.dsp && Symbols_GetCpuAddress(symbol_mask, token.c_str(), &value)) {
 		side.number = value;
 		side.bits = value & 1 ? 8 : 32;

@@ -237,6 +237,8 @@ int Calculate_GetValue(const char *text, uint32_t *value, int *base, bool for_ds
 			return length;
 		if (!for_dsp && CpuRegisterValue(name, value))
 			return length;
+		if (for_dsp && Symbols_GetDspAddress(SYMTYPE_ALL, name, value))
+			return length;
 		if (!for_dsp && Symbols_GetCpuAddress(SYMTYPE_ALL, name, value))
 			return length;
 	}

@@ -312,19 +312,7 @@ const DebuggerCommand cpu_commands[] = {
 	 "filename address\n\tLoad the file <filename> into memory starting at <address>.", false},
 	{CmdSaveBin, "savebin", "", "save memory to a file",
 	 "filename address length\n\tSave the memory block at <address> with given <length> to\n\tthe file <filename>.", false},
-	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses",
-	 "<filename|prg|addr|name|free> [<T offset> [<D offset> <B offset>]]\n"
-	 "\tLoads symbol names and their addresses from the given file.\n"
-	 "\tIf there were previously loaded symbols, they're replaced.\n\n"
-	 "\tGiving 'prg' instead of a file name, loads DRI/GST symbol table\n"
-	 "\tfrom the last program executed through the GEMDOS HD emulation.\n\n"
-	 "\tGiving either 'name' or 'addr' instead of a file name, will\n"
-	 "\tlist the currently loaded symbols.  Giving 'free' will remove\n"
-	 "\tthe loaded symbols.\n\n"
-	 "\tIf one base address/offset is given, its added to all addresses.\n"
-	 "\tIf three offsets are given (and non-zero), they're applied to\n"
-	 "\ttext (T), data (D) and BSS (B) symbols.  Given offsets are used\n"
-	 "\tonly when loading ASCII symbol files.", false},
+	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses", Symbols_Usage, false},
 	{CmdStep, "step", "s", "single-step CPU", "\n\tExecute next CPU instruction (equals 'c 1')", false},
 	{CmdNext, "next", "n", "step CPU through subroutine calls / to given instruction type",
 	 "[instruction type]\n\tSame as 'step' command if there are no subroutine calls.\n"

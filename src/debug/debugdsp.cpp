@@ -12,6 +12,7 @@
 #include "debug/calculate.h"
 #include "debug/debugcpu.h"
 #include "debug/debugui.h"
+#include "debug/symbols.h"
 #include "debug/history.h"
 #include "debug/profile.h"
 #include "dsp/dsp.h"
@@ -106,6 +107,8 @@ int CmdDisasm(int argc, char *argv[])
 	fprintf(DebuggerOutputFile, "DSP disasm 0x%hx-0x%hx:\n", start, end);
 	uint16_t address = start;
 	while (address < end) {
+		if (const char *symbol = Symbols_GetByDspAddress(address))
+			fprintf(DebuggerOutputFile, "%s:\n", symbol);
 		const uint16_t next = DSP_DisasmAddress(DebuggerOutputFile, address, address);
 		if (next <= address)
 			break;
@@ -258,10 +261,12 @@ const DebuggerCommand dsp_commands[] = {
 	{CmdBreak, "dspbreak", "db", "set/remove/list conditional DSP breakpoints",
 	 BreakCond_Usage, true},
 	{CmdDisasm, "dspdisasm", "dd", "disassemble DSP code",
-	 "[<start address>[-<end address>]]\n\tDisassemble from DSP-PC, otherwise at given address.", false},
+	 "[<start address>[-<end address>]]\n\tDisassemble from DSP-PC, otherwise at given address.", false,
+	 Symbols_MatchDspCodeAddress},
 	{CmdMemdump, "dspmemdump", "dm", "dump DSP memory",
 	 "[<x|y|p> <start address>[-<end address>]]\n\tdump DSP memory from given memory space and address, or\n"
-	 "\tcontinue from previous address if not specified.", false},
+	 "\tcontinue from previous address if not specified.", false, Symbols_MatchDspDataAddress},
+	{Symbols_Command, "dspsymbols", "", "load DSP symbols & their addresses", Symbols_Usage, false},
 	{CmdProfile, "dspprofile", "dp", "profile DSP code",
 	 Profile_Usage, false, Profile_Match},
 	{CmdReg, "dspreg", "dr", "read/write DSP registers", "[REG=value]\tSet or dump contents of DSP registers.", true,
@@ -309,8 +314,10 @@ void DebugDsp_InstructionHook()
 	dsp_instruction_count++;
 	if (profile_active)
 		Profile_DspUpdate();
-	// The dsp_disasm and dsp_symbols traces label the DSP's symbols here
-	// once the DSP has a symbol table
+	if (LOG_TRACE_LEVEL(TRACE_DSP_DISASM | TRACE_DSP_SYMBOLS) && Symbols_DspCount() > 0) {
+		if (const char *symbol = Symbols_GetByDspAddress(DSP_GetPC()))
+			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
+	}
 	if (breakpoint_count > 0 && BreakCond_MatchDsp()) {
 		DebugUI(REASON_DSP_BREAKPOINT);
 		if (dsp_steps)

@@ -258,7 +258,7 @@ void Profile_DspShowCounts(int count, bool symbols_only)
 	if (!HaveData())
 		return;
 	if (symbols_only) {
-		// The DSP has no symbol table yet
+		// The DSP profile keeps no caller tracking to list symbols by
 		fprintf(stderr, "ERROR: no DSP symbols loaded!\n");
 		return;
 	}

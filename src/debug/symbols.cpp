@@ -30,7 +30,7 @@ struct SymbolList {
 	std::vector<Symbol> by_name, by_address;
 };
 
-SymbolList cpu_symbols;
+SymbolList cpu_symbols, dsp_symbols;
 
 // The last program started from a GEMDOS drive, whether loading its symbols
 // failed (tried once per program), and whether the CPU list came from a
@@ -303,13 +303,13 @@ void ForgetProgram()
 		cpu_symbols = SymbolList{};
 }
 
-void ListSymbols(const std::vector<Symbol> &symbols, const char *order)
+void ListSymbols(const std::vector<Symbol> &symbols, const char *processor, const char *order)
 {
 	if (symbols.empty()) {
 		fprintf(stderr, "No symbols!\n");
 		return;
 	}
-	fprintf(stderr, "CPU symbols sorted by %s:\n", order);
+	fprintf(stderr, "%s symbols sorted by %s:\n", processor, order);
 	for (size_t i = 0; i < symbols.size(); i++) {
 		fprintf(stderr, "0x%08x %c %s\n", symbols[i].address, TypeLetter(symbols[i].type), symbols[i].name.c_str());
 		if (i > 0 && i % 20 == 0) {
@@ -321,11 +321,9 @@ void ListSymbols(const std::vector<Symbol> &symbols, const char *order)
 	}
 }
 
-} // namespace
-
-bool Symbols_GetCpuAddress(uint32_t type_mask, const char *name, uint32_t *address)
+bool GetAddress(const SymbolList &symbols, uint32_t type_mask, const char *name, uint32_t *address)
 {
-	const auto &list = cpu_symbols.by_name;
+	const auto &list = symbols.by_name;
 	const auto it = std::lower_bound(list.begin(), list.end(), name,
 	                                 [](const Symbol &s, const char *n) { return s.name < n; });
 	if (it == list.end() || it->name != name || !(it->type & type_mask))
@@ -334,41 +332,88 @@ bool Symbols_GetCpuAddress(uint32_t type_mask, const char *name, uint32_t *addre
 	return true;
 }
 
-const char *Symbols_GetByCpuAddress(uint32_t address)
+int AddressIndex(const SymbolList &symbols, uint32_t address)
 {
-	const auto &list = cpu_symbols.by_address;
+	const auto &list = symbols.by_address;
 	const auto it = std::lower_bound(list.begin(), list.end(), address,
 	                                 [](const Symbol &s, uint32_t a) { return s.address < a; });
-	return it != list.end() && it->address == address ? it->name.c_str() : nullptr;
+	return it != list.end() && it->address == address ? static_cast<int>(it - list.begin()) : -1;
 }
 
-int Symbols_CpuCount() { return static_cast<int>(cpu_symbols.by_name.size()); }
-
-char *Symbols_MatchCpuAddress(const char *text, int state)
+const char *ByAddress(const SymbolList &symbols, uint32_t address)
 {
-	static size_t index;
+	const int i = AddressIndex(symbols, address);
+	return i >= 0 ? symbols.by_address[static_cast<size_t>(i)].name.c_str() : nullptr;
+}
+
+// Readline generator over the names of the symbols of the given types
+char *MatchName(const SymbolList &symbols, uint32_t type_mask, size_t &index, const char *text, int state)
+{
 	if (state == 0)
 		index = 0;
 	const size_t length = std::strlen(text);
-	while (index < cpu_symbols.by_name.size()) {
-		const std::string &name = cpu_symbols.by_name[index++].name;
-		if (name.compare(0, length, text) == 0)
-			return strdup(name.c_str());
+	while (index < symbols.by_name.size()) {
+		const Symbol &symbol = symbols.by_name[index++];
+		if ((symbol.type & type_mask) && symbol.name.compare(0, length, text) == 0)
+			return strdup(symbol.name.c_str());
 	}
 	return nullptr;
 }
 
+} // namespace
+
+bool Symbols_GetCpuAddress(uint32_t type_mask, const char *name, uint32_t *address)
+{
+	return GetAddress(cpu_symbols, type_mask, name, address);
+}
+
+bool Symbols_GetDspAddress(uint32_t type_mask, const char *name, uint32_t *address)
+{
+	return GetAddress(dsp_symbols, type_mask, name, address);
+}
+
+const char *Symbols_GetByCpuAddress(uint32_t address) { return ByAddress(cpu_symbols, address); }
+const char *Symbols_GetByDspAddress(uint32_t address) { return ByAddress(dsp_symbols, address); }
+int Symbols_CpuCount() { return static_cast<int>(cpu_symbols.by_name.size()); }
+int Symbols_DspCount() { return static_cast<int>(dsp_symbols.by_name.size()); }
+
+char *Symbols_MatchCpuAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(cpu_symbols, SYMTYPE_ALL, index, text, state);
+}
+
+char *Symbols_MatchDspAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(dsp_symbols, SYMTYPE_ALL, index, text, state);
+}
+
+char *Symbols_MatchDspCodeAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(dsp_symbols, SYMTYPE_TEXT, index, text, state);
+}
+
+char *Symbols_MatchDspDataAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(dsp_symbols, SYMTYPE_DATA | SYMTYPE_BSS, index, text, state);
+}
+
 int Symbols_Command(int argc, char *argv[])
 {
+	const bool dsp = std::strcmp(argv[0], "dspsymbols") == 0;
+	SymbolList &symbols = dsp ? dsp_symbols : cpu_symbols;
 	if (argc < 2)
 		return DebugUI_PrintCmdHelp(argv[0]);
 	if (std::strcmp(argv[1], "name") == 0 || std::strcmp(argv[1], "addr") == 0) {
 		const bool by_name = argv[1][0] == 'n';
-		ListSymbols(by_name ? cpu_symbols.by_name : cpu_symbols.by_address, by_name ? "name" : "address");
+		ListSymbols(by_name ? symbols.by_name : symbols.by_address, dsp ? "DSP" : "CPU", by_name ? "name" : "address");
 		return DebugCmd_Done;
 	}
 	if (std::strcmp(argv[1], "free") == 0) {
-		cpu_symbols = SymbolList{};
+		symbols = SymbolList{};
 		return DebugCmd_Done;
 	}
 	const char *path = argv[1];
@@ -391,21 +436,16 @@ int Symbols_Command(int argc, char *argv[])
 		offsets[1] = offsets[2] = offsets[0];
 	else if (argc == 4)
 		offsets[2] = offsets[0];
-	const uint32_t highest = current_cpu_config.address_24bit ? 0xFFFFFF : 0xFFFFFFFF;
+	const uint32_t highest = dsp ? 0xFFFF : current_cpu_config.address_24bit ? 0xFFFFFF : 0xFFFFFFFF;
 	SymbolList list;
 	if (!Load(path, offsets, highest, list))
 		return DebugUI_PrintCmdHelp(argv[0]);
-	cpu_symbols = std::move(list);
+	symbols = std::move(list);
 	return DebugCmd_Done;
 }
 
-int Symbols_GetCpuAddressIndex(uint32_t address)
-{
-	const auto &list = cpu_symbols.by_address;
-	const auto it = std::lower_bound(list.begin(), list.end(), address,
-	                                 [](const Symbol &s, uint32_t a) { return s.address < a; });
-	return it != list.end() && it->address == address ? static_cast<int>(it - list.begin()) : -1;
-}
+int Symbols_GetCpuAddressIndex(uint32_t address) { return AddressIndex(cpu_symbols, address); }
+int Symbols_GetDspAddressIndex(uint32_t address) { return AddressIndex(dsp_symbols, address); }
 
 void Symbols_ProgramStarted(const char *path)
 {
@@ -434,3 +474,17 @@ void Symbols_LoadCurrentProgram()
 	else
 		program_load_failed = true;
 }
+
+const char Symbols_Usage[] =
+	"<filename|prg|addr|name|free> [<T offset> [<D offset> <B offset>]]\n"
+	"\tLoads symbol names and their addresses from the given file.\n"
+	"\tIf there were previously loaded symbols, they're replaced.\n\n"
+	"\tGiving 'prg' instead of a file name, loads DRI/GST symbol table\n"
+	"\tfrom the last program executed through the GEMDOS HD emulation.\n\n"
+	"\tGiving either 'name' or 'addr' instead of a file name, will\n"
+	"\tlist the currently loaded symbols.  Giving 'free' will remove\n"
+	"\tthe loaded symbols.\n\n"
+	"\tIf one base address/offset is given, its added to all addresses.\n"
+	"\tIf three offsets are given (and non-zero), they're applied to\n"
+	"\ttext (T), data (D) and BSS (B) symbols.  Given offsets are used\n"
+	"\tonly when loading ASCII symbol files.";

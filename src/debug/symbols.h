@@ -12,9 +12,18 @@ const char *Symbols_GetByCpuAddress(uint32_t address);
 int Symbols_CpuCount();
 // Position in the address order, or -1
 int Symbols_GetCpuAddressIndex(uint32_t address);
+// The DSP's table, from `dspsymbols` (addresses up to $FFFF)
+bool Symbols_GetDspAddress(uint32_t type_mask, const char *name, uint32_t *address);
+const char *Symbols_GetByDspAddress(uint32_t address);
+int Symbols_DspCount();
+int Symbols_GetDspAddressIndex(uint32_t address);
+char *Symbols_MatchDspAddress(const char *text, int state);
+char *Symbols_MatchDspCodeAddress(const char *text, int state);
+char *Symbols_MatchDspDataAddress(const char *text, int state);
 char *Symbols_MatchCpuAddress(const char *text, int state);
-// The `symbols` command
+// The `symbols` and `dspsymbols` commands (argv[0] tells which)
 int Symbols_Command(int argc, char *argv[]);
+extern const char Symbols_Usage[]; // the usage text both commands share
 
 // The GEMDOS drive: the first file opened after a program start, and the
 // program's end (and the drive's reset)

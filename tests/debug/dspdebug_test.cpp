@@ -225,6 +225,27 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 	EXPECT_EQ(TestData_ReadText(dir + "/s.sav.debug"), "db pc = $50\n");
 }
 
+// DSP symbols from an nm-style file: listed, shown as labels in the DSP
+// disassembly, and taken by DSP breakpoints and expressions.
+TEST(DebugDsp, SymbolsLabelTheCodeAndServeBreakpoints)
+{
+	const std::string dir = TestData_ScratchDir("dspsymbols");
+	std::ofstream(dir + "/syms.txt") << "# DSP program\n0040 T main\n0050 T sub\n0010 D table\n";
+	std::ofstream(dir + "/start.ini") << "dspsymbols syms.txt\ndspbreak pc=sub :once\n";
+	std::ofstream(dir + "/input.txt") << "dspsymbols name\ndd $40-$42\nq 3\n";
+	int code = 0;
+	const std::string out = RunGuest(dir, "dspcall_rom",
+	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	EXPECT_EQ(code, 3) << out;
+	EXPECT_NE(out.find("Loaded 3 symbols from 'syms.txt'.\n"), std::string::npos) << out;
+	EXPECT_NE(out.find(", DSP=$50\n"), std::string::npos) << "the breakpoint on the symbol\n" << out;
+	EXPECT_NE(out.find("DSP symbols sorted by name:\n0x00000040 T main\n0x00000050 T sub\n0x00000010 D table\n"),
+	          std::string::npos)
+	    << out;
+	EXPECT_NE(out.find("main:\np:0040 "), std::string::npos) << out;
+	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
 // Without the DSP each DSP memory, register and breakpoint command says so
 TEST(DebugDsp, CommandsOnAMachineWithoutTheDsp)
 {
