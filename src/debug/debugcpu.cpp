@@ -255,34 +255,18 @@ int CmdStep(int, char *[])
 
 int CmdNext(int argc, char *argv[])
 {
-	char command[64];
-	if (argc > 1) {
-		struct TypeName { const char *name; uint32_t type; };
-		static constexpr TypeName types[] = {{"branch", CALL_BRANCH}, {"exception", CALL_EXCEPTION},
-		                                     {"exreturn", CALL_EXCRETURN}, {"subcall", CALL_SUBROUTINE},
-		                                     {"subreturn", CALL_SUBRETURN}, {"return", CALL_SUBRETURN | CALL_EXCRETURN}};
-		uint32_t type = 0;
-		for (const TypeName &entry : types)
-			if (std::strcmp(argv[1], entry.name) == 0)
-				type = entry.type;
-		if (type == 0) {
-			fprintf(stderr, "Unrecognized opcode type given!\n");
-			return DebugCmd_Done;
-		}
-		snprintf(command, sizeof(command), "CpuOpcodeType & $%x > 0 :once :quiet\n", type);
-	} else {
-		const uint32_t pc = m68k_getpc();
-		const uint16_t word = STMemory_ReadWord(pc);
-		const uint32_t type = DebugCpu_OpcodeTypeOf(word);
-		const bool backward_dbcc = (word & 0xF0F8) == 0x50C8 && (STMemory_ReadWord(pc + 2) & 0x8000);
-		if (type != CALL_SUBROUTINE && type != CALL_EXCEPTION && !backward_dbcc)
-			return CmdStep(argc, argv);
-		snprintf(command, sizeof(command), "pc=$%x :once :quiet\n", Disasm_GetNextPC(pc));
-	}
-	if (!BreakCond_Command(command, false))
-		return DebugCmd_Done;
-	DebugCpu_CpuSteps = 0;
-	return DebugCmd_Leave;
+	static constexpr NextType types[] = {{"branch", CALL_BRANCH}, {"exception", CALL_EXCEPTION},
+	                                     {"exreturn", CALL_EXCRETURN}, {"subcall", CALL_SUBROUTINE},
+	                                     {"subreturn", CALL_SUBRETURN}, {"return", CALL_SUBRETURN | CALL_EXCRETURN}};
+	const uint32_t pc = m68k_getpc();
+	const uint16_t word = STMemory_ReadWord(pc);
+	const uint32_t type = DebugCpu_OpcodeTypeOf(word);
+	const bool backward_dbcc = (word & 0xF0F8) == 0x50C8 && (STMemory_ReadWord(pc + 2) & 0x8000);
+	const bool call = type == CALL_SUBROUTINE || type == CALL_EXCEPTION || backward_dbcc;
+	bool step = false;
+	const int result = DebugCpu_Next(argc > 1 ? argv[1] : nullptr, types, std::size(types), "CpuOpcodeType", call,
+	                                 argc > 1 || !call ? 0 : Disasm_GetNextPC(pc), false, &DebugCpu_CpuSteps, &step);
+	return step ? CmdStep(argc, argv) : result;
 }
 
 int CmdCont(int argc, char *argv[])
@@ -335,6 +319,33 @@ int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor)
 		*steps = 0;
 		fprintf(stderr, "Returning to emulation...\n");
 	}
+	return DebugCmd_Leave;
+}
+
+int DebugCpu_Next(const char *word, const NextType *types, size_t count, const char *variable, bool call,
+                  uint32_t after, bool for_dsp, int *steps, bool *step)
+{
+	char command[64];
+	if (word) {
+		uint32_t type = 0;
+		for (size_t i = 0; i < count; i++)
+			if (std::strcmp(word, types[i].name) == 0)
+				type = types[i].type;
+		if (type == 0) {
+			fprintf(stderr, "Unrecognized opcode type given!\n");
+			return DebugCmd_Done;
+		}
+		snprintf(command, sizeof(command), "%s & $%x > 0 :once :quiet\n", variable, type);
+	} else {
+		if (!call) {
+			*step = true;
+			return DebugCmd_Leave;
+		}
+		snprintf(command, sizeof(command), "pc=$%x :once :quiet\n", after);
+	}
+	if (!BreakCond_Command(command, for_dsp))
+		return DebugCmd_Done;
+	*steps = 0;
 	return DebugCmd_Leave;
 }
 

@@ -34,6 +34,16 @@ void DebugCpu_UpdateActive();
 // The cont and dspcont commands: a step count for the processor ("CPU" or
 // "DSP"), or none; leaves the console
 int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor);
+// `next` and `dspnext`: with a type word, runs to the next instruction of
+// that type (the type's bits tested in `variable`); else, when the
+// instruction at the PC is a call (`call`), to the address after it, else
+// steps one instruction (`step` true is returned with nothing set).
+struct NextType {
+	const char *name;
+	uint32_t type;
+};
+int DebugCpu_Next(const char *word, const NextType *types, size_t count, const char *variable, bool call,
+                  uint32_t after, bool for_dsp, int *steps, bool *step);
 // Instructions still to run before the console is entered again
 extern int DebugCpu_CpuSteps;
 // The register dump of the cpureg command

@@ -189,30 +189,14 @@ int CmdStep(int, char *[])
 
 int CmdNext(int argc, char *argv[])
 {
-	char command[64];
-	if (argc > 1) {
-		struct TypeName { const char *name; uint32_t type; };
-		static constexpr TypeName types[] = {{"branch", CALL_BRANCH}, {"exreturn", CALL_EXCRETURN},
-		                                     {"subcall", CALL_SUBROUTINE}, {"subreturn", CALL_SUBRETURN},
-		                                     {"return", CALL_SUBRETURN | CALL_EXCRETURN}};
-		uint32_t type = 0;
-		for (const TypeName &entry : types)
-			if (std::strcmp(argv[1], entry.name) == 0)
-				type = entry.type;
-		if (type == 0) {
-			fprintf(stderr, "Unrecognized opcode type given!\n");
-			return DebugCmd_Done;
-		}
-		snprintf(command, sizeof(command), "DspOpcodeType & $%x > 0 :once :quiet\n", type);
-	} else {
-		if (DebugDsp_OpcodeType() != CALL_SUBROUTINE)
-			return CmdStep(argc, argv);
-		snprintf(command, sizeof(command), "pc=$%x :once :quiet\n", DSP_GetNextPC(DSP_GetPC()));
-	}
-	if (!BreakCond_Command(command, true))
-		return DebugCmd_Done;
-	dsp_steps = 0;
-	return DebugCmd_Leave;
+	static constexpr NextType types[] = {{"branch", CALL_BRANCH}, {"exreturn", CALL_EXCRETURN},
+	                                     {"subcall", CALL_SUBROUTINE}, {"subreturn", CALL_SUBRETURN},
+	                                     {"return", CALL_SUBRETURN | CALL_EXCRETURN}};
+	const bool call = DebugDsp_OpcodeType() == CALL_SUBROUTINE;
+	bool step = false;
+	const int result = DebugCpu_Next(argc > 1 ? argv[1] : nullptr, types, std::size(types), "DspOpcodeType", call,
+	                                 argc > 1 || !call ? 0 : DSP_GetNextPC(DSP_GetPC()), true, &dsp_steps, &step);
+	return step ? CmdStep(argc, argv) : result;
 }
 
 int CmdCont(int argc, char *argv[])

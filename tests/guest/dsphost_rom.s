@@ -41,70 +41,7 @@ idle:	bra.s	idle
 words:	.long	0x000010, 0x123456, 0x7FFFFF
 
 dsp_program:
-	.long	0x0af080		| p:0000
-	.long	0x000040		| p:0001
-	.long	0x000000		| p:0002
-	.long	0x000000		| p:0003
-	.long	0x000000		| p:0004
-	.long	0x000000		| p:0005
-	.long	0x000000		| p:0006
-	.long	0x000000		| p:0007
-	.long	0x000000		| p:0008
-	.long	0x000000		| p:0009
-	.long	0x000000		| p:000a
-	.long	0x000000		| p:000b
-	.long	0x000000		| p:000c
-	.long	0x000000		| p:000d
-	.long	0x000000		| p:000e
-	.long	0x000000		| p:000f
-	.long	0x000000		| p:0010
-	.long	0x000000		| p:0011
-	.long	0x000000		| p:0012
-	.long	0x000000		| p:0013
-	.long	0x000000		| p:0014
-	.long	0x000000		| p:0015
-	.long	0x000000		| p:0016
-	.long	0x000000		| p:0017
-	.long	0x000000		| p:0018
-	.long	0x000000		| p:0019
-	.long	0x000000		| p:001a
-	.long	0x000000		| p:001b
-	.long	0x000000		| p:001c
-	.long	0x000000		| p:001d
-	.long	0x000000		| p:001e
-	.long	0x000000		| p:001f
-	.long	0x000000		| p:0020
-	.long	0x000000		| p:0021
-	.long	0x000000		| p:0022
-	.long	0x000000		| p:0023
-	.long	0x000000		| p:0024
-	.long	0x000000		| p:0025
-	.long	0x000000		| p:0026
-	.long	0x000000		| p:0027
-	.long	0x000000		| p:0028
-	.long	0x000000		| p:0029
-	.long	0x000000		| p:002a
-	.long	0x000000		| p:002b
-	.long	0x000000		| p:002c
-	.long	0x000000		| p:002d
-	.long	0x000000		| p:002e
-	.long	0x000000		| p:002f
-	.long	0x000000		| p:0030
-	.long	0x000000		| p:0031
-	.long	0x000000		| p:0032
-	.long	0x000000		| p:0033
-	.long	0x000000		| p:0034
-	.long	0x000000		| p:0035
-	.long	0x000000		| p:0036
-	.long	0x000000		| p:0037
-	.long	0x000000		| p:0038
-	.long	0x000000		| p:0039
-	.long	0x000000		| p:003a
-	.long	0x000000		| p:003b
-	.long	0x000000		| p:003c
-	.long	0x000000		| p:003d
-	.long	0x000000		| p:003e
-	.long	0x000000		| p:003f
+	.include "dspvectors.inc"
 	.long	0x44f400		| p:0040
 	.long	0x000001		| p:0041
 	.long	0x0aa980		| p:0042
