@@ -10,6 +10,7 @@
 // with its figure: at least four times the cycle-exact 68000's MIPS for the
 // fast 68000, at least 300 MIPS for the fast 68030. The host's load average
 // at the start is printed with them, as the figures depend on it.
+// An argument gives other emulated seconds (a short run under a profiler).
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int64_t SECONDS = 40; // emulated
+int64_t seconds = 40; // emulated; the first argument sets it
 constexpr int TIMED_RUNS = 3;
 constexpr double AIM_FAST68000_X_CE = 4.0;
 constexpr double AIM_FAST68030_MIPS = 300.0;
@@ -52,7 +53,7 @@ CpuConfig ConfigOf(const Workload &w)
 bool BestTimedRun(const CpuConfig &config, double mhz, cpumix::Result &best)
 {
 	for (int run = 0; run < TIMED_RUNS; run++) {
-		const cpumix::Result r = cpumix::RunMix(config, mhz, SECONDS, false);
+		const cpumix::Result r = cpumix::RunMix(config, mhz, seconds, false);
 		if (!r.stayed)
 			return false;
 		if (run == 0 || r.micros < best.micros)
@@ -68,8 +69,16 @@ void PrintAim(const char *aim, bool measured, bool met, const char *figure)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+	if (argc > 1) {
+		char *end = nullptr;
+		seconds = strtoll(argv[1], &end, 10);
+		if (*end != '\0' || seconds <= 0) {
+			fprintf(stderr, "bench_fast: the argument is the emulated seconds of each run, a whole number above 0\n");
+			return 2;
+		}
+	}
 	const Workload workloads[] = {
 		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0},
 		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
@@ -91,7 +100,7 @@ int main()
 		const CpuConfig config = ConfigOf(w);
 		cpumix::Result timed;
 		const bool stayed = BestTimedRun(config, w.mhz, timed);
-		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, SECONDS, true);
+		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, seconds, true);
 		if (!stayed || !counted.stayed) {
 			printf("bench_fast: in the %s workload the instruction mix left its loop (PC $%06X, last opcode $%04X); "
 			       "its instructions do not all run right yet\n",
