@@ -17,6 +17,9 @@
 
 namespace {
 
+// A Falcon with its DSP, the console commands of start.ini run first
+const std::string FALCON_DSP = "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100";
+
 // Runs dovrin on the guest ROM with the options; the output of the run
 std::string RunGuest(const std::string &dir, const char *rom, const std::string &options, int *exit_code)
 {
@@ -63,8 +66,7 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	                                     "n branch\n"
 	                                     "q 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dsphost_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dsphost_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	EXPECT_TRUE(has("> dspbreak pc=$44 :once\nDSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $44\n"
@@ -146,8 +148,7 @@ TEST(DebugDsp, ProfileCountsTheProgramUpToTheBreakpoint)
 	                                     "dd $40-$44\n"
 	                                     "q 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dsphost_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dsphost_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	// The statistics at the console entry; the wait loop's count depends on
@@ -209,8 +210,7 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 	std::ofstream(dir + "/input.txt") << "dn\ndn\ndn subreturn\ndn return\ndn subcall\n"
 	                                     "db pc=$50 :trace\nstatesave s.sav\nq 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dspcall_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	// The entries in order: the breakpoint at the call, after its return,
 	// after the jump, at the subroutine's RTS, there again, at the call
@@ -234,8 +234,7 @@ TEST(DebugDsp, SymbolsLabelTheCodeAndServeBreakpoints)
 	std::ofstream(dir + "/start.ini") << "dspsymbols syms.txt\ndspbreak pc=sub :once\n";
 	std::ofstream(dir + "/input.txt") << "dspsymbols name\ndd $40-$42\nq 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dspcall_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	EXPECT_NE(out.find("Loaded 3 symbols from 'syms.txt'.\n"), std::string::npos) << out;
 	EXPECT_NE(out.find(", DSP=$50\n"), std::string::npos) << "the breakpoint on the symbol\n" << out;
@@ -260,8 +259,7 @@ TEST(DebugDsp, ProfileFollowsTheCallsBetweenTheSymbols)
 	                                     "dspprofile save prof.txt\n"
 	                                     "q 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dspcall_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	EXPECT_TRUE(has("Allocated DSP profile callsite buffer for 3 symbols.\n")) << out;
