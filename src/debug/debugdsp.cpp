@@ -29,22 +29,29 @@ uint16_t disasm_address;        // where the next dspdisasm continues
 bool profile_active;            // the DSP profiler collects this run
 int breakpoint_count;           // DSP breakpoints when the hook was switched
 
-// Instruction types of a program word; the first matching test wins
+// Instruction types of a program word; the first matching test wins. The
+// conditional subroutine calls go on to the next instruction when their
+// condition fails, which the profiler tells apart from a call.
 struct OpcodeTest {
 	uint32_t mask, value, type;
+	bool conditional; // a conditional subroutine call (JScc, JSCLR, JSSET)
 };
 constexpr OpcodeTest opcode_tests[] = {
-	{0xFFFFFF, 0x00000C, CALL_SUBRETURN}, // RTS
-	// JSR, JScc, JSCLR, JSSET
-	{0xFFF000, 0x0D0000, CALL_SUBROUTINE}, {0xFFC0FF, 0x0BC080, CALL_SUBROUTINE}, {0xFF0000, 0x0F0000, CALL_SUBROUTINE},
-	{0xFFC0F0, 0x0BC0A0, CALL_SUBROUTINE}, {0xFFC0A0, 0x0B8080, CALL_SUBROUTINE}, {0xFF80A0, 0x0B0080, CALL_SUBROUTINE},
-	{0xFFC0C0, 0x0BC000, CALL_SUBROUTINE}, {0xFF80A0, 0x0B00A0, CALL_SUBROUTINE}, {0xFFC0A0, 0x0B80A0, CALL_SUBROUTINE},
-	{0xFFFFFF, 0x000004, CALL_EXCRETURN}, // RTI
+	{0xFFFFFF, 0x00000C, CALL_SUBRETURN, false}, // RTS
+	// JSR
+	{0xFFF000, 0x0D0000, CALL_SUBROUTINE, false}, {0xFFC0FF, 0x0BC080, CALL_SUBROUTINE, false},
+	// JScc, JSCLR, JSSET
+	{0xFF0000, 0x0F0000, CALL_SUBROUTINE, true}, {0xFFC0F0, 0x0BC0A0, CALL_SUBROUTINE, true},
+	{0xFF80A0, 0x0B0080, CALL_SUBROUTINE, true}, {0xFFC0A0, 0x0B8080, CALL_SUBROUTINE, true},
+	{0xFF80A0, 0x0B00A0, CALL_SUBROUTINE, true}, {0xFFC0C0, 0x0BC000, CALL_SUBROUTINE, true},
+	{0xFFC0A0, 0x0B80A0, CALL_SUBROUTINE, true},
+	{0xFFFFFF, 0x000004, CALL_EXCRETURN, false}, // RTI
 	// Jumps, conditional jumps, bit-test jumps and the hardware loops
-	{0xFFC0FF, 0x0AC080, CALL_BRANCH}, {0xFFF000, 0x0C0000, CALL_BRANCH}, {0xFF0000, 0x0E0000, CALL_BRANCH},
-	{0xFFC0F0, 0x0AC0A0, CALL_BRANCH}, {0xFFC080, 0x0A8080, CALL_BRANCH}, {0xFF8080, 0x0A0080, CALL_BRANCH},
-	{0xFFC0C0, 0x0AC000, CALL_BRANCH}, {0xFF809F, 0x060000, CALL_BRANCH}, {0xFFC0DF, 0x06C000, CALL_BRANCH},
-	{0xFF00D0, 0x060080, CALL_BRANCH},
+	{0xFFC0FF, 0x0AC080, CALL_BRANCH, false}, {0xFFF000, 0x0C0000, CALL_BRANCH, false},
+	{0xFF0000, 0x0E0000, CALL_BRANCH, false}, {0xFFC0F0, 0x0AC0A0, CALL_BRANCH, false},
+	{0xFFC080, 0x0A8080, CALL_BRANCH, false}, {0xFF8080, 0x0A0080, CALL_BRANCH, false},
+	{0xFFC0C0, 0x0AC000, CALL_BRANCH, false}, {0xFF809F, 0x060000, CALL_BRANCH, false},
+	{0xFFC0DF, 0x06C000, CALL_BRANCH, false}, {0xFF00D0, 0x060080, CALL_BRANCH, false},
 };
 
 bool DspPresent()
@@ -267,13 +274,23 @@ const DebuggerCommand dsp_commands[] = {
 
 } // namespace
 
+uint32_t DebugDsp_WordType(uint32_t word, bool *conditional_call)
+{
+	word &= 0xFFFFFF;
+	for (const OpcodeTest &test : opcode_tests)
+		if ((word & test.mask) == test.value) {
+			if (conditional_call != nullptr)
+				*conditional_call = test.conditional;
+			return test.type;
+		}
+	if (conditional_call != nullptr)
+		*conditional_call = false;
+	return CALL_UNKNOWN;
+}
+
 uint32_t DebugDsp_OpcodeType()
 {
-	const uint32_t word = DSP_ReadMemory(DSP_GetPC(), 'P', nullptr) & 0xFFFFFF;
-	for (const OpcodeTest &test : opcode_tests)
-		if ((word & test.mask) == test.value)
-			return test.type;
-	return CALL_UNKNOWN;
+	return DebugDsp_WordType(DSP_ReadMemory(DSP_GetPC(), 'P', nullptr), nullptr);
 }
 
 uint32_t DebugDsp_InstructionCount() { return dsp_instruction_count; }

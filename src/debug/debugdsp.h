@@ -13,7 +13,11 @@ void DebugDsp_PrepareEntry();
 void DebugDsp_InstructionHook();
 // Switches the hook on when steps, breakpoints, profiling, history or tracing need it
 void DebugDsp_UpdateActive();
-// The type of the instruction at the DSP's PC (CALL_* bits of debugcpu.h)
+// The type of a DSP program word (CALL_* bits of debugcpu.h, CALL_UNKNOWN
+// for any other instruction); *conditional_call (when given) tells whether
+// it is a conditional subroutine call
+uint32_t DebugDsp_WordType(uint32_t word, bool *conditional_call);
+// The type of the instruction at the DSP's PC
 uint32_t DebugDsp_OpcodeType();
 // DSP instructions seen by the hook since it was last switched on
 uint32_t DebugDsp_InstructionCount();

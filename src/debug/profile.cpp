@@ -273,6 +273,42 @@ uint32_t Profile_CallEnd(ProfileCallInfo *callinfo, const ProfileCallCounts *tot
 	return entry.caller_address;
 }
 
+void Profile_CallUpdate(ProfileCallInfo *callinfo, ProfileCallCounts *totals, uint32_t pc, int index,
+                        uint32_t (*call_type)(uint32_t prev, uint32_t pc), uint32_t (*return_address)(uint32_t prev))
+{
+	const uint32_t prev = callinfo->prev_pc;
+	callinfo->prev_pc = pc;
+	// The transition is classified only where it matters: at the expected
+	// return address and at symbols
+	uint32_t type = 0;
+	bool returned = false;
+	uint32_t return_caller = 0;
+	if (pc == callinfo->return_pc && !callinfo->stack.empty()) {
+		type = call_type(prev, pc);
+		if (type & (CALL_SUBRETURN | CALL_EXCRETURN)) {
+			return_caller = Profile_CallEnd(callinfo, totals);
+			returned = true;
+		}
+	}
+	if (index < 0)
+		return;
+	if (type == 0)
+		type = call_type(prev, pc);
+	uint32_t caller = prev;
+	if (type == CALL_SUBROUTINE || type == CALL_EXCEPTION) {
+		if (prev == 0xFFFFFFFF) {
+			fprintf(stderr, "WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
+			callinfo->return_pc = 0xFFFFFFFF;
+		} else {
+			callinfo->return_pc = return_address(prev);
+		}
+	} else if (returned) {
+		caller = return_caller;
+		type = CALL_NEXT;
+	}
+	Profile_CallerAdd(index, callinfo, caller, type, pc, totals);
+}
+
 void Profile_FinishCalls(ProfileCallInfo *callinfo, const ProfileCallCounts *totals,
                          const char *(*symbol_name)(uint32_t address))
 {

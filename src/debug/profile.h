@@ -70,6 +70,13 @@ void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, ui
 uint32_t Profile_CallEnd(ProfileCallInfo *callinfo, const ProfileCallCounts *totals);
 void Profile_FinishCalls(ProfileCallInfo *callinfo, const ProfileCallCounts *totals,
                          const char *(*symbol_name)(uint32_t address));
+// Caller tracking after one executed instruction at `pc`, the call info's
+// previous PC being the instruction before it: the return of the innermost
+// open call ends that call, and reaching a symbol's address (`index`, -1
+// for none) charges its caller. `call_type(prev, pc)` classifies the
+// transition, `return_address(prev)` is where a call made at prev returns.
+void Profile_CallUpdate(ProfileCallInfo *callinfo, ProfileCallCounts *totals, uint32_t pc, int index,
+                        uint32_t (*call_type)(uint32_t prev, uint32_t pc), uint32_t (*return_address)(uint32_t prev));
 // The call graph as text
 void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites, ProfileCalleeInfo callee_info);
 
@@ -110,6 +117,9 @@ void Profile_SetDspProcessor(const ProfileProcessor *dsp);
 bool Profile_DspStart();
 uint16_t Profile_DspUpdate();
 void Profile_DspStop();
+// The transition from the DSP instruction at prev (-1: none) to pc, from
+// the program word at prev (CALL_* bits of debugcpu.h)
+uint32_t Profile_DspCallType(uint32_t prev, uint32_t pc);
 // An address's counts, cycles and cycle difference (largest - smallest one
 // execution) and its share of all executed DSP instructions; false when it
 // was not executed or there is no profile data

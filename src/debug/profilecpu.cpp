@@ -199,42 +199,23 @@ uint32_t CallType(int mnemonic, uint32_t prev, uint32_t pc)
 	}
 }
 
+// The transition from prev, whose mnemonic is the remembered one, to pc
+uint32_t TrackedCallType(uint32_t prev, uint32_t pc)
+{
+	const uint32_t type = CallType(cpu.prev_mnemonic, prev, pc);
+	// A task switch never returns where it was called
+	if ((type & (CALL_SUBROUTINE | CALL_EXCEPTION)) && cpu.switch_to != 0 && pc == cpu.switch_to)
+		return CALL_BRANCH;
+	return type;
+}
+
 // P, the instruction just executed, is the return of the open call or the
 // entry of a symbol: charge the call graph
 void TrackCaller(uint32_t pc)
 {
-	ProfileCallInfo &ci = cpu.callinfo;
-	const int mnemonic = cpu.prev_mnemonic;
-	const uint32_t prev = ci.prev_pc;
-	ci.prev_pc = pc;
+	Profile_CallUpdate(&cpu.callinfo, &cpu.totals, pc, Symbols_GetCpuAddressIndex(pc), TrackedCallType,
+	                   Disasm_GetNextPC);
 	cpu.prev_mnemonic = current_mnemonic;
-
-	bool returned = false;
-	uint32_t return_caller = 0;
-	if (pc == ci.return_pc && !ci.stack.empty() &&
-	    (CallType(mnemonic, prev, pc) & (CALL_SUBRETURN | CALL_EXCRETURN))) {
-		return_caller = Profile_CallEnd(&ci, &cpu.totals);
-		returned = true;
-	}
-	const int index = Symbols_GetCpuAddressIndex(pc);
-	if (index < 0)
-		return;
-	uint32_t type = CallType(mnemonic, prev, pc);
-	uint32_t caller = prev;
-	if (type == CALL_SUBROUTINE || type == CALL_EXCEPTION) {
-		if (cpu.switch_to != 0 && pc == cpu.switch_to) {
-			type = CALL_BRANCH; // a task switch never returns where it was called
-		} else if (prev == NO_ADDRESS) {
-			fprintf(stderr, "WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
-			ci.return_pc = NO_ADDRESS;
-		} else {
-			ci.return_pc = Disasm_GetNextPC(prev);
-		}
-	} else if (returned) {
-		caller = return_caller;
-		type = CALL_NEXT;
-	}
-	Profile_CallerAdd(index, &ci, caller, type, pc, &cpu.totals);
 }
 
 void ComputeAreaStats()

@@ -1,6 +1,7 @@
 // The DSP profiler: per program-memory address of the DSP56001 the executed
 // instructions and cycles, with the smallest and largest cycles of one
-// execution, whose difference shows code that changed while it was profiled.
+// execution, whose difference shows code that changed while it was profiled;
+// with DSP symbols loaded, the callers of each symbol in a call graph.
 #include "debug/profile.h"
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 
 #include "clockstimings.h"
 #include "configuration.h"
+#include "debug/debugcpu.h"
+#include "debug/debugdsp.h"
 #include "debug/debugui.h"
+#include "debug/symbols.h"
 #include "dsp/dsp.h"
 #include "video/video.h"
 
@@ -91,27 +95,57 @@ std::vector<uint16_t> SortedBy(uint64_t DspProfileItem::*field)
 	return sorted;
 }
 
-void ShowList(uint64_t DspProfileItem::*field, uint64_t all, int count)
+// The first `count` active addresses by a counter, or with symbols_only
+// the first of them that carry a DSP symbol, at most as many as there are
+// symbols
+void ShowList(uint64_t DspProfileItem::*field, uint64_t all, int count, bool symbols_only)
 {
-	const std::vector<uint16_t> sorted = SortedBy(field);
-	const int shown = std::min(count, static_cast<int>(sorted.size()));
-	for (int i = 0; i < shown; i++) {
-		const uint64_t value = dsp.items[sorted[i]].*field;
-		printf("0x%04x\t%5.2f%%\t%" PRIu64 "%s\n", sorted[i], Share(value, all), value,
-		       value == ALL_ONES ? " (OVERFLOW)" : "");
+	const int limit = symbols_only ? std::min(count, Symbols_DspCount()) : count;
+	int shown = 0;
+	for (const uint16_t address : SortedBy(field)) {
+		if (shown >= limit)
+			break;
+		const uint64_t value = dsp.items[address].*field;
+		const char *overflow = value == ALL_ONES ? " (OVERFLOW)" : "";
+		if (symbols_only) {
+			const char *name = Symbols_GetByDspAddress(address);
+			if (name == nullptr)
+				continue;
+			printf("0x%04x\t%.2f%%\t%" PRIu64 "\t%s%s\n", address, Share(value, all), value, name, overflow);
+		} else {
+			printf("0x%04x\t%5.2f%%\t%" PRIu64 "%s\n", address, Share(value, all), value, overflow);
+		}
+		shown++;
 	}
-	printf("%d DSP addresses listed.\n", shown);
+	printf(symbols_only ? "%d DSP symbols listed.\n" : "%d DSP addresses listed.\n", shown);
 }
 
-const char *NoSymbol(uint32_t) { return nullptr; }
-
-const char *CalleeInfo(uint32_t address, uint32_t *count)
+// A callee's DSP symbol and how often its address was executed
+const char *Profile_DspCalleeInfo(uint32_t address, uint32_t *count)
 {
 	*count = address < dsp.items.size() ? static_cast<uint32_t>(std::min<uint64_t>(dsp.items[address].count, 0xFFFFFFFF)) : 0;
-	return nullptr;
+	return Symbols_GetByDspAddress(address);
 }
 
+uint32_t DspReturnAddress(uint32_t prev) { return DSP_GetNextPC(static_cast<uint16_t>(prev)); }
+
 } // namespace
+
+uint32_t Profile_DspCallType(uint32_t prev, uint32_t pc)
+{
+	// Nothing ran before the first instruction of a run
+	if (prev > 0xFFFF)
+		return CALL_UNKNOWN;
+	const bool next = pc > prev && pc - prev <= 4;
+	bool conditional = false;
+	const uint32_t type = DebugDsp_WordType(DSP_ReadMemory(static_cast<uint16_t>(prev), 'P', nullptr), &conditional);
+	// A conditional call whose condition failed goes on to the next instruction
+	if (conditional && next)
+		return CALL_NEXT;
+	if (type == CALL_UNKNOWN && next)
+		return CALL_NEXT;
+	return type;
+}
 
 bool Profile_DspStart()
 {
@@ -132,8 +166,7 @@ bool Profile_DspStart()
 		return false;
 	}
 	printf("Allocated DSP profile buffer (%d KB).\n", 1536);
-	// The DSP has no symbol table yet: caller tracking stays off
-	Profile_AllocCallinfo(&dsp.callinfo, 0, "DSP");
+	Profile_AllocCallinfo(&dsp.callinfo, Symbols_DspCount(), "DSP");
 	dsp.prev_pc = DSP_GetPC();
 	dsp.loop = DspLoop{};
 	Profile_LoopReset();
@@ -166,6 +199,9 @@ uint16_t Profile_DspUpdate()
 	item.cycles = item.cycles > ALL_ONES - cycles ? ALL_ONES : item.cycles + cycles;
 	item.min_cycles = std::min(item.min_cycles, cycles);
 	item.max_cycles = std::max(item.max_cycles, cycles);
+	if (!dsp.callinfo.sites.empty())
+		Profile_CallUpdate(&dsp.callinfo, &dsp.totals, prev, Symbols_GetDspAddressIndex(prev), Profile_DspCallType,
+		                   DspReturnAddress);
 	dsp.totals.cycles += cycles;
 	dsp.totals.count++;
 	return cycles;
@@ -178,7 +214,7 @@ void Profile_DspStop()
 	FlushLoop();
 	if (ProfileLoop.file != nullptr)
 		fflush(ProfileLoop.file.get());
-	Profile_FinishCalls(&dsp.callinfo, &dsp.totals, NoSymbol);
+	Profile_FinishCalls(&dsp.callinfo, &dsp.totals, Symbols_GetByDspAddress);
 	DspRunStats &stats = dsp.stats;
 	stats.lowest = DSP_ADDRESSES;
 	for (uint32_t address = 0; address < DSP_ADDRESSES; address++) {
@@ -250,20 +286,19 @@ void Profile_DspShowCycles(int count)
 	if (!HaveData())
 		return;
 	printf("addr:\tcycles:\n");
-	ShowList(&DspProfileItem::cycles, dsp.stats.cycles, count);
+	ShowList(&DspProfileItem::cycles, dsp.stats.cycles, count, false);
 }
 
 void Profile_DspShowCounts(int count, bool symbols_only)
 {
 	if (!HaveData())
 		return;
-	if (symbols_only) {
-		// The DSP profile keeps no caller tracking to list symbols by
+	if (symbols_only && Symbols_DspCount() == 0) {
 		fprintf(stderr, "ERROR: no DSP symbols loaded!\n");
 		return;
 	}
-	printf("addr:\tcount:\n");
-	ShowList(&DspProfileItem::count, dsp.stats.count, count);
+	printf(symbols_only ? "addr:\tcount:\t\tsymbol:\n" : "addr:\tcount:\n");
+	ShowList(&DspProfileItem::count, dsp.stats.count, count, symbols_only);
 }
 
 uint32_t Profile_DspShowAddresses(uint32_t lower, uint32_t upper, FILE *out)
@@ -289,6 +324,8 @@ uint32_t Profile_DspShowAddresses(uint32_t lower, uint32_t upper, FILE *out)
 			break;
 		if (next != 0 && next != active)
 			fprintf(out, "[...]\n");
+		if (const char *symbol = Symbols_GetByDspAddress(active))
+			fprintf(out, "%s:\n", symbol);
 		next = DSP_DisasmAddress(out, active, active);
 		address = next;
 		shown++;
@@ -299,7 +336,7 @@ uint32_t Profile_DspShowAddresses(uint32_t lower, uint32_t upper, FILE *out)
 
 void Profile_DspShowCallers(FILE *out)
 {
-	Profile_ShowCallers(out, dsp.callinfo.sites, CalleeInfo);
+	Profile_ShowCallers(out, dsp.callinfo.sites, Profile_DspCalleeInfo);
 }
 
 void Profile_DspSave(FILE *out)
@@ -319,7 +356,7 @@ void Profile_DspGetPointers(bool **enabled, uint32_t **disasm_address)
 
 ProfileCallInfo *Profile_DspGetCallinfo(const char *(**symbol_name)(uint32_t address))
 {
-	*symbol_name = NoSymbol;
+	*symbol_name = Symbols_GetByDspAddress;
 	return &dsp.callinfo;
 }
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// A Falcon with its DSP, the console commands of start.ini run first
+const std::string FALCON_DSP = "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100";
+
 // Runs dovrin on the guest ROM with the options; the output of the run
 std::string RunGuest(const std::string &dir, const char *rom, const std::string &options, int *exit_code)
 {
@@ -63,8 +66,7 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	                                     "n branch\n"
 	                                     "q 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dsphost_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dsphost_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	EXPECT_TRUE(has("> dspbreak pc=$44 :once\nDSP condition breakpoint 1 with 1 condition(s) added:\n\tpc = $44\n"
@@ -146,8 +148,7 @@ TEST(DebugDsp, ProfileCountsTheProgramUpToTheBreakpoint)
 	                                     "dd $40-$44\n"
 	                                     "q 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dsphost_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dsphost_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
 	// The statistics at the console entry; the wait loop's count depends on
@@ -209,8 +210,7 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 	std::ofstream(dir + "/input.txt") << "dn\ndn\ndn subreturn\ndn return\ndn subcall\n"
 	                                     "db pc=$50 :trace\nstatesave s.sav\nq 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dspcall_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	// The entries in order: the breakpoint at the call, after its return,
 	// after the jump, at the subroutine's RTS, there again, at the call
@@ -234,8 +234,7 @@ TEST(DebugDsp, SymbolsLabelTheCodeAndServeBreakpoints)
 	std::ofstream(dir + "/start.ini") << "dspsymbols syms.txt\ndspbreak pc=sub :once\n";
 	std::ofstream(dir + "/input.txt") << "dspsymbols name\ndd $40-$42\nq 3\n";
 	int code = 0;
-	const std::string out = RunGuest(dir, "dspcall_rom",
-	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100", &code);
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
 	EXPECT_EQ(code, 3) << out;
 	EXPECT_NE(out.find("Loaded 3 symbols from 'syms.txt'.\n"), std::string::npos) << out;
 	EXPECT_NE(out.find(", DSP=$50\n"), std::string::npos) << "the breakpoint on the symbol\n" << out;
@@ -244,6 +243,47 @@ TEST(DebugDsp, SymbolsLabelTheCodeAndServeBreakpoints)
 	    << out;
 	EXPECT_NE(out.find("main:\np:0040 "), std::string::npos) << out;
 	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
+// With DSP symbols the profiler follows the calls: the program's loop
+// jumps to main, main calls sub, sub returns. The third arrival at sub
+// stops it, after two whole calls of one instruction (the RTS, 4 cycles).
+TEST(DebugDsp, ProfileFollowsTheCallsBetweenTheSymbols)
+{
+	const std::string dir = TestData_ScratchDir("dspprofile_calls");
+	std::ofstream(dir + "/syms.txt") << "0040 T main\n0050 T sub\n0010 D table\n";
+	std::ofstream(dir + "/start.ini") << "dspsymbols syms.txt\ndspprofile on\ndspbreak pc=sub :3 :once\n";
+	std::ofstream(dir + "/input.txt") << "dspprofile symbols\n"
+	                                     "dspprofile symbols 1\n"
+	                                     "dspprofile callers\n"
+	                                     "dspprofile save prof.txt\n"
+	                                     "q 3\n";
+	int code = 0;
+	const std::string out = RunGuest(dir, "dspcall_rom", FALCON_DSP, &code);
+	EXPECT_EQ(code, 3) << out;
+	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };
+	EXPECT_TRUE(has("Allocated DSP profile callsite buffer for 3 symbols.\n")) << out;
+	// 8 instructions: the jump at p:0, main 3 times, its jump back and sub twice
+	EXPECT_TRUE(has("addr:\tcount:\t\tsymbol:\n0x0040\t37.50%\t3\tmain\n0x0050\t25.00%\t2\tsub\n"
+	                "2 DSP symbols listed.\n")) << out;
+	EXPECT_TRUE(has("> addr:\tcount:\t\tsymbol:\n0x0040\t37.50%\t3\tmain\n1 DSP symbols listed.\n")) << out;
+	// main is jumped to from p:0 and from the loop's end; sub is called
+	// from main, each call costing itself, the RTS, with nothing nested
+	const std::string callers = "# totals: calls/instructions/cycles/i-misses/d-hits\n"
+	                            "0x40: 0x42 = 2 b, 0x0 = 1 b, main\n"
+	                            "0x50: 0x40 = 2 s 2/2/8 2/2/8, sub\n";
+	EXPECT_TRUE(has("> # <callee>: ")) << out;
+	EXPECT_TRUE(has(callers)) << out;
+	// The call counts match the instruction counts, so nothing is reported
+	EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+	// The saved profile: the code under its symbols, then the call graph
+	const std::string saved = TestData_ReadText(dir + "/prof.txt");
+	EXPECT_NE(saved.find("\nmain:\np:0040  0bf080 000050 "), std::string::npos) << saved;
+	EXPECT_NE(saved.find("\nsub:\np:0050  00000c "), std::string::npos) << saved;
+	const size_t graph = saved.find(callers);
+	ASSERT_NE(graph, std::string::npos) << saved;
+	EXPECT_EQ(graph + callers.size(), saved.size()) << saved;
 }
 
 // Without the DSP each DSP memory, register and breakpoint command says so
