@@ -192,6 +192,25 @@ inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 	return charged;
 }
 
+// The pairing rule for an instruction without penalty cycles
+inline int32_t PairedCyclesWithoutPenalty(int32_t cycles, Carry &carry)
+{
+	const int prev = carry.prev_mnemonic;
+	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
+	int32_t charged = RoundUp4(cycles);
+	bool paired = false;
+	if ((carry.prev_cycles & 3) == 2 && (cycles & 3) == 2 && PairingArray[prev][cur] == 1) [[unlikely]] {
+		paired = true;
+		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
+			TracePairing(prev, cur, carry.prev_cycles, cycles);
+		charged = cycles - 2;
+	}
+	carry.paired = paired;
+	carry.prev_mnemonic = cur;
+	carry.prev_cycles = cycles;
+	return charged;
+}
+
 // A handler's cycle value at the configured speed, kept as the previous
 // instruction's value.
 inline int32_t KeepCycleValue(uint32_t result, Carry &carry)
@@ -385,11 +404,17 @@ void Step_2(bool &exit, Carry &carry)
 			}
 			c.prev_value = value;
 			// The wait cycles rounded up to 4 are charged after the paired
-			// count; both go to the counters in one charge.
-			int32_t charged = PairedCycles(cycles, c);
-			if (WaitCycleCount != 0) [[unlikely]] {
-				charged += RoundUp4(WaitCycleCount);
-				WaitCycleCount = 0;
+			// count; both go to the counters in one charge. Without wait
+			// cycles or a penalty (nearly always) one test covers both.
+			int32_t charged;
+			if ((WaitCycleCount | extra_instruction_cycles) == 0) [[likely]] {
+				charged = PairedCyclesWithoutPenalty(cycles, c);
+			} else {
+				charged = PairedCycles(cycles, c);
+				if (WaitCycleCount != 0) {
+					charged += RoundUp4(WaitCycleCount);
+					WaitCycleCount = 0;
+				}
 			}
 			ChargeCycles(charged);
 			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
