@@ -10,6 +10,9 @@
 // with its figure: at least four times the cycle-exact 68000's MIPS for the
 // fast 68000, at least 300 MIPS for the fast 68030. The host's load average
 // at the start is printed with them, as the figures depend on it.
+// A last workload runs the fast 68030 over a loop of NOPs, whose handler
+// does nothing but step the PC: its MIPS are the most the run loop's own
+// work per instruction leaves for any program on this host.
 // An argument gives other emulated seconds (a short run under a profiler).
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@ struct Workload {
 	int level;
 	int mode;
 	double mhz; // the real machine's clock
+	cpumix::Program program = cpumix::Program::Mix;
 };
 
 // What a workload measured; mips stays 0 when it did not run.
@@ -50,10 +54,10 @@ CpuConfig ConfigOf(const Workload &w)
 }
 
 // The fastest of the timed runs; false when the mix left its loop.
-bool BestTimedRun(const CpuConfig &config, double mhz, cpumix::Result &best)
+bool BestTimedRun(const CpuConfig &config, const Workload &w, cpumix::Result &best)
 {
 	for (int run = 0; run < TIMED_RUNS; run++) {
-		const cpumix::Result r = cpumix::RunMix(config, mhz, seconds, false);
+		const cpumix::Result r = cpumix::RunMix(config, w.mhz, seconds, false, w.program);
 		if (!r.stayed)
 			return false;
 		if (run == 0 || r.micros < best.micros)
@@ -83,15 +87,17 @@ int main(int argc, char **argv)
 		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0},
 		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
 		{"fast68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0},
+		{"nops68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0, cpumix::Program::Nops},
 	};
-	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2;
+	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
+	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3;
 	double load[3] = {-1, -1, -1};
 	const bool have_load = getloadavg(load, 3) == 3;
 
 	printf("%-10s %14s %12s %10s %10s %10s\n", "workload", "instructions", "host ms", "MIPS", "x real", "x ce");
-	Figures figures[3];
+	Figures figures[WORKLOADS];
 	int status = 0;
-	for (int i = 0; i < 3; i++) {
+	for (int i = 0; i < WORKLOADS; i++) {
 		const Workload &w = workloads[i];
 		if (handler_table_matrix[w.level * HANDLER_MODES + w.mode] == nullptr) {
 			printf("%-10s no handler table in this build; nothing to measure\n", w.name);
@@ -99,8 +105,8 @@ int main(int argc, char **argv)
 		}
 		const CpuConfig config = ConfigOf(w);
 		cpumix::Result timed;
-		const bool stayed = BestTimedRun(config, w.mhz, timed);
-		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, seconds, true);
+		const bool stayed = BestTimedRun(config, w, timed);
+		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, seconds, true, w.program);
 		if (!stayed || !counted.stayed) {
 			printf("bench_fast: in the %s workload the instruction mix left its loop (PC $%06X, last opcode $%04X); "
 			       "its instructions do not all run right yet\n",
@@ -131,5 +137,7 @@ int main(int argc, char **argv)
 	snprintf(aim, sizeof aim, "fast 68030 at least %.0f MIPS", AIM_FAST68030_MIPS);
 	snprintf(figure, sizeof figure, "%.1f MIPS, %.1f x real", f030.mips, f030.real);
 	PrintAim(aim, f030.mips > 0, f030.mips >= AIM_FAST68030_MIPS, figure);
+	if (figures[NOPS68030].mips > 0)
+		printf("  (the run loop alone, over NOPs, reaches %.1f MIPS on the fast 68030)\n", figures[NOPS68030].mips);
 	return status;
 }

@@ -1,11 +1,13 @@
 // The machine and the run of the CPU benchmarks: plain ST RAM with the
-// instruction mix of bench/ce68000_mix.s at $20000, every exception vector
-// leading to a branch to itself, and a run of a fixed number of emulated
-// cycles through the run loop of the configuration, in scheduler slices,
-// without devices or frame pacing.
+// instruction mix of bench/ce68000_mix.s at $20000 (or the NOP loop, the
+// cheapest instructions there are), every exception vector leading to a
+// branch to itself, and a run of a fixed number of emulated cycles through
+// the run loop of the configuration, in scheduler slices, without devices
+// or frame pacing.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ce68000_mix.h"
 #include "cycint.h"
@@ -31,6 +33,33 @@ constexpr int32_t SLICE_CYCLES = 100000;  // scheduler slice, inside pending_cou
 
 inline int64_t slices_left = 0;
 
+// The programs a run can load
+enum class Program { Mix, Nops };
+
+// 127 NOPs and a BRA.W back to the first
+inline std::vector<uint8_t> NopLoop()
+{
+	constexpr uint16_t NOP = 0x4E71, BRA_W = 0x6000;
+	constexpr int NOPS = 127;
+	std::vector<uint8_t> code;
+	const auto word = [&code](uint16_t w) {
+		code.push_back(static_cast<uint8_t>(w >> 8));
+		code.push_back(static_cast<uint8_t>(w));
+	};
+	for (int i = 0; i < NOPS; i++)
+		word(NOP);
+	word(BRA_W);
+	word(static_cast<uint16_t>(-(2 * NOPS + 2))); // from the extension word back to the start
+	return code;
+}
+
+inline std::vector<uint8_t> Code(Program program)
+{
+	if (program == Program::Nops)
+		return NopLoop();
+	return std::vector<uint8_t>(ce68000_mix, ce68000_mix + sizeof(ce68000_mix));
+}
+
 // The only scheduler event: counts slices down, then asks the run loop to return.
 inline void SliceDone()
 {
@@ -49,7 +78,7 @@ inline uint32_t CountInstruction(uint32_t opcode)
 	return counted_handlers[opcode](opcode);
 }
 
-inline void LoadMachine(const CpuConfig &config)
+inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &code)
 {
 	current_cpu_config = pending_cpu_config = config;
 	Memory_Init();
@@ -59,8 +88,8 @@ inline void LoadMachine(const CpuConfig &config)
 	STMemory_WriteLong(0, STACK);
 	STMemory_WriteLong(4, PROGRAM);
 	STMemory_WriteWord(TRAP, BRA_SELF);
-	for (uint32_t i = 0; i < sizeof(ce68000_mix); i++)
-		STMemory_WriteByte(PROGRAM + i, ce68000_mix[i]);
+	for (uint32_t i = 0; i < code.size(); i++)
+		STMemory_WriteByte(PROGRAM + i, code[i]);
 	m68k_startup();
 	m68k_cpu_reset();
 	regs.SpecialFlags = 0;
@@ -73,12 +102,13 @@ struct Result {
 	bool stayed = true;       // the PC is still inside the mix
 };
 
-// Runs the mix for `seconds` emulated seconds of a `mhz` clock; with
+// Runs the program (the mix unless told) for `seconds` emulated seconds of a `mhz` clock; with
 // `count`, through the counting dispatch table (for the instruction count
 // of an untimed run: the same cycles give the same instructions).
-inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool count)
+inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool count, Program program = Program::Mix)
 {
-	LoadMachine(config);
+	const std::vector<uint8_t> code = Code(program);
+	LoadMachine(config, code);
 	if (count) {
 		for (int op = 0; op < 65536; op++) {
 			counted_handlers[op] = opcode_handler_table[op];
@@ -104,7 +134,7 @@ inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool 
 	// The mix never leaves its loop: a PC elsewhere means an exception was
 	// taken (every vector leads to the trap) or an instruction went astray.
 	const uint32_t pc = m68k_getpc();
-	r.stayed = pc >= PROGRAM && pc < PROGRAM + sizeof(ce68000_mix);
+	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
 	return r;
 }
 

@@ -120,21 +120,43 @@ const char *MnemonicName(int id)
 
 // The state the prefetch and fast loops read back after every instruction:
 // the previous instruction's cycle value and the pairing state. The loops
-// are its only writers; they keep it in locals and still store the globals
-// after every instruction, so whatever looks at them (the other loops, a
-// snapshot, the tests) sees them as before, while the loop never loads them
-// again. They are read again after the work between instructions, which
-// runs code that is not the loop's.
+// are its only writers and keep it in locals; the prefetch loop stores the
+// globals after every instruction, the fast loop only before it runs code
+// that is not its own (the work between instructions, a fault's exception,
+// its return), so whatever looks at them there (the other loops, a snapshot,
+// the debugger, the tests) sees them as if they were stored every time.
+// After that code the loops read them again.
+//
+// The fast loop with the plain access set also adds up the cycle-exact
+// counter's share here (`ce_units`): no access of that set reads the counter,
+// so the sum reaches it at the same points, and in the same total, as the
+// additions would one by one.
 struct Carry {
 	int32_t prev_value;    // m68k_prev_cycle_value
 	int32_t prev_mnemonic; // pairing_prev_mnemonic
 	int32_t prev_cycles;   // pairing_prev_cycles
+	bool paired;           // pairing_detected
+	bool scaled;           // a speed multiplier applies to the cycle values
+	uint32_t ce_units;     // cycle-exact counter units not yet added to it
 
 	void Load()
 	{
 		prev_value = m68k_prev_cycle_value;
 		prev_mnemonic = pairing_prev_mnemonic;
 		prev_cycles = pairing_prev_cycles;
+		paired = pairing_detected;
+		scaled = m68k_speed_multiplier != 0 && current_cpu_config.speed >= 0;
+		ce_units = 0;
+	}
+
+	void Store()
+	{
+		m68k_prev_cycle_value = prev_value;
+		pairing_prev_mnemonic = prev_mnemonic;
+		pairing_prev_cycles = prev_cycles;
+		pairing_detected = paired;
+		ce_cycle_counter += ce_units;
+		ce_units = 0;
 	}
 };
 
@@ -160,9 +182,9 @@ inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 	} else {
 		charged = RoundUp4(cycles + penalty);
 	}
-	pairing_detected = paired;
-	carry.prev_mnemonic = pairing_prev_mnemonic = cur;
-	carry.prev_cycles = pairing_prev_cycles = cycles + penalty;
+	carry.paired = paired;
+	carry.prev_mnemonic = cur;
+	carry.prev_cycles = cycles + penalty;
 	// Only the prefetch handlers raise the penalty; where there is none (every
 	// instruction of the fast mode) the store is left out.
 	if (penalty != 0)
@@ -170,12 +192,33 @@ inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 	return charged;
 }
 
+// The pairing rule for an instruction without penalty cycles
+inline int32_t PairedCyclesWithoutPenalty(int32_t cycles, Carry &carry)
+{
+	const int prev = carry.prev_mnemonic;
+	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
+	int32_t charged = RoundUp4(cycles);
+	bool paired = false;
+	if ((carry.prev_cycles & 3) == 2 && (cycles & 3) == 2 && PairingArray[prev][cur] == 1) [[unlikely]] {
+		paired = true;
+		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
+			TracePairing(prev, cur, carry.prev_cycles, cycles);
+		charged = cycles - 2;
+	}
+	carry.paired = paired;
+	carry.prev_mnemonic = cur;
+	carry.prev_cycles = cycles;
+	return charged;
+}
+
 // A handler's cycle value at the configured speed, kept as the previous
 // instruction's value.
 inline int32_t KeepCycleValue(uint32_t result, Carry &carry)
 {
-	const int32_t value = ScaleCycleValue(result);
-	carry.prev_value = m68k_prev_cycle_value = value;
+	int32_t value = static_cast<int32_t>(result);
+	if (carry.scaled) [[unlikely]]
+		value = ScaleCycleValue(result);
+	carry.prev_value = value;
 	return value;
 }
 
@@ -300,6 +343,7 @@ inline void Step_1(bool &exit, Carry &carry)
 	const int32_t cycles = value / 256 + WaitCycleCount;
 	WaitCycleCount = 0;
 	ChargeCycles(PairedCycles(cycles, carry));
+	carry.Store();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
@@ -309,51 +353,91 @@ inline void Step_1(bool &exit, Carry &carry)
 		exit = true;
 }
 
-// The fast loop's opcode: read in place through the host pointer while the
-// fetch slot does just that, else through the slot (the memory-cycle-exact
-// and MMU access sets that also run in this loop).
-inline uint32_t FetchOpcodeFast()
-{
-	if (x_fetch_word == m68k_host_fetch_word) [[likely]]
-		return m68k_host_word(0);
-	return x_fetch_word(0);
-}
-
 // The work after a fast-mode instruction, taken only when one of its
 // conditions holds: a due event, an MFP evaluation, a raised flag. Each step
 // tests its own condition again, in the order of the other loops. True when
 // the loop must return.
-[[gnu::noinline]] bool FinishFastInstructionRarely()
+[[gnu::noinline]] bool FinishFastInstructionRarely(Carry &carry)
 {
 	bool exit = false;
+	carry.Store();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
+	carry.Load();
 	return exit;
 }
 
-inline void Step_2(bool &exit, Carry &carry)
+inline bool PlainFetch() { return x_fetch_word == m68k_host_fetch_word; }
+
+// The fast loop runs instructions until it must return. `Plain` is its form
+// for the plain access set, which reads the opcode in place through the host
+// pointer; the other form fetches through the fetch slot (the
+// memory-cycle-exact and MMU access sets that also run in this loop). Should
+// the work between instructions install another access set, the plain form
+// goes on in the other one. The carried state lives in a copy of its own
+// here, which the compiler keeps in registers; the caller's copy gets it
+// back before any other code runs (the work between instructions, the
+// other form, a fault on its way to the loop's recovery point).
+template <bool Plain>
+void Step_2(bool &exit, Carry &carry)
 {
-	regs.instr_pc = CurrentPc();
-	const uint32_t opcode = FetchOpcodeFast();
-	regs.opcode = opcode;
-	TraceIfEnabled();
-	ce_cycle_counter += static_cast<uint32_t>(carry.prev_value);
-	const int32_t value = KeepCycleValue(opcode_handler_table[opcode](opcode), carry);
-	// The wait cycles rounded up to 4 are charged after the paired count;
-	// both go to the counters in one charge.
-	int32_t charged = PairedCycles(value / 256, carry);
-	if (WaitCycleCount != 0) [[unlikely]] {
-		charged += RoundUp4(WaitCycleCount);
-		WaitCycleCount = 0;
+	Carry c = carry;
+	try {
+		for (;;) {
+			regs.instr_pc = CurrentPc();
+			const uint32_t opcode = Plain ? m68k_host_word(0) : x_fetch_word(0);
+			regs.opcode = opcode;
+			TraceIfEnabled();
+			if (Plain)
+				c.ce_units += static_cast<uint32_t>(c.prev_value);
+			else
+				ce_cycle_counter += static_cast<uint32_t>(c.prev_value);
+			const uint32_t result = opcode_handler_table[opcode](opcode);
+			// A handler's value is a small count x 256, never negative: its
+			// whole cycles are its upper bits. A scaled value divides as any.
+			int32_t value = static_cast<int32_t>(result);
+			int32_t cycles = static_cast<int32_t>(result >> 8);
+			if (c.scaled) [[unlikely]] {
+				value = ScaleCycleValue(result);
+				cycles = value / 256;
+			}
+			c.prev_value = value;
+			// The wait cycles rounded up to 4 are charged after the paired
+			// count; both go to the counters in one charge. Without wait
+			// cycles or a penalty (nearly always) one test covers both.
+			int32_t charged;
+			if ((WaitCycleCount | extra_instruction_cycles) == 0) [[likely]] {
+				charged = PairedCyclesWithoutPenalty(cycles, c);
+			} else {
+				charged = PairedCycles(cycles, c);
+				if (WaitCycleCount != 0) {
+					charged += RoundUp4(WaitCycleCount);
+					WaitCycleCount = 0;
+				}
+			}
+			ChargeCycles(charged);
+			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
+				carry = c;
+				exit = FinishFastInstructionRarely(carry);
+				c = carry;
+				if (dsp_enabled)
+					DSP_RunCycles(value / 128);
+				if (exit)
+					return;
+				if (Plain && !PlainFetch()) [[unlikely]] {
+					Step_2<false>(exit, carry);
+					return;
+				}
+				continue;
+			}
+			if (dsp_enabled)
+				DSP_RunCycles(value / 128);
+		}
+	} catch (const CpuFault &) {
+		carry = c;
+		throw;
 	}
-	ChargeCycles(charged);
-	if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
-		exit = FinishFastInstructionRarely();
-		carry.Load();
-	}
-	if (dsp_enabled)
-		DSP_RunCycles(value / 128);
 }
 
 inline void Step_2p(bool &exit)
@@ -568,19 +652,22 @@ void RunLoop(const char *name)
 	Log_Print(LOG_DEBUG, "%s\n", name);
 	bool exit = false;
 	const int depth = mmu_try_depth();
+	Carry carry;
 	for (;;) {
 		mmu_try_push();
 		try {
 			if constexpr (std::is_invocable_v<decltype(Step), bool &, Carry &>) {
-				Carry carry;
 				carry.Load();
 				while (!exit)
 					Step(exit, carry);
+				carry.Store();
 			} else {
 				while (!exit)
 					Step(exit);
 			}
 		} catch (const CpuFault &fault) {
+			if constexpr (std::is_invocable_v<decltype(Step), bool &, Carry &>)
+				carry.Store();
 			int32_t value = fault.value;
 			for (;;) {
 				DropLevelsAbove(depth + 1);
@@ -973,7 +1060,13 @@ int m68k_service_special_flags()
 
 void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
 void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
-void m68k_run_2() { RunLoop<Step_2, AfterFaultFlags>("m68k_run_2"); }
+void m68k_run_2()
+{
+	if (PlainFetch())
+		RunLoop<Step_2<true>, AfterFaultFlags>("m68k_run_2");
+	else
+		RunLoop<Step_2<false>, AfterFaultFlags>("m68k_run_2");
+}
 void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
 void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }
 void m68k_run_3p() { RunLoop<Step_3p, AfterFaultFlags>("m68k_run_3p"); }

@@ -539,6 +539,64 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 	}
 }
 
+// The previous instruction's value, the pairing state and the cycle-exact
+// counter are what the instructions so far left them, wherever code other
+// than the loop looks at them: in a scheduler event, after a fault's
+// exception, when the loop has returned.
+TEST_F(RunLoopTest, CarriedStateIsCurrentWhereOtherCodeLooks)
+{
+	struct State {
+		int32_t mnemonic, cycles, value;
+		uint32_t ce;
+		bool paired;
+		bool operator==(const State &) const = default;
+	};
+	static State at_event;
+	const auto now = [] {
+		return State{pairing_prev_mnemonic, pairing_prev_cycles, m68k_prev_cycle_value, ce_cycle_counter,
+		             pairing_detected};
+	};
+	static State (*take)() = nullptr;
+	take = +now;
+	const Instr asr6 = {1536, MN_ASR}, move6 = {1536, MN_MOVE};
+	struct Row {
+		const char *what;
+		const LoopCase *loop;
+		bool fault;  // the third instruction ends in a bus error
+		State event; // after the second instruction
+		State end;
+	};
+	// Each handler call adds 4 cycles of its own to the counter, the loop
+	// the previous instruction's value before each call, the bus error its
+	// exception's time.
+	const std::vector<Row> rows = {
+		{"fast", &LOOP_2, false, {MN_MOVE, 6, 1536, 3584, true}, {MN_NOP, 4, 1024, 6144, false}},
+		{"fast through the fetch slot", &LOOP_2_COUNTED_PC, false, {MN_MOVE, 6, 1536, 3584, true},
+		 {MN_NOP, 4, 1024, 6144, false}},
+		{"fast, a fault", &LOOP_2, true, {MN_MOVE, 6, 1536, 3584, true}, {MN_NOP, 4, 1024, 23552, false}},
+		{"prefetch", &LOOP_1, false, {MN_MOVE, 6, 1536, 3584, true}, {MN_NOP, 4, 1024, 6144, false}},
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Reset();
+		Configure(*row.loop);
+		at_event = {};
+		event_action[CYCINT_ID_MFP_TIMERA] = [] { at_event = take(); };
+		CycInt_AddRelative(12, CYCINT_CYCLES_CPU, CYCINT_ID_MFP_TIMERA);
+		script = {asr6, move6};
+		if (row.fault)
+			Program(PROGRAM, {OP_NOP, OP_NOP, OP_FAULT});
+		else
+			Program(PROGRAM, {OP_NOP, OP_NOP, OP_BRK});
+		Start(PROGRAM);
+		row.loop->run();
+
+		ASSERT_EQ(fired.size(), 1u);
+		EXPECT_EQ(at_event, row.event);
+		EXPECT_EQ(now(), row.end);
+	}
+}
+
 // Events come due in time order and run at the first instruction boundary
 // at or after their time.
 TEST_F(RunLoopTest, SchedulerEventsFireInTimeOrderWhileRunning)
