@@ -11,8 +11,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "cpu/m68k.h"
+#if defined(__x86_64__)
+#include "cpu/semantics_x86.h"
+#endif
 
 // Sizes: 0 byte, 1 word, 2 long (DecodedInstruction::size)
 constexpr uint32_t sem_mask(int size) { return size == 0 ? 0xFFu : size == 1 ? 0xFFFFu : 0xFFFFFFFFu; }
@@ -37,11 +41,23 @@ inline constexpr int32_t byte_address_step[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 // bits 11-9 (0 means 8).
 inline constexpr uint32_t quick_value_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 
-// Flags words
-constexpr uint32_t sem_nz(uint32_t result, int size)
+// Flags words. The functions named _portable are the plain C forms of the
+// hot computations; on x86-64 hosts the hot ones are done by the host's own
+// instructions (cpu/semantics_x86.h) with the same results, and the C forms
+// stay as the reference for them and the form every other host uses. A
+// value the compiler knows takes the C form, which it folds.
+constexpr uint32_t sem_nz_portable(uint32_t result, int size)
 {
 	result &= sem_mask(size);
 	return (result == 0 ? CCR_NZVC_Z : 0) | ((result & sem_msb(size)) ? CCR_NZVC_N : 0);
+}
+constexpr uint32_t sem_nz(uint32_t result, int size)
+{
+#if defined(__x86_64__)
+	if (!std::is_constant_evaluated() && !__builtin_constant_p(result))
+		return sem_x86_nz(result, size);
+#endif
+	return sem_nz_portable(result, size);
 }
 // Logic results and moves: N and Z from the result, V and C cleared.
 constexpr uint32_t sem_logic_flags(uint32_t result, int size) { return sem_nz(result, size); }
@@ -50,7 +66,7 @@ constexpr uint32_t sem_logic_flags(uint32_t result, int size) { return sem_nz(re
 constexpr uint32_t sem_add_flags(uint32_t dst, uint32_t src, uint32_t result, int size)
 {
 	const uint32_t m = sem_msb(size);
-	uint32_t f = sem_nz(result, size);
+	uint32_t f = sem_nz_portable(result, size);
 	if (((src ^ result) & (dst ^ result)) & m)
 		f |= CCR_NZVC_V;
 	if ((src & sem_mask(size)) > (~dst & sem_mask(size)))
@@ -60,30 +76,70 @@ constexpr uint32_t sem_add_flags(uint32_t dst, uint32_t src, uint32_t result, in
 constexpr uint32_t sem_sub_flags(uint32_t dst, uint32_t src, uint32_t result, int size)
 {
 	const uint32_t m = sem_msb(size);
-	uint32_t f = sem_nz(result, size);
+	uint32_t f = sem_nz_portable(result, size);
 	if (((dst ^ src) & (dst ^ result)) & m)
 		f |= CCR_NZVC_V;
 	if ((src & sem_mask(size)) > (dst & sem_mask(size)))
 		f |= CCR_NZVC_C;
 	return f;
 }
-inline uint32_t sem_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+constexpr uint32_t sem_add_portable(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
 	const uint32_t result = (dst + src) & sem_mask(size);
 	nzvc = sem_add_flags(dst, src, result, size);
 	return result;
 }
-inline uint32_t sem_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+constexpr uint32_t sem_sub_portable(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
 	const uint32_t result = (dst - src) & sem_mask(size);
 	nzvc = sem_sub_flags(dst, src, result, size);
 	return result;
 }
 // CMP: the flags of dst - src; X is not touched.
-constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
+constexpr uint32_t sem_cmp_flags_portable(uint32_t dst, uint32_t src, int size)
 {
 	return sem_sub_flags(dst, src, (dst - src) & sem_mask(size), size);
 }
+// NEG is 0 - value (the flag rules of SUB).
+constexpr uint32_t sem_neg_portable(uint32_t value, int size, uint32_t &nzvc) { return sem_sub_portable(0, value, size, nzvc); }
+
+// Both operands known to the compiler: the C form, which it folds.
+#if defined(__x86_64__)
+#define SEM_HOST_FORM(a, b) (!std::is_constant_evaluated() && !(__builtin_constant_p(a) && __builtin_constant_p(b)))
+#endif
+constexpr uint32_t sem_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	if (SEM_HOST_FORM(dst, src))
+		return sem_x86_add(dst, src, size, nzvc);
+#endif
+	return sem_add_portable(dst, src, size, nzvc);
+}
+constexpr uint32_t sem_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	if (SEM_HOST_FORM(dst, src))
+		return sem_x86_sub(dst, src, size, nzvc);
+#endif
+	return sem_sub_portable(dst, src, size, nzvc);
+}
+constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
+{
+#if defined(__x86_64__)
+	if (SEM_HOST_FORM(dst, src))
+		return sem_x86_cmp_flags(dst, src, size);
+#endif
+	return sem_cmp_flags_portable(dst, src, size);
+}
+constexpr uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	if (SEM_HOST_FORM(value, 0))
+		return sem_x86_neg(value, size, nzvc);
+#endif
+	return sem_neg_portable(value, size, nzvc);
+}
+#undef SEM_HOST_FORM
 // CHK2 and CMP2: the value and both bounds sign-extended to 32 bits and
 // compared signed; Z when the value equals a bound, C when it lies below the
 // lower or above the upper one; N and V stay.
@@ -127,8 +183,7 @@ inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint3
 	nzvc = f;
 	return result;
 }
-// NEG is 0 - value, NEGX 0 - value - X (same flag rules as SUB and SUBX).
-inline uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc) { return sem_sub(0, value, size, nzvc); }
+// NEGX is 0 - value - X (the flag rules of SUBX).
 inline uint32_t sem_negx(uint32_t value, uint32_t x, int size, uint32_t &nzvc) { return sem_subx(0, value, x, size, nzvc); }
 
 // Shifts and rotates of a value of `size` by `count` (0-63, as a register
