@@ -189,7 +189,7 @@ inline uint32_t sem_negx(uint32_t value, uint32_t x, int size, uint32_t &nzvc) {
 // Shifts and rotates of a value of `size` by `count` (0-63, as a register
 // count gives it). nzvc receives the new flags word; x is updated where the
 // instruction changes X (a count of 0 leaves X as it was).
-inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_asl_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -214,7 +214,7 @@ inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_asr_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -231,7 +231,7 @@ inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_lsl_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -246,7 +246,7 @@ inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_lsr_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -262,7 +262,7 @@ inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	return result;
 }
 // ROL/ROR: X is not changed; C is the last bit rotated (0 for a count of 0).
-inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
+inline uint32_t sem_rol_portable(uint32_t value, int count, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -276,7 +276,7 @@ inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
 	nzvc = sem_nz(result, size) | ((result & 1) ? CCR_NZVC_C : 0);
 	return result;
 }
-inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
+inline uint32_t sem_ror_portable(uint32_t value, int count, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -290,6 +290,62 @@ inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
 	nzvc = sem_nz(result, size) | ((result & sem_msb(size)) ? CCR_NZVC_C : 0);
 	return result;
 }
+// The public shifts and rotates: counts of 1 to the size's bits - 1 (every
+// immediate count of a long or a word) on the host's own instructions where
+// it has them.
+constexpr bool sem_host_count(int count, int size)
+{
+	return static_cast<unsigned>(count) - 1 < static_cast<unsigned>(sem_bits(size)) - 1;
+}
+inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_asl(value, count, size, nzvc, x);
+#endif
+	return sem_asl_portable(value, count, size, nzvc, x);
+}
+inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_asr(value, count, size, nzvc, x);
+#endif
+	return sem_asr_portable(value, count, size, nzvc, x);
+}
+inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_lsl(value, count, size, nzvc, x);
+#endif
+	return sem_lsl_portable(value, count, size, nzvc, x);
+}
+inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_lsr(value, count, size, nzvc, x);
+#endif
+	return sem_lsr_portable(value, count, size, nzvc, x);
+}
+inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_rol(value, count, size, nzvc);
+#endif
+	return sem_rol_portable(value, count, size, nzvc);
+}
+inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	if (sem_host_count(count, size))
+		return sem_x86_ror(value, count, size, nzvc);
+#endif
+	return sem_ror_portable(value, count, size, nzvc);
+}
+
 // ROXL/ROXR: rotate through X (size + 1 bits); C = the new X; a count of 0
 // sets C to X.
 inline uint32_t sem_roxl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)

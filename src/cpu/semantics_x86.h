@@ -8,14 +8,18 @@
 // operand, which is the borrow of 0 - value.
 //
 // Included by cpu/semantics.h on x86-64 hosts only; the portable forms there
-// are the reference that semantics_test compares these with.
+// are the reference that semantics_x86_test compares these with.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "cpu/m68k.h"
 
 // LAHF leaves AF and PF in bits 12 and 10 and SETO writes all of AL; the
 // mask keeps N, Z, C and V and clears the rest of the register.
 #define SEM_X86_FLAGS_NZVC "\n\tlahf\n\tseto %%al\n\tandl $0xC101, %%eax"
+#define SEM_X86_FLAGS_NZC "\n\tlahf\n\tandl $0xC100, %%eax"
 #define SEM_X86_FLAGS_NZ "\n\tlahf\n\tandl $0xC000, %%eax"
 
 // A constant source goes in as an immediate reduced to the operand size (so
@@ -96,7 +100,85 @@ inline uint32_t sem_x86_nz(uint32_t value, int size)
 	}
 }
 
+// Shifts by a count of 1 to the size's bits - 1 (the caller takes the other
+// counts to the portable forms): there the host's CF is the last bit shifted
+// out, as the 68000's C and X. The host's OF is defined for a count of 1
+// only, so V is worked out apart where the 68000 sets it (ASL).
+#define SEM_X86_SHIFT(insn)                                                                                          \
+	uint32_t f;                                                                                                      \
+	switch (size) {                                                                                                  \
+	case 0:                                                                                                          \
+		asm(insn "b %%cl, %b[v]" SEM_X86_FLAGS_NZC : [v] "+q"(value), "=a"(f) : "c"(count) : "cc");               \
+		value &= 0xFFu;                                                                                              \
+		break;                                                                                                       \
+	case 1:                                                                                                          \
+		asm(insn "w %%cl, %w[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc");               \
+		value &= 0xFFFFu;                                                                                            \
+		break;                                                                                                       \
+	default:                                                                                                         \
+		asm(insn "l %%cl, %k[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc");               \
+		break;                                                                                                       \
+	}                                                                                                                \
+	nzvc = f;                                                                                                        \
+	x = f & CCR_X;
+
+static_assert(CCR_X == CCR_NZVC_C, "X is read off the host's CF like C");
+
+inline uint32_t sem_x86_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	SEM_X86_SHIFT("shl")
+	return value;
+}
+inline uint32_t sem_x86_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	SEM_X86_SHIFT("shr")
+	return value;
+}
+inline uint32_t sem_x86_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	SEM_X86_SHIFT("sar")
+	return value;
+}
+// V: the top count + 1 bits of the operand are not all equal, so the sign
+// changes at some step.
+inline uint32_t sem_x86_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	const int bits = size == 0 ? 8 : size == 1 ? 16 : 32;
+	const int32_t top = static_cast<int32_t>(value << (32 - bits)) >> (31 - count);
+	SEM_X86_SHIFT("shl")
+	if (static_cast<uint32_t>(top + 1) > 1)
+		nzvc |= CCR_NZVC_V;
+	return value;
+}
+
+// Rotates by a count of 1 to the size's bits - 1, which the compiler turns
+// into the host's rotate; N and Z from sem_x86_nz, C is the last bit rotated:
+// bit 0 of the result after ROL, its top bit (N) after ROR.
+inline uint32_t sem_x86_rotate_left(uint32_t value, int count, int size)
+{
+	switch (size) {
+	case 0: return std::rotl(static_cast<uint8_t>(value), count);
+	case 1: return std::rotl(static_cast<uint16_t>(value), count);
+	default: return std::rotl(value, count);
+	}
+}
+inline uint32_t sem_x86_rol(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+	const uint32_t result = sem_x86_rotate_left(value, count, size);
+	nzvc = sem_x86_nz(result, size) | ((result & 1) ? CCR_NZVC_C : 0);
+	return result;
+}
+inline uint32_t sem_x86_ror(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+	const uint32_t result = sem_x86_rotate_left(value, (size == 0 ? 8 : size == 1 ? 16 : 32) - count, size);
+	const uint32_t f = sem_x86_nz(result, size);
+	nzvc = f | ((f & CCR_NZVC_N) ? CCR_NZVC_C : 0);
+	return result;
+}
+
+#undef SEM_X86_SHIFT
 #undef SEM_X86_BINARY
 #undef SEM_X86_SOURCE
+#undef SEM_X86_FLAGS_NZC
 #undef SEM_X86_FLAGS_NZ
 #undef SEM_X86_FLAGS_NZVC

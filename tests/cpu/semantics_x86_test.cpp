@@ -1,7 +1,8 @@
 // The x86-64 host forms of the hot flag computations against the portable
 // C forms, which are the reference: every size and operation over the edge
 // operands (each pair of them) and random pairs, with registers and with
-// immediates as the source, and with bits above the size that must not count.
+// immediates as the source, and with bits above the size that must not count;
+// the shifts and rotates at every count the host form takes.
 #include "cpu/semantics.h"
 
 #include <gtest/gtest.h>
@@ -20,47 +21,69 @@ constexpr uint32_t kEdges[] = {
 	0x7FFFFFFF, 0x80000000, 0x00000100, 0x00010000, 0x0000FF80, 0xFFFF7FFF, 0x12345680, 0xDEAD8000, 0x7FFFFF7F,
 };
 
-enum class Op { Add, Sub, Cmp, Neg, Nz };
-constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Cmp, Op::Neg, Op::Nz};
-const char *const kOpNames[] = {"add", "sub", "cmp", "neg", "nz"};
-
 struct Outcome {
-	uint32_t result, flags;
+	uint32_t result, flags, x;
 	bool operator==(const Outcome &) const = default;
 };
 
-Outcome Portable(Op op, uint32_t dst, uint32_t src, int size)
-{
-	Outcome o{0, 0};
-	switch (op) {
-	case Op::Add: o.result = sem_add_portable(dst, src, size, o.flags); break;
-	case Op::Sub: o.result = sem_sub_portable(dst, src, size, o.flags); break;
-	case Op::Cmp: o.flags = sem_cmp_flags_portable(dst, src, size); break;
-	case Op::Neg: o.result = sem_neg_portable(dst, size, o.flags); break;
-	case Op::Nz: o.flags = sem_nz_portable(dst, size); break;
-	}
-	return o;
-}
-
+// One operation in one form, with a common signature: for the shifts and
+// rotates the source is the count; x is the X word before the operation.
 // Never inlined, so the operands reach the host instructions in registers.
-[[gnu::noinline]] Outcome Host(Op op, uint32_t dst, uint32_t src, int size)
+using Form = Outcome (*)(uint32_t dst, uint32_t src, int size, uint32_t x);
+template <auto F> [[gnu::noinline]] Outcome Binary(uint32_t dst, uint32_t src, int size, uint32_t x)
 {
-	Outcome o{0, 0};
-	switch (op) {
-	case Op::Add: o.result = sem_x86_add(dst, src, size, o.flags); break;
-	case Op::Sub: o.result = sem_x86_sub(dst, src, size, o.flags); break;
-	case Op::Cmp: o.flags = sem_x86_cmp_flags(dst, src, size); break;
-	case Op::Neg: o.result = sem_x86_neg(dst, size, o.flags); break;
-	case Op::Nz: o.flags = sem_x86_nz(dst, size); break;
-	}
+	Outcome o{0, 0, x};
+	o.result = F(dst, src, size, o.flags);
+	return o;
+}
+template <auto F> [[gnu::noinline]] Outcome Compare(uint32_t dst, uint32_t src, int size, uint32_t x)
+{
+	return {0, F(dst, src, size), x};
+}
+template <auto F> [[gnu::noinline]] Outcome Negate(uint32_t dst, uint32_t, int size, uint32_t x)
+{
+	Outcome o{0, 0, x};
+	o.result = F(dst, size, o.flags);
+	return o;
+}
+template <auto F> [[gnu::noinline]] Outcome Test(uint32_t dst, uint32_t, int size, uint32_t x) { return {0, F(dst, size), x}; }
+template <auto F> [[gnu::noinline]] Outcome Shift(uint32_t dst, uint32_t count, int size, uint32_t x)
+{
+	Outcome o{0, 0, x};
+	o.result = F(dst, static_cast<int>(count), size, o.flags, o.x);
+	return o;
+}
+template <auto F> [[gnu::noinline]] Outcome Rotate(uint32_t dst, uint32_t count, int size, uint32_t x)
+{
+	Outcome o{0, 0, x};
+	o.result = F(dst, static_cast<int>(count), size, o.flags);
 	return o;
 }
 
-std::string Describe(Op op, uint32_t dst, uint32_t src, int size, const Outcome &o)
+struct Operation {
+	const char *name;
+	bool counted; // a shift or rotate
+	Form portable, host, public_form;
+};
+const Operation kOperations[] = {
+	{"add", false, Binary<sem_add_portable>, Binary<sem_x86_add>, Binary<sem_add>},
+	{"sub", false, Binary<sem_sub_portable>, Binary<sem_x86_sub>, Binary<sem_sub>},
+	{"cmp", false, Compare<sem_cmp_flags_portable>, Compare<sem_x86_cmp_flags>, Compare<sem_cmp_flags>},
+	{"neg", false, Negate<sem_neg_portable>, Negate<sem_x86_neg>, Negate<sem_neg>},
+	{"nz", false, Test<sem_nz_portable>, Test<sem_x86_nz>, Test<sem_nz>},
+	{"lsl", true, Shift<sem_lsl_portable>, Shift<sem_x86_lsl>, Shift<sem_lsl>},
+	{"lsr", true, Shift<sem_lsr_portable>, Shift<sem_x86_lsr>, Shift<sem_lsr>},
+	{"asl", true, Shift<sem_asl_portable>, Shift<sem_x86_asl>, Shift<sem_asl>},
+	{"asr", true, Shift<sem_asr_portable>, Shift<sem_x86_asr>, Shift<sem_asr>},
+	{"rol", true, Rotate<sem_rol_portable>, Rotate<sem_x86_rol>, Rotate<sem_rol>},
+	{"ror", true, Rotate<sem_ror_portable>, Rotate<sem_x86_ror>, Rotate<sem_ror>},
+};
+
+std::string Describe(const char *name, uint32_t dst, uint32_t src, int size, uint32_t x, const Outcome &o)
 {
-	char text[128];
-	std::snprintf(text, sizeof text, "%s.%c dst=%08X src=%08X -> result %08X flags %04X",
-	              kOpNames[static_cast<int>(op)], "bwl"[size], dst, src, o.result, o.flags);
+	char text[160];
+	std::snprintf(text, sizeof text, "%s.%c dst=%08X src=%08X x=%03X -> result %08X flags %04X x %03X", name,
+	              "bwl"[size], dst, src, x, o.result, o.flags, o.x);
 	return text;
 }
 
@@ -68,14 +91,14 @@ std::string Describe(Op op, uint32_t dst, uint32_t src, int size, const Outcome 
 // them (a wrong form differs on thousands of operands).
 class Mismatches {
 public:
-	void Check(Op op, uint32_t dst, uint32_t src, int size, const Outcome &host)
+	void Check(const Operation &op, uint32_t dst, uint32_t src, int size, uint32_t x, const Outcome &outcome)
 	{
-		const Outcome reference = Portable(op, dst, src, size);
-		if (host == reference)
+		const Outcome reference = op.portable(dst, src, size, x);
+		if (outcome == reference)
 			return;
 		if (count_++ < 8)
-			text_ += "\n  host " + Describe(op, dst, src, size, host) + ", portable " +
-			         Describe(op, dst, src, size, reference);
+			text_ += "\n  got " + Describe(op.name, dst, src, size, x, outcome) + ", portable " +
+			         Describe(op.name, dst, src, size, x, reference);
 	}
 	~Mismatches() { EXPECT_EQ(count_, 0) << "first differences:" << text_; }
 
@@ -100,14 +123,39 @@ std::vector<std::pair<uint32_t, uint32_t>> OperandPairs()
 	return pairs;
 }
 
-TEST(SemanticsX86, RegisterOperandsMatchThePortableForms)
+// Runs `form` of each operation: the arithmetic over the operand pairs, the
+// shifts and rotates over a sample of the same operands at the counts from
+// first_count to last_count (past 63: to the size's bits - 1), with X clear
+// and set.
+void CompareWithPortable(Form Operation::*form, int first_count, int last_count)
 {
 	const auto pairs = OperandPairs();
 	Mismatches mismatches;
-	for (Op op : kOps)
+	for (const Operation &op : kOperations)
 		for (int size = 0; size < 3; ++size)
-			for (const auto &[dst, src] : pairs)
-				mismatches.Check(op, dst, src, size, Host(op, dst, src, size));
+			for (const auto &[dst, src] : pairs) {
+				if (!op.counted) {
+					mismatches.Check(op, dst, src, size, 0, (op.*form)(dst, src, size, 0));
+					continue;
+				}
+				if (src & 0xF0) // a sample of the operands for each count
+					continue;
+				const int last = last_count > 63 ? sem_bits(size) - 1 : last_count;
+				for (int count = first_count; count <= last; ++count)
+					for (uint32_t x : {0u, CCR_X})
+						mismatches.Check(op, dst, count, size, x, (op.*form)(dst, count, size, x));
+			}
+}
+
+TEST(SemanticsX86, HostFormsMatchThePortableForms) { CompareWithPortable(&Operation::host, 1, 64); }
+
+// The public functions take the host form where it applies (the other
+// counts go to the portable form); both give the reference's values.
+TEST(SemanticsX86, PublicFunctionsGiveTheReferenceValues)
+{
+	CompareWithPortable(&Operation::public_form, 0, 63);
+	static_assert(sem_cmp_flags(0, 1, 0) == (CCR_NZVC_N | CCR_NZVC_C));
+	static_assert(sem_nz(0x8000, 1) == CCR_NZVC_N);
 }
 
 // A source the compiler knows goes into the instruction as an immediate
@@ -119,12 +167,12 @@ void CheckImmediateSource(const std::vector<std::pair<uint32_t, uint32_t>> &pair
 	for (const auto &pair : pairs) {
 		const uint32_t dst = pair.first;
 		for (int size = 0; size < 3; ++size) {
-			Outcome o{0, 0};
+			Outcome o{0, 0, 0};
 			o.result = sem_x86_add(dst, Src, size, o.flags);
-			mismatches.Check(Op::Add, dst, Src, size, o);
+			mismatches.Check(kOperations[0], dst, Src, size, 0, o);
 			o.result = sem_x86_sub(dst, Src, size, o.flags);
-			mismatches.Check(Op::Sub, dst, Src, size, o);
-			mismatches.Check(Op::Cmp, dst, Src, size, {0, sem_x86_cmp_flags(dst, Src, size)});
+			mismatches.Check(kOperations[1], dst, Src, size, 0, o);
+			mismatches.Check(kOperations[2], dst, Src, size, 0, {0, sem_x86_cmp_flags(dst, Src, size), 0});
 		}
 	}
 }
@@ -146,30 +194,9 @@ TEST(SemanticsX86, ImmediateSourcesMatchThePortableForms)
 	CheckImmediateSource<0x12345680>(pairs);
 }
 
-// The public functions pick the host form for variable operands and the
-// portable one for known ones; both give the reference's values.
-TEST(SemanticsX86, PublicFunctionsGiveTheReferenceValues)
-{
-	Mismatches mismatches;
-	for (const auto &[dst, src] : OperandPairs())
-		for (int size = 0; size < 3; ++size) {
-			Outcome o{0, 0};
-			o.result = sem_add(dst, src, size, o.flags);
-			mismatches.Check(Op::Add, dst, src, size, o);
-			o.result = sem_sub(dst, src, size, o.flags);
-			mismatches.Check(Op::Sub, dst, src, size, o);
-			mismatches.Check(Op::Cmp, dst, src, size, {0, sem_cmp_flags(dst, src, size)});
-			o.result = sem_neg(dst, size, o.flags);
-			mismatches.Check(Op::Neg, dst, src, size, o);
-			mismatches.Check(Op::Nz, dst, src, size, {0, sem_nz(dst, size)});
-		}
-	static_assert(sem_cmp_flags(0, 1, 0) == (CCR_NZVC_N | CCR_NZVC_C));
-	static_assert(sem_nz(0x8000, 1) == CCR_NZVC_N);
-}
-
 #else
 
-TEST(SemanticsX86, RegisterOperandsMatchThePortableForms) { GTEST_SKIP() << "not an x86-64 host"; }
+TEST(SemanticsX86, HostFormsMatchThePortableForms) { GTEST_SKIP() << "not an x86-64 host"; }
 
 #endif
 
