@@ -152,7 +152,7 @@ constexpr uint32_t sem_chk2_flags(uint32_t nzvc, uint32_t value, uint32_t lower,
 
 // ADDX and SUBX: with the X flag (bit 8 of x); Z is only ever cleared, so a
 // multi-precision result keeps Z set only when every part was zero.
-inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+inline uint32_t sem_addx_portable(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const uint32_t carry_in = (x & CCR_X) ? 1 : 0;
@@ -168,7 +168,7 @@ inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint3
 	nzvc = f;
 	return result;
 }
-inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+inline uint32_t sem_subx_portable(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const uint64_t borrow_in = (x & CCR_X) ? 1 : 0;
@@ -182,6 +182,26 @@ inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint3
 		f |= CCR_NZVC_C;
 	nzvc = f;
 	return result;
+}
+inline uint32_t sem_negx_portable(uint32_t value, uint32_t x, int size, uint32_t &nzvc)
+{
+	return sem_subx_portable(0, value, x, size, nzvc);
+}
+inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	return sem_x86_addx(dst, src, x, size, nzvc);
+#else
+	return sem_addx_portable(dst, src, x, size, nzvc);
+#endif
+}
+inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+#if defined(__x86_64__)
+	return sem_x86_subx(dst, src, x, size, nzvc);
+#else
+	return sem_subx_portable(dst, src, x, size, nzvc);
+#endif
 }
 // NEGX is 0 - value - X (the flag rules of SUBX).
 inline uint32_t sem_negx(uint32_t value, uint32_t x, int size, uint32_t &nzvc) { return sem_subx(0, value, x, size, nzvc); }

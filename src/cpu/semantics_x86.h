@@ -52,6 +52,39 @@
 inline uint32_t sem_x86_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc) { SEM_X86_BINARY("add") }
 inline uint32_t sem_x86_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc) { SEM_X86_BINARY("sub") }
 
+// dst + src + X and dst - src - X at the size: BT copies X (bit 8 of x)
+// into the host's CF, which ADC and SBB add or take off. Z is only ever
+// cleared: the host's ZF of this part, and Z of the parts before.
+#define SEM_X86_EXTENDED(insn)                                                                                       \
+	uint32_t f;                                                                                                      \
+	switch (size) {                                                                                                  \
+	case 0:                                                                                                          \
+		asm("btl $8, %k[x]\n\t" insn "b %b[s], %b[d]" SEM_X86_FLAGS_NZVC                                            \
+		    : [d] "+q"(dst), "=a"(f)                                                                                 \
+		    : [s] "q"(src), [x] "rm"(x)                                                                              \
+		    : "cc");                                                                                                 \
+		dst &= 0xFFu;                                                                                                \
+		break;                                                                                                       \
+	case 1:                                                                                                          \
+		asm("btl $8, %k[x]\n\t" insn "w %w[s], %w[d]" SEM_X86_FLAGS_NZVC                                            \
+		    : [d] "+r"(dst), "=a"(f)                                                                                 \
+		    : [s] "r"(src), [x] "rm"(x)                                                                              \
+		    : "cc");                                                                                                 \
+		dst &= 0xFFFFu;                                                                                              \
+		break;                                                                                                       \
+	default:                                                                                                         \
+		asm("btl $8, %k[x]\n\t" insn "l %k[s], %k[d]" SEM_X86_FLAGS_NZVC                                            \
+		    : [d] "+r"(dst), "=a"(f)                                                                                 \
+		    : [s] "r"(src), [x] "rm"(x)                                                                              \
+		    : "cc");                                                                                                 \
+		break;                                                                                                       \
+	}                                                                                                                \
+	nzvc = f & (nzvc | ~CCR_NZVC_Z);                                                                                 \
+	return dst;
+
+inline uint32_t sem_x86_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc) { SEM_X86_EXTENDED("adc") }
+inline uint32_t sem_x86_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc) { SEM_X86_EXTENDED("sbb") }
+
 // The flags of dst - src; nothing else is changed.
 inline uint32_t sem_x86_cmp_flags(uint32_t dst, uint32_t src, int size)
 {
@@ -177,6 +210,7 @@ inline uint32_t sem_x86_ror(uint32_t value, int count, int size, uint32_t &nzvc)
 }
 
 #undef SEM_X86_SHIFT
+#undef SEM_X86_EXTENDED
 #undef SEM_X86_BINARY
 #undef SEM_X86_SOURCE
 #undef SEM_X86_FLAGS_NZC
