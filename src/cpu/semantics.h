@@ -14,9 +14,20 @@
 #include <type_traits>
 
 #include "cpu/m68k.h"
+
+// The public functions of the hot computations pick their form: on x86-64
+// hosts the host's own instructions (cpu/semantics_x86.h) where use_host
+// holds, the portable C form (named _portable) otherwise and on every other
+// host. The C forms are the reference the host forms are tested against.
 #if defined(__x86_64__)
 #include "cpu/semantics_x86.h"
+#define SEM_HOST_IF(use_host, host, portable) ((use_host) ? (host) : (portable))
+#else
+#define SEM_HOST_IF(use_host, host, portable) (portable)
 #endif
+// Not for operands the compiler knows, nor for a value worked out while
+// compiling: the portable form folds there.
+#define SEM_NOT_KNOWN(a, b) (!std::is_constant_evaluated() && !(__builtin_constant_p(a) && __builtin_constant_p(b)))
 
 // Sizes: 0 byte, 1 word, 2 long (DecodedInstruction::size)
 constexpr uint32_t sem_mask(int size) { return size == 0 ? 0xFFu : size == 1 ? 0xFFFFu : 0xFFFFFFFFu; }
@@ -41,11 +52,7 @@ inline constexpr int32_t byte_address_step[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 // bits 11-9 (0 means 8).
 inline constexpr uint32_t quick_value_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 
-// Flags words. The functions named _portable are the plain C forms of the
-// hot computations; on x86-64 hosts the hot ones are done by the host's own
-// instructions (cpu/semantics_x86.h) with the same results, and the C forms
-// stay as the reference for them and the form every other host uses. A
-// value the compiler knows takes the C form, which it folds.
+// Flags words
 constexpr uint32_t sem_nz_portable(uint32_t result, int size)
 {
 	result &= sem_mask(size);
@@ -53,11 +60,7 @@ constexpr uint32_t sem_nz_portable(uint32_t result, int size)
 }
 constexpr uint32_t sem_nz(uint32_t result, int size)
 {
-#if defined(__x86_64__)
-	if (!std::is_constant_evaluated() && !__builtin_constant_p(result))
-		return sem_x86_nz(result, size);
-#endif
-	return sem_nz_portable(result, size);
+	return SEM_HOST_IF(SEM_NOT_KNOWN(result, 0), sem_x86_nz(result, size), sem_nz_portable(result, size));
 }
 // Logic results and moves: N and Z from the result, V and C cleared.
 constexpr uint32_t sem_logic_flags(uint32_t result, int size) { return sem_nz(result, size); }
@@ -101,45 +104,30 @@ constexpr uint32_t sem_cmp_flags_portable(uint32_t dst, uint32_t src, int size)
 	return sem_sub_flags(dst, src, (dst - src) & sem_mask(size), size);
 }
 // NEG is 0 - value (the flag rules of SUB).
-constexpr uint32_t sem_neg_portable(uint32_t value, int size, uint32_t &nzvc) { return sem_sub_portable(0, value, size, nzvc); }
+constexpr uint32_t sem_neg_portable(uint32_t value, int size, uint32_t &nzvc)
+{
+	return sem_sub_portable(0, value, size, nzvc);
+}
 
-// Both operands known to the compiler: the C form, which it folds.
-#if defined(__x86_64__)
-#define SEM_HOST_FORM(a, b) (!std::is_constant_evaluated() && !(__builtin_constant_p(a) && __builtin_constant_p(b)))
-#endif
 constexpr uint32_t sem_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	if (SEM_HOST_FORM(dst, src))
-		return sem_x86_add(dst, src, size, nzvc);
-#endif
-	return sem_add_portable(dst, src, size, nzvc);
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_add(dst, src, size, nzvc),
+	                   sem_add_portable(dst, src, size, nzvc));
 }
 constexpr uint32_t sem_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	if (SEM_HOST_FORM(dst, src))
-		return sem_x86_sub(dst, src, size, nzvc);
-#endif
-	return sem_sub_portable(dst, src, size, nzvc);
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_sub(dst, src, size, nzvc),
+	                   sem_sub_portable(dst, src, size, nzvc));
 }
 constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
 {
-#if defined(__x86_64__)
-	if (SEM_HOST_FORM(dst, src))
-		return sem_x86_cmp_flags(dst, src, size);
-#endif
-	return sem_cmp_flags_portable(dst, src, size);
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_cmp_flags(dst, src, size),
+	                   sem_cmp_flags_portable(dst, src, size));
 }
 constexpr uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	if (SEM_HOST_FORM(value, 0))
-		return sem_x86_neg(value, size, nzvc);
-#endif
-	return sem_neg_portable(value, size, nzvc);
+	return SEM_HOST_IF(SEM_NOT_KNOWN(value, 0), sem_x86_neg(value, size, nzvc), sem_neg_portable(value, size, nzvc));
 }
-#undef SEM_HOST_FORM
 // CHK2 and CMP2: the value and both bounds sign-extended to 32 bits and
 // compared signed; Z when the value equals a bound, C when it lies below the
 // lower or above the upper one; N and V stay.
@@ -189,19 +177,11 @@ inline uint32_t sem_negx_portable(uint32_t value, uint32_t x, int size, uint32_t
 }
 inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	return sem_x86_addx(dst, src, x, size, nzvc);
-#else
-	return sem_addx_portable(dst, src, x, size, nzvc);
-#endif
+	return SEM_HOST_IF(true, sem_x86_addx(dst, src, x, size, nzvc), sem_addx_portable(dst, src, x, size, nzvc));
 }
 inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	return sem_x86_subx(dst, src, x, size, nzvc);
-#else
-	return sem_subx_portable(dst, src, x, size, nzvc);
-#endif
+	return SEM_HOST_IF(true, sem_x86_subx(dst, src, x, size, nzvc), sem_subx_portable(dst, src, x, size, nzvc));
 }
 // NEGX is 0 - value - X (the flag rules of SUBX).
 inline uint32_t sem_negx(uint32_t value, uint32_t x, int size, uint32_t &nzvc) { return sem_subx(0, value, x, size, nzvc); }
@@ -311,60 +291,46 @@ inline uint32_t sem_ror_portable(uint32_t value, int count, int size, uint32_t &
 	return result;
 }
 // The public shifts and rotates: counts of 1 to the size's bits - 1 (every
-// immediate count of a long or a word) on the host's own instructions where
-// it has them.
+// immediate count of a long or a word) have a host form.
 constexpr bool sem_host_count(int count, int size)
 {
 	return static_cast<unsigned>(count) - 1 < static_cast<unsigned>(sem_bits(size)) - 1;
 }
+#if defined(__x86_64__)
+template <auto host, auto portable, typename... Out>
+inline uint32_t sem_counted(uint32_t value, int count, int size, Out &...out)
+{
+	return sem_host_count(count, size) ? host(value, count, size, out...) : portable(value, count, size, out...);
+}
+#define SEM_COUNTED(name) sem_counted<sem_x86_##name, sem_##name##_portable>
+#else
+#define SEM_COUNTED(name) sem_##name##_portable
+#endif
 inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_asl(value, count, size, nzvc, x);
-#endif
-	return sem_asl_portable(value, count, size, nzvc, x);
+	return SEM_COUNTED(asl)(value, count, size, nzvc, x);
 }
 inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_asr(value, count, size, nzvc, x);
-#endif
-	return sem_asr_portable(value, count, size, nzvc, x);
+	return SEM_COUNTED(asr)(value, count, size, nzvc, x);
 }
 inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_lsl(value, count, size, nzvc, x);
-#endif
-	return sem_lsl_portable(value, count, size, nzvc, x);
+	return SEM_COUNTED(lsl)(value, count, size, nzvc, x);
 }
 inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_lsr(value, count, size, nzvc, x);
-#endif
-	return sem_lsr_portable(value, count, size, nzvc, x);
+	return SEM_COUNTED(lsr)(value, count, size, nzvc, x);
 }
 inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_rol(value, count, size, nzvc);
-#endif
-	return sem_rol_portable(value, count, size, nzvc);
+	return SEM_COUNTED(rol)(value, count, size, nzvc);
 }
 inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
 {
-#if defined(__x86_64__)
-	if (sem_host_count(count, size))
-		return sem_x86_ror(value, count, size, nzvc);
-#endif
-	return sem_ror_portable(value, count, size, nzvc);
+	return SEM_COUNTED(ror)(value, count, size, nzvc);
 }
+#undef SEM_COUNTED
 
 // ROXL/ROXR: rotate through X (size + 1 bits); C = the new X; a count of 0
 // sets C to X.
@@ -614,3 +580,6 @@ constexpr bool sem_condition(int cond, uint32_t nzvc)
 // a bit differs from the one below it, a 0 taken below bit 0 (MULS).
 constexpr int sem_mulu_time(uint32_t src) { return 34 + 2 * __builtin_popcount(src & 0xFFFF); }
 constexpr int sem_muls_time(uint32_t src) { return 34 + 2 * __builtin_popcount((src ^ (src << 1)) & 0xFFFF); }
+
+#undef SEM_NOT_KNOWN
+#undef SEM_HOST_IF

@@ -28,25 +28,27 @@
 #define SEM_X86_SOURCE(src, mask) (__builtin_constant_p(src) ? ((src) & (mask)) : (src))
 
 // dst + src and dst - src at the size, with their flags words.
-#define SEM_X86_BINARY(insn)                                                                                         \
-	uint32_t f;                                                                                                      \
-	switch (size) {                                                                                                  \
-	case 0:                                                                                                          \
-		asm(insn "b %b[s], %b[d]" SEM_X86_FLAGS_NZVC : [d] "+q"(dst), "=a"(f) : [s] "qi"(SEM_X86_SOURCE(src, 0xFFu)) \
-		    : "cc");                                                                                                 \
-		nzvc = f;                                                                                                    \
-		return dst & 0xFFu;                                                                                          \
-	case 1:                                                                                                          \
-		asm(insn "w %w[s], %w[d]" SEM_X86_FLAGS_NZVC                                                                 \
-		    : [d] "+r"(dst), "=a"(f)                                                                                 \
-		    : [s] "ri"(SEM_X86_SOURCE(src, 0xFFFFu))                                                                 \
-		    : "cc");                                                                                                 \
-		nzvc = f;                                                                                                    \
-		return dst & 0xFFFFu;                                                                                        \
-	default:                                                                                                         \
-		asm(insn "l %k[s], %k[d]" SEM_X86_FLAGS_NZVC : [d] "+r"(dst), "=a"(f) : [s] "ri"(src) : "cc");              \
-		nzvc = f;                                                                                                    \
-		return dst;                                                                                                  \
+#define SEM_X86_BINARY(insn) \
+	uint32_t f; \
+	switch (size) { \
+	case 0: \
+		asm(insn "b %b[s], %b[d]" SEM_X86_FLAGS_NZVC \
+		    : [d] "+q"(dst), "=a"(f) \
+		    : [s] "qi"(SEM_X86_SOURCE(src, 0xFFu)) \
+		    : "cc"); \
+		nzvc = f; \
+		return dst & 0xFFu; \
+	case 1: \
+		asm(insn "w %w[s], %w[d]" SEM_X86_FLAGS_NZVC \
+		    : [d] "+r"(dst), "=a"(f) \
+		    : [s] "ri"(SEM_X86_SOURCE(src, 0xFFFFu)) \
+		    : "cc"); \
+		nzvc = f; \
+		return dst & 0xFFFFu; \
+	default: \
+		asm(insn "l %k[s], %k[d]" SEM_X86_FLAGS_NZVC : [d] "+r"(dst), "=a"(f) : [s] "ri"(src) : "cc"); \
+		nzvc = f; \
+		return dst; \
 	}
 
 inline uint32_t sem_x86_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc) { SEM_X86_BINARY("add") }
@@ -55,35 +57,41 @@ inline uint32_t sem_x86_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc
 // dst + src + X and dst - src - X at the size: BT copies X (bit 8 of x)
 // into the host's CF, which ADC and SBB add or take off. Z is only ever
 // cleared: the host's ZF of this part, and Z of the parts before.
-#define SEM_X86_EXTENDED(insn)                                                                                       \
-	uint32_t f;                                                                                                      \
-	switch (size) {                                                                                                  \
-	case 0:                                                                                                          \
-		asm("btl $8, %k[x]\n\t" insn "b %b[s], %b[d]" SEM_X86_FLAGS_NZVC                                            \
-		    : [d] "+q"(dst), "=a"(f)                                                                                 \
-		    : [s] "q"(src), [x] "rm"(x)                                                                              \
-		    : "cc");                                                                                                 \
-		dst &= 0xFFu;                                                                                                \
-		break;                                                                                                       \
-	case 1:                                                                                                          \
-		asm("btl $8, %k[x]\n\t" insn "w %w[s], %w[d]" SEM_X86_FLAGS_NZVC                                            \
-		    : [d] "+r"(dst), "=a"(f)                                                                                 \
-		    : [s] "r"(src), [x] "rm"(x)                                                                              \
-		    : "cc");                                                                                                 \
-		dst &= 0xFFFFu;                                                                                              \
-		break;                                                                                                       \
-	default:                                                                                                         \
-		asm("btl $8, %k[x]\n\t" insn "l %k[s], %k[d]" SEM_X86_FLAGS_NZVC                                            \
-		    : [d] "+r"(dst), "=a"(f)                                                                                 \
-		    : [s] "r"(src), [x] "rm"(x)                                                                              \
-		    : "cc");                                                                                                 \
-		break;                                                                                                       \
-	}                                                                                                                \
-	nzvc = f & (nzvc | ~CCR_NZVC_Z);                                                                                 \
+#define SEM_X86_EXTENDED(insn) \
+	uint32_t f; \
+	switch (size) { \
+	case 0: \
+		asm("btl $8, %k[x]\n\t" insn "b %b[s], %b[d]" SEM_X86_FLAGS_NZVC \
+		    : [d] "+q"(dst), "=a"(f) \
+		    : [s] "q"(src), [x] "rm"(x) \
+		    : "cc"); \
+		dst &= 0xFFu; \
+		break; \
+	case 1: \
+		asm("btl $8, %k[x]\n\t" insn "w %w[s], %w[d]" SEM_X86_FLAGS_NZVC \
+		    : [d] "+r"(dst), "=a"(f) \
+		    : [s] "r"(src), [x] "rm"(x) \
+		    : "cc"); \
+		dst &= 0xFFFFu; \
+		break; \
+	default: \
+		asm("btl $8, %k[x]\n\t" insn "l %k[s], %k[d]" SEM_X86_FLAGS_NZVC \
+		    : [d] "+r"(dst), "=a"(f) \
+		    : [s] "r"(src), [x] "rm"(x) \
+		    : "cc"); \
+		break; \
+	} \
+	nzvc = f & (nzvc | ~CCR_NZVC_Z); \
 	return dst;
 
-inline uint32_t sem_x86_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc) { SEM_X86_EXTENDED("adc") }
-inline uint32_t sem_x86_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc) { SEM_X86_EXTENDED("sbb") }
+inline uint32_t sem_x86_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+	SEM_X86_EXTENDED("adc")
+}
+inline uint32_t sem_x86_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+	SEM_X86_EXTENDED("sbb")
+}
 
 // The flags of dst - src; nothing else is changed.
 inline uint32_t sem_x86_cmp_flags(uint32_t dst, uint32_t src, int size)
@@ -94,7 +102,10 @@ inline uint32_t sem_x86_cmp_flags(uint32_t dst, uint32_t src, int size)
 		asm("cmpb %b[s], %b[d]" SEM_X86_FLAGS_NZVC : "=a"(f) : [d] "q"(dst), [s] "qi"(SEM_X86_SOURCE(src, 0xFFu)) : "cc");
 		return f;
 	case 1:
-		asm("cmpw %w[s], %w[d]" SEM_X86_FLAGS_NZVC : "=a"(f) : [d] "r"(dst), [s] "ri"(SEM_X86_SOURCE(src, 0xFFFFu)) : "cc");
+		asm("cmpw %w[s], %w[d]" SEM_X86_FLAGS_NZVC
+		    : "=a"(f)
+		    : [d] "r"(dst), [s] "ri"(SEM_X86_SOURCE(src, 0xFFFFu))
+		    : "cc");
 		return f;
 	default:
 		asm("cmpl %k[s], %k[d]" SEM_X86_FLAGS_NZVC : "=a"(f) : [d] "r"(dst), [s] "ri"(src) : "cc");
@@ -137,22 +148,22 @@ inline uint32_t sem_x86_nz(uint32_t value, int size)
 // counts to the portable forms): there the host's CF is the last bit shifted
 // out, as the 68000's C and X. The host's OF is defined for a count of 1
 // only, so V is worked out apart where the 68000 sets it (ASL).
-#define SEM_X86_SHIFT(insn)                                                                                          \
-	uint32_t f;                                                                                                      \
-	switch (size) {                                                                                                  \
-	case 0:                                                                                                          \
-		asm(insn "b %%cl, %b[v]" SEM_X86_FLAGS_NZC : [v] "+q"(value), "=a"(f) : "c"(count) : "cc");               \
-		value &= 0xFFu;                                                                                              \
-		break;                                                                                                       \
-	case 1:                                                                                                          \
-		asm(insn "w %%cl, %w[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc");               \
-		value &= 0xFFFFu;                                                                                            \
-		break;                                                                                                       \
-	default:                                                                                                         \
-		asm(insn "l %%cl, %k[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc");               \
-		break;                                                                                                       \
-	}                                                                                                                \
-	nzvc = f;                                                                                                        \
+#define SEM_X86_SHIFT(insn) \
+	uint32_t f; \
+	switch (size) { \
+	case 0: \
+		asm(insn "b %%cl, %b[v]" SEM_X86_FLAGS_NZC : [v] "+q"(value), "=a"(f) : "c"(count) : "cc"); \
+		value &= 0xFFu; \
+		break; \
+	case 1: \
+		asm(insn "w %%cl, %w[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc"); \
+		value &= 0xFFFFu; \
+		break; \
+	default: \
+		asm(insn "l %%cl, %k[v]" SEM_X86_FLAGS_NZC : [v] "+r"(value), "=a"(f) : "c"(count) : "cc"); \
+		break; \
+	} \
+	nzvc = f; \
 	x = f & CCR_X;
 
 static_assert(CCR_X == CCR_NZVC_C, "X is read off the host's CF like C");

@@ -31,45 +31,53 @@ struct Outcome {
 // before the operation. Never inlined, so the operands reach the host
 // instructions in registers.
 using Form = Outcome (*)(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t flags);
-template <auto F> [[gnu::noinline]] Outcome Binary(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome Binary(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, src, size, o.flags);
 	return o;
 }
-template <auto F> [[gnu::noinline]] Outcome Extended(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome Extended(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, src, x, size, o.flags);
 	return o;
 }
-template <auto F> [[gnu::noinline]] Outcome Compare(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t)
+template <auto F>
+[[gnu::noinline]] Outcome Compare(uint32_t dst, uint32_t src, int size, uint32_t x, uint32_t)
 {
 	return {0, F(dst, src, size), x};
 }
-template <auto F> [[gnu::noinline]] Outcome Negate(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome Negate(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, size, o.flags);
 	return o;
 }
-template <auto F> [[gnu::noinline]] Outcome NegateExtended(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome NegateExtended(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, x, size, o.flags);
 	return o;
 }
-template <auto F> [[gnu::noinline]] Outcome Test(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t)
+template <auto F>
+[[gnu::noinline]] Outcome Test(uint32_t dst, uint32_t, int size, uint32_t x, uint32_t)
 {
 	return {0, F(dst, size), x};
 }
-template <auto F> [[gnu::noinline]] Outcome Shift(uint32_t dst, uint32_t count, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome Shift(uint32_t dst, uint32_t count, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, static_cast<int>(count), size, o.flags, o.x);
 	return o;
 }
-template <auto F> [[gnu::noinline]] Outcome Rotate(uint32_t dst, uint32_t count, int size, uint32_t x, uint32_t flags)
+template <auto F>
+[[gnu::noinline]] Outcome Rotate(uint32_t dst, uint32_t count, int size, uint32_t x, uint32_t flags)
 {
 	Outcome o{0, flags, x};
 	o.result = F(dst, static_cast<int>(count), size, o.flags);
@@ -211,21 +219,17 @@ void CheckImmediateSource(const std::vector<std::pair<uint32_t, uint32_t>> &pair
 	}
 }
 
-TEST(SemanticsX86, ImmediateSourcesMatchThePortableForms)
+template <uint32_t... Sources>
+void CheckImmediateSources()
 {
 	const auto pairs = OperandPairs();
-	CheckImmediateSource<1>(pairs);
-	CheckImmediateSource<8>(pairs);
-	CheckImmediateSource<0x7F>(pairs);
-	CheckImmediateSource<0x80>(pairs);
-	CheckImmediateSource<0xFF>(pairs);
-	CheckImmediateSource<0x7FFF>(pairs);
-	CheckImmediateSource<0x8000>(pairs);
-	CheckImmediateSource<0xFFFF>(pairs);
-	CheckImmediateSource<0x7FFFFFFF>(pairs);
-	CheckImmediateSource<0x80000000>(pairs);
-	CheckImmediateSource<0xFFFFFFFF>(pairs);
-	CheckImmediateSource<0x12345680>(pairs);
+	(CheckImmediateSource<Sources>(pairs), ...);
+}
+
+TEST(SemanticsX86, ImmediateSourcesMatchThePortableForms)
+{
+	CheckImmediateSources<1, 8, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+	                      0x12345680>();
 }
 
 #else
