@@ -5,7 +5,8 @@
 // exactly that layout, so no bit has to move. The 68000's flags of these
 // operations are the host's: C of a subtract or compare is the borrow, as
 // the host's CF after SUB and CMP, and after NEG CF is set for any non-zero
-// operand, which is the borrow of 0 - value.
+// operand, which is the borrow of 0 - value. LAHF in 64-bit mode is there
+// on every x86-64 processor but a few of the very first ones.
 //
 // Included by cpu/semantics.h on x86-64 hosts only; the portable forms there
 // are the reference that semantics_x86_test compares these with.
