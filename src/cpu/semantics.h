@@ -11,8 +11,23 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "cpu/m68k.h"
+
+// The public functions of the hot computations pick their form: on x86-64
+// hosts the host's own instructions (cpu/semantics_x86.h) where use_host
+// holds, the portable C form (named _portable) otherwise and on every other
+// host. The C forms are the reference the host forms are tested against.
+#if defined(__x86_64__)
+#include "cpu/semantics_x86.h"
+#define SEM_HOST_IF(use_host, host, portable) ((use_host) ? (host) : (portable))
+#else
+#define SEM_HOST_IF(use_host, host, portable) (portable)
+#endif
+// Not for operands the compiler knows, nor for a value worked out while
+// compiling: the portable form folds there.
+#define SEM_NOT_KNOWN(a, b) (!std::is_constant_evaluated() && !(__builtin_constant_p(a) && __builtin_constant_p(b)))
 
 // Sizes: 0 byte, 1 word, 2 long (DecodedInstruction::size)
 constexpr uint32_t sem_mask(int size) { return size == 0 ? 0xFFu : size == 1 ? 0xFFFFu : 0xFFFFFFFFu; }
@@ -38,10 +53,14 @@ inline constexpr int32_t byte_address_step[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 inline constexpr uint32_t quick_value_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 
 // Flags words
-constexpr uint32_t sem_nz(uint32_t result, int size)
+constexpr uint32_t sem_nz_portable(uint32_t result, int size)
 {
 	result &= sem_mask(size);
 	return (result == 0 ? CCR_NZVC_Z : 0) | ((result & sem_msb(size)) ? CCR_NZVC_N : 0);
+}
+constexpr uint32_t sem_nz(uint32_t result, int size)
+{
+	return SEM_HOST_IF(SEM_NOT_KNOWN(result, 0), sem_x86_nz(result, size), sem_nz_portable(result, size));
 }
 // Logic results and moves: N and Z from the result, V and C cleared.
 constexpr uint32_t sem_logic_flags(uint32_t result, int size) { return sem_nz(result, size); }
@@ -50,7 +69,7 @@ constexpr uint32_t sem_logic_flags(uint32_t result, int size) { return sem_nz(re
 constexpr uint32_t sem_add_flags(uint32_t dst, uint32_t src, uint32_t result, int size)
 {
 	const uint32_t m = sem_msb(size);
-	uint32_t f = sem_nz(result, size);
+	uint32_t f = sem_nz_portable(result, size);
 	if (((src ^ result) & (dst ^ result)) & m)
 		f |= CCR_NZVC_V;
 	if ((src & sem_mask(size)) > (~dst & sem_mask(size)))
@@ -60,29 +79,54 @@ constexpr uint32_t sem_add_flags(uint32_t dst, uint32_t src, uint32_t result, in
 constexpr uint32_t sem_sub_flags(uint32_t dst, uint32_t src, uint32_t result, int size)
 {
 	const uint32_t m = sem_msb(size);
-	uint32_t f = sem_nz(result, size);
+	uint32_t f = sem_nz_portable(result, size);
 	if (((dst ^ src) & (dst ^ result)) & m)
 		f |= CCR_NZVC_V;
 	if ((src & sem_mask(size)) > (dst & sem_mask(size)))
 		f |= CCR_NZVC_C;
 	return f;
 }
-inline uint32_t sem_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+constexpr uint32_t sem_add_portable(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
 	const uint32_t result = (dst + src) & sem_mask(size);
 	nzvc = sem_add_flags(dst, src, result, size);
 	return result;
 }
-inline uint32_t sem_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+constexpr uint32_t sem_sub_portable(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
 {
 	const uint32_t result = (dst - src) & sem_mask(size);
 	nzvc = sem_sub_flags(dst, src, result, size);
 	return result;
 }
 // CMP: the flags of dst - src; X is not touched.
-constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
+constexpr uint32_t sem_cmp_flags_portable(uint32_t dst, uint32_t src, int size)
 {
 	return sem_sub_flags(dst, src, (dst - src) & sem_mask(size), size);
+}
+// NEG is 0 - value (the flag rules of SUB).
+constexpr uint32_t sem_neg_portable(uint32_t value, int size, uint32_t &nzvc)
+{
+	return sem_sub_portable(0, value, size, nzvc);
+}
+
+constexpr uint32_t sem_add(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+{
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_add(dst, src, size, nzvc),
+	                   sem_add_portable(dst, src, size, nzvc));
+}
+constexpr uint32_t sem_sub(uint32_t dst, uint32_t src, int size, uint32_t &nzvc)
+{
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_sub(dst, src, size, nzvc),
+	                   sem_sub_portable(dst, src, size, nzvc));
+}
+constexpr uint32_t sem_cmp_flags(uint32_t dst, uint32_t src, int size)
+{
+	return SEM_HOST_IF(SEM_NOT_KNOWN(dst, src), sem_x86_cmp_flags(dst, src, size),
+	                   sem_cmp_flags_portable(dst, src, size));
+}
+constexpr uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc)
+{
+	return SEM_HOST_IF(SEM_NOT_KNOWN(value, 0), sem_x86_neg(value, size, nzvc), sem_neg_portable(value, size, nzvc));
 }
 // CHK2 and CMP2: the value and both bounds sign-extended to 32 bits and
 // compared signed; Z when the value equals a bound, C when it lies below the
@@ -96,7 +140,7 @@ constexpr uint32_t sem_chk2_flags(uint32_t nzvc, uint32_t value, uint32_t lower,
 
 // ADDX and SUBX: with the X flag (bit 8 of x); Z is only ever cleared, so a
 // multi-precision result keeps Z set only when every part was zero.
-inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+inline uint32_t sem_addx_portable(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const uint32_t carry_in = (x & CCR_X) ? 1 : 0;
@@ -112,7 +156,7 @@ inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint3
 	nzvc = f;
 	return result;
 }
-inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+inline uint32_t sem_subx_portable(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const uint64_t borrow_in = (x & CCR_X) ? 1 : 0;
@@ -127,14 +171,25 @@ inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint3
 	nzvc = f;
 	return result;
 }
-// NEG is 0 - value, NEGX 0 - value - X (same flag rules as SUB and SUBX).
-inline uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc) { return sem_sub(0, value, size, nzvc); }
+inline uint32_t sem_negx_portable(uint32_t value, uint32_t x, int size, uint32_t &nzvc)
+{
+	return sem_subx_portable(0, value, x, size, nzvc);
+}
+inline uint32_t sem_addx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+	return SEM_HOST_IF(true, sem_x86_addx(dst, src, x, size, nzvc), sem_addx_portable(dst, src, x, size, nzvc));
+}
+inline uint32_t sem_subx(uint32_t dst, uint32_t src, uint32_t x, int size, uint32_t &nzvc)
+{
+	return SEM_HOST_IF(true, sem_x86_subx(dst, src, x, size, nzvc), sem_subx_portable(dst, src, x, size, nzvc));
+}
+// NEGX is 0 - value - X (the flag rules of SUBX).
 inline uint32_t sem_negx(uint32_t value, uint32_t x, int size, uint32_t &nzvc) { return sem_subx(0, value, x, size, nzvc); }
 
 // Shifts and rotates of a value of `size` by `count` (0-63, as a register
 // count gives it). nzvc receives the new flags word; x is updated where the
 // instruction changes X (a count of 0 leaves X as it was).
-inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_asl_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -159,7 +214,7 @@ inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_asr_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -176,7 +231,7 @@ inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_lsl_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -191,7 +246,7 @@ inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	x = carry ? CCR_X : 0;
 	return result;
 }
-inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+inline uint32_t sem_lsr_portable(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -207,7 +262,7 @@ inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uin
 	return result;
 }
 // ROL/ROR: X is not changed; C is the last bit rotated (0 for a count of 0).
-inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
+inline uint32_t sem_rol_portable(uint32_t value, int count, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -221,7 +276,7 @@ inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
 	nzvc = sem_nz(result, size) | ((result & 1) ? CCR_NZVC_C : 0);
 	return result;
 }
-inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
+inline uint32_t sem_ror_portable(uint32_t value, int count, int size, uint32_t &nzvc)
 {
 	const uint32_t mask = sem_mask(size);
 	const int bits = sem_bits(size);
@@ -235,6 +290,48 @@ inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
 	nzvc = sem_nz(result, size) | ((result & sem_msb(size)) ? CCR_NZVC_C : 0);
 	return result;
 }
+// The public shifts and rotates: counts of 1 to the size's bits - 1 (every
+// immediate count of a long or a word) have a host form.
+constexpr bool sem_host_count(int count, int size)
+{
+	return static_cast<unsigned>(count) - 1 < static_cast<unsigned>(sem_bits(size)) - 1;
+}
+#if defined(__x86_64__)
+template <auto host, auto portable, typename... Out>
+inline uint32_t sem_counted(uint32_t value, int count, int size, Out &...out)
+{
+	return sem_host_count(count, size) ? host(value, count, size, out...) : portable(value, count, size, out...);
+}
+#define SEM_COUNTED(name) sem_counted<sem_x86_##name, sem_##name##_portable>
+#else
+#define SEM_COUNTED(name) sem_##name##_portable
+#endif
+inline uint32_t sem_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	return SEM_COUNTED(asl)(value, count, size, nzvc, x);
+}
+inline uint32_t sem_asr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	return SEM_COUNTED(asr)(value, count, size, nzvc, x);
+}
+inline uint32_t sem_lsl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	return SEM_COUNTED(lsl)(value, count, size, nzvc, x);
+}
+inline uint32_t sem_lsr(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
+{
+	return SEM_COUNTED(lsr)(value, count, size, nzvc, x);
+}
+inline uint32_t sem_rol(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+	return SEM_COUNTED(rol)(value, count, size, nzvc);
+}
+inline uint32_t sem_ror(uint32_t value, int count, int size, uint32_t &nzvc)
+{
+	return SEM_COUNTED(ror)(value, count, size, nzvc);
+}
+#undef SEM_COUNTED
+
 // ROXL/ROXR: rotate through X (size + 1 bits); C = the new X; a count of 0
 // sets C to X.
 inline uint32_t sem_roxl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
@@ -483,3 +580,6 @@ constexpr bool sem_condition(int cond, uint32_t nzvc)
 // a bit differs from the one below it, a 0 taken below bit 0 (MULS).
 constexpr int sem_mulu_time(uint32_t src) { return 34 + 2 * __builtin_popcount(src & 0xFFFF); }
 constexpr int sem_muls_time(uint32_t src) { return 34 + 2 * __builtin_popcount((src ^ (src << 1)) & 0xFFFF); }
+
+#undef SEM_NOT_KNOWN
+#undef SEM_HOST_IF
