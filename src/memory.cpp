@@ -354,14 +354,17 @@ void FillWithDummy()
 	}
 }
 
-// Map entry `entry` of `bank` can be part of the window: the bank is read
-// and written in place, and for every address of the entry the offset
-// address - start is at least 0 and passes the mask unchanged.
-bool WindowEntry(const MemoryBank *bank, int entry)
+// A bank whose entries may form the window: storage read and written in place.
+bool WindowBank(const MemoryBank *bank)
 {
-	if (bank == nullptr || bank->host_base == nullptr ||
-	    (bank->direct & (BANK_DIRECT_READ | BANK_DIRECT_WRITE)) != (BANK_DIRECT_READ | BANK_DIRECT_WRITE))
-		return false;
+	return bank != nullptr && bank->host_base != nullptr &&
+	       (bank->direct & (BANK_DIRECT_READ | BANK_DIRECT_WRITE)) == (BANK_DIRECT_READ | BANK_DIRECT_WRITE);
+}
+
+// For every address of map entry `entry` the bank's offset address - start
+// is at least 0 and passes the mask unchanged: its pointer is linear there.
+bool LinearEntry(const MemoryBank *bank, int entry)
+{
 	const uint32_t first = static_cast<uint32_t>(entry) << 16;
 	if (first < bank->start)
 		return false;
@@ -413,6 +416,15 @@ void MapEntriesClass(MemoryBank *bank, int first, int count, uint32_t real_size,
 	MapEntries(bank, first, count, real_size);
 }
 
+void FreeTtBuffer()
+{
+	if (tt_memory != nullptr) {
+		free(tt_memory);
+		tt_memory = nullptr;
+	}
+	tt_mem_bank.host_base = nullptr;
+}
+
 // A placement with real size 0, for the steps of the map build.
 void Place(MemoryBank &bank, int first, int count, uint8_t timing_class, uint8_t cacheable)
 {
@@ -427,12 +439,12 @@ void Memory_UpdateWindow()
 	int best_first = 0, best_count = 0;
 	for (int i = 0; i < MEMORY_BANKS;) {
 		const MemoryBank *bank = MemoryBankMap[i];
-		if (!WindowEntry(bank, i)) {
+		if (!WindowBank(bank) || !LinearEntry(bank, i)) {
 			i++;
 			continue;
 		}
 		const int first = i;
-		while (i < MEMORY_BANKS && MemoryBankMap[i] == bank && WindowEntry(bank, i))
+		while (i < MEMORY_BANKS && MemoryBankMap[i] == bank && LinearEntry(bank, i))
 			i++;
 		if (i - first > best_count) {
 			best_first = first;
@@ -501,11 +513,7 @@ void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_
 
 void Memory_FreeTTRam()
 {
-	if (tt_memory != nullptr) {
-		free(tt_memory);
-		tt_memory = nullptr;
-	}
-	tt_mem_bank.host_base = nullptr;
+	FreeTtBuffer();
 	Memory_UpdateWindow(); // a window into the buffer closes with it
 }
 
@@ -546,7 +554,7 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 
 	// 7. TT RAM, only with 32-bit addressing. A buffer left from an earlier
 	// build is released first so that a rebuild never leaks it.
-	Memory_FreeTTRam();
+	FreeTtBuffer();
 	if (bank_map_24bit) {
 		tt_mem_size = 0;
 	} else {
