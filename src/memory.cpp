@@ -13,7 +13,7 @@
 #include "storage/ide.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
-MemoryWindow memory_window = {0, 0, nullptr};
+alignas(16) MemoryWindow memory_window = {0, 0, nullptr}; // one cache line
 uint8_t BankTimingClass[MEMORY_BANKS];
 uint8_t BankCacheable[MEMORY_BANKS];
 // The 16 MB image is one fixed array for the program's lifetime, so every
