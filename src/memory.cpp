@@ -13,6 +13,7 @@
 #include "storage/ide.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
+alignas(16) MemoryWindow memory_window = {0, 0, nullptr}; // one cache line
 uint8_t BankTimingClass[MEMORY_BANKS];
 uint8_t BankCacheable[MEMORY_BANKS];
 // The 16 MB image is one fixed array for the program's lifetime, so every
@@ -339,12 +340,6 @@ void SetStorage(MemoryBank &bank, uint8_t *base, uint32_t mask, uint32_t start)
 	bank.start = start;
 }
 
-// Memory_MapBanksClass with real size 0, for the steps of the map build.
-void Place(MemoryBank &bank, int first, int count, uint8_t timing_class, uint8_t cacheable)
-{
-	Memory_MapBanksClass(&bank, first, count, 0, timing_class, cacheable);
-}
-
 uint32_t AlignTo64K(uint32_t size)
 {
 	return static_cast<uint32_t>((uint64_t{size} + 0xFFFF) & ~uint64_t{0xFFFF});
@@ -359,42 +354,30 @@ void FillWithDummy()
 	}
 }
 
-} // namespace
-
-bool Memory_SetSTRamSize(uint32_t bytes)
+// A bank whose entries may form the window: storage read and written in place.
+bool WindowBank(const MemoryBank *bank)
 {
-	if (bytes < MEMORY_ST_RAM_MIN || bytes > MEMORY_ST_RAM_MAX)
+	return bank != nullptr && bank->host_base != nullptr &&
+	       (bank->direct & (BANK_DIRECT_READ | BANK_DIRECT_WRITE)) == (BANK_DIRECT_READ | BANK_DIRECT_WRITE);
+}
+
+// For every address of map entry `entry` the bank's offset address - start
+// is at least 0 and passes the mask unchanged: its pointer is linear there.
+bool LinearEntry(const MemoryBank *bank, int entry)
+{
+	const uint32_t first = static_cast<uint32_t>(entry) << 16;
+	if (first < bank->start)
 		return false;
-	STRamSize = bytes;
-	return true;
+	const uint32_t low = first - bank->start, high = low + 0xFFFF;
+	// The bits set in some offset of [low, high]: above the highest bit in
+	// which the two ends differ, those of high; from that bit down, all of
+	// them (each is set in some offset between the two ends).
+	const uint32_t varying = 0xFFFFFFFFu >> __builtin_clz(low ^ high);
+	return ((high | varying) & ~bank->mask) == 0;
 }
 
-bool Memory_ValidTTRamSize(uint64_t bytes)
-{
-	return bytes <= MEMORY_TT_RAM_MAX;
-}
-
-void Memory_Init()
-{
-	// Until the first map build every access is reported by the dummy bank.
-	if (MemoryBankMap[0] == nullptr)
-		FillWithDummy();
-}
-
-void Memory_UnInit()
-{
-	Memory_FreeTTRam();
-	rom_memory = ide_memory = io_memory = nullptr;
-	SetStorage(st_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
-	SetStorage(sys_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
-	SetStorage(rom_mem_bank, nullptr, ADDRESS_24BIT_MASK, ROM_START_E00000);
-	SetStorage(io_mem_bank, nullptr, 0xFFFF, IO_START);
-	SetStorage(ide_mem_bank, nullptr, 0xFFFF, IDE_START);
-	for (auto &entry : MemoryBankMap)
-		entry = nullptr;
-}
-
-void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size)
+// Map placement without the window update, for the steps of a map build.
+void MapEntries(MemoryBank *bank, int first, int count, uint32_t real_size)
 {
 	if (bank == nullptr || first < 0 || count <= 0 || first >= MEMORY_BANKS)
 		return;
@@ -419,8 +402,9 @@ void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size)
 	}
 }
 
-void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_size,
-                          uint8_t timing_class, uint8_t cacheable)
+// The class bytes of a placement, then the placement.
+void MapEntriesClass(MemoryBank *bank, int first, int count, uint32_t real_size, uint8_t timing_class,
+                     uint8_t cacheable)
 {
 	if (first < 0 || count <= 0 || first >= MEMORY_BANKS)
 		return;
@@ -429,16 +413,108 @@ void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_
 		BankTimingClass[i] = timing_class;
 		BankCacheable[i] = cacheable;
 	}
-	Memory_MapBanks(bank, first, count, real_size);
+	MapEntries(bank, first, count, real_size);
 }
 
-void Memory_FreeTTRam()
+void FreeTtBuffer()
 {
 	if (tt_memory != nullptr) {
 		free(tt_memory);
 		tt_memory = nullptr;
 	}
 	tt_mem_bank.host_base = nullptr;
+}
+
+// A placement with real size 0, for the steps of the map build.
+void Place(MemoryBank &bank, int first, int count, uint8_t timing_class, uint8_t cacheable)
+{
+	MapEntriesClass(&bank, first, count, 0, timing_class, cacheable);
+}
+
+} // namespace
+
+void Memory_UpdateWindow()
+{
+	// The longest run of window entries of one bank; the first of equal runs.
+	int best_first = 0, best_count = 0;
+	for (int i = 0; i < MEMORY_BANKS;) {
+		const MemoryBank *bank = MemoryBankMap[i];
+		if (!WindowBank(bank) || !LinearEntry(bank, i)) {
+			i++;
+			continue;
+		}
+		const int first = i;
+		while (i < MEMORY_BANKS && MemoryBankMap[i] == bank && LinearEntry(bank, i))
+			i++;
+		if (i - first > best_count) {
+			best_first = first;
+			best_count = i - first;
+		}
+	}
+	if (best_count == 0) {
+		memory_window = {0, 0, nullptr};
+		return;
+	}
+	const MemoryBank *bank = MemoryBankMap[best_first];
+	const uint32_t lo = static_cast<uint32_t>(best_first) << 16;
+	// A run of all 65536 entries would be 4 GB: the last byte stays out.
+	const uint32_t size = best_count == MEMORY_BANKS ? 0xFFFFFFFF : static_cast<uint32_t>(best_count) << 16;
+	memory_window = {lo, size, bank->host_base + (lo - bank->start)};
+}
+
+bool Memory_SetSTRamSize(uint32_t bytes)
+{
+	if (bytes < MEMORY_ST_RAM_MIN || bytes > MEMORY_ST_RAM_MAX)
+		return false;
+	STRamSize = bytes;
+	return true;
+}
+
+bool Memory_ValidTTRamSize(uint64_t bytes)
+{
+	return bytes <= MEMORY_TT_RAM_MAX;
+}
+
+void Memory_Init()
+{
+	// Until the first map build every access is reported by the dummy bank.
+	if (MemoryBankMap[0] == nullptr) {
+		FillWithDummy();
+		Memory_UpdateWindow();
+	}
+}
+
+void Memory_UnInit()
+{
+	Memory_FreeTTRam();
+	rom_memory = ide_memory = io_memory = nullptr;
+	SetStorage(st_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
+	SetStorage(sys_mem_bank, nullptr, ADDRESS_24BIT_MASK, 0);
+	SetStorage(rom_mem_bank, nullptr, ADDRESS_24BIT_MASK, ROM_START_E00000);
+	SetStorage(io_mem_bank, nullptr, 0xFFFF, IO_START);
+	SetStorage(ide_mem_bank, nullptr, 0xFFFF, IDE_START);
+	for (auto &entry : MemoryBankMap)
+		entry = nullptr;
+	Memory_UpdateWindow();
+}
+
+void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size)
+{
+	MapEntries(bank, first, count, real_size);
+	Memory_UpdateWindow();
+}
+
+void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_size,
+                          uint8_t timing_class, uint8_t cacheable)
+{
+	MapEntriesClass(bank, first, count, real_size, timing_class, cacheable);
+	Memory_UpdateWindow();
+}
+
+void Memory_FreeTTRam()
+{
+	FreeTtBuffer();
+	Memory_UpdateWindow(); // a window into the buffer closes with it
 }
 
 void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_start)
@@ -478,7 +554,7 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 
 	// 7. TT RAM, only with 32-bit addressing. A buffer left from an earlier
 	// build is released first so that a rebuild never leaks it.
-	Memory_FreeTTRam();
+	FreeTtBuffer();
 	if (bank_map_24bit) {
 		tt_mem_size = 0;
 	} else {
@@ -529,6 +605,7 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 
 	// 14.
 	illegal_access_messages_left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+	Memory_UpdateWindow();
 }
 
 bool memory_region_bus_error(uint32_t address)

@@ -1,8 +1,9 @@
 // Memory banks and the bank map: one MemoryBank pointer per 64 KB of the
-// 32-bit address space. Every CPU and device access looks up its bank by
-// address >> 16; plain RAM and ROM banks are read and written inline (a mask,
-// one load or store and a byte swap), everything else through the bank's
-// access functions.
+// 32-bit address space. Every CPU and device access first tests the direct
+// window (one run of plain RAM, read and written in place with one compare);
+// outside it the access looks up its bank by address >> 16: plain RAM and
+// ROM banks are read and written inline (a mask, one load or store and a
+// byte swap), everything else through the bank's access functions.
 #pragma once
 
 #include <cstdint>
@@ -99,9 +100,33 @@ inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
 	return b->host_base + ((address - b->start) & b->mask);
 }
 
+// The direct window: the longest run of map entries of one bank with direct
+// reads and writes in which the bank's pointer is linear in the address
+// (host_base + ((address - start) & mask) == host_base + (address - start)),
+// so that address lo + k is the byte host[k] for every k < size. It is
+// worked out again whenever the map changes; size 0 when no run qualifies.
+// A long or word access that starts in the window reaches the same host
+// bytes as the bank path (which also tests only the first byte's bank), so
+// the window changes no result. Whoever writes MemoryBankMap, or the storage
+// of a mapped bank, without the functions below calls Memory_UpdateWindow.
+struct MemoryWindow {
+	uint32_t lo;
+	uint32_t size;
+	uint8_t *host;
+};
+extern MemoryWindow memory_window;
+void Memory_UpdateWindow();
+
+// Offset of an address in the window; not below memory_window.size when the
+// address lies outside (one unsigned compare covers both ends).
+inline uint32_t Memory_WindowOffset(uint32_t address) { return address - memory_window.lo; }
+
 // Accesses through the map (CPU access sets, bus wrappers, devices)
 inline uint32_t get_long(uint32_t address)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]]
+		return Memory_LoadBE32(memory_window.host + offset);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
 		return Memory_LoadBE32(Memory_DirectPointer(b, address));
@@ -109,6 +134,9 @@ inline uint32_t get_long(uint32_t address)
 }
 inline uint32_t get_word(uint32_t address)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]]
+		return Memory_LoadBE16(memory_window.host + offset);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
 		return Memory_LoadBE16(Memory_DirectPointer(b, address));
@@ -116,6 +144,9 @@ inline uint32_t get_word(uint32_t address)
 }
 inline uint32_t get_byte(uint32_t address)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]]
+		return memory_window.host[offset];
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
 		return *Memory_DirectPointer(b, address);
@@ -123,6 +154,11 @@ inline uint32_t get_byte(uint32_t address)
 }
 inline void put_long(uint32_t address, uint32_t value)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]] {
+		Memory_StoreBE32(memory_window.host + offset, value);
+		return;
+	}
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_WRITE)
 		Memory_StoreBE32(Memory_DirectPointer(b, address), value);
@@ -131,6 +167,11 @@ inline void put_long(uint32_t address, uint32_t value)
 }
 inline void put_word(uint32_t address, uint32_t value)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]] {
+		Memory_StoreBE16(memory_window.host + offset, value);
+		return;
+	}
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_WRITE)
 		Memory_StoreBE16(Memory_DirectPointer(b, address), value);
@@ -139,6 +180,11 @@ inline void put_word(uint32_t address, uint32_t value)
 }
 inline void put_byte(uint32_t address, uint32_t value)
 {
+	const uint32_t offset = Memory_WindowOffset(address);
+	if (offset < memory_window.size) [[likely]] {
+		memory_window.host[offset] = static_cast<uint8_t>(value);
+		return;
+	}
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_WRITE)
 		*Memory_DirectPointer(b, address) = static_cast<uint8_t>(value);

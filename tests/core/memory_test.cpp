@@ -427,6 +427,167 @@ TEST_F(MemoryMap, AccessesAtTheEndOfEveryBufferStayInside)
 	EXPECT_EQ(get_byte(0x10000), 0x66u);
 }
 
+// Every map entry's first and last long: where the window covers the
+// address, the bank there reads and writes in place and its pointer is the
+// window's. Returns the first address where they part, or "" when none does.
+std::string WindowMismatch()
+{
+	for (int entry = 0; entry < MEMORY_BANKS; entry++) {
+		for (uint32_t address : {static_cast<uint32_t>(entry) << 16, (static_cast<uint32_t>(entry) << 16) + 0xFFFC}) {
+			const uint32_t offset = address - memory_window.lo;
+			if (offset >= memory_window.size)
+				continue;
+			const MemoryBank *bank = Memory_GetBank(address);
+			if (bank->direct != (BANK_DIRECT_READ | BANK_DIRECT_WRITE) ||
+			    Memory_DirectPointer(bank, address) != memory_window.host + offset) {
+				std::ostringstream text;
+				text << std::hex << address << " in " << Label(entry);
+				return text.str();
+			}
+		}
+	}
+	return "";
+}
+
+// The map's own path for a long read, as get_long takes it outside the window.
+uint32_t BankPathLong(uint32_t address)
+{
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_READ)
+		return Memory_LoadBE32(Memory_DirectPointer(bank, address));
+	return bank->lget(address);
+}
+
+TEST_F(MemoryMap, DirectWindowIsTheLongestRunOfPlainRamAndAgreesWithTheBankPath)
+{
+	enum Where : uint8_t { ST, TT };
+	const struct {
+		const char *what;
+		bool mode24;
+		uint32_t st, tt;
+		uint32_t lo, size;
+		Where host;
+	} maps[] = {
+		{"24-bit ST, 512 KB", true, 0x80000, 0, 0x10000, 0x70000, ST},
+		{"24-bit ST, 4 MB", true, 0x400000, 0, 0x10000, 0x3F0000, ST},
+		{"24-bit ST, 14 MB", true, 0xE00000, 0, 0x10000, 0xDF0000, ST},
+		{"32-bit ST, 4 MB", false, 0x400000, 0, 0x10000, 0x3F0000, ST},
+		{"32-bit TT, 2 MB ST RAM, 1 MB TT RAM", false, 0x200000, 0x100000, 0x10000, 0x1F0000, ST},
+		{"32-bit TT, 4 MB ST RAM, 16 MB TT RAM", false, 0x400000, 16 << 20, 0x01000000, 16 << 20, TT},
+		{"32-bit TT, 14 MB ST RAM, 256 MB TT RAM", false, 0xE00000, 256u << 20, 0x01000000, 256u << 20, TT},
+	};
+	for (const auto &m : maps) {
+		SCOPED_TRACE(m.what);
+		Build(m.mode24, m.st, m.tt);
+		EXPECT_EQ(memory_window.lo, m.lo);
+		EXPECT_EQ(memory_window.size, m.size);
+		EXPECT_EQ(memory_window.host, m.host == ST ? AtariMemory + m.lo : tt_memory);
+		EXPECT_EQ(WindowMismatch(), "");
+
+		// Accesses at the window's edges, in bank 0, at the end of each RAM,
+		// in the mirrors, ROM and the I/O page reach what the bank path reaches.
+		const uint32_t window_end = memory_window.lo + memory_window.size;
+		const uint32_t st_end = st_mem_size, tt_end = 0x01000000 + tt_mem_size;
+		const uint32_t addresses[] = {
+			0x000800,        0x00FFFC,          0x00FFFE,       0x010000,   0x010002,
+			window_end - 4,  window_end - 3,    window_end - 2, window_end - 1,
+			st_end - 2,      st_end - 1,        0x01010000,     0x01000000 + st_end - 2,
+			0x01000000,      tt_end - 4,        tt_end - 2,     0xFF010000, 0xFF000000 + st_end - 2,
+			0xE00000,        0xFA0000,          0xFEFFFE,       0xFFFA00,
+		};
+		for (uint32_t address : addresses) {
+			SCOPED_TRACE(testing::Message() << std::hex << address);
+			const MemoryBank *bank = Memory_GetBank(address);
+			if (bank->direct != (BANK_DIRECT_READ | BANK_DIRECT_WRITE)) {
+				// The window never covers a bank with side effects or faults.
+				EXPECT_GE(address - memory_window.lo, memory_window.size);
+				continue;
+			}
+			// A long at the last bytes of a bank reaches past it as the bank
+			// path does; the word and byte accesses stay in the bank.
+			bus_errors.clear();
+			put_long(address, 0xA1B2C3D4);
+			EXPECT_EQ(Memory_LoadBE32(Memory_DirectPointer(bank, address)), 0xA1B2C3D4u);
+			EXPECT_EQ(get_long(address), BankPathLong(address));
+			if ((address & 0xFFFF) <= 0xFFFC) {
+				put_word(address + 1, 0x5566);
+				put_byte(address + 3, 0x77);
+				EXPECT_EQ(Memory_LoadBE32(Memory_DirectPointer(bank, address)), 0xA1556677u);
+				EXPECT_EQ(get_word(address + 2), 0x6677u);
+				EXPECT_EQ(get_byte(address + 1), 0x55u);
+			}
+			EXPECT_TRUE(bus_errors.empty());
+		}
+	}
+}
+
+TEST_F(MemoryMap, DirectWindowFollowsEveryChangeOfTheMap)
+{
+	static int counted;
+	static MemoryBank counting_bank;
+	counting_bank = {};
+	counting_bank.lget = [](uint32_t) -> uint32_t {
+		counted++;
+		return 0x0BADF00D;
+	};
+	counting_bank.label = "counting";
+
+	Build(true, 0x400000);
+	ASSERT_EQ(memory_window.size, 0x3F0000u);
+
+	// A bank placed in the middle of the RAM takes its part out: the
+	// window is the longer rest, and the bank sees its accesses.
+	Memory_MapBanks(&counting_bank, 0x10, 1, 0);
+	EXPECT_EQ(memory_window.lo, 0x110000u);
+	EXPECT_EQ(memory_window.size, 0x2F0000u);
+	EXPECT_EQ(WindowMismatch(), "");
+	counted = 0;
+	EXPECT_EQ(get_long(0x100000), 0x0BADF00Du);
+	EXPECT_EQ(get_long(0x110000), BankPathLong(0x110000));
+	EXPECT_EQ(counted, 1);
+
+	// The ST RAM bank placed again above 16 MB folds those addresses into
+	// the 16 MB image (its mask): a longer run, but never the window.
+	Build(false, 0x100000);
+	Memory_MapBanks(Memory_GetBank(0x10000), 0x100, 0x200, 0);
+	EXPECT_EQ(memory_window.lo, 0x10000u);
+	EXPECT_EQ(memory_window.size, 0xF0000u);
+	EXPECT_EQ(WindowMismatch(), "");
+	put_long(0x01010000, 0x13572468);
+	EXPECT_EQ(get_long(0x10000), 0x13572468u);
+
+	// A smaller rebuild: the RAM past its end is void again.
+	Build(true, 0x80000);
+	EXPECT_EQ(memory_window.size, 0x70000u);
+	put_long(0x100000, 0x12345678);
+	EXPECT_EQ(get_long(0x100000), 0u);
+
+	// TT RAM: the window leaves its buffer with the buffer.
+	Build(false, 0x100000, 2 << 20);
+	EXPECT_EQ(memory_window.host, tt_memory);
+	put_long(0x01100000, 0x12345678);
+	EXPECT_EQ(tt_memory[0x100000], 0x12);
+	Memory_FreeTTRam();
+	EXPECT_EQ(memory_window.lo, 0x10000u);
+	EXPECT_EQ(memory_window.host, AtariMemory + 0x10000);
+	EXPECT_EQ(WindowMismatch(), "");
+
+	// A map written directly, then announced; and a map taken down.
+	Build(true, 0x400000);
+	for (int entry = 0; entry < MEMORY_BANKS; entry++)
+		MemoryBankMap[entry] = &counting_bank;
+	Memory_UpdateWindow();
+	EXPECT_EQ(memory_window.size, 0u);
+	counted = 0;
+	EXPECT_EQ(get_long(0x20000), 0x0BADF00Du);
+	EXPECT_EQ(counted, 1);
+	Build(true, 0x400000);
+	Memory_UnInit();
+	EXPECT_EQ(memory_window.size, 0u);
+	Memory_Init();
+	EXPECT_EQ(memory_window.size, 0u);
+}
+
 TEST_F(MemoryMap, MapBanksPlacesMirrorsAndClassBytes)
 {
 	MemoryBank test_bank{};

@@ -23,6 +23,7 @@ protected:
 		bank.xlate = [](uint32_t address) { return AtariMemory + (address & 0xFFFFFF); };
 		for (int i = 0; i < MEMORY_BANKS; i++)
 			MemoryBankMap[i] = &bank;
+		Memory_UpdateWindow();
 	}
 	void PlaceFast(const std::vector<uint16_t> &words)
 	{

@@ -567,6 +567,7 @@ TEST_F(Prefetch000Twins, BusErrorsReportTheOffsetOfTheFaultingAccess)
 		words.push_back(0x4E75);
 		Place(words);
 		MemoryBankMap[FAULT >> 16] = &fault_bank;
+		Memory_UpdateWindow();
 		fault_bank_kind = c.kind;
 		regs.regs[8] = c.a0;
 		regs.regs[9] = c.a1;
@@ -869,6 +870,7 @@ protected:
 		bank.lget = bank.wget = bank.bget = [](uint32_t a) { return Fault(a, 1); };
 		bank.lput = bank.wput = bank.bput = [](uint32_t a, uint32_t) { Fault(a, 0); };
 		MemoryBankMap[FAULTING >> 16] = &bank;
+		Memory_UpdateWindow();
 	}
 	static uint32_t Fault(uint32_t address, int read)
 	{
@@ -941,6 +943,7 @@ TEST_F(Prefetch000Reset, FetchesTwiceAndReturnsThePublishedCount)
 	bank = *MemoryBankMap[0];
 	bank.check = [](uint32_t, uint32_t) { return true; }; // for RESET's log line
 	MemoryBankMap[0] = &bank;
+	Memory_UpdateWindow();
 	for (const OpcodeTableEntry *table : {handler_table_prefetch000_68000, handler_table_prefetch000_68010}) {
 		Place({0x4E70, 0x4E71, 0x1234});
 		regs.SpecialFlags = 0;
@@ -1188,8 +1191,10 @@ TEST_F(Prefetch000Twins, FlagsAtABusErrorOnTheFinalPrefetch)
 			ASSERT_NE(row, nullptr);
 			faulting_fetch_address = CODE + static_cast<uint32_t>(row->length) + 2;
 			MemoryBankMap[0] = &faulting;
+			Memory_UpdateWindow();
 			Run(row->handler, false);
 			MemoryBankMap[0] = plain;
+			Memory_UpdateWindow();
 			EXPECT_EQ(AddressErrorInfo.fault_e3, faulting_fetch_address);
 			EXPECT_EQ(regflags.nzvc, c.nzvc);
 			EXPECT_EQ(regflags.x, c.x);

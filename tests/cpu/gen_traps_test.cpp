@@ -53,6 +53,7 @@ void CheckableCodeBank()
 	bank = *MemoryBankMap[0];
 	bank.check = [](uint32_t, uint32_t) { return true; };
 	MemoryBankMap[0] = &bank;
+	Memory_UpdateWindow();
 }
 
 TEST_F(Ce000TrapsBus, Traps)

@@ -50,6 +50,7 @@ protected:
 			MemoryBankMap[i] = &Bank();
 			BankTimingClass[i] = 0;
 		}
+		Memory_UpdateWindow();
 		std::fill(AtariMemory, AtariMemory + ATARI_MEMORY_SIZE, 0);
 		current_cpu_config = CpuConfig{};
 		current_cpu_config.cpu_model = 68000;
@@ -80,6 +81,7 @@ protected:
 		regflags = saved_flags_;
 		std::copy(saved_map_.begin(), saved_map_.end(), MemoryBankMap);
 		std::copy(saved_class_.begin(), saved_class_.end(), BankTimingClass);
+		Memory_UpdateWindow();
 		m68k_select_access_funcs();
 		x_cycles = ce_add_cycles;
 		x_cycles_post = ce_add_cycles;

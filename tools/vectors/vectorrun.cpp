@@ -179,6 +179,7 @@ void RestoreMachine(const SavedMachine &s)
 	std::copy(s.map.begin(), s.map.end(), MemoryBankMap);
 	std::copy(s.timing.begin(), s.timing.end(), BankTimingClass);
 	std::copy(s.cacheable.begin(), s.cacheable.end(), BankCacheable);
+	Memory_UpdateWindow();
 	std::copy(s.handlers.begin(), s.handlers.end(), opcode_handler_table);
 	std::copy(s.info.begin(), s.info.end(), opcode_info_table);
 	current_cpu_config = s.config;
@@ -591,6 +592,7 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 		BankTimingClass[i] = 0; // fixed 4-cycle accesses: the bus never waits
 		BankCacheable[i] = 0;
 	}
+	Memory_UpdateWindow();
 
 	current_cpu_config = cpu_config_cycle_exact_68000();
 	current_cpu_config.cpu_model = cpu_model;
