@@ -185,13 +185,13 @@ inline uint32_t sem_x86_asr(uint32_t value, int count, int size, uint32_t &nzvc,
 	return value;
 }
 // V: the top count + 1 bits of the operand are not all equal, so the sign
-// changes at some step.
+// changes at some step; they are, sign-extended, 0 or all ones.
 inline uint32_t sem_x86_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
 	const int bits = size == 0 ? 8 : size == 1 ? 16 : 32;
-	const int32_t top = static_cast<int32_t>(value << (32 - bits)) >> (31 - count);
+	const uint32_t top = static_cast<uint32_t>(static_cast<int32_t>(value << (32 - bits)) >> (31 - count));
 	SEM_X86_SHIFT("shl")
-	if (static_cast<uint32_t>(top + 1) > 1)
+	if (top + 1 > 1)
 		nzvc |= CCR_NZVC_V;
 	return value;
 }
