@@ -22,6 +22,7 @@
 #include "gui/sdlgui.h"
 #include "gui/wincon.h"
 #include "host/hostclock.h"
+#include "host/hostcpu.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostrandom.h"
@@ -267,6 +268,10 @@ void Main_KeyEvent(const HostEvent &event, bool pressed)
 
 int Main_Program(int argc, char **argv)
 {
+	if (!HostCpu_Supported()) {
+		fputs(HOST_CPU_UNSUPPORTED, stderr);
+		return 1;
+	}
 	// Start-up
 	const SignalHandling signals;
 	AutoSaveFailed = false;
