@@ -14,6 +14,8 @@
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "gui/shortcut.h"
+#include "host/hostaudio.h"
+#include "sound/audio.h"
 #include "support/guestmachine.h"
 #include "support/guiscript.h"
 #include "support/testdata.h"
@@ -75,7 +77,16 @@ TEST_F(GuiTest, EachShortcutKeyRunsItsAction)
 		     EXPECT_FALSE(Avi_IsRecording()) << "the key again stops it";
 		     EXPECT_TRUE(fs::exists(dir + "/movie.avi"));
 	     }},
-	    {"sound", alt, 'm', [] { Config.Sound.bEnableSound = false; }, [] { EXPECT_TRUE(Config.Sound.bEnableSound); }},
+	    {"sound", alt, 'm',
+	     [] {
+		     Config.Sound.bEnableSound = false;
+		     Audio_UnInit();
+	     },
+	     [] {
+		     EXPECT_TRUE(Config.Sound.bEnableSound);
+		     EXPECT_TRUE(AudioDeviceOpen) << "the sound output opens";
+		     EXPECT_FALSE(HostAudio_HeadlessPaused()) << "and plays";
+	     }},
 	    {"save memory snapshot", alt, 'k',
 	     [&] {
 		     snprintf(Config.Memory.szMemoryCaptureFileName, FILE_PATH_MAX, "%s/state.sav", dir.c_str());

@@ -11,10 +11,12 @@
 
 #include "configuration.h"
 #include "gui/sdlgui.h"
+#include "host/hostaudio.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
 #include "main.h"
+#include "sound/audio.h"
 #include "video/screen.h"
 
 inline HostEvent Key(int key, int unicode = 0, int modifiers = 0)
@@ -52,8 +54,12 @@ inline void Push(std::initializer_list<HostEvent> events)
 		HostEvents_Push(e);
 }
 
-// The fixture: headless display, scripted events, dialogs that ask anyway;
-// the configuration and the host screen are put back afterwards.
+// The fixture: headless display and audio, scripted events, dialogs that ask
+// anyway; the configuration and the host screen are put back afterwards.
+// The audio is headless because an action under test may open the sound
+// output (the sound key, the sound settings): a real SDL device would go on
+// calling back on its own thread after the test, until the process is gone,
+// and its library unloaded at exit under that thread crashes the run.
 class GuiTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -67,6 +73,7 @@ protected:
 		HostScreen.FilterZoomX = HostScreen.FilterZoomY = 1.0;
 		HostScreen.FilterOffsetX = HostScreen.FilterOffsetY = 0.0;
 		HostDisplay_UseHeadless();
+		HostAudio_UseHeadless();
 		HostEvents_UseScript(true);
 		SDLGUI_AskWhenHeadless(true);
 		HostJoystick_UseFake(0);
@@ -81,6 +88,8 @@ protected:
 	void TearDown() override
 	{
 		SDL_FreeSurface(surface);
+		Audio_UnInit();
+		HostAudio_Install(nullptr);
 		HostScreen = saved_screen;
 		HostEvents_UseScript(false);
 		SDLGUI_AskWhenHeadless(false);
