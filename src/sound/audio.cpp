@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "configuration.h"
@@ -86,6 +87,11 @@ void Audio_Init()
 	if (AudioHostBufferFrames > BUFFER_FRAMES_MAX)
 		fputs("Warning: Soundbuffer size is too big!\n", stderr);
 	AudioDeviceOpen = true;
+	// An exit that skips the normal shut-down (a fatal error's exit())
+	// closes the device first: its callback thread would otherwise run on
+	// while the libraries are unloaded under it.
+	static const bool closes_at_exit = std::atexit(Audio_UnInit) == 0;
+	(void)closes_at_exit;
 	if (!AudioPlaying) {
 		HostAudio_Pause(false);
 		AudioPlaying = true;

@@ -1,7 +1,7 @@
 // Host audio: the device buffer asked for, opening and its failures, the
 // callback draining the ring (wrapping, padding with silence), the speed
-// correction for frame pacing, rate changes, pause, and one open of SDL's
-// own dummy audio driver.
+// correction for frame pacing, rate changes, pause, one open of SDL's own
+// dummy audio driver, and the close on an exit that skips the shut-down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -248,6 +248,37 @@ TEST_F(AudioTest, SdlDummyDriverOpensAndCloses)
 	Audio_UnInit();
 	EXPECT_FALSE(AudioDeviceOpen);
 	HostAudio_Quit();
+}
+
+// A fatal error's exit() leaves the device open: it is closed on the way
+// out, before the libraries go (its callback thread would run on under
+// them).
+const HostAudioOps REPORTING_DEVICE = {
+	[] { return true; },
+	[] {},
+	[](const HostAudioRequest &request, uint32_t *bytes) {
+		*bytes = static_cast<uint32_t>(request.samples) * 4;
+		return true;
+	},
+	[] { fputs("device closed\n", stderr); },
+	[](bool) {},
+	[] {},
+	[] {},
+	[] { return ""; },
+};
+
+void OpenTheDeviceAndExit()
+{
+	HostAudio_Install(&REPORTING_DEVICE);
+	Config.Sound.bEnableSound = true;
+	Audio_Init();
+	if (AudioDeviceOpen)
+		exit(3);
+}
+
+TEST(AudioExitDeathTest, AnExitWithTheDeviceOpenClosesIt)
+{
+	EXPECT_EXIT(OpenTheDeviceAndExit(), testing::ExitedWithCode(3), "device closed");
 }
 
 } // namespace
