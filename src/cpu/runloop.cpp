@@ -163,51 +163,38 @@ struct Carry {
 // 68000 instruction pairing: when the previous instruction ended 2 cycles
 // off the 4-cycle bus grid and the pair's bus accesses overlap, this one
 // starts in the gap, so the pair costs 2 cycles less than two rounded-up
-// instructions. Returns the cycles to charge for this instruction.
-inline int32_t PairedCycles(int32_t cycles, Carry &carry)
+// instructions. Returns the cycles to charge for an instruction of `cycles`
+// with `penalty` extra cycles.
+inline int32_t PairedCyclesWith(int32_t cycles, int32_t penalty, Carry &carry)
 {
-	const int32_t penalty = extra_instruction_cycles;
 	const int prev = carry.prev_mnemonic;
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
-	int32_t charged;
+	int32_t charged = RoundUp4(cycles + penalty);
 	bool paired = false;
 	// Counts are never negative: their remainders are their low two bits.
 	// The cheap tests come first, the table last.
-	const bool cur_odd = (cycles & 3) == 2;
-	if ((carry.prev_cycles & 3) == 2 && (cur_odd || penalty > 0) && PairingArray[prev][cur] == 1) [[unlikely]] {
+	if ((carry.prev_cycles & 3) == 2 && ((cycles & 3) == 2 || penalty > 0) && PairingArray[prev][cur] == 1)
+	    [[unlikely]] {
 		paired = true;
 		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
 			TracePairing(prev, cur, carry.prev_cycles, cycles);
-		charged = cur_odd ? cycles - 2 : cycles;
-	} else {
-		charged = RoundUp4(cycles + penalty);
+		charged = (cycles & 3) == 2 ? cycles - 2 : cycles;
 	}
 	carry.paired = paired;
 	carry.prev_mnemonic = cur;
 	carry.prev_cycles = cycles + penalty;
-	// Only the prefetch handlers raise the penalty; where there is none (every
-	// instruction of the fast mode) the store is left out.
-	if (penalty != 0)
-		extra_instruction_cycles = 0;
 	return charged;
 }
 
-// The pairing rule for an instruction without penalty cycles
-inline int32_t PairedCyclesWithoutPenalty(int32_t cycles, Carry &carry)
+// The pairing rule with the penalty the prefetch handlers raised, which it
+// takes. Where there is none (every instruction of the fast mode) the store
+// is left out.
+inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 {
-	const int prev = carry.prev_mnemonic;
-	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
-	int32_t charged = RoundUp4(cycles);
-	bool paired = false;
-	if ((carry.prev_cycles & 3) == 2 && (cycles & 3) == 2 && PairingArray[prev][cur] == 1) [[unlikely]] {
-		paired = true;
-		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
-			TracePairing(prev, cur, carry.prev_cycles, cycles);
-		charged = cycles - 2;
-	}
-	carry.paired = paired;
-	carry.prev_mnemonic = cur;
-	carry.prev_cycles = cycles;
+	const int32_t penalty = extra_instruction_cycles;
+	const int32_t charged = PairedCyclesWith(cycles, penalty, carry);
+	if (penalty != 0)
+		extra_instruction_cycles = 0;
 	return charged;
 }
 
@@ -408,7 +395,7 @@ void Step_2(bool &exit, Carry &carry)
 			// cycles or a penalty (nearly always) one test covers both.
 			int32_t charged;
 			if ((WaitCycleCount | extra_instruction_cycles) == 0) [[likely]] {
-				charged = PairedCyclesWithoutPenalty(cycles, c);
+				charged = PairedCyclesWith(cycles, 0, c);
 			} else {
 				charged = PairedCycles(cycles, c);
 				if (WaitCycleCount != 0) {
