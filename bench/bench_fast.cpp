@@ -12,7 +12,10 @@
 // at the start is printed with them, as the figures depend on it.
 // A last workload runs the fast 68030 over a loop of NOPs, whose handler
 // does nothing but step the PC: its MIPS are the most the run loop's own
-// work per instruction leaves for any program on this host.
+// work per instruction leaves for any program on this host. Last, the
+// fast mixes' instructions run through their handlers alone, called one
+// after another by a loop that does nothing else: no run loop that calls
+// the table once per instruction can beat that figure.
 // An argument gives other emulated seconds (a short run under a profiler).
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +43,8 @@ struct Workload {
 struct Figures {
 	double mips = 0;
 	double real = 0; // ratio to real time
+	uint64_t instructions = 0;
+	double alone = 0; // MIPS of the same instructions through the handlers alone
 };
 
 CpuConfig ConfigOf(const Workload &w)
@@ -115,6 +120,7 @@ int main(int argc, char **argv)
 			continue;
 		}
 		Figures &f = figures[i];
+		f.instructions = counted.instructions;
 		f.mips = static_cast<double>(counted.instructions) / static_cast<double>(timed.micros);
 		f.real = timed.cycles / (w.mhz * static_cast<double>(timed.micros));
 		printf("%-10s %14llu %12.1f %10.1f %10.2f", w.name, static_cast<unsigned long long>(counted.instructions),
@@ -122,6 +128,27 @@ int main(int argc, char **argv)
 		if (i != CE68000 && figures[CE68000].mips > 0)
 			printf(" %10.2f", f.mips / figures[CE68000].mips);
 		printf("\n");
+	}
+
+	// The bound of every run loop: the same instructions through the
+	// handlers alone, called by a loop that does nothing else.
+	for (int i : {FAST68000, FAST68030}) {
+		Figures &f = figures[i];
+		if (f.mips <= 0)
+			continue;
+		const Workload &w = workloads[i];
+		int64_t best = 0;
+		for (int run = 0; run < TIMED_RUNS; run++) {
+			const cpumix::Result r = cpumix::RunHandlersAlone(ConfigOf(w), f.instructions, w.program);
+			if (!r.stayed) {
+				best = 0;
+				break;
+			}
+			if (run == 0 || r.micros < best)
+				best = r.micros;
+		}
+		if (best > 0)
+			f.alone = static_cast<double>(f.instructions) / static_cast<double>(best);
 	}
 
 	printf("\nAims (one host core; best of %d timed runs", TIMED_RUNS);
@@ -137,6 +164,10 @@ int main(int argc, char **argv)
 	snprintf(aim, sizeof aim, "fast 68030 at least %.0f MIPS", AIM_FAST68030_MIPS);
 	snprintf(figure, sizeof figure, "%.1f MIPS, %.1f x real", f030.mips, f030.real);
 	PrintAim(aim, f030.mips > 0, f030.mips >= AIM_FAST68030_MIPS, figure);
+	if (f000.alone > 0 && f030.alone > 0 && ce.mips > 0)
+		printf("  (the handlers alone, called one after another by a loop that keeps no time and tests nothing,\n"
+		       "   reach %.1f MIPS = %.2f x the cycle-exact 68000 on the fast 68000 and %.1f MIPS on the fast 68030)\n",
+		       f000.alone, f000.alone / ce.mips, f030.alone);
 	if (figures[NOPS68030].mips > 0)
 		printf("  (the run loop alone, over NOPs, reaches %.1f MIPS on the fast 68030)\n", figures[NOPS68030].mips);
 	return status;

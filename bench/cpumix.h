@@ -138,4 +138,28 @@ inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool 
 	return r;
 }
 
+// The handlers alone: `count` instructions of the program called one after
+// another through the installed table by a loop that does nothing else (no
+// time kept, no event, MFP, flag or trace test, no pairing). Only a
+// measure: what any run loop that calls the table once per instruction
+// cannot beat. Returns the host microseconds; `stayed` as in RunMix.
+inline Result RunHandlersAlone(const CpuConfig &config, uint64_t count, Program program = Program::Mix)
+{
+	const std::vector<uint8_t> code = Code(program);
+	LoadMachine(config, code);
+	const int64_t start = HostClock_Micros();
+	for (uint64_t i = 0; i < count; i++) {
+		const uint32_t opcode = m68k_host_word(0);
+		opcode_handler_table[opcode](opcode);
+	}
+	Result r;
+	r.micros = HostClock_Micros() - start;
+	if (r.micros <= 0)
+		r.micros = 1;
+	r.instructions = count;
+	const uint32_t pc = m68k_getpc();
+	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
+	return r;
+}
+
 } // namespace cpumix
