@@ -132,19 +132,30 @@ const char *MnemonicName(int id)
 // so the sum reaches it at the same points, and in the same total, as the
 // additions would one by one.
 struct Carry {
+	// The pairing state in one value, which the common path writes at once:
+	// the previous cycles in the low bits, the pairing-detected flag in bit
+	// 30 (above any count), the previous mnemonic in the upper half.
+	static constexpr uint64_t PAIRED = uint64_t{1} << 30;
+	static constexpr uint64_t CYCLES = PAIRED - 1;
+
+	static uint64_t PairState(int32_t cycles, bool paired, int32_t mnemonic)
+	{
+		return (static_cast<uint64_t>(static_cast<uint32_t>(mnemonic)) << 32) | (paired ? PAIRED : 0) |
+		       (static_cast<uint32_t>(cycles) & CYCLES);
+	}
+
 	int32_t prev_value;    // m68k_prev_cycle_value
-	int32_t prev_mnemonic; // pairing_prev_mnemonic
-	int32_t prev_cycles;   // pairing_prev_cycles
-	bool paired;           // pairing_detected
+	uint64_t pair;         // pairing_prev_cycles, pairing_detected, pairing_prev_mnemonic
 	bool scaled;           // a speed multiplier applies to the cycle values
 	uint32_t ce_units;     // cycle-exact counter units not yet added to it
+
+	int32_t PrevCycles() const { return static_cast<int32_t>(pair & CYCLES); }
+	int32_t PrevMnemonic() const { return static_cast<int32_t>(pair >> 32); }
 
 	void Load()
 	{
 		prev_value = m68k_prev_cycle_value;
-		prev_mnemonic = pairing_prev_mnemonic;
-		prev_cycles = pairing_prev_cycles;
-		paired = pairing_detected;
+		pair = PairState(pairing_prev_cycles, pairing_detected, pairing_prev_mnemonic);
 		scaled = m68k_speed_multiplier != 0 && current_cpu_config.speed >= 0;
 		ce_units = 0;
 	}
@@ -152,9 +163,9 @@ struct Carry {
 	void Store()
 	{
 		m68k_prev_cycle_value = prev_value;
-		pairing_prev_mnemonic = prev_mnemonic;
-		pairing_prev_cycles = prev_cycles;
-		pairing_detected = paired;
+		pairing_prev_mnemonic = PrevMnemonic();
+		pairing_prev_cycles = PrevCycles();
+		pairing_detected = (pair & PAIRED) != 0;
 		ce_cycle_counter += ce_units;
 		ce_units = 0;
 	}
@@ -167,22 +178,19 @@ struct Carry {
 // with `penalty` extra cycles.
 inline int32_t PairedCyclesWith(int32_t cycles, int32_t penalty, Carry &carry)
 {
-	const int prev = carry.prev_mnemonic;
 	const int cur = current_mnemonic & (MNEMONIC_COUNT - 1);
 	int32_t charged = RoundUp4(cycles + penalty);
 	bool paired = false;
 	// Counts are never negative: their remainders are their low two bits.
 	// The cheap tests come first, the table last.
-	if ((carry.prev_cycles & 3) == 2 && ((cycles & 3) == 2 || penalty > 0) && PairingArray[prev][cur] == 1)
+	if ((carry.pair & 3) == 2 && ((cycles & 3) == 2 || penalty > 0) && PairingArray[carry.PrevMnemonic()][cur] == 1)
 	    [[unlikely]] {
 		paired = true;
 		if (LOG_TRACE_LEVEL(TRACE_CPU_PAIRING))
-			TracePairing(prev, cur, carry.prev_cycles, cycles);
+			TracePairing(carry.PrevMnemonic(), cur, carry.PrevCycles(), cycles);
 		charged = (cycles & 3) == 2 ? cycles - 2 : cycles;
 	}
-	carry.paired = paired;
-	carry.prev_mnemonic = cur;
-	carry.prev_cycles = cycles + penalty;
+	carry.pair = Carry::PairState(cycles + penalty, paired, cur);
 	return charged;
 }
 
@@ -357,25 +365,40 @@ inline void Step_1(bool &exit, Carry &carry)
 
 inline bool PlainFetch() { return x_fetch_word == m68k_host_fetch_word; }
 
+// The plain form of the fast loop serves the common case: the plain access
+// set and no speed multiplier. Both are taken where the carried state is
+// read (where the loop starts and after the work between instructions), so
+// the form is chosen there.
+inline bool PlainForm(const Carry &carry) { return PlainFetch() && !carry.scaled; }
+
 // The fast loop runs instructions until it must return. `Plain` is its form
-// for the plain access set, which reads the opcode in place through the host
-// pointer; the other form fetches through the fetch slot (the
-// memory-cycle-exact and MMU access sets that also run in this loop). Should
-// the work between instructions install another access set, the plain form
-// goes on in the other one. The carried state lives in a copy of its own
-// here, which the compiler keeps in registers; the caller's copy gets it
-// back before any other code runs (the work between instructions, the
-// other form, a fault on its way to the loop's recovery point).
+// for the common case above, which reads the opcode in place through the
+// host pointer; the other form fetches through the fetch slot (the
+// memory-cycle-exact and MMU access sets that also run in this loop) and
+// scales the count where a multiplier applies. The carried state
+// lives in a copy of its own here, which the compiler keeps in registers;
+// the caller's copy gets it back before any other code runs (the work
+// between instructions, the other form, a fault on its way to the loop's
+// recovery point).
 template <bool Plain>
 void Step_2(bool &exit, Carry &carry)
 {
+	if (Plain && !PlainForm(carry)) {
+		Step_2<false>(exit, carry);
+		return;
+	}
 	Carry c = carry;
 	try {
 		for (;;) {
 			regs.instr_pc = CurrentPc();
+			// The plain fetch has no side effect, so the trace can come
+			// first: the opcode then need not outlive the trace's call.
+			if (Plain)
+				TraceIfEnabled();
 			const uint32_t opcode = Plain ? m68k_host_word(0) : x_fetch_word(0);
 			regs.opcode = opcode;
-			TraceIfEnabled();
+			if (!Plain)
+				TraceIfEnabled();
 			if (Plain)
 				c.ce_units += static_cast<uint32_t>(c.prev_value);
 			else
@@ -385,7 +408,7 @@ void Step_2(bool &exit, Carry &carry)
 			// whole cycles are its upper bits. A scaled value divides as any.
 			int32_t value = static_cast<int32_t>(result);
 			int32_t cycles = static_cast<int32_t>(result >> 8);
-			if (c.scaled) [[unlikely]] {
+			if (!Plain && c.scaled) [[unlikely]] {
 				value = ScaleCycleValue(result);
 				cycles = value / 256;
 			}
@@ -412,7 +435,7 @@ void Step_2(bool &exit, Carry &carry)
 					DSP_RunCycles(value / 128);
 				if (exit)
 					return;
-				if (Plain && !PlainFetch()) [[unlikely]] {
+				if (Plain && !PlainForm(c)) [[unlikely]] {
 					Step_2<false>(exit, carry);
 					return;
 				}
@@ -1047,13 +1070,7 @@ int m68k_service_special_flags()
 
 void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
 void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
-void m68k_run_2()
-{
-	if (PlainFetch())
-		RunLoop<Step_2<true>, AfterFaultFlags>("m68k_run_2");
-	else
-		RunLoop<Step_2<false>, AfterFaultFlags>("m68k_run_2");
-}
+void m68k_run_2() { RunLoop<Step_2<true>, AfterFaultFlags>("m68k_run_2"); }
 void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
 void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }
 void m68k_run_3p() { RunLoop<Step_3p, AfterFaultFlags>("m68k_run_3p"); }

@@ -497,6 +497,8 @@ TEST_F(RunLoopTest, ChargesEachInstructionByTheLoopsRule)
 		{"speed multiplier", &LOOP_1, {{2048}}, {4}, 4096, 0},
 		{"no multiplier at negative speed", &LOOP_1, {{2048}}, {8}, 4096, -1},
 		{"fast: wait cycles apart", &LOOP_2, {{1024, MN_NOP, 1}}, {8}},
+		{"fast: speed multiplier", &LOOP_2, {{2048}, {2048}}, {4, 4}, 4096, 0},
+		{"fast: penalty", &LOOP_2, {asr6, {1024, MN_MOVE, 0, 2}}, {8, 4}},
 		{"fast: pairs", &LOOP_2, {asr6, move6}, {8, 4}},
 		{"fast: a pair across an event", &LOOP_2, {asr6, move6}, {8, 4}, 0, 0, 8},
 		{"fast: wait cycles, then an event", &LOOP_2, {{1024, MN_NOP, 1}, {1024}}, {8, 4}, 0, 0, 6},
