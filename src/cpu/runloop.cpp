@@ -206,15 +206,20 @@ inline int32_t PairedCycles(int32_t cycles, Carry &carry)
 	return charged;
 }
 
-// A handler's cycle value at the configured speed, kept as the previous
-// instruction's value.
-inline int32_t KeepCycleValue(uint32_t result, Carry &carry)
+// A handler's cycle value at the configured speed and its whole cycles.
+// The value is a small count x 256, never negative: unscaled, its cycles are
+// its upper bits; a scaled value divides as any.
+struct CycleValue {
+	int32_t value;
+	int32_t cycles;
+};
+inline CycleValue HandlerCycles(uint32_t result, bool scaled)
 {
-	int32_t value = static_cast<int32_t>(result);
-	if (carry.scaled) [[unlikely]]
-		value = ScaleCycleValue(result);
-	carry.prev_value = value;
-	return value;
+	if (scaled) [[unlikely]] {
+		const int32_t value = ScaleCycleValue(result);
+		return {value, value / 256};
+	}
+	return {static_cast<int32_t>(result), static_cast<int32_t>(result >> 8)};
 }
 
 // Scheduler events that have come due run at the instruction boundary,
@@ -333,9 +338,10 @@ inline void Step_1(bool &exit, Carry &carry)
 	TraceIfEnabled();
 	regs.instr_pc = regs.pc;
 	ce_cycle_counter += static_cast<uint32_t>(carry.prev_value);
-	const int32_t value = KeepCycleValue(opcode_handler_table[opcode](opcode), carry);
+	const CycleValue v = HandlerCycles(opcode_handler_table[opcode](opcode), carry.scaled);
+	carry.prev_value = v.value;
 	// Device wait cycles count as part of the instruction here.
-	const int32_t cycles = value / 256 + WaitCycleCount;
+	const int32_t cycles = v.cycles + WaitCycleCount;
 	WaitCycleCount = 0;
 	ChargeCycles(PairedCycles(cycles, carry));
 	carry.Store();
@@ -363,13 +369,11 @@ inline void Step_1(bool &exit, Carry &carry)
 	return exit;
 }
 
-inline bool PlainFetch() { return x_fetch_word == m68k_host_fetch_word; }
-
 // The plain form of the fast loop serves the common case: the plain access
 // set and no speed multiplier. Both are taken where the carried state is
 // read (where the loop starts and after the work between instructions), so
 // the form is chosen there.
-inline bool PlainForm(const Carry &carry) { return PlainFetch() && !carry.scaled; }
+inline bool PlainForm(const Carry &carry) { return x_fetch_word == m68k_host_fetch_word && !carry.scaled; }
 
 // The fast loop runs instructions until it must return. `Plain` is its form
 // for the common case above, which reads the opcode in place through the
@@ -403,15 +407,7 @@ void Step_2(bool &exit, Carry &carry)
 				c.ce_units += static_cast<uint32_t>(c.prev_value);
 			else
 				ce_cycle_counter += static_cast<uint32_t>(c.prev_value);
-			const uint32_t result = opcode_handler_table[opcode](opcode);
-			// A handler's value is a small count x 256, never negative: its
-			// whole cycles are its upper bits. A scaled value divides as any.
-			int32_t value = static_cast<int32_t>(result);
-			int32_t cycles = static_cast<int32_t>(result >> 8);
-			if (!Plain && c.scaled) [[unlikely]] {
-				value = ScaleCycleValue(result);
-				cycles = value / 256;
-			}
+			const auto [value, cycles] = HandlerCycles(opcode_handler_table[opcode](opcode), !Plain && c.scaled);
 			c.prev_value = value;
 			// The wait cycles rounded up to 4 are charged after the paired
 			// count; both go to the counters in one charge. Without wait
