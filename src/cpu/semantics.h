@@ -15,8 +15,15 @@
 
 #include "cpu/m68k.h"
 
+// Sizes: 0 byte, 1 word, 2 long (DecodedInstruction::size)
+constexpr uint32_t sem_mask(int size) { return size == 0 ? 0xFFu : size == 1 ? 0xFFFFu : 0xFFFFFFFFu; }
+constexpr uint32_t sem_msb(int size) { return size == 0 ? 0x80u : size == 1 ? 0x8000u : 0x80000000u; }
+constexpr int sem_bits(int size) { return size == 0 ? 8 : size == 1 ? 16 : 32; }
+constexpr int sem_bytes(int size) { return size == 0 ? 1 : size == 1 ? 2 : 4; }
+
 // The public functions of the hot computations pick their form: on x86-64
-// hosts the host's own instructions (cpu/semantics_x86.h) where use_host
+// hosts the host's own instructions (cpu/semantics_x86.h, which
+// takes the size helpers above) where use_host
 // holds, the portable C form (named _portable) otherwise and on every other
 // host. The C forms are the reference the host forms are tested against.
 #if defined(__x86_64__)
@@ -29,11 +36,6 @@
 // compiling: the portable form folds there.
 #define SEM_NOT_KNOWN(a, b) (!std::is_constant_evaluated() && !(__builtin_constant_p(a) && __builtin_constant_p(b)))
 
-// Sizes: 0 byte, 1 word, 2 long (DecodedInstruction::size)
-constexpr uint32_t sem_mask(int size) { return size == 0 ? 0xFFu : size == 1 ? 0xFFFFu : 0xFFFFFFFFu; }
-constexpr uint32_t sem_msb(int size) { return size == 0 ? 0x80u : size == 1 ? 0x8000u : 0x80000000u; }
-constexpr int sem_bits(int size) { return size == 0 ? 8 : size == 1 ? 16 : 32; }
-constexpr int sem_bytes(int size) { return size == 0 ? 1 : size == 1 ? 2 : 4; }
 // Sign extension of a byte, a word or a value of `size`
 constexpr uint32_t sem_sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
 constexpr uint32_t sem_sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }

@@ -8,8 +8,9 @@
 // operand, which is the borrow of 0 - value. LAHF in 64-bit mode is there
 // on every x86-64 processor but a few of the very first ones.
 //
-// Included by cpu/semantics.h on x86-64 hosts only; the portable forms there
-// are the reference that semantics_x86_test compares these with.
+// Included by cpu/semantics.h on x86-64 hosts only, after its size helpers;
+// the portable forms there are the reference that semantics_x86_test
+// compares these with.
 #pragma once
 
 #include <bit>
@@ -188,8 +189,7 @@ inline uint32_t sem_x86_asr(uint32_t value, int count, int size, uint32_t &nzvc,
 // changes at some step; they are, sign-extended, 0 or all ones.
 inline uint32_t sem_x86_asl(uint32_t value, int count, int size, uint32_t &nzvc, uint32_t &x)
 {
-	const int bits = size == 0 ? 8 : size == 1 ? 16 : 32;
-	const uint32_t top = static_cast<uint32_t>(static_cast<int32_t>(value << (32 - bits)) >> (31 - count));
+	const uint32_t top = static_cast<uint32_t>(static_cast<int32_t>(value << (32 - sem_bits(size))) >> (31 - count));
 	SEM_X86_SHIFT("shl")
 	if (top + 1 > 1)
 		nzvc |= CCR_NZVC_V;
@@ -215,7 +215,7 @@ inline uint32_t sem_x86_rol(uint32_t value, int count, int size, uint32_t &nzvc)
 }
 inline uint32_t sem_x86_ror(uint32_t value, int count, int size, uint32_t &nzvc)
 {
-	const uint32_t result = sem_x86_rotate_left(value, (size == 0 ? 8 : size == 1 ? 16 : 32) - count, size);
+	const uint32_t result = sem_x86_rotate_left(value, sem_bits(size) - count, size);
 	const uint32_t f = sem_x86_nz(result, size);
 	nzvc = f | ((f & CCR_NZVC_N) ? CCR_NZVC_C : 0);
 	return result;
