@@ -34,24 +34,24 @@ int breakpoint_count;           // DSP breakpoints when the hook was switched
 // condition fails, which the profiler tells apart from a call.
 struct OpcodeTest {
 	uint32_t mask, value, type;
-	bool conditional; // a conditional subroutine call (JScc, JSCLR, JSSET)
+	bool conditional = false; // a conditional subroutine call (JScc, JSCLR, JSSET)
 };
 constexpr OpcodeTest opcode_tests[] = {
-	{0xFFFFFF, 0x00000C, CALL_SUBRETURN, false}, // RTS
+	{0xFFFFFF, 0x00000C, CALL_SUBRETURN}, // RTS
 	// JSR
-	{0xFFF000, 0x0D0000, CALL_SUBROUTINE, false}, {0xFFC0FF, 0x0BC080, CALL_SUBROUTINE, false},
+	{0xFFF000, 0x0D0000, CALL_SUBROUTINE}, {0xFFC0FF, 0x0BC080, CALL_SUBROUTINE},
 	// JScc, JSCLR, JSSET
 	{0xFF0000, 0x0F0000, CALL_SUBROUTINE, true}, {0xFFC0F0, 0x0BC0A0, CALL_SUBROUTINE, true},
 	{0xFF80A0, 0x0B0080, CALL_SUBROUTINE, true}, {0xFFC0A0, 0x0B8080, CALL_SUBROUTINE, true},
 	{0xFF80A0, 0x0B00A0, CALL_SUBROUTINE, true}, {0xFFC0C0, 0x0BC000, CALL_SUBROUTINE, true},
 	{0xFFC0A0, 0x0B80A0, CALL_SUBROUTINE, true},
-	{0xFFFFFF, 0x000004, CALL_EXCRETURN, false}, // RTI
+	{0xFFFFFF, 0x000004, CALL_EXCRETURN}, // RTI
 	// Jumps, conditional jumps, bit-test jumps and the hardware loops
-	{0xFFC0FF, 0x0AC080, CALL_BRANCH, false}, {0xFFF000, 0x0C0000, CALL_BRANCH, false},
-	{0xFF0000, 0x0E0000, CALL_BRANCH, false}, {0xFFC0F0, 0x0AC0A0, CALL_BRANCH, false},
-	{0xFFC080, 0x0A8080, CALL_BRANCH, false}, {0xFF8080, 0x0A0080, CALL_BRANCH, false},
-	{0xFFC0C0, 0x0AC000, CALL_BRANCH, false}, {0xFF809F, 0x060000, CALL_BRANCH, false},
-	{0xFFC0DF, 0x06C000, CALL_BRANCH, false}, {0xFF00D0, 0x060080, CALL_BRANCH, false},
+	{0xFFC0FF, 0x0AC080, CALL_BRANCH}, {0xFFF000, 0x0C0000, CALL_BRANCH},
+	{0xFF0000, 0x0E0000, CALL_BRANCH}, {0xFFC0F0, 0x0AC0A0, CALL_BRANCH},
+	{0xFFC080, 0x0A8080, CALL_BRANCH}, {0xFF8080, 0x0A0080, CALL_BRANCH},
+	{0xFFC0C0, 0x0AC000, CALL_BRANCH}, {0xFF809F, 0x060000, CALL_BRANCH},
+	{0xFFC0DF, 0x06C000, CALL_BRANCH}, {0xFF00D0, 0x060080, CALL_BRANCH},
 };
 
 bool DspPresent()

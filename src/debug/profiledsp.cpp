@@ -139,10 +139,9 @@ uint32_t Profile_DspCallType(uint32_t prev, uint32_t pc)
 	const bool next = pc > prev && pc - prev <= 4;
 	bool conditional = false;
 	const uint32_t type = DebugDsp_WordType(DSP_ReadMemory(static_cast<uint16_t>(prev), 'P', nullptr), &conditional);
-	// A conditional call whose condition failed goes on to the next instruction
-	if (conditional && next)
-		return CALL_NEXT;
-	if (type == CALL_UNKNOWN && next)
+	// A conditional call whose condition failed, and any other instruction,
+	// go on to the next instruction
+	if (next && (conditional || type == CALL_UNKNOWN))
 		return CALL_NEXT;
 	return type;
 }
