@@ -58,14 +58,15 @@ CpuConfig ConfigOf(const Workload &w)
 	return c;
 }
 
-// The fastest of the timed runs; false when the mix left its loop.
-bool BestTimedRun(const CpuConfig &config, const Workload &w, cpumix::Result &best)
+// The fastest of the timed runs of `run`; false when the program left its loop.
+template <typename Run>
+bool BestOf(Run run, cpumix::Result &best)
 {
-	for (int run = 0; run < TIMED_RUNS; run++) {
-		const cpumix::Result r = cpumix::RunMix(config, w.mhz, seconds, false, w.program);
+	for (int i = 0; i < TIMED_RUNS; i++) {
+		const cpumix::Result r = run();
 		if (!r.stayed)
 			return false;
-		if (run == 0 || r.micros < best.micros)
+		if (i == 0 || r.micros < best.micros)
 			best = r;
 	}
 	return true;
@@ -110,7 +111,8 @@ int main(int argc, char **argv)
 		}
 		const CpuConfig config = ConfigOf(w);
 		cpumix::Result timed;
-		const bool stayed = BestTimedRun(config, w, timed);
+		const bool stayed =
+		    BestOf([&] { return cpumix::RunMix(config, w.mhz, seconds, false, w.program); }, timed);
 		const cpumix::Result counted = cpumix::RunMix(config, w.mhz, seconds, true, w.program);
 		if (!stayed || !counted.stayed) {
 			printf("bench_fast: in the %s workload the instruction mix left its loop (PC $%06X, last opcode $%04X); "
@@ -137,18 +139,9 @@ int main(int argc, char **argv)
 		if (f.mips <= 0)
 			continue;
 		const Workload &w = workloads[i];
-		int64_t best = 0;
-		for (int run = 0; run < TIMED_RUNS; run++) {
-			const cpumix::Result r = cpumix::RunHandlersAlone(ConfigOf(w), f.instructions, w.program);
-			if (!r.stayed) {
-				best = 0;
-				break;
-			}
-			if (run == 0 || r.micros < best)
-				best = r.micros;
-		}
-		if (best > 0)
-			f.alone = static_cast<double>(f.instructions) / static_cast<double>(best);
+		cpumix::Result best;
+		if (BestOf([&] { return cpumix::RunHandlersAlone(ConfigOf(w), f.instructions, w.program); }, best))
+			f.alone = static_cast<double>(f.instructions) / static_cast<double>(best.micros);
 	}
 
 	printf("\nAims (one host core; best of %d timed runs", TIMED_RUNS);

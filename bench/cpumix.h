@@ -6,6 +6,7 @@
 // or frame pacing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,17 @@ struct Result {
 	bool stayed = true;       // the PC is still inside the mix
 };
 
+// The host time since `start` (at least a microsecond) and whether the PC is still
+// inside the program: it never leaves its loop, so a PC elsewhere means an
+// exception was taken (every vector leads to the trap) or an instruction
+// went astray.
+inline void Finish(Result &r, int64_t start, const std::vector<uint8_t> &code)
+{
+	r.micros = std::max<int64_t>(HostClock_Micros() - start, 1);
+	const uint32_t pc = m68k_getpc();
+	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
+}
+
 // Runs the program (the mix unless told) for `seconds` emulated seconds of a `mhz` clock; with
 // `count`, through the counting dispatch table (for the instruction count
 // of an untimed run: the same cycles give the same instructions).
@@ -125,16 +137,10 @@ inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool 
 	while (slices_left > 0)
 		run();
 	Result r;
-	r.micros = HostClock_Micros() - start;
-	if (r.micros <= 0)
-		r.micros = 1;
+	Finish(r, start, code);
 	pending_handler = nullptr;
 	r.cycles = static_cast<double>(GlobalCpuClock - start_clock);
 	r.instructions = instructions;
-	// The mix never leaves its loop: a PC elsewhere means an exception was
-	// taken (every vector leads to the trap) or an instruction went astray.
-	const uint32_t pc = m68k_getpc();
-	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
 	return r;
 }
 
@@ -153,12 +159,8 @@ inline Result RunHandlersAlone(const CpuConfig &config, uint64_t count, Program 
 		opcode_handler_table[opcode](opcode);
 	}
 	Result r;
-	r.micros = HostClock_Micros() - start;
-	if (r.micros <= 0)
-		r.micros = 1;
+	Finish(r, start, code);
 	r.instructions = count;
-	const uint32_t pc = m68k_getpc();
-	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
 	return r;
 }
 
