@@ -189,7 +189,6 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 	};
 	for (unsigned cc = 2; cc < 16; cc++)
 		expected[0x6000 + cc * 0x100] = {"handler_prefetch020_" + Hex(0x6000 + cc * 0x100), 4, 0, 0, 1};
-	ASSERT_EQ(built.size(), expected.size());
 	for (const auto &[opcode, row] : expected) {
 		SCOPED_TRACE(Hex(opcode));
 		ASSERT_EQ(built.count(opcode), 1u);

@@ -15,14 +15,6 @@ constexpr int TAKEN_BRANCH_CYCLES = 10;
 
 } // namespace
 
-// ADD.L (d8,An,Xn),Dn, the word forms of BRA and Bcc, JMP (d8,An,Xn).
-bool Prefetch020Backend::builds(const InstrForm &form) const
-{
-	if (form.opcode == 0xD0B0 || form.opcode == 0x4EF0)
-		return true;
-	return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) == 0;
-}
-
 // The coprocessor rows of line F say -1: the tracker cannot follow their
 // lengths, which the coprocessor's command words decide.
 int Prefetch020Backend::row_length(const InstrForm &form, int length) const

@@ -9,10 +9,9 @@
 // handler's ledger) and returns it on every path, except a taken branch,
 // which returns 10.
 //
-// Its table holds, so far, only the bases listed in builds(); every other
-// base keeps the stand-in handler. The CPU core does not yet have the
-// 68020 prefetch pipeline the handlers call, so the table stays out of the
-// matrix (its files are compiled, not linked).
+// Its table holds the bases of the families that name the 68020 class so
+// far; every other base keeps the stand-in handler. It is linked into the
+// core, but stays out of the matrix until every row has its family.
 #pragma once
 
 #include "cpu/gen/backend.h"
@@ -33,8 +32,6 @@ public:
 	std::vector<int> levels() const override { return {2}; }
 	CpuClass cpu_class() const override { return CLASS_68020; }
 	bool complete() const override { return false; }
-	// The bases built so far.
-	bool builds(const InstrForm &form) const override;
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime_020.h"; }
 	std::vector<int> matrix_modes() const override { return {}; }
 	bool per_level_handler(const InstrForm &) const override { return false; }
