@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cpu/gen/ea.h"
 #include "cpu/gen/emit.h"
 
 namespace {
@@ -128,6 +129,36 @@ void Backend::privilege_test(Handler &h)
 {
 	h.code.open("if (!regs.s)");
 	h.exception("m68k_exception(8);");
+	h.code.close();
+}
+
+void Backend::take_long(Handler &h, const char *name)
+{
+	const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
+	take_word(h, hi.c_str());
+	take_word(h, lo.c_str());
+	h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
+}
+
+void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
+{
+	Ea_Read(h, ea, name);
+	Ea_Update(h, ea);
+}
+
+std::string Backend::read_locked(Handler &h, int size, const std::string &address) { return read(h, size, address); }
+
+void Backend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	write(h, size, address, value);
+}
+
+void Backend::odd_target(Handler &h, const std::string &target, int pc_offset)
+{
+	h.code.open("if (%s & 1)", target.c_str());
+	if (pc_offset != 0)
+		h.pc_add(pc_offset);
+	h.exception("m68k_address_error_on_fetch(opcode, %s);", target.c_str());
 	h.code.close();
 }
 

@@ -75,6 +75,8 @@ struct Ledger {
 	// A count the fast tables publish for the form outright rather than by
 	// their transfer rule (the jumps, returns, MOVEM; Handler::fast_count), -1 none.
 	int fast_count = -1;
+	// The same for a 68020+ sequencer's table (Handler::fixed_count), -1 none.
+	int fixed_count = -1;
 };
 
 // The order of the two word writes of a long operand.
@@ -90,6 +92,7 @@ enum CpuClass : uint8_t {
 	CLASS_68020 = 2,
 	CLASS_68040 = 4,
 	CLASS_FAST = 8,
+	CLASS_ALL = CLASS_68000 | CLASS_68020 | CLASS_68040 | CLASS_FAST,
 };
 // Whether `level` (0 68000 .. 5 68060) belongs to `cpu_class`.
 bool CpuClass_HasLevel(CpuClass cpu_class, int level);
@@ -221,6 +224,11 @@ public:
 	// takes it into `const uint32_t <name>` at once; the 68000 queue holds
 	// it in irc and leaves its refill to the family.
 	virtual std::string peek_word(Handler &h, const char *) { return stream_word(h); }
+	// A 32-bit value from the stream (an absolute long address, a long
+	// immediate or displacement) into `const uint32_t <name>`: by default
+	// two take_word steps, high first; a sequencer that reads the stream
+	// by longs takes it as one.
+	virtual void take_long(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -280,6 +288,19 @@ public:
 	virtual void register_update(Handler &h, const std::string &statement);
 	virtual void store_flags(Handler &h, const std::string &statement);
 	virtual void commit(Handler &) {}
+	// The read of a read-modify-write operand into `<name>` and its (An)+ /
+	// -(An) update, as one step, so a sequencer can place the end fetch or
+	// its own time around it.
+	virtual void read_modify(Handler &h, const EaOperand &ea, const char *name);
+	// The locked read and write of TAS, CAS and CAS2 (an indivisible bus
+	// cycle on the hardware): by default the plain accesses.
+	virtual std::string read_locked(Handler &h, int size, const std::string &address);
+	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
+	// A new program counter `target` with bit 0 set: the address error on
+	// the instruction fetch, then the exit. `pc_offset` is how far PC has
+	// to move before the call where the instruction's rule says so (0: PC
+	// stays where the handler left it).
+	virtual void odd_target(Handler &h, const std::string &target, int pc_offset);
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -352,8 +373,21 @@ public:
 		ledger.data_words += 2;
 	}
 	// A term of the published cycle rule the family's form adds (see
-	// Ledger::terms); the 68000/68010 counts come from the path instead.
-	void term(int cycles) { ledger.terms += cycles; }
+	// Ledger::terms), for the sequencers of `classes` (a CpuClass mask; by
+	// default every class that counts by a rule: the fast and the 68020+
+	// ones); the 68000/68010 counts come from the path instead.
+	void term(int cycles, uint8_t classes = CLASS_ALL)
+	{
+		if ((classes & be.cpu_class()) != 0)
+			ledger.terms += cycles;
+	}
+	// The count the published table of the sequencers of `classes` gives the
+	// form outright, in place of their rule (see Ledger::fixed_count).
+	void fixed_count(uint8_t classes, int cycles)
+	{
+		if ((classes & be.cpu_class()) != 0)
+			ledger.fixed_count = cycles;
+	}
 	// The count the fast tables publish for the form outright (see
 	// Ledger::fast_count), and the count one exit returns there (see
 	// Backend::exit_count); the other back-ends keep their own counts.
@@ -458,6 +492,22 @@ public:
 	// A flag store written printf-style, placed as store_flags.
 	void flags(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void commit() { be.commit(*this); }
+	// The locked accesses (see Backend::read_locked); a long as one access
+	// where the sequencer makes longs so.
+	std::string read_locked(int size, const std::string &address)
+	{
+		count(4);
+		ledger.data_words++;
+		return be.read_locked(*this, size, address);
+	}
+	void write_locked(int size, const std::string &address, const std::string &value)
+	{
+		count(4);
+		ledger.data_words++;
+		be.write_locked(*this, size, address, value);
+	}
+	// The test of an odd new PC (see Backend::odd_target).
+	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, pc_offset); }
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
@@ -465,6 +515,12 @@ public:
 	{
 		ledger.stream_words++;
 		be.take_word(*this, name);
+	}
+	// A long from the stream into `name` (see Backend::take_long).
+	void take_long(const char *name)
+	{
+		ledger.stream_words += 2;
+		be.take_long(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)

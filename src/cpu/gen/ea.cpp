@@ -100,13 +100,9 @@ EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, c
 		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
 		break;
 	}
-	case absl: {
-		const std::string hi = std::string(name) + "_high", lo = std::string(name) + "_low";
-		h.be.take_word(h, hi.c_str());
-		h.be.take_word(h, lo.c_str());
-		h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
+	case absl:
+		h.be.take_long(h, name);
 		break;
-	}
 	case PC16: {
 		const std::string d = std::string(name) + "_d16";
 		h.be.take_word(h, d.c_str());

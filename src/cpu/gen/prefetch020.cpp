@@ -43,6 +43,10 @@ bool Prefetch020Backend::declared_count(const Handler &h, int &count) const
 	if (h.dynamic_time)
 		return false;
 	const Ledger &l = h.ledger;
+	if (l.fixed_count >= 0) {
+		count = l.fixed_count;
+		return true;
+	}
 	const int transfers = l.data_words + (l.immediate_size == OPERAND_SIZE_BYTE ? 1 : 0);
 	count = transfers > 0 ? 4 * transfers : 4 * (1 + l.stream_words);
 	count += 2 * l.predecrement + l.terms;
@@ -85,6 +89,16 @@ void Prefetch020Backend::take_word(Handler &h, const char *name)
 {
 	h.line("const uint32_t %s = %s;", name, stream_word(h).c_str());
 	Pipe(h).pos += 2;
+}
+
+void Prefetch020Backend::take_long(Handler &h, const char *name)
+{
+	PipeState &p = Pipe(h);
+	// Two statements: the buffer moves as its words are read, so the high
+	// word must be read first (the operands of | are not sequenced).
+	h.line("const uint32_t %s_high = m68k_iword_020(%d);", name, p.pos);
+	h.line("const uint32_t %s = (%s_high << 16) | m68k_iword_020(%d);", name, name, p.pos + 2);
+	p.pos += 4;
 }
 
 void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = m68k_iword_020(%d);", Pipe(h).end); }
@@ -131,8 +145,7 @@ void Prefetch020Backend::immediate(Handler &h, int size, const char *name)
 {
 	PipeState &p = Pipe(h);
 	if (size == OPERAND_SIZE_LONG) {
-		h.line("const uint32_t %s = (m68k_iword_020(%d) << 16) | m68k_iword_020(%d);", name, p.pos, p.pos + 2);
-		p.pos += 4;
+		take_long(h, name);
 	} else if (size == OPERAND_SIZE_BYTE) {
 		h.line("const uint32_t %s = m68k_iword_020(%d) & 0xFF;", name, p.pos);
 		p.pos += 2;
@@ -194,7 +207,8 @@ void Prefetch020Backend::branch(Handler &h, const std::string &target)
 	Pipe(h).taken = true;
 }
 
-void Prefetch020Backend::sr_changed(Handler &h) { h.refuse("the SR update"); }
+// m68k_apply_sr asks for the interrupt re-check itself.
+void Prefetch020Backend::sr_changed(Handler &) {}
 
 // Longs are one access of the installed access set.
 void Prefetch020Backend::read_long(Handler &h, const char *name, const std::string &address)

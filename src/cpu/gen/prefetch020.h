@@ -44,6 +44,9 @@ public:
 	// 4 per 16-bit data transfer (a byte immediate counting one), else 4
 	// per instruction word; 2 per -(An) of the EA field; the family's terms.
 	bool declared_count(const Handler &h, int &count) const override;
+	// The explicit figures of the families are other classes' counts: the
+	// 68020 count is the rule's, or the family's fixed_count for the class.
+	bool takes_explicit_count(uint8_t) const override { return false; }
 
 	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
 
@@ -58,6 +61,8 @@ public:
 		take_word(h, name);
 		return name;
 	}
+	// A long is two words of the buffer, high first.
+	void take_long(Handler &h, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
 	void refill_not_taken(Handler &h, bool latch) override;

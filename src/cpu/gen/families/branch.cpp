@@ -84,6 +84,7 @@ void WriteBcc(Handler &h, Form f)
 	// The published counts are those of the paths that do not branch (12
 	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
+	h.fixed_count(CLASS_68020, f == Form::Word ? 12 : 8); // the 68020's too, whatever the rule gives
 	// The fast tables: the same counts, but 4 on both paths of the 0xFF
 	// form (the faulting byte branch).
 	h.fast_count(f == Form::Word ? 12 : f == Form::FF ? 4 : 8);
