@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "prefetch020_bus.h"
+
 namespace {
 
 std::string GeneratedFile(const std::string &name)
@@ -238,3 +240,63 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 }
 
 } // namespace
+
+// The handlers run on the recording bus with the table installed.
+class Prefetch020Run : public Prefetch020Bus {};
+
+// ADD.L (A0)+,D1: one long read at A0, A0 stepped by 4, the sum and its
+// flags, IRC the next instruction's word, 10 cycles (the run loop charges
+// 12); ADD.L (d8,A0,D1.L*4),D2 in the brief and the full format: the
+// extension words taken by the indexed step, PC past them.
+TEST_F(Prefetch020Run, AddLongFromMemory)
+{
+	Place({0xD298, 0x4E71});
+	regs.regs[8] = 0x2000;
+	regs.regs[1] = 0x7FFFFFFF;
+	SetLong(0x2000, 1);
+	EXPECT_EQ(Run(), "rl");
+	EXPECT_EQ(regs.regs[1], 0x80000000u);
+	EXPECT_EQ(regs.regs[8], 0x2004u);
+	EXPECT_EQ(regflags.nzvc & 0xC101, 0x8001u); // N and V
+	EXPECT_EQ(regs.pc, CODE + 2);
+	EXPECT_EQ(regs.irc, 0x4E71);
+	EXPECT_EQ(Cycles(), 10);
+
+	struct Case {
+		std::vector<uint16_t> words;
+		uint32_t address;
+	};
+	const Case cases[] = {
+		{{0xD4B0, 0x1C10, 0x4E71}, 0x2000 + 0x10 + 4 * 0x100},             // brief, D1.L*4, d8 $10
+		{{0xD4B0, 0x1D30, 0x0000, 0x0040, 0x4E71}, 0x2000 + 0x40 + 4 * 0x100}, // full, long base displacement
+	};
+	for (const Case &c : cases) {
+		Place(c.words);
+		regs.regs[8] = 0x2000;
+		regs.regs[1] = 0x100;
+		regs.regs[2] = 5;
+		SetLong(c.address, 7);
+		EXPECT_EQ(Run(), "rl");
+		ASSERT_EQ(Events().size(), 1u);
+		EXPECT_EQ(Events()[0].address, c.address);
+		EXPECT_EQ(regs.regs[2], 12u);
+		EXPECT_EQ(regs.pc, CODE + 2 * (c.words.size() - 1));
+		EXPECT_EQ(regs.irc, 0x4E71);
+		EXPECT_EQ(Cycles(), 10);
+	}
+}
+
+// Bcc.W taken and not taken: 10 and 12 cycles, IRC from the refill at the
+// target or after the instruction.
+TEST_F(Prefetch020Run, BranchWordBothWays)
+{
+	for (const bool taken : {true, false}) {
+		Place({0x6700, 0x0010, 0x4E71});
+		SetWord(CODE + 0x12, 0x4E75);
+		regflags.nzvc = taken ? 0x4000 : 0;
+		EXPECT_EQ(Run(), "");
+		EXPECT_EQ(regs.pc, taken ? CODE + 0x12 : CODE + 4);
+		EXPECT_EQ(regs.irc, taken ? 0x4E75 : 0x4E71);
+		EXPECT_EQ(Cycles(), taken ? 10 : 12);
+	}
+}
