@@ -145,6 +145,10 @@ void fpu_execute_trapcc(uint32_t opcode, uint32_t opcode_address, uint32_t exten
 	regs.fpu.exception_taken = 0;
 	if (!Enter(opcode, extension, opcode_address, true))
 		return;
-	if (Condition(opcode, extension, opcode_address) == 1)
+	// The trap is an exception the unit took: the caller leaves the
+	// refilled stream alone.
+	if (Condition(opcode, extension, opcode_address) == 1) {
 		m68k_exception(7);
+		regs.fpu.exception_taken = 1;
+	}
 }

@@ -140,6 +140,12 @@ void Backend::take_long(Handler &h, const char *name)
 	h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
 }
 
+void Backend::discard_word(Handler &h, const char *name)
+{
+	take_word(h, name);
+	h.line("static_cast<void>(%s);", name);
+}
+
 void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
 {
 	Ea_Read(h, ea, name);
@@ -151,6 +157,12 @@ std::string Backend::read_locked(Handler &h, int size, const std::string &addres
 void Backend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
 {
 	write(h, size, address, value);
+}
+
+void Backend::leave_after_routine(Handler &h, const char *, const char *)
+{
+	h.refuse("the end after a CPU-core routine");
+	h.leave();
 }
 
 void Backend::odd_target(Handler &h, const std::string &target, int pc_offset)

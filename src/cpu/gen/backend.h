@@ -229,6 +229,10 @@ public:
 	// two take_word steps, high first; a sequencer that reads the stream
 	// by longs takes it as one.
 	virtual void take_long(Handler &h, const char *name);
+	// An extension word no path of the operation uses (TRAPcc's operand),
+	// read in its place so the stream stays in order: by default taken
+	// into `name` and dropped.
+	virtual void discard_word(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -293,9 +297,21 @@ public:
 	// its own time around it.
 	virtual void read_modify(Handler &h, const EaOperand &ea, const char *name);
 	// The locked read and write of TAS, CAS and CAS2 (an indivisible bus
-	// cycle on the hardware): by default the plain accesses.
+	// cycle on the hardware): by default the plain accesses. A long is one
+	// access where the sequencer makes longs so (its override).
 	virtual std::string read_locked(Handler &h, int size, const std::string &address);
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
+	// The CPU core's memory bit-field routines (they read the 1 to 5 bytes
+	// of a field and write them back): the access set's by default.
+	virtual const char *bitfield_get() const { return "x_get_bitfield"; }
+	virtual const char *bitfield_put() const { return "x_put_bitfield"; }
+	// The end of an instruction a CPU-core routine carried on (the FPU
+	// unit): it read the words it needed and left PC at the next
+	// instruction, unless it took an exception (`exception_taken` set) or
+	// moved PC to a branch target (`branch_taken` set, which the handler
+	// clears; null where the routine never branches). Writes the class's
+	// end of each outcome and the exits; refused by default.
+	virtual void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken);
 	// A new program counter `target` with bit 0 set: the address error on
 	// the instruction fetch, then the exit. `pc_offset` is how far PC has
 	// to move before the call where the instruction's rule says so (0: PC
@@ -496,15 +512,20 @@ public:
 	// where the sequencer makes longs so.
 	std::string read_locked(int size, const std::string &address)
 	{
-		count(4);
-		ledger.data_words++;
+		count(size == OPERAND_SIZE_LONG ? 8 : 4);
+		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		return be.read_locked(*this, size, address);
 	}
 	void write_locked(int size, const std::string &address, const std::string &value)
 	{
-		count(4);
-		ledger.data_words++;
+		count(size == OPERAND_SIZE_LONG ? 8 : 4);
+		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		be.write_locked(*this, size, address, value);
+	}
+	// The end after a CPU-core routine (see Backend::leave_after_routine).
+	void leave_after_routine(const char *exception_taken, const char *branch_taken = nullptr)
+	{
+		be.leave_after_routine(*this, exception_taken, branch_taken);
 	}
 	// The test of an odd new PC (see Backend::odd_target).
 	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, pc_offset); }
@@ -521,6 +542,12 @@ public:
 	{
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
+	}
+	// An extension word the operation does not use (see Backend::discard_word).
+	void discard_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.discard_word(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)

@@ -172,3 +172,16 @@ void FastBackend::write_stack_long(Handler &h, const std::string &address, const
 {
 	write_long(h, address, value, LongOrder::HighFirst, false);
 }
+
+std::string FastBackend::read_locked(Handler &h, int size, const std::string &address)
+{
+	return size == OPERAND_SIZE_LONG ? "get_long(" + address + ")" : read(h, size, address);
+}
+
+void FastBackend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	if (size == OPERAND_SIZE_LONG)
+		h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+	else
+		write(h, size, address, value);
+}

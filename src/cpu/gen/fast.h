@@ -86,4 +86,13 @@ public:
 	                bool sample_between) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
+	// The locked accesses are the banks' plain ones, a long as one access.
+	std::string read_locked(Handler &h, int size, const std::string &address) override;
+	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
+	// Memory bit fields through the banks.
+	const char *bitfield_get() const override { return "get_bitfield"; }
+	const char *bitfield_put() const override { return "put_bitfield"; }
+	// The pointer follows a routine's PC by itself (m68k_setpc re-bases
+	// it): the exit alone.
+	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
 };

@@ -11,7 +11,9 @@
 #include <cstdint>
 
 #include "memory.h"
+#include "cpu/bitfield.h"  // the memory bit fields
 #include "cpu/exceptions.h"
+#include "cpu/fpu/fpu.h"   // the FPU unit's entries
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"

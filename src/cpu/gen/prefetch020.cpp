@@ -33,6 +33,8 @@ int Prefetch020Backend::row_length(const InstrForm &form, int length) const
 void Prefetch020Backend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
 {
 	disp1 = disp2 = 0;
+	if ((form.opcode >> 12) == 0xF)
+		return; // the coprocessor decodes the operand: no position to track
 	int *next = &disp1;
 	if (Indexed(form.src_mode)) {
 		*next = length; // the source's words come first
@@ -108,6 +110,12 @@ void Prefetch020Backend::take_long(Handler &h, const char *name)
 	h.line("const uint32_t %s_high = %s(%d);", name, config_.word, p.pos);
 	h.line("const uint32_t %s = (%s_high << 16) | %s(%d);", name, name, config_.word, p.pos + 2);
 	p.pos += 4;
+}
+
+void Prefetch020Backend::discard_word(Handler &h, const char *)
+{
+	h.line("%s(%d);", config_.word, Pipe(h).pos);
+	Pipe(h).pos += 2;
 }
 
 void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = %s(%d);", config_.word, Pipe(h).end); }
@@ -246,4 +254,37 @@ void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address
 {
 	h.count_long();
 	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+}
+
+std::string Prefetch020Backend::read_locked(Handler &, int size, const std::string &address)
+{
+	return (size == OPERAND_SIZE_BYTE ? "x_get_byte(" : size == OPERAND_SIZE_WORD ? "x_get_word(" : "x_get_long(") +
+	       address + ")";
+}
+
+void Prefetch020Backend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	h.line("%s(%s, %s);",
+	       size == OPERAND_SIZE_BYTE ? "x_put_byte" : size == OPERAND_SIZE_WORD ? "x_put_word" : "x_put_long",
+	       address.c_str(), value.c_str());
+}
+
+// The FPU unit read the words it needed past those the handler took and
+// left PC at the next instruction, where IRC is read; after an exception
+// its entry has refilled, after a branch the buffer is resynchronised at
+// the target the unit set.
+void Prefetch020Backend::leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken)
+{
+	h.code.open("if (%s)", exception_taken);
+	h.leave();
+	h.code.close();
+	if (branch_taken != nullptr) {
+		h.code.open("if (%s)", branch_taken);
+		h.line("%s = 0;", branch_taken);
+		h.line("m68k_resync_prefetch();");
+		h.leave();
+		h.code.close();
+	}
+	h.line("regs.irc = %s(0);", config_.word);
+	h.leave();
 }

@@ -54,7 +54,7 @@ public:
 	// The row leaves out the indexed extension words (line F: -1); each
 	// indexed word's position is the remaining-length count when it
 	// arrives: the row length less 2 for every ordinary extension word
-	// before it.
+	// before it (line F: none, the tracker stops there).
 	int row_length(const InstrForm &form, int length) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
 	// 4 per 16-bit data transfer (a byte immediate counting one), else 4
@@ -79,6 +79,8 @@ public:
 	}
 	// A long is two words of the buffer, high first.
 	void take_long(Handler &h, const char *name) override;
+	// An unused word is read all the same: the buffer moves as its words are read.
+	void discard_word(Handler &h, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
 	void refill_not_taken(Handler &h, bool latch) override;
@@ -109,6 +111,12 @@ public:
 	                bool sample_between) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
+	// The locked accesses of CAS and CAS2: the access set's, a long as one access.
+	std::string read_locked(Handler &h, int size, const std::string &address) override;
+	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
+	// After the FPU unit: nothing more after its exception, the buffer
+	// resynchronised at its branch target, else IRC from the PC it left.
+	void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken) override;
 
 protected:
 	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }

@@ -1,10 +1,18 @@
-// The F-line rows of the fast 68020-68060 tables: the FPU instructions, the
+// The F-line rows of the 68020-68060 tables: the FPU instructions, the
 // 68040/68060 MMU and cache instructions, MOVE16 and LPSTOP. The handlers
 // read what the core's entry does not read itself, place the stream and
 // hand the instruction over: the FPU entries (cpu/fpu/fpu.h), mmu_op
 // (cpu/mmuop.h), m68k_cinv_cpush; MOVE16 and LPSTOP are whole here. The
 // privilege test of FSAVE, FRESTORE and the MMU and cache instructions is
 // the description's (begin()).
+//
+// The FPU rows serve the fast tables and the 68020's: the FPU unit reads
+// the operand's words itself and leaves PC past them, so after it the
+// sequencer ends the instruction by the unit's outcome (the 68020 reads
+// IRC at the new PC, or resynchronises its buffer at a branch target, or
+// leaves it to the exception the unit took). Every FPU row has its fixed
+// count whatever the operand or outcome. The 68040/68060 rows (MMU,
+// caches, MOVE16, LPSTOP) exist only in the fast tables.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -25,46 +33,77 @@ bool Claims(const InstrForm &form, int level)
 	}
 }
 
-// FPP, FScc, FDBcc: the extension word, the stream past it, the entry.
-void WriteWithExtension(Handler &h, const char *entry)
+// What the FPU unit reports back (regs.fpu): an exception it took, and
+// the branch of FBcc and FDBcc.
+constexpr const char *FPU_EXCEPTION_TAKEN = "regs.fpu.exception_taken";
+constexpr const char *FPU_BRANCH_TAKEN = "regs.fpu.branch_taken";
+
+// The FPU rows' frame: the mnemonic and the row's fixed count, for the
+// fast tables and the 68020's alike.
+void BeginFpu(Handler &h, int mnemonic, int cycles)
 {
-	h.begin(h.form.mnemonic, 8);
-	h.line("const uint32_t extension = %s;", h.ext().c_str());
-	h.pc_add(4);
-	h.line("%s(opcode, extension);", entry);
-	h.leave();
+	h.begin(mnemonic, cycles);
+	h.fixed_count(CLASS_68020, cycles);
 }
 
-// FTRAPcc: the stream past the operand it does not read (a word 0xF27A, a
-// long 0xF27B, none 0xF27C), then the entry with the opcode's address.
+// FPP, FScc, FDBcc: the command or condition word, the stream past it
+// (FDBcc: at its displacement, which the unit reads), the entry.
+void WriteWithExtension(Handler &h, const char *entry)
+{
+	BeginFpu(h, h.form.mnemonic, 8);
+	h.take_word("extension");
+	h.pc_add(4);
+	h.line("%s(opcode, extension);", entry);
+	h.leave_after_routine(FPU_EXCEPTION_TAKEN, h.form.mnemonic == MN_FDBcc ? FPU_BRANCH_TAKEN : nullptr);
+}
+
+// FTRAPcc: the operand (a word 0xF27A, a long 0xF27B, none 0xF27C) read
+// and not used, the stream past it, then the entry with the opcode's
+// address.
 void WriteTrapcc(Handler &h)
 {
 	const int operand = h.form.opcode == 0xF27A ? 2 : h.form.opcode == 0xF27B ? 4 : 0;
-	h.begin(MN_FTRAPcc, 8 + 2 * operand);
+	BeginFpu(h, MN_FTRAPcc, 8 + 2 * operand);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
-	h.line("const uint32_t extension = %s;", h.ext().c_str());
+	h.take_word("extension");
+	for (int word = 0; word < operand / 2; word++)
+		h.discard_word(word == 0 ? "operand" : "operand_low");
 	h.pc_add(4 + operand);
 	h.line("fpu_execute_trapcc(opcode, opcode_address, extension);");
-	h.leave();
+	h.leave_after_routine(FPU_EXCEPTION_TAKEN);
 }
 
-// FBcc: a word (0xF280) or long (0xF2C0) displacement after the opcode.
+// FBcc: a word (0xF280) or long (0xF2C0) displacement after the opcode;
+// the unit takes the branch from the displacement word's address.
 void WriteBcc(Handler &h)
 {
 	const bool is_long = (h.form.opcode & 0x0040) != 0;
-	h.begin(MN_FBcc, is_long ? 12 : 8);
+	BeginFpu(h, MN_FBcc, is_long ? 12 : 8);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
-	if (is_long)
-		h.line("const uint32_t displacement = (%s << 16) | fast_word(4);", h.ext().c_str());
-	else
-		h.line("const uint32_t displacement = sem_sext16(%s);", h.ext().c_str());
+	if (is_long) {
+		h.take_word("displacement_high");
+		h.line("const uint32_t displacement = (displacement_high << 16) | %s;",
+		       h.peek_word("displacement_low").c_str());
+	} else {
+		h.line("const uint32_t displacement = sem_sext16(%s);", h.peek_word("displacement_word").c_str());
+	}
 	h.pc_add(is_long ? 6 : 4);
 	h.line("fpu_execute_bcc(opcode, opcode_address + 2, displacement);");
-	h.leave();
+	h.leave_after_routine(FPU_EXCEPTION_TAKEN, FPU_BRANCH_TAKEN);
 }
 
-// FSAVE, FRESTORE, the 68040/68060 MMU instructions: past the opcode, then
-// the entry, which decodes the rest.
+// FSAVE, FRESTORE: past the opcode, then the entry, which forms the
+// operand's address from the opcode and reads its words.
+void WriteSaveRestore(Handler &h, const char *entry)
+{
+	BeginFpu(h, h.form.mnemonic, 4);
+	h.pc_add(2);
+	h.line("%s(opcode);", entry);
+	h.leave_after_routine(FPU_EXCEPTION_TAKEN);
+}
+
+// The 68040/68060 MMU instructions: past the opcode, then the entry, which
+// decodes the rest.
 void WriteAfterOpcode(Handler &h, const char *call)
 {
 	h.begin(h.form.mnemonic, 4);
@@ -137,8 +176,8 @@ void Write(Handler &h)
 	case MN_FDBcc: WriteWithExtension(h, "fpu_execute_dbcc"); break;
 	case MN_FTRAPcc: WriteTrapcc(h); break;
 	case MN_FBcc: WriteBcc(h); break;
-	case MN_FSAVE: WriteAfterOpcode(h, "fpu_execute_save(opcode);"); break;
-	case MN_FRESTORE: WriteAfterOpcode(h, "fpu_execute_restore(opcode);"); break;
+	case MN_FSAVE: WriteSaveRestore(h, "fpu_execute_save"); break;
+	case MN_FRESTORE: WriteSaveRestore(h, "fpu_execute_restore"); break;
 	case MN_MOVE16: WriteMove16(h); break;
 	case MN_LPSTOP: WriteLpstop(h); break;
 	case MN_CINVL: case MN_CINVP: case MN_CINVA: case MN_CPUSHL: case MN_CPUSHP: case MN_CPUSHA:
@@ -150,4 +189,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fline = {"fline", Claims, Write, {}, CLASS_FAST};
+const Family family_fline = {"fline", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
