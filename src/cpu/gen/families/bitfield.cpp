@@ -1,13 +1,17 @@
-// The bit-field instructions of the 68020 and later on the fast stream:
-// BFTST, BFEXTU, BFCHG, BFEXTS, BFCLR, BFFFO, BFSET and BFINS, on a data
-// register and in memory. The extension word after the opcode gives the
-// offset, the width and the data register of BFEXTU, BFEXTS, BFFFO (its
-// destination) and BFINS (its source); the operand's own extension words
-// follow it. A register field is the register rotated left by the offset;
-// a memory field goes through the core's get_bitfield / put_bitfield,
-// which read the 1 to 5 bytes that hold it and write them back.
+// The bit-field instructions of the 68020 and later: BFTST, BFEXTU, BFCHG,
+// BFEXTS, BFCLR, BFFFO, BFSET and BFINS, on a data register and in memory,
+// for the fast tables and the 68020's. The extension word after the opcode
+// gives the offset, the width and the data register of BFEXTU, BFEXTS,
+// BFFFO (its destination) and BFINS (its source); the operand's own
+// extension words follow it. A register field is the register rotated left
+// by the offset; a memory field goes through the CPU core's bit-field
+// routines (the sequencer's: the banks on the fast stream, the access set
+// on the 68020), which read the 1 to 5 bytes that hold it and write them
+// back. Every access, the register results and the flags come before the
+// end fetch.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -49,7 +53,8 @@ void Write(Handler &h)
 	const int mode = h.form.dst_mode; // the extension word is the description's source
 	// 8 cycles, and 4 for each extension word of the operand (an indexed
 	// operand counting one, whatever its format); the bit-field extension
-	// word itself counts nothing.
+	// word itself counts nothing. The 68020's rule gives the same: 4 per
+	// instruction word, the routine's accesses not counted.
 	h.begin(mnemonic, 8 + 2 * Describe_ExtensionBytes(mode, OPERAND_SIZE_LONG));
 	const std::string reg = mode == Dreg ? h.dst_reg() : "";
 	h.take_word("extension");
@@ -67,7 +72,7 @@ void Write(Handler &h)
 		Ea_Address(h, mode, h.form.size, Operand::Dst, "address", false);
 		h.line("const uint32_t field_address = address + static_cast<uint32_t>(offset >> 3);");
 		h.line("BitfieldNeighbours neighbours;");
-		h.line("%sget_bitfield(field_address, neighbours, offset, width);", field);
+		h.line("%s%s(field_address, neighbours, offset, width);", field, h.be.bitfield_get());
 	}
 	if (mnemonic == MN_BFINS)
 		h.flags("regflags.nzvc = sem_bitfield_flags(regflags.nzvc, sem_bitfield_left(inserted, width), width);");
@@ -80,12 +85,11 @@ void Write(Handler &h)
 			h.line("m68k_dreg(%s) = sem_bitfield_register_put(m68k_dreg(%s), offset, width, %s);", reg.c_str(),
 			       reg.c_str(), value);
 		else
-			h.line("put_bitfield(field_address, neighbours, %s, offset, width);", value);
+			h.line("%s(field_address, neighbours, %s, offset, width);", h.be.bitfield_put(), value);
 	}
-	h.pc_add(h.form.length);
-	h.leave();
+	Operand_Finish(h, OperationEnd{});
 }
 
 } // namespace
 
-const Family family_bitfield = {"bitfield", Claims, Write, {}, CLASS_FAST};
+const Family family_bitfield = {"bitfield", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
