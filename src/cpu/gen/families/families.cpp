@@ -44,7 +44,7 @@ const Family *const family_list[] = {
 	&family_bitfield,
 	&family_bounds,
 	&family_pack,
-	&family_fastcas,
+	&family_cas_moves,
 	&family_fastmodule,
 	&family_fastmmu030,
 };

@@ -38,7 +38,7 @@ extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and c
 extern const Family family_bitfield;  // fast 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
 extern const Family family_bounds;    // fast 68020+: CHK2 CMP2 CHK.L
 extern const Family family_pack;      // fast 68020+: PACK UNPK
-extern const Family family_fastcas;   // fast 68020+: CAS CAS2 MOVES
+extern const Family family_cas_moves; // 68020+: CAS CAS2 MOVES
 extern const Family family_fastmodule; // fast 68020+: BKPT CALLM RTM
 extern const Family family_fastmmu030; // fast 68030+: the 68030 MMU instructions
 

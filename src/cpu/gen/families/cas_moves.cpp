@@ -1,13 +1,18 @@
-// CAS, CAS2 and MOVES of the fast 68020-68060 tables: the instructions
-// whose operand registers an extension word names. CAS and CAS2 compare as
-// CMP does and make ordinary bank accesses (nothing makes the read and the
-// write indivisible); MOVES is the privileged move whose function codes no
-// MMU model sees yet, so SFC and DFC are not consulted and it reaches the
-// same location a MOVE of its size would.
+// CAS, CAS2 and MOVES of the 68020 and later, for the fast tables and the
+// 68020's: the instructions whose operand registers an extension word
+// names. CAS and CAS2 compare as CMP does, through the sequencer's locked
+// accesses (nothing else runs between a handler's read and its write,
+// which makes them indivisible here); MOVES is the privileged move whose
+// function codes no MMU model sees yet, so SFC and DFC are not consulted
+// and it reaches the same location a MOVE of its size would. CAS ends as a
+// read-modify-write (the flags before the end fetch, the write or the
+// compare register's load after it); CAS2 and MOVES make every access and
+// register load before the end fetch.
 #include <initializer_list>
 
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -18,6 +23,12 @@ bool Claims(const InstrForm &form, int level)
 	return level >= 2 && (form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 || form.mnemonic == MN_MOVES);
 }
 
+// The tables whose CAS writes the destination back when the comparison
+// fails: the fast tables, whose one handler serves every model from the
+// 68020 on (the 68040 and 68060 write it back). The 68020's
+// read-modify-write cycle ends without a write then.
+constexpr uint8_t CAS_WRITES_BACK = CLASS_FAST;
+
 // A memory operand of `size` written at `address`, a long as one access.
 void Store(Handler &h, int size, const std::string &address, const std::string &value)
 {
@@ -27,14 +38,12 @@ void Store(Handler &h, int size, const std::string &address, const std::string &
 		h.write(size, address, value);
 }
 
-// CAS2's operand of `size` at the address in `address`, read as any other.
-EaOperand AtAddress(int size, const char *address)
+// The locked read of an operand of `size` into `name`, declared as an
+// operand read declares it (a long not const).
+void ReadLocked(Handler &h, int size, const std::string &address, const char *name)
 {
-	EaOperand ea;
-	ea.mode = Aind;
-	ea.size = size;
-	ea.address = address;
-	return ea;
+	h.line("%s %s = %s;", size == OPERAND_SIZE_LONG ? "uint32_t" : "const uint32_t", name,
+	       h.read_locked(size, address).c_str());
 }
 
 // The start of CAS and MOVES: the extension word, its register fields
@@ -49,20 +58,24 @@ EaOperand BeginWithExtension(Handler &h, int mnemonic, std::initializer_list<con
 	return Ea_Address(h, h.form.dst_mode, h.form.size, Operand::Dst, "address", true);
 }
 
-// CAS Dc,Du,<ea>: one read and one write of the destination whatever the
-// comparison gives (the count takes both writes of the two paths: 12 for a
-// byte or word, 24 for a long, 2 more for -(An)). The 68060 that traps its
-// unimplemented integer instructions refuses a misaligned word or long:
-// An back to its start, nothing written, the unimplemented-integer trap.
+// CAS Dc,Du,<ea>: the locked read, the flags, then the end fetch and the
+// locked write of Du when equal, else the load of Dc (and, where the table
+// writes it back, the destination's own value: the fast count then takes
+// both writes, 12 for a byte or word, 24 for a long; the 68020's 8 and 16
+// its read and one write; 2 more for -(An)). A table that can run on a
+// 68060 that traps its unimplemented integer instructions refuses a
+// misaligned word or long there: An back to its start, nothing written,
+// the unimplemented-integer trap.
 void WriteCas(Handler &h)
 {
 	const int size = h.form.size;
 	const int mode = h.form.dst_mode;
+	const bool writes_back = (CAS_WRITES_BACK & h.be.cpu_class()) != 0;
 	const EaOperand ea = BeginWithExtension(
 		h, MN_CAS, {"const uint32_t dc = extension & 7;", "const uint32_t du = (extension >> 6) & 7;"});
-	Ea_Read(h, ea, "dst");
+	ReadLocked(h, size, ea.address, "dst");
 	Ea_Update(h, ea);
-	if (size != OPERAND_SIZE_BYTE) {
+	if (size != OPERAND_SIZE_BYTE && CpuClass_HasLevel(h.be.cpu_class(), 5)) {
 		h.code.open("if ((address & %d) != 0 && current_cpu_config.trap_unimplemented_integer && "
 		            "m68k_get_cpu_model() == 68060)", size == OPERAND_SIZE_WORD ? 1 : 3);
 		if (mode == Aipi)
@@ -73,54 +86,60 @@ void WriteCas(Handler &h)
 		h.exception("m68k_unimplemented_060(opcode);");
 		h.code.close();
 	}
-	h.flags("regflags.nzvc = sem_cmp_flags(dst, m68k_dreg(dc), %d);", size);
-	h.code.open("if (regflags.nzvc & CCR_NZVC_Z)");
-	Store(h, size, "address", "m68k_dreg(du)");
-	h.code.otherwise();
-	Store(h, size, "address", "dst");
-	h.line("handler_merge_dreg(dc, dst, %d);", size);
-	h.code.close();
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.flags = "regflags.nzvc = sem_cmp_flags(dst, m68k_dreg(dc), " + std::to_string(size) + ");";
+	end.flags_before_fetch_000 = true;
+	end.result = [&h, &ea, size, writes_back] {
+		h.code.open("if (regflags.nzvc & CCR_NZVC_Z)");
+		h.write_locked(size, ea.address, "m68k_dreg(du)");
+		h.code.otherwise();
+		if (writes_back)
+			h.write_locked(size, ea.address, "dst");
+		h.line("handler_merge_dreg(dc, dst, %d);", size);
+		h.code.close();
+	};
+	Operand_Finish(h, end);
 }
 
 // CAS2 Dc1:Dc2,Du1:Du2,(Rn1):(Rn2): both operands read, the second
 // compared only when the first is equal; both written when both are
 // equal, else both compare registers loaded (Dc2 first, so a shared one
-// keeps operand 1). 12 cycles in both sizes, whatever the accesses.
+// keeps operand 1); all of it before the end fetch. 12 cycles in both
+// sizes, whatever the accesses.
 void WriteCas2(Handler &h)
 {
 	const int size = h.form.size;
 	h.begin(MN_CAS2, 12);
+	h.fixed_count(CLASS_68020, 12);
 	h.take_word("first");
 	h.take_word("second");
 	h.line("const uint32_t address1 = regs.regs[first >> 12];");
 	h.line("const uint32_t address2 = regs.regs[second >> 12];");
 	h.line("const uint32_t dc1 = first & 7, du1 = (first >> 6) & 7;");
 	h.line("const uint32_t dc2 = second & 7, du2 = (second >> 6) & 7;");
-	Ea_Read(h, AtAddress(size, "address1"), "dst1");
-	Ea_Read(h, AtAddress(size, "address2"), "dst2");
+	ReadLocked(h, size, "address1", "dst1");
+	ReadLocked(h, size, "address2", "dst2");
 	h.line("uint32_t nzvc = sem_cmp_flags(dst1, m68k_dreg(dc1), %d);", size);
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
 	h.line("nzvc = sem_cmp_flags(dst2, m68k_dreg(dc2), %d);", size);
 	h.code.close();
 	h.flags("regflags.nzvc = nzvc;");
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
-	Store(h, size, "address1", "m68k_dreg(du1)");
-	Store(h, size, "address2", "m68k_dreg(du2)");
+	h.write_locked(size, "address1", "m68k_dreg(du1)");
+	h.write_locked(size, "address2", "m68k_dreg(du2)");
 	h.code.otherwise();
 	h.line("handler_merge_dreg(dc2, dst2, %d);", size);
 	h.line("handler_merge_dreg(dc1, dst1, %d);", size);
 	h.code.close();
-	h.pc_add(6);
-	h.leave();
+	Operand_Finish(h, OperationEnd{});
 }
 
 // MOVES Rn,<ea> (extension bit 11 set) and MOVES <ea>,Rn. The register is
 // taken before the address (MOVES.L A0,-(A0) stores A0's start value); a
 // load writes the register after the step (MOVES.W (A0)+,A0 keeps the
-// word), an address register whole, sign-extended. The count takes a read
-// and a write of the operand whatever the direction, and -(An) twice.
+// word), an address register whole, sign-extended; the access and the
+// load come before the end fetch. The count takes a read and a write of
+// the operand whatever the direction, and -(An) twice.
 void WriteMoves(Handler &h)
 {
 	const int size = h.form.size;
@@ -140,8 +159,7 @@ void WriteMoves(Handler &h)
 	h.line("handler_merge_dreg(general, operand, %d);", size);
 	h.code.close();
 	h.code.close();
-	h.pc_add(h.form.length);
-	h.leave();
+	Operand_Finish(h, OperationEnd{});
 }
 
 void Write(Handler &h)
@@ -155,4 +173,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fastcas = {"fastcas", Claims, Write, {}, CLASS_FAST};
+const Family family_cas_moves = {"cas_moves", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
