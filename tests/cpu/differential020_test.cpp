@@ -34,7 +34,8 @@ constexpr uint64_t SEED = 0x68020D1FF5EEDull;
 constexpr int OPCODES_PER_ROW = 8; // the row's base and others of its merged pattern
 constexpr int STATES_PER_ROW = 64; // shared out among them, each in both modes
 constexpr int WORDS_AFTER_OPCODE = 15; // more than the longest instruction's 10
-constexpr int REPORTED_MAX = 6;
+constexpr int REPORTED_MAX = 6;       // states reported in full
+constexpr size_t ROWS_LISTED_MAX = 40; // differing rows named
 
 // The code goes anywhere below the exception handlers, clear of the vector
 // table; exception vector n leads to HANDLERS + 8n, so the PC and the frame
@@ -212,11 +213,12 @@ bool Wrote(const VectorOutcome &o, uint32_t address)
 std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st)
 {
 	std::string text;
-	auto compare = [&](const std::string &name, uint32_t x, uint32_t y) {
+	auto compare = [&](const std::string &name, uint32_t x, uint32_t y, int digits = 8) {
 		if (x == y)
 			return;
 		char line[120];
-		snprintf(line, sizeof(line), "    %s $%08X on the prefetch table, $%08X on the fast one\n", name.c_str(), x, y);
+		snprintf(line, sizeof(line), "    %s $%0*X on the prefetch table, $%0*X on the fast one\n", name.c_str(), digits,
+		         x, digits, y);
 		text += line;
 	};
 	for (int i = 0; i < 8; i++)
@@ -226,9 +228,9 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 	compare("USP", p.usp, f.usp);
 	compare("ISP", p.ssp, f.ssp);
 	compare("MSP", p.msp, f.msp);
-	compare("SR", p.sr, f.sr);
+	compare("SR", p.sr, f.sr, 4);
 	compare("PC", p.pc, f.pc);
-	compare("stopped", p.stopped, f.stopped);
+	compare("stopped", p.stopped, f.stopped, 1);
 	std::vector<uint32_t> addresses;
 	for (const VectorRamWord &w : p.written)
 		addresses.push_back(w.address);
@@ -239,7 +241,7 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 	for (uint32_t address : addresses) {
 		char name[24];
 		snprintf(name, sizeof(name), "word at $%06X", address);
-		compare(name, WordAfter(p, st, address), WordAfter(f, st, address));
+		compare(name, WordAfter(p, st, address), WordAfter(f, st, address), 4);
 	}
 	// The next instruction's first word; one the instruction itself wrote
 	// after prefetching it is stale on the 68020 too.
@@ -360,12 +362,13 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 		differing_rows.back().second++;
 	}
 	std::string row_list;
-	for (const auto &[base, count] : differing_rows)
-		row_list += " " + [&] {
-			char item[24];
-			snprintf(item, sizeof(item), "%04X (%d)", base, count);
-			return std::string(item);
-		}();
+	for (size_t i = 0; i < differing_rows.size() && i < ROWS_LISTED_MAX; i++) {
+		char item[24];
+		snprintf(item, sizeof(item), " %04X (%d)", differing_rows[i].first, differing_rows[i].second);
+		row_list += item;
+	}
+	if (differing_rows.size() > ROWS_LISTED_MAX)
+		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
 	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
 	                         << "\nthe first ones:\n"
 	                         << report;
