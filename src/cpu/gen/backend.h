@@ -55,6 +55,7 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX)
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

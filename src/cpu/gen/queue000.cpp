@@ -190,7 +190,8 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		const EaOperand &ea = *end.write;
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
-			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
+			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
 			h.write(ea.size, ea.address, end.value);
