@@ -72,7 +72,10 @@ protected:
 		else
 			SetLong(m.address, m.value);
 	}
-	static uint32_t Load(const Mem &m) { return m.size == 0 ? Byte(m.address) : m.size == 1 ? Word(m.address) : Long(m.address); }
+	static uint32_t Load(const Mem &m)
+	{
+		return m.size == 0 ? Byte(m.address) : m.size == 1 ? Word(m.address) : Long(m.address);
+	}
 	// The data accesses with their addresses: "rb 1fff wb 1fff".
 	static std::string Trace()
 	{
