@@ -55,6 +55,17 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX)
+	// The 68000/68010 time worked out at run time (MULU, MULS, DIVU, DIVS):
+	// statements only the 68000 queue writes, after the end fetch with
+	// internal_000, or before the end fetch when `time_before_fetch_000`.
+	std::function<void()> time_000;
+	bool time_before_fetch_000 = false;
+	// The operation can still take an exception after its operand work (a
+	// zero divisor): the 68020 moves PC past the instruction and writes the
+	// register result before its end fetch, which reads at offset 0; such
+	// an operation writes no memory.
+	bool traps_after_operands = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

@@ -165,7 +165,8 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 }
 
 // The 68000/68010 end: the kernel and flags after the end fetch and its
-// internal cycles (before them where the sequence computes first), then a
+// internal cycles, fixed and run-time (before them where the sequence
+// computes first; run-time time before the end fetch where asked), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
 // high word.
@@ -177,9 +178,13 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
+	if (end.time_000 && end.time_before_fetch_000)
+		end.time_000();
 	end_fetch(h);
 	if (end.internal_000 > 0)
 		h.internal(end.internal_000);
+	if (end.time_000 && !end.time_before_fetch_000)
+		end.time_000();
 	if (!end.flags_before_fetch_000 && end.kernel)
 		end.kernel();
 	if (end.result)
@@ -190,7 +195,8 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		const EaOperand &ea = *end.write;
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
-			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
+			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
 			h.write(ea.size, ea.address, end.value);
