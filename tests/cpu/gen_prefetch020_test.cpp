@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "prefetch020_bus.h"
+
 namespace {
 
 std::string GeneratedFile(const std::string &name)
@@ -212,6 +214,17 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		{0x8, 82},  {0x9, 86}, {0xB, 86},  {0xC, 81},  {0xD, 86},  {0xE, 160}, {0xF, 40},
 	};
 	EXPECT_EQ(per_line, expected_lines);
+	// Lengths over the table, and the 82 flow rows (RTE RTD RTS RTR JMP JSR
+	// BSR BRA Bcc DBcc) of branch kind 1.
+	std::map<int, int> lengths;
+	int flow = 0;
+	for (const auto &[opcode, row] : rows) {
+		lengths[row.length]++;
+		flow += row.branch;
+	}
+	const std::map<int, int> expected_lengths = {{-1, 40}, {2, 769}, {4, 601}, {6, 334}, {8, 73}, {10, 10}};
+	EXPECT_EQ(lengths, expected_lengths);
+	EXPECT_EQ(flow, 82);
 	// Stand-in rows keep the 68020 row format (length/disp1/disp2 of the
 	// MOVE forms the row format is told by; PACK and UNPK count their
 	// adjustment word).
@@ -227,6 +240,7 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		{0x11B0, 2, 2, 2}, // MOVE.B (d8,An,Xn),(d8,An,Xn)
 		{0x8140, 4, 0, 0}, // PACK Dy,Dx,#adjustment
 		{0x8188, 4, 0, 0}, // UNPK -(Ay),-(Ax),#adjustment
+		{0x06F9, 2, 0, 0}, // CALLM #<data>,(xxx).L: the opcode alone (it takes the illegal instruction)
 	};
 	for (const auto &t : telling) {
 		SCOPED_TRACE(Hex(t.opcode));
@@ -238,3 +252,63 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 }
 
 } // namespace
+
+// The handlers run on the recording bus with the table installed.
+class Prefetch020Run : public Prefetch020Bus {};
+
+// ADD.L (A0)+,D1: one long read at A0, A0 stepped by 4, the sum and its
+// flags, IRC the next instruction's word, 10 cycles (the run loop charges
+// 12); ADD.L (d8,A0,D1.L*4),D2 in the brief and the full format: the
+// extension words taken by the indexed step, PC past them.
+TEST_F(Prefetch020Run, AddLongFromMemory)
+{
+	Place({0xD298, 0x4E71});
+	regs.regs[8] = 0x2000;
+	regs.regs[1] = 0x7FFFFFFF;
+	SetLong(0x2000, 1);
+	EXPECT_EQ(Run(), "rl");
+	EXPECT_EQ(regs.regs[1], 0x80000000u);
+	EXPECT_EQ(regs.regs[8], 0x2004u);
+	EXPECT_EQ(regflags.nzvc & 0xC101, 0x8001u); // N and V
+	EXPECT_EQ(regs.pc, CODE + 2);
+	EXPECT_EQ(regs.irc, 0x4E71);
+	EXPECT_EQ(Cycles(), 10);
+
+	struct Case {
+		std::vector<uint16_t> words;
+		uint32_t address;
+	};
+	const Case cases[] = {
+		{{0xD4B0, 0x1C10, 0x4E71}, 0x2000 + 0x10 + 4 * 0x100},             // brief, D1.L*4, d8 $10
+		{{0xD4B0, 0x1D30, 0x0000, 0x0040, 0x4E71}, 0x2000 + 0x40 + 4 * 0x100}, // full, long base displacement
+	};
+	for (const Case &c : cases) {
+		Place(c.words);
+		regs.regs[8] = 0x2000;
+		regs.regs[1] = 0x100;
+		regs.regs[2] = 5;
+		SetLong(c.address, 7);
+		EXPECT_EQ(Run(), "rl");
+		ASSERT_EQ(Events().size(), 1u);
+		EXPECT_EQ(Events()[0].address, c.address);
+		EXPECT_EQ(regs.regs[2], 12u);
+		EXPECT_EQ(regs.pc, CODE + 2 * (c.words.size() - 1));
+		EXPECT_EQ(regs.irc, 0x4E71);
+		EXPECT_EQ(Cycles(), 10);
+	}
+}
+
+// Bcc.W taken and not taken: 10 and 12 cycles, IRC from the refill at the
+// target or after the instruction.
+TEST_F(Prefetch020Run, BranchWordBothWays)
+{
+	for (const bool taken : {true, false}) {
+		Place({0x6700, 0x0010, 0x4E71});
+		SetWord(CODE + 0x12, 0x4E75);
+		regflags.nzvc = taken ? 0x4000 : 0;
+		EXPECT_EQ(Run(), "");
+		EXPECT_EQ(regs.pc, taken ? CODE + 0x12 : CODE + 4);
+		EXPECT_EQ(regs.irc, taken ? 0x4E75 : 0x4E71);
+		EXPECT_EQ(Cycles(), taken ? 10 : 12);
+	}
+}

@@ -21,6 +21,10 @@ int Prefetch020Backend::row_length(const InstrForm &form, int length) const
 {
 	if ((form.opcode >> 12) == 0xF)
 		return -1;
+	// CALLM takes the illegal-instruction exception on the 68020 without
+	// reading its words: its rows hold the opcode alone.
+	if (form.mnemonic == MN_CALLM)
+		return 2;
 	return length - (Indexed(form.src_mode) ? 2 : 0) - (Indexed(form.dst_mode) ? 2 : 0);
 }
 

@@ -1,0 +1,250 @@
+// Test fixture: the prefetch 68020 handlers on a recording bus. Every 64 KB
+// bank maps onto AtariMemory (24-bit addresses) through functions that log
+// each access; the 68020 prefetch configuration is installed with its table,
+// so the pipeline tracker and the instruction cache run as in the machine.
+// One handler run yields its data accesses as text, each access whole (the
+// 68020 moves a long in one access):
+//
+//   rb rw rl   data reads          wb ww wl   data writes
+//
+// and, apart, the instruction longs the prefetch buffer fetched (Fetches()).
+// The counts are the handler's return value (Cycles()).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cycint.h"
+#include "memory.h"
+#include "cpu/caches.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/memaccess.h"
+#include "cpu/readcpu.h"
+#include "prefetch020_handlers.h"
+
+struct Bus020Event {
+	char kind;        // 'r' read, 'w' write, 'F' instruction long fetch
+	int size;         // 0 byte, 1 word, 2 long
+	uint32_t address; // as the handler gave it
+	uint32_t value;
+};
+
+class Prefetch020Bus : public testing::Test {
+public:
+	static constexpr uint32_t CODE = 0x1000; // where the instruction under test starts
+
+	// The handler matrix with the prefetch 68020 table in its slot.
+	static HandlerTableMatrix &Matrix()
+	{
+		static const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
+		for (int i = 0; i < HANDLER_LEVELS * HANDLER_MODES; i++)
+			slots[i] = handler_table_matrix[i];
+		slots[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_PREFETCH] = handler_table_prefetch020_68020;
+		return reinterpret_cast<HandlerTableMatrix &>(slots);
+	}
+
+protected:
+	void SetUp() override
+	{
+		saved_config_ = current_cpu_config;
+		saved_regs_ = regs;
+		saved_flags_ = regflags;
+		saved_map_.assign(MemoryBankMap, MemoryBankMap + MEMORY_BANKS);
+		saved_class_.assign(BankTimingClass, BankTimingClass + MEMORY_BANKS);
+		saved_cacheable_.assign(BankCacheable, BankCacheable + MEMORY_BANKS);
+		saved_handlers_.assign(opcode_handler_table, opcode_handler_table + 65536);
+		saved_info_.assign(opcode_info_table, opcode_info_table + 65536);
+		for (int i = 0; i < MEMORY_BANKS; i++) {
+			MemoryBankMap[i] = &Bank();
+			BankTimingClass[i] = 0;
+			BankCacheable[i] = 0;
+		}
+		Memory_UpdateWindow();
+		std::fill(AtariMemory, AtariMemory + ATARI_MEMORY_SIZE, 0);
+		current_cpu_config = CpuConfig{};
+		current_cpu_config.cpu_model = 68020;
+		current_cpu_config.cpu_level = CPU_LEVEL_68020;
+		current_cpu_config.prefetch = 1;
+		current_cpu_config.address_24bit = 1;
+		regs = CpuRegFile{};
+		regflags = CpuCondCodes{};
+		regs.cycleunit = 256;
+		regs.s = 1;
+		regs.imask = 7;
+		if (decoded_instruction_table == nullptr) {
+			readcpu_build_table();
+			readcpu_merge_table();
+		}
+		m68k_select_handlers_from(Matrix());
+		m68k_select_access_funcs();
+		State() = {};
+		CycInt_Clear();
+		pending_handler = nullptr;
+	}
+	void TearDown() override
+	{
+		current_cpu_config = saved_config_;
+		regs = saved_regs_;
+		regflags = saved_flags_;
+		std::copy(saved_map_.begin(), saved_map_.end(), MemoryBankMap);
+		std::copy(saved_class_.begin(), saved_class_.end(), BankTimingClass);
+		std::copy(saved_cacheable_.begin(), saved_cacheable_.end(), BankCacheable);
+		std::copy(saved_handlers_.begin(), saved_handlers_.end(), opcode_handler_table);
+		std::copy(saved_info_.begin(), saved_info_.end(), opcode_info_table);
+		Memory_UpdateWindow();
+		m68k_select_access_funcs();
+	}
+
+	// Clears the first 64 KB, the sixteen registers and the flags.
+	static void Clear()
+	{
+		std::fill(AtariMemory, AtariMemory + 0x10000, 0);
+		for (uint32_t &r : regs.regs)
+			r = 0;
+		regflags = CpuCondCodes{};
+	}
+
+	// Clear(), then puts the instruction words at `at` (followed by zero
+	// words) and leaves PC, IRC and the prefetch buffer as the run loop
+	// does at the instruction's start. Set registers and memory after it.
+	static void Place(const std::vector<uint16_t> &words, uint32_t at = CODE)
+	{
+		Clear();
+		for (size_t i = 0; i < words.size(); i++)
+			Memory_StoreBE16(AtariMemory + at + 2 * i, words[i]);
+		regs.pc = at;
+		regs.instr_pc = at;
+		m68k_refill_prefetch_020();
+	}
+
+	// Runs the installed handler of the opcode in IRC and returns the data
+	// accesses as text ("rw rl ww"). A fault ends the run where it is taken.
+	static std::string Run()
+	{
+		RecorderState &st = State();
+		st = {};
+		st.recording = true;
+		regs.instr_pc = regs.pc;
+		const uint32_t opcode = regs.irc;
+		regs.opcode = opcode;
+		mmu_try_push();
+		try {
+			st.result = opcode_handler_table[opcode](opcode);
+			mmu_try_pop();
+		} catch (const CpuFault &) {
+			mmu_try_pop();
+			st.faulted = true;
+		}
+		st.recording = false;
+		return st.text;
+	}
+
+	static const std::vector<Bus020Event> &Events() { return State().events; }
+	// The instruction longs fetched during the run, by address.
+	static std::vector<uint32_t> Fetches()
+	{
+		std::vector<uint32_t> list;
+		for (const Bus020Event &e : State().fetches)
+			list.push_back(e.address);
+		return list;
+	}
+	// The count the handler returned, in cycles.
+	static int Cycles() { return static_cast<int>(State().result) / 256; }
+	static bool Faulted() { return State().faulted; }
+
+	static uint32_t Long(uint32_t a) { return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF)); }
+	static uint16_t Word(uint32_t a) { return static_cast<uint16_t>(Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF))); }
+	static void SetLong(uint32_t a, uint32_t v) { Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v); }
+	static void SetWord(uint32_t a, uint16_t v) { Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), v); }
+	static uint8_t Byte(uint32_t a) { return AtariMemory[a & 0xFFFFFF]; }
+	static void SetByte(uint32_t a, uint8_t v) { AtariMemory[a & 0xFFFFFF] = v; }
+
+private:
+	struct RecorderState {
+		bool recording = false;
+		bool faulted = false;
+		uint32_t result = 0;
+		std::string text;
+		std::vector<Bus020Event> events, fetches;
+	};
+	static RecorderState &State()
+	{
+		static RecorderState state;
+		return state;
+	}
+	static void Access(char kind, int size, uint32_t address, uint32_t value)
+	{
+		RecorderState &st = State();
+		if (!st.recording)
+			return;
+		if (!st.text.empty())
+			st.text += ' ';
+		st.text += std::string(1, kind) + "bwl"[size];
+		st.events.push_back({kind, size, address, value});
+	}
+	static uint32_t A(uint32_t a) { return a & 0xFFFFFF; }
+	static uint32_t GetLong(uint32_t a)
+	{
+		const uint32_t v = Memory_LoadBE32(AtariMemory + A(a));
+		Access('r', 2, a, v);
+		return v;
+	}
+	static uint32_t GetWord(uint32_t a)
+	{
+		const uint32_t v = Memory_LoadBE16(AtariMemory + A(a));
+		Access('r', 1, a, v);
+		return v;
+	}
+	static uint32_t GetByte(uint32_t a)
+	{
+		const uint32_t v = AtariMemory[A(a)];
+		Access('r', 0, a, v);
+		return v;
+	}
+	static void PutLong(uint32_t a, uint32_t v)
+	{
+		Access('w', 2, a, v);
+		Memory_StoreBE32(AtariMemory + A(a), v);
+	}
+	static void PutWord(uint32_t a, uint32_t v)
+	{
+		Access('w', 1, a, v & 0xFFFF);
+		Memory_StoreBE16(AtariMemory + A(a), v);
+	}
+	static void PutByte(uint32_t a, uint32_t v)
+	{
+		Access('w', 0, a, v & 0xFF);
+		AtariMemory[A(a)] = static_cast<uint8_t>(v);
+	}
+	static uint32_t FetchLong(uint32_t a)
+	{
+		RecorderState &st = State();
+		const uint32_t v = Memory_LoadBE32(AtariMemory + A(a));
+		if (st.recording)
+			st.fetches.push_back({'F', 2, a, v});
+		return v;
+	}
+	static uint32_t FetchWord(uint32_t a) { return Memory_LoadBE16(AtariMemory + A(a)); }
+	static MemoryBank &Bank()
+	{
+		static MemoryBank bank = {GetLong, GetWord, GetByte, PutLong, PutWord, PutByte, nullptr, nullptr,
+		                          nullptr, "recording", "Recording bus", FetchLong, FetchWord, BANK_RAM,
+		                          0xFFFFFF, 0, 0};
+		return bank;
+	}
+
+	CpuConfig saved_config_{};
+	CpuRegFile saved_regs_{};
+	CpuCondCodes saved_flags_{};
+	std::vector<MemoryBank *> saved_map_;
+	std::vector<uint8_t> saved_class_, saved_cacheable_;
+	std::vector<cpuop_func> saved_handlers_;
+	std::vector<OpcodeInfo> saved_info_;
+};
