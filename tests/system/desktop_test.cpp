@@ -14,6 +14,7 @@
 
 #include "configuration.h"
 #include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
 #include "host/hostdisplay.h"
 #include "options.h"
 #include "support/desktop.h"
