@@ -55,6 +55,10 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	// The 68000/68010 internal cycles that depend on the operand (BCHG, BCLR and BSET on Dn), after internal_000.
+	std::function<void()> operand_internal_000;
+	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
+	bool refill_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
