@@ -24,8 +24,7 @@ const char *Operation(int mnemonic)
 	}
 }
 
-// The bit number: from Dr (dynamic) or from the word at offset 2 (static,
-// with its refill).
+// The bit number: from Dr (dynamic) or from the word at offset 2 (static).
 void TakeBitNumber(Handler &h, bool on_register)
 {
 	if (h.form.src_mode == Dreg) {
@@ -40,8 +39,8 @@ void TakeBitNumber(Handler &h, bool on_register)
 }
 
 // Data-register destination: the 32-bit register, bit number modulo 32.
-// The 68000 spends 2 internal cycles after its end fetch, 2 more for a
-// changed bit number of 16 or more and 2 more for BCLR.
+// The 68000 spends 2 internal cycles after its end fetch; BCHG, BCLR and
+// BSET 2 more for a bit numbered 16 or more, BCLR another 2.
 void WriteRegisterForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
