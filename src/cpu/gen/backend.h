@@ -66,6 +66,8 @@ struct OperationEnd {
 	// register result before its end fetch, which reads at offset 0; such
 	// an operation writes no memory.
 	bool traps_after_operands = false;
+	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
+	bool refill_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

@@ -172,6 +172,17 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // high word.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	// The SR and CCR immediates: the queue refilled at the new PC, then the new SR.
+	if (end.refill_000) {
+		if (end.internal_000 > 0)
+			h.internal(end.internal_000);
+		h.pc_add(h.form.length);
+		refill(h);
+		if (end.kernel)
+			end.kernel();
+		h.leave();
+		return;
+	}
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
