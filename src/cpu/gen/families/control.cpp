@@ -2,6 +2,7 @@
 // CHK, which bounds a data register by its operand.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -14,22 +15,21 @@ std::string EaReg(Handler &h, int mode, bool source = true)
 	return source ? h.src_reg() : h.dst_reg();
 }
 
-// On the 68020 only JMP so far: the others still write the 68000 queue's
-// own steps.
+bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
+
+// From the 68020 on, JSR with an indexed target is the 68020 family's: its
+// return address follows the full format's words.
 bool Claims(const InstrForm &form, int level)
 {
 	if (form.opcode < 0x4000 || form.opcode > 0x4FFF)
 		return false;
-	if (level >= 2)
-		return form.mnemonic == MN_JMP;
 	switch (form.mnemonic) {
-	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return true;
-	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
+	case MN_LEA: case MN_PEA: case MN_JMP: return true;
+	case MN_JSR: return level < 2;
+	case MN_CHK: return level < 2 && form.size == OPERAND_SIZE_WORD;
 	default: return false;
 	}
 }
-
-bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 
 // The fast tables' counts of LEA and JMP (4 per instruction word, an
 // indexed operand's words counted once) and of JSR, by control mode:
@@ -52,52 +52,56 @@ int ControlCount(const InstrForm &form, bool lea_or_jmp)
 	return 0;
 }
 
-// LEA and PEA: the address with its extension words and their refills.
-// The indexed modes add 2 more internal cycles later.
+// LEA and PEA: the address with its extension words (and their refills
+// on the 68000).
 EaOperand ControlAddress(Handler &h)
 {
 	return Ea_Address(h, h.form.src_mode, OPERAND_SIZE_LONG, EaReg(h, h.form.src_mode), "address", false);
 }
 
+// LEA: the address into An, written once the next instruction's first
+// word is in; the 68000 spends 2 more internal cycles on an indexed
+// address before that fetch.
 void WriteLea(Handler &h)
 {
-	const int mode = h.form.src_mode;
 	h.begin(MN_LEA);
 	h.fast_count(ControlCount(h.form, lea_counts));
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
-	if (Indexed(mode))
-		h.internal(2);
-	h.end_fetch();
-	h.line("m68k_areg(%s) = %s;", dst.c_str(), ea.address.c_str());
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.internal_before_fetch_000 = Indexed(h.form.src_mode) ? 2 : 0;
+	end.result = [&h, dst, address = ea.address] { h.line("m68k_areg(%s) = %s;", dst.c_str(), address.c_str()); };
+	Operand_Finish(h, end);
 }
 
-// PEA pushes the address as a long; the absolute forms write both stack
-// words before their final prefetch, the others after it.
+// PEA pushes the address as a long, A7 lowered first (PEA (A7) pushes the
+// A7 it started with). The 68000 writes the high word first, the absolute
+// forms both words before their final prefetch, the others after it with
+// the level latched between; the 68020 writes once the next instruction's
+// first word is in, and counts 4 more than its rule for an indexed address.
 void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_PEA);
 	h.fast_count(Indexed(mode) ? 12 : 8);
+	if (Indexed(mode))
+		h.term(4, CLASS_68020);
 	const EaOperand ea = ControlAddress(h);
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.odd_test("sp", k, true);
 	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(k);
-	if (mode == absw || mode == absl) {
-		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
-		h.end_fetch();
-	} else {
-		h.end_fetch();
-		if (Indexed(mode))
-			h.internal(2);
-		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
-	}
-	h.pc_add(h.form.length);
-	h.leave();
+	EaOperand stack;
+	stack.size = OPERAND_SIZE_LONG;
+	stack.address = "sp";
+	OperationEnd end;
+	end.write = &stack;
+	end.value = ea.address;
+	end.long_high_first_000 = true;
+	end.write_before_fetch_000 = mode == absw || mode == absl;
+	end.internal_000 = Indexed(mode) ? 2 : 0;
+	Operand_Finish(h, end);
 }
 
 // The target of JMP and JSR, by the sequencer's rule; an odd one faults
