@@ -25,8 +25,8 @@ bool Claims(const InstrForm &form, int level)
 		return false;
 	switch (form.mnemonic) {
 	case MN_LEA: case MN_PEA: case MN_JMP: return true;
-	case MN_JSR: return level < 2;
-	case MN_CHK: return level < 2 && form.size == OPERAND_SIZE_WORD;
+	case MN_JSR: return level < 2 || !Indexed(form.src_mode);
+	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
 	default: return false;
 	}
 }
@@ -105,18 +105,17 @@ void WritePea(Handler &h)
 }
 
 // The target of JMP and JSR, by the sequencer's rule; an odd one faults
-// before anything changes.
+// before anything changes. The 68000 spends its address's internal cycles
+// after the test.
 void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	Ea_ControlTarget(h, mode, EaReg(h, mode), "target");
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
+	h.odd_target("target");
 	if (Indexed(mode))
-		h.internal(6);
+		h.internal_000(6);
 	else if (mode != Aind && mode != absl)
-		h.internal(2);
+		h.internal_000(2);
 }
 
 void WriteJmp(Handler &h)
@@ -129,31 +128,37 @@ void WriteJmp(Handler &h)
 	h.leave();
 }
 
-// JSR fetches at the target before it pushes the return address. A bus
-// error on the push reports the target + 2, the word after the one fetched.
+// JSR: PC at the target, then the return address pushed. The 68000 pushes
+// between the target's first fetch and IR, so a bus error on the push
+// reports the target + 2, the word after the one fetched; the 68020 pushes
+// before its refill and counts 2 more than its rule for (d16,An), (xxx).W
+// and (d16,PC).
 void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_JSR);
 	h.fast_count(ControlCount(h.form, jsr_counts));
+	if (mode == Ad16 || mode == absw || mode == PC16)
+		h.term(2, CLASS_68020);
 	WriteTarget(h);
-	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
-	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), ret);
+	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), h.form.length);
 	h.jump("target");
-	h.prefetch(0);
-	h.line("const uint32_t sp = m68k_areg(7) - 4;");
-	h.areg_update("m68k_areg(7) = sp;");
-	h.offset(2);
-	h.be.write_stack_long(h, "sp", "return_pc");
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	RefillWith push;
+	push.between = [&h] {
+		h.line("const uint32_t sp = m68k_areg(7) - 4;");
+		h.areg_update("m68k_areg(7) = sp;");
+		h.offset(2);
+		h.be.write_stack_long(h, "sp", "return_pc");
+	};
+	h.refill_with(push);
 	h.leave();
 }
 
 // CHK: PC already addresses the next instruction when the exception is
 // raised. The upper-bound test comes first and clears N; a negative value
-// sets N after 2 more cycles.
+// sets N (the 68000 after 2 more cycles). Only the path without exception
+// fetches the next instruction's first word. The published counts add 6
+// for a bound from memory (the fast tables' and the 68020's).
 void WriteChk(Handler &h)
 {
 	const int mode = h.form.src_mode;
@@ -170,24 +175,25 @@ void WriteChk(Handler &h)
 		h.offset(ea.k);
 		Ea_Read(h, ea, "bound");
 		Ea_Update(h, ea);
-		h.term(6); // the fast tables' published term of a memory bound
+		h.term(6);
 	}
-	h.pc_add(h.form.length);
-	h.internal(4);
-	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
-	h.code.open("if (value > static_cast<int16_t>(bound))");
-	h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
-	h.exception("m68k_exception(6);");
-	h.code.close();
-	h.internal(2);
-	h.code.open("if (value < 0)");
-	h.flags("regflags.nzvc |= CCR_NZVC_N;");
-	h.exception("m68k_exception(6);");
-	h.code.close();
-	h.ir();
-	h.sample();
-	h.prefetch(2);
-	h.leave();
+	OperationEnd end;
+	end.pc_first = true;
+	end.flags_before_fetch_000 = true;
+	end.kernel = [&h, dst] {
+		h.internal_000(4);
+		h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
+		h.code.open("if (value > static_cast<int16_t>(bound))");
+		h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
+		h.exception("m68k_exception(6);");
+		h.code.close();
+		h.internal_000(2);
+		h.code.open("if (value < 0)");
+		h.flags("regflags.nzvc |= CCR_NZVC_N;");
+		h.exception("m68k_exception(6);");
+		h.code.close();
+	};
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
