@@ -229,13 +229,15 @@ std::string QueueRule(const Path &p, const char *fetch)
 	return "";
 }
 
-// The 68020 prefetch buffer.
-std::string Prefetch020Rule(const Path &p)
+// The 68020 buffer, read through `word`; `irc_first` where a class may
+// fetch IRC before the read of a read-modify-write (the cycle-exact 68020,
+// by its rows' step lines), whose flags then come after it.
+std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 {
 	int next = 2;        // offset from PC of the next word to read
 	int fetches = 0;     // IRC fetches and refills
 	bool fetched = false, new_pc = false, moved_pc = false;
-	static const std::regex iword("m68k_iword_020\\((\\d+)\\)");
+	const std::regex iword(std::string(word) + "\\((\\d+)\\)");
 	static const std::regex flag_store("^regflags\\.|handler_store_xflags\\(|m68k_set_divide_by_zero_flags\\(");
 	static const std::regex data_read("x_get_(byte|word|long)\\(|get_long\\(|x_get_bitfield\\(");
 	for (const std::string &s : p) {
@@ -251,14 +253,14 @@ std::string Prefetch020Rule(const Path &p)
 			next -= n;
 			moved_pc = true;
 		}
-		if (!head && Contains(s, "m68k_refill_prefetch_020()")) {
+		if (!head && Contains(s, "m68k_refill_prefetch_020(")) {
 			if (!new_pc)
 				return "refill without a new PC";
 			fetches++;
 			fetched = true;
 			continue;
 		}
-		if (!head && Contains(s, "m68k_refill_prefetch_not_taken()")) {
+		if (!head && Contains(s, "m68k_refill_prefetch_not_taken")) {
 			if (!moved_pc)
 				return "not-taken refill with PC at the instruction";
 			if (next != 0)
@@ -272,10 +274,18 @@ std::string Prefetch020Rule(const Path &p)
 			fetched = true;
 			continue;
 		}
-		if (Contains(s, "m68k_ea_indexed(")) {
+		if (Contains(s, "m68k_ea_indexed(") || Contains(s, "m68k_ea_indexed_ce020(")) {
 			if (next != 0)
 				return "indexed step with its word at PC + " + std::to_string(next);
 			next = 0; // PC past the index words
+		}
+		static const std::regex ilong("m68k_ilong_020(_ce)?\\((\\d+)\\)");
+		std::smatch long_fetch;
+		if (std::regex_search(s, long_fetch, ilong)) {
+			const int k = std::stoi(long_fetch[2]);
+			if (fetched || k != next)
+				return "stream long PC + " + std::to_string(k) + " read where PC + " + std::to_string(next) + " is next";
+			next = k + 4;
 		}
 		const bool irc = s.rfind("regs.irc = ", 0) == 0;
 		for (std::sregex_iterator m(s.begin(), s.end(), iword), end; m != end; ++m) {
@@ -291,9 +301,9 @@ std::string Prefetch020Rule(const Path &p)
 			fetches++;
 			fetched = true;
 		}
-		if (fetched && !irc && !head && std::regex_search(s, flag_store))
+		if (fetched && !irc_first && !irc && !head && std::regex_search(s, flag_store))
 			return "flags stored after the IRC fetch: " + s;
-		if (fetched && std::regex_search(s, data_read))
+		if (fetched && !irc_first && std::regex_search(s, data_read))
 			return "data read after the IRC fetch: " + s;
 	}
 	if (fetches > 1)
@@ -302,6 +312,8 @@ std::string Prefetch020Rule(const Path &p)
 		return "no IRC fetch on a path that ends normally";
 	return "";
 }
+
+std::string Prefetch020Rule(const Path &p) { return Stream020Rule(p, "m68k_iword_020", false); }
 
 // The fast stream: the pointer moves once, besides its moves to an
 // indexed operand's word, which the indexed step takes.
@@ -361,6 +373,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"ce000", [](const Path &p) { return QueueRule(p, "ce000_prefetch"); }, {68000, 68010}, true},
 		{"prefetch000", [](const Path &p) { return QueueRule(p, "prefetch000_fetch"); }, {68000, 68010}, true},
 		{"prefetch020", Prefetch020Rule, {68020}, false},
+		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, false},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
