@@ -101,6 +101,12 @@ void Prefetch020Backend::take_long(Handler &h, const char *name)
 	p.pos += 4;
 }
 
+void Prefetch020Backend::discard_word(Handler &h, const char *)
+{
+	h.line("m68k_iword_020(%d);", Pipe(h).pos);
+	Pipe(h).pos += 2;
+}
+
 void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = m68k_iword_020(%d);", Pipe(h).end); }
 
 void Prefetch020Backend::refill(Handler &h) { h.line("m68k_refill_prefetch_020();"); }

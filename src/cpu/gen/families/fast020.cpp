@@ -1,11 +1,12 @@
-// 68020 integer forms of the fast 68020-68060 tables that no 68000 family
-// has: Bcc.L and BSR.L (the 0xFF displacement byte, a byte branch that
-// faults on the 68000/68010), JSR with an indexed target, EXTB.L, LINK.L,
-// TRAPcc, TST on An and on an immediate, and MULU/MULS.L and DIVU/DIVS.L
-// through the core's
-// m68k_multiply_long / m68k_divide_long.
+// Integer forms the 68020 added to the 68000's instructions, for the
+// 68020-68060 tables: Bcc.L and BSR.L (the 0xFF displacement byte, a byte
+// branch that faults on the 68000/68010), JSR with an indexed target,
+// EXTB.L, LINK.L, TRAPcc, TST on An and on an immediate, and MULU/MULS.L
+// and DIVU/DIVS.L through the core's m68k_multiply_long /
+// m68k_divide_long.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -27,114 +28,139 @@ bool Claims(const InstrForm &form, int level)
 	       (form.mnemonic == MN_EXT && form.opcode == 0x49C0) || form.mnemonic == MN_MULL || form.mnemonic == MN_DIVL;
 }
 
-// JSR (d8,An,Xn) / (d8,PC,Xn): the return address is where the stream
-// stands after the index's words, in either format.
+// JSR (d8,An,Xn) / (d8,PC,Xn): the indexed step leaves the stream past the
+// index's words, in either format, so the return address is where it
+// stands; an odd target faults there, before anything is pushed. The
+// target is loaded before the push, which a bus error then finds done.
+// The count is the transfer rule's 8 and 6 for the indexed target.
 void WriteIndexedJsr(Handler &h)
 {
-	h.begin(MN_JSR, 14);
+	h.begin(MN_JSR);
+	h.term(6);
 	Ea_ControlTarget(h, h.form.src_mode, h.form.src_mode == Ad8r ? h.src_reg() : "", "target");
-	h.line("const uint32_t return_pc = fast_pc();");
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
+	h.odd_target("target");
+	h.line("const uint32_t return_pc = %s;", h.pc().c_str());
+	h.jump("target");
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.areg_update("m68k_areg(7) = sp;");
-	h.be.write_stack_long(h, "sp", "return_pc");
-	h.jump("target");
+	h.write_long("sp", "return_pc", LongOrder::HighFirst, false);
+	h.refill();
 	h.leave();
 }
 
-// LINK.L An,#<long>
+// LINK.L An,#<long>: A7 lowered, the next instruction's word, then the
+// push of An, which a bus error finds with A7 lowered. LINK.L A7 pushes A7
+// as it was before the decrement, as the 68020 does.
 void WriteLinkLong(Handler &h)
 {
 	h.begin(MN_LINK);
 	const std::string reg = h.src_reg();
-	h.line("const uint32_t displacement = (fast_word(2) << 16) | fast_word(4);");
+	h.take_long("displacement");
+	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
-	h.be.write_stack_long(h, "sp", "m68k_areg(" + reg + ")");
+	h.areg_update("m68k_areg(7) = sp;");
+	h.end_fetch();
+	h.write_long("sp", "value", LongOrder::HighFirst, false);
 	h.line("m68k_areg(%s) = sp;", reg.c_str());
 	h.areg_update("m68k_areg(7) = sp + displacement;");
 	h.pc_add(6);
 	h.leave();
 }
 
-// TST An (the low word or the whole register) and TST #imm.
+// TST An (the low word or the whole register) and TST #imm: the flags only.
 void WriteTst(Handler &h)
 {
-	const int size = h.form.size;
 	h.begin(MN_TST);
-	if (h.form.src_mode == Areg)
-		h.line("const uint32_t value = %s;", Ea_RegisterValue(Areg, size, h.src_reg()).c_str());
-	else
-		Ea_Immediate(h, size, "value");
-	h.flags("regflags.nzvc = sem_logic_flags(value, %d);", size);
-	h.pc_add(h.form.length);
-	h.leave();
+	Operand_ReadSource(h, h.form.size, "value");
+	OperationEnd end;
+	end.flags = "regflags.nzvc = sem_logic_flags(value, " + std::to_string(h.form.size) + ");";
+	Operand_Finish(h, end);
 }
 
 // TRAPcc with a word operand (0x_FA), a long (0x_FB) or none (0x_FC): the
-// stream past the whole instruction, then the trap when the condition holds.
+// operand's words are read and not used; the stream moves past the whole
+// instruction, then the trap when the condition holds (its frame holds the
+// next instruction), else the next instruction's word. 4 per instruction
+// word on both paths.
 void WriteTrapcc(Handler &h)
 {
 	const int operand = (h.form.opcode & 7) == 2 ? 2 : (h.form.opcode & 7) == 3 ? 4 : 0;
 	h.begin(MN_TRAPcc, 4 + 2 * operand);
+	if (operand >= 2)
+		h.discard_word("operand");
+	if (operand == 4)
+		h.discard_word("operand_low");
 	h.pc_add(2 + operand);
 	h.code.open("if (sem_condition(%d, regflags.nzvc))", h.form.cond);
-	h.line("m68k_exception(7);");
+	h.exception("m68k_exception(7);");
 	h.code.close();
+	h.end_fetch();
 	h.leave();
 }
 
-// The 32-bit displacement follows the opcode; the target is the opcode's
-// address + 2 + displacement, an odd one faulting before anything moves.
+// Bcc.L and BSR.L: the 32-bit displacement follows the opcode and is read
+// before the condition; the target is the opcode's address + 2 +
+// displacement. A taken branch returns 10; Bcc.L's other paths 12, BSR.L
+// 10 on each (the 68020's counts, not its transfer rule). An odd Bcc
+// target faults with PC on the branch; BSR's reports the target as the
+// faulting PC too, and pushes nothing.
 void WriteLongBranch(Handler &h)
 {
 	const bool bsr = h.form.mnemonic == MN_BSR;
 	const int cond = h.form.cond;
 	h.begin(h.form.mnemonic, bsr ? 10 : 12);
-	h.line("const uint32_t target = %s + 2 + ((fast_word(2) << 16) | fast_word(4));", h.pc().c_str());
+	h.fixed_count(CLASS_68020, bsr ? 10 : 12);
+	h.take_long("displacement");
+	h.line("const uint32_t target = %s + 2 + displacement;", h.pc().c_str());
 	if (!bsr && cond != 0)
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
 	if (bsr) {
+		h.code.open("if (target & 1)");
+		h.exception("m68k_address_error(opcode, target, 0, 1, target);");
+		h.code.close();
 		h.line("const uint32_t sp = m68k_areg(7) - 4;");
 		h.areg_update("m68k_areg(7) = sp;");
 		h.be.write_stack_long(h, "sp", h.pc() + " + 6");
+	} else {
+		h.odd_target("target");
 	}
 	h.branch("target");
+	h.refill();
 	if (!bsr)
 		h.exit_count(10);
 	h.leave();
 	if (!bsr && cond != 0) {
 		h.code.close();
 		h.pc_add(6);
+		h.refill_not_taken(false);
 		h.leave();
 	}
 }
 
+// EXTB.L Dn: the low byte sign-extended to 32 bits.
 void WriteExtb(Handler &h)
 {
-	h.begin(MN_EXT, 4);
+	h.begin(MN_EXT);
 	const std::string reg = h.src_reg();
-	h.line("const uint32_t result = sem_sext8(m68k_dreg(%s));", reg.c_str());
-	h.line("m68k_dreg(%s) = result;", reg.c_str());
-	h.flags("regflags.nzvc = sem_logic_flags(result, 2);");
-	h.pc_add(2);
-	h.leave();
+	OperationEnd end;
+	end.kernel = [&h, reg] { h.line("const uint32_t result = sem_sext8(m68k_dreg(%s));", reg.c_str()); };
+	end.result = [&h, reg] { h.line("m68k_dreg(%s) = result;", reg.c_str()); };
+	end.flags = "regflags.nzvc = sem_logic_flags(result, 2);";
+	Operand_Finish(h, end);
 }
 
 // The extension word, then the long source; the stream past the whole
 // instruction before the core's routine, whose divide by zero reports the
-// next instruction.
+// next instruction; the next instruction's word only where the routine
+// took no exception. The 68020 counts its transfer rule; the fast tables
+// add 4 without a memory source (8 from Dn, 16 with an immediate).
 void WriteMulDivLong(Handler &h)
 {
 	const int mode = h.form.dst_mode; // the extension word is the description's source
 	h.begin(h.form.mnemonic);
 	h.take_word("extension");
 	if (mode == Dreg || mode == Immd)
-		h.term(4); // the published count: 8 from Dn, 16 with an immediate
+		h.term(4, CLASS_FAST);
 
 	if (mode == Dreg) {
 		h.line("const uint32_t source = m68k_dreg(%s);", h.dst_reg().c_str());
@@ -146,8 +172,11 @@ void WriteMulDivLong(Handler &h)
 		Ea_Update(h, ea);
 	}
 	h.pc_add(h.form.length);
-	h.line("%s(static_cast<uint16_t>(opcode), source, static_cast<uint16_t>(extension));",
-	       h.form.mnemonic == MN_MULL ? "m68k_multiply_long" : "m68k_divide_long");
+	h.code.open("if (!%s(static_cast<uint16_t>(opcode), source, static_cast<uint16_t>(extension)))",
+	            h.form.mnemonic == MN_MULL ? "m68k_multiply_long" : "m68k_divide_long");
+	h.leave_exception();
+	h.code.close();
+	h.end_fetch();
 	h.leave();
 }
 
@@ -171,4 +200,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fast020 = {"fast020", Claims, Write, {}, CLASS_FAST};
+const Family family_fast020 = {"fast020", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
