@@ -1,9 +1,10 @@
-// BKPT, CALLM and RTM of the fast 68020-68060 tables. No breakpoint
+// BKPT, CALLM and RTM of the 68020-68060 tables. No breakpoint
 // acknowledge cycle, module descriptor or module frame is emulated: each
 // takes the illegal-instruction exception with the stream left on its
-// opcode, so the frame holds the instruction's own address, as for any
-// opcode without a handler (and as the 68030 and later, which lack CALLM
-// and RTM, get from the handler selection for those opcodes).
+// opcode and no extension word read, so the frame holds the instruction's
+// own address, as for any opcode without a handler (and as the 68030 and
+// later, which lack CALLM and RTM, get from the handler selection for
+// those opcodes). 4 cycles, the one instruction word.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -20,6 +21,14 @@ void Write(Handler &h)
 	h.exception("m68k_illegal_instruction(opcode);");
 }
 
+// The 68020 rows of CALLM and RTM hold length 2, the opcode alone, which
+// is all their handlers read.
+constexpr RowOverride rows[] = {
+	{0x06C0, -1, 2, -1, -1, CLASS_68020}, {0x06C8, -1, 2, -1, -1, CLASS_68020}, {0x06D0, -1, 2, -1, -1, CLASS_68020},
+	{0x06E8, -1, 2, -1, -1, CLASS_68020}, {0x06F0, -1, 2, -1, -1, CLASS_68020}, {0x06F8, -1, 2, -1, -1, CLASS_68020},
+	{0x06F9, -1, 2, -1, -1, CLASS_68020}, {0x06FA, -1, 2, -1, -1, CLASS_68020}, {0x06FB, -1, 2, -1, -1, CLASS_68020},
+};
+
 } // namespace
 
-const Family family_fastmodule = {"fastmodule", Claims, Write, {}, CLASS_FAST};
+const Family family_fastmodule = {"fastmodule", Claims, Write, rows, CLASS_68020 | CLASS_FAST};
