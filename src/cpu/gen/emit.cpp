@@ -61,10 +61,10 @@ std::string FileHeader(const Backend &backend, const char *what, bool declaratio
 	return text;
 }
 
-const RowOverride *FindOverride(const Family &family, uint16_t opcode, int level, CpuClass cpu_class)
+const RowOverride *FindOverride(const Family &family, uint16_t opcode, int level)
 {
 	for (const RowOverride &row : family.rows)
-		if (row.opcode == opcode && (row.level < 0 || row.level == level) && (row.classes & cpu_class) != 0)
+		if (row.opcode == opcode && (row.level < 0 || row.level == level))
 			return &row;
 	return nullptr;
 }
@@ -148,7 +148,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;
 				backend.row_positions(*form, length, disp1, disp2);
-				rows.push_back({form->opcode, unwritten, length, 0, disp1, disp2});
+				rows.push_back({form->opcode, unwritten, length, form->flow ? 1 : 0, disp1, disp2});
 				continue;
 			}
 			Handler h(backend, *form, level);
@@ -218,7 +218,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 						{form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
 			}
 			int length = backend.row_length_at(*form, form->length, level), branch = form->flow ? 1 : 0;
-			const RowOverride *o = FindOverride(*family, form->opcode, level, cpu_class);
+			const RowOverride *o = FindOverride(*family, form->opcode, level);
 			if (o != nullptr && o->length == ROW_LENGTH_NONE)
 				length = -1;
 			else if (o != nullptr && o->length >= 0)

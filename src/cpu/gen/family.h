@@ -19,7 +19,7 @@
 // back-end's row length of the form, branch = 1 for the flow forms of the
 // description). level -1 means every level; a length of ROW_LENGTH_NONE
 // makes the row's length -1 (a row whose length the pipeline tracker
-// cannot follow); `classes` keeps it to the tables of those CPU classes.
+// cannot follow).
 constexpr int8_t ROW_LENGTH_NONE = -2;
 struct RowOverride {
 	uint16_t opcode;
@@ -27,7 +27,6 @@ struct RowOverride {
 	int8_t length;  // -1: keep the back-end's row length; ROW_LENGTH_NONE: -1
 	int8_t branch;  // -1: keep the description's flow flag
 	int8_t disp1 = -1; // first 68020 extension position; -1: the back-end's
-	uint8_t classes = CLASS_ALL; // the CPU classes whose tables take it (a CpuClass mask)
 };
 
 struct Family {

@@ -21,14 +21,6 @@ void Write(Handler &h)
 	h.exception("m68k_illegal_instruction(opcode);");
 }
 
-// The 68020 rows of CALLM and RTM hold length 2, the opcode alone, which
-// is all their handlers read.
-constexpr RowOverride rows[] = {
-	{0x06C0, -1, 2, -1, -1, CLASS_68020}, {0x06C8, -1, 2, -1, -1, CLASS_68020}, {0x06D0, -1, 2, -1, -1, CLASS_68020},
-	{0x06E8, -1, 2, -1, -1, CLASS_68020}, {0x06F0, -1, 2, -1, -1, CLASS_68020}, {0x06F8, -1, 2, -1, -1, CLASS_68020},
-	{0x06F9, -1, 2, -1, -1, CLASS_68020}, {0x06FA, -1, 2, -1, -1, CLASS_68020}, {0x06FB, -1, 2, -1, -1, CLASS_68020},
-};
-
 } // namespace
 
-const Family family_fastmodule = {"fastmodule", Claims, Write, rows, CLASS_68020 | CLASS_FAST};
+const Family family_fastmodule = {"fastmodule", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
