@@ -200,4 +200,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fast020 = {"fast020", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
+const Family family_forms020 = {"forms020", Claims, Write, {}, CLASS_68020 | CLASS_FAST};

@@ -23,4 +23,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fastmodule = {"fastmodule", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
+const Family family_module = {"module", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
