@@ -266,6 +266,10 @@ public:
 	// two take_word steps, high first; a sequencer that reads the stream
 	// by longs takes it as one.
 	virtual void take_long(Handler &h, const char *name);
+	// An extension word no path of the operation uses (TRAPcc's operand),
+	// read in its place so the stream stays in order: by default taken
+	// into `name` and dropped.
+	virtual void discard_word(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -563,6 +567,12 @@ public:
 	{
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
+	}
+	// An extension word the operation does not use (see Backend::discard_word).
+	void discard_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.discard_word(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)

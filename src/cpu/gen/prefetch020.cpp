@@ -129,6 +129,12 @@ void Prefetch020Backend::take_long(Handler &h, const char *name)
 	p.pos += 4;
 }
 
+void Prefetch020Backend::discard_word(Handler &h, const char *)
+{
+	h.line("%s(%d);", config_.word, Pipe(h).pos);
+	Pipe(h).pos += 2;
+}
+
 void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = %s(%d);", config_.word, Pipe(h).end); }
 
 void Prefetch020Backend::refill(Handler &h) { h.line("%s();", config_.refill); }
