@@ -55,6 +55,43 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX)
+	// The 68000/68010 time worked out at run time (MULU, MULS, DIVU, DIVS):
+	// statements only the 68000 queue writes, after the end fetch with
+	// internal_000, or before the end fetch when `time_before_fetch_000`.
+	std::function<void()> time_000;
+	bool time_before_fetch_000 = false;
+	// The operation can still take an exception after its operand work (a
+	// zero divisor): the 68020 moves PC past the instruction and writes the
+	// register result before its end fetch, which reads at offset 0; such
+	// an operation writes no memory.
+	bool traps_after_operands = false;
+	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
+	bool refill_000 = false;
+	int internal_before_fetch_000 = 0; // the 68000's internal cycles before its end fetch (LEA's indexed address)
+	bool write_before_fetch_000 = false; // the 68000 writes the destination before its end fetch, no level latched (PEA (xxx), LINK)
+	bool result_after_write = false; // the register result after the memory write, so a faulting write leaves it undone (LINK)
+	bool pc_first = false; // PC at the next instruction before the kernel, which may still take an exception there (CHK)
+};
+
+// How a family's odd new PC is reported (Backend::odd_target): PC moved by
+// `pc_offset` before the call where the instruction's rule says so (0: as
+// the handler left it), and the call: the fetch entry with the target as
+// the fault address, or, for a subroutine branch, m68k_address_error with
+// the target as the faulting PC too (`target_as_pc`).
+struct OddTarget {
+	int pc_offset = 0;
+	bool target_as_pc = false;
+};
+
+// Steps the 68000 queue places within the refill after a change of flow
+// (Backend::refill_with): `between` runs between the target's first fetch
+// and IR there (JSR's push), before the refill on the other sequencers;
+// `latch_first_000` latches the interrupt level before the first fetch (the
+// 68010's RTE, whose popped mask is in force at once).
+struct RefillWith {
+	std::function<void()> between;
+	bool latch_first_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
@@ -236,6 +273,8 @@ public:
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
+	// The refill with the steps of `with` (see RefillWith); by default they come first.
+	virtual void refill_with(Handler &h, const RefillWith &with);
 	// The sequencer's effective-address code: declares `const uint32_t
 	// <name>` with the operand's address, taking its extension words (the
 	// indexed modes as one step, in every format the class has) and placing
@@ -264,6 +303,8 @@ public:
 	// Time: I(n), fixed or computed at run time
 	virtual void internal(Handler &h, int cycles) = 0;
 	virtual void internal_expr(Handler &h, const std::string &cycles) = 0;
+	// I(n) of the 68000/68010 sequence in a text every class shares: the 68000 queue's internal(); nothing elsewhere.
+	virtual void internal_000(Handler &, int) {}
 
 	// Data accesses. size 0 byte, 1 word.
 	virtual void bus_error_offset(Handler &h, int offset) = 0;
@@ -312,11 +353,9 @@ public:
 	// clears; null where the routine never branches). Writes the class's
 	// end of each outcome and the exits; refused by default.
 	virtual void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken);
-	// A new program counter `target` with bit 0 set: the address error on
-	// the instruction fetch, then the exit. `pc_offset` is how far PC has
-	// to move before the call where the instruction's rule says so (0: PC
-	// stays where the handler left it).
-	virtual void odd_target(Handler &h, const std::string &target, int pc_offset);
+	// A new program counter `target` with bit 0 set: the address error the
+	// instruction reports (see OddTarget), then the exit.
+	virtual void odd_target(Handler &h, const std::string &target, const OddTarget &how);
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -471,6 +510,8 @@ public:
 		dynamic_time = dynamic_time || blocks_.empty();
 		be.internal_expr(*this, cycles);
 	}
+	// I(n) of the 68000/68010 sequence alone (see Backend::internal_000).
+	void internal_000(int cycles) { be.internal_000(*this, cycles); }
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
 	std::string read(int size, const std::string &address)
@@ -528,7 +569,8 @@ public:
 		be.leave_after_routine(*this, exception_taken, branch_taken);
 	}
 	// The test of an odd new PC (see Backend::odd_target).
-	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, pc_offset); }
+	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, {pc_offset, false}); }
+	void odd_target(const std::string &target, const OddTarget &how) { be.odd_target(*this, target, how); }
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
@@ -562,6 +604,7 @@ public:
 	// The refills after a change of flow (see Backend).
 	void refill() { be.refill(*this); }
 	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
+	void refill_with(const RefillWith &with) { be.refill_with(*this, with); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.

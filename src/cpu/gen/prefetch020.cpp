@@ -15,6 +15,10 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // The returned count of a taken branch, whatever the form.
 constexpr int TAKEN_BRANCH_CYCLES = 10;
 
+// RTS pops and BSR pushes through the stack page's bank, bypassing the
+// access set; every other stack long (JSR's push) is an access of the set.
+bool BankStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
+
 } // namespace
 
 // The coprocessor rows of line F say -1: the tracker cannot follow their
@@ -66,6 +70,21 @@ std::unique_ptr<SequencerState> Prefetch020Backend::new_state(const InstrForm &f
 	auto state = std::make_unique<PipeState>();
 	state->end = form.length;
 	return state;
+}
+
+void Prefetch020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
+{
+	PipeState &p = Pipe(h);
+	if (boundary == HandlerCode::Boundary::Open) {
+		p.blocks.push_back({p.pos, p.end, p.taken});
+		return;
+	}
+	const PipeState::Mark mark = p.blocks.back();
+	p.pos = mark.pos;
+	p.end = mark.end;
+	p.taken = mark.taken;
+	if (boundary == HandlerCode::Boundary::Close)
+		p.blocks.pop_back();
 }
 
 void Prefetch020Backend::begin(Handler &h, int mnemonic, int cycles)
@@ -179,15 +198,29 @@ void Prefetch020Backend::control_target(Handler &h, int mode, const std::string 
 }
 
 // The 68020 end: result and flags, then the next instruction's first word,
-// then the register or memory write and the PC.
+// then the register or memory write and the PC (PC first where the kernel
+// may still take an exception with PC at the next instruction; then the
+// word is read at offset 0); an operation that can still trap after its
+// operands moves PC and writes its register before the word is read.
 void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	if (end.pc_first)
+		h.pc_add(h.form.length);
 	if (end.kernel)
 		end.kernel();
 	if (!end.flags.empty())
 		h.store_flags(end.flags);
+	if (end.traps_after_operands) {
+		if (end.result)
+			end.result();
+		h.pc_add(h.form.length);
+		end_fetch(h);
+		h.leave();
+		return;
+	}
 	end_fetch(h);
-	if (end.result)
+	const bool result_later = end.result_after_write && end.write != nullptr;
+	if (end.result && !result_later)
 		end.result();
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
@@ -197,7 +230,10 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		else
 			h.write(ea.size, ea.address, end.value);
 	}
-	h.pc_add(h.form.length);
+	if (end.result && result_later)
+		end.result();
+	if (!end.pc_first)
+		h.pc_add(h.form.length);
 	h.leave();
 }
 
@@ -243,17 +279,16 @@ void Prefetch020Backend::write_long(Handler &h, const std::string &address, cons
 	h.line("x_put_long(%s, %s);", address.c_str(), value.c_str());
 }
 
-// RTS pops and BSR pushes through the stack page's bank.
 void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
+	h.line("const uint32_t %s = %s(%s);", name, BankStackAccess(h) ? "get_long" : "x_get_long", address.c_str());
 }
 
 void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
 {
 	h.count_long();
-	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", BankStackAccess(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
 }
 
 std::string Prefetch020Backend::read_locked(Handler &, int size, const std::string &address)
