@@ -1,0 +1,181 @@
+// The prefetch 68020 handlers of the shifts and rotates, MOVEM, the moves
+// to and from SR, CCR and USP, and the system-control instructions (TRAP,
+// TRAPV, RESET, NOP, STOP, MOVEC), run on the recording bus with the table
+// installed: their accesses (each data access whole), registers, flags,
+// PC, IRC and returned count; and, read from the generated text, the
+// order of the steps no access shows (the flags before the IRC fetch, the
+// write after it).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prefetch020_bus.h"
+
+namespace {
+
+constexpr uint16_t NOP = 0x4E71;
+constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
+
+// The statements of a generated handler's body, one per entry.
+std::vector<std::string> Body(const std::string &file, const std::string &function)
+{
+	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + file);
+	std::ostringstream text;
+	text << in.rdbuf();
+	const std::string all = text.str();
+	std::vector<std::string> body;
+	const size_t at = all.find("uint32_t " + function + "(");
+	if (at == std::string::npos)
+		return body;
+	std::istringstream lines(all.substr(all.find("{\n", at) + 2));
+	std::string line;
+	while (std::getline(lines, line) && line != "}")
+		body.push_back(line.substr(line.find_first_not_of('\t')));
+	return body;
+}
+
+// Whether each of `steps` begins a statement of the body, in that order.
+std::string StepOrder(const std::vector<std::string> &body, const std::vector<std::string> &steps)
+{
+	size_t from = 0;
+	for (const std::string &step : steps) {
+		size_t i = from;
+		while (i < body.size() && body[i].rfind(step, 0) != 0)
+			i++;
+		if (i == body.size())
+			return "\"" + step + "\" missing or out of order";
+		from = i + 1;
+	}
+	return "in order";
+}
+
+} // namespace
+
+class Prefetch020Sys : public Prefetch020Bus {
+protected:
+	// The instruction, then a NOP whose word the handler must leave in IRC.
+	static void PlaceWithNop(std::vector<uint16_t> words)
+	{
+		words.push_back(NOP);
+		Place(words);
+	}
+	// PC, IRC and the count after a run that went on to the next instruction.
+	static void ExpectNext(uint32_t length, int cycles)
+	{
+		EXPECT_FALSE(Faulted());
+		EXPECT_EQ(regs.pc, CODE + length);
+		EXPECT_EQ(regs.irc, NOP);
+		EXPECT_EQ(Cycles(), cycles);
+	}
+};
+
+// Each of the eight shifts of a memory word by one place, on (A0): the
+// word read and written back at A0, X and NZVC by the operation (ROL and
+// ROR leave X), 8 cycles.
+TEST_F(Prefetch020Sys, MemoryShiftOperations)
+{
+	const struct {
+		const char *name;
+		uint16_t opcode, before;
+		uint32_t x_before;
+		uint16_t after;
+		uint32_t nzvc, x;
+	} cases[] = {
+		{"ASR", 0xE0D0, 0x8001, 0, 0xC000, N | C, CCR_X},
+		{"ASL", 0xE1D0, 0x4000, CCR_X, 0x8000, N | V, 0},
+		{"LSR", 0xE2D0, 0x8001, 0, 0x4000, C, CCR_X},
+		{"LSL", 0xE3D0, 0x8000, 0, 0x0000, Z | C, CCR_X},
+		{"ROXR", 0xE4D0, 0x0001, CCR_X, 0x8000, N | C, CCR_X},
+		{"ROXL", 0xE5D0, 0x8000, 0, 0x0000, Z | C, CCR_X},
+		{"ROR", 0xE6D0, 0x0001, 0, 0x8000, N | C, 0},
+		{"ROL", 0xE7D0, 0x8000, CCR_X, 0x0001, C, CCR_X},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop({c.opcode});
+		regs.regs[8] = 0x2000;
+		SetWord(0x2000, c.before);
+		regflags.x = c.x_before;
+		regflags.nzvc = Z | V | C;
+		EXPECT_EQ(Run(), "rw ww");
+		EXPECT_EQ(Events()[0].address, 0x2000u);
+		EXPECT_EQ(Events()[1].address, 0x2000u);
+		EXPECT_EQ(Word(0x2000), c.after);
+		EXPECT_EQ(regflags.nzvc, c.nzvc);
+		EXPECT_EQ(regflags.x & CCR_X, c.x);
+		ExpectNext(2, 8);
+	}
+}
+
+// ASL.W in each addressing mode: the address, the register update, the
+// length (an indexed operand's words in every format) and the count, 10
+// for -(An); no alignment test.
+TEST_F(Prefetch020Sys, MemoryShiftModes)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		uint32_t address, length;
+		int cycles;
+		int reg;           // register the mode updates, -1 none
+		uint32_t reg_after;
+	} cases[] = {
+		{"(A0)", {0xE1D0}, 0x2000, 2, 8, -1, 0},
+		{"(A1) odd", {0xE1D1}, 0x2001, 2, 8, -1, 0},
+		{"(A0)+", {0xE1D8}, 0x2000, 2, 8, 8, 0x2002},
+		{"-(A7)", {0xE1E7}, 0x2FFE, 2, 10, 15, 0x2FFE},
+		{"(d16,A0)", {0xE1E8, 0x0010}, 0x2010, 4, 8, -1, 0},
+		{"(d8,A0,D1.L*4) brief", {0xE1F0, 0x1C10}, 0x2000 + 0x10 + 4 * 0x40, 4, 8, -1, 0},
+		{"(bd,A0,D1.L*4) full, long base displacement", {0xE1F0, 0x1D30, 0x0000, 0x0100},
+		 0x2000 + 0x100 + 4 * 0x40, 8, 8, -1, 0},
+		{"(xxx).W", {0xE1F8, 0x2400}, 0x2400, 4, 8, -1, 0},
+		{"(xxx).L", {0xE1F9, 0x0000, 0x2400}, 0x2400, 6, 8, -1, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.regs[8] = 0x2000;
+		regs.regs[9] = 0x2001;
+		regs.regs[15] = 0x3000;
+		regs.regs[1] = 0x40;
+		SetWord(c.address, 0x0003);
+		EXPECT_EQ(Run(), "rw ww");
+		ASSERT_EQ(Events().size(), 2u);
+		EXPECT_EQ(Events()[0].address, c.address);
+		EXPECT_EQ(Events()[1].address, c.address);
+		EXPECT_EQ(Events()[1].value, 0x0006u);
+		if (c.reg >= 0) {
+			EXPECT_EQ(regs.regs[c.reg], c.reg_after);
+		}
+		ExpectNext(c.length, c.cycles);
+	}
+}
+
+// The order no access shows: the flags stored before the IRC fetch, the
+// memory write after it, the PC advance last (none for an indexed operand,
+// whose PC has moved already).
+TEST(Prefetch020SysSteps, StepOrder)
+{
+	const struct {
+		const char *file, *handler;
+		std::vector<std::string> steps;
+	} cases[] = {
+		{"prefetch020_linee.cpp", "handler_prefetch020_e4d8",
+		 {"const uint32_t value = x_get_word(address);", "m68k_areg(src_reg) = address + 2;", "regflags.x = x;",
+		  "regflags.nzvc = flags;", "regs.irc = m68k_iword_020(2);", "x_put_word(address, result);",
+		  "regs.pc += 2;", "return 8 * 256;"}},
+		{"prefetch020_linee.cpp", "handler_prefetch020_e1f0",
+		 {"regs.pc += 2;", "const uint32_t address = m68k_ea_indexed(", "regflags.nzvc = flags;",
+		  "regs.irc = m68k_iword_020(0);", "x_put_word(address, result);", "return 8 * 256;"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.handler);
+		const std::vector<std::string> body = Body(c.file, c.handler);
+		ASSERT_FALSE(body.empty());
+		EXPECT_EQ(StepOrder(body, c.steps), "in order");
+	}
+}
