@@ -155,6 +155,148 @@ TEST_F(Prefetch020Sys, MemoryShiftModes)
 	}
 }
 
+// MOVE from SR and from CCR: SR composed (bits 11 and 7-5 zero whatever
+// was last written there), one word written after the register step, Dn's
+// high word kept; from CCR the high byte 0 and no privilege. 4 cycles, 6
+// for -(An).
+TEST_F(Prefetch020Sys, MoveFromSrAndCcr)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		const char *bus;
+		uint32_t address, value, length;
+		int cycles;
+		int reg;
+		uint32_t reg_after;
+	} cases[] = {
+		{"MOVE SR,D0", {0x40C0}, "", 0, 0, 2, 4, 0, 0x5555A719},
+		{"MOVE SR,(A0)", {0x40D0}, "ww", 0x2000, 0xA719, 2, 4, 8, 0x2000},
+		{"MOVE SR,(A0)+", {0x40D8}, "ww", 0x2000, 0xA719, 2, 4, 8, 0x2002},
+		{"MOVE SR,-(A0)", {0x40E0}, "ww", 0x1FFE, 0xA719, 2, 6, 8, 0x1FFE},
+		{"MOVE SR,(A1) odd", {0x40D1}, "ww", 0x2001, 0xA719, 2, 4, 9, 0x2001},
+		{"MOVE SR,(d8,A0,D1.W)", {0x40F0, 0x1004}, "ww", 0x2000 + 4 + 0x10, 0xA719, 4, 4, -1, 0},
+		{"MOVE SR,(xxx).L", {0x40F9, 0x0000, 0x2400}, "ww", 0x2400, 0xA719, 6, 4, -1, 0},
+		{"MOVE CCR,D0", {0x42C0}, "", 0, 0, 2, 4, 0, 0x55550019},
+		{"MOVE CCR,-(A0)", {0x42E0}, "ww", 0x1FFE, 0x0019, 2, 6, 8, 0x1FFE},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.regs[0] = 0x55555555;
+		regs.regs[1] = 0x10;
+		regs.regs[8] = 0x2000;
+		regs.regs[9] = 0x2001;
+		regs.sr = 0xFFFF; // a stale composed copy
+		regs.t1 = 1;
+		regs.imask = 7;
+		regflags.nzvc = N | C;
+		regflags.x = CCR_X;
+		EXPECT_EQ(Run(), c.bus);
+		if (c.address != 0) {
+			ASSERT_EQ(Events().size(), 1u);
+			EXPECT_EQ(Events()[0].address, c.address);
+			EXPECT_EQ(Events()[0].value, c.value);
+		}
+		if (c.reg >= 0) {
+			EXPECT_EQ(regs.regs[c.reg], c.reg_after);
+		}
+		ExpectNext(c.length, c.cycles);
+	}
+	// MOVE from CCR in user mode is no privilege violation.
+	PlaceWithNop({0x42D0});
+	regs.s = 0;
+	regs.regs[8] = 0x2000;
+	regflags.nzvc = Z;
+	EXPECT_EQ(Run(), "ww");
+	EXPECT_EQ(Word(0x2000), 0x0004);
+	ExpectNext(2, 4);
+}
+
+// The privileged forms in user mode: vector 8 with the stacked PC at the
+// instruction, the count returned, no operand touched ((A0)+ not stepped,
+// SR not loaded).
+TEST_F(Prefetch020Sys, PrivilegeViolations)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		int cycles;
+	} cases[] = {
+		{"MOVE SR,(A0)+", {0x40D8}, 4},
+		{"MOVE SR,-(A0)", {0x40E0}, 6},
+		{"MOVE (A0)+,SR", {0x46D8}, 8},
+		{"MOVE #imm,SR", {0x46FC, 0x0700}, 8},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.s = 0;
+		regs.imask = 0;
+		regs.regs[15] = 0x6000; // the user stack
+		regs.isp = 0x8000;
+		regs.regs[8] = 0x2000;
+		SetLong(8 * 4, 0x3000);
+		Run();
+		EXPECT_FALSE(Faulted());
+		EXPECT_EQ(regs.regs[8], 0x2000u);
+		EXPECT_EQ(Word(0x2000), 0);
+		EXPECT_EQ(Word(0x1FFE), 0);
+		EXPECT_EQ(regs.imask, 0);
+		EXPECT_EQ(regs.s, 1);
+		EXPECT_EQ(regs.regs[15], 0x8000u - 8);
+		EXPECT_EQ(Long(0x8000 - 6), CODE);         // the stacked PC
+		EXPECT_EQ(Word(0x8000 - 2), 8 * 4);        // format 0, vector 8
+		EXPECT_EQ(regs.pc, 0x3000u);
+		EXPECT_EQ(Cycles(), c.cycles);
+	}
+}
+
+// MOVE to CCR and to SR: CCR takes the low byte alone, the system byte
+// kept; SR switches the stack pointers (S cleared: to USP; M set: ISP to
+// MSP). 4 for Dn, 8 for memory, PC-relative and #imm (4 over the rule for
+// memory), 10 for -(An).
+TEST_F(Prefetch020Sys, MoveToCcrAndSr)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		const char *bus;
+		uint16_t source; // at 0x2000 (A0), 0x1FFE (-(A0)) or PC-relative
+		uint32_t length;
+		int cycles;
+		uint16_t sr_after;
+		uint32_t a7_after;
+	} cases[] = {
+		{"MOVE D0,CCR", {0x44C0}, "", 0, 2, 4, 0x2715, 0x8000},
+		{"MOVE (A0),CCR", {0x44D0}, "rw", 0xFF0A, 2, 8, 0x270A, 0x8000},
+		{"MOVE #imm,CCR", {0x44FC, 0xFF1F}, "", 0, 4, 8, 0x271F, 0x8000},
+		{"MOVE -(A0),SR", {0x46E0}, "rw", 0x2004, 2, 10, 0x2004, 0x8000},
+		{"MOVE (d16,PC),SR clears S", {0x46FA, 0x0FFE}, "rw", 0x0001, 4, 8, 0x0001, 0x6000},
+		{"MOVE #imm,SR sets M", {0x46FC, 0x3700}, "", 0, 4, 8, 0x3700, 0xA000},
+		{"MOVE D0,SR", {0x46C0}, "", 0, 2, 4, 0x2715, 0x8000},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.regs[0] = 0x12342715;
+		regs.regs[8] = 0x2000;
+		regs.s = 1;
+		regs.m = 0;
+		regs.imask = 7;
+		regs.regs[15] = 0x8000; // the interrupt stack, active
+		regs.usp = 0x6000;
+		regs.msp = 0xA000;
+		SetWord(0x2000, c.source);
+		SetWord(0x1FFE, c.source);
+		EXPECT_EQ(Run(), c.bus);
+		m68k_compose_sr();
+		EXPECT_EQ(regs.sr, c.sr_after);
+		EXPECT_EQ(regs.regs[15], c.a7_after);
+		ExpectNext(c.length, c.cycles);
+	}
+}
+
 // The order no access shows: the flags stored before the IRC fetch, the
 // memory write after it, the PC advance last (none for an indexed operand,
 // whose PC has moved already).
@@ -171,6 +313,12 @@ TEST(Prefetch020SysSteps, StepOrder)
 		{"prefetch020_linee.cpp", "handler_prefetch020_e1f0",
 		 {"regs.pc += 2;", "const uint32_t address = m68k_ea_indexed(", "regflags.nzvc = flags;",
 		  "regs.irc = m68k_iword_020(0);", "x_put_word(address, result);", "return 8 * 256;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_40d8",
+		 {"if (!regs.s)", "m68k_areg(src_reg) = address + 2;", "m68k_compose_sr();",
+		  "regs.irc = m68k_iword_020(2);", "x_put_word(address, regs.sr);", "regs.pc += 2;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_46d8",
+		 {"const uint32_t src = x_get_word(address);", "m68k_areg(src_reg) = address + 2;", "m68k_apply_sr();",
+		  "regs.irc = m68k_iword_020(2);", "regs.pc += 2;"}},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.handler);

@@ -55,6 +55,10 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	// The 68000/68010 end with the PC advance and a refill of the queue at
+	// the next instruction (P(0), IR, S, P(2)) in place of the end fetch,
+	// their internal cycles before the kernel (MOVE to SR and CCR).
+	bool refill_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

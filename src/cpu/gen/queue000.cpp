@@ -171,13 +171,15 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // high word.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	const bool fetch = !end.refill_000; // MOVE to SR refills at the end instead
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
-	end_fetch(h);
+	if (fetch)
+		end_fetch(h);
 	if (end.internal_000 > 0)
 		h.internal(end.internal_000);
 	if (!end.flags_before_fetch_000 && end.kernel)
@@ -197,5 +199,7 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		}
 	}
 	h.pc_add(h.form.length);
+	if (end.refill_000)
+		refill(h);
 	h.leave();
 }
