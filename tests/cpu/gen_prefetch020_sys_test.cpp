@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/m68kcore.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -72,6 +73,53 @@ protected:
 		EXPECT_EQ(Cycles(), cycles);
 	}
 };
+
+// The register shifts at the counts that matter: an immediate of 8
+// encoded as 0, a count register taken modulo 64 (its high bits ignored),
+// counts of 0 and beyond the width, ROXd's count modulo the width plus
+// one, the count register read before the shifted one is written, the
+// bits above the size kept. NZVC replaced, X only where the shift moved
+// bits. 4 cycles whatever the count.
+TEST_F(Prefetch020Sys, RegisterShifts)
+{
+	const struct {
+		const char *name;
+		uint16_t opcode;
+		uint32_t d0, d1, x_before, d0_after, nzvc, x;
+	} cases[] = {
+		{"ASL.B #1,D0", 0xE300, 0x40, 0, CCR_X, 0x80, N | V, 0},
+		{"ASL.W D1,D0 by 0", 0xE360, 0xFFFF8000, 0, CCR_X, 0xFFFF8000, N, CCR_X},
+		{"LSL.L D1,D0 by 32", 0xE3A8, 1, 32, 0, 0, Z | C, CCR_X},
+		{"LSL.L D1,D0 by 33", 0xE3A8, 1, 33, CCR_X, 0, Z, 0},
+		{"ASL.L D1,D0 by 40", 0xE3A0, 0x80000000, 40, CCR_X, 0, Z | V, 0},
+		{"ASL.L D1,D0 by 40, zero", 0xE3A0, 0, 40, CCR_X, 0, Z, 0},
+		{"ASR.B D1,D0 by 9", 0xE220, 0xABCD0080, 9, 0, 0xABCD00FF, N | C, CCR_X},
+		{"LSR.L D1,D0 by 64", 0xE2A8, 0x80000000, 64, CCR_X, 0x80000000, N, CCR_X},
+		{"LSR.L D1,D0 by 65", 0xE2A8, 0x80000000, 65, CCR_X, 0x40000000, 0, 0},
+		{"LSR.L D1,D0 by 0x80000021", 0xE2A8, 0x80000000, 0x80000021, CCR_X, 0, Z, 0},
+		{"ROXL.B D1,D0 by 9", 0xE330, 0x12, 9, CCR_X, 0x12, C, CCR_X},
+		{"ROXR.W D1,D0 by 17", 0xE270, 0x1234, 17, 0, 0x1234, 0, 0},
+		{"ROL.W D1,D0 by 16", 0xE378, 0x8001, 16, 0, 0x8001, N | C, 0},
+		{"ROR.L D1,D0 by 0", 0xE2B8, 1, 0, CCR_X, 1, 0, CCR_X},
+		{"LSR.L #8,D0", 0xE088, 0x12345678, 0, CCR_X, 0x00123456, 0, 0},
+		{"LSL.W D0,D0", 0xE168, 0x00010003, 0, 0, 0x00010018, 0, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop({c.opcode});
+		regs.regs[0] = c.d0;
+		regs.regs[1] = c.d1;
+		regflags.x = c.x_before;
+		regflags.nzvc = N | Z | V | C;
+		EXPECT_EQ(Run(), "");
+		EXPECT_EQ(regs.regs[0], c.d0_after);
+		EXPECT_EQ(regs.regs[1], c.d1);
+		EXPECT_EQ(regflags.nzvc, c.nzvc);
+		EXPECT_EQ(regflags.x & CCR_X, c.x);
+		ExpectNext(2, 4);
+		EXPECT_EQ(instr_base_cycles, 4);
+	}
+}
 
 // Each of the eight shifts of a memory word by one place, on (A0): the
 // word read and written back at A0, X and NZVC by the operation (ROL and
@@ -313,6 +361,10 @@ TEST(Prefetch020SysSteps, StepOrder)
 		{"prefetch020_linee.cpp", "handler_prefetch020_e1f0",
 		 {"regs.pc += 2;", "const uint32_t address = m68k_ea_indexed(", "regflags.nzvc = flags;",
 		  "regs.irc = m68k_iword_020(0);", "x_put_word(address, result);", "return 8 * 256;"}},
+		{"prefetch020_linee.cpp", "handler_prefetch020_e1a0",
+		 {"const int count = static_cast<int>(m68k_dreg(src_reg) & 63);", "regflags.x = x;",
+		  "regflags.nzvc = flags;", "regs.irc = m68k_iword_020(2);", "handler_merge_dreg(dst_reg, result, 2);",
+		  "regs.pc += 2;", "return 4 * 256;"}},
 		{"prefetch020_line4.cpp", "handler_prefetch020_40d8",
 		 {"if (!regs.s)", "m68k_areg(src_reg) = address + 2;", "m68k_compose_sr();",
 		  "regs.irc = m68k_iword_020(2);", "x_put_word(address, regs.sr);", "regs.pc += 2;"}},

@@ -59,6 +59,9 @@ struct OperationEnd {
 	// the next instruction (P(0), IR, S, P(2)) in place of the end fetch,
 	// their internal cycles before the kernel (MOVE to SR and CCR).
 	bool refill_000 = false;
+	// Internal cycles the 68000/68010 work out at run time, spent after the
+	// kernel, before the register result (the register shifts' 2 per bit).
+	std::string internal_expr_000;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

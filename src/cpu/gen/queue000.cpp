@@ -184,6 +184,8 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.internal(end.internal_000);
 	if (!end.flags_before_fetch_000 && end.kernel)
 		end.kernel();
+	if (!end.internal_expr_000.empty())
+		h.internal_expr(end.internal_expr_000);
 	if (end.result)
 		end.result();
 	if (!end.flags_before_fetch_000 && !end.flags.empty())
