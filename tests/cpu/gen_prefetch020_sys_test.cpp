@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,6 +346,87 @@ TEST_F(Prefetch020Sys, MoveToCcrAndSr)
 	}
 }
 
+// MOVEM: one access per register, longs whole, no read after the list;
+// -(An) walks A7 down to D0 at falling addresses, a listed An stored as
+// its start value less the size, An written once at the end; (An)+ the
+// same, its final address replacing a loaded An. The count is fixed per
+// mode and size whatever the list: 4/8, -(An) 6/10, (An)+ 8/12.
+TEST_F(Prefetch020Sys, Movem)
+{
+	struct Case {
+		const char *name;
+		std::vector<uint16_t> words;
+		std::function<void()> setup;
+		const char *bus;
+		uint32_t length;
+		int cycles;
+		std::function<void()> check;
+	};
+	const Case cases[] = {
+		{"MOVEM.W (A0)+,D0/A1", {0x4C98, 0x0201},
+		 [] { SetWord(0x2000, 0x8000); SetWord(0x2002, 0x0001); }, "rw rw", 4, 8, [] {
+			 EXPECT_EQ(regs.regs[0], 0xFFFF8000u);
+			 EXPECT_EQ(regs.regs[9], 1u);
+			 EXPECT_EQ(regs.regs[8], 0x2004u);
+		 }},
+		{"MOVEM.L (A0)+,A0", {0x4CD8, 0x0100}, [] { SetLong(0x2000, 0x12345678); }, "rl", 4, 12,
+		 [] { EXPECT_EQ(regs.regs[8], 0x2004u); }},
+		{"MOVEM.L (A0),A0", {0x4CD0, 0x0100}, [] { SetLong(0x2000, 0x12345678); }, "rl", 4, 8,
+		 [] { EXPECT_EQ(regs.regs[8], 0x12345678u); }},
+		{"MOVEM.W (A0)+ with an empty mask", {0x4C98, 0x0000}, nullptr, "", 4, 8,
+		 [] { EXPECT_EQ(regs.regs[8], 0x2000u); }},
+		{"MOVEM.L D0-D7/A0-A7,-(A7)", {0x48E7, 0xFFFF}, nullptr,
+		 "wl wl wl wl wl wl wl wl wl wl wl wl wl wl wl wl", 4, 10, [] {
+			 EXPECT_EQ(regs.regs[15], 0x8000u - 64);
+			 EXPECT_EQ(Long(0x8000 - 4), 0x8000u - 4); // A7 as it started, less 4
+			 EXPECT_EQ(Long(0x8000 - 64), 0x10101010u); // D0 lowest
+			 EXPECT_EQ(Long(0x8000 - 8), 0x1E1E1E1Eu);  // A6
+		 }},
+		{"MOVEM.W D0/A0,-(A0)", {0x48A0, 0x8080}, nullptr, "ww ww", 4, 6, [] {
+			 EXPECT_EQ(regs.regs[8], 0x2000u - 4);
+			 EXPECT_EQ(Word(0x2000 - 2), 0x1FFE);
+			 EXPECT_EQ(Word(0x2000 - 4), 0x1010);
+			 EXPECT_EQ(Events()[0].address, 0x1FFEu);
+			 EXPECT_EQ(Events()[1].address, 0x1FFCu);
+		 }},
+		{"MOVEM.L to -(A0) with an empty mask", {0x48E0, 0x0000}, nullptr, "", 4, 10,
+		 [] { EXPECT_EQ(regs.regs[8], 0x2000u); }},
+		{"MOVEM.L D0-D7/A0-A7,(A0): 8 as with one register", {0x48D0, 0xFFFF}, nullptr,
+		 "wl wl wl wl wl wl wl wl wl wl wl wl wl wl wl wl", 4, 8, [] {
+			 EXPECT_EQ(Long(0x2000), 0x10101010u);
+			 EXPECT_EQ(Long(0x2000 + 4 * 8), 0x2000u); // A0 itself
+			 EXPECT_EQ(Events()[15].address, 0x2000u + 60);
+		 }},
+		{"MOVEM.L D1,(A1) odd", {0x48D1, 0x0002}, nullptr, "wl", 4, 8,
+		 [] { EXPECT_EQ(Events()[0].address, 0x2001u); }},
+		{"MOVEM.W (d16,PC),D0/D1", {0x4CBA, 0x0003, 0x0FFC},
+		 [] { SetWord(CODE + 4 + 0x0FFC, 0x1234); SetWord(CODE + 6 + 0x0FFC, 0xFFFF); }, "rw rw", 6, 4, [] {
+			 EXPECT_EQ(Events()[0].address, CODE + 4 + 0x0FFC);
+			 EXPECT_EQ(regs.regs[0], 0x1234u);
+			 EXPECT_EQ(regs.regs[1], 0xFFFFFFFFu);
+		 }},
+		{"MOVEM.L (d8,A0,D1.W),D2", {0x4CF0, 0x0004, 0x1010},
+		 [] { regs.regs[1] = 0x20; SetLong(0x2000 + 0x20 + 0x10, 0xCAFEF00D); }, "rl", 6, 8,
+		 [] { EXPECT_EQ(regs.regs[2], 0xCAFEF00Du); }},
+		{"MOVEM.W D2,(xxx).L", {0x48B9, 0x0004, 0x0000, 0x2400}, nullptr, "ww", 8, 4,
+		 [] { EXPECT_EQ(Word(0x2400), 0x1212); }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		for (int r = 0; r < 16; r++)
+			regs.regs[r] = 0x01010101u * static_cast<uint32_t>(r + 16); // D0 0x10101010 ...
+		regs.regs[8] = 0x2000;
+		regs.regs[9] = 0x2001;
+		regs.regs[15] = 0x8000;
+		if (c.setup)
+			c.setup();
+		EXPECT_EQ(Run(), c.bus);
+		c.check();
+		ExpectNext(c.length, c.cycles);
+	}
+}
+
 // The order no access shows: the flags stored before the IRC fetch, the
 // memory write after it, the PC advance last (none for an indexed operand,
 // whose PC has moved already).
@@ -365,6 +447,12 @@ TEST(Prefetch020SysSteps, StepOrder)
 		 {"const int count = static_cast<int>(m68k_dreg(src_reg) & 63);", "regflags.x = x;",
 		  "regflags.nzvc = flags;", "regs.irc = m68k_iword_020(2);", "handler_merge_dreg(dst_reg, result, 2);",
 		  "regs.pc += 2;", "return 4 * 256;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_48e0",
+		 {"const uint32_t mask = m68k_iword_020(2);", "x_put_long(address - 4, value);",
+		  "m68k_areg(dst_reg) = address;", "regs.irc = m68k_iword_020(4);", "regs.pc += 4;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4cfb",
+		 {"const uint32_t mask = m68k_iword_020(2);", "regs.pc += 4;", "const uint32_t start = m68k_ea_indexed(regs.pc, 0);",
+		  "uint32_t value = x_get_long(address);", "regs.irc = m68k_iword_020(0);", "return 8 * 256;"}},
 		{"prefetch020_line4.cpp", "handler_prefetch020_40d8",
 		 {"if (!regs.s)", "m68k_areg(src_reg) = address + 2;", "m68k_compose_sr();",
 		  "regs.irc = m68k_iword_020(2);", "x_put_word(address, regs.sr);", "regs.pc += 2;"}},
