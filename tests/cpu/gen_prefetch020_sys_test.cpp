@@ -73,6 +73,9 @@ protected:
 		EXPECT_EQ(regs.irc, NOP);
 		EXPECT_EQ(Cycles(), cycles);
 	}
+	// The exception frame's PC and format/vector word at the stack pointer.
+	static uint32_t StackedPc() { return Long(regs.regs[15] + 2); }
+	static uint16_t StackedFormat() { return Word(regs.regs[15] + 6); }
 };
 
 // The register shifts at the counts that matter: an immediate of 8
@@ -427,6 +430,136 @@ TEST_F(Prefetch020Sys, Movem)
 	}
 }
 
+// The code bank answers its storage check, as RESET's log line asks.
+void CheckableBanks()
+{
+	static MemoryBank bank;
+	bank = *MemoryBankMap[0];
+	bank.check = [](uint32_t, uint32_t) { return true; };
+	for (int i = 0; i < MEMORY_BANKS; i++)
+		MemoryBankMap[i] = &bank;
+	Memory_UpdateWindow();
+}
+
+// TRAP, TRAPV, NOP, the USP moves, RESET, STOP and MOVEC: the PC each
+// stacks or leaves, IRC fetched on the paths that go on (STOP fetches
+// none), the registers they move; 4 cycles, STOP and MOVEC 8, on every path.
+TEST_F(Prefetch020Sys, SystemControl)
+{
+	struct Case {
+		const char *name;
+		std::vector<uint16_t> words;
+		std::function<void()> setup;
+		std::function<void()> check;
+		int cycles;
+	};
+	const Case cases[] = {
+		{"TRAP #15", {0x4E4F}, [] { SetLong(47 * 4, 0x3000); }, [] {
+			 EXPECT_EQ(regs.pc, 0x3000u);
+			 EXPECT_EQ(StackedPc(), CODE + 2);
+			 EXPECT_EQ(StackedFormat(), 47 * 4);
+		 }, 4},
+		{"TRAPV with V clear", {0x4E76}, [] { regflags.nzvc = N | Z | C; }, [] { ExpectNext(2, 4); }, 4},
+		{"TRAPV with V set", {0x4E76}, [] { regflags.nzvc = V; SetLong(7 * 4, 0x3000); }, [] {
+			 EXPECT_EQ(regs.pc, 0x3000u);
+			 EXPECT_EQ(StackedPc(), CODE + 2);
+			 EXPECT_EQ(StackedFormat(), 0x2000 | 7 * 4);
+			 EXPECT_EQ(Long(regs.regs[15] + 8), CODE); // the instruction's address
+		 }, 4},
+		{"NOP", {NOP}, nullptr, [] { ExpectNext(2, 4); }, 4},
+		{"MOVE A3,USP", {0x4E63}, [] { regs.regs[11] = 0x12345678; }, [] {
+			 EXPECT_EQ(regs.usp, 0x12345678u);
+			 ExpectNext(2, 4);
+		 }, 4},
+		{"MOVE USP,A7", {0x4E6F}, [] { regs.usp = 0x6000; }, [] {
+			 EXPECT_EQ(regs.regs[15], 0x6000u); // the active supervisor stack pointer
+			 EXPECT_EQ(regs.s, 1);
+			 ExpectNext(2, 4);
+		 }, 4},
+		{"RESET", {0x4E70}, [] { CheckableBanks(); regs.SpecialFlags = 0; regs.regs[3] = 0x33; regflags.nzvc = N; }, [] {
+			 EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_CPURESET);
+			 EXPECT_EQ(regs.regs[3], 0x33u);
+			 EXPECT_EQ(regs.regs[15], 0x8000u);
+			 EXPECT_EQ(regflags.nzvc, N);
+			 EXPECT_EQ(regs.s, 1);
+			 ExpectNext(2, 4);
+		 }, 4},
+		{"STOP #0x2700", {0x4E72, 0x2700}, [] { regs.imask = 3; }, [] {
+			 EXPECT_EQ(regs.imask, 7);
+			 EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_STOP);
+			 EXPECT_EQ(regs.pc, CODE + 4);
+			 EXPECT_EQ(regs.irc, 0x4E72); // not fetched
+		 }, 8},
+		{"MOVEC D1,VBR then MOVEC VBR,A7", {0x4E7B, 0x1801}, [] { regs.regs[1] = 0x12340; }, [] {
+			 EXPECT_EQ(regs.vbr, 0x12340u);
+			 ExpectNext(4, 8);
+			 PlaceWithNop({0x4E7A, 0xF801});
+			 Run();
+			 EXPECT_EQ(regs.regs[15], 0x12340u);
+			 ExpectNext(4, 8);
+		 }, 8},
+		{"MOVEC with code 0x004", {0x4E7A, 0x0004}, [] { regs.regs[0] = 0x55; SetLong(4 * 4, 0x3000); }, [] {
+			 EXPECT_EQ(regs.regs[0], 0x55u);
+			 EXPECT_EQ(regs.pc, 0x3000u);
+			 EXPECT_EQ(StackedPc(), CODE);
+			 EXPECT_EQ(StackedFormat(), 4 * 4);
+		 }, 8},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.s = 1;
+		regs.m = 0;
+		regs.vbr = 0;
+		regs.SpecialFlags = 0;
+		regs.regs[15] = 0x8000;
+		if (c.setup)
+			c.setup();
+		Run();
+		EXPECT_FALSE(Faulted());
+		c.check();
+		EXPECT_EQ(Cycles(), c.cycles);
+	}
+}
+
+// In user mode MOVE USP, RESET, STOP and MOVEC take vector 8 with PC at
+// the instruction and change nothing else: STOP does not stop.
+TEST_F(Prefetch020Sys, SystemControlPrivileged)
+{
+	const struct {
+		const char *name;
+		std::vector<uint16_t> words;
+		int cycles;
+	} cases[] = {
+		{"MOVE A0,USP", {0x4E60}, 4},
+		{"MOVE USP,A0", {0x4E68}, 4},
+		{"RESET", {0x4E70}, 4},
+		{"STOP #0", {0x4E72, 0x0000}, 8},
+		{"MOVEC D0,VBR", {0x4E7B, 0x0801}, 8},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.s = 0;
+		regs.SpecialFlags = 0;
+		regs.regs[15] = 0x6000;
+		regs.usp = 0x6000;
+		regs.isp = 0x8000;
+		regs.regs[8] = 0x2000;
+		regs.regs[0] = 0x4000;
+		SetLong(8 * 4, 0x3000);
+		Run();
+		EXPECT_EQ(StackedPc(), CODE);
+		EXPECT_EQ(StackedFormat(), 8 * 4);
+		EXPECT_EQ(regs.pc, 0x3000u);
+		EXPECT_EQ(regs.regs[8], 0x2000u);
+		EXPECT_EQ(regs.usp, 0x6000u);
+		EXPECT_EQ(regs.vbr, 0u);
+		EXPECT_FALSE(regs.SpecialFlags & (SPCFLAG_STOP | SPCFLAG_CPURESET));
+		EXPECT_EQ(Cycles(), c.cycles);
+	}
+}
+
 // The order no access shows: the flags stored before the IRC fetch, the
 // memory write after it, the PC advance last (none for an indexed operand,
 // whose PC has moved already).
@@ -453,6 +586,18 @@ TEST(Prefetch020SysSteps, StepOrder)
 		{"prefetch020_line4.cpp", "handler_prefetch020_4cfb",
 		 {"const uint32_t mask = m68k_iword_020(2);", "regs.pc += 4;", "const uint32_t start = m68k_ea_indexed(regs.pc, 0);",
 		  "uint32_t value = x_get_long(address);", "regs.irc = m68k_iword_020(0);", "return 8 * 256;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4e60",
+		 {"if (!regs.s)", "regs.usp = m68k_areg(src_reg);", "regs.irc = m68k_iword_020(2);", "regs.pc += 2;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4e68",
+		 {"regs.irc = m68k_iword_020(2);", "m68k_areg(src_reg) = regs.usp;", "regs.pc += 2;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4e70",
+		 {"if (!regs.s)", "m68k_reset_instruction();", "regs.pc += 2;", "regs.irc = m68k_iword_020(0);"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4e76",
+		 {"regs.pc += 2;", "if (regflags.nzvc & CCR_NZVC_V)", "m68k_exception(7);", "return 4 * 256;",
+		  "regs.irc = m68k_iword_020(0);", "return 4 * 256;"}},
+		{"prefetch020_line4.cpp", "handler_prefetch020_4e7a",
+		 {"const uint32_t extension = m68k_iword_020(2);", "if (!m68k_movec_read(", "return 8 * 256;",
+		  "regs.irc = m68k_iword_020(4);", "regs.pc += 4;"}},
 		{"prefetch020_line4.cpp", "handler_prefetch020_40d8",
 		 {"if (!regs.s)", "m68k_areg(src_reg) = address + 2;", "m68k_compose_sr();",
 		  "regs.irc = m68k_iword_020(2);", "x_put_word(address, regs.sr);", "regs.pc += 2;"}},

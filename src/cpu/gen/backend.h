@@ -62,6 +62,21 @@ struct OperationEnd {
 	// Internal cycles the 68000/68010 work out at run time, spent after the
 	// kernel, before the register result (the register shifts' 2 per bit).
 	std::string internal_expr_000;
+	// Cycles after which the 68000/68010 fetch the next instruction's
+	// second word again, once PC has advanced (RESET: the devices' reset).
+	int refetch_000 = 0;
+	// No end fetch at all: the exception that ends the stopped state
+	// refills (STOP); the 68000/68010 spend their internal cycles first.
+	bool no_end_fetch = false;
+	// PC advances past the instruction before the end fetch, which then
+	// reads at offset 0: the 68020's second order of the stream (RESET).
+	bool advance_first_020 = false;
+	// An exception the operation takes when `trap_condition` holds, `trap`
+	// the call, with PC already past the instruction (TRAPV): the 68020
+	// tests it before the end fetch, which only the path going on makes;
+	// the 68000/68010 after theirs, going on to the exit (the exception
+	// entry has refilled the queue).
+	std::string trap_condition, trap;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000

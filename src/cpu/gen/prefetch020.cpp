@@ -160,14 +160,25 @@ void Prefetch020Backend::control_target(Handler &h, int mode, const std::string 
 }
 
 // The 68020 end: result and flags, then the next instruction's first word,
-// then the register or memory write and the PC.
+// then the register or memory write and the PC. The second order of the
+// stream (an operation that may still trap, RESET) advances PC first and
+// reads the word at offset 0, on the path without the exception only.
 void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
 	if (end.kernel)
 		end.kernel();
 	if (!end.flags.empty())
 		h.store_flags(end.flags);
-	end_fetch(h);
+	const bool advance_first = end.advance_first_020 || !end.trap.empty();
+	if (advance_first)
+		h.pc_add(h.form.length);
+	if (!end.trap.empty()) {
+		h.code.open("if (%s)", end.trap_condition.c_str());
+		h.exception("%s", end.trap.c_str());
+		h.code.close();
+	}
+	if (!end.no_end_fetch)
+		end_fetch(h);
 	if (end.result)
 		end.result();
 	if (end.write != nullptr) {
@@ -178,7 +189,8 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		else
 			h.write(ea.size, ea.address, end.value);
 	}
-	h.pc_add(h.form.length);
+	if (!advance_first)
+		h.pc_add(h.form.length);
 	h.leave();
 }
 

@@ -168,18 +168,30 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // internal cycles (before them where the sequence computes first), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
-// high word.
+// high word. An operation that may trap moves PC first and tests after
+// the fetch; MOVE to SR refills after the PC advance instead of the end
+// fetch, STOP fetches nothing, RESET fetches a word again after its time.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
-	const bool fetch = !end.refill_000; // MOVE to SR refills at the end instead
+	const bool trap = !end.trap.empty();
+	const bool fetch = !end.refill_000 && !end.no_end_fetch;
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
-	if (fetch)
+	if (trap)
+		h.pc_add(h.form.length);
+	if (fetch && trap) {
+		// The queue's offsets from the advanced PC.
+		h.ir();
+		h.sample();
+		h.prefetch(Queue(h).next_fetch - h.form.length);
+		Queue(h).next_fetch += 2;
+	} else if (fetch) {
 		end_fetch(h);
+	}
 	if (end.internal_000 > 0)
 		h.internal(end.internal_000);
 	if (!end.flags_before_fetch_000 && end.kernel)
@@ -190,6 +202,11 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		end.result();
 	if (!end.flags_before_fetch_000 && !end.flags.empty())
 		h.store_flags(end.flags);
+	if (trap) {
+		h.code.open("if (%s)", end.trap_condition.c_str());
+		h.line("%s", end.trap.c_str());
+		h.code.close();
+	}
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
 		h.commit();
@@ -200,8 +217,13 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 			h.write(ea.size, ea.address, end.value);
 		}
 	}
-	h.pc_add(h.form.length);
+	if (!trap)
+		h.pc_add(h.form.length);
 	if (end.refill_000)
 		refill(h);
+	if (end.refetch_000 > 0) {
+		h.internal(end.refetch_000);
+		h.prefetch(Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took
+	}
 	h.leave();
 }
