@@ -560,6 +560,79 @@ TEST_F(Prefetch020Sys, SystemControlPrivileged)
 	}
 }
 
+// Banks 0x30000-0x3FFFF fault on writes (or on reads), as a bus error
+// from the memory there.
+void FaultingBank(bool reads)
+{
+	static MemoryBank bank;
+	bank = *MemoryBankMap[0];
+	bank.wput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 1, 5); };
+	bank.lput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 2, 5); };
+	if (reads) {
+		bank.wget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 1, 5)); };
+		bank.lget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 2, 5)); };
+	}
+	MemoryBankMap[3] = &bank;
+	Memory_UpdateWindow();
+}
+
+// A bus error ends the handler at the faulting access with the steps
+// before it done: a write fault after the register step, the flags and the
+// IRC fetch, PC still at the instruction; MOVEM's accesses all before the
+// IRC fetch, An written back only at the end; a faulting read of SR's
+// source leaves SR alone.
+TEST_F(Prefetch020Sys, FaultsLeaveTheStepsBeforeThemDone)
+{
+	struct Case {
+		const char *name;
+		std::vector<uint16_t> words;
+		bool reads;
+		std::function<void()> setup, check;
+		bool irc_fetched;
+	};
+	const Case cases[] = {
+		{"ASL.W (A0)+ faulting on the write", {0xE1D8}, false, [] { regs.regs[8] = 0x30000; }, [] {
+			 EXPECT_EQ(regs.regs[8], 0x30002u);
+			 EXPECT_EQ(regflags.nzvc, Z);
+		 }, true},
+		{"MOVE SR,-(A0) faulting on the write", {0x40E0}, false, [] { regs.regs[8] = 0x30002; },
+		 [] { EXPECT_EQ(regs.regs[8], 0x30000u); }, true},
+		{"MOVEM.L D0/D1,-(A0) faulting on the second write", {0x48E0, 0xC000}, false, [] {
+			 regs.regs[8] = 0x40004;
+			 regs.regs[1] = 0x11111111;
+		 }, [] {
+			 EXPECT_EQ(Long(0x40000), 0x11111111u);
+			 EXPECT_EQ(regs.regs[8], 0x40004u);
+		 }, false},
+		{"MOVEM.L (A0)+,D0/D1 faulting on the second read", {0x4CD8, 0x0003}, true, [] {
+			 regs.regs[8] = 0x2FFFC;
+			 SetLong(0x2FFFC, 0x12345678);
+		 }, [] {
+			 EXPECT_EQ(regs.regs[0], 0x12345678u);
+			 EXPECT_EQ(regs.regs[8], 0x2FFFCu);
+		 }, false},
+		{"MOVE (A0),SR faulting on the read", {0x46D0}, true, [] { regs.regs[8] = 0x30000; }, [] {
+			 EXPECT_EQ(regs.imask, 7);
+			 EXPECT_EQ(regs.s, 1);
+		 }, false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaceWithNop(c.words);
+		regs.s = 1;
+		regs.imask = 7;
+		regs.regs[15] = 0x8000;
+		regflags.nzvc = N;
+		FaultingBank(c.reads);
+		c.setup();
+		Run();
+		EXPECT_TRUE(Faulted());
+		EXPECT_EQ(regs.pc, CODE);
+		EXPECT_EQ(regs.irc, c.irc_fetched ? NOP : c.words[0]);
+		c.check();
+	}
+}
+
 // The order no access shows: the flags stored before the IRC fetch, the
 // memory write after it, the PC advance last (none for an indexed operand,
 // whose PC has moved already).
