@@ -55,25 +55,25 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
-	// The 68000/68010 end with the PC advance and a refill of the queue at
-	// the next instruction (P(0), IR, S, P(2)) in place of the end fetch,
-	// their internal cycles before the kernel (MOVE to SR and CCR).
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX)
+	// The 68000/68010 time worked out at run time (MULU, MULS, DIVU, DIVS):
+	// statements only the 68000 queue writes, after the end fetch with
+	// internal_000, or before the end fetch when `time_before_fetch_000`.
+	std::function<void()> time_000;
+	bool time_before_fetch_000 = false;
+	// The operation can still take an exception after its operand work (a
+	// zero divisor): the 68020 moves PC past the instruction and writes the
+	// register result before its end fetch, which reads at offset 0; such
+	// an operation writes no memory. (RESET takes this order too.)
+	bool traps_after_operands = false;
+	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
 	bool refill_000 = false;
-	// Internal cycles the 68000/68010 work out at run time, spent after the
-	// kernel, before the register result (the register shifts' 2 per bit).
-	std::string internal_expr_000;
-	// Cycles after which the 68000/68010 fetch the next instruction's
-	// second word again, once PC has advanced (RESET: the devices' reset).
-	int refetch_000 = 0;
-	// No end fetch at all: the exception that ends the stopped state
-	// refills (STOP); the 68000/68010 spend their internal cycles first.
-	bool no_end_fetch = false;
-	// PC advances past the instruction before the end fetch, which then
-	// reads at offset 0: the 68020's second order of the stream (RESET).
-	bool advance_first_020 = false;
+	bool kernel_before_refill_000 = false; // with refill_000: the new SR before the PC advance and the refill (MOVE to SR and CCR)
+	bool no_end_fetch = false; // no end fetch: the exception that ends the stopped state refills (STOP); the 68000's internal_000 first
+	int refetch_000 = 0; // after the PC advance the 68000 spends these cycles and fetches the word its end fetch took again (RESET)
 	// An exception the operation takes when `trap_condition` holds, `trap`
 	// the call, with PC already past the instruction (TRAPV): the 68020
-	// tests it before the end fetch, which only the path going on makes;
+	// tests it before its end fetch, which only the path going on makes;
 	// the 68000/68010 after theirs, going on to the exit (the exception
 	// entry has refilled the queue).
 	std::string trap_condition, trap;

@@ -66,6 +66,21 @@ std::unique_ptr<SequencerState> Prefetch020Backend::new_state(const InstrForm &f
 	return state;
 }
 
+void Prefetch020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
+{
+	PipeState &p = Pipe(h);
+	if (boundary == HandlerCode::Boundary::Open) {
+		p.blocks.push_back({p.pos, p.end, p.taken});
+		return;
+	}
+	const PipeState::Mark mark = p.blocks.back();
+	p.pos = mark.pos;
+	p.end = mark.end;
+	p.taken = mark.taken;
+	if (boundary == HandlerCode::Boundary::Close)
+		p.blocks.pop_back();
+}
+
 void Prefetch020Backend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
@@ -171,19 +186,25 @@ void Prefetch020Backend::control_target(Handler &h, int mode, const std::string 
 }
 
 // The 68020 end: result and flags, then the next instruction's first word,
-// then the register or memory write and the PC. The second order of the
-// stream (an operation that may still trap, RESET) advances PC first and
-// reads the word at offset 0, on the path without the exception only.
+// then the register or memory write and the PC; an operation that can
+// still trap moves PC and writes its register before the word is read.
 void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
 	if (end.kernel)
 		end.kernel();
 	if (!end.flags.empty())
 		h.store_flags(end.flags);
-	const bool advance_first = end.advance_first_020 || !end.trap.empty();
-	if (advance_first)
+	if (end.traps_after_operands) {
+		if (end.result)
+			end.result();
 		h.pc_add(h.form.length);
+		end_fetch(h);
+		h.leave();
+		return;
+	}
+	// TRAPV: PC past the instruction, the test, IRC on the path going on.
 	if (!end.trap.empty()) {
+		h.pc_add(h.form.length);
 		h.code.open("if (%s)", end.trap_condition.c_str());
 		h.exception("%s", end.trap.c_str());
 		h.code.close();
@@ -200,7 +221,7 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		else
 			h.write(ea.size, ea.address, end.value);
 	}
-	if (!advance_first)
+	if (end.trap.empty())
 		h.pc_add(h.form.length);
 	h.leave();
 }

@@ -165,39 +165,51 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 }
 
 // The 68000/68010 end: the kernel and flags after the end fetch and its
-// internal cycles (before them where the sequence computes first), then a
+// internal cycles, fixed and run-time (before them where the sequence
+// computes first; run-time time before the end fetch where asked), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
-// high word. An operation that may trap moves PC first and tests after
-// the fetch; MOVE to SR refills after the PC advance instead of the end
-// fetch, STOP fetches nothing, RESET fetches a word again after its time.
+// high word.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	// The SR and CCR immediates: the queue refilled at the new PC, then the
+	// new SR (MOVE to SR and CCR: the new SR first); STOP fetches nothing.
+	if (end.refill_000 || end.no_end_fetch) {
+		if (end.internal_000 > 0)
+			h.internal(end.internal_000);
+		const bool kernel_first = end.kernel_before_refill_000 || end.no_end_fetch;
+		if (end.kernel && kernel_first)
+			end.kernel();
+		h.pc_add(h.form.length);
+		if (end.refill_000)
+			refill(h);
+		if (end.kernel && !kernel_first)
+			end.kernel();
+		h.leave();
+		return;
+	}
+	// TRAPV: PC past the instruction first, the fetch at the queue's offset
+	// from there, then the test (the exception entry refills the queue).
 	const bool trap = !end.trap.empty();
-	const bool fetch = !end.refill_000 && !end.no_end_fetch;
+	if (trap) {
+		h.pc_add(h.form.length);
+		Queue(h).next_fetch -= h.form.length;
+	}
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
-	if (trap)
-		h.pc_add(h.form.length);
-	if (fetch && trap) {
-		// The queue's offsets from the advanced PC.
-		h.ir();
-		h.sample();
-		h.prefetch(Queue(h).next_fetch - h.form.length);
-		Queue(h).next_fetch += 2;
-	} else if (fetch) {
-		end_fetch(h);
-	}
+	if (end.time_000 && end.time_before_fetch_000)
+		end.time_000();
+	end_fetch(h);
 	if (end.internal_000 > 0)
 		h.internal(end.internal_000);
+	if (end.time_000 && !end.time_before_fetch_000)
+		end.time_000();
 	if (!end.flags_before_fetch_000 && end.kernel)
 		end.kernel();
-	if (!end.internal_expr_000.empty())
-		h.internal_expr(end.internal_expr_000);
 	if (end.result)
 		end.result();
 	if (!end.flags_before_fetch_000 && !end.flags.empty())
@@ -211,7 +223,8 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		const EaOperand &ea = *end.write;
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
-			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
+			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
 			h.write(ea.size, ea.address, end.value);
@@ -219,8 +232,6 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 	}
 	if (!trap)
 		h.pc_add(h.form.length);
-	if (end.refill_000)
-		refill(h);
 	if (end.refetch_000 > 0) {
 		h.internal(end.refetch_000);
 		h.prefetch(Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took

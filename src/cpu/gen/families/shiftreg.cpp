@@ -32,9 +32,10 @@ const ShiftKind *KindOf(int mnemonic)
 
 bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xE && KindOf(form.mnemonic) != nullptr; }
 
-// The count, the result and the flags, then the register where the
-// sequencer places it. The kernel stores X and the flags itself, through
-// the flag step: the shift gives them as two words.
+// The count (read before the shifted register is written), the result and
+// the flags, then the register where the sequencer places it. The kernel
+// stores X and the flags itself, through the flag step: the shift gives
+// them as two words.
 void Write(Handler &h)
 {
 	const ShiftKind &kind = *KindOf(h.form.mnemonic);
@@ -44,14 +45,13 @@ void Write(Handler &h)
 	// one is its published base (a count of 0). The 68020's count is its
 	// rule's, whatever the shift count.
 	h.begin(kind.mnemonic, is_long ? 8 : 6);
+	// The count field names the count (0 meaning 8) or the count register.
+	if (h.form.src_mode == Dreg)
+		h.line("const int count = static_cast<int>(m68k_dreg(%s) & 63);", h.src_reg().c_str());
+	else
+		h.line("const int count = static_cast<int>(quick_value_table[(opcode >> 9) & 7]);");
 	OperationEnd end;
 	end.kernel = [&h, &kind, size] {
-		// The count field names the count (0 meaning 8) or the count
-		// register, read before the shifted register is written.
-		if (h.form.src_mode == Dreg)
-			h.line("const int count = static_cast<int>(m68k_dreg(%s) & 63);", h.src_reg().c_str());
-		else
-			h.line("const int count = static_cast<int>(quick_value_table[(opcode >> 9) & 7]);");
 		const std::string reg = h.dst_reg();
 		h.line("uint32_t flags;");
 		if (kind.sets_x) {
@@ -64,9 +64,9 @@ void Write(Handler &h)
 		}
 		h.flags("regflags.nzvc = flags;");
 	};
-	// 2 per bit of the count as given, before any reduction: ROXR.B by 9
-	// rotates by nothing and still spends 18 cycles on it.
-	end.internal_expr_000 = std::string(is_long ? "4" : "2") + " + 2 * count";
+	// The 68000's 2 per bit of the count as given, before any reduction:
+	// ROXR.B by 9 rotates by nothing and still spends 18 cycles on it.
+	end.time_000 = [&h, is_long] { h.internal_expr(std::string(is_long ? "4" : "2") + " + 2 * count"); };
 	end.result = [&h, size] { h.line("handler_merge_dreg(%s, result, %d);", h.dst_reg().c_str(), size); };
 	Operand_Finish(h, end);
 }

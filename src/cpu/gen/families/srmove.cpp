@@ -91,6 +91,7 @@ void WriteTo(Handler &h)
 	}
 	OperationEnd end;
 	end.refill_000 = true;
+	end.kernel_before_refill_000 = true;
 	end.internal_000 = 4;
 	end.kernel = [&h, ccr] {
 		if (ccr) {

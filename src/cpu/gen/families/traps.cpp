@@ -55,10 +55,10 @@ void Write(Handler &h)
 	case MN_RESET:
 		// The devices see the RESET line after the 68000's end fetch, and it
 		// fetches the word after RESET again once they are reset; the 68020
-		// advances PC before its fetch.
+		// resets them first and advances PC before its fetch.
 		end.kernel = [&h] { h.line("m68k_reset_instruction();"); };
 		end.refetch_000 = 128;
-		end.advance_first_020 = true;
+		end.traps_after_operands = true;
 		break;
 	case MN_MOVEC2:
 	case MN_MOVE2C:
