@@ -68,15 +68,33 @@ struct OperationEnd {
 	bool traps_after_operands = false;
 	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
 	bool refill_000 = false;
+	int internal_before_fetch_000 = 0; // the 68000's internal cycles before its end fetch (LEA's indexed address)
+	bool write_before_fetch_000 = false; // the 68000 writes the destination before its end fetch, no level latched (PEA (xxx), LINK)
+	bool result_after_write = false; // the register result after the memory write, so a faulting write leaves it undone (LINK)
+	bool pc_first = false; // PC at the next instruction before the kernel, which may still take an exception there (CHK)
 	bool kernel_before_refill_000 = false; // with refill_000: the new SR before the PC advance and the refill (MOVE to SR and CCR)
 	bool no_end_fetch = false; // no end fetch: the exception that ends the stopped state refills (STOP); the 68000's internal_000 first
 	int refetch_000 = 0; // after the PC advance the 68000 spends these cycles and fetches the word its end fetch took again (RESET)
-	// An exception the operation takes when `trap_condition` holds, `trap`
-	// the call, with PC already past the instruction (TRAPV): the 68020
-	// tests it before its end fetch, which only the path going on makes;
-	// the 68000/68010 after theirs, going on to the exit (the exception
-	// entry has refilled the queue).
-	std::string trap_condition, trap;
+};
+
+// How a family's odd new PC is reported (Backend::odd_target): PC moved by
+// `pc_offset` before the call where the instruction's rule says so (0: as
+// the handler left it), and the call: the fetch entry with the target as
+// the fault address, or, for a subroutine branch, m68k_address_error with
+// the target as the faulting PC too (`target_as_pc`).
+struct OddTarget {
+	int pc_offset = 0;
+	bool target_as_pc = false;
+};
+
+// Steps the 68000 queue places within the refill after a change of flow
+// (Backend::refill_with): `between` runs between the target's first fetch
+// and IR there (JSR's push), before the refill on the other sequencers;
+// `latch_first_000` latches the interrupt level before the first fetch (the
+// 68010's RTE, whose popped mask is in force at once).
+struct RefillWith {
+	std::function<void()> between;
+	bool latch_first_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
@@ -251,9 +269,15 @@ public:
 	// two take_word steps, high first; a sequencer that reads the stream
 	// by longs takes it as one.
 	virtual void take_long(Handler &h, const char *name);
+	// An extension word no path of the operation uses (TRAPcc's operand),
+	// read in its place so the stream stays in order: by default taken
+	// into `name` and dropped.
+	virtual void discard_word(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
+	// The refill with the steps of `with` (see RefillWith); by default they come first.
+	virtual void refill_with(Handler &h, const RefillWith &with);
 	// The sequencer's effective-address code: declares `const uint32_t
 	// <name>` with the operand's address, taking its extension words (the
 	// indexed modes as one step, in every format the class has) and placing
@@ -282,6 +306,8 @@ public:
 	// Time: I(n), fixed or computed at run time
 	virtual void internal(Handler &h, int cycles) = 0;
 	virtual void internal_expr(Handler &h, const std::string &cycles) = 0;
+	// I(n) of the 68000/68010 sequence in a text every class shares: the 68000 queue's internal(); nothing elsewhere.
+	virtual void internal_000(Handler &, int) {}
 
 	// Data accesses. size 0 byte, 1 word.
 	virtual void bus_error_offset(Handler &h, int offset) = 0;
@@ -318,11 +344,9 @@ public:
 	// cycle on the hardware): by default the plain accesses.
 	virtual std::string read_locked(Handler &h, int size, const std::string &address);
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
-	// A new program counter `target` with bit 0 set: the address error on
-	// the instruction fetch, then the exit. `pc_offset` is how far PC has
-	// to move before the call where the instruction's rule says so (0: PC
-	// stays where the handler left it).
-	virtual void odd_target(Handler &h, const std::string &target, int pc_offset);
+	// A new program counter `target` with bit 0 set: the address error the
+	// instruction reports (see OddTarget), then the exit.
+	virtual void odd_target(Handler &h, const std::string &target, const OddTarget &how);
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -477,6 +501,8 @@ public:
 		dynamic_time = dynamic_time || blocks_.empty();
 		be.internal_expr(*this, cycles);
 	}
+	// I(n) of the 68000/68010 sequence alone (see Backend::internal_000).
+	void internal_000(int cycles) { be.internal_000(*this, cycles); }
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
 	std::string read(int size, const std::string &address)
@@ -529,7 +555,8 @@ public:
 		be.write_locked(*this, size, address, value);
 	}
 	// The test of an odd new PC (see Backend::odd_target).
-	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, pc_offset); }
+	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, {pc_offset, false}); }
+	void odd_target(const std::string &target, const OddTarget &how) { be.odd_target(*this, target, how); }
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
@@ -544,6 +571,12 @@ public:
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
 	}
+	// An extension word the operation does not use (see Backend::discard_word).
+	void discard_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.discard_word(*this, name);
+	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)
 	{
@@ -557,6 +590,7 @@ public:
 	// The refills after a change of flow (see Backend).
 	void refill() { be.refill(*this); }
 	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
+	void refill_with(const RefillWith &with) { be.refill_with(*this, with); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.

@@ -103,6 +103,21 @@ void Queue000Backend::refill_not_taken(Handler &h, bool latch)
 	h.prefetch(2);
 }
 
+// The target's first word into IR and IRC with `between` done after its
+// fetch (JSR pushes there), the level copied before the fetch or after IR.
+void Queue000Backend::refill_with(Handler &h, const RefillWith &with)
+{
+	if (with.latch_first_000)
+		h.sample();
+	h.prefetch(0);
+	if (with.between)
+		with.between();
+	h.ir();
+	if (!with.latch_first_000)
+		h.sample();
+	h.prefetch(2);
+}
+
 // JMP and JSR read their extension words without refilling them: only the
 // low word of an absolute long target is fetched before the jump.
 void Queue000Backend::control_target(Handler &h, int mode, const std::string &reg, const char *name)
@@ -169,7 +184,8 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // computes first; run-time time before the end fetch where asked), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
-// high word.
+// high word, or before the end fetch where the sequence writes first. With
+// PC moved first, the queue's next refill is counted from the new PC.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
 	// The SR and CCR immediates: the queue refilled at the new PC, then the
@@ -188,19 +204,30 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.leave();
 		return;
 	}
-	// TRAPV: PC past the instruction first, the fetch at the queue's offset
-	// from there, then the test (the exception entry refills the queue).
-	const bool trap = !end.trap.empty();
-	if (trap) {
+	if (end.pc_first) {
 		h.pc_add(h.form.length);
 		Queue(h).next_fetch -= h.form.length;
 	}
-	if (end.flags_before_fetch_000) {
+	const bool compute_first = end.flags_before_fetch_000 || end.write_before_fetch_000;
+	if (compute_first) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
+	const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+	if (end.write != nullptr && end.write_before_fetch_000) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG)
+			h.write_long(ea.address, end.value, order, false);
+		else
+			h.write(ea.size, ea.address, end.value);
+		if (end.result && end.result_after_write)
+			end.result();
+	}
+	if (end.internal_before_fetch_000 > 0)
+		h.internal(end.internal_before_fetch_000);
 	if (end.time_000 && end.time_before_fetch_000)
 		end.time_000();
 	end_fetch(h);
@@ -208,29 +235,26 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.internal(end.internal_000);
 	if (end.time_000 && !end.time_before_fetch_000)
 		end.time_000();
-	if (!end.flags_before_fetch_000 && end.kernel)
+	if (!compute_first && end.kernel)
 		end.kernel();
-	if (end.result)
+	const bool result_later = end.result_after_write && end.write != nullptr;
+	if (end.result && !result_later)
 		end.result();
-	if (!end.flags_before_fetch_000 && !end.flags.empty())
+	if (!compute_first && !end.flags.empty())
 		h.store_flags(end.flags);
-	if (trap) {
-		h.code.open("if (%s)", end.trap_condition.c_str());
-		h.line("%s", end.trap.c_str());
-		h.code.close();
-	}
-	if (end.write != nullptr) {
+	if (end.write != nullptr && !end.write_before_fetch_000) {
 		const EaOperand &ea = *end.write;
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
-			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
 			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
 			h.write(ea.size, ea.address, end.value);
 		}
+		if (end.result && result_later)
+			end.result();
 	}
-	if (!trap)
+	if (!end.pc_first)
 		h.pc_add(h.form.length);
 	if (end.refetch_000 > 0) {
 		h.internal(end.refetch_000);

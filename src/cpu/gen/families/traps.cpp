@@ -39,9 +39,14 @@ void Write(Handler &h)
 		h.exception("m68k_exception(32 + static_cast<int>(opcode & 15));");
 		return;
 	case MN_TRAPV:
-		// The exception stacks the PC after the TRAPV.
-		end.trap_condition = "regflags.nzvc & CCR_NZVC_V";
-		end.trap = "m68k_exception(7);";
+		// The exception stacks the PC after the TRAPV; the 68000 tests V
+		// after its end fetch, the 68020 fetches only when V is clear.
+		end.pc_first = true;
+		end.kernel = [&h] {
+			h.code.open("if (regflags.nzvc & CCR_NZVC_V)");
+			h.exception("m68k_exception(7);");
+			h.code.close();
+		};
 		break;
 	case MN_NOP:
 		break;
