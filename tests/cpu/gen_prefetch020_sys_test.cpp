@@ -430,6 +430,8 @@ TEST_F(Prefetch020Sys, Movem)
 	}
 }
 
+namespace {
+
 // The code bank answers its storage check, as RESET's log line asks.
 void CheckableBanks()
 {
@@ -440,6 +442,8 @@ void CheckableBanks()
 		MemoryBankMap[i] = &bank;
 	Memory_UpdateWindow();
 }
+
+} // namespace
 
 // TRAP, TRAPV, NOP, the USP moves, RESET, STOP and MOVEC: the PC each
 // stacks or leaves, IRC fetched on the paths that go on (STOP fetches
@@ -560,6 +564,8 @@ TEST_F(Prefetch020Sys, SystemControlPrivileged)
 	}
 }
 
+namespace {
+
 // Banks 0x30000-0x3FFFF fault on writes (or on reads), as a bus error
 // from the memory there.
 void FaultingBank(bool reads)
@@ -575,6 +581,8 @@ void FaultingBank(bool reads)
 	MemoryBankMap[3] = &bank;
 	Memory_UpdateWindow();
 }
+
+} // namespace
 
 // A bus error ends the handler at the faulting access with the steps
 // before it done: a write fault after the register step, the flags and the
