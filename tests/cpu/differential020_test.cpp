@@ -244,8 +244,9 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 		compare(name, WordAfter(p, st, address), WordAfter(f, st, address), 4);
 	}
 	// The next instruction's first word; one the instruction itself wrote
-	// after prefetching it is stale on the 68020 too.
-	if (!(p.pc & 1) && !Wrote(p, p.pc)) {
+	// after prefetching it is stale on the 68020 too. STOP fetches none:
+	// the exception that ends the stopped state refills.
+	if (!(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
 		const uint16_t at_pc = WordAfter(p, st, p.pc);
 		if (p.irc != at_pc) {
 			char line[120];

@@ -64,7 +64,7 @@ struct OperationEnd {
 	// The operation can still take an exception after its operand work (a
 	// zero divisor): the 68020 moves PC past the instruction and writes the
 	// register result before its end fetch, which reads at offset 0; such
-	// an operation writes no memory.
+	// an operation writes no memory. (RESET takes this order too.)
 	bool traps_after_operands = false;
 	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
 	bool refill_000 = false;
@@ -72,6 +72,9 @@ struct OperationEnd {
 	bool write_before_fetch_000 = false; // the 68000 writes the destination before its end fetch, no level latched (PEA (xxx), LINK)
 	bool result_after_write = false; // the register result after the memory write, so a faulting write leaves it undone (LINK)
 	bool pc_first = false; // PC at the next instruction before the kernel, which may still take an exception there (CHK)
+	bool kernel_before_refill_000 = false; // with refill_000: the new SR before the PC advance and the refill (MOVE to SR and CCR)
+	bool no_end_fetch = false; // no end fetch: the exception that ends the stopped state refills (STOP); the 68000's internal_000 first
+	int refetch_000 = 0; // after the PC advance the 68000 spends these cycles and fetches the word its end fetch took again (RESET)
 };
 
 // How a family's odd new PC is reported (Backend::odd_target): PC moved by

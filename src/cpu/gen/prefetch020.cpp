@@ -218,7 +218,8 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.leave();
 		return;
 	}
-	end_fetch(h);
+	if (!end.no_end_fetch)
+		end_fetch(h);
 	const bool result_later = end.result_after_write && end.write != nullptr;
 	if (end.result && !result_later)
 		end.result();

@@ -188,13 +188,18 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // PC moved first, the queue's next refill is counted from the new PC.
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
-	// The SR and CCR immediates: the queue refilled at the new PC, then the new SR.
-	if (end.refill_000) {
+	// The SR and CCR immediates: the queue refilled at the new PC, then the
+	// new SR (MOVE to SR and CCR: the new SR first); STOP fetches nothing.
+	if (end.refill_000 || end.no_end_fetch) {
 		if (end.internal_000 > 0)
 			h.internal(end.internal_000);
+		const bool kernel_first = end.kernel_before_refill_000 || end.no_end_fetch;
+		if (end.kernel && kernel_first)
+			end.kernel();
 		h.pc_add(h.form.length);
-		refill(h);
-		if (end.kernel)
+		if (end.refill_000)
+			refill(h);
+		if (end.kernel && !kernel_first)
 			end.kernel();
 		h.leave();
 		return;
@@ -251,5 +256,9 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 	}
 	if (!end.pc_first)
 		h.pc_add(h.form.length);
+	if (end.refetch_000 > 0) {
+		h.internal(end.refetch_000);
+		h.prefetch(Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took
+	}
 	h.leave();
 }

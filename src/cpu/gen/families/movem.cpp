@@ -3,6 +3,7 @@
 // A7), every other mode from D0 up to A7.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -35,21 +36,23 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 		// Each register goes below the last; a listed An is stored with its
 		// value from before the instruction on the 68000/68010, with that
 		// value less the size from the 68020 on (in the fast tables, whose
-		// one handler serves every level, by the configured model).
+		// one handler serves every level, by the configured model; the
+		// 68020's handler confirms the model too).
 		const std::string an = h.dst_reg();
 		h.code.open("for (int bit = 0; bit < 16; bit++)");
 		h.code.open("if (mask & (1u << bit))");
-		if (fast)
+		if (fast || h.level >= 2)
 			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s && m68k_get_cpu_model() >= 68020 ? m68k_areg(%s) - %d : regs.regs[15 - bit];",
 			       an.c_str(), an.c_str(), is_long ? 4 : 2);
-		else if (h.level >= 2)
-			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s ? m68k_areg(%s) - %d : regs.regs[15 - bit];", an.c_str(),
-			       an.c_str(), is_long ? 4 : 2);
 		else
 			h.line("const uint32_t value = regs.regs[15 - bit];");
-		if (is_long) {
+		if (is_long && fast) {
+			// The fast tables write the long as its two words.
 			h.write(1, "address - 4", "value >> 16");
 			h.write(1, "address - 2", "value & 0xFFFF");
+			h.line("address -= 4;");
+		} else if (is_long) {
+			h.write_long("address - 4", "value", LongOrder::HighFirst, false);
 			h.line("address -= 4;");
 		} else {
 			h.line("address -= 2;");
@@ -74,9 +77,11 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 	h.code.close();
 }
 
-// Words are sign-extended into data registers too. One more word is read
-// after the list; (An)+ then leaves An at the final address.
-void WriteToRegisters(Handler &h, int mode, bool is_long)
+// Words are sign-extended into data registers too. The 68000/68010 read
+// one more word after the list (and the fast tables, whose one handler
+// serves every level), the 68020 none; (An)+ then leaves An at the final
+// address.
+void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 {
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
 	h.code.open("if (mask & (1u << bit))");
@@ -90,7 +95,8 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 	}
 	h.code.close();
 	h.code.close();
-	h.line("%s;", h.read(1, "address").c_str());
+	if (fast || h.level < 2)
+		h.line("%s;", h.read(1, "address").c_str());
 	if (mode == Aipi)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
@@ -105,6 +111,9 @@ void WriteMovem(Handler &h, bool fast)
 	// 2 more for -(An), 4 for (An)+ and 2 for a brief-format index.
 	h.fast_count((is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0) +
 	             (h.level < 2 && (mode == Ad8r || mode == PC8r) ? 2 : 0));
+	// The 68020's fixed count, whatever the list: one transfer of the
+	// size, 2 more for -(An), 4 for (An)+.
+	h.fixed_count(CLASS_68020, (is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0));
 	h.take_word("mask");
 	const std::string address = StartAddress(h, mode);
 	// Only the start address is tested; the 68000 reports an odd MOVEM
@@ -115,10 +124,9 @@ void WriteMovem(Handler &h, bool fast)
 	if (to_memory)
 		WriteToMemory(h, mode, is_long, fast);
 	else
-		WriteToRegisters(h, mode, is_long);
-	h.end_fetch();
-	h.pc_add(h.form.length);
-	h.leave();
+		WriteToRegisters(h, mode, is_long, fast);
+	// Every access is made before the end fetch.
+	Operand_Finish(h, OperationEnd{});
 }
 
 void Write(Handler &h) { WriteMovem(h, false); }
@@ -126,5 +134,5 @@ void WriteFast(Handler &h) { WriteMovem(h, true); }
 
 } // namespace
 
-const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000};
+const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_68020};
 const Family family_movem_fast = {"movem", Claims, WriteFast, {}, CLASS_FAST};

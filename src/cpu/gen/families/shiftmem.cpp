@@ -2,6 +2,7 @@
 // read-modify-write.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -29,7 +30,11 @@ const ShiftKind *KindOf(int mnemonic)
 
 bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xE && KindOf(form.mnemonic) != nullptr; }
 
-// An odd address is reported as a read: the read comes first.
+// A read-modify-write of the word: the read (an odd address is reported
+// as a read on the 68000/68010, whose test comes first) and the register
+// update, the result, then the write back where the sequencer places it.
+// The kernel stores X and the flags itself, through the flag step: the
+// shift gives them as two words.
 void Write(Handler &h)
 {
 	const ShiftKind &kind = *KindOf(h.form.mnemonic);
@@ -37,24 +42,23 @@ void Write(Handler &h)
 	const EaOperand ea = Ea_Address(h, h.form.src_mode, OPERAND_SIZE_WORD, Operand::Src, "address", true);
 	h.odd_test(ea.address, ea.k, false);
 	h.offset(ea.k);
-	Ea_Read(h, ea, "value");
-	Ea_Update(h, ea);
-	h.end_fetch();
-	h.line("uint32_t flags;");
-	if (kind.sets_x) {
-		h.line("uint32_t x = regflags.x;");
-		h.line("const uint32_t result = %s(value, 1, 1, flags, x);", kind.operation);
-		h.flags("regflags.x = x;");
-	} else {
-		h.line("const uint32_t result = %s(value, 1, 1, flags);", kind.operation);
-	}
-	h.flags("regflags.nzvc = flags;");
-	h.sample();
-	h.write(OPERAND_SIZE_WORD, ea.address, "result");
-	h.pc_add(h.form.length);
-	h.leave();
+	h.be.read_modify(h, ea, "value");
+	OperationEnd end;
+	end.kernel = [&h, &kind] {
+		h.line("uint32_t flags;");
+		if (kind.sets_x) {
+			h.line("uint32_t x = regflags.x;");
+			h.line("const uint32_t result = %s(value, 1, 1, flags, x);", kind.operation);
+			h.flags("regflags.x = x;");
+		} else {
+			h.line("const uint32_t result = %s(value, 1, 1, flags);", kind.operation);
+		}
+		h.flags("regflags.nzvc = flags;");
+	};
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 } // namespace
 
-const Family family_shiftmem = {"shiftmem", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_shiftmem = {"shiftmem", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

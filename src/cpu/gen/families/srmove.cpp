@@ -3,6 +3,7 @@
 // from CCR, and MOVE to CCR and to SR.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -21,25 +22,26 @@ bool Claims(const InstrForm &form, int)
 	       (form.mnemonic == MN_MVSR2 || form.mnemonic == MN_MV2SR);
 }
 
-bool InternalAddressCycles(int mode) { return mode == Apdi || mode == Ad8r || mode == PC8r; }
-
-// MOVE from SR and from CCR: one write of the freshly composed word after
-// the final prefetch. The 68000's MOVE from SR first reads its destination
-// (so an odd one is a read error); the 68010's spends that read's time idle.
+// MOVE from SR and from CCR: one write of the freshly composed word, after
+// the end fetch; a -(An) or (An)+ register steps as soon as the address is
+// formed. The 68000's MOVE from SR first reads its destination (so an odd
+// one is a read error); the 68010's spends that read's time idle; the
+// 68020's tests no address.
 void WriteFrom(Handler &h)
 {
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
 	const int mode = h.form.src_mode;
 	h.begin(MN_MVSR2);
 	const std::string reg = EaReg(h, mode);
+	OperationEnd end;
+	end.kernel = [&h] { h.line("m68k_compose_sr();"); };
 	if (mode == Dreg) {
-		h.end_fetch();
-		h.internal(2);
-		h.line("m68k_compose_sr();");
-		h.line("m68k_dreg(%s) = (m68k_dreg(%s) & 0xFFFF0000u) | %s;", reg.c_str(), reg.c_str(),
-		       ccr ? "(regs.sr & 0xFFu)" : "regs.sr");
-		h.pc_add(2);
-		h.leave();
+		end.internal_000 = 2;
+		end.result = [&h, &reg, ccr] {
+			h.line("m68k_dreg(%s) = (m68k_dreg(%s) & 0xFFFF0000u) | %s;", reg.c_str(), reg.c_str(),
+			       ccr ? "(regs.sr & 0xFFu)" : "regs.sr");
+		};
+		Operand_Finish(h, end);
 		return;
 	}
 	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_WORD, reg, "address", true);
@@ -57,27 +59,22 @@ void WriteFrom(Handler &h)
 		h.offset(k);
 		// The 68010's MOVE from SR spends the time of the 68000's read
 		// without the access.
-		if (!ccr)
+		if (!ccr && h.level == 1)
 			h.internal(4);
 	}
-	h.end_fetch();
-	h.line("m68k_compose_sr();");
-	h.sample();
-	h.write(1, ea.address, ccr ? "regs.sr & 0xFFu" : "regs.sr");
-	h.pc_add(h.form.length);
-	h.leave();
+	end.write = &ea;
+	end.value = ccr ? "regs.sr & 0xFFu" : "regs.sr";
+	Operand_Finish(h, end);
 }
 
-// MOVE to CCR and to SR: the new SR takes effect before the refill at the
-// next instruction, so an interrupt that the new mask admits comes next.
+// MOVE to CCR and to SR: the new SR takes effect before the next
+// instruction's first word is fetched, so under the new S and M (the
+// 68000/68010 refill their queue there), and an interrupt that the new
+// mask admits comes next.
 void WriteTo(Handler &h)
 {
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
 	const int mode = h.form.src_mode;
-	const bool memory = mode != Dreg && mode != Immd;
-	int cycles = 4 * (h.form.length / 2 - 1) + (memory ? 4 : 0) + 4 + 8;
-	if (InternalAddressCycles(mode))
-		cycles += 2;
 	h.begin(MN_MV2SR);
 	if (mode == Dreg) {
 		const std::string reg = h.src_reg();
@@ -90,23 +87,23 @@ void WriteTo(Handler &h)
 		h.offset(ea.k);
 		Ea_Read(h, ea, "src");
 		Ea_Update(h, ea);
-		h.term(4); // the fast tables' published term of a memory source
+		h.term(4); // the published term of a memory source (the fast and the 68020 tables)
 	}
-	h.internal(4);
-	if (ccr) {
-		h.line("m68k_compose_sr();");
-		h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (src & 0xFFu));");
-	} else {
-		h.line("regs.sr = static_cast<uint16_t>(src);");
-	}
-	h.line("m68k_apply_sr();");
-	h.sr_changed();
-	h.pc_add(h.form.length);
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
-	h.leave();
+	OperationEnd end;
+	end.refill_000 = true;
+	end.kernel_before_refill_000 = true;
+	end.internal_000 = 4;
+	end.kernel = [&h, ccr] {
+		if (ccr) {
+			h.line("m68k_compose_sr();");
+			h.line("regs.sr = static_cast<uint16_t>((regs.sr & 0xFF00u) | (src & 0xFFu));");
+		} else {
+			h.line("regs.sr = static_cast<uint16_t>(src);");
+		}
+		h.line("m68k_apply_sr();");
+		h.sr_changed();
+	};
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -119,4 +116,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_srmove = {"srmove", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_srmove = {"srmove", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};
