@@ -55,6 +55,32 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	// A register result chosen at run time (Scc Dn): `result` where
+	// `result_when` holds, `result_otherwise` elsewhere; the 68000/68010
+	// spend internal_000 on the first path only.
+	std::string result_when;
+	std::function<void()> result_otherwise;
+	// The write is the locked write of a read-modify-write (TAS), made
+	// only where `write_when` holds (empty: always).
+	bool locked = false;
+	std::string write_when;
+	// More of the 68000/68010 placement: internal cycles just before the
+	// end fetch (NBCD Dn, TAS); the flags stored before the register
+	// result (the single-operand forms); a long destination written high
+	// word first (MOVE), and the level copied before its first word as well
+	// as between the two (NEG, CLR).
+	int internal_before_fetch_000 = 0;
+	bool flags_before_result_000 = false;
+	bool long_high_first_000 = false;
+	bool sample_before_long_000 = false;
+	// The 68000/68010 complete the operation first (kernel, register
+	// result, flags, the write with no level copy before it), then advance
+	// PC and make the end fetch from there, refilling first a last word the
+	// family left in irc (MOVE, MOVEQ); `sample_before_write_000` copies the
+	// level before the write instead of in the end fetch (MOVE.L
+	// #imm,(d16,An)).
+	bool fetch_last_000 = false;
+	bool sample_before_write_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
@@ -224,6 +250,10 @@ public:
 	// takes it into `const uint32_t <name>` at once; the 68000 queue holds
 	// it in irc and leaves its refill to the family.
 	virtual std::string peek_word(Handler &h, const char *) { return stream_word(h); }
+	// An extension word the operation does not use on its path (DBT's
+	// displacement): a sequencer whose stream reads every word in order
+	// reads it in its place; the 68000 queue leaves it in irc.
+	virtual void skip_word(Handler &) {}
 	// A 32-bit value from the stream (an absolute long address, a long
 	// immediate or displacement) into `const uint32_t <name>`: by default
 	// two take_word steps, high first; a sequencer that reads the stream
@@ -527,6 +557,12 @@ public:
 	{
 		ledger.stream_words++;
 		return be.peek_word(*this, name);
+	}
+	// An extension word the path does not use (see Backend::skip_word).
+	void skip_word()
+	{
+		ledger.stream_words++;
+		be.skip_word(*this);
 	}
 	// The 68000 queue's refill after the last word, P(L + 2).
 	void final_prefetch() { be.final_prefetch(*this); }

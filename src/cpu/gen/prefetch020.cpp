@@ -168,18 +168,38 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 	if (!end.flags.empty())
 		h.store_flags(end.flags);
 	end_fetch(h);
-	if (end.result)
+	if (!end.result_when.empty()) {
+		h.code.open("if (%s)", end.result_when.c_str());
 		end.result();
+		h.code.otherwise();
+		end.result_otherwise();
+		h.code.close();
+	} else if (end.result) {
+		end.result();
+	}
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
+		if (!end.write_when.empty())
+			h.code.open("if (%s)", end.write_when.c_str());
 		h.commit();
-		if (ea.size == OPERAND_SIZE_LONG)
+		if (end.locked)
+			h.write_locked(ea.size, ea.address, end.value);
+		else if (ea.size == OPERAND_SIZE_LONG)
 			h.write_long(ea.address, end.value, LongOrder::HighFirst, false);
 		else
 			h.write(ea.size, ea.address, end.value);
+		if (!end.write_when.empty())
+			h.code.close();
 	}
 	h.pc_add(h.form.length);
 	h.leave();
+}
+
+// Every word is read in order: one the path does not use as well.
+void Prefetch020Backend::skip_word(Handler &h)
+{
+	h.line("(void)%s;", stream_word(h).c_str());
+	Pipe(h).pos += 2;
 }
 
 void Prefetch020Backend::internal_expr(Handler &h, const std::string &) { h.refuse("run-time internal cycles"); }

@@ -61,6 +61,7 @@ public:
 		take_word(h, name);
 		return name;
 	}
+	void skip_word(Handler &h) override;
 	// A long is two words of the buffer, high first.
 	void take_long(Handler &h, const char *name) override;
 	void end_fetch(Handler &h) override;

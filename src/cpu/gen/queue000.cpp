@@ -168,34 +168,99 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // internal cycles (before them where the sequence computes first), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
-// high word.
+// high word. MOVE and MOVEQ complete the operation before their end fetch
+// instead (FinishFetchLast).
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	if (end.fetch_last_000) {
+		FinishFetchLast(h, end);
+		return;
+	}
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
 	}
+	if (end.internal_before_fetch_000 > 0)
+		h.internal(end.internal_before_fetch_000);
 	end_fetch(h);
-	if (end.internal_000 > 0)
+	const bool chosen = !end.result_when.empty();
+	if (end.internal_000 > 0 && !chosen)
 		h.internal(end.internal_000);
 	if (!end.flags_before_fetch_000 && end.kernel)
 		end.kernel();
+	const bool late_flags = !end.flags_before_fetch_000 && !end.flags.empty();
+	if (late_flags && end.flags_before_result_000)
+		h.store_flags(end.flags);
+	if (chosen) {
+		h.code.open("if (%s)", end.result_when.c_str());
+		if (end.internal_000 > 0)
+			h.internal(end.internal_000);
+		end.result();
+		h.code.otherwise();
+		end.result_otherwise();
+		h.code.close();
+	} else if (end.result) {
+		end.result();
+	}
+	if (late_flags && !end.flags_before_result_000)
+		h.store_flags(end.flags);
+	if (end.write != nullptr) {
+		const EaOperand &ea = *end.write;
+		if (!end.write_when.empty())
+			h.code.open("if (%s)", end.write_when.c_str());
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG) {
+			if (end.sample_before_long_000)
+				h.sample();
+			h.write_long(ea.address, end.value, end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst,
+			             true);
+		} else {
+			h.sample();
+			if (end.locked)
+				h.write_locked(ea.size, ea.address, end.value);
+			else
+				h.write(ea.size, ea.address, end.value);
+		}
+		if (!end.write_when.empty())
+			h.code.close();
+	}
+	h.pc_add(h.form.length);
+	h.leave();
+}
+
+// MOVE's and MOVEQ's order: the operation done, PC advanced, then IR, S and
+// the refill from the new PC (P(0) first where the last extension word is
+// still in irc: MOVE from memory to (xxx).L writes before refilling it).
+void Queue000Backend::FinishFetchLast(Handler &h, const OperationEnd &end)
+{
+	if (end.kernel)
+		end.kernel();
 	if (end.result)
 		end.result();
-	if (!end.flags_before_fetch_000 && !end.flags.empty())
+	if (!end.flags.empty())
 		h.store_flags(end.flags);
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
 		h.commit();
-		if (ea.size == OPERAND_SIZE_LONG) {
-			h.write_long(ea.address, end.value, LongOrder::LowFirst, true);
-		} else {
+		if (end.sample_before_write_000)
 			h.sample();
+		if (ea.size == OPERAND_SIZE_LONG)
+			h.write_long(ea.address, end.value, end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst,
+			             false);
+		else
 			h.write(ea.size, ea.address, end.value);
-		}
 	}
-	h.pc_add(h.form.length);
+	const int length = h.form.length;
+	h.pc_add(length);
+	QueueState &q = Queue(h);
+	if (q.next_fetch == length)
+		h.prefetch(0);
+	h.ir();
+	if (!end.sample_before_write_000)
+		h.sample();
+	h.prefetch(2);
+	q.next_fetch = length + 4;
 	h.leave();
 }
