@@ -10,6 +10,8 @@
 // with its figure: at least four times the cycle-exact 68000's MIPS for the
 // fast 68000, at least 300 MIPS for the fast 68030. The host's load average
 // at the start is printed with them, as the figures depend on it.
+// The prefetch-accurate 68020 (a 16 MHz clock) runs the same mix; its aim
+// is at least the cycle-exact 68000's MIPS.
 // A last workload runs the fast 68030 over a loop of NOPs, whose handler
 // does nothing but step the PC: its MIPS are the most the run loop's own
 // work per instruction leaves for any program on this host. Last, the
@@ -54,6 +56,8 @@ CpuConfig ConfigOf(const Workload &w)
 	c.cpu_level = static_cast<uint32_t>(w.level);
 	if (w.mode != HANDLER_MODE_CYCLE_EXACT)
 		c.cycle_exact = c.memory_cycle_exact = c.prefetch = 0;
+	if (w.mode == HANDLER_MODE_PREFETCH)
+		c.prefetch = 1;
 	c.address_24bit = w.model <= 68010;
 	return c;
 }
@@ -94,9 +98,10 @@ int main(int argc, char **argv)
 		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
 		{"fast68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0},
 		{"nops68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0, cpumix::Program::Nops},
+		{"pf68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_PREFETCH, 16.0},
 	};
 	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
-	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3;
+	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4;
 	double load[3] = {-1, -1, -1};
 	const bool have_load = getloadavg(load, 3) == 3;
 
@@ -157,6 +162,11 @@ int main(int argc, char **argv)
 	snprintf(aim, sizeof aim, "fast 68030 at least %.0f MIPS", AIM_FAST68030_MIPS);
 	snprintf(figure, sizeof figure, "%.1f MIPS, %.1f x real", f030.mips, f030.real);
 	PrintAim(aim, f030.mips > 0, f030.mips >= AIM_FAST68030_MIPS, figure);
+	const Figures &p020 = figures[PF68020];
+	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.1f x real", p020.mips,
+	         ce.mips > 0 ? p020.mips / ce.mips : 0, ce.mips, p020.real);
+	PrintAim("prefetch 68020 at least the cycle-exact 68000", p020.mips > 0 && ce.mips > 0, p020.mips >= ce.mips,
+	         figure);
 	if (f000.alone > 0 && f030.alone > 0 && ce.mips > 0)
 		printf("  (the handlers alone, called one after another by a loop that keeps no time and tests nothing,\n"
 		       "   reach %.1f MIPS = %.2f x the cycle-exact 68000 on the fast 68000 and %.1f MIPS on the fast 68030)\n",

@@ -214,6 +214,17 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		{0x8, 82},  {0x9, 86}, {0xB, 86},  {0xC, 81},  {0xD, 86},  {0xE, 160}, {0xF, 40},
 	};
 	EXPECT_EQ(per_line, expected_lines);
+	// Lengths over the table, and the 82 flow rows (RTE RTD RTS RTR JMP JSR
+	// BSR BRA Bcc DBcc) of branch kind 1.
+	std::map<int, int> lengths;
+	int flow = 0;
+	for (const auto &[opcode, row] : rows) {
+		lengths[row.length]++;
+		flow += row.branch;
+	}
+	const std::map<int, int> expected_lengths = {{-1, 40}, {2, 769}, {4, 601}, {6, 334}, {8, 73}, {10, 10}};
+	EXPECT_EQ(lengths, expected_lengths);
+	EXPECT_EQ(flow, 82);
 	// Stand-in rows keep the 68020 row format (length/disp1/disp2 of the
 	// MOVE forms the row format is told by; PACK and UNPK count their
 	// adjustment word).
@@ -229,6 +240,7 @@ TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 		{0x11B0, 2, 2, 2}, // MOVE.B (d8,An,Xn),(d8,An,Xn)
 		{0x8140, 4, 0, 0}, // PACK Dy,Dx,#adjustment
 		{0x8188, 4, 0, 0}, // UNPK -(Ay),-(Ax),#adjustment
+		{0x06F9, 2, 0, 0}, // CALLM #<data>,(xxx).L: the opcode alone (it takes the illegal instruction)
 	};
 	for (const auto &t : telling) {
 		SCOPED_TRACE(Hex(t.opcode));

@@ -27,7 +27,7 @@
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "cpu/readcpu.h"
-#include "prefetch020_handlers.h"
+#include "cpu/prefetch020_matrix.h"
 
 struct Bus020Event {
 	char kind;        // 'r' read, 'w' write, 'F' instruction long fetch
@@ -39,16 +39,6 @@ struct Bus020Event {
 class Prefetch020Bus : public testing::Test {
 public:
 	static constexpr uint32_t CODE = 0x1000; // where the instruction under test starts
-
-	// The handler matrix with the prefetch 68020 table in its slot.
-	static HandlerTableMatrix &Matrix()
-	{
-		static const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
-		for (int i = 0; i < HANDLER_LEVELS * HANDLER_MODES; i++)
-			slots[i] = handler_table_matrix[i];
-		slots[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_PREFETCH] = handler_table_prefetch020_68020;
-		return reinterpret_cast<HandlerTableMatrix &>(slots);
-	}
 
 protected:
 	void SetUp() override
@@ -82,7 +72,7 @@ protected:
 			readcpu_build_table();
 			readcpu_merge_table();
 		}
-		m68k_select_handlers_from(Matrix());
+		m68k_select_handlers_from(MatrixWithPrefetch020());
 		m68k_select_access_funcs();
 		State() = {};
 		CycInt_Clear();

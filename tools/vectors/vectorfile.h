@@ -16,11 +16,14 @@ struct VectorRamWord {
 struct VectorState {
 	uint32_t d[8];
 	uint32_t a[7];
-	uint32_t usp, ssp; // A7 is one of them, as SR's S bit says
+	uint32_t usp, ssp; // A7 is one of them, as SR's S bit says (SSP: the 68020+'s ISP)
 	uint32_t sr;
 	uint32_t pc;       // address of the next prefetch: the instruction starts at pc - 4
 	uint32_t prefetch[2]; // IRD (the opcode) and IRC (the word after it)
 	std::vector<VectorRamWord> ram;
+	// The 68020+'s master stack pointer, A7 when S and M are both set; not in
+	// the files (a 68000 has none).
+	uint32_t msp = 0;
 };
 
 // Bus cycle kinds

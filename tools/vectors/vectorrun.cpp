@@ -11,6 +11,7 @@
 #include "cycles.h"
 #include "m68000.h"
 #include "memory.h"
+#include "cpu/caches.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
@@ -62,7 +63,9 @@ struct SavedMachine {
 
 struct Runner {
 	VectorFamily family = VectorFamily::CycleExact;
+	uint32_t cpu_model = 68000;
 	std::vector<uint8_t> ram;      // the 24-bit space, with padding past its end
+	std::vector<uint8_t> background; // what RAM returns to between tests; empty: zeros
 	std::vector<uint32_t> touched; // word addresses a test set or wrote
 	std::vector<BusAccess> bus;    // accesses of the running instruction
 	bool recording = false;
@@ -195,12 +198,42 @@ void RestoreMachine(const SavedMachine &s)
 	m68k_select_access_funcs();
 }
 
-// Zeroes what the previous test set or wrote, so memory no test lists reads 0.
+// Puts back what the previous test set or wrote, so memory no test lists
+// reads 0, or the background's bytes when one is set.
 void ClearTouchedRam()
 {
+	const std::vector<uint8_t> &background = runner->background;
 	for (uint32_t address : runner->touched)
-		Memory_StoreBE16(Ram(address), 0);
+		Memory_StoreBE16(Ram(address), address < background.size() ? Memory_LoadBE16(&background[address]) : 0);
 	runner->touched.clear();
+}
+
+// The 68020 and 68030 prefetch tables run from the prefetch buffer.
+bool BufferedPrefetch()
+{
+	return runner->family == VectorFamily::Prefetch && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
+}
+
+// Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
+// 68060 has one supervisor stack).
+bool MasterState() { return runner->cpu_model >= 68020 && runner->cpu_model != 68060 && regs.s && regs.m; }
+
+// The pipeline as the 68020/68030 prefetch run loop leaves it before an
+// instruction: nothing held over from the previous test (the holding
+// longs, a cache a previous instruction turned on), the buffer filled from
+// the PC and IRC the opcode.
+void FillPrefetchBuffer()
+{
+	regs.cacr = 0;
+	for (ICache020Entry &entry : icache020)
+		entry.valid = 0;
+	for (Cache030Line &line : icache030)
+		line.Invalidate();
+	for (Cache030Line &line : dcache030)
+		line.Invalidate();
+	m68k_restore_handler_state();
+	m68k_refill_prefetch();
+	regs.ir = regs.irc;
 }
 
 void LoadState(const VectorTest &test)
@@ -217,14 +250,17 @@ void LoadState(const VectorTest &test)
 		m68k_areg(i) = s.a[i];
 	regs.usp = s.usp;
 	regs.isp = s.ssp;
-	regs.msp = 0;
+	regs.msp = s.msp;
 	regs.sr = static_cast<uint16_t>(s.sr);
 	m68k_unpack_sr(); // A7 from SSP or USP by the S bit
+	if (MasterState())
+		m68k_areg(7) = regs.msp;
 	regs.pc = regs.instr_pc = s.pc - 4;
 	regs.pc_host = regs.pc_host_base = nullptr;
-	if (runner->family == VectorFamily::Fast) {
+	if (runner->family == VectorFamily::Fast || BufferedPrefetch()) {
 		// The fast mode has no prefetch pipeline: it reads the opcode and
-		// the word after it from memory at the PC, through the host pointer.
+		// the word after it from memory at the PC, through the host pointer;
+		// the 68020/68030 buffer is filled from there.
 		Memory_StoreBE16(Ram(s.pc - 4), static_cast<uint16_t>(s.prefetch[0]));
 		Memory_StoreBE16(Ram(s.pc - 2), static_cast<uint16_t>(s.prefetch[1]));
 		runner->touched.push_back((s.pc - 4) & ADDRESS_MASK);
@@ -233,7 +269,6 @@ void LoadState(const VectorTest &test)
 	}
 	regs.ir = static_cast<uint16_t>(s.prefetch[0]);
 	regs.irc = static_cast<uint16_t>(s.prefetch[1]);
-	regs.opcode = regs.ir;
 	regs.vbr = 0;
 	regs.stopped = 0;
 	regs.halted = 0;
@@ -250,6 +285,9 @@ void LoadState(const VectorTest &test)
 	// Exception processing charges the scheduler on the way; with no event
 	// selected the count only has to stay far from overflowing.
 	pending_count = PENDING_COUNT_START;
+	if (BufferedPrefetch())
+		FillPrefetchBuffer();
+	regs.opcode = regs.ir;
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -584,6 +622,7 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	runner = std::make_unique<Runner>();
 	Runner &r = *runner;
 	r.family = family;
+	r.cpu_model = cpu_model;
 	SaveMachine(r.saved);
 	r.ram.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0);
 	ram_bank.host_base = r.ram.data();
@@ -615,6 +654,14 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	pending_handler = nullptr;
 	pending_count = PENDING_COUNT_START;
 	Config.Log.nExceptionDebugMask = 0;
+}
+
+void VectorRun_SetBackground(std::span<const uint8_t> bytes)
+{
+	Runner &r = *runner;
+	ClearTouchedRam();
+	r.background.assign(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), ATARI_MEMORY_SIZE));
+	std::copy(r.background.begin(), r.background.end(), r.ram.begin());
 }
 
 void VectorRun_End()
@@ -663,10 +710,13 @@ void VectorRun_Execute(const VectorTest &test, VectorOutcome &outcome)
 	for (int i = 0; i < 7; i++)
 		outcome.a[i] = m68k_areg(i);
 	outcome.usp = regs.s ? regs.usp : m68k_areg(7);
-	outcome.ssp = regs.s ? m68k_areg(7) : regs.isp;
+	outcome.ssp = regs.s && !MasterState() ? m68k_areg(7) : regs.isp;
 	m68k_compose_sr();
 	outcome.sr = regs.sr;
 	outcome.pc = m68k_getpc();
+	outcome.msp = MasterState() ? m68k_areg(7) : regs.msp;
+	outcome.irc = regs.irc;
+	outcome.stopped = regs.stopped != 0;
 	std::vector<uint32_t> addresses = r.touched;
 	std::sort(addresses.begin(), addresses.end());
 	addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());

@@ -28,12 +28,17 @@
 //   count only as time.
 // The fast family has no prefetch pipeline, no bus order and no cycle
 // count of its own: it is compared on the registers, SR, the PC and RAM only.
+// On a 68020 or 68030 the prefetch family starts as its run loop leaves an
+// instruction: the opcode and the word after it in RAM at the instruction's
+// address, the PC there, the prefetch buffer filled from it and IRC the
+// opcode; the caches are off and empty.
 // The function code is not compared: exception processing reads the new
 // PC's opcode and the word after it through the data slots of the access
 // set, so a RAM bank cannot tell program from data accesses there.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +62,10 @@ int VectorRun_FamilyMode(VectorFamily family);
 void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                      uint32_t cpu_model = 68000);
 void VectorRun_End();
+// What RAM holds where a test sets nothing: `bytes` (the 24-bit space, at
+// most ATARI_MEMORY_SIZE of them) instead of zeros, from now until
+// VectorRun_End. Each test starts from it again.
+void VectorRun_SetBackground(std::span<const uint8_t> bytes);
 // Whether `matrix` has the table of `family` for `cpu_model` at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                         uint32_t cpu_model = 68000);
@@ -66,6 +75,9 @@ bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = Vector
 // instruction (or its exception) wrote, with its value afterwards.
 struct VectorOutcome {
 	uint32_t d[8], a[7], usp, ssp, sr, pc;
+	uint32_t msp;  // the 68020+'s master stack pointer (ssp is then the ISP)
+	uint16_t irc;  // the prefetch families: the word the next instruction starts with
+	bool stopped;  // STOP or LPSTOP left the CPU waiting for an interrupt
 	std::vector<VectorRamWord> written; // ascending addresses, each once
 	bool address_error;                 // the instruction took an address error
 	bool data_address_error;            // ... on a data access

@@ -148,7 +148,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;
 				backend.row_positions(*form, length, disp1, disp2);
-				rows.push_back({form->opcode, unwritten, length, 0, disp1, disp2});
+				rows.push_back({form->opcode, unwritten, length, form->flow ? 1 : 0, disp1, disp2});
 				continue;
 			}
 			Handler h(backend, *form, level);

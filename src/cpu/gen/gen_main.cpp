@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cpu/gen/ce000.h"
+#include "cpu/gen/ce020.h"
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
@@ -24,8 +25,9 @@ int main(int argc, char **argv)
 	Ce000Backend ce000;
 	Prefetch000Backend prefetch000;
 	FastBackend fast; // under construction: the 68020 forms on the stand-in
-	Prefetch020Backend prefetch020; // under construction: generated and compiled, not in the matrix
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020};
+	Prefetch020Backend prefetch020; // under construction: linked, not in the matrix
+	Ce020Backend ce020;             // started: generated and compiled, not linked
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

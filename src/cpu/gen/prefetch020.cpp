@@ -1,6 +1,8 @@
 // The prefetch 68020/68030 back-end (see prefetch020.h).
 #include "cpu/gen/prefetch020.h"
 
+#include <cstdio>
+
 #include "cpu/gen/ea.h"
 
 #include "cpu/mnemonics.h"
@@ -21,6 +23,10 @@ int Prefetch020Backend::row_length(const InstrForm &form, int length) const
 {
 	if ((form.opcode >> 12) == 0xF)
 		return -1;
+	// CALLM takes the illegal-instruction exception on the 68020 without
+	// reading its words: its rows hold the opcode alone.
+	if (form.mnemonic == MN_CALLM)
+		return 2;
 	return length - (Indexed(form.src_mode) ? 2 : 0) - (Indexed(form.dst_mode) ? 2 : 0);
 }
 
@@ -83,7 +89,10 @@ void Prefetch020Backend::leave_exception(Handler &h)
 	Pipe(h).taken = false;
 }
 
-std::string Prefetch020Backend::stream_word(Handler &h) { return "m68k_iword_020(" + std::to_string(Pipe(h).pos) + ")"; }
+std::string Prefetch020Backend::stream_word(Handler &h)
+{
+	return std::string(config_.word) + "(" + std::to_string(Pipe(h).pos) + ")";
+}
 
 void Prefetch020Backend::take_word(Handler &h, const char *name)
 {
@@ -96,16 +105,16 @@ void Prefetch020Backend::take_long(Handler &h, const char *name)
 	PipeState &p = Pipe(h);
 	// Two statements: the buffer moves as its words are read, so the high
 	// word must be read first (the operands of | are not sequenced).
-	h.line("const uint32_t %s_high = m68k_iword_020(%d);", name, p.pos);
-	h.line("const uint32_t %s = (%s_high << 16) | m68k_iword_020(%d);", name, name, p.pos + 2);
+	h.line("const uint32_t %s_high = %s(%d);", name, config_.word, p.pos);
+	h.line("const uint32_t %s = (%s_high << 16) | %s(%d);", name, name, config_.word, p.pos + 2);
 	p.pos += 4;
 }
 
-void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = m68k_iword_020(%d);", Pipe(h).end); }
+void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = %s(%d);", config_.word, Pipe(h).end); }
 
-void Prefetch020Backend::refill(Handler &h) { h.line("m68k_refill_prefetch_020();"); }
+void Prefetch020Backend::refill(Handler &h) { h.line("%s();", config_.refill); }
 
-void Prefetch020Backend::refill_not_taken(Handler &h, bool) { h.line("m68k_refill_prefetch_not_taken();"); }
+void Prefetch020Backend::refill_not_taken(Handler &h, bool) { h.line("%s();", config_.refill_not_taken); }
 
 void Prefetch020Backend::advance_pc(Handler &h, int bytes)
 {
@@ -136,7 +145,9 @@ EaOperand Prefetch020Backend::address(Handler &h, int mode, int size, const std:
 		return ea;
 	Rebase(h);
 	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : "regs.pc";
-	h.line("const uint32_t %s = m68k_ea_indexed(%s, 0);", name, base.c_str());
+	char call[128];
+	snprintf(call, sizeof call, config_.indexed, base.c_str());
+	h.line("const uint32_t %s = %s;", name, call);
 	Pipe(h).end -= 2;
 	return ea;
 }
@@ -147,7 +158,7 @@ void Prefetch020Backend::immediate(Handler &h, int size, const char *name)
 	if (size == OPERAND_SIZE_LONG) {
 		take_long(h, name);
 	} else if (size == OPERAND_SIZE_BYTE) {
-		h.line("const uint32_t %s = m68k_iword_020(%d) & 0xFF;", name, p.pos);
+		h.line("const uint32_t %s = %s(%d) & 0xFF;", name, config_.word, p.pos);
 		p.pos += 2;
 	} else {
 		take_word(h, name);

@@ -14,6 +14,8 @@
 // core, but stays out of the matrix until every row has its family.
 #pragma once
 
+#include <utility>
+
 #include "cpu/gen/backend.h"
 
 // Where the stream stands in one handler: `pos` the offset from regs.pc of
@@ -26,13 +28,27 @@ struct PipeState : SequencerState {
 	bool taken = false;
 };
 
-class Prefetch020Backend final : public Backend {
+// What a configuration of the back-end names: its tables and the CPU
+// core's stream services its handlers call (the 68020's buffer by default).
+struct Stream020Config {
+	const char *name = "prefetch020";
+	std::vector<int> levels = {2};
+	const char *runtime_header = "cpu/gen/handler_runtime_020.h";
+	const char *word = "m68k_iword_020";                        // (offset): the word at PC + offset
+	const char *refill = "m68k_refill_prefetch_020";            // after a change of flow
+	const char *refill_not_taken = "m68k_refill_prefetch_not_taken"; // after a branch not taken
+	const char *indexed = "m68k_ea_indexed(%s, 0)";             // the indexed address, from its base
+};
+
+class Prefetch020Backend : public Backend {
 public:
-	const char *name() const override { return "prefetch020"; }
-	std::vector<int> levels() const override { return {2}; }
+	Prefetch020Backend() = default;
+	explicit Prefetch020Backend(Stream020Config config) : config_(std::move(config)) {}
+	const char *name() const override { return config_.name; }
+	std::vector<int> levels() const override { return config_.levels; }
 	CpuClass cpu_class() const override { return CLASS_68020; }
 	bool complete() const override { return false; }
-	const char *runtime_header() const override { return "cpu/gen/handler_runtime_020.h"; }
+	const char *runtime_header() const override { return config_.runtime_header; }
 	std::vector<int> matrix_modes() const override { return {}; }
 	bool per_level_handler(const InstrForm &) const override { return false; }
 	// The row leaves out the indexed extension words (line F: -1); each
@@ -95,8 +111,9 @@ public:
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 
-private:
+protected:
 	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }
 	// PC := PC + pos, so the indexed extension word stands at PC.
 	void Rebase(Handler &h);
+	const Stream020Config config_;
 };

@@ -1,0 +1,84 @@
+// The cycle-exact 68020 back-end, started: a configuration of the 68020
+// sequencer (cpu/gen/prefetch020.h) whose stream words charge their decode
+// time (m68k_iword_020_ce) and whose time is the row's own data: each row
+// of the table has one step line (cpu/gen/ce020_timing.cpp), the steps of
+// its form in the order they happen ("clamp 1; internal 1; read s; fetch 2
+// -> IRC; balance 0; PC += 2"). The families write the handler through the
+// common steps as for every 68020 table; each of their fetches, data
+// accesses, indexed steps and refills takes the next access of the row's
+// line, and the time steps standing before it in the line are written in
+// front of it: the anchors are the accesses themselves. A family access the
+// line does not have next is a generator error, so the families' order is
+// checked against every line. Where the line fetches IRC before the read
+// of a read-modify-write, the read's step fetches it first.
+//
+// Only the rows whose step lines are written are built; the others keep
+// the stand-in. The CPU core's time steps of this mode are declared for
+// the handlers (cpu/gen/handler_runtime_ce020.h) but not built yet, so the
+// table is compiled, not linked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpu/gen/prefetch020.h"
+
+// One step of a row's line.
+struct Ce020Step {
+	enum Kind { Time, Fetch, IrcFetch, LongFetch, Read, Write, Indexed, Refill, RefillNotTaken, Note } kind;
+	int offset = 0;   // a fetch's offset from PC
+	std::string text; // the step as the line writes it
+};
+
+// The step line of a row, parsed; empty where none is written yet.
+std::vector<Ce020Step> Ce020_StepLine(const InstrForm &form);
+// The line as text, null where none is written yet.
+const char *Ce020_StepLineText(const InstrForm &form);
+
+struct Ce020State : PipeState {
+	std::vector<Ce020Step> line;
+	size_t at = 0;
+	bool irc_done = false; // the read of a read-modify-write fetched IRC first
+};
+
+class Ce020Backend final : public Prefetch020Backend {
+public:
+	Ce020Backend();
+	bool complete() const override { return false; }
+	bool builds(const InstrForm &form) const override { return Ce020_StepLineText(form) != nullptr; }
+	std::vector<int> matrix_modes() const override { return {}; }
+	// The time is charged as the handler runs: no count is declared.
+	bool declared_count(const Handler &, int &count) const override
+	{
+		count = 0;
+		return true;
+	}
+
+	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
+	void begin(Handler &h, int mnemonic, int cycles) override;
+	void leave(Handler &h) override;
+	void leave_exception(Handler &h) override;
+
+	void take_word(Handler &h, const char *name) override;
+	void take_long(Handler &h, const char *name) override;
+	void immediate(Handler &h, int size, const char *name) override;
+	void end_fetch(Handler &h) override;
+	void refill(Handler &h) override;
+	void refill_not_taken(Handler &h, bool latch) override;
+	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
+	                  bool predecrement_cycles) override;
+	void read_modify(Handler &h, const EaOperand &ea, const char *name) override;
+	std::string read(Handler &h, int size, const std::string &address) override;
+	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	void read_long(Handler &h, const char *name, const std::string &address) override;
+	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
+	                bool sample_between) override;
+
+private:
+	static Ce020State &Line(Handler &h) { return static_cast<Ce020State &>(*h.state); }
+	// Writes the time steps up to the next access of the line, which must
+	// be of `kind` (and at `offset` for a fetch), and takes it.
+	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
+	// The kind of the next access of the line (Note when none is left).
+	static Ce020Step::Kind NextAccess(Handler &h);
+};

@@ -1,0 +1,180 @@
+// The step lines of the cycle-exact 68020 table: for each row the steps of
+// its form in the order the 68020 makes them, time steps and accesses
+// alike. The lines are data, set out as the 68020's timing tables set them
+// out (by group, then by addressing mode and size); the back-end takes the
+// time steps from them and checks the families' accesses against them.
+//
+// Notation: clamp k, internal k, plain k, balance 0 (the time steps);
+// fetch o, fetch o -> IRC, fetch o+fetch o+2 (long, latch kept); read s,
+// write s; EA indexed; refill, refill (not taken); anything else (PC += n,
+// An += step) is a note the back-end passes over.
+#include <map>
+#include <string>
+
+#include "cpu/gen/ce020.h"
+#include "cpu/mnemonics.h"
+#include "cpu/readcpu.h"
+
+namespace {
+
+struct ModeLine {
+	int mode;
+	const char *line;
+};
+
+// ADD and SUB <ea>,Dn at every size, ADDA.L and SUBA.L; the long
+// immediate has a line of its own.
+constexpr ModeLine kAddSubSource[] = {
+	{Dreg, "fetch 2 -> IRC; PC += 2"},
+	{Areg, "fetch 2 -> IRC; PC += 2"},
+	{Aind, "clamp 1; internal 1; internal 1; read s; fetch 2 -> IRC; balance 0; PC += 2"},
+	{Aipi, "balance 0; plain 2; internal 1; read s; An += step; fetch 2 -> IRC; balance 0; PC += 2"},
+	{Apdi, "clamp 2; internal 2; read s; An -= step; fetch 2 -> IRC; balance 0; PC += 2"},
+	{Ad16, "clamp 2; fetch 2; read s; fetch 4 -> IRC; balance 0; PC += 4"},
+	{absw, "clamp 2; fetch 2; read s; fetch 4 -> IRC; balance 0; PC += 4"},
+	{PC16, "clamp 2; fetch 2; read s; fetch 4 -> IRC; balance 0; PC += 4"},
+	{Ad8r, "clamp 4; internal 4; PC += 2; EA indexed; read s; fetch 0 -> IRC; balance 0"},
+	{PC8r, "clamp 4; internal 4; PC += 2; EA indexed; read s; fetch 0 -> IRC; balance 0"},
+	{absl, "clamp 1; internal 3; fetch 2+fetch 4 (long, latch kept); read s; fetch 6 -> IRC; balance 0; PC += 6"},
+	{Immd, "balance 0; fetch 2; fetch 4 -> IRC; balance 0; PC += 4"},
+};
+constexpr const char *kAddSubLongImmediate =
+	"balance 0; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0; PC += 6";
+
+// ADD and SUB Dn,<ea>: IRC is fetched before the operand's read.
+constexpr ModeLine kAddSubDestination[] = {
+	{Aind, "clamp 1; internal 1; fetch 2 -> IRC; balance 0; read s; internal 1; write s; PC += 2"},
+	{Aipi, "balance 0; plain 2; fetch 2 -> IRC; balance 0; read s; An += step; internal 1; write s; PC += 2"},
+	{Apdi, "clamp 2; fetch 2 -> IRC; balance 0; read s; An -= step; internal 1; write s; PC += 2"},
+	{Ad16, "clamp 2; fetch 2; fetch 4 -> IRC; balance 0; read s; internal 1; write s; PC += 4"},
+	{absw, "clamp 2; fetch 2; fetch 4 -> IRC; balance 0; read s; internal 1; write s; PC += 4"},
+	{Ad8r, "clamp 4; PC += 2; EA indexed; fetch 0 -> IRC; balance 0; read s; internal 1; write s"},
+	{absl, "clamp 1; internal 3; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0; read s; internal 1; "
+	       "write s; PC += 6"},
+};
+
+// ADDX and SUBX.
+constexpr const char *kAddSubXRegisters = "fetch 2 -> IRC; PC += 2";
+constexpr const char *kAddSubXMemory = "read s at Ay - step; Ay -= step; read s at Ax - step; Ax -= step; "
+                                       "fetch 2 -> IRC; internal 7; write s to Ax; PC += 2";
+
+const char *LineOfMode(const ModeLine *lines, size_t count, int mode)
+{
+	for (size_t i = 0; i < count; i++)
+		if (lines[i].mode == mode)
+			return lines[i].line;
+	return nullptr;
+}
+
+// The word forms of ADDA and SUBA end apart from the Table of the long
+// ones: from a register, internal 2 after the IRC fetch; from memory or an
+// immediate, SUBA.W charges its last 2 cycles whole after the final balance
+// 0, ADDA.W takes them from what the IRC fetch left, clamped to 4 cycles.
+std::string AddressWordLine(const std::string &line, bool add, int mode)
+{
+	if (mode == Dreg || mode == Areg)
+		return "fetch 2 -> IRC; internal 2; PC += 2";
+	const size_t last = line.rfind("balance 0");
+	return line.substr(0, last) + (add ? "clamp 4; internal 2" : "balance 0; plain 2") +
+	       line.substr(last + std::string("balance 0").size());
+}
+
+// The line of an ADD, ADDA, ADDX, SUB, SUBA or SUBX row, empty for none.
+std::string AddSubLine(const InstrForm &form)
+{
+	const bool add = form.mnemonic == MN_ADD || form.mnemonic == MN_ADDA || form.mnemonic == MN_ADDX;
+	switch (form.mnemonic) {
+	case MN_ADDX: case MN_SUBX:
+		return form.src_mode == Dreg ? kAddSubXRegisters : kAddSubXMemory;
+	case MN_ADDA: case MN_SUBA: {
+		const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
+		                             ? kAddSubLongImmediate
+		                             : LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+		return form.size == OPERAND_SIZE_WORD ? AddressWordLine(line, add, form.src_mode) : line;
+	}
+	case MN_ADD: case MN_SUB:
+		if (form.dst_mode == Dreg) {
+			if (form.src_mode == Immd && form.size == OPERAND_SIZE_LONG)
+				return kAddSubLongImmediate;
+			const char *line = LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+			return line ? line : "";
+		} else {
+			const char *line = LineOfMode(kAddSubDestination, std::size(kAddSubDestination), form.dst_mode);
+			return line ? line : "";
+		}
+	default:
+		return "";
+	}
+}
+
+// Lines 9 and D: the ADD and SUB groups.
+bool IsAddSubRow(const InstrForm &form)
+{
+	const int line = form.opcode >> 12;
+	return line == 0x9 || line == 0xD;
+}
+
+std::string LineText(const InstrForm &form)
+{
+	if (IsAddSubRow(form))
+		return AddSubLine(form);
+	return "";
+}
+
+Ce020Step Parse(const std::string &text)
+{
+	Ce020Step step{Ce020Step::Note, 0, text};
+	auto starts = [&](const char *prefix) { return text.rfind(prefix, 0) == 0; };
+	if (starts("clamp ") || starts("internal ") || starts("plain ") || text == "balance 0") {
+		step.kind = Ce020Step::Time;
+	} else if (starts("fetch ")) {
+		step.offset = atoi(text.c_str() + 6);
+		step.kind = text.find("-> IRC") != std::string::npos ? Ce020Step::IrcFetch
+		            : text.find("(long") != std::string::npos ? Ce020Step::LongFetch
+		                                                      : Ce020Step::Fetch;
+	} else if (starts("read")) {
+		step.kind = Ce020Step::Read;
+	} else if (starts("write")) {
+		step.kind = Ce020Step::Write;
+	} else if (text == "EA indexed") {
+		step.kind = Ce020Step::Indexed;
+	} else if (text == "refill (not taken)") {
+		step.kind = Ce020Step::RefillNotTaken;
+	} else if (text == "refill") {
+		step.kind = Ce020Step::Refill;
+	}
+	return step;
+}
+
+} // namespace
+
+const char *Ce020_StepLineText(const InstrForm &form)
+{
+	static std::map<uint16_t, std::string> lines;
+	auto found = lines.find(form.opcode);
+	if (found == lines.end())
+		found = lines.emplace(form.opcode, LineText(form)).first;
+	return found->second.empty() ? nullptr : found->second.c_str();
+}
+
+std::vector<Ce020Step> Ce020_StepLine(const InstrForm &form)
+{
+	std::vector<Ce020Step> steps;
+	const char *text = Ce020_StepLineText(form);
+	if (text == nullptr)
+		return steps;
+	const std::string line = text;
+	size_t start = 0;
+	while (start < line.size()) {
+		size_t end = line.find(';', start);
+		if (end == std::string::npos)
+			end = line.size();
+		std::string step = line.substr(start, end - start);
+		step.erase(0, step.find_first_not_of(' '));
+		step.erase(step.find_last_not_of(' ') + 1);
+		if (!step.empty())
+			steps.push_back(Parse(step));
+		start = end + 1;
+	}
+	return steps;
+}

@@ -1,0 +1,382 @@
+// The prefetch 68020 handler table against the fast 68020 table, its
+// reference. Every row of the prefetch table that has its family's handler
+// runs, for several opcodes of the row, pseudo-random instruction states
+// (fixed seeds) on both tables: one instruction on the vector runner's
+// plain-RAM 68020 (no FPU, no MMU), over a background of random memory
+// whose vector table leads each exception to a handler address of its own.
+// Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
+// CPU alike and leave the same value in every memory word either one
+// wrote, and the prefetch table's IRC must be the word at the new PC.
+// Time and bus order are not compared. Rows still on the stand-in handler
+// are listed, not run.
+//
+// One test per opcode line, so the developer of a family runs only its
+// line: --gtest_filter='*Differential020*Line5*'. The states of a row do
+// not depend on the other rows, so a line's states are the same alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "memory.h"
+#include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
+#include "cpu/readcpu.h"
+#include "prefetch020_matrix.h"
+#include "table_rows.h"
+#include "vectorrun.h"
+
+namespace {
+
+constexpr uint64_t SEED = 0x68020D1FF5EEDull;
+constexpr int OPCODES_PER_ROW = 8; // the row's base and others of its merged pattern
+constexpr int STATES_PER_ROW = 64; // shared out among them, each in both modes
+constexpr int WORDS_AFTER_OPCODE = 15; // more than the longest instruction's 10
+constexpr int REPORTED_MAX = 6;       // states reported in full
+constexpr size_t ROWS_LISTED_MAX = 40; // differing rows named
+
+// The code goes anywhere below the exception handlers, clear of the vector
+// table; exception vector n leads to HANDLERS + 8n, so the PC and the frame
+// tell which exception an instruction took.
+constexpr uint32_t CODE_LOW = 0x400;
+constexpr uint32_t CODE_HIGH = 0xFE0000;
+constexpr uint32_t HANDLERS = 0xFF0000;
+
+constexpr uint16_t SR_S = 0x2000, SR_M = 0x1000;
+
+// SplitMix64: one seeded stream per row and state.
+class Random {
+public:
+	explicit Random(uint64_t seed) : state_(seed) {}
+	uint32_t Next()
+	{
+		uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+		z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+		z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+		return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+	}
+	uint32_t Below(uint32_t n) { return Next() % n; }
+
+private:
+	uint64_t state_;
+};
+
+// A data register: any value, a small one (shift counts, bit numbers and
+// offsets, quotients that fit) or one at a boundary of the sizes.
+uint32_t DataValue(Random &r)
+{
+	static constexpr uint32_t edges[] = {0,          1,          0x7F,       0x80,       0xFF,       0x7FFF,
+	                                     0x8000,     0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+	                                     0xFFFFFF80, 0xFFFF8000, 0x00FF00FF, 0x0000FFFE};
+	switch (r.Below(4)) {
+	case 0: return static_cast<uint32_t>(static_cast<int32_t>(r.Below(256)) - 128);
+	case 1: return edges[r.Below(std::size(edges))];
+	default: return r.Next();
+	}
+}
+
+// The 24-bit space of random bytes that every state starts from, with the
+// vector table in its first 1 KB.
+const std::vector<uint8_t> &Background()
+{
+	static const std::vector<uint8_t> bytes = [] {
+		std::vector<uint8_t> b(ATARI_MEMORY_SIZE);
+		Random r(SEED);
+		for (size_t i = 0; i < b.size(); i += 2)
+			Memory_StoreBE16(&b[i], r.Next());
+		for (uint32_t n = 0; n < 256; n++)
+			Memory_StoreBE32(&b[4 * n], HANDLERS + 8 * n);
+		return b;
+	}();
+	return bytes;
+}
+
+// What the 68020 runs of the row of `base`: the base and the opcodes
+// merged into it, each an instruction of the 68020.
+std::vector<uint16_t> Members(uint32_t base)
+{
+	static const std::vector<std::vector<uint16_t>> by_base = [] {
+		const std::vector<DecodedInstruction> &decoded = table_rows::Decoded();
+		std::vector<std::vector<uint16_t>> lists(OPCODE_COUNT);
+		for (uint32_t i = 0; i < OPCODE_COUNT; i++) {
+			const DecodedInstruction &d = decoded[i];
+			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= CPU_LEVEL_68020 &&
+			                         (d.unimpl_level == 0 || d.unimpl_level > CPU_LEVEL_68020);
+			if (implemented)
+				lists[d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) & 0xFFFF : i].push_back(
+					static_cast<uint16_t>(i));
+		}
+		return lists;
+	}();
+	return by_base[base];
+}
+
+struct State {
+	VectorTest test;
+	uint32_t row;     // the table row's base opcode
+	uint16_t words[1 + WORDS_AFTER_OPCODE];
+};
+
+// Up to OPCODES_PER_ROW opcodes of the row (its base first, the others
+// drawn from its merged pattern: other registers, conditions, quick
+// values), taking turns in the row's states: random registers (A7 and the
+// stacks anywhere, odd ones too), SR with a random mask and CCR, S
+// alternating from one turn to the next and M random, the T bits clear; the
+// instruction anywhere, random words after the opcode (so every indexed
+// word is in the brief or the full format by its bit 8, with random
+// displacement sizes and indirection, and displacements, immediates and
+// the extension words of the bit fields and the long multiplies take any
+// value).
+void AddStates(uint32_t base, std::vector<State> &states)
+{
+	std::vector<uint16_t> members = Members(base);
+	Random pick(SEED ^ (static_cast<uint64_t>(base) << 32));
+	std::vector<uint16_t> opcodes;
+	if (std::find(members.begin(), members.end(), base) != members.end())
+		opcodes.push_back(static_cast<uint16_t>(base));
+	members.erase(std::remove(members.begin(), members.end(), base), members.end());
+	while (opcodes.size() < OPCODES_PER_ROW && !members.empty()) {
+		const size_t i = pick.Below(static_cast<uint32_t>(members.size()));
+		opcodes.push_back(members[i]);
+		members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+	}
+	if (opcodes.empty())
+		return;
+	for (int k = 0; k < STATES_PER_ROW; k++) {
+		const uint16_t opcode = opcodes[static_cast<size_t>(k) % opcodes.size()];
+		const bool user = (static_cast<size_t>(k) / opcodes.size()) & 1;
+		Random r(SEED ^ (static_cast<uint64_t>(base) << 24) ^ static_cast<uint64_t>(k + 1));
+		State st{};
+		st.row = base;
+		VectorState &s = st.test.initial;
+		for (uint32_t &d : s.d)
+			d = DataValue(r);
+		for (uint32_t &a : s.a)
+			a = r.Next();
+		s.usp = r.Next();
+		s.ssp = r.Next();
+		s.msp = r.Next();
+		s.sr = (user ? 0 : SR_S) | (r.Below(2) ? SR_M : 0) | (r.Below(8) << 8) | r.Below(32);
+		const uint32_t code = CODE_LOW + 2 * r.Below((CODE_HIGH - CODE_LOW) / 2);
+		st.words[0] = opcode;
+		for (int i = 1; i <= WORDS_AFTER_OPCODE; i++)
+			st.words[i] = static_cast<uint16_t>(r.Next());
+		s.pc = code + 4;
+		s.prefetch[0] = st.words[0];
+		s.prefetch[1] = st.words[1];
+		for (int i = 2; i <= WORDS_AFTER_OPCODE; i++)
+			s.ram.push_back({code + 2u * static_cast<uint32_t>(i), st.words[i]});
+		char name[40];
+		snprintf(name, sizeof(name), "opcode $%04X (row $%04X)", opcode, base);
+		st.test.name = name;
+		states.push_back(std::move(st));
+	}
+}
+
+std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, const std::vector<State> &states)
+{
+	std::vector<VectorOutcome> outcomes(states.size());
+	VectorRun_Begin(matrix, family, 68020);
+	VectorRun_SetBackground(Background());
+	for (size_t i = 0; i < states.size(); i++)
+		VectorRun_Execute(states[i].test, outcomes[i]);
+	VectorRun_End();
+	return outcomes;
+}
+
+// A word's value after a run: what the run wrote there, else what the
+// state or the background put there.
+uint16_t WordAfter(const VectorOutcome &o, const State &st, uint32_t address)
+{
+	address &= 0xFFFFFE;
+	const auto w = std::lower_bound(o.written.begin(), o.written.end(), address,
+	                                [](const VectorRamWord &x, uint32_t a) { return x.address < a; });
+	if (w != o.written.end() && w->address == address)
+		return w->value;
+	const VectorState &s = st.test.initial;
+	const uint32_t code = s.pc - 4;
+	if (address - code < 2u * (1 + WORDS_AFTER_OPCODE))
+		return st.words[(address - code) / 2];
+	return static_cast<uint16_t>(Memory_LoadBE16(&Background()[address]));
+}
+
+bool Wrote(const VectorOutcome &o, uint32_t address)
+{
+	address &= 0xFFFFFE;
+	return std::any_of(o.written.begin(), o.written.end(), [&](const VectorRamWord &w) { return w.address == address; });
+}
+
+// The differences of the prefetch run from the fast one, one line each;
+// empty when alike.
+std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st)
+{
+	std::string text;
+	auto compare = [&](const std::string &name, uint32_t x, uint32_t y, int digits = 8) {
+		if (x == y)
+			return;
+		char line[120];
+		snprintf(line, sizeof(line), "    %s $%0*X on the prefetch table, $%0*X on the fast one\n", name.c_str(), digits,
+		         x, digits, y);
+		text += line;
+	};
+	for (int i = 0; i < 8; i++)
+		compare("D" + std::to_string(i), p.d[i], f.d[i]);
+	for (int i = 0; i < 7; i++)
+		compare("A" + std::to_string(i), p.a[i], f.a[i]);
+	compare("USP", p.usp, f.usp);
+	compare("ISP", p.ssp, f.ssp);
+	compare("MSP", p.msp, f.msp);
+	compare("SR", p.sr, f.sr, 4);
+	compare("PC", p.pc, f.pc);
+	compare("stopped", p.stopped, f.stopped, 1);
+	std::vector<uint32_t> addresses;
+	for (const VectorRamWord &w : p.written)
+		addresses.push_back(w.address);
+	for (const VectorRamWord &w : f.written)
+		addresses.push_back(w.address);
+	std::sort(addresses.begin(), addresses.end());
+	addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+	for (uint32_t address : addresses) {
+		char name[24];
+		snprintf(name, sizeof(name), "word at $%06X", address);
+		compare(name, WordAfter(p, st, address), WordAfter(f, st, address), 4);
+	}
+	// The next instruction's first word; one the instruction itself wrote
+	// after prefetching it is stale on the 68020 too.
+	if (!(p.pc & 1) && !Wrote(p, p.pc)) {
+		const uint16_t at_pc = WordAfter(p, st, p.pc);
+		if (p.irc != at_pc) {
+			char line[120];
+			snprintf(line, sizeof(line), "    IRC $%04X on the prefetch table, the word at the new PC $%04X\n", p.irc,
+			         at_pc);
+			text += line;
+		}
+	}
+	return text;
+}
+
+const char *MnemonicName(int id)
+{
+	for (const MnemonicEntry &m : mnemonic_table)
+		if (m.id == id && m.name[0] != '\0')
+			return m.name;
+	return "?";
+}
+
+// The state a mismatch report starts with: the instruction and the
+// registers before it.
+std::string Describe(const State &st)
+{
+	const VectorState &s = st.test.initial;
+	const uint16_t opcode = st.words[0];
+	std::string text;
+	char line[200];
+	snprintf(line, sizeof(line), "  %s %s at $%06X, words", st.test.name.c_str(),
+	         MnemonicName(table_rows::Decoded()[opcode].mnemonic), s.pc - 4);
+	text += line;
+	for (int i = 0; i < 8; i++) {
+		snprintf(line, sizeof(line), " %04X", st.words[i]);
+		text += line;
+	}
+	text += "\n    before:";
+	for (int i = 0; i < 8; i++) {
+		snprintf(line, sizeof(line), " D%d=%08X", i, s.d[i]);
+		text += line;
+	}
+	text += "\n           ";
+	for (int i = 0; i < 7; i++) {
+		snprintf(line, sizeof(line), " A%d=%08X", i, s.a[i]);
+		text += line;
+	}
+	snprintf(line, sizeof(line), "\n            USP=%08X ISP=%08X MSP=%08X SR=%04X\n", s.usp, s.ssp, s.msp, s.sr);
+	text += line;
+	return text;
+}
+
+// Runs of consecutive stand-in rows, "4000-4E7B 4E80 ...".
+std::string Ranges(const std::vector<OpcodeTableEntry> &rows)
+{
+	std::string text;
+	char item[16];
+	for (size_t i = 0; i < rows.size();) {
+		if (!Prefetch020OnStandIn(rows[i])) {
+			i++;
+			continue;
+		}
+		size_t j = i;
+		while (j + 1 < rows.size() && Prefetch020OnStandIn(rows[j + 1]))
+			j++;
+		if (j == i)
+			snprintf(item, sizeof(item), " %04X", rows[i].opcode);
+		else
+			snprintf(item, sizeof(item), " %04X-%04X", rows[i].opcode, rows[j].opcode);
+		text += item;
+		i = j + 1;
+	}
+	return text;
+}
+
+class Differential020 : public testing::TestWithParam<int> {};
+
+TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
+{
+	const uint32_t line = static_cast<uint32_t>(GetParam());
+	const std::vector<OpcodeTableEntry> rows =
+		table_rows::Rows(handler_table_prefetch020_68020, line << 12, (line << 12) | 0xFFF);
+	std::vector<State> states;
+	int compared = 0, stand_in = 0;
+	for (const OpcodeTableEntry &row : rows) {
+		if (Prefetch020OnStandIn(row)) {
+			stand_in++;
+			continue;
+		}
+		compared++;
+		AddStates(row.opcode, states);
+	}
+	char note[96];
+	snprintf(note, sizeof(note), "line %X: %d rows compared in %zu states, %d rows on the stand-in", line, compared,
+	         states.size(), stand_in);
+	const std::string skipped = stand_in == 0 ? "" : ":" + Ranges(rows);
+	RecordProperty("rows_on_the_stand_in", std::to_string(stand_in) + skipped);
+	if (rows.empty())
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 table has no rows there";
+	if (compared == 0)
+		GTEST_SKIP() << note << skipped;
+	printf("[   NOTE   ] %s%s\n", note, skipped.c_str());
+
+	const std::vector<VectorOutcome> prefetch = RunAll(MatrixWithPrefetch020(), VectorFamily::Prefetch, states);
+	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
+	int mismatches = 0;
+	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
+	std::string report;
+	for (size_t i = 0; i < states.size(); i++) {
+		const std::string diff = Differences(prefetch[i], fast[i], states[i]);
+		if (diff.empty())
+			continue;
+		if (++mismatches <= REPORTED_MAX)
+			report += Describe(states[i]) + diff;
+		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
+			differing_rows.push_back({states[i].row, 0});
+		differing_rows.back().second++;
+	}
+	std::string row_list;
+	for (size_t i = 0; i < differing_rows.size() && i < ROWS_LISTED_MAX; i++) {
+		char item[24];
+		snprintf(item, sizeof(item), " %04X (%d)", differing_rows[i].first, differing_rows[i].second);
+		row_list += item;
+	}
+	if (differing_rows.size() > ROWS_LISTED_MAX)
+		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
+	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
+	                         << "\nthe first ones:\n"
+	                         << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {
+	static constexpr char digits[] = "0123456789ABCDEF";
+	return std::string("Line") + digits[info.param];
+});
+
+} // namespace

@@ -1,0 +1,123 @@
+// The cycle-exact 68020 back-end as started: the same families as the
+// prefetch 68020 table, timed by each row's step line alone. Its handlers
+// are read from the generator's output and turned back into steps, which
+// must be the 68020's published lines for the form: the time steps where
+// the line puts them, the accesses in the line's order (IRC before the
+// read of a register-to-memory ADD, after it from memory to a register).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string GeneratedFile(const std::string &name)
+{
+	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+std::string Hex(unsigned opcode)
+{
+	char buffer[8];
+	snprintf(buffer, sizeof buffer, "%04x", opcode);
+	return buffer;
+}
+
+// The steps of a generated handler, in the notation of the step lines
+// (the PC's advances left out: they may stand anywhere between accesses).
+std::string Steps(unsigned opcode)
+{
+	const std::string file = "ce020_line" + std::string(1, "0123456789abcdef"[opcode >> 12]) + ".cpp";
+	const std::string text = GeneratedFile(file);
+	const size_t at = text.find("uint32_t handler_ce020_" + Hex(opcode) + "(");
+	if (at == std::string::npos)
+		return "(no handler)";
+	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
+	static const std::regex time("ce020_(clamp_balance|internal_cycles|plain_cycles)\\((\\d+)\\)");
+	static const std::regex word("m68k_iword_020_ce\\((\\d+)\\)");
+	static const std::regex along("m68k_ilong_020_ce\\((\\d+)\\)");
+	std::vector<std::string> steps;
+	std::smatch m;
+	for (std::string line; std::getline(lines, line) && line != "}";) {
+		if (std::regex_search(line, m, time)) {
+			const std::string kind = m[1];
+			steps.push_back((kind == "clamp_balance" ? "clamp " : kind == "internal_cycles" ? "internal " : "plain ") +
+			                m[2].str());
+		} else if (line.find("regs.memory_cycle_balance = 0;") != std::string::npos) {
+			steps.push_back("balance 0");
+		} else if (std::regex_search(line, m, along)) {
+			const int o = std::stoi(m[1]);
+			steps.push_back("fetch " + std::to_string(o) + "+fetch " + std::to_string(o + 2) + " (long, latch kept)");
+		} else if (std::regex_search(line, m, word)) {
+			steps.push_back("fetch " + m[1].str() + (line.find("regs.irc =") != std::string::npos ? " -> IRC" : ""));
+		} else if (line.find("m68k_ea_indexed_ce020(") != std::string::npos) {
+			steps.push_back("EA indexed");
+		} else if (line.find("x_get_") != std::string::npos) {
+			steps.push_back("read");
+		} else if (line.find("x_put_") != std::string::npos) {
+			steps.push_back("write");
+		}
+	}
+	std::string joined;
+	for (const std::string &s : steps)
+		joined += (joined.empty() ? "" : "; ") + s;
+	return joined;
+}
+
+// ADD and SUB by source and destination mode, as the 68020's timing tables
+// give them (register updates and PC advances left out).
+TEST(Ce020StepLines, AddAndSubFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0xD040, "fetch 2 -> IRC"},                                                          // ADD.W D0,D0
+		{0xD050, "clamp 1; internal 1; internal 1; read; fetch 2 -> IRC; balance 0"},         // ADD.W (A0),D0
+		{0xD058, "balance 0; plain 2; internal 1; read; fetch 2 -> IRC; balance 0"},          // ADD.W (A0)+,D0
+		{0x9060, "clamp 2; internal 2; read; fetch 2 -> IRC; balance 0"},                     // SUB.W -(A0),D0
+		{0xD0A8, "clamp 2; fetch 2; read; fetch 4 -> IRC; balance 0"},                        // ADD.L (d16,A0),D0
+		{0xD0B0, "clamp 4; internal 4; EA indexed; read; fetch 0 -> IRC; balance 0"},         // ADD.L (d8,A0,Xn),D0
+		{0x9039, "clamp 1; internal 3; fetch 2+fetch 4 (long, latch kept); read; fetch 6 -> IRC; balance 0"},
+		{0xD03C, "balance 0; fetch 2; fetch 4 -> IRC; balance 0"},                            // ADD.B #imm,D0
+		{0xD0BC, "balance 0; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0"}, // ADD.L #imm,D0
+		{0xD150, "clamp 1; internal 1; fetch 2 -> IRC; balance 0; read; internal 1; write"},  // ADD.W D0,(A0)
+		{0x9118, "balance 0; plain 2; fetch 2 -> IRC; balance 0; read; internal 1; write"},   // SUB.B D0,(A0)+
+		{0xD1B0, "clamp 4; EA indexed; fetch 0 -> IRC; balance 0; read; internal 1; write"},  // ADD.L D0,(d8,A0,Xn)
+		{0x91B9, "clamp 1; internal 3; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0; read; "
+		         "internal 1; write"}, // SUB.L D0,(xxx).L
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Steps(opcode), line);
+	}
+}
+
+// Every ADD and SUB row of the table is built from its line: the family's
+// accesses follow every line (a mismatch would stop the generator).
+TEST(Ce020StepLines, EveryAddAndSubRowBuilt)
+{
+	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
+	int rows = 0, built = 0;
+	for (std::string line; std::getline(lines, line);) {
+		char handler[64];
+		unsigned opcode;
+		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
+			continue;
+		const bool add_sub = ((opcode >> 12) == 0x9 || (opcode >> 12) == 0xD) && (opcode & 0x00C0) != 0x00C0 &&
+		                     !((opcode & 0x0130) == 0x0100); // not ADDA/SUBA, not ADDX/SUBX
+		if (!add_sub)
+			continue;
+		rows++;
+		built += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+	}
+	EXPECT_EQ(rows, 112);
+	EXPECT_EQ(built, rows);
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+// The order guard: every handler each back-end generates, read from the
+// generator's output and walked along every straight path (each block
+// entered or skipped, each loop run once or not at all, to the first
+// return), must keep the rules of its CPU class's frame. A family that
+// writes a step order of its own, or a sequencer step placed wrong, shows
+// here for every handler it touches, not only for the handlers a test
+// names.
+//
+// The 68000/68010 queue (cycle-exact and prefetch back-ends): every refill
+// P(k) reads a word after the last one it read since the PC was loaded
+// (the not-taken branch's stale-word refill excepted), and a path that
+// ends normally copies IRC into IR exactly once.
+// The 68020 prefetch buffer: the instruction's words are read in rising
+// order, none skipped and none twice, the indexed step taking its words at
+// PC; one IRC fetch or refill on a path that ends normally, after every
+// word; the flags are stored before it and no data is read after it; a
+// refill follows a new PC.
+// The fast stream: the pointer moves once on a path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string GeneratedFile(const std::string &name)
+{
+	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// A handler's body as a tree: statements, and blocks (if, else, for) with
+// their heads.
+struct Node {
+	enum Kind { Statement, If, For } kind = Statement;
+	std::string text;               // the statement, or the block's head
+	std::vector<Node> body, other;  // the block; an if's else block
+};
+
+struct GeneratedHandler {
+	std::string name, comment;
+	std::vector<Node> body;
+};
+
+std::string Trimmed(const std::string &line)
+{
+	const size_t first = line.find_first_not_of("\t ");
+	return first == std::string::npos ? "" : line.substr(first);
+}
+
+// Parses the statements of `lines` from `at` to the closing brace of the
+// block (consumed).
+std::vector<Node> ParseBlock(const std::vector<std::string> &lines, size_t &at)
+{
+	std::vector<Node> nodes;
+	while (at < lines.size()) {
+		const std::string line = Trimmed(lines[at++]);
+		if (line == "}")
+			return nodes;
+		if (line == "} else {") {
+			// The caller's if takes the rest as its else block.
+			at--;
+			return nodes;
+		}
+		if (line.size() > 2 && line.compare(line.size() - 2, 2, " {") == 0) {
+			Node block;
+			block.kind = line.rfind("for (", 0) == 0 ? Node::For : Node::If;
+			block.text = line.substr(0, line.size() - 2);
+			block.body = ParseBlock(lines, at);
+			if (at < lines.size() && Trimmed(lines[at]) == "} else {") {
+				at++;
+				block.other = ParseBlock(lines, at);
+			}
+			nodes.push_back(std::move(block));
+			continue;
+		}
+		Node statement;
+		statement.text = line;
+		nodes.push_back(std::move(statement));
+	}
+	return nodes;
+}
+
+// Every handler of a back-end's sixteen line files.
+std::vector<GeneratedHandler> Handlers(const std::string &backend)
+{
+	std::vector<GeneratedHandler> handlers;
+	for (int line = 0; line < 16; line++) {
+		char file[64];
+		snprintf(file, sizeof file, "%s_line%x.cpp", backend.c_str(), line);
+		std::istringstream in(GeneratedFile(file));
+		std::vector<std::string> lines;
+		for (std::string text; std::getline(in, text);)
+			lines.push_back(text);
+		for (size_t i = 0; i < lines.size(); i++) {
+			if (lines[i].rfind("uint32_t handler_", 0) != 0 || i + 1 >= lines.size() || lines[i + 1] != "{")
+				continue;
+			GeneratedHandler h;
+			h.name = lines[i].substr(9, lines[i].find('(') - 9);
+			h.comment = i > 0 ? lines[i - 1] : "";
+			size_t at = i + 2;
+			h.body = ParseBlock(lines, at);
+			handlers.push_back(std::move(h));
+			i = at;
+		}
+	}
+	return handlers;
+}
+
+// One straight path: its statements in order, a block's head standing
+// before the statements it guards ("? head" entered, "! head" skipped).
+using Path = std::vector<std::string>;
+
+// Appends to `paths` every way through `nodes` from `prefix`; a path ends
+// at its first return.
+void Walk(const std::vector<Node> &nodes, size_t index, Path prefix, std::vector<Path> &done,
+          const std::function<void(Path)> &rest)
+{
+	if (index == nodes.size()) {
+		rest(std::move(prefix));
+		return;
+	}
+	const Node &n = nodes[index];
+	auto next = [&](Path p) { Walk(nodes, index + 1, std::move(p), done, rest); };
+	if (n.kind == Node::Statement) {
+		prefix.push_back(n.text);
+		if (n.text.rfind("return", 0) == 0) {
+			done.push_back(std::move(prefix));
+			return;
+		}
+		next(std::move(prefix));
+		return;
+	}
+	// Entered: the block's statements, then what follows it.
+	Path in = prefix;
+	in.push_back("? " + n.text);
+	Walk(n.body, 0, std::move(in), done, next);
+	// Skipped (a loop run no time), or its else block.
+	Path out = std::move(prefix);
+	out.push_back("! " + n.text);
+	Walk(n.other, 0, std::move(out), done, next);
+}
+
+std::vector<Path> Paths(const GeneratedHandler &h)
+{
+	std::vector<Path> done;
+	Walk(h.body, 0, {}, done, [&](Path p) { done.push_back(std::move(p)); });
+	return done;
+}
+
+bool Contains(const std::string &text, const char *what) { return text.find(what) != std::string::npos; }
+
+// A path that leaves through exception processing, or through a core
+// routine that ends the instruction its own way (the stopped state, an
+// FPU or MMU operation that took an exception).
+bool ExceptionPath(const Path &p)
+{
+	static const std::regex exception(
+		"m68k_exception\\(|m68k_address_error|m68k_illegal_instruction|m68k_handler_illegal|m68k_unimplemented|"
+		"m68k_stop\\(|exception_taken|^\\? if \\(!m68k_|^return m68k_");
+	for (const std::string &s : p)
+		if ((s[0] != '!' || Contains(s, "exception_taken")) && std::regex_search(s, exception))
+			return true;
+	return false;
+}
+
+// The first number after `call(` in `s`, or -1.
+int Argument(const std::string &s, const std::string &call)
+{
+	const size_t at = s.find(call + "(");
+	if (at == std::string::npos)
+		return -1;
+	return atoi(s.c_str() + at + call.size() + 1);
+}
+
+// `regs.pc += n;` as a statement of its own: n, else 0.
+int PcAdvance(const std::string &s)
+{
+	if (s.rfind("regs.pc += ", 0) != 0)
+		return 0;
+	return atoi(s.c_str() + 11);
+}
+
+using Rule = std::function<std::string(const Path &)>;
+
+// The 68000/68010 queue: refills at rising addresses since the PC was
+// loaded, and IR taken once on a path that ends normally.
+std::string QueueRule(const Path &p, const char *fetch)
+{
+	int base = 0, last = 2; // irc holds the word at PC + 2 at entry
+	int ir = 0;
+	bool stale_refill = false;
+	for (const std::string &s : p) {
+		if (s[0] == '?' || s[0] == '!')
+			continue;
+		if (s.rfind("regs.pc = ", 0) == 0) {
+			base = 0;
+			last = -2;
+			continue;
+		}
+		base += PcAdvance(s);
+		const int k = Argument(s, fetch);
+		if (k >= 0) {
+			const int at = base + k;
+			// A branch that is not taken refills the word its displacement left.
+			if (at <= last && !(k == 0 && !stale_refill)) {
+				return "refill P(" + std::to_string(k) + ") reads PC + " + std::to_string(at) +
+				       " after PC + " + std::to_string(last);
+			}
+			if (at <= last)
+				stale_refill = true;
+			last = at;
+		}
+		if (s == "regs.ir = regs.irc;")
+			ir++;
+		// RESET fetches the words after it again once the devices are reset.
+		if (s == "m68k_reset_instruction();")
+			last = base;
+	}
+	if (!ExceptionPath(p) && ir != 1)
+		return "IR taken " + std::to_string(ir) + " times on a path that ends normally";
+	return "";
+}
+
+// The 68020 buffer, read through `word`; `irc_first` where a class may
+// fetch IRC before the read of a read-modify-write (the cycle-exact 68020,
+// by its rows' step lines), whose flags then come after it.
+std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
+{
+	int next = 2;        // offset from PC of the next word to read
+	int fetches = 0;     // IRC fetches and refills
+	bool fetched = false, new_pc = false, moved_pc = false;
+	const std::regex iword(std::string(word) + "\\((\\d+)\\)");
+	static const std::regex flag_store("^regflags\\.|handler_store_xflags\\(|m68k_set_divide_by_zero_flags\\(");
+	static const std::regex data_read("x_get_(byte|word|long)\\(|get_long\\(|x_get_bitfield\\(");
+	for (const std::string &s : p) {
+		const bool head = s[0] == '?' || s[0] == '!';
+		if (head && s[0] == '!')
+			continue;
+		if (!head && s.rfind("regs.pc = ", 0) == 0) {
+			new_pc = true;
+			next = -1000; // a new stream: the refill reads it
+			continue;
+		}
+		if (const int n = PcAdvance(s)) {
+			next -= n;
+			moved_pc = true;
+		}
+		if (!head && Contains(s, "m68k_refill_prefetch_020(")) {
+			if (!new_pc)
+				return "refill without a new PC";
+			fetches++;
+			fetched = true;
+			continue;
+		}
+		if (!head && Contains(s, "m68k_refill_prefetch_not_taken")) {
+			if (!moved_pc)
+				return "not-taken refill with PC at the instruction";
+			if (next != 0)
+				return "not-taken refill with the word at PC + " + std::to_string(next) + " unread";
+			fetches++;
+			fetched = true;
+			continue;
+		}
+		if (!head && Contains(s, "m68k_resync_prefetch()")) {
+			fetches++;
+			fetched = true;
+			continue;
+		}
+		if (Contains(s, "m68k_ea_indexed(") || Contains(s, "m68k_ea_indexed_ce020(")) {
+			if (next != 0)
+				return "indexed step with its word at PC + " + std::to_string(next);
+			next = 0; // PC past the index words
+		}
+		static const std::regex ilong("m68k_ilong_020(_ce)?\\((\\d+)\\)");
+		std::smatch long_fetch;
+		if (std::regex_search(s, long_fetch, ilong)) {
+			const int k = std::stoi(long_fetch[2]);
+			if (fetched || k != next)
+				return "stream long PC + " + std::to_string(k) + " read where PC + " + std::to_string(next) + " is next";
+			next = k + 4;
+		}
+		const bool irc = s.rfind("regs.irc = ", 0) == 0;
+		for (std::sregex_iterator m(s.begin(), s.end(), iword), end; m != end; ++m) {
+			const int k = std::stoi((*m)[1]);
+			if (fetched)
+				return "stream word PC + " + std::to_string(k) + " read after the IRC fetch";
+			if (k != next)
+				return "stream word PC + " + std::to_string(k) + " read where PC + " + std::to_string(next) +
+				       " is next";
+			next = k + 2;
+		}
+		if (irc) {
+			fetches++;
+			fetched = true;
+		}
+		if (fetched && !irc_first && !irc && !head && std::regex_search(s, flag_store))
+			return "flags stored after the IRC fetch: " + s;
+		if (fetched && !irc_first && std::regex_search(s, data_read))
+			return "data read after the IRC fetch: " + s;
+	}
+	if (fetches > 1)
+		return std::to_string(fetches) + " IRC fetches or refills";
+	if (fetches == 0 && !ExceptionPath(p))
+		return "no IRC fetch on a path that ends normally";
+	return "";
+}
+
+std::string Prefetch020Rule(const Path &p) { return Stream020Rule(p, "m68k_iword_020", false); }
+
+// The fast stream: the pointer moves once, besides its moves to an
+// indexed operand's word, which the indexed step takes.
+std::string FastRule(const Path &p)
+{
+	int moves = 0;
+	for (size_t i = 0; i < p.size(); i++)
+		if (p[i].rfind("regs.pc_host += ", 0) == 0 &&
+		    !(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed_fast(")))
+			moves++;
+	return moves > 1 ? std::to_string(moves) + " moves of the stream pointer" : "";
+}
+
+struct GuardedBackend {
+	const char *name;
+	Rule rule;
+	std::vector<int> models; // its tables
+	bool complete;           // no row on the stand-in
+};
+
+// Rows of a table that hold the stand-in handler.
+int StandInRows(const std::string &backend, int model)
+{
+	std::istringstream in(GeneratedFile(backend + "_table_" + std::to_string(model) + ".cpp"));
+	int rows = 0;
+	for (std::string line; std::getline(in, line);)
+		rows += Contains(line, ("{handler_" + backend + "_unwritten,").c_str()) ? 1 : 0;
+	return rows;
+}
+
+void CheckBackend(const GuardedBackend &b)
+{
+	const std::vector<GeneratedHandler> handlers = Handlers(b.name);
+	ASSERT_FALSE(handlers.empty()) << "no generated handlers of " << b.name;
+	int broken = 0;
+	std::string report;
+	for (const GeneratedHandler &h : handlers) {
+		for (const Path &p : Paths(h)) {
+			const std::string fault = b.rule(p);
+			if (fault.empty())
+				continue;
+			if (++broken <= 12)
+				report += h.name + " " + h.comment + ": " + fault + "\n";
+			break;
+		}
+	}
+	EXPECT_EQ(broken, 0) << "handlers of " << b.name << " that break their class's order; the first ones:\n"
+	                     << report;
+	if (b.complete)
+		for (int model : b.models)
+			EXPECT_EQ(StandInRows(b.name, model), 0) << "the " << model << " table of a complete back-end";
+}
+
+TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
+{
+	const GuardedBackend backends[] = {
+		{"ce000", [](const Path &p) { return QueueRule(p, "ce000_prefetch"); }, {68000, 68010}, true},
+		{"prefetch000", [](const Path &p) { return QueueRule(p, "prefetch000_fetch"); }, {68000, 68010}, true},
+		{"prefetch020", Prefetch020Rule, {68020}, false},
+		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, false},
+		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+	};
+	for (const GuardedBackend &b : backends) {
+		SCOPED_TRACE(b.name);
+		CheckBackend(b);
+	}
+}
+
+// The guard itself: a handler that breaks each rule is caught.
+TEST(OrderGuard, CatchesEachFault)
+{
+	struct Case {
+		const char *what;
+		std::vector<std::string> lines;
+		Rule rule;
+	};
+	const Rule p020 = Prefetch020Rule;
+	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
+	const Case cases[] = {
+		{"flags after IRC",
+		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
+		  "regs.pc += 4;", "return 4 * 256;", "}"},
+		 p020},
+		{"a word skipped", {"regs.irc = m68k_iword_020(4);", "regs.pc += 4;", "return 4 * 256;", "}"}, p020},
+		{"a word twice",
+		 {"const uint32_t a = m68k_iword_020(2);", "const uint32_t b = m68k_iword_020(2);",
+		  "regs.irc = m68k_iword_020(4);", "return 4 * 256;", "}"},
+		 p020},
+		{"no IRC on one path",
+		 {"if (regflags.nzvc) {", "regs.irc = m68k_iword_020(2);", "}", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 p020},
+		{"a read after IRC",
+		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
+		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},
+		{"a not-taken refill before the last word",
+		 {"regs.pc += 4;", "m68k_refill_prefetch_not_taken();", "return 12 * 256;", "}"}, p020},
+		{"a queue refill backwards",
+		 {"ce000_prefetch(4);", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
+		{"IR twice", {"regs.ir = regs.irc;", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		size_t at = 0;
+		GeneratedHandler h;
+		h.body = ParseBlock(c.lines, at);
+		bool caught = false;
+		for (const Path &p : Paths(h))
+			caught = caught || !c.rule(p).empty();
+		EXPECT_TRUE(caught);
+	}
+}
+
+} // namespace
