@@ -311,6 +311,11 @@ public:
 	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
 	// the instruction PC follows it is the CPU class's rule.
 	virtual void branch(Handler &h, const std::string &target) = 0;
+	// PC and the instruction PC at the next instruction, `target`, before
+	// the not-taken refill and the exit (DBcc's loop end): by default a jump
+	// there; a sequencer whose PC still stands at the instruction may
+	// advance it by what is left of the instruction instead.
+	virtual void jump_next(Handler &h, const std::string &target) { jump(h, target); }
 	// Steps the sequencer places, so a class can bracket them (the MMU
 	// families' fix-ups): the register update of (An)+ / -(An), the store
 	// of the flags, and the commit before a final write (nothing on the
@@ -502,6 +507,7 @@ public:
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }
 	void branch(const std::string &target) { be.branch(*this, target); }
+	void jump_next(const std::string &target) { be.jump_next(*this, target); }
 	void privilege_test() { be.privilege_test(*this); }
 	void sr_changed() { be.sr_changed(*this); }
 	void leave_exception() { be.leave_exception(*this); }

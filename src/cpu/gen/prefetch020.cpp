@@ -209,8 +209,8 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 // Every word is read in order: one the path does not use as well.
 void Prefetch020Backend::skip_word(Handler &h)
 {
-	h.line("(void)%s;", stream_word(h).c_str());
-	Pipe(h).pos += 2;
+	take_word(h, "unused");
+	h.line("(void)unused;");
 }
 
 void Prefetch020Backend::internal_expr(Handler &h, const std::string &) { h.refuse("run-time internal cycles"); }
@@ -229,6 +229,17 @@ void Prefetch020Backend::jump(Handler &h, const std::string &target)
 {
 	h.line("regs.pc = %s;", target.c_str());
 	h.line("regs.instr_pc = regs.pc;");
+}
+
+// PC advances by what is left of the instruction, the instruction PC is
+// the target, the same address. The path leaves after it (the not-taken
+// refill and the exit), so the stream's record stays for the paths that go
+// on after the block.
+void Prefetch020Backend::jump_next(Handler &h, const std::string &target)
+{
+	if (Pipe(h).end != 0)
+		h.line("regs.pc += %d;", Pipe(h).end);
+	h.line("regs.instr_pc = %s;", target.c_str());
 }
 
 // A relative branch moves PC only; the instruction PC stays.

@@ -84,7 +84,7 @@ void WriteFast(Handler &h)
 	h.fixed_count(CLASS_68020, 12);
 	h.line("const uint32_t pc = %s;", h.pc().c_str());
 	const auto loop_end = [&h] {
-		h.jump("pc + 4");
+		h.jump_next("pc + 4");
 		h.refill_not_taken(false);
 		h.leave();
 	};
