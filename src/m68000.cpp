@@ -214,7 +214,7 @@ void M68000_MemorySnapShot_Capture(bool save)
 	pending_interrupts = levels;
 	m68k_restore_finish();
 	regs.ipl = latched;
-	m68k_areg(7) = regs.s ? regs.isp : regs.usp;
+	m68k_areg(7) = m68k_stack_of_state();
 }
 
 // Faults and interrupts

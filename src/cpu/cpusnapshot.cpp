@@ -200,8 +200,11 @@ void m68k_save_state()
 	MemorySnapShot_PutU16(regs.irc);
 	MemorySnapShot_PutU16(regs.ir);
 	m68k_compose_sr();
+	// A7 is the active stack pointer; the other two are in their fields
+	// (a 68020+ in master state runs on the MSP).
+	const bool master = regs.s && regs.m;
 	MemorySnapShot_PutU32(regs.s ? regs.usp : regs.regs[15]);
-	MemorySnapShot_PutU32(regs.s ? regs.regs[15] : regs.isp);
+	MemorySnapShot_PutU32(regs.s && !master ? regs.regs[15] : regs.isp);
 	MemorySnapShot_PutU16(regs.sr);
 	MemorySnapShot_PutU32(regs.stopped ? 1 : 0);
 	if (model >= 68010) {
@@ -212,7 +215,7 @@ void m68k_save_state()
 	if (model >= 68020) {
 		MemorySnapShot_PutU32(regs.caar);
 		MemorySnapShot_PutU32(regs.cacr);
-		MemorySnapShot_PutU32(regs.msp);
+		MemorySnapShot_PutU32(master ? regs.regs[15] : regs.msp);
 	}
 	if (model >= 68030)
 		Capture030MmuRegisters(true);
@@ -268,7 +271,6 @@ void m68k_restore_state()
 	regs.usp = MemorySnapShot_GetU32();
 	regs.isp = MemorySnapShot_GetU32();
 	regs.sr = MemorySnapShot_GetU16();
-	printf("restore %x %x %x\n", regs.usp, regs.isp, regs.sr);
 	regs.stopped = MemorySnapShot_GetU32() & 1;
 
 	if (model >= 68010) {
@@ -481,7 +483,6 @@ void m68k_restore_finish()
 	} else {
 		m68k_resync_prefetch();
 	}
-	printf("SR %x %x %x %x\n", regs.sr, regs.isp, regs.usp, regs.regs[15]);
 	if (regs.stopped)
 		M68000_SetSpecial(SPCFLAG_STOP);
 }

@@ -118,6 +118,34 @@ TEST_F(CpuSnapshotTest, RoundTripGivesBackTheRunnableCpu)
 	}
 }
 
+// A 68020 in master state runs on the MSP: the snapshot keeps all three
+// stack pointers, and the restored CPU runs on the MSP again.
+TEST_F(CpuSnapshotTest, MasterStateKeepsEveryStackPointer)
+{
+	pending_cpu_config.cpu_model = current_cpu_config.cpu_model = 68020;
+	pending_cpu_config.cpu_level = current_cpu_config.cpu_level = 2;
+	regs.s = 1;
+	regs.m = 1;
+	regs.usp = 0x4000;
+	regs.isp = 0x8000;
+	regs.regs[15] = 0x9FF0; // the active MSP
+	regs.msp = 0;           // stale while A7 holds it
+	regs.pc = 0x1000;
+	Save(true);
+	regs = CpuRegFile{};
+	Restore(true);
+	EXPECT_EQ(regs.m, 1);
+	EXPECT_EQ(regs.regs[15], 0x9FF0u);
+	EXPECT_EQ(regs.isp, 0x8000u);
+	EXPECT_EQ(regs.usp, 0x4000u);
+	// Leaving master state takes the interrupt stack.
+	m68k_compose_sr();
+	regs.sr = static_cast<uint16_t>(regs.sr & ~0x1000);
+	m68k_apply_sr();
+	EXPECT_EQ(regs.regs[15], 0x8000u);
+	EXPECT_EQ(regs.msp, 0x9FF0u);
+}
+
 TEST_F(CpuSnapshotTest, SpeedTravelsThroughTheClockWordOrTheModeChunk)
 {
 	for (int32_t speed : {0, -1, 1024}) {

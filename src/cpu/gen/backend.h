@@ -55,6 +55,19 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX, MOVE)
+	// The 68000/68010 time worked out at run time (MULU, MULS, DIVU, DIVS):
+	// statements only the 68000 queue writes, after the end fetch with
+	// internal_000, or before the end fetch when `time_before_fetch_000`.
+	std::function<void()> time_000;
+	bool time_before_fetch_000 = false;
+	// The operation can still take an exception after its operand work (a
+	// zero divisor): the 68020 moves PC past the instruction and writes the
+	// register result before its end fetch, which reads at offset 0; such
+	// an operation writes no memory.
+	bool traps_after_operands = false;
+	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
+	bool refill_000 = false;
 	// A register result chosen at run time (Scc Dn): `result` where
 	// `result_when` holds, `result_otherwise` elsewhere; the 68000/68010
 	// spend internal_000 on the first path only.
@@ -66,12 +79,10 @@ struct OperationEnd {
 	std::string write_when;
 	// More of the 68000/68010 placement: internal cycles just before the
 	// end fetch (NBCD Dn, TAS); the flags stored before the register
-	// result (the single-operand forms); a long destination written high
-	// word first (MOVE), and the level copied before its first word as well
-	// as between the two (NEG, CLR).
+	// result (the single-operand forms); a long destination's level copied
+	// before its first word as well as between the two (NEG, CLR).
 	int internal_before_fetch_000 = 0;
 	bool flags_before_result_000 = false;
-	bool long_high_first_000 = false;
 	bool sample_before_long_000 = false;
 	// The 68000/68010 complete the operation first (kernel, register
 	// result, flags, the write with no level copy before it), then advance

@@ -16,6 +16,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mnemonics.h"
+#include "cpu/muldiv.h"
 #include "cpu/semantics.h"
 #include "cpu/gen/handler_common.h"
 

@@ -66,6 +66,21 @@ std::unique_ptr<SequencerState> Prefetch020Backend::new_state(const InstrForm &f
 	return state;
 }
 
+void Prefetch020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
+{
+	PipeState &p = Pipe(h);
+	if (boundary == HandlerCode::Boundary::Open) {
+		p.blocks.push_back({p.pos, p.end, p.taken});
+		return;
+	}
+	const PipeState::Mark mark = p.blocks.back();
+	p.pos = mark.pos;
+	p.end = mark.end;
+	p.taken = mark.taken;
+	if (boundary == HandlerCode::Boundary::Close)
+		p.blocks.pop_back();
+}
+
 void Prefetch020Backend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
@@ -171,13 +186,22 @@ void Prefetch020Backend::control_target(Handler &h, int mode, const std::string 
 }
 
 // The 68020 end: result and flags, then the next instruction's first word,
-// then the register or memory write and the PC.
+// then the register or memory write and the PC; an operation that can
+// still trap moves PC and writes its register before the word is read.
 void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
 	if (end.kernel)
 		end.kernel();
 	if (!end.flags.empty())
 		h.store_flags(end.flags);
+	if (end.traps_after_operands) {
+		if (end.result)
+			end.result();
+		h.pc_add(h.form.length);
+		end_fetch(h);
+		h.leave();
+		return;
+	}
 	end_fetch(h);
 	if (!end.result_when.empty()) {
 		h.code.open("if (%s)", end.result_when.c_str());

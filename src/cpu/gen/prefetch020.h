@@ -26,6 +26,12 @@ struct PipeState : SequencerState {
 	int pos = 2;
 	int end = 0;
 	bool taken = false;
+	// Where the stream stood when each open block began (see settle).
+	struct Mark {
+		int pos, end;
+		bool taken;
+	};
+	std::vector<Mark> blocks;
 };
 
 // What a configuration of the back-end names: its tables and the CPU
@@ -65,6 +71,11 @@ public:
 	bool takes_explicit_count(uint8_t) const override { return false; }
 
 	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
+	// A block's path starts from the stream as it stood where the block
+	// opened, and the path after it resumes there (as the cycles of
+	// Handler's paths do): a PC advance on a path that leaves, a zero
+	// divide's, does not move the stream of the path that goes on.
+	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void leave(Handler &h) override;

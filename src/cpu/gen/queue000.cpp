@@ -165,7 +165,8 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 }
 
 // The 68000/68010 end: the kernel and flags after the end fetch and its
-// internal cycles (before them where the sequence computes first), then a
+// internal cycles, fixed and run-time (before them where the sequence
+// computes first; run-time time before the end fetch where asked), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
 // high word. MOVE and MOVEQ complete the operation before their end fetch
@@ -176,6 +177,17 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		FinishFetchLast(h, end);
 		return;
 	}
+	// The SR and CCR immediates: the queue refilled at the new PC, then the new SR.
+	if (end.refill_000) {
+		if (end.internal_000 > 0)
+			h.internal(end.internal_000);
+		h.pc_add(h.form.length);
+		refill(h);
+		if (end.kernel)
+			end.kernel();
+		h.leave();
+		return;
+	}
 	if (end.flags_before_fetch_000) {
 		if (end.kernel)
 			end.kernel();
@@ -184,10 +196,14 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 	}
 	if (end.internal_before_fetch_000 > 0)
 		h.internal(end.internal_before_fetch_000);
+	if (end.time_000 && end.time_before_fetch_000)
+		end.time_000();
 	end_fetch(h);
 	const bool chosen = !end.result_when.empty();
 	if (end.internal_000 > 0 && !chosen)
 		h.internal(end.internal_000);
+	if (end.time_000 && !end.time_before_fetch_000)
+		end.time_000();
 	if (!end.flags_before_fetch_000 && end.kernel)
 		end.kernel();
 	const bool late_flags = !end.flags_before_fetch_000 && !end.flags.empty();
@@ -214,8 +230,8 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		if (ea.size == OPERAND_SIZE_LONG) {
 			if (end.sample_before_long_000)
 				h.sample();
-			h.write_long(ea.address, end.value, end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst,
-			             true);
+			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
 			if (end.locked)

@@ -42,4 +42,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_addasuba = {"addasuba", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_addasuba = {"addasuba", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -1,7 +1,7 @@
 // SBCD and ABCD: packed-decimal byte subtract and add with extend, Dy,Dx
 // and -(Ay),-(Ax).
-#include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -27,32 +27,38 @@ void Bcd_KeepNV(Handler &h)
 
 namespace {
 
-// Dy,Dx: the final prefetch, then the decimal correction's 2 internal
-// cycles before the byte goes into Dx.
+// The decimal operation on `dst` and `src` into `result` and `flags`.
+void Kernel(Handler &h)
+{
+	h.line("uint32_t flags = regflags.nzvc;");
+	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
+	Bcd_KeepNV(h);
+}
+
+// Dy,Dx: the 68000 spends the decimal correction's 2 internal cycles after
+// its final prefetch, before the byte goes into Dx.
 void WriteRegisterForm(Handler &h)
 {
 	h.begin(h.form.mnemonic);
 	const std::string src = h.src_reg(), dst = h.dst_reg();
 	h.line("const uint32_t src = m68k_dreg(%s) & 0xFF;", src.c_str());
 	h.line("const uint32_t dst = m68k_dreg(%s) & 0xFF;", dst.c_str());
-	h.end_fetch();
-	h.line("uint32_t flags = regflags.nzvc;");
-	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	Bcd_KeepNV(h);
-	h.flags("handler_store_xflags(flags);");
-	h.internal(2);
-	h.pc_add(2);
-	h.line("handler_merge_dreg(%s, result, 0);", dst.c_str());
-	h.leave();
+	OperationEnd end;
+	end.internal_000 = 2;
+	end.kernel = [&h] { Kernel(h); };
+	end.result = [&h, dst] { h.line("handler_merge_dreg(%s, result, 0);", dst.c_str()); };
+	end.flags = "handler_store_xflags(flags);";
+	Operand_Finish(h, end);
 }
 
 // -(Ay),-(Ax): both reads and the write report PC + 2 on a bus error. Ax is
-// taken after Ay's store, so -(A1),-(A1) reads A1 - 1 and then A1 - 2.
+// taken after Ay's store, so -(A1),-(A1) reads A1 - 1 and then A1 - 2. The
+// 68000 spends the predecrement's 2 internal cycles once, before the first
+// read; the 68020 counts -(Ay) as a -(An) of the EA field.
 void WriteMemoryForm(Handler &h)
 {
 	h.begin(h.form.mnemonic);
-	h.internal(2);
-	EaOperand src = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Src, "src_address", false);
+	EaOperand src = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Src, "src_address", true);
 	src.k = 2;
 	h.offset(src.k);
 	Ea_Read(h, src, "src");
@@ -60,17 +66,12 @@ void WriteMemoryForm(Handler &h)
 	EaOperand dst = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Dst, "address", false);
 	dst.k = 2;
 	h.offset(dst.k);
-	Ea_Read(h, dst, "dst");
-	Ea_Update(h, dst);
-	h.end_fetch();
-	h.line("uint32_t flags = regflags.nzvc;");
-	h.line("const uint32_t result = %s(dst, src, regflags.x, flags);", Operation(h.form));
-	Bcd_KeepNV(h);
-	h.flags("handler_store_xflags(flags);");
-	h.sample();
-	h.write(OPERAND_SIZE_BYTE, dst.address, "result");
-	h.pc_add(2);
-	h.leave();
+	h.be.read_modify(h, dst, "dst");
+	OperationEnd end;
+	end.kernel = [&h] { Kernel(h); };
+	end.flags = "handler_store_xflags(flags);";
+	end.write = &dst;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -83,4 +84,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_bcd = {"bcd", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_bcd = {"bcd", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

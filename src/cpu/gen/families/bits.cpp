@@ -2,8 +2,8 @@
 // form) or in an extension word (static form), and MOVEP.
 #include <cstdio>
 
-#include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -24,8 +24,7 @@ const char *Operation(int mnemonic)
 	}
 }
 
-// The bit number: from Dr (dynamic) or from the word at offset 2 (static,
-// with its refill).
+// The bit number: from Dr (dynamic) or from the word at offset 2 (static).
 void TakeBitNumber(Handler &h, bool on_register)
 {
 	if (h.form.src_mode == Dreg) {
@@ -39,8 +38,9 @@ void TakeBitNumber(Handler &h, bool on_register)
 	}
 }
 
-// Data-register destination: the 32-bit register, bit number modulo 32;
-// a bit number of 16 or more costs 2 more internal cycles.
+// Data-register destination: the 32-bit register, bit number modulo 32.
+// The 68000 spends 2 internal cycles after its end fetch; BCHG, BCLR and
+// BSET 2 more for a bit numbered 16 or more, BCLR another 2.
 void WriteRegisterForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
@@ -48,25 +48,22 @@ void WriteRegisterForm(Handler &h)
 	const std::string reg = h.dst_reg();
 	TakeBitNumber(h, true);
 	h.line("const uint32_t value = m68k_dreg(%s);", reg.c_str());
-	h.end_fetch();
-	h.internal(2);
-	if (mnemonic == MN_BTST) {
-		h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
-	} else {
-		h.code.open("if (bit >= 16)");
-		h.internal(2);
-		h.code.close();
-		if (mnemonic == MN_BCLR) {
+	OperationEnd end;
+	end.internal_000 = 2;
+	end.flags = "regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);";
+	if (mnemonic != MN_BTST) {
+		end.time_000 = [&h, mnemonic] {
+			h.code.open("if (bit >= 16)");
 			h.internal(2);
-			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
+			h.code.close();
+			if (mnemonic == MN_BCLR)
+				h.internal(2);
+		};
+		end.result = [&h, mnemonic, reg] {
 			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
-		} else {
-			h.line("m68k_dreg(%s) = %s(value, bit);", reg.c_str(), Operation(mnemonic));
-			h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
-		}
+		};
 	}
-	h.pc_add(h.form.length);
-	h.leave();
+	Operand_Finish(h, end);
 }
 
 // BTST Dn,#imm: the low byte of the word at offset 2, bit number modulo 8.
@@ -75,31 +72,33 @@ void WriteImmediateForm(Handler &h)
 	h.begin(h.form.mnemonic);
 	TakeBitNumber(h, false);
 	Ea_Immediate(h, OPERAND_SIZE_BYTE, "value");
-	h.end_fetch();
-	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.flags = "regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);";
+	Operand_Finish(h, end);
 }
 
 // Memory destination: one byte, bit number modulo 8; no odd-address test.
+// BTST only reads it; the others write the changed byte back.
 void WriteMemoryForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
-	const int mode = h.form.dst_mode;
 	h.begin(mnemonic);
 	TakeBitNumber(h, false);
-	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_BYTE, Operand::Dst, "address", true);
+	const EaOperand ea = Ea_Address(h, h.form.dst_mode, OPERAND_SIZE_BYTE, Operand::Dst, "address", true);
 	h.offset(ea.k);
-	Ea_Read(h, ea, "value");
-	Ea_Update(h, ea);
-	h.end_fetch();
-	h.flags("regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);");
-	if (mnemonic != MN_BTST) {
-		h.sample();
-		h.write(0, ea.address, std::string(Operation(mnemonic)) + "(value, bit)");
+	if (mnemonic == MN_BTST) {
+		Ea_Read(h, ea, "value");
+		Ea_Update(h, ea);
+	} else {
+		h.be.read_modify(h, ea, "value");
 	}
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.flags = "regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);";
+	if (mnemonic != MN_BTST) {
+		end.write = &ea;
+		end.value = std::string(Operation(mnemonic)) + "(value, bit)";
+	}
+	Operand_Finish(h, end);
 }
 
 void WriteBits(Handler &h)
@@ -115,8 +114,8 @@ void WriteBits(Handler &h)
 bool ClaimsMovep(const InstrForm &form, int) { return form.mnemonic == MN_MVPMR || form.mnemonic == MN_MVPRM; }
 
 // MOVEP: bytes at a, a + 2 (+ 4, + 6), most significant first, where
-// a = An + d16. Every byte access reports the offset of the (d16,An)
-// address, 2, on a bus error.
+// a = An + d16, all of them before the end fetch. Every byte access
+// reports the offset of the (d16,An) address, 2, on a bus error.
 void WriteMovep(Handler &h)
 {
 	const bool to_memory = h.form.mnemonic == MN_MVPRM;
@@ -125,6 +124,7 @@ void WriteMovep(Handler &h)
 	const std::string data = to_memory ? h.src_reg() : h.dst_reg();
 	const EaOperand ea = Ea_Address(h, Ad16, h.form.size, to_memory ? Operand::Dst : Operand::Src, "address", false);
 	h.offset(2);
+	OperationEnd end;
 	if (to_memory) {
 		h.line("const uint32_t value = m68k_dreg(%s);", data.c_str());
 		for (int i = 0; i < bytes; i++) {
@@ -133,7 +133,6 @@ void WriteMovep(Handler &h)
 			snprintf(value, sizeof value, "(value >> %d) & 0xFF", 8 * (bytes - 1 - i));
 			h.write(0, addr, value);
 		}
-		h.end_fetch();
 	} else {
 		h.line("uint32_t value = 0;");
 		for (int i = 0; i < bytes; i++) {
@@ -141,17 +140,17 @@ void WriteMovep(Handler &h)
 			snprintf(addr, sizeof addr, i == 0 ? "%s" : "%s + %d", ea.address.c_str(), 2 * i);
 			h.line("value = (value << 8) | %s;", h.read(0, addr).c_str());
 		}
-		h.end_fetch();
-		if (bytes == 4)
-			h.line("m68k_dreg(%s) = value;", data.c_str());
-		else
-			h.line("handler_merge_dreg(%s, value, 1);", data.c_str());
+		end.result = [&h, data, bytes] {
+			if (bytes == 4)
+				h.line("m68k_dreg(%s) = value;", data.c_str());
+			else
+				h.line("handler_merge_dreg(%s, value, 1);", data.c_str());
+		};
 	}
-	h.pc_add(h.form.length);
-	h.leave();
+	Operand_Finish(h, end);
 }
 
 } // namespace
 
-const Family family_bits = {"bits", ClaimsBits, WriteBits, {}, CLASS_68000 | CLASS_FAST};
-const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}, CLASS_68000 | CLASS_FAST};
+const Family family_bits = {"bits", ClaimsBits, WriteBits, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};
+const Family family_movep = {"movep", ClaimsMovep, WriteMovep, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -14,8 +14,8 @@ bool Claims(const InstrForm &form, int)
 	return form.mnemonic == MN_CMP || form.mnemonic == MN_CMPA || form.mnemonic == MN_CMPM;
 }
 
-// CMP.L and both CMPA sizes compare 32 bits: 2 internal cycles after the
-// final prefetch.
+// CMP.L and both CMPA sizes compare 32 bits: on the 68000, 2 internal
+// cycles after the final prefetch.
 bool ComparesLong(const InstrForm &form) { return form.size == OPERAND_SIZE_LONG || form.mnemonic == MN_CMPA; }
 
 void WriteCompare(Handler &h)
@@ -26,20 +26,17 @@ void WriteCompare(Handler &h)
 	// The published rule adds 2 for a 32-bit compare with a memory source.
 	if (ComparesLong(h.form) && Operand_IsMemory(h.form.src_mode))
 		h.term(2);
-	h.end_fetch();
-	if (ComparesLong(h.form))
-		h.internal(2);
-	h.pc_add(h.form.length);
+	OperationEnd end;
+	end.internal_000 = ComparesLong(h.form) ? 2 : 0;
 	// CMPA.W compares the whole An with the sign-extended word; An is read
 	// after the source's own register update.
-	const std::string reg = h.dst_reg();
 	if (cmpa)
-		h.flags("regflags.nzvc = sem_cmp_flags(m68k_areg(%s), %s, 2);", reg.c_str(),
-		       h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src");
+		end.flags = "regflags.nzvc = sem_cmp_flags(m68k_areg(" + h.dst_reg() + "), " +
+		            (h.form.size == OPERAND_SIZE_WORD ? "sem_sext16(src)" : "src") + ", 2);";
 	else
-		h.flags("regflags.nzvc = sem_cmp_flags(%s, src, %d);", Ea_RegisterValue(Dreg, h.form.size, reg).c_str(),
-		       h.form.size);
-	h.leave();
+		end.flags = "regflags.nzvc = sem_cmp_flags(" + Ea_RegisterValue(Dreg, h.form.size, h.dst_reg()) + ", src, " +
+		            std::to_string(h.form.size) + ");";
+	Operand_Finish(h, end);
 }
 
 // CMPM: the source at Ay, then the destination at Ax taken after Ay's
@@ -61,10 +58,9 @@ void WriteCmpm(Handler &h)
 	h.offset(2);
 	Ea_Read(h, dst, "dst");
 	Ea_Update(h, dst);
-	h.end_fetch();
-	h.pc_add(2);
-	h.flags("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size);
-	h.leave();
+	OperationEnd end;
+	end.flags = "regflags.nzvc = sem_cmp_flags(dst, src, " + std::to_string(size) + ");";
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -77,4 +73,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_compare = {"compare", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_compare = {"compare", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -10,19 +10,22 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return (form.opcode >> 12) == 0xB && form.mnemonic == MN_EOR; }
 
+// Dn,Dy: the flags before the end fetch; the 68000 spends 4 internal
+// cycles after it on a long.
 void WriteRegisterForm(Handler &h)
 {
 	const int size = h.form.size;
 	const std::string src = h.src_reg(), dst = h.dst_reg();
-	h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
-	       Ea_RegisterValue(Dreg, size, src).c_str());
-	h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
-	h.end_fetch();
-	if (size == OPERAND_SIZE_LONG)
-		h.internal(4);
-	h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size);
-	h.pc_add(2);
-	h.leave();
+	OperationEnd end;
+	end.flags_before_fetch_000 = true;
+	end.internal_000 = size == OPERAND_SIZE_LONG ? 4 : 0;
+	end.kernel = [&h, size, src, dst] {
+		h.line("const uint32_t result = %s ^ %s;", Ea_RegisterValue(Dreg, size, dst).c_str(),
+		       Ea_RegisterValue(Dreg, size, src).c_str());
+	};
+	end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	end.result = [&h, size, dst] { h.line("handler_merge_dreg(%s, result, %d);", dst.c_str(), size); };
+	Operand_Finish(h, end);
 }
 
 // The address error of an odd destination is reported as a read: the read
@@ -52,4 +55,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_eor = {"eor", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_eor = {"eor", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -1,7 +1,7 @@
 // ORI, ANDI, EORI, SUBI, ADDI and CMPI with an immediate source on a data
 // register or memory, and ORI, ANDI, EORI to CCR and to SR.
-#include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -43,36 +43,36 @@ std::string Operation(int mnemonic)
 	}
 }
 
-// The CCR and SR forms: the operation takes effect after the refill at the
-// new PC; the level latched before it decides the interrupt taken next.
+// The CCR and SR forms: the immediate word combined with the composed SR,
+// which m68k_apply_sr splits again. On the 68000 the operation takes
+// effect after the queue's refill at the new PC, so the level latched
+// before it decides the interrupt taken next; the 68020 fetches IRC after
+// the new SR, under its S and M.
 void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
 	h.begin(mnemonic);
 	h.fast_count(8); // the immediate counts as a word in the CCR forms too
 	h.line("m68k_compose_sr();");
-	h.line("const uint32_t src = %s;", h.ext().c_str());
-	h.prefetch(4);
-	h.internal(8);
-	h.pc_add(4);
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	h.take_word("src");
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;
-	switch (mnemonic) {
-	case MN_ORSR: h.line("regs.sr = static_cast<uint16_t>(regs.sr | (src%s));", ccr ? " & 0x00FF" : ""); break;
-	case MN_ANDSR: h.line("regs.sr = static_cast<uint16_t>(regs.sr & (src%s));", ccr ? " | 0xFF00" : ""); break;
-	default: h.line("regs.sr = static_cast<uint16_t>(regs.sr ^ (src%s));", ccr ? " & 0x00FF" : ""); break;
-	}
-	h.line("m68k_apply_sr();");
-	h.sr_changed();
-	h.leave();
+	OperationEnd end;
+	end.internal_000 = 8;
+	end.refill_000 = true;
+	end.kernel = [&h, mnemonic, ccr] {
+		switch (mnemonic) {
+		case MN_ORSR: h.line("regs.sr = static_cast<uint16_t>(regs.sr | (src%s));", ccr ? " & 0x00FF" : ""); break;
+		case MN_ANDSR: h.line("regs.sr = static_cast<uint16_t>(regs.sr & (src%s));", ccr ? " | 0xFF00" : ""); break;
+		default: h.line("regs.sr = static_cast<uint16_t>(regs.sr ^ (src%s));", ccr ? " & 0x00FF" : ""); break;
+		}
+		h.line("m68k_apply_sr();");
+		h.sr_changed();
+	};
+	Operand_Finish(h, end);
 }
 
-// Result and flags statements. Logic: F with the result; arithmetic: the
-// flags word computed with the result, X then F stored where the sequence
-// says.
+// The result statements. Logic: the result; arithmetic: the result with
+// its flags word, stored with X; compare: nothing but the flags.
 void Compute(Handler &h, Group group, int size)
 {
 	switch (group) {
@@ -88,65 +88,63 @@ void Compute(Handler &h, Group group, int size)
 	}
 }
 
-void StoreFlags(Handler &h, Group group, int size)
+std::string FlagStore(Group group, int size)
 {
 	switch (group) {
-	case Group::Logic: h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size); break;
-	case Group::Arith: h.flags("handler_store_xflags(flags);"); break;
-	case Group::Compare: h.flags("regflags.nzvc = sem_cmp_flags(dst, src, %d);", size); break;
+	case Group::Logic: return "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
+	case Group::Arith: return "handler_store_xflags(flags);";
+	default: return "regflags.nzvc = sem_cmp_flags(dst, src, " + std::to_string(size) + ");";
 	}
+}
+
+// The end of every operand form: the 68000 stores the logic flags before
+// its end fetch, the others after it.
+OperationEnd End(Handler &h, Group group)
+{
+	OperationEnd end;
+	end.flags_before_fetch_000 = group == Group::Logic;
+	end.flags = FlagStore(group, h.form.size);
+	return end;
 }
 
 void WriteRegisterForm(Handler &h, Group group)
 {
 	const int size = h.form.size;
-	const bool is_long = size == OPERAND_SIZE_LONG;
 	const std::string reg = h.dst_reg();
 	Ea_Immediate(h, size, "src");
 	h.line("const uint32_t dst = %s;", Ea_RegisterValue(Dreg, size, reg).c_str());
 	Compute(h, group, size);
-	h.ir();
-	h.sample();
-	if (group == Group::Logic)
-		StoreFlags(h, group, size);
-	h.final_prefetch();
-	if (is_long)
-		h.internal(group == Group::Compare ? 2 : 4);
+	OperationEnd end = End(h, group);
+	// A long costs the 68000 4 internal cycles after the end fetch (CMPI 2).
+	if (size == OPERAND_SIZE_LONG)
+		end.internal_000 = group == Group::Compare ? 2 : 4;
 	if (group != Group::Compare)
-		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
-	if (group != Group::Logic)
-		StoreFlags(h, group, size);
-	h.pc_add(h.form.length);
-	h.leave();
+		end.result = [&h, reg, size] { h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size); };
+	Operand_Finish(h, end);
 }
 
+// The immediate, then the destination's words and its read; CMPI only
+// reads it, the others write the result back to the same address.
 void WriteMemoryForm(Handler &h, Group group)
 {
 	const int size = h.form.size;
 	Ea_Immediate(h, size, "src");
-	const EaOperand ea = Ea_Address(h, h.form.dst_mode, size, Operand::Dst, "address", true);
-	if (size != OPERAND_SIZE_BYTE)
-		h.odd_test(ea.address, ea.k, false);
-	h.offset(ea.k);
-	Ea_Read(h, ea, "dst");
-	Ea_Update(h, ea);
-	Compute(h, group, size);
-	if (group == Group::Logic)
-		StoreFlags(h, group, size);
-	h.end_fetch();
-	if (group != Group::Logic)
-		StoreFlags(h, group, size);
-	if (group != Group::Compare) {
-		// A long is written low word first, the level latched before the high word.
-		if (size == OPERAND_SIZE_LONG) {
-			h.write_long(ea.address, "result", LongOrder::LowFirst, true);
-		} else {
-			h.sample();
-			h.write(size, ea.address, "result");
-		}
+	EaOperand ea;
+	if (group == Group::Compare) {
+		ea = Ea_Address(h, h.form.dst_mode, size, Operand::Dst, "address", true);
+		if (size != OPERAND_SIZE_BYTE)
+			h.odd_test(ea.address, ea.k, false);
+		h.offset(ea.k);
+		Ea_Read(h, ea, "dst");
+		Ea_Update(h, ea);
+	} else {
+		ea = Operand_ReadModify(h, size);
 	}
-	h.pc_add(h.form.length);
-	h.leave();
+	Compute(h, group, size);
+	OperationEnd end = End(h, group);
+	if (group != Group::Compare)
+		end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -165,4 +163,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_immediate = {"immediate", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_immediate = {"immediate", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

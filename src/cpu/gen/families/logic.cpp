@@ -72,4 +72,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_or_and = {"or_and", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_or_and = {"or_and", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

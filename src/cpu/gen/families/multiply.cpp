@@ -1,6 +1,6 @@
-// MULU and MULS: the low word of Dn times a word source into all of Dn. The
-// time that depends on the source's bit pattern comes after the final
-// prefetch.
+// MULU and MULS: the low word of Dn times a word source into all of Dn. On
+// the 68000 the time that depends on the source's bit pattern comes after
+// the final prefetch; the 68020 counts a fixed time.
 #include "cpu/gen/families/families.h"
 #include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
@@ -20,24 +20,25 @@ int Cycles(const InstrForm &form)
 void Write(Handler &h)
 {
 	const bool is_signed = h.form.mnemonic == MN_MULS;
-	// The time depends on the source at run time; the declared count is the
-	// published one.
+	// The time depends on the source at run time; the 68000's declared
+	// count is the published one.
 	h.begin(h.form.mnemonic, Cycles(h.form));
 	Operand_ReadSource(h, OPERAND_SIZE_WORD, "src");
-	// The fast tables' published term: the multiplication's time, less with
-	// a memory source.
+	// The published term of the fast and 68020 tables: the multiplication's
+	// time, less with a memory source.
 	h.term(Operand_IsMemory(h.form.src_mode) ? 34 : 54);
 	const std::string reg = h.dst_reg();
-	h.end_fetch();
-	h.line("uint32_t flags;");
-	h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
-	h.flags("regflags.nzvc = flags;");
-	h.internal_expr(std::string(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"));
-	h.line("m68k_dreg(%s) = product;", reg.c_str());
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.time_000 = [&h, is_signed] { h.internal_expr(is_signed ? "sem_muls_time(src)" : "sem_mulu_time(src)"); };
+	end.kernel = [&h, is_signed, reg] {
+		h.line("uint32_t flags;");
+		h.line("const uint32_t product = sem_%s(m68k_dreg(%s), src, flags);", is_signed ? "muls" : "mulu", reg.c_str());
+	};
+	end.result = [&h, reg] { h.line("m68k_dreg(%s) = product;", reg.c_str()); };
+	end.flags = "regflags.nzvc = flags;";
+	Operand_Finish(h, end);
 }
 
 } // namespace
 
-const Family family_multiply = {"multiply", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_multiply = {"multiply", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

@@ -26,44 +26,43 @@ void Write(Handler &h)
 	const char *operation = add ? "sem_add" : "sem_sub";
 	h.begin(form.mnemonic);
 	h.line("const uint32_t src = quick_value_table[(opcode >> 9) & 7];");
+	OperationEnd end;
+	EaOperand ea;
 	switch (form.dst_mode) {
 	case Dreg: {
 		const std::string reg = h.dst_reg();
-		h.end_fetch();
 		if (size == OPERAND_SIZE_LONG)
-			h.internal(4);
-		h.line("uint32_t flags;");
-		h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
-		       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
-		h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size);
-		h.flags("handler_store_xflags(flags);");
+			end.internal_000 = 4;
+		end.kernel = [&h, operation, size, reg] {
+			h.line("uint32_t flags;");
+			h.line("const uint32_t result = %s(%s, src, %d, flags);", operation,
+			       Ea_RegisterValue(Dreg, size, reg).c_str(), size);
+		};
+		end.result = [&h, size, reg] { h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), size); };
+		end.flags = "handler_store_xflags(flags);";
 		break;
 	}
 	case Areg: {
-		// The whole register, whatever the size; the flags stay.
+		// The whole register, whatever the size; the flags stay. The sum
+		// is the operation itself: the 68020 has An before its end fetch.
 		const std::string reg = h.dst_reg();
-		h.end_fetch();
-		h.internal(4);
-		h.line("m68k_areg(%s) %s= src;", reg.c_str(), add ? "+" : "-");
+		end.internal_000 = 4;
+		end.kernel = [&h, add, reg] { h.line("m68k_areg(%s) %s= src;", reg.c_str(), add ? "+" : "-"); };
 		break;
 	}
-	default: {
-		const EaOperand ea = Operand_ReadModify(h, size);
-		OperationEnd end;
+	default:
+		ea = Operand_ReadModify(h, size);
 		end.kernel = [&h, operation, size] {
 			h.line("uint32_t flags;");
 			h.line("const uint32_t result = %s(dst, src, %d, flags);", operation, size);
 		};
 		end.flags = "handler_store_xflags(flags);";
 		end.write = &ea;
-		Operand_Finish(h, end);
-		return;
+		break;
 	}
-	}
-	h.pc_add(form.length);
-	h.leave();
+	Operand_Finish(h, end);
 }
 
 } // namespace
 
-const Family family_quick = {"quick", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_quick = {"quick", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};
