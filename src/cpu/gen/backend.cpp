@@ -153,13 +153,23 @@ void Backend::write_locked(Handler &h, int size, const std::string &address, con
 	write(h, size, address, value);
 }
 
-void Backend::odd_target(Handler &h, const std::string &target, int pc_offset)
+void Backend::odd_target(Handler &h, const std::string &target, const OddTarget &how)
 {
 	h.code.open("if (%s & 1)", target.c_str());
-	if (pc_offset != 0)
-		h.pc_add(pc_offset);
-	h.exception("m68k_address_error_on_fetch(opcode, %s);", target.c_str());
+	if (how.pc_offset != 0)
+		h.pc_add(how.pc_offset);
+	if (how.target_as_pc)
+		h.exception("m68k_address_error(opcode, %s, 0, 1, %s);", target.c_str(), target.c_str());
+	else
+		h.exception("m68k_address_error_on_fetch(opcode, %s);", target.c_str());
 	h.code.close();
+}
+
+void Backend::refill_with(Handler &h, const RefillWith &with)
+{
+	if (with.between)
+		with.between();
+	refill(h);
 }
 
 void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }

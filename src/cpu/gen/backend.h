@@ -68,20 +68,18 @@ struct OperationEnd {
 	bool traps_after_operands = false;
 	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
 	bool refill_000 = false;
-	// A register result chosen at run time (Scc Dn): `result` where
-	// `result_when` holds, `result_otherwise` elsewhere; the 68000/68010
-	// spend internal_000 on the first path only.
-	std::string result_when;
-	std::function<void()> result_otherwise;
+	int internal_before_fetch_000 = 0; // the 68000's internal cycles before its end fetch (LEA's indexed address, NBCD Dn, TAS)
+	bool write_before_fetch_000 = false; // the 68000 writes the destination before its end fetch, no level latched (PEA (xxx), LINK)
+	bool result_after_write = false; // the register result after the memory write, so a faulting write leaves it undone (LINK)
+	bool pc_first = false; // PC at the next instruction before the kernel, which may still take an exception there (CHK)
 	// The write is the locked write of a read-modify-write (TAS), made
 	// only where `write_when` holds (empty: always).
 	bool locked = false;
 	std::string write_when;
-	// More of the 68000/68010 placement: internal cycles just before the
-	// end fetch (NBCD Dn, TAS); the flags stored before the register
-	// result (the single-operand forms); a long destination's level copied
-	// before its first word as well as between the two (NEG, CLR).
-	int internal_before_fetch_000 = 0;
+	// More of the 68000/68010 placement: the flags stored before the
+	// register result (the single-operand forms); a long destination's
+	// level copied before its first word as well as between the two (NEG,
+	// CLR).
 	bool flags_before_result_000 = false;
 	bool sample_before_long_000 = false;
 	// The 68000/68010 complete the operation first (kernel, register
@@ -92,6 +90,26 @@ struct OperationEnd {
 	// #imm,(d16,An)).
 	bool fetch_last_000 = false;
 	bool sample_before_write_000 = false;
+};
+
+// How a family's odd new PC is reported (Backend::odd_target): PC moved by
+// `pc_offset` before the call where the instruction's rule says so (0: as
+// the handler left it), and the call: the fetch entry with the target as
+// the fault address, or, for a subroutine branch, m68k_address_error with
+// the target as the faulting PC too (`target_as_pc`).
+struct OddTarget {
+	int pc_offset = 0;
+	bool target_as_pc = false;
+};
+
+// Steps the 68000 queue places within the refill after a change of flow
+// (Backend::refill_with): `between` runs between the target's first fetch
+// and IR there (JSR's push), before the refill on the other sequencers;
+// `latch_first_000` latches the interrupt level before the first fetch (the
+// 68010's RTE, whose popped mask is in force at once).
+struct RefillWith {
+	std::function<void()> between;
+	bool latch_first_000 = false;
 };
 
 // What a sequencer keeps per handler while the body is written (the 68000
@@ -273,6 +291,8 @@ public:
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
+	// The refill with the steps of `with` (see RefillWith); by default they come first.
+	virtual void refill_with(Handler &h, const RefillWith &with);
 	// The sequencer's effective-address code: declares `const uint32_t
 	// <name>` with the operand's address, taking its extension words (the
 	// indexed modes as one step, in every format the class has) and placing
@@ -301,6 +321,8 @@ public:
 	// Time: I(n), fixed or computed at run time
 	virtual void internal(Handler &h, int cycles) = 0;
 	virtual void internal_expr(Handler &h, const std::string &cycles) = 0;
+	// I(n) of the 68000/68010 sequence in a text every class shares: the 68000 queue's internal(); nothing elsewhere.
+	virtual void internal_000(Handler &, int) {}
 
 	// Data accesses. size 0 byte, 1 word.
 	virtual void bus_error_offset(Handler &h, int offset) = 0;
@@ -342,11 +364,9 @@ public:
 	// cycle on the hardware): by default the plain accesses.
 	virtual std::string read_locked(Handler &h, int size, const std::string &address);
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
-	// A new program counter `target` with bit 0 set: the address error on
-	// the instruction fetch, then the exit. `pc_offset` is how far PC has
-	// to move before the call where the instruction's rule says so (0: PC
-	// stays where the handler left it).
-	virtual void odd_target(Handler &h, const std::string &target, int pc_offset);
+	// A new program counter `target` with bit 0 set: the address error the
+	// instruction reports (see OddTarget), then the exit.
+	virtual void odd_target(Handler &h, const std::string &target, const OddTarget &how);
 	// Supervisor test of a privileged instruction: exception 8, no bus access.
 	virtual void privilege_test(Handler &h);
 	// SR was written: the interrupt glue re-reads the level at the inputs.
@@ -501,6 +521,8 @@ public:
 		dynamic_time = dynamic_time || blocks_.empty();
 		be.internal_expr(*this, cycles);
 	}
+	// I(n) of the 68000/68010 sequence alone (see Backend::internal_000).
+	void internal_000(int cycles) { be.internal_000(*this, cycles); }
 	void offset(int k) { be.bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
 	std::string read(int size, const std::string &address)
@@ -554,7 +576,8 @@ public:
 		be.write_locked(*this, size, address, value);
 	}
 	// The test of an odd new PC (see Backend::odd_target).
-	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, pc_offset); }
+	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, {pc_offset, false}); }
+	void odd_target(const std::string &target, const OddTarget &how) { be.odd_target(*this, target, how); }
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
@@ -588,6 +611,7 @@ public:
 	// The refills after a change of flow (see Backend).
 	void refill() { be.refill(*this); }
 	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
+	void refill_with(const RefillWith &with) { be.refill_with(*this, with); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.

@@ -15,6 +15,10 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // The returned count of a taken branch, whatever the form.
 constexpr int TAKEN_BRANCH_CYCLES = 10;
 
+// RTS pops and BSR pushes through the stack page's bank, bypassing the
+// access set; every other stack long (JSR's push) is an access of the set.
+bool BankStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
+
 } // namespace
 
 // The coprocessor rows of line F say -1: the tracker cannot follow their
@@ -186,10 +190,14 @@ void Prefetch020Backend::control_target(Handler &h, int mode, const std::string 
 }
 
 // The 68020 end: result and flags, then the next instruction's first word,
-// then the register or memory write and the PC; an operation that can
-// still trap moves PC and writes its register before the word is read.
+// then the register or memory write and the PC (PC first where the kernel
+// may still take an exception with PC at the next instruction; then the
+// word is read at offset 0); an operation that can still trap after its
+// operands moves PC and writes its register before the word is read.
 void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	if (end.pc_first)
+		h.pc_add(h.form.length);
 	if (end.kernel)
 		end.kernel();
 	if (!end.flags.empty())
@@ -203,15 +211,9 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		return;
 	}
 	end_fetch(h);
-	if (!end.result_when.empty()) {
-		h.code.open("if (%s)", end.result_when.c_str());
+	const bool result_later = end.result_after_write && end.write != nullptr;
+	if (end.result && !result_later)
 		end.result();
-		h.code.otherwise();
-		end.result_otherwise();
-		h.code.close();
-	} else if (end.result) {
-		end.result();
-	}
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
 		if (!end.write_when.empty())
@@ -226,7 +228,10 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		if (!end.write_when.empty())
 			h.code.close();
 	}
-	h.pc_add(h.form.length);
+	if (end.result && result_later)
+		end.result();
+	if (!end.pc_first)
+		h.pc_add(h.form.length);
 	h.leave();
 }
 
@@ -290,15 +295,14 @@ void Prefetch020Backend::write_long(Handler &h, const std::string &address, cons
 	h.line("x_put_long(%s, %s);", address.c_str(), value.c_str());
 }
 
-// RTS pops and BSR pushes through the stack page's bank.
 void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
+	h.line("const uint32_t %s = %s(%s);", name, BankStackAccess(h) ? "get_long" : "x_get_long", address.c_str());
 }
 
 void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
 {
 	h.count_long();
-	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", BankStackAccess(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
 }

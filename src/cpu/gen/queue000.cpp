@@ -103,6 +103,21 @@ void Queue000Backend::refill_not_taken(Handler &h, bool latch)
 	h.prefetch(2);
 }
 
+// The target's first word into IR and IRC with `between` done after its
+// fetch (JSR pushes there), the level copied before the fetch or after IR.
+void Queue000Backend::refill_with(Handler &h, const RefillWith &with)
+{
+	if (with.latch_first_000)
+		h.sample();
+	h.prefetch(0);
+	if (with.between)
+		with.between();
+	h.ir();
+	if (!with.latch_first_000)
+		h.sample();
+	h.prefetch(2);
+}
+
 // JMP and JSR read their extension words without refilling them: only the
 // low word of an absolute long target is fetched before the jump.
 void Queue000Backend::control_target(Handler &h, int mode, const std::string &reg, const char *name)
@@ -169,8 +184,10 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // computes first; run-time time before the end fetch where asked), then a
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
-// high word. MOVE and MOVEQ complete the operation before their end fetch
-// instead (FinishFetchLast).
+// high word, or before the end fetch where the sequence writes first. With
+// PC moved first, the queue's next refill is counted from the new PC. MOVE
+// and MOVEQ complete the operation before their end fetch instead
+// (FinishFetchLast).
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
 	if (end.fetch_last_000) {
@@ -188,41 +205,48 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.leave();
 		return;
 	}
-	if (end.flags_before_fetch_000) {
+	if (end.pc_first) {
+		h.pc_add(h.form.length);
+		Queue(h).next_fetch -= h.form.length;
+	}
+	const bool compute_first = end.flags_before_fetch_000 || end.write_before_fetch_000;
+	if (compute_first) {
 		if (end.kernel)
 			end.kernel();
 		if (!end.flags.empty())
 			h.store_flags(end.flags);
+	}
+	const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
+	if (end.write != nullptr && end.write_before_fetch_000) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (ea.size == OPERAND_SIZE_LONG)
+			h.write_long(ea.address, end.value, order, false);
+		else
+			h.write(ea.size, ea.address, end.value);
+		if (end.result && end.result_after_write)
+			end.result();
 	}
 	if (end.internal_before_fetch_000 > 0)
 		h.internal(end.internal_before_fetch_000);
 	if (end.time_000 && end.time_before_fetch_000)
 		end.time_000();
 	end_fetch(h);
-	const bool chosen = !end.result_when.empty();
-	if (end.internal_000 > 0 && !chosen)
+	if (end.internal_000 > 0)
 		h.internal(end.internal_000);
 	if (end.time_000 && !end.time_before_fetch_000)
 		end.time_000();
-	if (!end.flags_before_fetch_000 && end.kernel)
+	if (!compute_first && end.kernel)
 		end.kernel();
-	const bool late_flags = !end.flags_before_fetch_000 && !end.flags.empty();
+	const bool late_flags = !compute_first && !end.flags.empty();
 	if (late_flags && end.flags_before_result_000)
 		h.store_flags(end.flags);
-	if (chosen) {
-		h.code.open("if (%s)", end.result_when.c_str());
-		if (end.internal_000 > 0)
-			h.internal(end.internal_000);
+	const bool result_later = end.result_after_write && end.write != nullptr;
+	if (end.result && !result_later)
 		end.result();
-		h.code.otherwise();
-		end.result_otherwise();
-		h.code.close();
-	} else if (end.result) {
-		end.result();
-	}
 	if (late_flags && !end.flags_before_result_000)
 		h.store_flags(end.flags);
-	if (end.write != nullptr) {
+	if (end.write != nullptr && !end.write_before_fetch_000) {
 		const EaOperand &ea = *end.write;
 		if (!end.write_when.empty())
 			h.code.open("if (%s)", end.write_when.c_str());
@@ -230,7 +254,6 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		if (ea.size == OPERAND_SIZE_LONG) {
 			if (end.sample_before_long_000)
 				h.sample();
-			const LongOrder order = end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst;
 			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
@@ -241,8 +264,11 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		}
 		if (!end.write_when.empty())
 			h.code.close();
+		if (end.result && result_later)
+			end.result();
 	}
-	h.pc_add(h.form.length);
+	if (!end.pc_first)
+		h.pc_add(h.form.length);
 	h.leave();
 }
 

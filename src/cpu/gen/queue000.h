@@ -27,6 +27,8 @@ public:
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
 	void refill_not_taken(Handler &h, bool latch) override;
+	void refill_with(Handler &h, const RefillWith &with) override;
+	void internal_000(Handler &h, int cycles) override { h.internal(cycles); }
 	// The 68000/68010 effective addresses (cpu/gen/ea.cpp): the brief
 	// format only, the indexed modes' I(2) while their word is in irc.
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,

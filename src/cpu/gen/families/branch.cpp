@@ -6,13 +6,13 @@
 
 namespace {
 
-// On the 68020, BRA and Bcc with a byte or word displacement: its 0xFF
-// forms take a long displacement, and BSR's count has a term of its own.
+// From the 68020 on, the 0xFF forms take a long displacement: the 68020
+// family's Bcc.L and BSR.L.
 bool Claims(const InstrForm &form, int level)
 {
-	if (level >= 2)
-		return form.mnemonic == MN_Bcc && (form.opcode & 0xFF) != 0xFF;
-	return form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR;
+	if (form.mnemonic != MN_Bcc && form.mnemonic != MN_BSR)
+		return false;
+	return level < 2 || (form.opcode & 0xFF) != 0xFF;
 }
 
 enum class Form { Word, Byte, FF };
@@ -47,6 +47,10 @@ void Jump(Handler &h)
 	h.leave();
 }
 
+// BSR: the return address pushed, then PC at the target. An odd target
+// fails before any cycle, nothing pushed: the target is the faulting
+// address and the faulting PC. The 68020 counts 10 on every path, its
+// push going to the stack page's bank directly.
 void WriteBsr(Handler &h, Form f)
 {
 	// The 0xFF form only faults: it declares BSR's published 18.
@@ -55,18 +59,17 @@ void WriteBsr(Handler &h, Form f)
 	else
 		h.begin(MN_BSR);
 	h.fast_count(10); // on every path, the fault's included
+	h.fixed_count(CLASS_68020, 10);
 	h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
-	// An odd target fails before any cycle: the target is the faulting
-	// address and the faulting PC.
 	if (f == Form::FF) {
 		h.exception("m68k_address_error(opcode, target, 0, 1, target);");
 		return;
 	}
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error(opcode, target, 0, 1, target);");
-	h.code.close();
-	h.internal(2);
-	h.line("const uint32_t return_address = %s + %d;", h.pc().c_str(), f == Form::Word ? 4 : 2);
+	OddTarget subroutine;
+	subroutine.target_as_pc = true;
+	h.odd_target("target", subroutine);
+	h.internal_000(2);
+	h.line("const uint32_t return_address = %s + %d;", h.pc().c_str(), h.form.length);
 	h.line("const uint32_t stack = m68k_areg(7) - 4;");
 	h.areg_update("m68k_areg(7) = stack;");
 	// A bus error in the push reports the offset of a write-only -(A7)
@@ -78,17 +81,20 @@ void WriteBsr(Handler &h, Form f)
 	h.leave();
 }
 
+// Bcc and BRA. The published counts are those of the paths that do not
+// branch (12 for the word form, 8 for the byte forms), the 68020's too; a
+// taken branch returns 10 where the class counts per path. An odd target
+// faults with PC still at the instruction, and only where the branch is
+// taken.
 void WriteBcc(Handler &h, Form f)
 {
 	const int cond = h.form.cond;
-	// The published counts are those of the paths that do not branch (12
-	// for the word form, 8 for the byte forms); BRA's sequence is the taken one.
 	h.begin(MN_Bcc, f == Form::Word ? 12 : 8);
-	h.fixed_count(CLASS_68020, f == Form::Word ? 12 : 8); // the 68020's too, whatever the rule gives
+	h.fixed_count(CLASS_68020, f == Form::Word ? 12 : 8);
 	// The fast tables: the same counts, but 4 on both paths of the 0xFF
 	// form (the faulting byte branch).
 	h.fast_count(f == Form::Word ? 12 : f == Form::FF ? 4 : 8);
-	h.internal(2);
+	h.internal_000(2);
 	const std::string displacement = Displacement(h, f);
 	const bool always = cond == 0;
 	if (!always)
@@ -97,9 +103,7 @@ void WriteBcc(Handler &h, Form f)
 		h.exception("m68k_address_error_on_fetch(opcode, %s + 1);", h.pc().c_str());
 	} else {
 		h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), displacement.c_str());
-		h.code.open("if (target & 1)");
-		h.exception("m68k_address_error_on_fetch(opcode, target);");
-		h.code.close();
+		h.odd_target("target");
 		Jump(h);
 	}
 	if (always)
@@ -108,7 +112,7 @@ void WriteBcc(Handler &h, Form f)
 	// Not taken: the stream goes on at the next instruction; of the 68000
 	// forms only the 0xFF one copies the level on the way.
 	h.pc_add(f == Form::Word ? 4 : 2);
-	h.internal(2);
+	h.internal_000(2);
 	h.refill_not_taken(f == Form::FF);
 	h.leave();
 }

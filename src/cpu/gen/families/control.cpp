@@ -2,6 +2,7 @@
 // CHK, which bounds a data register by its operand.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -14,22 +15,21 @@ std::string EaReg(Handler &h, int mode, bool source = true)
 	return source ? h.src_reg() : h.dst_reg();
 }
 
-// On the 68020 only JMP so far: the others still write the 68000 queue's
-// own steps.
+bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
+
+// From the 68020 on, JSR with an indexed target is the 68020 family's: its
+// return address follows the full format's words.
 bool Claims(const InstrForm &form, int level)
 {
 	if (form.opcode < 0x4000 || form.opcode > 0x4FFF)
 		return false;
-	if (level >= 2)
-		return form.mnemonic == MN_JMP;
 	switch (form.mnemonic) {
-	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return true;
+	case MN_LEA: case MN_PEA: case MN_JMP: return true;
+	case MN_JSR: return level < 2 || !Indexed(form.src_mode);
 	case MN_CHK: return form.size == OPERAND_SIZE_WORD;
 	default: return false;
 	}
 }
-
-bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 
 // The fast tables' counts of LEA and JMP (4 per instruction word, an
 // indexed operand's words counted once) and of JSR, by control mode:
@@ -52,67 +52,70 @@ int ControlCount(const InstrForm &form, bool lea_or_jmp)
 	return 0;
 }
 
-// LEA and PEA: the address with its extension words and their refills.
-// The indexed modes add 2 more internal cycles later.
+// LEA and PEA: the address with its extension words (and their refills
+// on the 68000).
 EaOperand ControlAddress(Handler &h)
 {
 	return Ea_Address(h, h.form.src_mode, OPERAND_SIZE_LONG, EaReg(h, h.form.src_mode), "address", false);
 }
 
+// LEA: the address into An, written once the next instruction's first
+// word is in; the 68000 spends 2 more internal cycles on an indexed
+// address before that fetch.
 void WriteLea(Handler &h)
 {
-	const int mode = h.form.src_mode;
 	h.begin(MN_LEA);
 	h.fast_count(ControlCount(h.form, lea_counts));
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
-	if (Indexed(mode))
-		h.internal(2);
-	h.end_fetch();
-	h.line("m68k_areg(%s) = %s;", dst.c_str(), ea.address.c_str());
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end;
+	end.internal_before_fetch_000 = Indexed(h.form.src_mode) ? 2 : 0;
+	end.result = [&h, dst, address = ea.address] { h.line("m68k_areg(%s) = %s;", dst.c_str(), address.c_str()); };
+	Operand_Finish(h, end);
 }
 
-// PEA pushes the address as a long; the absolute forms write both stack
-// words before their final prefetch, the others after it.
+// PEA pushes the address as a long, A7 lowered first (PEA (A7) pushes the
+// A7 it started with). The 68000 writes the high word first, the absolute
+// forms both words before their final prefetch, the others after it with
+// the level latched between; the 68020 writes once the next instruction's
+// first word is in, and counts 4 more than its rule for an indexed address.
 void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_PEA);
 	h.fast_count(Indexed(mode) ? 12 : 8);
+	if (Indexed(mode))
+		h.term(4, CLASS_68020);
 	const EaOperand ea = ControlAddress(h);
 	const int k = mode == Aind ? 4 : mode == absl ? 8 : 6;
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.odd_test("sp", k, true);
 	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(k);
-	if (mode == absw || mode == absl) {
-		h.write_long("sp", ea.address, LongOrder::HighFirst, false);
-		h.end_fetch();
-	} else {
-		h.end_fetch();
-		if (Indexed(mode))
-			h.internal(2);
-		h.write_long("sp", ea.address, LongOrder::HighFirst, true);
-	}
-	h.pc_add(h.form.length);
-	h.leave();
+	EaOperand stack;
+	stack.size = OPERAND_SIZE_LONG;
+	stack.address = "sp";
+	OperationEnd end;
+	end.write = &stack;
+	end.value = ea.address;
+	end.long_high_first_000 = true;
+	end.write_before_fetch_000 = mode == absw || mode == absl;
+	end.internal_000 = Indexed(mode) ? 2 : 0;
+	Operand_Finish(h, end);
 }
 
 // The target of JMP and JSR, by the sequencer's rule; an odd one faults
-// before anything changes.
+// before anything changes. The 68000 spends its address's internal cycles
+// after the test.
 void WriteTarget(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	Ea_ControlTarget(h, mode, EaReg(h, mode), "target");
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
+	h.odd_target("target");
 	if (Indexed(mode))
-		h.internal(6);
+		h.internal_000(6);
 	else if (mode != Aind && mode != absl)
-		h.internal(2);
+		h.internal_000(2);
 }
 
 void WriteJmp(Handler &h)
@@ -125,31 +128,37 @@ void WriteJmp(Handler &h)
 	h.leave();
 }
 
-// JSR fetches at the target before it pushes the return address. A bus
-// error on the push reports the target + 2, the word after the one fetched.
+// JSR: PC at the target, then the return address pushed. The 68000 pushes
+// between the target's first fetch and IR, so a bus error on the push
+// reports the target + 2, the word after the one fetched; the 68020 pushes
+// before its refill and counts 2 more than its rule for (d16,An), (xxx).W
+// and (d16,PC).
 void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_JSR);
 	h.fast_count(ControlCount(h.form, jsr_counts));
+	if (mode == Ad16 || mode == absw || mode == PC16)
+		h.term(2, CLASS_68020);
 	WriteTarget(h);
-	const int ret = mode == Aind ? 2 : mode == absl ? 6 : 4;
-	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), ret);
+	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), h.form.length);
 	h.jump("target");
-	h.prefetch(0);
-	h.line("const uint32_t sp = m68k_areg(7) - 4;");
-	h.areg_update("m68k_areg(7) = sp;");
-	h.offset(2);
-	h.be.write_stack_long(h, "sp", "return_pc");
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	RefillWith push;
+	push.between = [&h] {
+		h.line("const uint32_t sp = m68k_areg(7) - 4;");
+		h.areg_update("m68k_areg(7) = sp;");
+		h.offset(2);
+		h.be.write_stack_long(h, "sp", "return_pc");
+	};
+	h.refill_with(push);
 	h.leave();
 }
 
 // CHK: PC already addresses the next instruction when the exception is
 // raised. The upper-bound test comes first and clears N; a negative value
-// sets N after 2 more cycles.
+// sets N (the 68000 after 2 more cycles). Only the path without exception
+// fetches the next instruction's first word. The published counts add 6
+// for a bound from memory (the fast tables' and the 68020's).
 void WriteChk(Handler &h)
 {
 	const int mode = h.form.src_mode;
@@ -166,24 +175,25 @@ void WriteChk(Handler &h)
 		h.offset(ea.k);
 		Ea_Read(h, ea, "bound");
 		Ea_Update(h, ea);
-		h.term(6); // the fast tables' published term of a memory bound
+		h.term(6);
 	}
-	h.pc_add(h.form.length);
-	h.internal(4);
-	h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
-	h.code.open("if (value > static_cast<int16_t>(bound))");
-	h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
-	h.exception("m68k_exception(6);");
-	h.code.close();
-	h.internal(2);
-	h.code.open("if (value < 0)");
-	h.flags("regflags.nzvc |= CCR_NZVC_N;");
-	h.exception("m68k_exception(6);");
-	h.code.close();
-	h.ir();
-	h.sample();
-	h.prefetch(2);
-	h.leave();
+	OperationEnd end;
+	end.pc_first = true;
+	end.flags_before_fetch_000 = true;
+	end.kernel = [&h, dst] {
+		h.internal_000(4);
+		h.line("const int16_t value = static_cast<int16_t>(m68k_dreg(%s));", dst.c_str());
+		h.code.open("if (value > static_cast<int16_t>(bound))");
+		h.flags("regflags.nzvc &= ~CCR_NZVC_N;");
+		h.exception("m68k_exception(6);");
+		h.code.close();
+		h.internal_000(2);
+		h.code.open("if (value < 0)");
+		h.flags("regflags.nzvc |= CCR_NZVC_N;");
+		h.exception("m68k_exception(6);");
+		h.code.close();
+	};
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)

@@ -1,8 +1,11 @@
 // LINK and UNLK, which build and drop a frame on A7, and the returns RTS,
 // RTD, RTR and RTE, which pop a program counter (and status) and restart the
-// prefetch there. The 68000's RTE pops three words, the 68010's reads a
-// frame with a format word.
+// prefetch there. The 68000's RTE pops three words; from the 68010 on it
+// reads a frame with a format word, of the formats its model stacks.
+#include <span>
+
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -28,30 +31,37 @@ void StackTest(Handler &h, const char *address, int pc_offset, bool write)
 	h.odd_test(address, pc_offset, write);
 }
 
-// Reads the long at `at` into `const uint32_t <name>`, high word first.
+// Reads the long at `at` into `uint32_t <name>` (the 68000: high word first).
 void PopLong(Handler &h, const char *name, const std::string &at) { h.read_long(name, at); }
 
 // An odd return address leaves PC at the instruction.
-void TargetTest(Handler &h)
-{
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
-}
+void TargetTest(Handler &h) { h.odd_target("target"); }
 
-// The refill at the popped address, the level latched between its two fetches.
-void Refill(Handler &h, bool sample_first)
+// PC at the popped address, the stream refilled there; the 68010's RTE
+// latches the level before the target's first fetch.
+void Return(Handler &h, bool latch_first = false)
 {
 	h.jump("target");
-	if (sample_first)
-		h.sample();
-	h.prefetch(0);
-	h.ir();
-	if (!sample_first)
-		h.sample();
-	h.prefetch(2);
+	RefillWith with;
+	with.latch_first_000 = latch_first;
+	h.refill_with(with);
+	h.leave();
 }
 
+// The stack long LINK pushes, as the destination of its end.
+EaOperand StackLong(const char *address)
+{
+	EaOperand stack;
+	stack.size = OPERAND_SIZE_LONG;
+	stack.address = address;
+	return stack;
+}
+
+// LINK An,#d16: A7 lowered by 4, An pushed there, An := that A7 and A7
+// moved by the displacement; a faulting push leaves An and A7's move
+// undone. The 68000 pushes (high word first) before its end fetch, the
+// 68020 after it. LINK A7 pushes the decremented A7 on every model (and
+// so does LINK.L).
 void WriteLink(Handler &h)
 {
 	h.begin(MN_LINK);
@@ -60,19 +70,24 @@ void WriteLink(Handler &h)
 	StackTest(h, "sp", 4, true);
 	h.areg_update("m68k_areg(7) = sp;");
 	h.offset(4);
-	// LINK A7 pushes the stack pointer already decremented.
 	h.line("const uint32_t value = m68k_areg(%s);", reg.c_str());
-	h.line("const uint32_t displacement = %s;", h.ext().c_str());
-	h.prefetch(4);
-	h.write_long("sp", "value", LongOrder::HighFirst, false);
-	h.line("m68k_areg(%s) = sp;", reg.c_str());
-	h.areg_update("m68k_areg(7) = sp + sem_sext16(displacement);");
-	h.ir();
-	h.sample();
-	h.prefetch(6);
-	h.pc_add(4);
+	h.take_word("displacement");
+	const EaOperand stack = StackLong("sp");
+	OperationEnd end;
+	end.write = &stack;
+	end.value = "value";
+	end.long_high_first_000 = true;
+	end.write_before_fetch_000 = true;
+	end.result_after_write = true;
+	end.result = [&h, reg] {
+		h.line("m68k_areg(%s) = sp;", reg.c_str());
+		h.areg_update("m68k_areg(7) = sp + sem_sext16(displacement);");
+	};
+	Operand_Finish(h, end);
 }
 
+// UNLK An: A7 := An, the long there popped into An (UNLK A7 leaves A7 the
+// long popped), An written once the next instruction's first word is in.
 void WriteUnlk(Handler &h)
 {
 	h.begin(MN_UNLK);
@@ -83,13 +98,14 @@ void WriteUnlk(Handler &h)
 	h.offset(2);
 	PopLong(h, "value", "address");
 	h.areg_update("m68k_areg(7) = address + 4;");
-	h.end_fetch();
-	h.line("m68k_areg(%s) = value;", reg.c_str());
-	h.pc_add(2);
+	OperationEnd end;
+	end.result = [&h, reg] { h.line("m68k_areg(%s) = value;", reg.c_str()); };
+	Operand_Finish(h, end);
 }
 
 // RTS does not test A7: its reads at an odd A7 go to the bus as they are. A
-// bus error on them reports the address after the RTS.
+// bus error on them reports the address after the RTS. An odd return
+// address faults with A7 popped.
 void WriteRts(Handler &h)
 {
 	h.begin(MN_RTS);
@@ -98,9 +114,11 @@ void WriteRts(Handler &h)
 	h.be.read_stack_long(h, "target", "sp");
 	h.areg_update("m68k_areg(7) = sp + 4;");
 	TargetTest(h);
-	Refill(h, false);
+	Return(h);
 }
 
+// RTD #d16: the return address popped, A7 moved by the displacement too,
+// also when the address is odd.
 void WriteRtd(Handler &h)
 {
 	h.begin(MN_RTD);
@@ -109,11 +127,10 @@ void WriteRtd(Handler &h)
 	h.offset(2);
 	PopLong(h, "target", "sp");
 	h.areg_update("m68k_areg(7) = sp + 4;");
-	h.line("const uint32_t displacement = %s;", h.ext().c_str());
-	h.prefetch(4);
+	h.take_word("displacement");
 	h.areg_update("m68k_areg(7) += sem_sext16(displacement);");
 	TargetTest(h);
-	Refill(h, false);
+	Return(h);
 }
 
 // RTR: the popped condition codes replace the low byte of SR only; they
@@ -134,7 +151,7 @@ void WriteRtr(Handler &h)
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
 	TargetTest(h);
-	Refill(h, false);
+	Return(h);
 }
 
 // The 68000's RTE keeps its old SR when the popped PC is odd.
@@ -153,34 +170,70 @@ void WriteRte68000(Handler &h)
 	TargetTest(h);
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
-	Refill(h, false);
+	Return(h);
 }
 
-// The 68010's RTE reads four words; format 8 drops the rest of its long
-// frame unread, an unknown format is a format error. The popped SR is in
-// force before the PC is tested, and the level is latched before the refill.
-// A bus error on its reads reports the address after the RTE.
-void WriteRte68010(Handler &h)
+// The frames the RTE of the 68010 and later takes back: the formats beside
+// format 0 (8 bytes) with their sizes. The 68010 drops the rest of its
+// bus-fault frame (format 8) unread; the 68020/68030 take their frame 2
+// (CHK, TRAPcc, TRAPV, the zero divide, trace), the coprocessor's
+// mid-instruction frame 9 and the short and long bus-fault frames $A and
+// $B, and, from a throwaway frame 1, only its SR, which selects the stack
+// of the frame under it.
+struct FrameSize {
+	int format, bytes;
+};
+constexpr FrameSize frames_68010[] = {{8, 58}};
+constexpr FrameSize frames_68020[] = {{2, 12}, {9, 20}, {0xA, 32}, {0xB, 92}};
+
+// RTE from the 68010 on: SR, PC and the format word read at A7; a
+// throwaway frame's SR applied and the frame under it read; A7 past the
+// frame; any other format is a format error with A7 past the first four
+// words and SR unchanged. The popped SR is in force before the PC is
+// tested. A bus error on its reads reports the address after the RTE.
+void WriteRteFrames(Handler &h)
 {
+	const bool throwaway = h.level >= 2;
+	const std::span<const FrameSize> frames =
+		throwaway ? std::span<const FrameSize>(frames_68020) : std::span<const FrameSize>(frames_68010);
 	h.begin(MN_RTE);
-	h.line("const uint32_t sp = m68k_areg(7);");
+	// One frame's reads, SR, PC and format word; a throwaway frame's repeat them.
+	h.fixed_count(CLASS_68020, 16);
+	const char *kind = throwaway ? "uint32_t" : "const uint32_t"; // read again under a throwaway frame
+	h.line("%s sp = m68k_areg(7);", kind);
 	h.offset(2);
-	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
+	h.line("%s popped_sr = %s;", kind, h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
-	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
-	h.code.open("if (format == 8)");
-	h.areg_update("m68k_areg(7) = sp + 58;");
-	h.code.otherwise();
+	h.line("%s format = %s >> 12;", kind, h.read(1, "sp + 6").c_str());
+	if (throwaway) {
+		h.code.open("while (format == 1)");
+		h.areg_update("m68k_areg(7) = sp + 8;");
+		h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
+		h.line("m68k_apply_sr();");
+		h.sr_changed();
+		h.line("sp = m68k_areg(7);");
+		h.line("popped_sr = %s;", h.read(1, "sp").c_str());
+		PopLong(h, "frame_target", "sp + 2");
+		h.line("target = frame_target;");
+		h.line("format = %s >> 12;", h.read(1, "sp + 6").c_str());
+		h.code.close();
+	}
+	for (const FrameSize &frame : frames) {
+		h.code.open("if (format == %d)", frame.format);
+		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
+		h.code.otherwise();
+	}
 	h.areg_update("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();
-	h.code.close();
+	for (size_t i = 0; i < frames.size(); i++)
+		h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
 	TargetTest(h);
-	Refill(h, true);
+	Return(h, true);
 }
 
 // The fast tables' RTE from the 68010 on: every frame the fast mode's
@@ -189,7 +242,9 @@ void WriteRte68010(Handler &h)
 // under it, on the stack its SR selects, read next; any other format is a
 // format error with A7 past the first four words and SR unchanged (the
 // fast mode's 68010 stacks format $B, not its format 8, for a bus or
-// address error).
+// address error). One handler serves the 68010 to the 68060, so it also
+// takes back the 68040's formats 4 and 7 on a 68020 or 68030, which never
+// stacks them.
 void WriteRteFast(Handler &h)
 {
 	h.begin(MN_RTE);
@@ -236,12 +291,11 @@ void Write(Handler &h)
 	case MN_RTR: WriteRtr(h); break;
 	default:
 		if (h.level >= 1)
-			WriteRte68010(h);
+			WriteRteFrames(h);
 		else
 			WriteRte68000(h);
 		break;
 	}
-	h.leave();
 }
 
 // The returns change the flow.
@@ -254,5 +308,5 @@ constexpr RowOverride kRows[] = {
 
 } // namespace
 
-const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000};
+const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000 | CLASS_68020};
 const Family family_frames_fast = {"frames", Claims, WriteFast, kRows, CLASS_FAST};

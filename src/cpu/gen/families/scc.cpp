@@ -29,10 +29,14 @@ void Write(Handler &h)
 		// The low byte set or cleared; the 68000 spends 2 internal cycles
 		// where the condition holds.
 		const std::string reg = h.src_reg();
-		end.result_when = "holds";
-		end.internal_000 = 2;
-		end.result = [&h, reg] { h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str()); };
-		end.result_otherwise = [&h, reg] { h.line("m68k_dreg(%s) &= ~0xFFu;", reg.c_str()); };
+		end.result = [&h, reg] {
+			h.code.open("if (holds)");
+			h.internal_000(2);
+			h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str());
+			h.code.otherwise();
+			h.line("m68k_dreg(%s) &= ~0xFFu;", reg.c_str());
+			h.code.close();
+		};
 		Operand_Finish(h, end);
 		return;
 	}
