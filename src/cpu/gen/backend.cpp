@@ -140,6 +140,12 @@ void Backend::take_long(Handler &h, const char *name)
 	h.line("const uint32_t %s = (%s << 16) | %s;", name, hi.c_str(), lo.c_str());
 }
 
+void Backend::discard_word(Handler &h, const char *name)
+{
+	take_word(h, name);
+	h.line("static_cast<void>(%s);", name);
+}
+
 void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
 {
 	Ea_Read(h, ea, name);

@@ -279,15 +279,15 @@ public:
 	// takes it into `const uint32_t <name>` at once; the 68000 queue holds
 	// it in irc and leaves its refill to the family.
 	virtual std::string peek_word(Handler &h, const char *) { return stream_word(h); }
-	// An extension word the operation does not use on its path (DBT's
-	// displacement): a sequencer whose stream reads every word in order
-	// reads it in its place; the 68000 queue leaves it in irc.
-	virtual void skip_word(Handler &) {}
 	// A 32-bit value from the stream (an absolute long address, a long
 	// immediate or displacement) into `const uint32_t <name>`: by default
 	// two take_word steps, high first; a sequencer that reads the stream
 	// by longs takes it as one.
 	virtual void take_long(Handler &h, const char *name);
+	// An extension word no path of the operation uses (TRAPcc's operand),
+	// read in its place so the stream stays in order: by default taken
+	// into `name` and dropped.
+	virtual void discard_word(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -592,17 +592,17 @@ public:
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
 	}
+	// An extension word the operation does not use (see Backend::discard_word).
+	void discard_word(const char *name)
+	{
+		ledger.stream_words++;
+		be.discard_word(*this, name);
+	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)
 	{
 		ledger.stream_words++;
 		return be.peek_word(*this, name);
-	}
-	// An extension word the path does not use (see Backend::skip_word).
-	void skip_word()
-	{
-		ledger.stream_words++;
-		be.skip_word(*this);
 	}
 	// The 68000 queue's refill after the last word, P(L + 2).
 	void final_prefetch() { be.final_prefetch(*this); }

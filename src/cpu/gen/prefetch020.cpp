@@ -129,6 +129,12 @@ void Prefetch020Backend::take_long(Handler &h, const char *name)
 	p.pos += 4;
 }
 
+void Prefetch020Backend::discard_word(Handler &h, const char *)
+{
+	h.line("%s(%d);", config_.word, Pipe(h).pos);
+	Pipe(h).pos += 2;
+}
+
 void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = %s(%d);", config_.word, Pipe(h).end); }
 
 void Prefetch020Backend::refill(Handler &h) { h.line("%s();", config_.refill); }
@@ -233,13 +239,6 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 	if (!end.pc_first)
 		h.pc_add(h.form.length);
 	h.leave();
-}
-
-// Every word is read in order: one the path does not use as well.
-void Prefetch020Backend::skip_word(Handler &h)
-{
-	take_word(h, "unused");
-	h.line("(void)unused;");
 }
 
 void Prefetch020Backend::internal_expr(Handler &h, const std::string &) { h.refuse("run-time internal cycles"); }

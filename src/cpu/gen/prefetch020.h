@@ -88,9 +88,10 @@ public:
 		take_word(h, name);
 		return name;
 	}
-	void skip_word(Handler &h) override;
 	// A long is two words of the buffer, high first.
 	void take_long(Handler &h, const char *name) override;
+	// An unused word is read all the same: the buffer moves as its words are read.
+	void discard_word(Handler &h, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
 	void refill_not_taken(Handler &h, bool latch) override;

@@ -23,6 +23,8 @@ public:
 
 	// The stream: extension words from irc, each followed by its refill.
 	void take_word(Handler &h, const char *name) override;
+	// An unused word: only its refill.
+	void discard_word(Handler &h, const char *) override { final_prefetch(h); }
 	void final_prefetch(Handler &h) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;

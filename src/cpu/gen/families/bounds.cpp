@@ -1,9 +1,10 @@
-// The bound checks of the 68020 and later on the fast stream: CHK2 and CMP2
-// (one form for both: bit 11 of the extension word makes it CHK2), which
-// compare a register with a pair of bounds in memory, and CHK.L. CHK2 and
-// CHK trap to vector 6 with the stream past the whole instruction, so the
-// frame's PC is the next instruction (the core stacks the instruction's own
-// address beside it).
+// The bound checks of the 68020 and later: CHK2 and CMP2 (one form for
+// both: bit 11 of the extension word makes it CHK2), which compare a
+// register with a pair of bounds in memory, and CHK.L. CHK2 and CHK trap to
+// vector 6 with the stream past the whole instruction, so the frame's PC is
+// the next instruction (the core stacks the instruction's own address
+// beside it); the next instruction's word is read only where they do not
+// trap, the exception refilling the stream itself.
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
@@ -25,8 +26,11 @@ void WriteChk2(Handler &h)
 	const int size = h.form.size;
 	const int mode = h.form.dst_mode; // the extension word is the description's source
 	// 8 cycles, and 4 for each extension word of the operand (an indexed
-	// operand counting one).
-	h.begin(MN_CHK2, 8 + 2 * Describe_ExtensionBytes(mode, size));
+	// operand counting one), whatever the size: the 68020's count too, not
+	// its transfer rule.
+	const int cycles = 8 + 2 * Describe_ExtensionBytes(mode, size);
+	h.begin(MN_CHK2, cycles);
+	h.fixed_count(CLASS_68020, cycles);
 	h.take_word("extension");
 	const EaOperand lower = Ea_Address(h, mode, size, Operand::Dst, "address", false);
 	Ea_Read(h, lower, "lower");
@@ -45,12 +49,13 @@ void WriteChk2(Handler &h)
 	h.code.open("if ((extension & 0x800) && (regflags.nzvc & CCR_NZVC_C))");
 	h.exception("m68k_exception(6);");
 	h.code.close();
+	h.end_fetch();
 	h.leave();
 }
 
 // CHK.L <ea>,Dn: Dn above the bound clears N and traps, else a negative Dn
-// sets N and traps; no other flag changes. The count is the fast rule's
-// with 6 more for a memory bound.
+// sets N and traps; no other flag changes. The count is the transfer
+// rule's with 6 more for a memory bound.
 void WriteChkLong(Handler &h)
 {
 	const int mode = h.form.src_mode;
@@ -76,6 +81,7 @@ void WriteChkLong(Handler &h)
 	h.flags("regflags.nzvc |= CCR_NZVC_N;");
 	h.exception("m68k_exception(6);");
 	h.code.close();
+	h.end_fetch();
 	h.leave();
 }
 
@@ -89,4 +95,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_bounds = {"bounds", Claims, Write, {}, CLASS_FAST};
+const Family family_bounds = {"bounds", Claims, Write, {}, CLASS_68020 | CLASS_FAST};

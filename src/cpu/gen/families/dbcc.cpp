@@ -89,7 +89,7 @@ void WriteFast(Handler &h)
 		h.leave();
 	};
 	if (cond == 0) { // DBT: the condition always holds
-		h.skip_word();
+		h.discard_word("displacement");
 		loop_end();
 		return;
 	}

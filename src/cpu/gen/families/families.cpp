@@ -39,13 +39,13 @@ const Family *const family_list[] = {
 	&family_eor,
 	&family_shiftreg,
 	&family_shiftmem,
-	&family_fast020,
+	&family_forms020,
 	&family_fline,
 	&family_bitfield,
 	&family_bounds,
 	&family_pack,
 	&family_fastcas,
-	&family_fastmodule,
+	&family_module,
 	&family_fastmmu030,
 };
 

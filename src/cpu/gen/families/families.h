@@ -33,13 +33,13 @@ extern const Family family_single;    // NBCD SWAP EXT TST TAS
 extern const Family family_traps;     // TRAP TRAPV MOVE USP RESET NOP STOP
 extern const Family family_frames;    // LINK UNLK RTE RTD RTS RTR
 extern const Family family_frames_fast; // the same in the fast tables (their own RTE from the 68010 on)
-extern const Family family_fast020;   // fast 68020+: Bcc.L BSR.L EXTB.L MULL DIVL
+extern const Family family_forms020;  // 68020+: Bcc.L BSR.L JSR (d8,An,Xn) EXTB.L LINK.L TST An/#imm TRAPcc MULL DIVL
 extern const Family family_fline;     // fast 68020+: FPU, 68040/68060 MMU and caches, MOVE16, LPSTOP
 extern const Family family_bitfield;  // fast 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
-extern const Family family_bounds;    // fast 68020+: CHK2 CMP2 CHK.L
-extern const Family family_pack;      // fast 68020+: PACK UNPK
+extern const Family family_bounds;    // 68020+: CHK2 CMP2 CHK.L
+extern const Family family_pack;      // 68020+: PACK UNPK
 extern const Family family_fastcas;   // fast 68020+: CAS CAS2 MOVES
-extern const Family family_fastmodule; // fast 68020+: BKPT CALLM RTM
+extern const Family family_module;    // 68020+: BKPT CALLM RTM
 extern const Family family_fastmmu030; // fast 68030+: the 68030 MMU instructions
 
 // ABCD, SBCD and NBCD of the 68040 and 68060 keep N and V (bcd.cpp).

@@ -1,9 +1,10 @@
-// BKPT, CALLM and RTM of the fast 68020-68060 tables. No breakpoint
+// BKPT, CALLM and RTM of the 68020-68060 tables. No breakpoint
 // acknowledge cycle, module descriptor or module frame is emulated: each
 // takes the illegal-instruction exception with the stream left on its
-// opcode, so the frame holds the instruction's own address, as for any
-// opcode without a handler (and as the 68030 and later, which lack CALLM
-// and RTM, get from the handler selection for those opcodes).
+// opcode and no extension word read, so the frame holds the instruction's
+// own address, as for any opcode without a handler (and as the 68030 and
+// later, which lack CALLM and RTM, get from the handler selection for
+// those opcodes). 4 cycles, the one instruction word.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -22,4 +23,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fastmodule = {"fastmodule", Claims, Write, {}, CLASS_FAST};
+const Family family_module = {"module", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
