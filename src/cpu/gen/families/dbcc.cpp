@@ -11,11 +11,6 @@ namespace {
 
 bool Claims(const InstrForm &form, int) { return form.mnemonic == MN_DBcc; }
 
-// Where PC stands when a taken branch to an odd target faults (the frame's
-// program counter): at the target on the 68020, whose DBcc loads PC before
-// it looks at the count; on the DBcc in the fast tables.
-bool PcAtOddTarget(const Handler &h) { return h.be.cpu_class() == CLASS_68020; }
-
 // The fall-through path: the instruction after the DBcc, read afresh into
 // IR and IRC; the interrupt level is not copied.
 void FallThrough(Handler &h)
@@ -72,10 +67,10 @@ void Write(Handler &h)
 // The DBcc of the 68020 and of the fast tables: the count first, then the
 // branch. Every word is read in order where the stream does so (the 68020
 // reads the displacement before it looks at the condition, DBT too). An
-// odd target faults only where the branch is taken, with Dn counted down:
-// the 68020 has loaded PC with the target by then, the fast tables leave
-// the stream on the DBcc. The loop's end goes on at the next instruction,
-// the instruction PC with it. A taken branch counts 10, the other paths 12.
+// odd target faults only where the branch is taken, with Dn counted down
+// and PC still on the DBcc, as a Bcc's does. The loop's end goes on at the
+// next instruction, the instruction PC with it. A taken branch counts 10,
+// the other paths 12.
 void WriteFast(Handler &h)
 {
 	const int cond = h.form.cond;
@@ -106,11 +101,7 @@ void WriteFast(Handler &h)
 	loop_end();
 	h.code.close();
 	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", displacement.c_str());
-	h.code.open("if (target & 1)");
-	if (PcAtOddTarget(h))
-		h.branch("target");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
+	h.odd_target("target");
 	h.branch("target");
 	h.refill();
 	h.exit_count(10);
