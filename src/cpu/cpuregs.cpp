@@ -163,11 +163,9 @@ void m68k_unpack_sr()
 	regs.t1 = SrBit(sr, SR_T1);
 	regs.t0 = SrBit(sr, SR_T0);
 	regs.s = SrBit(sr, SR_S);
-	// Master state only where the model has it (the 68020 to the 68040).
-	const uint32_t model = current_cpu_config.cpu_model;
-	regs.m = model >= 68020 && model != 68060 ? SrBit(sr, SR_M) : 0;
+	regs.m = SrBit(sr, SR_M);
 	regs.imask = (sr >> SR_MASK_SHIFT) & 7;
-	m68k_areg(7) = m68k_stack_of_state();
+	m68k_areg(7) = regs.s ? regs.isp : regs.usp;
 }
 
 // The cycle-exact handlers latch the level inside each instruction, so it is

@@ -314,6 +314,12 @@ void m68k_restore_state()
 		regs.chip_latch_spare[1] = MemorySnapShot_GetU32();
 	}
 	m68k_unpack_sr();
+	// A CPU saved in master state runs on the MSP again (a model without
+	// master state has no M).
+	if (model < 68020 || model == 68060)
+		regs.m = 0;
+	else if (regs.s && regs.m)
+		m68k_areg(7) = regs.msp;
 	LogModel(model, flags);
 }
 

@@ -116,13 +116,13 @@ inline void M68000_UnsetSpecial(uint32_t flags) { regs.SpecialFlags &= ~flags; }
 // after a write. m68k_compose_sr fills regs.sr from t1/t0/s/m/imask and the
 // condition codes; m68k_apply_sr makes the parts agree with a new regs.sr
 // (stack-pointer switch, interrupt re-evaluation, trace flag);
-// m68k_unpack_sr only splits it and loads A7 from usp, isp or msp (reset,
+// m68k_unpack_sr only splits it and loads A7 from isp or usp (reset,
 // snapshot restore).
 void m68k_compose_sr();
 void m68k_apply_sr();
 void m68k_unpack_sr();
 // The stack pointer the state selects (A7's value where it is not active):
-// USP in user state, MSP in master state, else ISP.
+// USP in user state, MSP in master state (68020-68040), else ISP.
 inline uint32_t &m68k_stack_of_state() { return !regs.s ? regs.usp : regs.m ? regs.msp : regs.isp; }
 // m68k_recheck_interrupts (cpu/m68kcore.h) asks for a new interrupt evaluation.
 
