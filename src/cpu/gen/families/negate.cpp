@@ -1,6 +1,6 @@
 // NEGX, CLR, NEG and NOT: the single-operand instructions that replace their
 // destination, in every size and data-alterable mode. The 68000 clears
-// memory by reading it first; the 68010 only writes.
+// memory by reading it first; the 68010 and the 68020 only write.
 #include "cpu/gen/families/families.h"
 #include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
