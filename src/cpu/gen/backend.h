@@ -55,7 +55,7 @@ struct OperationEnd {
 	std::string value = "result";
 	int internal_000 = 0;
 	bool flags_before_fetch_000 = false;
-	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX)
+	bool long_high_first_000 = false; // a long destination written high word first on the 68000 (ADDX, SUBX, MOVE)
 	// The 68000/68010 time worked out at run time (MULU, MULS, DIVU, DIVS):
 	// statements only the 68000 queue writes, after the end fetch with
 	// internal_000, or before the end fetch when `time_before_fetch_000`.
@@ -68,13 +68,31 @@ struct OperationEnd {
 	bool traps_after_operands = false;
 	// The 68000/68010 refill the queue at the next instruction after internal_000 and run the kernel after it (the SR and CCR immediates).
 	bool refill_000 = false;
-	int internal_before_fetch_000 = 0; // the 68000's internal cycles before its end fetch (LEA's indexed address)
+	int internal_before_fetch_000 = 0; // the 68000's internal cycles before its end fetch (LEA's indexed address, NBCD Dn, TAS)
 	bool write_before_fetch_000 = false; // the 68000 writes the destination before its end fetch, no level latched (PEA (xxx), LINK)
 	bool result_after_write = false; // the register result after the memory write, so a faulting write leaves it undone (LINK)
 	bool pc_first = false; // PC at the next instruction before the kernel, which may still take an exception there (CHK)
 	bool kernel_before_refill_000 = false; // with refill_000: the new SR before the PC advance and the refill (MOVE to SR and CCR)
 	bool no_end_fetch = false; // no end fetch: the exception that ends the stopped state refills (STOP); the 68000's internal_000 first
 	int refetch_000 = 0; // after the PC advance the 68000 spends these cycles and fetches the word its end fetch took again (RESET)
+	// The write is the locked write of a read-modify-write (TAS), made
+	// only where `write_when` holds (empty: always).
+	bool locked = false;
+	std::string write_when;
+	// More of the 68000/68010 placement: the flags stored before the
+	// register result (the single-operand forms); a long destination's
+	// level copied before its first word as well as between the two (NEG,
+	// CLR).
+	bool flags_before_result_000 = false;
+	bool sample_before_long_000 = false;
+	// The 68000/68010 complete the operation first (kernel, register
+	// result, flags, the write with no level copy before it), then advance
+	// PC and make the end fetch from there, refilling first a last word the
+	// family left in irc (MOVE, MOVEQ); `sample_before_write_000` copies the
+	// level before the write instead of in the end fetch (MOVE.L
+	// #imm,(d16,An)).
+	bool fetch_last_000 = false;
+	bool sample_before_write_000 = false;
 };
 
 // How a family's odd new PC is reported (Backend::odd_target): PC moved by
@@ -329,6 +347,11 @@ public:
 	// A taken relative branch (Bcc, BRA, BSR, DBcc): PC := target; whether
 	// the instruction PC follows it is the CPU class's rule.
 	virtual void branch(Handler &h, const std::string &target) = 0;
+	// PC and the instruction PC at the next instruction, `target`, before
+	// the not-taken refill and the exit (DBcc's loop end): by default a jump
+	// there; a sequencer whose PC still stands at the instruction may
+	// advance it by what is left of the instruction instead.
+	virtual void jump_next(Handler &h, const std::string &target) { jump(h, target); }
 	// Steps the sequencer places, so a class can bracket them (the MMU
 	// families' fix-ups): the register update of (An)+ / -(An), the store
 	// of the flags, and the commit before a final write (nothing on the
@@ -532,6 +555,7 @@ public:
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target) { be.jump(*this, target); }
 	void branch(const std::string &target) { be.branch(*this, target); }
+	void jump_next(const std::string &target) { be.jump_next(*this, target); }
 	void privilege_test() { be.privilege_test(*this); }
 	void sr_changed() { be.sr_changed(*this); }
 	void leave_exception() { be.leave_exception(*this); }

@@ -225,11 +225,17 @@ void Prefetch020Backend::finish_operation(Handler &h, const OperationEnd &end)
 		end.result();
 	if (end.write != nullptr) {
 		const EaOperand &ea = *end.write;
+		if (!end.write_when.empty())
+			h.code.open("if (%s)", end.write_when.c_str());
 		h.commit();
-		if (ea.size == OPERAND_SIZE_LONG)
+		if (end.locked)
+			h.write_locked(ea.size, ea.address, end.value);
+		else if (ea.size == OPERAND_SIZE_LONG)
 			h.write_long(ea.address, end.value, LongOrder::HighFirst, false);
 		else
 			h.write(ea.size, ea.address, end.value);
+		if (!end.write_when.empty())
+			h.code.close();
 	}
 	if (end.result && result_later)
 		end.result();
@@ -254,6 +260,17 @@ void Prefetch020Backend::jump(Handler &h, const std::string &target)
 {
 	h.line("regs.pc = %s;", target.c_str());
 	h.line("regs.instr_pc = regs.pc;");
+}
+
+// PC advances by what is left of the instruction, the instruction PC is
+// the target, the same address. The path leaves after it (the not-taken
+// refill and the exit), so the stream's record stays for the paths that go
+// on after the block.
+void Prefetch020Backend::jump_next(Handler &h, const std::string &target)
+{
+	if (Pipe(h).end != 0)
+		h.line("regs.pc += %d;", Pipe(h).end);
+	h.line("regs.instr_pc = %s;", target.c_str());
 }
 
 // A relative branch moves PC only; the instruction PC stays.

@@ -116,6 +116,9 @@ public:
 	std::string pc(Handler &) override { return "regs.pc"; }
 	void jump(Handler &h, const std::string &target) override;
 	void branch(Handler &h, const std::string &target) override;
+	// PC still stands at the instruction: it advances, so the not-taken
+	// refill that follows reloads at the next instruction.
+	void jump_next(Handler &h, const std::string &target) override;
 	void sr_changed(Handler &h) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,

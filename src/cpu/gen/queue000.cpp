@@ -185,9 +185,15 @@ void Queue000Backend::write_stack_long(Handler &h, const std::string &address, c
 // register result; a memory destination after the copy of the interrupt
 // level, a long low word first with the level copied again before the
 // high word, or before the end fetch where the sequence writes first. With
-// PC moved first, the queue's next refill is counted from the new PC.
+// PC moved first, the queue's next refill is counted from the new PC. MOVE
+// and MOVEQ complete the operation before their end fetch instead
+// (FinishFetchLast).
 void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 {
+	if (end.fetch_last_000) {
+		FinishFetchLast(h, end);
+		return;
+	}
 	// The SR and CCR immediates: the queue refilled at the new PC, then the
 	// new SR (MOVE to SR and CCR: the new SR first); STOP fetches nothing.
 	if (end.refill_000 || end.no_end_fetch) {
@@ -237,20 +243,32 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		end.time_000();
 	if (!compute_first && end.kernel)
 		end.kernel();
+	const bool late_flags = !compute_first && !end.flags.empty();
+	if (late_flags && end.flags_before_result_000)
+		h.store_flags(end.flags);
 	const bool result_later = end.result_after_write && end.write != nullptr;
 	if (end.result && !result_later)
 		end.result();
-	if (!compute_first && !end.flags.empty())
+	if (late_flags && !end.flags_before_result_000)
 		h.store_flags(end.flags);
 	if (end.write != nullptr && !end.write_before_fetch_000) {
 		const EaOperand &ea = *end.write;
+		if (!end.write_when.empty())
+			h.code.open("if (%s)", end.write_when.c_str());
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
+			if (end.sample_before_long_000)
+				h.sample();
 			h.write_long(ea.address, end.value, order, true);
 		} else {
 			h.sample();
-			h.write(ea.size, ea.address, end.value);
+			if (end.locked)
+				h.write_locked(ea.size, ea.address, end.value);
+			else
+				h.write(ea.size, ea.address, end.value);
 		}
+		if (!end.write_when.empty())
+			h.code.close();
 		if (end.result && result_later)
 			end.result();
 	}
@@ -260,5 +278,40 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.internal(end.refetch_000);
 		h.prefetch(Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took
 	}
+	h.leave();
+}
+
+// MOVE's and MOVEQ's order: the operation done, PC advanced, then IR, S and
+// the refill from the new PC (P(0) first where the last extension word is
+// still in irc: MOVE from memory to (xxx).L writes before refilling it).
+void Queue000Backend::FinishFetchLast(Handler &h, const OperationEnd &end)
+{
+	if (end.kernel)
+		end.kernel();
+	if (end.result)
+		end.result();
+	if (!end.flags.empty())
+		h.store_flags(end.flags);
+	if (end.write != nullptr) {
+		const EaOperand &ea = *end.write;
+		h.commit();
+		if (end.sample_before_write_000)
+			h.sample();
+		if (ea.size == OPERAND_SIZE_LONG)
+			h.write_long(ea.address, end.value, end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst,
+			             false);
+		else
+			h.write(ea.size, ea.address, end.value);
+	}
+	const int length = h.form.length;
+	h.pc_add(length);
+	QueueState &q = Queue(h);
+	if (q.next_fetch == length)
+		h.prefetch(0);
+	h.ir();
+	if (!end.sample_before_write_000)
+		h.sample();
+	h.prefetch(2);
+	q.next_fetch = length + 4;
 	h.leave();
 }

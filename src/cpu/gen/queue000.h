@@ -38,6 +38,9 @@ public:
 	void immediate(Handler &h, int size, const char *name) override;
 	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
 	void finish_operation(Handler &h, const OperationEnd &end) override;
+	// The end of an operation whose sequence writes before its end fetch
+	// (OperationEnd::fetch_last_000).
+	void FinishFetchLast(Handler &h, const OperationEnd &end);
 	// Index plus displacement of a brief extension word.
 	std::string brief_index(const std::string &extension);
 	// Row positions of the indexed operands, in order: the row's length + 2

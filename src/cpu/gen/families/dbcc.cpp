@@ -1,7 +1,9 @@
 // DBcc: unless the condition holds, the low word of Dn counts down and the
 // instruction branches by its word displacement until the count passes
-// below zero. The closing prefetches come from the target or from the next
-// instruction; only the taken branch copies the interrupt level.
+// below zero. The 68000/68010 test an odd target before they count (Write:
+// the closing prefetches come from the target or from the next instruction,
+// only the taken branch copies the interrupt level); the 68020 and the fast
+// tables count first (WriteFast).
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -62,38 +64,46 @@ void Write(Handler &h)
 	FallThrough(h);
 }
 
-// The fast tables' DBcc: the count, then the branch. An odd target faults
-// only where the branch is taken: Dn is counted down already and the
-// stream stays on the DBcc. A taken branch counts 10, the other paths 12.
+// The DBcc of the 68020 and of the fast tables: the count first, then the
+// branch. Every word is read in order where the stream does so (the 68020
+// reads the displacement before it looks at the condition, DBT too). An
+// odd target faults only where the branch is taken, with Dn counted down
+// and PC still on the DBcc, as a Bcc's does. The loop's end goes on at the
+// next instruction, the instruction PC with it. A taken branch counts 10,
+// the other paths 12.
 void WriteFast(Handler &h)
 {
 	const int cond = h.form.cond;
 	h.begin(MN_DBcc);
 	h.fast_count(12);
+	h.fixed_count(CLASS_68020, 12);
 	h.line("const uint32_t pc = %s;", h.pc().c_str());
-	if (cond == 0) { // DBT: the condition always holds
-		h.jump("pc + 4");
+	const auto loop_end = [&h] {
+		h.jump_next("pc + 4");
+		h.refill_not_taken(false);
 		h.leave();
+	};
+	if (cond == 0) { // DBT: the condition always holds
+		h.discard_word("displacement");
+		loop_end();
 		return;
 	}
+	const std::string displacement = h.peek_word("displacement");
 	const std::string reg = h.src_reg();
 	if (cond != 1) { // DBF never tests its condition
 		h.code.open("if (sem_condition(%d, regflags.nzvc))", cond);
-		h.jump("pc + 4");
-		h.leave();
+		loop_end();
 		h.code.close();
 	}
 	h.line("const uint32_t count = (m68k_dreg(%s) - 1) & 0xFFFF;", reg.c_str());
 	h.line("handler_merge_dreg(%s, count, 1);", reg.c_str());
 	h.code.open("if (count == 0xFFFF)");
-	h.jump("pc + 4");
-	h.leave();
+	loop_end();
 	h.code.close();
-	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", h.ext().c_str());
-	h.code.open("if (target & 1)");
-	h.exception("m68k_address_error_on_fetch(opcode, target);");
-	h.code.close();
+	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", displacement.c_str());
+	h.odd_target("target");
 	h.branch("target");
+	h.refill();
 	h.exit_count(10);
 	h.leave();
 }
@@ -101,4 +111,4 @@ void WriteFast(Handler &h)
 } // namespace
 
 const Family family_dbcc = {"dbcc", Claims, Write, {}, CLASS_68000};
-const Family family_dbcc_fast = {"dbcc", Claims, WriteFast, {}, CLASS_FAST};
+const Family family_dbcc_fast = {"dbcc", Claims, WriteFast, {}, CLASS_68020 | CLASS_FAST};

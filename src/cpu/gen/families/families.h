@@ -10,7 +10,7 @@ extern const Family family_move;      // MOVE, MOVEA
 extern const Family family_quick;     // ADDQ SUBQ
 extern const Family family_scc;       // Scc
 extern const Family family_dbcc;      // DBcc
-extern const Family family_dbcc_fast; // DBcc of the fast tables (their fault order)
+extern const Family family_dbcc_fast; // DBcc of the 68020 and the fast tables (the count first)
 extern const Family family_branch;    // BRA BSR Bcc
 extern const Family family_moveq_exg; // MOVEQ EXG
 extern const Family family_or_and;    // OR AND with a data register

@@ -1,8 +1,12 @@
 // MOVE.B, MOVE.W, MOVE.L and MOVEA.W, MOVEA.L: the source fetched as any
-// read operand, then one of four completion orders chosen by the
-// destination (register, normal, predecrement, early write).
-#include "cpu/gen/ea.h"
+// read operand, then the destination: a register, or a write-only memory
+// operand whose (An)+ / -(An) register moves as soon as its address is
+// formed. The sequencer places the end: the 68000 writes before its end
+// fetch, except to -(An), and writes (xxx).L after a memory source before
+// it refills the address's last word; the 68020 stores the flags, fetches
+// IRC, then writes.
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -55,16 +59,18 @@ void FetchSource(Handler &h)
 	Ea_Update(h, ea);
 }
 
-void StoreFlags(Handler &h) { h.flags("regflags.nzvc = sem_logic_flags(value, %d);", h.form.size); }
-
-// A long is written high word first, at the lower address first.
-void WriteValue(Handler &h, const std::string &address, bool sample_between)
+// The end of every MOVE and MOVEA: the flags of the value (MOVE), a
+// register destination or the write of a memory destination, a long high
+// word first. The 68000 writes before its end fetch, except to -(An).
+OperationEnd End(Handler &h)
 {
-	if (h.form.size == OPERAND_SIZE_LONG) {
-		h.write_long(address, "value", LongOrder::HighFirst, sample_between);
-	} else {
-		h.write(h.form.size, address, "value");
-	}
+	OperationEnd end;
+	end.fetch_last_000 = true;
+	end.long_high_first_000 = true;
+	end.value = "value";
+	if (h.form.mnemonic == MN_MOVE)
+		end.flags = "regflags.nzvc = sem_logic_flags(value, " + std::to_string(h.form.size) + ");";
+	return end;
 }
 
 void WriteMovea(Handler &h)
@@ -72,21 +78,21 @@ void WriteMovea(Handler &h)
 	h.begin(MN_MOVEA);
 	const std::string dst = h.dst_reg();
 	FetchSource(h);
-	if (h.form.size == OPERAND_SIZE_WORD)
-		h.line("m68k_areg(%s) = sem_sext16(value);", dst.c_str());
-	else
-		h.line("m68k_areg(%s) = value;", dst.c_str());
-	h.pc_add(h.form.length);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
-	h.leave();
+	OperationEnd end = End(h);
+	end.result = [&h, dst] {
+		if (h.form.size == OPERAND_SIZE_WORD)
+			h.line("m68k_areg(%s) = sem_sext16(value);", dst.c_str());
+		else
+			h.line("m68k_areg(%s) = value;", dst.c_str());
+	};
+	Operand_Finish(h, end);
 }
 
+// The destination is write-only: an (An)+ or -(An) register moves as soon
+// as the address is formed, before the write.
 void WriteMove(Handler &h)
 {
 	const int size = h.form.size, src_mode = h.form.src_mode, dst_mode = h.form.dst_mode;
-	const bool is_long = size == OPERAND_SIZE_LONG;
 	const int length = h.form.length;
 	h.begin(MN_MOVE);
 	const std::string dst = dst_mode == Dreg || dst_mode == Aind || dst_mode == Aipi || dst_mode == Apdi ||
@@ -95,77 +101,55 @@ void WriteMove(Handler &h)
 	                            : "";
 	FetchSource(h);
 	const bool word_access = size != OPERAND_SIZE_BYTE;
+	OperationEnd end = End(h);
 
-	// Register destination
 	if (dst_mode == Dreg) {
-		h.line("handler_merge_dreg(%s, value, %d);", dst.c_str(), size);
-		StoreFlags(h);
-		h.pc_add(length);
-		h.ir();
-		h.sample();
-		h.prefetch(2);
-		h.leave();
+		end.result = [&h, dst, size] { h.line("handler_merge_dreg(%s, value, %d);", dst.c_str(), size); };
+		Operand_Finish(h, end);
 		return;
 	}
 
-	// Predecrement: the final prefetch comes before the write.
+	// Predecrement: the 68000 makes its end fetch before the write.
 	if (dst_mode == Apdi) {
-		h.line("const uint32_t address = m68k_areg(%s) - %s;", dst.c_str(), Ea_Step(size, dst).c_str());
+		const EaOperand ea = Ea_Address(h, dst_mode, size, dst, "address", false);
 		if (word_access)
-			h.odd_test("address", length + 2, true);
-		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
+			h.odd_test(ea.address, length + 2, true);
+		Ea_Update(h, ea);
 		h.offset(length + 2);
-		h.end_fetch();
-		StoreFlags(h);
-		if (is_long) {
-			WriteValue(h, "address", true);
-		} else {
-			h.sample();
-			WriteValue(h, "address", false);
-		}
-		h.pc_add(length);
-		h.leave();
+		end.fetch_last_000 = false;
+		end.write = &ea;
+		Operand_Finish(h, end);
 		return;
 	}
 
-	// Early write: (xxx).L destination after a memory source; the second
-	// address word is taken without a refill and the write comes before the
-	// fetch of the word after the instruction.
+	// Early write: (xxx).L destination after a memory source; the 68000
+	// takes the second address word without a refill and writes before it
+	// fetches the word after the instruction.
 	if (dst_mode == absl && !IsRegisterMode(src_mode) && src_mode != Immd) {
 		h.take_word("address_high");
-		h.line("const uint32_t address = (address_high << 16) | %s;", h.ext().c_str());
+		const std::string low = h.peek_word("address_low");
+		h.line("const uint32_t address = (address_high << 16) | %s;", low.c_str());
 		if (word_access)
 			h.odd_test("address", length, true);
 		h.offset(length);
-		StoreFlags(h);
-		WriteValue(h, "address", false);
-		h.pc_add(length);
-		h.prefetch(0);
-		h.ir();
-		h.sample();
-		h.prefetch(2);
-		h.leave();
+		EaOperand ea;
+		ea.mode = dst_mode;
+		ea.size = size;
+		ea.address = "address";
+		end.write = &ea;
+		Operand_Finish(h, end);
 		return;
 	}
 
-	// Normal
 	const EaOperand ea = Ea_Address(h, dst_mode, size, Operand::Dst, "address", false);
 	const int k = dst_mode == Aind || dst_mode == Aipi ? length + 2 : length;
 	if (word_access)
 		h.odd_test(ea.address, k, true);
 	Ea_Update(h, ea);
 	h.offset(k);
-	StoreFlags(h);
-	const bool early_sample = QuirkOf(h.form.opcode) == MoveQuirk::SampleBeforeWrites;
-	if (early_sample)
-		h.sample();
-	WriteValue(h, ea.address, false);
-	h.pc_add(length);
-	h.ir();
-	if (!early_sample)
-		h.sample();
-	h.prefetch(2);
-	h.leave();
+	end.sample_before_write_000 = QuirkOf(h.form.opcode) == MoveQuirk::SampleBeforeWrites;
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -178,4 +162,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_move = {"move", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_move = {"move", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

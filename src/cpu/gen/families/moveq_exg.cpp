@@ -1,6 +1,7 @@
 // MOVEQ (a sign-extended constant from the opcode into a data register) and
 // EXG (two registers swapped): register-only, one bus cycle each.
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -13,22 +14,22 @@ bool Claims(const InstrForm &form, int)
 	return form.mnemonic == MN_MOVE && (form.opcode >> 12) == 7;
 }
 
-// MOVEQ writes Dn and the flags and advances PC before its only bus cycle.
+// MOVEQ: the constant and its flags; the 68000 writes Dn and the flags and
+// advances PC before its only bus cycle.
 void WriteMoveq(Handler &h)
 {
 	h.begin(MN_MOVE);
 	const std::string reg = h.dst_reg();
-	h.line("const uint32_t value = sem_sext8(opcode);");
-	h.line("m68k_dreg(%s) = value;", reg.c_str());
-	h.flags("regflags.nzvc = sem_logic_flags(value, 2);");
-	h.pc_add(2);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
-	h.leave();
+	OperationEnd end;
+	end.fetch_last_000 = true;
+	end.kernel = [&h] { h.line("const uint32_t value = sem_sext8(opcode);"); };
+	end.result = [&h, reg] { h.line("m68k_dreg(%s) = value;", reg.c_str()); };
+	end.flags = "regflags.nzvc = sem_logic_flags(value, 2);";
+	Operand_Finish(h, end);
 }
 
-// EXG: the prefetch, 2 internal cycles, then the swap. Dx,Ay has the data
+// EXG: both registers read, then each written with the other's value; the
+// 68000 spends 2 internal cycles after its prefetch. Dx,Ay has the data
 // register in bits 11-9 and the address register in bits 2-0.
 void WriteExg(Handler &h)
 {
@@ -38,12 +39,13 @@ void WriteExg(Handler &h)
 	const char *second = h.form.dst_mode == Areg ? "m68k_areg" : "m68k_dreg";
 	h.line("const uint32_t first = %s(%s);", first, x.c_str());
 	h.line("const uint32_t second = %s(%s);", second, y.c_str());
-	h.end_fetch();
-	h.internal(2);
-	h.line("%s(%s) = second;", first, x.c_str());
-	h.line("%s(%s) = first;", second, y.c_str());
-	h.pc_add(2);
-	h.leave();
+	OperationEnd end;
+	end.internal_000 = 2;
+	end.result = [&h, x, y, first, second] {
+		h.line("%s(%s) = second;", first, x.c_str());
+		h.line("%s(%s) = first;", second, y.c_str());
+	};
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -56,4 +58,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_moveq_exg = {"moveq_exg", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

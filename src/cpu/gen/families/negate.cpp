@@ -1,8 +1,8 @@
 // NEGX, CLR, NEG and NOT: the single-operand instructions that replace their
 // destination, in every size and data-alterable mode. The 68000 clears
-// memory by reading it first; the 68010 only writes.
-#include "cpu/gen/ea.h"
+// memory by reading it first; the 68010 and the 68020 only write.
 #include "cpu/gen/families/families.h"
+#include "cpu/gen/families/operand.h"
 #include "cpu/mnemonics.h"
 
 namespace {
@@ -27,63 +27,67 @@ bool Claims(const InstrForm &form, int)
 	}
 }
 
-// The 68010's CLR makes no read cycle.
+// From the 68010 on CLR makes no read cycle.
 bool WriteOnly(const Handler &h) { return h.form.mnemonic == MN_CLR && h.level >= 1; }
 
-// Result and flags of `value` into result and regflags. NEGX only ever clears Z.
-void Compute(Handler &h, const char *value)
+// The end of every form: the result and its flags from `value` (NEGX only
+// ever clears Z), then the register or the memory destination.
+OperationEnd End(Handler &h, const std::string &value)
 {
 	const int size = h.form.size;
+	OperationEnd end;
+	end.flags_before_result_000 = true;
+	end.sample_before_long_000 = true;
+	end.value = "result";
 	switch (h.form.mnemonic) {
 	case MN_NEGX:
-		h.line("uint32_t flags = regflags.nzvc;");
-		h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value, size);
-		h.flags("handler_store_xflags(flags);");
+		end.kernel = [&h, size, value] {
+			h.line("uint32_t flags = regflags.nzvc;");
+			h.line("const uint32_t result = sem_negx(%s, regflags.x, %d, flags);", value.c_str(), size);
+		};
+		end.flags = "handler_store_xflags(flags);";
 		break;
 	case MN_NEG:
-		h.line("uint32_t flags;");
-		h.line("const uint32_t result = sem_neg(%s, %d, flags);", value, size);
-		h.flags("handler_store_xflags(flags);");
+		end.kernel = [&h, size, value] {
+			h.line("uint32_t flags;");
+			h.line("const uint32_t result = sem_neg(%s, %d, flags);", value.c_str(), size);
+		};
+		end.flags = "handler_store_xflags(flags);";
 		break;
 	case MN_NOT:
-		h.line("const uint32_t result = ~%s & 0x%X;", value, Mask(size));
-		h.flags("regflags.nzvc = sem_logic_flags(result, %d);", size);
+		end.kernel = [&h, size, value] { h.line("const uint32_t result = ~%s & 0x%X;", value.c_str(), Mask(size)); };
+		end.flags = "regflags.nzvc = sem_logic_flags(result, " + std::to_string(size) + ");";
 		break;
 	default:
-		h.line("const uint32_t result = 0;");
-		h.flags("regflags.nzvc = CCR_NZVC_Z;");
+		end.kernel = [&h] { h.line("const uint32_t result = 0;"); };
+		end.flags = "regflags.nzvc = CCR_NZVC_Z;";
 		break;
 	}
+	return end;
 }
 
-// Writes the result, a long low word first, the level latched before each word.
-void WriteResult(Handler &h, const EaOperand &ea)
-{
-	h.sample();
-	if (ea.size == OPERAND_SIZE_LONG) {
-		h.write_long(ea.address, "result", LongOrder::LowFirst, true);
-	} else {
-		h.write(ea.size, ea.address, "result");
-	}
-}
-
+// Dn: the byte or word result merged into the register; the 68000 spends
+// 2 internal cycles on a long after its end fetch.
 void WriteRegisterForm(Handler &h)
 {
 	const std::string reg = h.src_reg();
-	h.end_fetch();
+	const bool clear = h.form.mnemonic == MN_CLR;
+	OperationEnd end = End(h, clear ? "0" : "value");
 	if (h.form.size == OPERAND_SIZE_LONG)
-		h.internal(2);
-	if (h.form.mnemonic == MN_CLR) {
-		Compute(h, "0");
-	} else {
-		h.line("const uint32_t value = %s;", Ea_RegisterValue(Dreg, h.form.size, reg).c_str());
-		Compute(h, "value");
+		end.internal_000 = 2;
+	if (!clear) {
+		const auto compute = end.kernel;
+		end.kernel = [&h, reg, compute] {
+			h.line("const uint32_t value = %s;", Ea_RegisterValue(Dreg, h.form.size, reg).c_str());
+			compute();
+		};
 	}
-	h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), h.form.size);
-	h.pc_add(2);
-	h.leave();
+	end.result = [&h, reg] { h.line("handler_merge_dreg(%s, result, %d);", reg.c_str(), h.form.size); };
+	Operand_Finish(h, end);
 }
 
+// Memory: read, register update, the result written back to the address.
+// The 68000's CLR reads the operand too and ignores the value.
 void WriteReadModifyWrite(Handler &h)
 {
 	const int size = h.form.size;
@@ -92,21 +96,20 @@ void WriteReadModifyWrite(Handler &h)
 		h.odd_test(ea.address, ea.k, false);
 	h.offset(ea.k);
 	if (h.form.mnemonic == MN_CLR) {
-		// The 68000 reads the operand it clears and ignores the value.
 		h.line("%s;", h.read(size == OPERAND_SIZE_BYTE ? 0 : 1, ea.address).c_str());
 		if (size == OPERAND_SIZE_LONG)
 			h.line("%s;", h.read(1, ea.address + " + 2").c_str());
+		Ea_Update(h, ea);
 	} else {
-		Ea_Read(h, ea, "value");
+		h.be.read_modify(h, ea, "value");
 	}
-	Ea_Update(h, ea);
-	h.end_fetch();
-	Compute(h, "value");
-	WriteResult(h, ea);
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end = End(h, "value");
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
+// A write-only destination (CLR from the 68010 on): the register update as
+// soon as the address is formed, then zero written.
 void WriteWriteOnly(Handler &h)
 {
 	const int size = h.form.size;
@@ -116,11 +119,9 @@ void WriteWriteOnly(Handler &h)
 		h.odd_test(ea.address, k, true);
 	Ea_Update(h, ea);
 	h.offset(k);
-	h.end_fetch();
-	Compute(h, "0");
-	WriteResult(h, ea);
-	h.pc_add(h.form.length);
-	h.leave();
+	OperationEnd end = End(h, "0");
+	end.write = &ea;
+	Operand_Finish(h, end);
 }
 
 void Write(Handler &h)
@@ -136,4 +137,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_negate = {"negate", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_negate = {"negate", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

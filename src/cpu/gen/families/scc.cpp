@@ -24,33 +24,38 @@ void Write(Handler &h)
 	const InstrForm &form = h.form;
 	h.begin(MN_Scc);
 	h.line("const bool holds = sem_condition(%d, regflags.nzvc);", Condition(form));
+	OperationEnd end;
 	if (form.src_mode == Dreg) {
+		// The low byte set or cleared; the 68000 spends 2 internal cycles
+		// where the condition holds.
 		const std::string reg = h.src_reg();
-		h.end_fetch();
-		h.code.open("if (holds)");
-		h.internal(2);
-		h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str());
-		h.code.otherwise();
-		h.line("m68k_dreg(%s) &= ~0xFFu;", reg.c_str());
-		h.code.close();
-	} else {
-		const EaOperand ea = Ea_Address(h, form.src_mode, OPERAND_SIZE_BYTE, Operand::Src, "address", true);
-		if (ReadsFirst(h.level)) {
-			h.offset(ea.k);
-			h.line("%s;", h.read(OPERAND_SIZE_BYTE, ea.address).c_str());
-			Ea_Update(h, ea);
-		} else {
-			Ea_Update(h, ea);
-			h.offset(WriteOffset(form.src_mode));
-		}
-		h.end_fetch();
-		h.sample();
-		h.write(OPERAND_SIZE_BYTE, ea.address, "holds ? 0xFF : 0x00");
+		end.result = [&h, reg] {
+			h.code.open("if (holds)");
+			h.internal_000(2);
+			h.line("m68k_dreg(%s) |= 0xFF;", reg.c_str());
+			h.code.otherwise();
+			h.line("m68k_dreg(%s) &= ~0xFFu;", reg.c_str());
+			h.code.close();
+		};
+		Operand_Finish(h, end);
+		return;
 	}
-	h.pc_add(form.length);
-	h.leave();
+	// A write-only byte (the 68000 reads it first): (An)+ and -(An) update
+	// their register before the write.
+	const EaOperand ea = Ea_Address(h, form.src_mode, OPERAND_SIZE_BYTE, Operand::Src, "address", true);
+	if (ReadsFirst(h.level)) {
+		h.offset(ea.k);
+		h.line("%s;", h.read(OPERAND_SIZE_BYTE, ea.address).c_str());
+		Ea_Update(h, ea);
+	} else {
+		Ea_Update(h, ea);
+		h.offset(WriteOffset(form.src_mode));
+	}
+	end.write = &ea;
+	end.value = "holds ? 0xFF : 0x00";
+	Operand_Finish(h, end);
 }
 
 } // namespace
 
-const Family family_scc = {"scc", Claims, Write, {}, CLASS_68000 | CLASS_FAST};
+const Family family_scc = {"scc", Claims, Write, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};
