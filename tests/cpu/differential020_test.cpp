@@ -363,6 +363,12 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 			excused++;
 			continue;
 		}
+		// A 68020 DBcc that branches to an odd target faults with PC at the
+		// target, the fast tables' with PC on the DBcc: the frames differ.
+		if ((states[i].row & 0xF0F8) == 0x50C8 && prefetch[i].pc == HANDLERS + 8 * 3) {
+			excused++;
+			continue;
+		}
 		if (++mismatches <= REPORTED_MAX)
 			report += Describe(states[i]) + diff;
 		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
@@ -379,7 +385,8 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
 	if (excused != 0)
 		RecordProperty("not_compared", std::to_string(excused) +
-		                                   " RTE states with a 68040 frame, which the fast RTE takes back");
+		                                   " states: RTE of a 68040 frame, which the fast RTE takes back; DBcc to an "
+		                                   "odd target, whose fault the fast DBcc takes with PC on the DBcc");
 	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
 	                         << "\nthe first ones:\n"
 	                         << report;

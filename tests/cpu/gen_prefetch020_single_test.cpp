@@ -386,8 +386,8 @@ TEST_F(Prefetch020Single, DbccPaths)
 }
 
 // DBcc with an odd displacement faults only where the branch is taken:
-// the target is the fault address, Dn is counted down, and the frame's PC
-// is the DBcc's, as for a Bcc to an odd target; 12 cycles. A count that
+// the target is the fault address, Dn is counted down, and PC already
+// holds the target, so the frame's PC is the odd target; 12 cycles. A count that
 // runs out or a condition that holds never looks at the displacement.
 TEST_F(Prefetch020Single, DbccOddTarget)
 {
@@ -409,6 +409,6 @@ TEST_F(Prefetch020Single, DbccOddTarget)
 		const uint32_t sp = regs.regs[15];
 		EXPECT_EQ(Word(sp + 6) >> 12, 0xBu); // the long bus-fault frame
 		EXPECT_EQ(Word(sp + 6) & 0xFFF, 3u * 4);
-		EXPECT_EQ(Long(sp + 2), CODE);
+		EXPECT_EQ(Long(sp + 2), CODE + 0x13);
 	}
 }

@@ -170,6 +170,8 @@ void Backend::odd_target(Handler &h, const std::string &target, const OddTarget 
 	h.code.open("if (%s & 1)", target.c_str());
 	if (how.pc_offset != 0)
 		h.pc_add(how.pc_offset);
+	if ((how.pc_at_target & cpu_class()) != 0)
+		h.line("regs.pc = %s;", target.c_str());
 	if (how.target_as_pc)
 		h.exception("m68k_address_error(opcode, %s, 0, 1, %s);", target.c_str(), target.c_str());
 	else

@@ -103,6 +103,9 @@ struct OperationEnd {
 struct OddTarget {
 	int pc_offset = 0;
 	bool target_as_pc = false;
+	// The sequencers (a CpuClass mask) on which PC already holds the target
+	// when the fault is taken (the 68020's DBcc); elsewhere PC stays.
+	uint8_t pc_at_target = 0;
 };
 
 // Steps the 68000 queue places within the refill after a change of flow

@@ -67,8 +67,9 @@ void Write(Handler &h)
 // The DBcc of the 68020 and of the fast tables: the count first, then the
 // branch. Every word is read in order where the stream does so (the 68020
 // reads the displacement before it looks at the condition, DBT too). An
-// odd target faults only where the branch is taken, with Dn counted down
-// and PC still on the DBcc, as a Bcc's does. The loop's end goes on at the
+// odd target faults only where the branch is taken, with Dn counted down,
+// PC at the odd target on the 68020 and still on the DBcc in the fast
+// tables. The loop's end goes on at the
 // next instruction, the instruction PC with it. A taken branch counts 10,
 // the other paths 12.
 void WriteFast(Handler &h)
@@ -101,7 +102,9 @@ void WriteFast(Handler &h)
 	loop_end();
 	h.code.close();
 	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", displacement.c_str());
-	h.odd_target("target");
+	OddTarget odd;
+	odd.pc_at_target = CLASS_68020;
+	h.odd_target("target", odd);
 	h.branch("target");
 	h.refill();
 	h.exit_count(10);
