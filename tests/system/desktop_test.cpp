@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "configuration.h"
-#include "cpu/handlertable.h"
-#include "cpu/instrdef.h"
 #include "host/hostdisplay.h"
 #include "options.h"
 #include "support/desktop.h"
@@ -110,14 +108,14 @@ TEST_F(EmuTosDesktop, ReachedOnAnStWithThePrefetch68000)
 	BootToDesktop(MACHINE_ST, 0x00000000, {"--compatible", "on", "--cpu-exact", "off"}, false);
 }
 
-// The prefetch 68020 on an STE, on its own table: TOS finds a 68020.
+// The prefetch 68020 on an STE, on its own table: TOS finds a 68020. Its
+// counted waits for the empty drives take as many frames as in the fast
+// mode.
 TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68020)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
-	if (handler_table_matrix[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_PREFETCH] == nullptr)
-		GTEST_SKIP() << "the prefetch 68020 table is not complete in this build yet";
 	BootToDesktop(MACHINE_STE, 0x00010000,
-	              {"--machine", "ste", "--cpulevel", "2", "--compatible", "on", "--cpu-exact", "off"}, false, 20);
+	              {"--machine", "ste", "--cpulevel", "2", "--compatible", "on", "--cpu-exact", "off"}, false, 20, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,

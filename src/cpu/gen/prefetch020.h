@@ -1,5 +1,4 @@
-// The prefetch 68020/68030 back-end, under construction: the 68020
-// sequencer, whose instruction stream is the prefetch buffer read at
+// The prefetch 68020/68030 back-end: the 68020 sequencer, whose instruction stream is the prefetch buffer read at
 // offsets from PC (m68k_iword_020), whose indexed operands are one step
 // (m68k_ea_indexed: brief and full format, PC re-based past the extension
 // words), whose changes of flow end in a refill, and which stores the
@@ -9,9 +8,9 @@
 // handler's ledger) and returns it on every path, except a taken branch,
 // which returns 10.
 //
-// Its table holds the bases of the families that name the 68020 class so
-// far; every other base keeps the stand-in handler. It is linked into the
-// core, but stays out of the matrix until every row has its family.
+// Every row of its table has its family's handler (a base no family
+// claims is a generator error); the table fills the prefetch column of the
+// matrix at the 68020's level.
 #pragma once
 
 #include <utility>
@@ -53,9 +52,9 @@ public:
 	const char *name() const override { return config_.name; }
 	std::vector<int> levels() const override { return config_.levels; }
 	CpuClass cpu_class() const override { return CLASS_68020; }
-	bool complete() const override { return false; }
+	bool complete() const override { return true; }
 	const char *runtime_header() const override { return config_.runtime_header; }
-	std::vector<int> matrix_modes() const override { return {}; }
+	std::vector<int> matrix_modes() const override { return {3}; }
 	bool per_level_handler(const InstrForm &) const override { return false; }
 	// The row leaves out the indexed extension words (line F: -1); each
 	// indexed word's position is the remaining-length count when it
