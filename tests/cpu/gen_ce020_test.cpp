@@ -98,25 +98,56 @@ TEST(Ce020StepLines, AddAndSubFromTheRowData)
 	}
 }
 
-// Every ADD and SUB row of the table is built from its line: the family's
+// CMP, CMPA and CMPM, and MOVE and MOVEA (a source part, then the
+// destination part, which differs after a register source).
+TEST(Ce020StepLines, CompareAndMoveFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0xB050, "clamp 1; internal 1; internal 1; read; fetch 2 -> IRC; balance 0"},          // CMP.W (A0),D0
+		{0xB0D0, "clamp 1; internal 1; internal 1; read; fetch 2 -> IRC; balance 0; plain 2"}, // CMPA.W (A0),A0
+		{0xB0FC, "balance 0; fetch 2; fetch 4 -> IRC; balance 0; plain 2"},                    // CMPA.W #imm,A0
+		{0xB1C0, "fetch 2 -> IRC; internal 2"},                                                 // CMPA.L D0,A0
+		{0xB148, "read; read; fetch 2 -> IRC; internal 6"},                                     // CMPM.W
+		{0x11B0, "clamp 4; internal 4; EA indexed; read; EA indexed; fetch 0 -> IRC; clamp 4; internal 4; write"},
+		{0x3040, "fetch 2 -> IRC"},                                                             // MOVEA.W D0,A0
+		{0x2080, "fetch 2 -> IRC; internal 1; write"},                                          // MOVE.L D0,(A0)
+		{0x20D0, "clamp 1; internal 1; internal 1; read; fetch 2 -> IRC; clamp 2; internal 2; write"}, // (A0),(A0)+
+		{0x2140, "balance 0; fetch 2; fetch 4 -> IRC; clamp 2; internal 2; write"},            // D0,(d16,A0)
+		{0x13D0, "clamp 1; internal 1; internal 1; read; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; "
+		         "balance 0; plain 4; write"}, // MOVE.B (A0),(xxx).L
+		{0x23FC, "clamp 4; fetch 2+fetch 4 (long, latch kept); fetch 6+fetch 8 (long, latch kept); fetch 10 -> IRC; "
+		         "balance 0; plain 4; write"}, // MOVE.L #imm,(xxx).L
+		{0x3018, "balance 0; plain 2; internal 1; read; fetch 2 -> IRC; balance 0"},           // MOVE.W (A0)+,D0
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Steps(opcode), line);
+	}
+}
+
+// Every row of the groups with lines is built from its line: the family's
 // accesses follow every line (a mismatch would stop the generator).
-TEST(Ce020StepLines, EveryAddAndSubRowBuilt)
+TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 {
 	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
-	int rows = 0, built = 0;
+	std::map<unsigned, int> rows, built; // by opcode line
 	for (std::string line; std::getline(lines, line);) {
 		char handler[64];
 		unsigned opcode;
 		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
 			continue;
-		const bool add_sub = ((opcode >> 12) == 0x9 || (opcode >> 12) == 0xD) && (opcode & 0x00C0) != 0x00C0 &&
-		                     !((opcode & 0x0130) == 0x0100); // not ADDA/SUBA, not ADDX/SUBX
-		if (!add_sub)
+		const unsigned group = opcode >> 12;
+		// Lines 1-3 (MOVE, MOVEA), 9 and D (ADD, SUB and their forms), B
+		// without EOR (its Dn,<ea> rows: opmode 4-6 with an EA mode but 1)
+		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
+		                 (opcode & 0x0038) != 0x0008;
+		if (!((group >= 1 && group <= 3) || group == 0x9 || group == 0xD || group == 0xB) || eor)
 			continue;
-		rows++;
-		built += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+		rows[group]++;
+		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
 	}
-	EXPECT_EQ(rows, 112);
+	const std::map<unsigned, int> expected = {{1, 88}, {2, 108}, {3, 108}, {0x9, 86}, {0xB, 62}, {0xD, 86}};
+	EXPECT_EQ(rows, expected);
 	EXPECT_EQ(built, rows);
 }
 

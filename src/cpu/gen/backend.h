@@ -290,6 +290,10 @@ public:
 	// two take_word steps, high first; a sequencer that reads the stream
 	// by longs takes it as one.
 	virtual void take_long(Handler &h, const char *name);
+	// The same for a long whose low word the 68000 queue leaves in irc,
+	// refilled by the operation's end after its write (MOVE from memory to
+	// (xxx).L); every other sequencer takes it as take_long does.
+	virtual void take_long_last(Handler &h, const char *name) { take_long(h, name); }
 	// An extension word no path of the operation uses (TRAPcc's operand),
 	// read in its place so the stream stays in order: by default taken
 	// into `name` and dropped.
@@ -614,6 +618,11 @@ public:
 	{
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
+	}
+	void take_long_last(const char *name)
+	{
+		ledger.stream_words += 2;
+		be.take_long_last(*this, name);
 	}
 	// An extension word the operation does not use (see Backend::discard_word).
 	void discard_word(const char *name)

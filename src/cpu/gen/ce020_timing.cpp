@@ -107,6 +107,101 @@ std::string AddSubLine(const InstrForm &form)
 	}
 }
 
+// CMP <ea>,Dn takes the lines of ADD <ea>,Dn; CMPA a register source
+// internal 2 after the IRC fetch, every other source plain 2 after the
+// final balance 0; CMPM its own.
+constexpr const char *kCmpm = "read s at Ay; Ay += step; read s at Ax; Ax += step; fetch 2 -> IRC; internal 6; PC += 2";
+
+std::string CompareLine(const InstrForm &form)
+{
+	if (form.mnemonic == MN_CMPM)
+		return kCmpm;
+	const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
+	                             ? kAddSubLongImmediate
+	                             : LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+	if (form.mnemonic != MN_CMPA)
+		return line;
+	if (form.src_mode == Dreg || form.src_mode == Areg)
+		return "fetch 2 -> IRC; internal 2; PC += 2";
+	const size_t last = line.rfind("balance 0") + std::string("balance 0").size();
+	return line.substr(0, last) + "; plain 2" + line.substr(last);
+}
+
+// MOVE and MOVEA: the source's part, then the destination's, which
+// depends on whether the source is a register; o is the offset of the
+// destination's first extension word (or of the next instruction).
+struct MoveSource {
+	int mode;
+	const char *line; // empty: none
+	int words;        // bytes of its extension words (-1: the indexed step moved PC)
+};
+constexpr MoveSource kMoveSource[] = {
+	{Dreg, "", 0},
+	{Areg, "", 0},
+	{Aind, "clamp 1; internal 1; internal 1; read s", 0},
+	{Aipi, "balance 0; plain 2; internal 1; read s; An += step", 0},
+	{Apdi, "clamp 2; internal 2; read s at An - step; An -= step", 0},
+	{Ad16, "clamp 2; fetch 2; read s", 2},
+	{absw, "clamp 2; fetch 2; read s", 2},
+	{PC16, "clamp 2; fetch 2; read s", 2},
+	{absl, "clamp 1; internal 3; fetch 2+fetch 4 (long, latch kept); read s", 4},
+	{Ad8r, "clamp 4; internal 4; PC += 2; EA indexed; read s", -1},
+	{PC8r, "clamp 4; internal 4; PC += 2; EA indexed; read s", -1},
+	{Immd, "clamp 2; fetch 2", 2},
+};
+constexpr const char *kMoveLongImmediate = "clamp 4; fetch 2+fetch 4 (long, latch kept)";
+
+std::string Offset(int o, int plus = 0) { return std::to_string(o + plus); }
+
+std::string MoveDestination(int mode, bool from_register, int o)
+{
+	const std::string first = from_register ? "balance 0; " : "";
+	switch (mode) {
+	case Dreg:
+		return from_register ? "flags; fetch " + Offset(o) + " -> IRC; Dn := value"
+		                     : "fetch " + Offset(o) + " -> IRC; balance 0; flags; Dn := value";
+	case Areg:
+		return from_register ? "fetch " + Offset(o) + " -> IRC; An := value"
+		                     : "fetch " + Offset(o) + " -> IRC; balance 0; An := value";
+	case Aind:
+		return from_register ? "flags; fetch " + Offset(o) + " -> IRC; internal 1; write s"
+		                     : "fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+	case Aipi:
+		return from_register ? "An += step; flags; fetch " + Offset(o) + " -> IRC; internal 1; write s"
+		                     : "An += step; fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+	case Apdi:
+		return from_register ? "An -= step; flags; fetch " + Offset(o) + " -> IRC; internal 2; write s"
+		                     : "An -= step; fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+	case Ad16: case absw:
+		return first + "fetch " + Offset(o) + "; fetch " + Offset(o, 2) + " -> IRC; flags; clamp 2; internal 2; write s";
+	case Ad8r:
+		return first + "PC += " + Offset(o) + "; EA indexed; fetch 0 -> IRC; flags; clamp 4; internal 4; write s";
+	case absl:
+		return first + "fetch " + Offset(o) + "+fetch " + Offset(o, 2) + " (long, latch kept); fetch " + Offset(o, 4) +
+		       " -> IRC; balance 0; flags; plain 4; write s";
+	default:
+		return "";
+	}
+}
+
+std::string MoveLine(const InstrForm &form)
+{
+	for (const MoveSource &src : kMoveSource) {
+		if (src.mode != form.src_mode)
+			continue;
+		const bool long_immediate = src.mode == Immd && form.size == OPERAND_SIZE_LONG;
+		const std::string source = long_immediate ? kMoveLongImmediate : src.line;
+		const int e = long_immediate ? 4 : src.words;
+		const int o = e < 0 ? 0 : 2 + e;
+		const std::string destination =
+			MoveDestination(form.dst_mode, form.src_mode == Dreg || form.src_mode == Areg, o);
+		if (destination.empty())
+			return "";
+		return source.empty() ? destination : source + "; " + destination;
+	}
+	return "";
+}
+
 // Lines 9 and D: the ADD and SUB groups.
 bool IsAddSubRow(const InstrForm &form)
 {
@@ -116,8 +211,13 @@ bool IsAddSubRow(const InstrForm &form)
 
 std::string LineText(const InstrForm &form)
 {
+	const int line = form.opcode >> 12;
 	if (IsAddSubRow(form))
 		return AddSubLine(form);
+	if (line == 0xB && (form.mnemonic == MN_CMP || form.mnemonic == MN_CMPA || form.mnemonic == MN_CMPM))
+		return CompareLine(form);
+	if (line >= 1 && line <= 3)
+		return MoveLine(form);
 	return "";
 }
 

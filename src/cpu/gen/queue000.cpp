@@ -67,6 +67,13 @@ void Queue000Backend::take_word(Handler &h, const char *name)
 	final_prefetch(h);
 }
 
+void Queue000Backend::take_long_last(Handler &h, const char *name)
+{
+	const std::string high = std::string(name) + "_high";
+	take_word(h, high.c_str());
+	h.line("const uint32_t %s = (%s << 16) | %s;", name, high.c_str(), stream_word(h).c_str());
+}
+
 void Queue000Backend::final_prefetch(Handler &h)
 {
 	QueueState &q = Queue(h);

@@ -23,6 +23,8 @@ public:
 
 	// The stream: extension words from irc, each followed by its refill.
 	void take_word(Handler &h, const char *name) override;
+	// The high word with its refill, the low word left in irc.
+	void take_long_last(Handler &h, const char *name) override;
 	// An unused word: only its refill.
 	void discard_word(Handler &h, const char *) override { final_prefetch(h); }
 	void final_prefetch(Handler &h) override;

@@ -126,9 +126,7 @@ void WriteMove(Handler &h)
 	// takes the second address word without a refill and writes before it
 	// fetches the word after the instruction.
 	if (dst_mode == absl && !IsRegisterMode(src_mode) && src_mode != Immd) {
-		h.take_word("address_high");
-		const std::string low = h.peek_word("address_low");
-		h.line("const uint32_t address = (address_high << 16) | %s;", low.c_str());
+		h.take_long_last("address");
 		if (word_access)
 			h.odd_test("address", length, true);
 		h.offset(length);
