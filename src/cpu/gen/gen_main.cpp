@@ -24,9 +24,9 @@ int main(int argc, char **argv)
 
 	Ce000Backend ce000;
 	Prefetch000Backend prefetch000;
-	FastBackend fast; // under construction: the 68020 forms on the stand-in
-	Prefetch020Backend prefetch020; // under construction: linked, not in the matrix
-	Ce020Backend ce020;             // started: generated and compiled, not linked
+	FastBackend fast;
+	Prefetch020Backend prefetch020;
+	Ce020Backend ce020; // started: generated and compiled, not linked
 	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020};
 	bool ok = true;
 	for (Backend *backend : backends)

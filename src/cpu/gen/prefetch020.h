@@ -135,5 +135,5 @@ protected:
 	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }
 	// PC := PC + pos, so the indexed extension word stands at PC.
 	void Rebase(Handler &h);
-	const Stream020Config config_;
+	const Stream020Config config_{};
 };
