@@ -171,6 +171,10 @@ public:
 	// The CPU class whose sequencer the back-end is: only the families
 	// written for that class fill its tables.
 	virtual CpuClass cpu_class() const = 0;
+	// The classes of the families whose handlers it takes (a CpuClass
+	// mask): its own by default; a 68040-class table takes the 68020+ and
+	// the fast families.
+	virtual uint8_t consumes() const { return cpu_class(); }
 	// False while the back-end is under construction: a base no family
 	// claims for its class then takes the stand-in handler; in a complete
 	// back-end it is a generator error. Two claims are always an error.

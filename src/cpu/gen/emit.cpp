@@ -136,14 +136,14 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 		}
 		std::vector<Row> &rows = tables[level];
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
-			const int claims = Family_ClaimCount(*form, level, cpu_class);
+			const int claims = Family_ClaimCount(*form, level, cpu_class, backend.consumes());
 			if (claims > 1 || (claims == 0 && backend.complete())) {
 				fprintf(stderr, "dovrin_cpugen: %s at level %d (0x%04x %s) is claimed by %d families\n",
 				        backend.name(), level, form->opcode, Describe_FormText(*form).c_str(), claims);
 				ok = false;
 			}
 			const Family *family =
-				claims == 1 && backend.builds(*form) ? Family_Find(*form, level, cpu_class) : nullptr;
+				claims == 1 && backend.builds(*form) ? Family_Find(*form, level, cpu_class, backend.consumes()) : nullptr;
 			if (family == nullptr) {
 				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;

@@ -47,10 +47,11 @@ struct Family {
 // The registered families, in the order they are asked.
 std::span<const Family *const> Family_List();
 
-// The family that writes `form` at `level` for a sequencer of `cpu_class`,
-// null when none does yet.
-const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class);
+// The family that writes `form` at `level` for a sequencer of `cpu_class`
+// that consumes the families of the classes `consumed` (a CpuClass mask;
+// its own class by default), null when none does yet.
+const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed);
 
 // How many families claim `form` at `level` for `cpu_class` (the generator
 // allows one, and none only in a back-end under construction).
-int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class);
+int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed);

@@ -86,7 +86,10 @@ void FastBackend::leave_exception(Handler &h) { leave(h); }
 // it where it lies.
 void FastBackend::prefetch(Handler &h, int offset) { Stream(h).word = offset - Stream(h).moved; }
 
-std::string FastBackend::stream_word(Handler &h) { return "fast_word(" + std::to_string(Stream(h).word) + ")"; }
+std::string FastBackend::stream_word(Handler &h)
+{
+	return std::string(config_.word) + "(" + std::to_string(Stream(h).word) + ")";
+}
 
 // PC+L: the pointer moves by what it has not moved yet. The stream's
 // record stays, as the queue's irc does (the words after are the family's
@@ -142,30 +145,30 @@ void FastBackend::control_target(Handler &h, int mode, const std::string &reg, c
 
 std::string FastBackend::read(Handler &, int size, const std::string &address)
 {
-	return (size == 0 ? "get_byte(" : "get_word(") + address + ")";
+	return Data(size == 0 ? "get_byte" : "get_word") + "(" + address + ")";
 }
 
 void FastBackend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
-	h.line("%s(%s, %s);", size == 0 ? "put_byte" : "put_word", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", Data(size == 0 ? "put_byte" : "put_word").c_str(), address.c_str(), value.c_str());
 }
 
 void FastBackend::read_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	h.line("uint32_t %s = get_long(%s);", name, address.c_str());
+	h.line("uint32_t %s = %s(%s);", name, Data("get_long").c_str(), address.c_str());
 }
 
 void FastBackend::write_long(Handler &h, const std::string &address, const std::string &value, LongOrder, bool)
 {
 	h.count_long();
-	h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+	h.line("%s(%s, %s);", Data("put_long").c_str(), address.c_str(), value.c_str());
 }
 
 void FastBackend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	h.line("const uint32_t %s = get_long(%s);", name, address.c_str());
+	h.line("const uint32_t %s = %s(%s);", name, Data("get_long").c_str(), address.c_str());
 }
 
 void FastBackend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
@@ -175,13 +178,13 @@ void FastBackend::write_stack_long(Handler &h, const std::string &address, const
 
 std::string FastBackend::read_locked(Handler &h, int size, const std::string &address)
 {
-	return size == OPERAND_SIZE_LONG ? "get_long(" + address + ")" : read(h, size, address);
+	return size == OPERAND_SIZE_LONG ? Data("get_long") + "(" + address + ")" : read(h, size, address);
 }
 
 void FastBackend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
 {
 	if (size == OPERAND_SIZE_LONG)
-		h.line("put_long(%s, %s);", address.c_str(), value.c_str());
+		h.line("%s(%s, %s);", Data("put_long").c_str(), address.c_str(), value.c_str());
 	else
 		write(h, size, address, value);
 }

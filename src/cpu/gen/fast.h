@@ -14,6 +14,8 @@
 // cycle rule applied to its ledger (FastBackend::declared_count).
 #pragma once
 
+#include <utility>
+
 #include "cpu/gen/queue000.h"
 
 // The stream as the handler sees it while the body is written: the offset
@@ -26,16 +28,30 @@ struct FastState : QueueState {
 	int exit_count = -1; // what the next exit returns, -1 the declared count
 };
 
+// What a configuration of the fast back-end names: its tables, their
+// matrix columns, and the services its handlers call for the stream word
+// and the data (the banks' get_/put_ routines by default).
+struct FastConfig {
+	const char *name = "fast";
+	std::vector<int> levels = {0, 1, 2, 3, 4, 5};
+	std::vector<int> matrix_modes = {0};
+	const char *runtime_header = "cpu/gen/handler_runtime_fast.h";
+	const char *word = "fast_word";   // (offset): the stream word at the pointer + offset
+	const char *data_prefix = "";     // before get_byte ... put_long
+};
+
 class FastBackend final : public Queue000Backend {
 public:
-	const char *name() const override { return "fast"; }
-	std::vector<int> levels() const override { return {0, 1, 2, 3, 4, 5}; }
+	FastBackend() = default;
+	explicit FastBackend(FastConfig config) : config_(std::move(config)) {}
+	const char *name() const override { return config_.name; }
+	std::vector<int> levels() const override { return config_.levels; }
 	CpuClass cpu_class() const override { return CLASS_FAST; }
 	// Every row of the six tables has its family: an unclaimed base is a
 	// generator error.
 	bool complete() const override { return true; }
-	const char *runtime_header() const override { return "cpu/gen/handler_runtime_fast.h"; }
-	std::vector<int> matrix_modes() const override { return {0}; }
+	const char *runtime_header() const override { return config_.runtime_header; }
+	std::vector<int> matrix_modes() const override { return config_.matrix_modes; }
 	// The 68000, the 68010, the 68020/68030 and the 68040/68060 each have
 	// handlers of their own where a form differs; a form written per level
 	// whose text is the same as at an earlier level shares that level's
@@ -95,4 +111,9 @@ public:
 	// The pointer follows a routine's PC by itself (m68k_setpc re-bases
 	// it): the exit alone.
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
+
+private:
+	// A data routine's name: the configuration's prefix, then `routine`.
+	std::string Data(const char *routine) const { return std::string(config_.data_prefix) + routine; }
+	const FastConfig config_{};
 };

@@ -77,9 +77,9 @@ bool FastAtLevel020(const InstrForm &form)
 	return form.min_level <= 1 && !(form.mnemonic == MN_JSR && indexed) && !long_branch;
 }
 
-bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class)
+bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed)
 {
-	if ((family.classes & cpu_class) == 0 || !CpuClass_HasLevel(cpu_class, level))
+	if ((family.classes & consumed) == 0 || !CpuClass_HasLevel(cpu_class, level))
 		return false;
 	// A form a later model no longer implements (CALLM and RTM from the
 	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP, CAS2 and PTEST
@@ -99,18 +99,18 @@ bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu
 
 } // namespace
 
-const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class)
+const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed)
 {
 	for (const Family *family : family_list)
-		if (Claims(*family, form, level, cpu_class))
+		if (Claims(*family, form, level, cpu_class, consumed))
 			return family;
 	return nullptr;
 }
 
-int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class)
+int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed)
 {
 	int count = 0;
 	for (const Family *family : family_list)
-		count += Claims(*family, form, level, cpu_class) ? 1 : 0;
+		count += Claims(*family, form, level, cpu_class, consumed) ? 1 : 0;
 	return count;
 }
