@@ -60,6 +60,10 @@ std::string Steps(unsigned opcode)
 			steps.push_back("fetch " + m[1].str() + (line.find("regs.irc =") != std::string::npos ? " -> IRC" : ""));
 		} else if (line.find("m68k_ea_indexed_ce020(") != std::string::npos) {
 			steps.push_back("EA indexed");
+		} else if (line.find("x_get_bitfield(") != std::string::npos) {
+			steps.push_back("field read");
+		} else if (line.find("x_put_bitfield(") != std::string::npos) {
+			steps.push_back("field write");
 		} else if (line.find("x_get_") != std::string::npos) {
 			steps.push_back("read");
 		} else if (line.find("x_put_") != std::string::npos) {
@@ -125,6 +129,31 @@ TEST(Ce020StepLines, CompareAndMoveFromTheRowData)
 	}
 }
 
+// MOVEM: the mask, the mode's words, the internal cycles once before the
+// transfers (one access per listed register), IRC after the last; the bit
+// fields: the extension word, the operand's words, the field routines.
+TEST(Ce020StepLines, MovemAndBitFieldsFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0x4CD8, "fetch 2; internal 6; read; fetch 4 -> IRC"},                         // MOVEM.L (A0)+,<list>
+		{0x48E0, "fetch 2; internal 2; write; fetch 4 -> IRC"},                        // MOVEM.L <list>,-(A0)
+		{0x48A8, "fetch 2; fetch 4; internal 2; write; fetch 6 -> IRC"},               // MOVEM.W <list>,(d16,A0)
+		{0x4CF9, "fetch 2; fetch 4+fetch 6 (long, latch kept); internal 6; read; fetch 8 -> IRC"},
+		{0xE9E8, "fetch 2; fetch 4; field read; fetch 6 -> IRC"},                      // BFEXTU (d16,A0)
+		{0xEAD0, "fetch 2; field read; field write; fetch 4 -> IRC"},                  // BFCHG (A0)
+		{0xEAC0, "fetch 2; fetch 4 -> IRC"},                                           // BFCHG Dn
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Steps(opcode), line);
+	}
+	// The loop's internal cycles stand before it, once.
+	const std::string text = GeneratedFile("ce020_line4.cpp");
+	const size_t at = text.find("uint32_t handler_ce020_4cd8(");
+	ASSERT_NE(at, std::string::npos);
+	EXPECT_LT(text.find("ce020_internal_cycles(6);", at), text.find("for (int bit", at));
+}
+
 // Every row of the groups with lines is built from its line: the family's
 // accesses follow every line (a mismatch would stop the generator).
 TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
@@ -136,17 +165,22 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 		unsigned opcode;
 		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
 			continue;
-		const unsigned group = opcode >> 12;
+		unsigned group = opcode >> 12;
 		// Lines 1-3 (MOVE, MOVEA), 9 and D (ADD, SUB and their forms), B
 		// without EOR (its Dn,<ea> rows: opmode 4-6 with an EA mode but 1)
 		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
 		                 (opcode & 0x0038) != 0x0008;
-		if (!((group >= 1 && group <= 3) || group == 0x9 || group == 0xD || group == 0xB) || eor)
+		const bool movem = (opcode & 0xFB80) == 0x4880 && (opcode & 0x0038) >= 0x0010;
+		const bool bitfield = (opcode & 0xF8C0) == 0xE8C0;
+		if (!((group >= 1 && group <= 3) || group == 0x9 || group == 0xD || group == 0xB || movem || bitfield) || eor)
 			continue;
+		if (movem)
+			group = 0x4;
 		rows[group]++;
 		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
 	}
-	const std::map<unsigned, int> expected = {{1, 88}, {2, 108}, {3, 108}, {0x9, 86}, {0xB, 62}, {0xD, 86}};
+	const std::map<unsigned, int> expected = {{1, 88},    {2, 108},   {3, 108},   {0x4, 28},
+	                                          {0x9, 86},  {0xB, 62},  {0xD, 86},  {0xE, 56}};
 	EXPECT_EQ(rows, expected);
 	EXPECT_EQ(built, rows);
 }

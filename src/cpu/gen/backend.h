@@ -381,8 +381,8 @@ public:
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
 	// The CPU core's memory bit-field routines (they read the 1 to 5 bytes
 	// of a field and write them back): the access set's by default.
-	virtual const char *bitfield_get() const { return "x_get_bitfield"; }
-	virtual const char *bitfield_put() const { return "x_put_bitfield"; }
+	virtual const char *bitfield_get(Handler &) { return "x_get_bitfield"; }
+	virtual const char *bitfield_put(Handler &) { return "x_put_bitfield"; }
 	// The end of an instruction a CPU-core routine carried on (the FPU
 	// unit): it read the words it needed and left PC at the next
 	// instruction, unless it took an exception (`exception_taken` set) or

@@ -30,6 +30,8 @@ const char *KindName(Ce020Step::Kind kind)
 	case Ce020Step::Indexed: return "the indexed step";
 	case Ce020Step::Refill: return "a refill";
 	case Ce020Step::RefillNotTaken: return "the not-taken refill";
+	case Ce020Step::FieldRead: return "a field read";
+	case Ce020Step::FieldWrite: return "a field write";
 	default: return "a step";
 	}
 }
@@ -55,44 +57,57 @@ Ce020Step::Kind Ce020Backend::NextAccess(Handler &h)
 	return Ce020Step::Note;
 }
 
+void Ce020Backend::TimeUpToNextAccess(Handler &h)
+{
+	Ce020State &s = Line(h);
+	for (; s.at < s.line.size(); s.at++) {
+		const Ce020Step &step = s.line[s.at];
+		if (step.kind == Ce020Step::Note)
+			continue;
+		if (step.kind != Ce020Step::Time)
+			return;
+		if (step.text == "balance 0") {
+			h.line("regs.memory_cycle_balance = 0;");
+			continue;
+		}
+		const size_t space = step.text.find(' ');
+		const std::string what = step.text.substr(0, space);
+		const char *call = what == "clamp" ? "ce020_clamp_balance"
+		                   : what == "internal" ? "ce020_internal_cycles"
+		                                        : "ce020_plain_cycles";
+		h.line("%s(%s);", call, step.text.substr(space + 1).c_str());
+	}
+}
+
+void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
+{
+	if (boundary == HandlerCode::Boundary::Open && NextAccess(h) == Ce020Step::Transfers)
+		TimeUpToNextAccess(h);
+	Prefetch020Backend::settle(h, boundary);
+}
+
 void Ce020Backend::Expect(Handler &h, Ce020Step::Kind kind, int offset)
 {
 	Ce020State &s = Line(h);
-	while (s.at < s.line.size()) {
-		const Ce020Step &step = s.line[s.at];
-		if (step.kind == Ce020Step::Note) {
-			s.at++;
-			continue;
-		}
-		if (step.kind == Ce020Step::Time) {
-			s.at++;
-			if (step.text == "balance 0") {
-				h.line("regs.memory_cycle_balance = 0;");
-			} else {
-				const size_t space = step.text.find(' ');
-				const std::string what = step.text.substr(0, space);
-				const char *call = what == "clamp" ? "ce020_clamp_balance"
-				                   : what == "internal" ? "ce020_internal_cycles"
-				                                        : "ce020_plain_cycles";
-				h.line("%s(%s);", call, step.text.substr(space + 1).c_str());
-			}
-			continue;
-		}
-		if (kind == Ce020Step::Note)
-			break; // the end of the handler with an access left
-		if (step.kind != kind || (offset >= 0 && step.offset != offset)) {
-			const std::string what = std::string("the row's step line has '") + step.text + "' where the family makes " +
-			                         KindName(kind) + (offset >= 0 ? " at " + std::to_string(offset) : "");
+	TimeUpToNextAccess(h);
+	const bool left = s.at < s.line.size();
+	if (kind == Ce020Step::Note) { // the handler's end
+		if (left) {
+			const std::string what = "the row's step line has '" + s.line[s.at].text + "' after the handler's last step";
 			h.refuse(what.c_str());
 		}
-		s.at++;
 		return;
 	}
-	if (kind != Ce020Step::Note && s.at >= s.line.size()) {
+	if (!left) {
 		const std::string what = std::string("the row's step line has no ") + KindName(kind) + " left";
 		h.refuse(what.c_str());
-	} else if (kind == Ce020Step::Note && s.at < s.line.size()) {
-		const std::string what = "the row's step line has '" + s.line[s.at].text + "' after the handler's last step";
+		return;
+	}
+	const Ce020Step &step = s.line[s.at++];
+	const bool transfer = step.kind == Ce020Step::Transfers && (kind == Ce020Step::Read || kind == Ce020Step::Write);
+	if ((step.kind != kind && !transfer) || (offset >= 0 && step.offset != offset)) {
+		const std::string what = std::string("the row's step line has '") + step.text + "' where the family makes " +
+		                         KindName(kind) + (offset >= 0 ? " at " + std::to_string(offset) : "");
 		h.refuse(what.c_str());
 	}
 }
@@ -205,4 +220,16 @@ void Ce020Backend::write_long(Handler &h, const std::string &address, const std:
 {
 	Expect(h, Ce020Step::Write);
 	Prefetch020Backend::write_long(h, address, value, order, sample_between);
+}
+
+const char *Ce020Backend::bitfield_get(Handler &h)
+{
+	Expect(h, Ce020Step::FieldRead);
+	return Prefetch020Backend::bitfield_get(h);
+}
+
+const char *Ce020Backend::bitfield_put(Handler &h)
+{
+	Expect(h, Ce020Step::FieldWrite);
+	return Prefetch020Backend::bitfield_put(h);
 }

@@ -25,7 +25,12 @@
 
 // One step of a row's line.
 struct Ce020Step {
-	enum Kind { Time, Fetch, IrcFetch, LongFetch, Read, Write, Indexed, Refill, RefillNotTaken, Note } kind;
+	enum Kind {
+		Time, Fetch, IrcFetch, LongFetch, Read, Write, Indexed, Refill, RefillNotTaken,
+		FieldRead, FieldWrite, // the core's bit-field routines
+		Transfers,             // MOVEM's accesses, one per register of the list: a read or a write in the text
+		Note
+	} kind;
 	int offset = 0;   // a fetch's offset from PC
 	std::string text; // the step as the line writes it
 };
@@ -73,12 +78,20 @@ public:
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
+	const char *bitfield_get(Handler &h) override;
+	const char *bitfield_put(Handler &h) override;
+	// A block that opens where the line's next access is MOVEM's transfers
+	// (the loop over the list) gets the time steps before it: they are
+	// charged once, not per register.
+	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 
 private:
 	static Ce020State &Line(Handler &h) { return static_cast<Ce020State &>(*h.state); }
 	// Writes the time steps up to the next access of the line, which must
 	// be of `kind` (and at `offset` for a fetch), and takes it.
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
+	// Writes the time steps that stand before the line's next access.
+	void TimeUpToNextAccess(Handler &h);
 	// The kind of the next access of the line (Note when none is left).
 	static Ce020Step::Kind NextAccess(Handler &h);
 };

@@ -202,6 +202,55 @@ std::string MoveLine(const InstrForm &form)
 	return "";
 }
 
+// The bit fields: the extension word, the operand's words, the field read
+// and (BFCHG, BFCLR, BFSET, BFINS) its write, then IRC; a register field
+// makes no access.
+constexpr ModeLine kBitfield[] = {
+	{Dreg, "fetch 2; fetch 4 -> IRC; PC += 4"},
+	{Aind, "fetch 2; field read; field write; fetch 4 -> IRC; PC += 4"},
+	{Ad16, "fetch 2; fetch 4; field read; field write; fetch 6 -> IRC; PC += 6"},
+	{Ad8r, "fetch 2; PC += 4; EA indexed; field read; field write; fetch 0 -> IRC"},
+	{absw, "fetch 2; fetch 4; field read; field write; fetch 6 -> IRC; PC += 6"},
+	{absl, "fetch 2; fetch 4+fetch 6 (long, latch kept); field read; field write; fetch 8 -> IRC; PC += 8"},
+	{PC16, "fetch 2; fetch 4; field read; fetch 6 -> IRC; PC += 6"},
+	{PC8r, "fetch 2; PC += 4; EA indexed; field read; fetch 0 -> IRC"},
+};
+
+std::string BitfieldLine(const InstrForm &form)
+{
+	const char *line = LineOfMode(kBitfield, std::size(kBitfield), form.dst_mode);
+	if (line == nullptr)
+		return "";
+	const bool writes = form.mnemonic == MN_BFCHG || form.mnemonic == MN_BFCLR || form.mnemonic == MN_BFSET ||
+	                    form.mnemonic == MN_BFINS;
+	std::string text = line;
+	const size_t at = text.find("; field write");
+	if (!writes && at != std::string::npos)
+		text.erase(at, std::string("; field write").size());
+	return text;
+}
+
+// MOVEM: the mask, the mode's words, internal 2 (to memory) or 6 (to
+// registers) once, the transfers, IRC after the last.
+std::string MovemLine(const InstrForm &form)
+{
+	const bool to_memory = form.mnemonic == MN_MVMLE;
+	const int mode = form.dst_mode; // the EA in both directions
+	const std::string internal = to_memory ? "internal 2" : "internal 6";
+	switch (mode) {
+	case Aind: case Aipi: case Apdi:
+		return "fetch 2; " + internal + "; transfers; fetch 4 -> IRC; PC += 4";
+	case Ad16: case absw: case PC16:
+		return "fetch 2; fetch 4; " + internal + "; transfers; fetch 6 -> IRC; PC += 6";
+	case Ad8r: case PC8r:
+		return "fetch 2; PC += 4; EA indexed; " + internal + "; transfers; fetch 0 -> IRC";
+	case absl:
+		return "fetch 2; fetch 4+fetch 6 (long, latch kept); " + internal + "; transfers; fetch 8 -> IRC; PC += 8";
+	default:
+		return "";
+	}
+}
+
 // Lines 9 and D: the ADD and SUB groups.
 bool IsAddSubRow(const InstrForm &form)
 {
@@ -218,6 +267,10 @@ std::string LineText(const InstrForm &form)
 		return CompareLine(form);
 	if (line >= 1 && line <= 3)
 		return MoveLine(form);
+	if (line == 0xE && form.mnemonic >= MN_BFTST && form.mnemonic <= MN_BFINS)
+		return BitfieldLine(form);
+	if (form.mnemonic == MN_MVMLE || form.mnemonic == MN_MVMEL)
+		return MovemLine(form);
 	return "";
 }
 
@@ -236,6 +289,12 @@ Ce020Step Parse(const std::string &text)
 		step.kind = Ce020Step::Read;
 	} else if (starts("write")) {
 		step.kind = Ce020Step::Write;
+	} else if (text == "field read") {
+		step.kind = Ce020Step::FieldRead;
+	} else if (text == "field write") {
+		step.kind = Ce020Step::FieldWrite;
+	} else if (text == "transfers") {
+		step.kind = Ce020Step::Transfers;
 	} else if (text == "EA indexed") {
 		step.kind = Ce020Step::Indexed;
 	} else if (text == "refill (not taken)") {

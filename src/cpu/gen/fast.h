@@ -106,8 +106,8 @@ public:
 	std::string read_locked(Handler &h, int size, const std::string &address) override;
 	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
 	// Memory bit fields through the banks.
-	const char *bitfield_get() const override { return "get_bitfield"; }
-	const char *bitfield_put() const override { return "put_bitfield"; }
+	const char *bitfield_get(Handler &) override { return "get_bitfield"; }
+	const char *bitfield_put(Handler &) override { return "put_bitfield"; }
 	// The pointer follows a routine's PC by itself (m68k_setpc re-bases
 	// it): the exit alone.
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
