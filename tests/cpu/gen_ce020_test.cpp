@@ -154,6 +154,28 @@ TEST(Ce020StepLines, MovemAndBitFieldsFromTheRowData)
 	EXPECT_LT(text.find("ce020_internal_cycles(6);", at), text.find("for (int bit", at));
 }
 
+// LEA, PEA, JSR and JMP; Bcc, BRA and BSR, whose taken and not-taken paths
+// each follow their own line.
+TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0x41D0, "clamp 4; internal 2; fetch 2 -> IRC"},                         // LEA (A0),A0
+		{0x41F0, "clamp 6; EA indexed; fetch 0 -> IRC"},                         // LEA (d8,A0,Xn),A0
+		{0x4850, "clamp 2; internal 2; fetch 2 -> IRC; balance 0; plain 2; write"}, // PEA (A0)
+		{0x4E90, "clamp 2; internal 2; balance 0; write"},                        // JSR (A0)
+		{0x4EB0, "balance 0; EA indexed; balance 0; write"},                      // JSR (d8,A0,Xn)
+		{0x4EE8, "clamp 8; fetch 2"},                                             // JMP (d16,A0)
+		{0x4EFB, "balance 0; EA indexed; clamp 4"},                               // JMP (d8,PC,Xn)
+		{0x6700, "fetch 2"},                                                      // BEQ.W
+		{0x67FF, "fetch 2+fetch 4 (long, latch kept)"},                           // BEQ.L
+		{0x6100, "fetch 2"},                                                      // BSR.W (its push: the bank's slot)
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Steps(opcode), line);
+	}
+}
+
 // Every row of the groups with lines is built from its line: the family's
 // accesses follow every line (a mismatch would stop the generator).
 TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
@@ -171,16 +193,27 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
 		                 (opcode & 0x0038) != 0x0008;
 		const bool movem = (opcode & 0xFB80) == 0x4880 && (opcode & 0x0038) >= 0x0010;
+		const bool control = (opcode & 0xF1C0) == 0x41C0 || (opcode & 0xFFC0) == 0x4840 ||
+		                     (opcode & 0xFF80) == 0x4E80; // LEA, PEA (not SWAP), JSR, JMP
+		if (control && (opcode & 0x0038) < 0x0010)
+			continue; // SWAP and the register forms of line 4
+		if (control) {
+			rows[0x41]++;
+			built[0x41] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+			continue;
+		}
 		const bool bitfield = (opcode & 0xF8C0) == 0xE8C0;
-		if (!((group >= 1 && group <= 3) || group == 0x9 || group == 0xD || group == 0xB || movem || bitfield) || eor)
+		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || movem ||
+		      bitfield) ||
+		    eor)
 			continue;
 		if (movem)
 			group = 0x4;
 		rows[group]++;
 		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
 	}
-	const std::map<unsigned, int> expected = {{1, 88},    {2, 108},   {3, 108},   {0x4, 28},
-	                                          {0x9, 86},  {0xB, 62},  {0xD, 86},  {0xE, 56}};
+	const std::map<unsigned, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
+	                                          {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
 	EXPECT_EQ(rows, expected);
 	EXPECT_EQ(built, rows);
 }

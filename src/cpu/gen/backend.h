@@ -440,6 +440,12 @@ public:
 	// generator reports it and fails.
 	std::string refused;
 	void refuse(const char *step);
+	// A fault the sequencer found in the family's steps, said as it stands.
+	void fail(const std::string &why)
+	{
+		if (refused.empty())
+			refused = why;
+	}
 	int declared = 0;   // the declared cycles begin() stored
 	int pending = 0;    // cycles a back-end counts but has not written out yet
 	// A back-end's account of the open blocks: the pending cycles where the

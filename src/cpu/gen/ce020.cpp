@@ -1,6 +1,8 @@
 // The cycle-exact 68020 back-end (see ce020.h).
 #include "cpu/gen/ce020.h"
 
+#include <algorithm>
+
 #include "cpu/gen/ea.h"
 #include "cpu/readcpu.h"
 
@@ -44,72 +46,145 @@ std::unique_ptr<SequencerState> Ce020Backend::new_state(const InstrForm &form) c
 {
 	auto state = std::make_unique<Ce020State>();
 	state->end = form.length;
-	state->line = Ce020_StepLine(form);
+	state->paths = Ce020_StepLine(form);
+	for (size_t i = 0; i < state->paths.size(); i++)
+		state->cursors.push_back({i, 0});
 	return state;
 }
+
+namespace {
+
+const Ce020Step *StepAt(const Ce020State &s, const Ce020State::Cursor &c)
+{
+	const std::vector<Ce020Step> &path = s.paths[c.path];
+	return c.at < path.size() ? &path[c.at] : nullptr;
+}
+
+// The union of two sets of cursors.
+std::vector<Ce020State::Cursor> Joined(std::vector<Ce020State::Cursor> a, const std::vector<Ce020State::Cursor> &b)
+{
+	for (const Ce020State::Cursor &c : b)
+		if (std::find(a.begin(), a.end(), c) == a.end())
+			a.push_back(c);
+	return a;
+}
+
+} // namespace
 
 Ce020Step::Kind Ce020Backend::NextAccess(Handler &h)
 {
 	const Ce020State &s = Line(h);
-	for (size_t i = s.at; i < s.line.size(); i++)
-		if (s.line[i].kind != Ce020Step::Time && s.line[i].kind != Ce020Step::Note)
-			return s.line[i].kind;
+	if (s.cursors.empty())
+		return Ce020Step::Note;
+	const Ce020State::Cursor c = s.cursors.front();
+	for (size_t i = c.at; i < s.paths[c.path].size(); i++)
+		if (s.paths[c.path][i].kind != Ce020Step::Time && s.paths[c.path][i].kind != Ce020Step::Note)
+			return s.paths[c.path][i].kind;
 	return Ce020Step::Note;
 }
 
+// The time steps of the first path the handler may be on; every other
+// path passes its own (the lines of one row agree on them).
 void Ce020Backend::TimeUpToNextAccess(Handler &h)
 {
 	Ce020State &s = Line(h);
-	for (; s.at < s.line.size(); s.at++) {
-		const Ce020Step &step = s.line[s.at];
-		if (step.kind == Ce020Step::Note)
-			continue;
-		if (step.kind != Ce020Step::Time)
-			return;
-		if (step.text == "balance 0") {
-			h.line("regs.memory_cycle_balance = 0;");
-			continue;
+	for (size_t n = 0; n < s.cursors.size(); n++) {
+		Ce020State::Cursor &c = s.cursors[n];
+		for (const Ce020Step *step; (step = StepAt(s, c)) != nullptr; c.at++) {
+			if (step->kind == Ce020Step::Note)
+				continue;
+			if (step->kind != Ce020Step::Time)
+				break;
+			if (n != 0)
+				continue;
+			if (step->text == "balance 0") {
+				h.line("regs.memory_cycle_balance = 0;");
+				continue;
+			}
+			const size_t space = step->text.find(' ');
+			const std::string what = step->text.substr(0, space);
+			const char *call = what == "clamp" ? "ce020_clamp_balance"
+			                   : what == "internal" ? "ce020_internal_cycles"
+			                                        : "ce020_plain_cycles";
+			h.line("%s(%s);", call, step->text.substr(space + 1).c_str());
 		}
-		const size_t space = step.text.find(' ');
-		const std::string what = step.text.substr(0, space);
-		const char *call = what == "clamp" ? "ce020_clamp_balance"
-		                   : what == "internal" ? "ce020_internal_cycles"
-		                                        : "ce020_plain_cycles";
-		h.line("%s(%s);", call, step.text.substr(space + 1).c_str());
 	}
 }
 
 void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 {
-	if (boundary == HandlerCode::Boundary::Open && NextAccess(h) == Ce020Step::Transfers)
+	Ce020State &s = Line(h);
+	switch (boundary) {
+	case HandlerCode::Boundary::Open:
 		TimeUpToNextAccess(h);
+		s.blocks.push_back({s.cursors, {}, false, false, false});
+		break;
+	case HandlerCode::Boundary::Otherwise: {
+		Ce020State::Block &b = s.blocks.back();
+		b.has_else = true;
+		b.first = s.cursors;
+		b.first_left = b.left;
+		b.left = false;
+		s.cursors = b.at_open;
+		break;
+	}
+	case HandlerCode::Boundary::Close: {
+		const Ce020State::Block b = s.blocks.back();
+		s.blocks.pop_back();
+		// The paths that go on after the block: a branch that left the
+		// handler leaves none; a block without else may also be skipped.
+		const std::vector<Ce020State::Cursor> second = b.left ? std::vector<Ce020State::Cursor>{} : s.cursors;
+		const std::vector<Ce020State::Cursor> first =
+			b.has_else ? (b.first_left ? std::vector<Ce020State::Cursor>{} : b.first) : b.at_open;
+		s.cursors = Joined(first, second);
+		if (s.cursors.empty())
+			s.cursors = b.at_open; // nothing follows on any path
+		break;
+	}
+	}
 	Prefetch020Backend::settle(h, boundary);
 }
 
+// Takes the line's next access on every path the handler may be on that
+// has one of `kind` (at `offset` for a fetch) there; the other paths are
+// no longer the handler's.
 void Ce020Backend::Expect(Handler &h, Ce020Step::Kind kind, int offset)
 {
 	Ce020State &s = Line(h);
 	TimeUpToNextAccess(h);
-	const bool left = s.at < s.line.size();
-	if (kind == Ce020Step::Note) { // the handler's end
-		if (left) {
-			const std::string what = "the row's step line has '" + s.line[s.at].text + "' after the handler's last step";
-			h.refuse(what.c_str());
+	if (s.cursors.empty())
+		return;
+	if (kind == Ce020Step::Note) { // the handler's end: a path of the line ends here
+		for (const Ce020State::Cursor &c : s.cursors)
+			if (StepAt(s, c) == nullptr)
+				return;
+		const std::string what =
+			"the row's step line has '" + StepAt(s, s.cursors.front())->text + "' after the handler's last step";
+		h.fail(what);
+		return;
+	}
+	std::vector<Ce020State::Cursor> taken;
+	for (Ce020State::Cursor c : s.cursors) {
+		const Ce020Step *step = StepAt(s, c);
+		if (step == nullptr)
+			continue;
+		const bool transfer =
+			step->kind == Ce020Step::Transfers && (kind == Ce020Step::Read || kind == Ce020Step::Write);
+		if ((step->kind == kind || transfer) && (offset < 0 || step->offset == offset)) {
+			c.at++;
+			taken.push_back(c);
 		}
+	}
+	if (taken.empty()) {
+		const Ce020Step *step = StepAt(s, s.cursors.front());
+		const std::string what = (step == nullptr ? std::string("the row's step line has no access left")
+		                                          : "the row's step line has '" + step->text + "'") +
+		                         " where the family makes " + KindName(kind) +
+		                         (offset >= 0 ? " at " + std::to_string(offset) : "");
+		h.fail(what);
 		return;
 	}
-	if (!left) {
-		const std::string what = std::string("the row's step line has no ") + KindName(kind) + " left";
-		h.refuse(what.c_str());
-		return;
-	}
-	const Ce020Step &step = s.line[s.at++];
-	const bool transfer = step.kind == Ce020Step::Transfers && (kind == Ce020Step::Read || kind == Ce020Step::Write);
-	if ((step.kind != kind && !transfer) || (offset >= 0 && step.offset != offset)) {
-		const std::string what = std::string("the row's step line has '") + step.text + "' where the family makes " +
-		                         KindName(kind) + (offset >= 0 ? " at " + std::to_string(offset) : "");
-		h.refuse(what.c_str());
-	}
+	s.cursors = taken;
 }
 
 void Ce020Backend::begin(Handler &h, int mnemonic, int)
@@ -121,12 +196,16 @@ void Ce020Backend::begin(Handler &h, int mnemonic, int)
 void Ce020Backend::leave(Handler &h)
 {
 	Expect(h, Ce020Step::Note);
+	if (!Line(h).blocks.empty())
+		Line(h).blocks.back().left = true;
 	h.line("return 0;");
 	Pipe(h).taken = false;
 }
 
 void Ce020Backend::leave_exception(Handler &h)
 {
+	if (!Line(h).blocks.empty())
+		Line(h).blocks.back().left = true;
 	h.line("return 0;");
 	Pipe(h).taken = false;
 }
@@ -232,4 +311,16 @@ const char *Ce020Backend::bitfield_put(Handler &h)
 {
 	Expect(h, Ce020Step::FieldWrite);
 	return Prefetch020Backend::bitfield_put(h);
+}
+
+void Ce020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
+{
+	Expect(h, Ce020Step::Read);
+	Prefetch020Backend::read_stack_long(h, name, address);
+}
+
+void Ce020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
+{
+	Expect(h, Ce020Step::Write);
+	Prefetch020Backend::write_stack_long(h, address, value);
 }

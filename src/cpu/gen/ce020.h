@@ -35,14 +35,29 @@ struct Ce020Step {
 	std::string text; // the step as the line writes it
 };
 
-// The step line of a row, parsed; empty where none is written yet.
-std::vector<Ce020Step> Ce020_StepLine(const InstrForm &form);
+// The step line of a row, parsed, one list of steps per path the line
+// sets apart (" | " between them: a branch taken and not taken); empty
+// where none is written yet.
+std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form);
 // The line as text, null where none is written yet.
 const char *Ce020_StepLineText(const InstrForm &form);
 
 struct Ce020State : PipeState {
-	std::vector<Ce020Step> line;
-	size_t at = 0;
+	std::vector<std::vector<Ce020Step>> paths;
+	// Where the handler's path stands in each path of the line that it may
+	// still be: a path index and a step index.
+	struct Cursor {
+		size_t path, at;
+		bool operator==(const Cursor &) const = default;
+	};
+	std::vector<Cursor> cursors;
+	// Per open block: the cursors where it opened, those its first branch
+	// ended with, and whether each branch left the handler.
+	struct Block {
+		std::vector<Cursor> at_open, first;
+		bool has_else = false, first_left = false, left = false;
+	};
+	std::vector<Block> blocks;
 	bool irc_done = false; // the read of a read-modify-write fetched IRC first
 };
 
@@ -80,10 +95,13 @@ public:
 	                bool sample_between) override;
 	const char *bitfield_get(Handler &h) override;
 	const char *bitfield_put(Handler &h) override;
-	// A block that opens where the line's next access is MOVEM's transfers
-	// (the loop over the list) gets the time steps before it: they are
-	// charged once, not per register.
+	// A block that opens gets the time steps that stand before the line's
+	// next access in front of it: a test (an odd target's) comes after the
+	// time the line puts before it, and the time before MOVEM's transfers
+	// (the loop over the list) is charged once, not per register.
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
+	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
+	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 
 private:
 	static Ce020State &Line(Handler &h) { return static_cast<Ce020State &>(*h.state); }

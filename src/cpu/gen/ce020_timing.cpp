@@ -251,6 +251,71 @@ std::string MovemLine(const InstrForm &form)
 	}
 }
 
+// LEA, PEA, JSR and JMP by the mode of their address ("odd" is the test
+// of an odd target, which the line places but which is no access).
+struct ControlLine {
+	int mode;
+	const char *lea, *pea, *jsr, *jmp;
+};
+constexpr ControlLine kControl[] = {
+	{Aind, "clamp 4; internal 2; fetch 2 -> IRC; PC += 2",
+	 "clamp 2; internal 2; fetch 2 -> IRC; balance 0; plain 2; write long; PC += 2",
+	 "clamp 2; internal 2; balance 0; odd; write long; refill", "clamp 6; internal 2; odd; refill"},
+	{Ad16, "clamp 4; fetch 2; fetch 4 -> IRC; PC += 4",
+	 "clamp 2; fetch 2; fetch 4 -> IRC; balance 0; plain 2; write long; PC += 4",
+	 "clamp 4; fetch 2; balance 0; odd; write long; refill", "clamp 8; fetch 2; odd; refill"},
+	{Ad8r, "clamp 6; PC += 2; EA indexed; fetch 0 -> IRC",
+	 "clamp 4; PC += 2; EA indexed; fetch 0 -> IRC; balance 0; plain 2; write long",
+	 "PC += 2; balance 0; EA indexed; balance 0; odd; write long; refill",
+	 "PC += 2; balance 0; EA indexed; clamp 4; odd; refill"},
+	{absw, "clamp 4; fetch 2; fetch 4 -> IRC; PC += 4",
+	 "clamp 2; fetch 2; fetch 4 -> IRC; balance 0; plain 2; write long; PC += 4",
+	 "clamp 2; fetch 2; balance 0; odd; write long; refill", "clamp 6; fetch 2; odd; refill"},
+	{absl, "clamp 6; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; PC += 6",
+	 "clamp 4; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0; plain 2; write long; PC += 6",
+	 "clamp 2; fetch 2+fetch 4 (long, latch kept); balance 0; odd; write long; refill",
+	 "clamp 6; fetch 2+fetch 4 (long, latch kept); odd; refill"},
+	{PC16, "clamp 4; fetch 2; fetch 4 -> IRC; PC += 4",
+	 "clamp 2; fetch 2; fetch 4 -> IRC; balance 0; plain 2; write long; PC += 4",
+	 "clamp 4; fetch 2; balance 0; odd; write long; refill", "clamp 8; fetch 2; odd; refill"},
+	{PC8r, "clamp 6; PC += 2; EA indexed; fetch 0 -> IRC",
+	 "clamp 4; PC += 2; EA indexed; fetch 0 -> IRC; balance 0; plain 2; write long",
+	 "balance 0; PC += 2; EA indexed; balance 0; odd; write long; refill",
+	 "balance 0; PC += 2; EA indexed; clamp 4; odd; refill"},
+};
+
+std::string ControlLineOf(const InstrForm &form)
+{
+	for (const ControlLine &c : kControl) {
+		if (c.mode != form.src_mode)
+			continue;
+		switch (form.mnemonic) {
+		case MN_LEA: return c.lea;
+		case MN_PEA: return c.pea;
+		case MN_JSR: return c.jsr;
+		case MN_JMP: return c.jmp;
+		default: return "";
+		}
+	}
+	return "";
+}
+
+// Bcc, BRA and BSR: the displacement's words (none for the byte form),
+// then the refill; a Bcc refills its own way where it is not taken; BSR
+// pushes first. No time step of their own.
+std::string BranchLine(const InstrForm &form)
+{
+	const int displacement = form.opcode & 0xFF;
+	const std::string words = displacement == 0      ? "fetch 2; "
+	                          : displacement == 0xFF ? "fetch 2+fetch 4 (long, latch kept); "
+	                                                 : "";
+	if (form.mnemonic == MN_BSR)
+		return words + "write long; refill";
+	if (form.cond == 0)
+		return words + "refill";
+	return words + "refill (not taken) | " + words + "refill";
+}
+
 // Lines 9 and D: the ADD and SUB groups.
 bool IsAddSubRow(const InstrForm &form)
 {
@@ -271,6 +336,10 @@ std::string LineText(const InstrForm &form)
 		return BitfieldLine(form);
 	if (form.mnemonic == MN_MVMLE || form.mnemonic == MN_MVMEL)
 		return MovemLine(form);
+	if (form.mnemonic == MN_LEA || form.mnemonic == MN_PEA || form.mnemonic == MN_JSR || form.mnemonic == MN_JMP)
+		return ControlLineOf(form);
+	if (line == 0x6)
+		return BranchLine(form);
 	return "";
 }
 
@@ -316,24 +385,27 @@ const char *Ce020_StepLineText(const InstrForm &form)
 	return found->second.empty() ? nullptr : found->second.c_str();
 }
 
-std::vector<Ce020Step> Ce020_StepLine(const InstrForm &form)
+std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form)
 {
-	std::vector<Ce020Step> steps;
+	std::vector<std::vector<Ce020Step>> paths;
 	const char *text = Ce020_StepLineText(form);
 	if (text == nullptr)
-		return steps;
+		return paths;
 	const std::string line = text;
+	paths.emplace_back();
 	size_t start = 0;
-	while (start < line.size()) {
-		size_t end = line.find(';', start);
+	while (start <= line.size()) {
+		size_t end = line.find_first_of(";|", start);
 		if (end == std::string::npos)
 			end = line.size();
 		std::string step = line.substr(start, end - start);
 		step.erase(0, step.find_first_not_of(' '));
 		step.erase(step.find_last_not_of(' ') + 1);
 		if (!step.empty())
-			steps.push_back(Parse(step));
+			paths.back().push_back(Parse(step));
+		if (end < line.size() && line[end] == '|')
+			paths.emplace_back();
 		start = end + 1;
 	}
-	return steps;
+	return paths;
 }
