@@ -462,6 +462,33 @@ public:
 	int main_path = -1;
 	bool dynamic_time = false; // an internal_expr step on the main path
 	Ledger ledger;
+	// The data accesses made so far through the steps below, in the order
+	// the family made them, kept while the body is written, so a back-end's
+	// last touch (Backend::finish) can see what followed a step: 'r' and 'w'
+	// (a locked access 'R' and 'W').
+	std::string steps;
+	// A place in the text that the back-end fills once the body is complete
+	// (an MMU sequencer's fix-up, kept only where a later restartable access
+	// follows): a marker line now, its statement or nothing by `patch`; a
+	// marker left unpatched is dropped. `after` is where it stands in `steps`.
+	struct PatchPoint {
+		std::string marker;
+		size_t after;
+	};
+	std::vector<PatchPoint> patch_points;
+	const PatchPoint &patch_point()
+	{
+		patch_points.push_back({"@patch " + std::to_string(patch_points.size()) + "@", steps.size()});
+		code.line("%s", patch_points.back().marker.c_str());
+		return patch_points.back();
+	}
+	void patch(const PatchPoint &point, const std::string &statement) { code.replace_line(point.marker, statement); }
+	// Drops the markers no back-end filled.
+	void drop_patch_points()
+	{
+		for (const PatchPoint &point : patch_points)
+			code.replace_line(point.marker, "");
+	}
 	void count(int cycles) { path += cycles; }
 	// A long moved by one access where the back-end makes it so: its
 	// cycles on the path and its two transfers in the ledger.
@@ -561,11 +588,17 @@ public:
 	{
 		count(4);
 		ledger.data_words++;
+		steps += 'r';
 		return be.read(*this, size, address);
 	}
-	void read_long(const char *name, const std::string &address) { be.read_long(*this, name, address); }
+	void read_long(const char *name, const std::string &address)
+	{
+		steps += 'r';
+		be.read_long(*this, name, address);
+	}
 	void write_long(const std::string &address, const std::string &value, LongOrder order, bool sample_between)
 	{
+		steps += 'w';
 		be.write_long(*this, address, value, order, sample_between);
 	}
 	std::string ext() { return be.stream_word(*this); }
@@ -582,6 +615,7 @@ public:
 	{
 		count(4);
 		ledger.data_words++;
+		steps += 'w';
 		be.write(*this, size, address, value);
 	}
 	// Placed steps (see Backend::register_update ...).
@@ -599,12 +633,14 @@ public:
 	{
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
+		steps += 'R';
 		return be.read_locked(*this, size, address);
 	}
 	void write_locked(int size, const std::string &address, const std::string &value)
 	{
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
+		steps += 'W';
 		be.write_locked(*this, size, address, value);
 	}
 	// The end after a CPU-core routine (see Backend::leave_after_routine).

@@ -62,6 +62,20 @@ void HandlerCode::erase_line(const std::string &line)
 	}
 }
 
+bool HandlerCode::replace_line(const std::string &token, const std::string &value)
+{
+	const size_t at = text_.find(token);
+	if (at == std::string::npos)
+		return false;
+	const size_t start = text_.rfind('\n', at) + 1; // npos + 1 is 0
+	const size_t end = text_.find('\n', at);
+	if (value.empty())
+		text_.erase(start, end - start + 1);
+	else
+		text_.replace(at, token.size(), value);
+	return true;
+}
+
 void HandlerCode::replace_all(const std::string &token, const std::string &value)
 {
 	for (size_t at = text_.find(token); at != std::string::npos; at = text_.find(token, at + value.size()))

@@ -19,6 +19,9 @@ public:
 	int depth() const { return depth_; }
 	// Removes the first line equal to `line` (indentation included).
 	void erase_line(const std::string &line);
+	// Replaces the line that holds `token` (indentation kept) with `value`,
+	// or removes it when `value` is empty; false when no line holds it.
+	bool replace_line(const std::string &token, const std::string &value);
 	// Replaces every `token` of the text with `value`.
 	void replace_all(const std::string &token, const std::string &value);
 	// Called before every block boundary, so a back-end can settle what it

@@ -155,6 +155,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			h.family_classes = family->classes;
 			family->write(h);
 			backend.finish(h);
+			h.drop_patch_points();
 			if (!h.refused.empty()) {
 				fprintf(stderr, "dovrin_cpugen: %s 0x%04x (%s): %s\n", backend.name(), form->opcode, family->name,
 				        h.refused.c_str());
