@@ -201,12 +201,21 @@ public:
 	// rows of `level`, is named handler_table_<name>_<model> and fills the
 	// matrix row `slot_level`, so one level's rows can make two tables (a
 	// duplicate for a later model). By default one table per level.
+	// A table's name can carry a suffix (handler_table_<name>_<model><suffix>,
+	// in its own file; a table with a suffix fills no matrix slot), and the
+	// rows of the forms `copied_in_table` names point at the table's own
+	// copies of their handlers, handler_<name>_<copy_prefix>_<opcode>.
 	struct Table {
 		int level;
 		int model;
 		int slot_level;
+		std::string suffix = "";
+		std::string copy_prefix = "";
 	};
 	virtual std::vector<Table> tables() const;
+	// Whether the row of `form` in `table` (one with a copy prefix) points
+	// at the table's own copy of its handler.
+	virtual bool copied_in_table(const InstrForm &, const Table &) const { return false; }
 	// Groups of levels that share every handler: a form written per level
 	// (per_level_handler) has one handler per group, named by the group's
 	// first level; within a group the text must be the same. By default
@@ -242,7 +251,7 @@ public:
 	// Name of the handler of a later level of such a form (`hex` the four
 	// digits of its opcode, `model` 68010 ...), and of a handler whose form
 	// the first level's table does not have.
-	virtual std::string later_level_name(const std::string &hex, int model) const
+	virtual std::string later_level_name(const InstrForm &, const std::string &hex, int model) const
 	{
 		return std::string("handler_") + name() + "_" + hex + "_" + std::to_string(model);
 	}

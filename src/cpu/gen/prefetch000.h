@@ -17,7 +17,7 @@ public:
 	std::vector<int> matrix_modes() const override { return {3}; }
 	bool lines_include_declarations() const override { return true; }
 	// A handler only the 68010 table holds is handler_prefetch010_<opcode>.
-	std::string later_level_name(const std::string &hex, int) const override
+	std::string later_level_name(const InstrForm &, const std::string &hex, int) const override
 	{
 		return "handler_prefetch010_" + hex;
 	}

@@ -1,13 +1,19 @@
-// Steps of the generator that a back-end uses only at its last touch, run
-// on the generator's own pieces: the record of the accesses a family made
-// and the patch points a back-end fills once the body is complete (as an
-// MMU sequencer keeps a fix-up only where a later restartable access
-// follows).
+// Pieces of the generator no back-end's output shows yet, run on the
+// generator's own code: the record of the accesses a family made and the
+// patch points a back-end fills once the body is complete (as an MMU
+// sequencer keeps a fix-up only where a later restartable access follows),
+// and a table of its own name whose rows point at its own copies of some
+// handlers (as the alternate set's duplicate tables do).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "cpu/gen/describe.h"
+#include "cpu/gen/emit.h"
 #include "cpu/gen/families/families.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/mnemonics.h"
@@ -77,6 +83,67 @@ TEST(SequencerSteps, PatchPointsSeeTheAccessesThatFollow)
 			EXPECT_LT(text.find("fixup_kept();"), text.find("x_get_word("));
 		}
 	}
+}
+
+// A 68020 configuration with a second table of the same rows, named with a
+// suffix, whose CLR rows point at its own copies.
+class DuplicateBackend final : public Prefetch020Backend {
+public:
+	DuplicateBackend() : Prefetch020Backend(Config()) {}
+	std::vector<Table> tables() const override { return {{2, 68020, 2}, {2, 68020, 2, "_dup1", "dup1"}}; }
+	bool copied_in_table(const InstrForm &form, const Table &) const override { return form.mnemonic == MN_CLR; }
+	std::vector<int> matrix_modes() const override { return {}; }
+
+private:
+	static Stream020Config Config()
+	{
+		Stream020Config c;
+		c.name = "duptest";
+		return c;
+	}
+};
+
+std::string FileText(const std::string &path)
+{
+	std::ifstream in(path);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST(TableNames, ASuffixedTableWithItsOwnCopies)
+{
+	Description d;
+	ASSERT_TRUE(Describe_Build(d));
+	char folder[] = "/tmp/dovrin_gen_test_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	DuplicateBackend backend;
+	ASSERT_TRUE(Emit_Backend(backend, d, folder));
+	const std::string main_table = FileText(std::string(folder) + "/duptest_table_68020.cpp");
+	const std::string dup_table = FileText(std::string(folder) + "/duptest_table_68020_dup1.cpp");
+	EXPECT_NE(main_table.find("handler_table_duptest_68020[] = {"), std::string::npos);
+	EXPECT_NE(dup_table.find("handler_table_duptest_68020_dup1[] = {"), std::string::npos);
+	// CLR.B Dn: the main table's handler, and the duplicate's own copy
+	EXPECT_NE(main_table.find("{handler_duptest_4200, 0x4200,"), std::string::npos);
+	EXPECT_NE(dup_table.find("{handler_duptest_dup1_4200, 0x4200,"), std::string::npos);
+	EXPECT_NE(dup_table.find("{handler_duptest_d040, 0xd040,"), std::string::npos); // ADD.W: shared
+	const std::string line4 = FileText(std::string(folder) + "/duptest_line4.cpp");
+	const auto body = [&](const std::string &handler) {
+		const size_t at = line4.find("uint32_t " + handler + "(");
+		return at == std::string::npos ? std::string() : line4.substr(line4.find('{', at), line4.find("\n}\n", at) - line4.find('{', at));
+	};
+	EXPECT_FALSE(body("handler_duptest_4200").empty());
+	EXPECT_EQ(body("handler_duptest_dup1_4200"), body("handler_duptest_4200"));
+	EXPECT_NE(FileText(std::string(folder) + "/duptest_handlers.h").find("handler_table_duptest_68020_dup1[];"),
+	          std::string::npos);
+	for (const char *file : {"duptest_handlers.h", "duptest_table_68020.cpp", "duptest_table_68020_dup1.cpp"})
+		unlink((std::string(folder) + "/" + file).c_str());
+	for (int line = 0; line < 16; line++) {
+		char file[64];
+		snprintf(file, sizeof file, "/duptest_line%x.cpp", line);
+		unlink((std::string(folder) + file).c_str());
+	}
+	rmdir(folder);
 }
 
 } // namespace
