@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -480,35 +481,6 @@ TEST_F(Arith020, ResultsAndFlags)
 	}
 }
 
-namespace {
-
-// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on every
-// data access.
-bool fault_reads = false;
-uint32_t FaultLong(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 2, 5);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultWord(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 1, 5);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultByte(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 0, 5);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 5); }
-MemoryBank fault_bank = {FaultLong, FaultWord, FaultByte, FaultPut, FaultPut, FaultPut, nullptr, nullptr, nullptr,
-                         "fault", "Faulting bank", FaultLong, FaultWord, BANK_IO, 0xFFFFFF, 0, 0};
-
-} // namespace
-
 // What a fault of an operand access leaves: a read fault nothing but the
 // register updates of the operands before it (and the indexed operand's PC
 // past its words); a write fault, of the write that follows the IRC fetch,
@@ -553,9 +525,9 @@ TEST_F(Arith020, FaultsLeaveTheStepsBeforeThem)
 		std::vector<uint16_t> words = c.words;
 		words.push_back(NOP);
 		Place(words);
-		MemoryBankMap[3] = &fault_bank;
-		Memory_UpdateWindow();
-		fault_reads = c.read_fault;
+		// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on
+		// every data access.
+		fault_bank::Install(3, c.read_fault ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
 		for (const Reg &r : c.in)
 			regs.regs[r.n] = r.value;
 		SetCcr(c.read_fault ? 0x1F : 0);

@@ -262,7 +262,7 @@ TEST_F(BitField020, WritesComeBeforeTheIrcFetch)
 		m68k_dreg(2) = 0;
 		for (uint32_t i = 0; i < 5; i++)
 			SetByte(c.a0 + i, 0xFF);
-		fault_bank::Install(c.faulting_bank, false);
+		fault_bank::Install(c.faulting_bank, fault_bank::Faults::Writes);
 		regflags.nzvc = V | C;
 		Run();
 		EXPECT_TRUE(Faulted());

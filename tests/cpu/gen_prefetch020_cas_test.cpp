@@ -320,7 +320,7 @@ TEST_F(Cas020, WriteFaults)
 		Set({{D0, 0}, {D1, 0}, {D3, 0}});
 		Set(c.in);
 		SetLong(DATA, 0);
-		fault_bank::Install(3, false);
+		fault_bank::Install(3, fault_bank::Faults::Writes);
 		regflags.nzvc = V | C;
 		Run();
 		EXPECT_TRUE(Faulted());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -29,17 +30,6 @@ std::string Hex(unsigned value)
 
 std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
 
-uint32_t FaultGetLong(uint32_t a) { return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetWord(uint32_t a) { return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetByte(uint32_t a) { return AtariMemory[a & 0xFFFFFF]; }
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 1); }
-MemoryBank &FaultingBank()
-{
-	static MemoryBank bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPut, FaultPut, FaultPut, nullptr,
-	                          nullptr, nullptr, "faulting", "Faulting writes", FaultGetLong, FaultGetWord,
-	                          BANK_RAM, 0xFFFFFF, 0, 0};
-	return bank;
-}
 
 } // namespace
 
@@ -191,7 +181,7 @@ TEST_F(Prefetch020LineB, Flags)
 // PC still at the instruction.
 TEST_F(Prefetch020LineB, FaultingEorWrite)
 {
-	MemoryBankMap[FAULTING >> 16] = &FaultingBank();
+	fault_bank::Install(FAULTING >> 16, fault_bank::Faults::Writes);
 	Place({0xB198, NEXT});
 	regs.regs[0] = 0xFFFFFFFF;
 	regs.regs[8] = FAULTING;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -34,18 +35,6 @@ constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_
 
 uint32_t SizeMask(int size) { return size == 0 ? 0xFF : size == 1 ? 0xFFFF : 0xFFFFFFFF; }
 
-// A bank whose writes take the bus error and whose reads are plain memory.
-uint32_t FaultGetLong(uint32_t a) { return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetWord(uint32_t a) { return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetByte(uint32_t a) { return AtariMemory[a & 0xFFFFFF]; }
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 1); }
-MemoryBank &FaultingBank()
-{
-	static MemoryBank bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPut, FaultPut, FaultPut, nullptr,
-	                          nullptr, nullptr, "faulting", "Faulting writes", FaultGetLong, FaultGetWord,
-	                          BANK_RAM, 0xFFFFFF, 0, 0};
-	return bank;
-}
 
 } // namespace
 
@@ -439,7 +428,7 @@ TEST_F(Prefetch020Line0, Movep)
 // MOVEP finds its earlier bytes written and IRC not yet fetched.
 TEST_F(Prefetch020Line0, FaultingWrites)
 {
-	MemoryBankMap[FAULTING >> 16] = &FaultingBank();
+	fault_bank::Install(FAULTING >> 16, fault_bank::Faults::Writes);
 	struct Case {
 		const char *name;
 		std::vector<uint16_t> words;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -22,46 +23,6 @@ constexpr uint32_t DATA = 0x2000;
 
 // A bank at $50000-$5FFFF whose data writes (or reads) raise a bus error.
 constexpr uint32_t FAULT = 0x50000;
-char fault_kind; // 'r' or 'w'
-
-void FaultAccess(char kind, uint32_t address, int size)
-{
-	if (kind == fault_kind)
-		m68k_bus_error(address, kind == 'r', size, 5);
-}
-uint32_t FaultGetLong(uint32_t a)
-{
-	FaultAccess('r', a, 4);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetWord(uint32_t a)
-{
-	FaultAccess('r', a, 2);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetByte(uint32_t a)
-{
-	FaultAccess('r', a, 1);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultPutLong(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 4);
-	Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v);
-}
-void FaultPutWord(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 2);
-	Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), static_cast<uint16_t>(v));
-}
-void FaultPutByte(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 1);
-	AtariMemory[a & 0xFFFFFF] = static_cast<uint8_t>(v);
-}
-MemoryBank fault_bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPutLong, FaultPutWord, FaultPutByte,
-                         nullptr, nullptr, nullptr, "fault", "Faulting bank", FaultGetLong, FaultGetWord,
-                         BANK_RAM, 0xFFFFFF, 0, 0};
 
 } // namespace
 
@@ -242,8 +203,7 @@ TEST_F(Prefetch020Single, BusErrorsLeaveTheEarlierStepsDone)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Place({c.opcode, NOP});
-		MemoryBankMap[FAULT >> 16] = &fault_bank;
-		fault_kind = c.kind;
+		fault_bank::Install(FAULT >> 16, fault_bank::Of(c.kind));
 		const uint32_t a0 = (c.opcode & 0x38) == 0x20 ? FAULT + 4 : FAULT;
 		regs.regs[8] = a0;
 		SetLong(FAULT, 0x01010101);

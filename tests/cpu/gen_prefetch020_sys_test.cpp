@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -564,26 +565,6 @@ TEST_F(Prefetch020Sys, SystemControlPrivileged)
 	}
 }
 
-namespace {
-
-// Banks 0x30000-0x3FFFF fault on writes (or on reads), as a bus error
-// from the memory there.
-void FaultingBank(bool reads)
-{
-	static MemoryBank bank;
-	bank = *MemoryBankMap[0];
-	bank.wput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 1, 5); };
-	bank.lput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 2, 5); };
-	if (reads) {
-		bank.wget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 1, 5)); };
-		bank.lget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 2, 5)); };
-	}
-	MemoryBankMap[3] = &bank;
-	Memory_UpdateWindow();
-}
-
-} // namespace
-
 // A bus error ends the handler at the faulting access with the steps
 // before it done: a write fault after the register step, the flags and the
 // IRC fetch, PC still at the instruction; MOVEM's accesses all before the
@@ -631,7 +612,8 @@ TEST_F(Prefetch020Sys, FaultsLeaveTheStepsBeforeThemDone)
 		regs.imask = 7;
 		regs.regs[15] = 0x8000;
 		regflags.nzvc = N;
-		FaultingBank(c.reads);
+		// Banks 0x30000-0x3FFFF fault on writes (or on reads too).
+		fault_bank::Install(3, c.reads ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
 		c.setup();
 		Run();
 		EXPECT_TRUE(Faulted());
