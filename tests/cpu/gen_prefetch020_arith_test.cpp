@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,6 +17,7 @@
 
 #include "cpu/m68kcore.h"
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -37,13 +37,6 @@ int Ccr()
 	return ((regflags.x & CCR_X) ? 16 : 0) | ((regflags.nzvc & CCR_NZVC_N) ? 8 : 0) |
 	       ((regflags.nzvc & CCR_NZVC_Z) ? 4 : 0) | ((regflags.nzvc & CCR_NZVC_V) ? 2 : 0) |
 	       ((regflags.nzvc & CCR_NZVC_C) ? 1 : 0);
-}
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
 }
 
 // Register numbers of the sixteen-register file.
@@ -97,7 +90,7 @@ protected:
 // say length 2 and the word at remaining length 2.
 TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 {
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_table_68020.cpp");
+	std::istringstream in(GeneratedFile("prefetch020_table_68020.cpp"));
 	std::set<unsigned> built, stand_in;
 	std::map<unsigned, std::pair<int, int>> lengths;
 	for (std::string line; std::getline(in, line);) {
@@ -143,10 +136,7 @@ TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 		{"linec", "(multiply)", 0xC1FC}, {"linec", "(bcd)", 0xC100}, {"lined", "(addsub)", 0xD1B9},
 	};
 	for (const auto &f : families) {
-		std::ifstream file(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_" + f.file + ".cpp");
-		std::stringstream text;
-		text << file.rdbuf();
-		const std::string s = text.str();
+		const std::string s = GeneratedFile(std::string("prefetch020_") + f.file + ".cpp");
 		const size_t at = s.find("uint32_t handler_prefetch020_" + Hex(f.opcode) + "(");
 		ASSERT_NE(at, std::string::npos) << Hex(f.opcode);
 		const size_t comment = s.rfind("\n//", at);
@@ -157,19 +147,9 @@ TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 namespace {
 
 // The statements of a generated handler, trimmed, one per line.
-std::string Body(const char *file, unsigned opcode)
+std::string Statements(const char *file, unsigned opcode)
 {
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_" + file + ".cpp");
-	std::stringstream text;
-	text << in.rdbuf();
-	std::istringstream lines(text.str().substr(text.str().find("uint32_t handler_prefetch020_" + Hex(opcode) + "(")));
-	std::string body;
-	std::getline(lines, body);
-	body.clear();
-	for (std::string line; std::getline(lines, line) && line != "}";)
-		if (line != "{")
-			body += line.substr(line.find_first_not_of('\t')) + "\n";
-	return body;
+	return Joined(Body(std::string("prefetch020_") + file + ".cpp", "handler_prefetch020_" + Hex(opcode)));
 }
 
 } // namespace
@@ -180,7 +160,7 @@ std::string Body(const char *file, unsigned opcode)
 // divide's path too) and writes Dn before it reads IRC at offset 0.
 TEST(Arith020Text, EndsApartFromTheUsualOne)
 {
-	EXPECT_EQ(Body("line5", 0x5048), "current_mnemonic = MN_ADDA;\n"
+	EXPECT_EQ(Statements("line5", 0x5048), "current_mnemonic = MN_ADDA;\n"
 	                                 "instr_base_cycles = 4;\n"
 	                                 "const uint32_t src = quick_value_table[(opcode >> 9) & 7];\n"
 	                                 "const uint32_t dst_reg = opcode & 7;\n"
@@ -188,7 +168,7 @@ TEST(Arith020Text, EndsApartFromTheUsualOne)
 	                                 "regs.irc = m68k_iword_020(2);\n"
 	                                 "regs.pc += 2;\n"
 	                                 "return 4 * 256;\n");
-	EXPECT_EQ(Body("line8", 0x80C0), "current_mnemonic = MN_DIVU;\n"
+	EXPECT_EQ(Statements("line8", 0x80C0), "current_mnemonic = MN_DIVU;\n"
 	                                 "instr_base_cycles = 110;\n"
 	                                 "const uint32_t src_reg = opcode & 7;\n"
 	                                 "const uint32_t src = (m68k_dreg(src_reg) & 0xFFFF);\n"

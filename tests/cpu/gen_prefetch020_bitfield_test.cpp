@@ -6,11 +6,11 @@
 // results, the flags and the field's write all come before the IRC fetch.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 
@@ -19,13 +19,6 @@ namespace {
 constexpr uint32_t DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 // The bit-field extension word: Dr, the offset (immediate, or Do and its
 // register), the width (immediate, or Dw and its register).

@@ -6,11 +6,11 @@
 // write: CAS's write follows the IRC fetch, CAS2's and MOVES' precede it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -19,13 +19,6 @@ constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 constexpr int D0 = 0, D1 = 1, D2 = 2, D3 = 3, A0 = 8, A1 = 9, A7 = 15;
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 struct Reg {
 	int n;

@@ -4,12 +4,12 @@
 // and where a faulting EOR write finds the end of the operation.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -20,13 +20,6 @@ constexpr uint16_t NEXT = 0x4E71;      // the next instruction's first word
 constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
 
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-std::string Hex(unsigned value)
-{
-	char buffer[12];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
 

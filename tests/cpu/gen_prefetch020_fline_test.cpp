@@ -6,10 +6,10 @@
 // took. Each row has its own fixed count whatever the outcome.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 
@@ -17,13 +17,6 @@ namespace {
 
 constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 class FlineRows : public Prefetch020Bus {
 protected:

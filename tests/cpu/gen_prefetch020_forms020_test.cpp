@@ -6,11 +6,11 @@
 // left out shows in the words the buffer hands back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 #include "cpu/caches.h"
@@ -20,13 +20,6 @@ namespace {
 constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 class Forms020 : public Prefetch020Bus {
 protected:

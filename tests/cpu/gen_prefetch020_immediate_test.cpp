@@ -7,12 +7,12 @@
 // write, PC after it).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -21,13 +21,6 @@ namespace {
 constexpr uint32_t DATA = 0x2000;   // the memory operand
 constexpr uint16_t NEXT = 0x4E71;   // the next instruction's first word
 constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
-
-std::string Hex(unsigned value)
-{
-	char buffer[12];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
 

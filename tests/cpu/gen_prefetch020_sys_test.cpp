@@ -8,53 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
 
 constexpr uint16_t NOP = 0x4E71;
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-// The statements of a generated handler's body, one per entry.
-std::vector<std::string> Body(const std::string &file, const std::string &function)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + file);
-	std::ostringstream text;
-	text << in.rdbuf();
-	const std::string all = text.str();
-	std::vector<std::string> body;
-	const size_t at = all.find("uint32_t " + function + "(");
-	if (at == std::string::npos)
-		return body;
-	std::istringstream lines(all.substr(all.find("{\n", at) + 2));
-	std::string line;
-	while (std::getline(lines, line) && line != "}")
-		body.push_back(line.substr(line.find_first_not_of('\t')));
-	return body;
-}
-
-// Whether each of `steps` begins a statement of the body, in that order.
-std::string StepOrder(const std::vector<std::string> &body, const std::vector<std::string> &steps)
-{
-	size_t from = 0;
-	for (const std::string &step : steps) {
-		size_t i = from;
-		while (i < body.size() && body[i].rfind(step, 0) != 0)
-			i++;
-		if (i == body.size())
-			return "\"" + step + "\" missing or out of order";
-		from = i + 1;
-	}
-	return "in order";
-}
 
 } // namespace
 
