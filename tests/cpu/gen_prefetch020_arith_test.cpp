@@ -308,9 +308,7 @@ TEST_F(Arith020, CountsAndAccesses)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(Hex(c.words[0]));
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		// Every data register non-zero in its low word, every address
 		// register in its own page of non-zero words.
 		for (uint32_t a = 0x2000; a < 0xC000; a += 2)
@@ -440,9 +438,7 @@ TEST_F(Arith020, ResultsAndFlags)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		for (const Reg &r : c.in)
 			regs.regs[r.n] = r.value;
 		for (const Mem &m : c.memory)
@@ -502,9 +498,7 @@ TEST_F(Arith020, FaultsLeaveTheStepsBeforeThem)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on
 		// every data access.
 		fault_bank::Install(3, c.read_fault ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
@@ -546,9 +540,7 @@ TEST_F(Arith020, ZeroDivideTakesItsException)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		SetLong(5 * 4, 0x1800); // the zero-divide vector
 		regs.regs[D0] = c.d0;
 		regs.regs[D1] = 0x00010000; // low word zero

@@ -31,13 +31,8 @@ protected:
 	// 4 x its number, the supervisor stack at STACK; supervisor state.
 	static void Start(std::vector<uint16_t> words, uint32_t at = CODE)
 	{
-		words.push_back(NEXT);
-		Place(words, at);
-		for (uint32_t v = 0; v < 256; v++)
-			SetLong(4 * v, VECTORS + 4 * v);
-		regs.vbr = 0;
-		regs.isp = STACK;
-		m68k_areg(7) = STACK;
+		PlaceWithNop(words, at);
+		PointVectors(VECTORS, STACK);
 	}
 	static void Set(const std::vector<Reg> &list)
 	{
@@ -48,12 +43,6 @@ protected:
 	{
 		for (const Reg &r : list)
 			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
-	}
-	static void ExpectNext(uint32_t at, int length)
-	{
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(regs.pc, at + length);
-		EXPECT_EQ(regs.irc, NEXT);
 	}
 };
 
@@ -104,7 +93,7 @@ TEST_F(Cas020, CompareAndSwap)
 		EXPECT_EQ(Long(DATA), c.memory_after);
 		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 		EXPECT_EQ(regflags.x, 0x100u);
-		ExpectNext(CODE, 4);
+		ExpectPast(CODE, 4);
 	}
 }
 
@@ -150,7 +139,7 @@ TEST_F(Cas020, ModesAndCounts)
 				EXPECT_EQ(Events()[0].address, address);
 				EXPECT_EQ(Events()[1].kind, 'w');
 				EXPECT_EQ(Events()[1].address, address);
-				ExpectNext(at, c.length);
+				ExpectPast(at, c.length);
 				EXPECT_EQ(Cycles(), s.cycles + (predecrement ? 2 : 0));
 			}
 }
@@ -203,7 +192,7 @@ TEST_F(Cas020, CompareAndSwapTwo)
 			EXPECT_EQ(Long(DATA + 0x10), c.m2_after);
 			EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 			EXPECT_EQ(regflags.x, 0x100u);
-			ExpectNext(at, 6);
+			ExpectPast(at, 6);
 			EXPECT_EQ(Cycles(), 12);
 		}
 }
@@ -251,7 +240,7 @@ TEST_F(Cas020, Moves)
 		EXPECT_EQ(Events()[0].address, c.address);
 		Expect(c.out);
 		EXPECT_EQ(Long(DATA - 4), c.memory_after);
-		ExpectNext(CODE, d16 ? 6 : 4);
+		ExpectPast(CODE, d16 ? 6 : 4);
 		EXPECT_EQ(Cycles(), c.cycles);
 	}
 }

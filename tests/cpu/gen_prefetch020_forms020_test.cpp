@@ -27,23 +27,13 @@ protected:
 	// VECTORS + 4 x its number, the supervisor stack starts at STACK.
 	static void Start(std::vector<uint16_t> words, uint32_t at = CODE)
 	{
-		words.push_back(NEXT);
-		Place(words, at);
-		for (uint32_t v = 0; v < 256; v++)
-			SetLong(4 * v, VECTORS + 4 * v);
-		regs.vbr = 0;
-		regs.isp = STACK;
-		m68k_areg(7) = STACK;
+		PlaceWithNop(words, at);
+		PointVectors(VECTORS, STACK);
 	}
 	// The vector the handler's exception entered (-1 none) and what its
 	// frame holds: the PC, the format word and a format-2 frame's
 	// instruction address.
-	static int Vector()
-	{
-		return regs.pc >= VECTORS && regs.pc < VECTORS + 1024 ? static_cast<int>((regs.pc - VECTORS) / 4) : -1;
-	}
-	static uint32_t StackedPc() { return Long(m68k_areg(7) + 2); }
-	static uint16_t StackedFormat() { return Word(m68k_areg(7) + 6); }
+	static int Vector() { return VectorEntered(VECTORS); }
 	static uint32_t StackedInstruction() { return Long(m68k_areg(7) + 8); }
 	// The data accesses of the run before the exception entry's own.
 	static std::string Accesses(size_t count)

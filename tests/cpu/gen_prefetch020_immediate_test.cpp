@@ -150,9 +150,7 @@ TEST_F(Prefetch020Line0, ImmediateFlags)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[0] = c.d0;
 		regflags.nzvc = V | C;
 		regflags.x = c.x_before ? 0x100 : 0;
@@ -182,9 +180,7 @@ TEST_F(Prefetch020Line0, ImmediateOperandAddresses)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[15] = c.a7_before;
 		Run();
 		ASSERT_FALSE(Events().empty());
@@ -351,9 +347,7 @@ TEST_F(Prefetch020Line0, BitEdgeCases)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[0] = c.d0;
 		regs.regs[1] = c.d1;
 		regs.regs[8] = DATA;
@@ -435,9 +429,7 @@ TEST_F(Prefetch020Line0, FaultingWrites)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = c.a0;
 		regs.regs[0] = 0x11223344;
 		SetLong(FAULTING, c.memory);
@@ -445,7 +437,7 @@ TEST_F(Prefetch020Line0, FaultingWrites)
 		EXPECT_TRUE(Faulted());
 		EXPECT_EQ(regs.regs[8], c.a0_after);
 		EXPECT_EQ(regs.pc, CODE);
-		EXPECT_EQ(regs.irc, c.irc_fetched ? NEXT : words[0]);
+		EXPECT_EQ(regs.irc, c.irc_fetched ? NEXT : c.words[0]);
 		if (c.irc_fetched) {
 			EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 		} else {

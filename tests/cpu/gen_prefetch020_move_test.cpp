@@ -33,8 +33,7 @@ protected:
 	// Place() with a NOP after the instruction, A0 at SRC and A1 at DST.
 	static void Start(std::vector<uint16_t> words)
 	{
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(words);
 		regs.regs[8] = SRC;
 		regs.regs[9] = DST;
 	}

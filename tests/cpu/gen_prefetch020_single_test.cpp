@@ -78,9 +78,7 @@ TEST_F(Prefetch020Single, CountsAndAccesses)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		ASSERT_TRUE(Built(c.words[0]));
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = DATA;
 		regs.regs[1] = 0x10;
 		EXPECT_EQ(Run(), c.accesses);
@@ -284,9 +282,7 @@ TEST_F(Prefetch020Single, SccToMemory)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = regs.regs[11] = regs.regs[15] = DATA;
 		regs.regs[1] = 0x10;
 		SetLong(DATA - 4, 0x5A5A5A5A);

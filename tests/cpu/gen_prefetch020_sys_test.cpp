@@ -26,12 +26,6 @@ constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_
 
 class Prefetch020Sys : public Prefetch020Bus {
 protected:
-	// The instruction, then a NOP whose word the handler must leave in IRC.
-	static void PlaceWithNop(std::vector<uint16_t> words)
-	{
-		words.push_back(NOP);
-		Place(words);
-	}
 	// PC, IRC and the count after a run that went on to the next instruction.
 	static void ExpectNext(uint32_t length, int cycles)
 	{
@@ -41,8 +35,6 @@ protected:
 		EXPECT_EQ(Cycles(), cycles);
 	}
 	// The exception frame's PC and format/vector word at the stack pointer.
-	static uint32_t StackedPc() { return Long(regs.regs[15] + 2); }
-	static uint16_t StackedFormat() { return Word(regs.regs[15] + 6); }
 };
 
 // The register shifts at the counts that matter: an immediate of 8

@@ -114,6 +114,41 @@ protected:
 		m68k_refill_prefetch_020();
 	}
 
+	// Place(), the instruction's words followed by a NOP, the word the
+	// handler must leave in IRC.
+	static void PlaceWithNop(std::vector<uint16_t> words, uint32_t at = CODE)
+	{
+		words.push_back(0x4E71);
+		Place(words, at);
+	}
+	// Every vector leads to `vectors` + 4 x its number (VBR 0); the
+	// supervisor stack starts at `stack`.
+	static void PointVectors(uint32_t vectors, uint32_t stack)
+	{
+		for (uint32_t v = 0; v < 256; v++)
+			SetLong(4 * v, vectors + 4 * v);
+		regs.vbr = 0;
+		regs.isp = stack;
+		m68k_areg(7) = stack;
+	}
+	// The vector the run entered, its entry PC as PointVectors(`vectors`)
+	// made it; -1 none.
+	static int VectorEntered(uint32_t vectors)
+	{
+		return regs.pc >= vectors && regs.pc < vectors + 1024 ? static_cast<int>((regs.pc - vectors) / 4) : -1;
+	}
+	// The exception frame at A7: its PC and its format word.
+	static uint32_t StackedPc() { return Long(m68k_areg(7) + 2); }
+	static uint16_t StackedFormat() { return Word(m68k_areg(7) + 6); }
+	// The run ended without a fault past the `length` bytes of the
+	// instruction at `at`, the NOP after them in IRC.
+	static void ExpectPast(uint32_t at, int length)
+	{
+		EXPECT_FALSE(Faulted());
+		EXPECT_EQ(regs.pc, at + length);
+		EXPECT_EQ(regs.irc, 0x4E71);
+	}
+
 	// Runs the installed handler of the opcode in IRC and returns the data
 	// accesses as text ("rw rl ww"). A fault ends the run where it is taken.
 	static std::string Run()
