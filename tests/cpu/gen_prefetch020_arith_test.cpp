@@ -319,11 +319,7 @@ TEST_F(Arith020, CountsAndAccesses)
 		for (int n = A0; n <= A7; n++)
 			regs.regs[n] = 0x3000 + 0x100 * (n - A0);
 		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
 	}
 }
 

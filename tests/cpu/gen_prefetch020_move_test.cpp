@@ -100,11 +100,7 @@ TEST_F(Prefetch020Move, CountsByOperandClass)
 		SCOPED_TRACE(c.name);
 		Start(c.words);
 		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
 	}
 }
 

@@ -82,11 +82,7 @@ TEST_F(Prefetch020Single, CountsAndAccesses)
 		regs.regs[8] = DATA;
 		regs.regs[1] = 0x10;
 		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
 	}
 }
 

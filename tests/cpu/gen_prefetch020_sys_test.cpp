@@ -29,12 +29,9 @@ protected:
 	// PC, IRC and the count after a run that went on to the next instruction.
 	static void ExpectNext(uint32_t length, int cycles)
 	{
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(regs.pc, CODE + length);
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectPast(CODE, static_cast<int>(length));
 		EXPECT_EQ(Cycles(), cycles);
 	}
-	// The exception frame's PC and format/vector word at the stack pointer.
 };
 
 // The register shifts at the counts that matter: an immediate of 8

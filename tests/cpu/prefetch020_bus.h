@@ -25,6 +25,7 @@
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/readcpu.h"
 #include "cpu/prefetch020_matrix.h"
@@ -147,6 +148,14 @@ protected:
 		EXPECT_FALSE(Faulted());
 		EXPECT_EQ(regs.pc, at + length);
 		EXPECT_EQ(regs.irc, 0x4E71);
+	}
+	// ExpectPast(CODE, `length`), the handler having declared and returned
+	// `cycles`.
+	static void ExpectCounted(uint32_t length, int cycles)
+	{
+		ExpectPast(CODE, static_cast<int>(length));
+		EXPECT_EQ(Cycles(), cycles);
+		EXPECT_EQ(instr_base_cycles, cycles);
 	}
 
 	// Runs the installed handler of the opcode in IRC and returns the data
