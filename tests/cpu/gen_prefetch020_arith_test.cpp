@@ -42,11 +42,6 @@ int Ccr()
 // Register numbers of the sixteen-register file.
 enum : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
 
-struct Reg {
-	int n;
-	uint32_t value;
-};
-
 struct Mem {
 	uint32_t address;
 	int size; // 0 byte, 1 word, 2 long
@@ -435,15 +430,13 @@ TEST_F(Arith020, ResultsAndFlags)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		PlaceWithNop(c.words);
-		for (const Reg &r : c.in)
-			regs.regs[r.n] = r.value;
+		SetRegs(c.in);
 		for (const Mem &m : c.memory)
 			Store(m);
 		SetCcr(c.ccr_in);
 		Run();
 		EXPECT_FALSE(Faulted());
-		for (const Reg &r : c.out)
-			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+		ExpectRegs(c.out);
 		EXPECT_EQ(Ccr(), c.ccr_out);
 		EXPECT_EQ(Trace(), c.trace);
 		for (const Mem &m : c.written)
@@ -498,13 +491,11 @@ TEST_F(Arith020, FaultsLeaveTheStepsBeforeThem)
 		// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on
 		// every data access.
 		fault_bank::Install(3, c.read_fault ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
-		for (const Reg &r : c.in)
-			regs.regs[r.n] = r.value;
+		SetRegs(c.in);
 		SetCcr(c.read_fault ? 0x1F : 0);
 		Run();
 		EXPECT_TRUE(Faulted());
-		for (const Reg &r : c.out)
-			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+		ExpectRegs(c.out);
 		EXPECT_EQ(Ccr(), c.ccr_out);
 		EXPECT_EQ(regs.irc, c.irc_updated ? NOP : c.words[0]);
 		EXPECT_EQ(regs.pc, CODE + c.pc);

@@ -93,6 +93,22 @@ protected:
 		m68k_select_access_funcs();
 	}
 
+	// A register of the sixteen (D0-D7 0-7, A0-A7 8-15) and its value.
+	struct Reg {
+		int n;
+		uint32_t value;
+	};
+	static void SetRegs(const std::vector<Reg> &list)
+	{
+		for (const Reg &r : list)
+			regs.regs[r.n] = r.value;
+	}
+	static void ExpectRegs(const std::vector<Reg> &list)
+	{
+		for (const Reg &r : list)
+			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+	}
+
 	// Clears the first 64 KB, the sixteen registers and the flags.
 	static void Clear()
 	{
