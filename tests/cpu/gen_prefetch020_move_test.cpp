@@ -55,12 +55,7 @@ protected:
 // nothing, a word immediate into memory costs less than into a register.
 TEST_F(Prefetch020Move, CountsByOperandClass)
 {
-	const struct {
-		const char *name;
-		std::vector<uint16_t> words;
-		const char *accesses;
-		int cycles;
-	} cases[] = {
+	const CountRow cases[] = {
 		{"MOVE.B D1,D0", {0x1001}, "", 4},
 		{"MOVE.W A1,D0", {0x3009}, "", 4},
 		{"MOVE.L D1,D0", {0x2001}, "", 4},
@@ -99,8 +94,7 @@ TEST_F(Prefetch020Move, CountsByOperandClass)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Start(c.words);
-		EXPECT_EQ(Run(), c.accesses);
-		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
+		ExpectCounts(c);
 	}
 }
 

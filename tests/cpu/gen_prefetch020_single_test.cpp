@@ -38,12 +38,7 @@ protected:
 // format word with a long base displacement.
 TEST_F(Prefetch020Single, CountsAndAccesses)
 {
-	const struct {
-		const char *name;
-		std::vector<uint16_t> words;
-		const char *accesses;
-		int cycles;
-	} cases[] = {
+	const CountRow cases[] = {
 		{"NEG.B D0", {0x4400}, "", 4},
 		{"NEG.W (A0)", {0x4450}, "rw ww", 8},
 		{"NEG.L (A0)+", {0x4498}, "rl wl", 16},
@@ -81,8 +76,7 @@ TEST_F(Prefetch020Single, CountsAndAccesses)
 		PlaceWithNop(c.words);
 		regs.regs[8] = DATA;
 		regs.regs[1] = 0x10;
-		EXPECT_EQ(Run(), c.accesses);
-		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
+		ExpectCounts(c);
 	}
 }
 

@@ -165,6 +165,21 @@ protected:
 		EXPECT_EQ(regs.pc, at + length);
 		EXPECT_EQ(regs.irc, 0x4E71);
 	}
+	// A row of a count table: the instruction at CODE, its data accesses
+	// as Run() gives them, and its count.
+	struct CountRow {
+		const char *name;
+		std::vector<uint16_t> words;
+		const char *accesses;
+		int cycles;
+	};
+	// Runs the placed instruction of `c` and checks its accesses, where it
+	// ends and its count.
+	static void ExpectCounts(const CountRow &c)
+	{
+		EXPECT_EQ(Run(), c.accesses);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
+	}
 	// ExpectPast(CODE, `length`), the handler having declared and returned
 	// `cycles`.
 	static void ExpectCounted(uint32_t length, int cycles)
