@@ -72,7 +72,7 @@ protected:
 		for (const Bus020Event &e : Events()) {
 			if (!text.empty())
 				text += ' ';
-			text += std::string(1, e.kind) + "bwl"[e.size] + " " + Hex(e.address);
+			text += Token(e.kind, e.size) + " " + Hex(e.address);
 		}
 		return text;
 	}

@@ -21,9 +21,6 @@ constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
 
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 
-std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
-
-
 } // namespace
 
 class Prefetch020LineB : public Prefetch020Bus {};

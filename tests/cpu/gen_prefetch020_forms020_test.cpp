@@ -41,7 +41,7 @@ protected:
 		std::string text;
 		for (size_t i = 0; i < count && i < Events().size(); i++) {
 			const Bus020Event &e = Events()[i];
-			text += std::string(text.empty() ? "" : " ") + e.kind + "bwl"[e.size];
+			text += (text.empty() ? "" : " ") + Token(e.kind, e.size);
 		}
 		return text;
 	}

@@ -22,12 +22,9 @@ constexpr uint32_t DATA = 0x2000;   // the memory operand
 constexpr uint16_t NEXT = 0x4E71;   // the next instruction's first word
 constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
 
-std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
-
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 
 uint32_t SizeMask(int size) { return size == 0 ? 0xFF : size == 1 ? 0xFFFF : 0xFFFFFFFF; }
-
 
 } // namespace
 

@@ -41,6 +41,9 @@ class Prefetch020Bus : public testing::Test {
 public:
 	static constexpr uint32_t CODE = 0x1000; // where the instruction under test starts
 
+	// One access as Run() lists it: "rb", "ww", "rl" ...
+	static std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
+
 protected:
 	void SetUp() override
 	{
@@ -251,7 +254,7 @@ private:
 			return;
 		if (!st.text.empty())
 			st.text += ' ';
-		st.text += std::string(1, kind) + "bwl"[size];
+		st.text += Token(kind, size);
 		st.events.push_back({kind, size, address, value});
 	}
 	static uint32_t A(uint32_t a) { return a & 0xFFFFFF; }
