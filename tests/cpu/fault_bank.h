@@ -1,6 +1,7 @@
-// Test helper for the recording buses: a memory bank whose accesses raise a
-// bus error (writes always, reads when asked), so a test can see which
-// steps of a handler were done before a given access.
+// Test helper for the recording buses: a memory bank whose data accesses
+// raise a bus error (its writes, its reads, or both), so a test can see
+// which steps of a handler were done before a given access. The accesses
+// that do not fault go to AtariMemory (24-bit addresses), unrecorded.
 #pragma once
 
 #include <cstdint>
@@ -11,40 +12,65 @@
 
 namespace fault_bank {
 
-inline bool &FaultReads()
+enum class Faults { Writes, Reads, Both };
+
+// 'r' faults the reads, 'w' the writes.
+constexpr Faults Of(char kind) { return kind == 'r' ? Faults::Reads : Faults::Writes; }
+
+inline Faults &Which()
 {
-	static bool reads = false;
-	return reads;
+	static Faults which = Faults::Writes;
+	return which;
 }
+
+// Raises the bus error of an access of `size` (0 byte, 1 word, 2 long)
+// when the bank faults on its direction.
+inline void Check(uint32_t a, bool read, int size)
+{
+	if (Which() != (read ? Faults::Writes : Faults::Reads))
+		m68k_bus_error(a, read ? 1 : 0, size, 5);
+}
+
+inline uint8_t *At(uint32_t a) { return AtariMemory + (a & 0xFFFFFF); }
 
 inline uint32_t Long(uint32_t a)
 {
-	if (FaultReads())
-		m68k_bus_error(a, 1, 2, 5);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
+	Check(a, true, 2);
+	return Memory_LoadBE32(At(a));
 }
 inline uint32_t Word(uint32_t a)
 {
-	if (FaultReads())
-		m68k_bus_error(a, 1, 1, 5);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
+	Check(a, true, 1);
+	return Memory_LoadBE16(At(a));
 }
 inline uint32_t Byte(uint32_t a)
 {
-	if (FaultReads())
-		m68k_bus_error(a, 1, 0, 5);
-	return AtariMemory[a & 0xFFFFFF];
+	Check(a, true, 0);
+	return *At(a);
 }
-inline void Put(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 5); }
-
-// Makes bank `bank` (64 KB from bank << 16) fault: on writes, and on reads
-// too when `reads` is set. The recording bus puts its own banks back after
-// the test.
-inline void Install(int bank, bool reads)
+inline void PutLong(uint32_t a, uint32_t v)
 {
-	static MemoryBank faulting = {Long, Word, Byte, Put, Put, Put, nullptr, nullptr, nullptr,
+	Check(a, false, 2);
+	Memory_StoreBE32(At(a), v);
+}
+inline void PutWord(uint32_t a, uint32_t v)
+{
+	Check(a, false, 1);
+	Memory_StoreBE16(At(a), static_cast<uint16_t>(v));
+}
+inline void PutByte(uint32_t a, uint32_t v)
+{
+	Check(a, false, 0);
+	*At(a) = static_cast<uint8_t>(v);
+}
+
+// Makes bank `bank` (64 KB from bank << 16) fault on `which` accesses.
+// The recording bus puts its own banks back after the test.
+inline void Install(int bank, Faults which)
+{
+	static MemoryBank faulting = {Long, Word, Byte, PutLong, PutWord, PutByte, nullptr, nullptr, nullptr,
 	                              "fault", "Faulting bank", Long, Word, BANK_IO, 0xFFFFFF, 0, 0};
-	FaultReads() = reads;
+	Which() = which;
 	MemoryBankMap[bank] = &faulting;
 	Memory_UpdateWindow();
 }

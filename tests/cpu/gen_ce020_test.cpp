@@ -7,29 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
+
 namespace {
-
-std::string GeneratedFile(const std::string &name)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-std::string Hex(unsigned opcode)
-{
-	char buffer[8];
-	snprintf(buffer, sizeof buffer, "%04x", opcode);
-	return buffer;
-}
 
 // The steps of a generated handler, in the notation of the step lines
 // (the PC's advances left out: they may stand anywhere between accesses).

@@ -19,22 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "generated_output.h"
 
-std::string GeneratedFile(const std::string &name)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
+namespace {
 
 // A handler's body as a tree: statements, and blocks (if, else, for) with
 // their heads.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ce000_handlers.h"
+#include "fault_bank.h"
 #include "memory.h"
 #include "prefetch000_handlers.h"
 #include "cpu/exceptions.h"
@@ -472,49 +473,6 @@ TEST_F(Prefetch000Twins, InstructionPcOfTheFlowInstructions)
 }
 
 
-// A bank at $50000-$5FFFF that raises a bus error on its reads or on its
-// writes (the other kind goes to memory as usual).
-char fault_bank_kind; // 'r' or 'w'
-
-void FaultBankAccess(char kind, uint32_t address, int size)
-{
-	if (kind == fault_bank_kind)
-		m68k_bus_error(address, kind == 'r', size, 5);
-}
-uint32_t FaultBankGetLong(uint32_t a)
-{
-	FaultBankAccess('r', a, 4);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultBankGetWord(uint32_t a)
-{
-	FaultBankAccess('r', a, 2);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultBankGetByte(uint32_t a)
-{
-	FaultBankAccess('r', a, 1);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultBankPutLong(uint32_t a, uint32_t v)
-{
-	FaultBankAccess('w', a, 4);
-	Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v);
-}
-void FaultBankPutWord(uint32_t a, uint32_t v)
-{
-	FaultBankAccess('w', a, 2);
-	Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), static_cast<uint16_t>(v));
-}
-void FaultBankPutByte(uint32_t a, uint32_t v)
-{
-	FaultBankAccess('w', a, 1);
-	AtariMemory[a & 0xFFFFFF] = static_cast<uint8_t>(v);
-}
-MemoryBank fault_bank = {FaultBankGetLong, FaultBankGetWord, FaultBankGetByte, FaultBankPutLong, FaultBankPutWord,
-                         FaultBankPutByte, nullptr, nullptr, nullptr, "fault", "Faulting bank", FaultBankGetLong,
-                         FaultBankGetWord, BANK_RAM, 0xFFFFFF, 0, 0};
-
 // A bus error on a data access of the immediate, bit, MOVEP and MOVE
 // handlers reports the instruction's address plus that access's offset
 // (PC is still the instruction's address at every data access), and leaves
@@ -566,9 +524,8 @@ TEST_F(Prefetch000Twins, BusErrorsReportTheOffsetOfTheFaultingAccess)
 		words.push_back(0x4E71);
 		words.push_back(0x4E75);
 		Place(words);
-		MemoryBankMap[FAULT >> 16] = &fault_bank;
-		Memory_UpdateWindow();
-		fault_bank_kind = c.kind;
+		// The bank at $50000-$5FFFF faults on the reads or on the writes.
+		fault_bank::Install(FAULT >> 16, fault_bank::Of(c.kind));
 		regs.regs[8] = c.a0;
 		regs.regs[9] = c.a1;
 		regs.regs[15] = c.a7;
@@ -865,17 +822,7 @@ protected:
 	void SetUp() override
 	{
 		RecordingBus::SetUp();
-		static MemoryBank bank;
-		bank = *MemoryBankMap[0];
-		bank.lget = bank.wget = bank.bget = [](uint32_t a) { return Fault(a, 1); };
-		bank.lput = bank.wput = bank.bput = [](uint32_t a, uint32_t) { Fault(a, 0); };
-		MemoryBankMap[FAULTING >> 16] = &bank;
-		Memory_UpdateWindow();
-	}
-	static uint32_t Fault(uint32_t address, int read)
-	{
-		m68k_bus_error(address, read, 2, 1);
-		return 0;
+		fault_bank::Install(FAULTING >> 16, fault_bank::Faults::Both);
 	}
 };
 

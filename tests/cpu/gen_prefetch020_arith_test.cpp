@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -38,20 +39,8 @@ int Ccr()
 	       ((regflags.nzvc & CCR_NZVC_C) ? 1 : 0);
 }
 
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
 // Register numbers of the sixteen-register file.
 enum : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
-
-struct Reg {
-	int n;
-	uint32_t value;
-};
 
 struct Mem {
 	uint32_t address;
@@ -83,7 +72,7 @@ protected:
 		for (const Bus020Event &e : Events()) {
 			if (!text.empty())
 				text += ' ';
-			text += std::string(1, e.kind) + "bwl"[e.size] + " " + Hex(e.address);
+			text += Token(e.kind, e.size) + " " + Hex(e.address);
 		}
 		return text;
 	}
@@ -96,7 +85,7 @@ protected:
 // say length 2 and the word at remaining length 2.
 TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 {
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_table_68020.cpp");
+	std::istringstream in(GeneratedFile("prefetch020_table_68020.cpp"));
 	std::set<unsigned> built, stand_in;
 	std::map<unsigned, std::pair<int, int>> lengths;
 	for (std::string line; std::getline(in, line);) {
@@ -142,10 +131,7 @@ TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 		{"linec", "(multiply)", 0xC1FC}, {"linec", "(bcd)", 0xC100}, {"lined", "(addsub)", 0xD1B9},
 	};
 	for (const auto &f : families) {
-		std::ifstream file(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_" + f.file + ".cpp");
-		std::stringstream text;
-		text << file.rdbuf();
-		const std::string s = text.str();
+		const std::string s = GeneratedFile(std::string("prefetch020_") + f.file + ".cpp");
 		const size_t at = s.find("uint32_t handler_prefetch020_" + Hex(f.opcode) + "(");
 		ASSERT_NE(at, std::string::npos) << Hex(f.opcode);
 		const size_t comment = s.rfind("\n//", at);
@@ -156,19 +142,9 @@ TEST(Arith020Rows, EveryRowOfTheGroupsIsBuilt)
 namespace {
 
 // The statements of a generated handler, trimmed, one per line.
-std::string Body(const char *file, unsigned opcode)
+std::string Statements(const char *file, unsigned opcode)
 {
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/prefetch020_" + file + ".cpp");
-	std::stringstream text;
-	text << in.rdbuf();
-	std::istringstream lines(text.str().substr(text.str().find("uint32_t handler_prefetch020_" + Hex(opcode) + "(")));
-	std::string body;
-	std::getline(lines, body);
-	body.clear();
-	for (std::string line; std::getline(lines, line) && line != "}";)
-		if (line != "{")
-			body += line.substr(line.find_first_not_of('\t')) + "\n";
-	return body;
+	return Joined(Body(std::string("prefetch020_") + file + ".cpp", "handler_prefetch020_" + Hex(opcode)));
 }
 
 } // namespace
@@ -179,7 +155,7 @@ std::string Body(const char *file, unsigned opcode)
 // divide's path too) and writes Dn before it reads IRC at offset 0.
 TEST(Arith020Text, EndsApartFromTheUsualOne)
 {
-	EXPECT_EQ(Body("line5", 0x5048), "current_mnemonic = MN_ADDA;\n"
+	EXPECT_EQ(Statements("line5", 0x5048), "current_mnemonic = MN_ADDA;\n"
 	                                 "instr_base_cycles = 4;\n"
 	                                 "const uint32_t src = quick_value_table[(opcode >> 9) & 7];\n"
 	                                 "const uint32_t dst_reg = opcode & 7;\n"
@@ -187,7 +163,7 @@ TEST(Arith020Text, EndsApartFromTheUsualOne)
 	                                 "regs.irc = m68k_iword_020(2);\n"
 	                                 "regs.pc += 2;\n"
 	                                 "return 4 * 256;\n");
-	EXPECT_EQ(Body("line8", 0x80C0), "current_mnemonic = MN_DIVU;\n"
+	EXPECT_EQ(Statements("line8", 0x80C0), "current_mnemonic = MN_DIVU;\n"
 	                                 "instr_base_cycles = 110;\n"
 	                                 "const uint32_t src_reg = opcode & 7;\n"
 	                                 "const uint32_t src = (m68k_dreg(src_reg) & 0xFFFF);\n"
@@ -327,9 +303,7 @@ TEST_F(Arith020, CountsAndAccesses)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(Hex(c.words[0]));
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		// Every data register non-zero in its low word, every address
 		// register in its own page of non-zero words.
 		for (uint32_t a = 0x2000; a < 0xC000; a += 2)
@@ -340,11 +314,7 @@ TEST_F(Arith020, CountsAndAccesses)
 		for (int n = A0; n <= A7; n++)
 			regs.regs[n] = 0x3000 + 0x100 * (n - A0);
 		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
 	}
 }
 
@@ -459,18 +429,14 @@ TEST_F(Arith020, ResultsAndFlags)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
-		for (const Reg &r : c.in)
-			regs.regs[r.n] = r.value;
+		PlaceWithNop(c.words);
+		SetRegs(c.in);
 		for (const Mem &m : c.memory)
 			Store(m);
 		SetCcr(c.ccr_in);
 		Run();
 		EXPECT_FALSE(Faulted());
-		for (const Reg &r : c.out)
-			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+		ExpectRegs(c.out);
 		EXPECT_EQ(Ccr(), c.ccr_out);
 		EXPECT_EQ(Trace(), c.trace);
 		for (const Mem &m : c.written)
@@ -479,35 +445,6 @@ TEST_F(Arith020, ResultsAndFlags)
 		EXPECT_EQ(regs.irc, NOP);
 	}
 }
-
-namespace {
-
-// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on every
-// data access.
-bool fault_reads = false;
-uint32_t FaultLong(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 2, 5);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultWord(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 1, 5);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultByte(uint32_t a)
-{
-	if (fault_reads)
-		m68k_bus_error(a, 1, 0, 5);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 5); }
-MemoryBank fault_bank = {FaultLong, FaultWord, FaultByte, FaultPut, FaultPut, FaultPut, nullptr, nullptr, nullptr,
-                         "fault", "Faulting bank", FaultLong, FaultWord, BANK_IO, 0xFFFFFF, 0, 0};
-
-} // namespace
 
 // What a fault of an operand access leaves: a read fault nothing but the
 // register updates of the operands before it (and the indexed operand's PC
@@ -550,19 +487,15 @@ TEST_F(Arith020, FaultsLeaveTheStepsBeforeThem)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
-		MemoryBankMap[3] = &fault_bank;
-		Memory_UpdateWindow();
-		fault_reads = c.read_fault;
-		for (const Reg &r : c.in)
-			regs.regs[r.n] = r.value;
+		PlaceWithNop(c.words);
+		// Bank 3 of the map (0x30000-0x3FFFF) faults: on writes only, or on
+		// every data access.
+		fault_bank::Install(3, c.read_fault ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
+		SetRegs(c.in);
 		SetCcr(c.read_fault ? 0x1F : 0);
 		Run();
 		EXPECT_TRUE(Faulted());
-		for (const Reg &r : c.out)
-			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+		ExpectRegs(c.out);
 		EXPECT_EQ(Ccr(), c.ccr_out);
 		EXPECT_EQ(regs.irc, c.irc_updated ? NOP : c.words[0]);
 		EXPECT_EQ(regs.pc, CODE + c.pc);
@@ -594,9 +527,7 @@ TEST_F(Arith020, ZeroDivideTakesItsException)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		SetLong(5 * 4, 0x1800); // the zero-divide vector
 		regs.regs[D0] = c.d0;
 		regs.regs[D1] = 0x00010000; // low word zero

@@ -6,46 +6,25 @@
 // results, the flags and the field's write all come before the IRC fetch.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 
 namespace {
 
 constexpr uint32_t DATA = 0x2000;
-constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
 
 // The bit-field extension word: Dr, the offset (immediate, or Do and its
 // register), the width (immediate, or Dw and its register).
 constexpr uint16_t Ext(int dr, int offset, int width) { return static_cast<uint16_t>(dr << 12 | offset << 6 | width); }
 constexpr uint16_t OFFSET_REG = 0x800, WIDTH_REG = 0x20;
 
-class BitField020 : public Prefetch020Bus {
-protected:
-	static void Start(std::vector<uint16_t> words, uint32_t at = CODE)
-	{
-		words.push_back(NEXT);
-		Place(words, at);
-	}
-	static void ExpectNext(uint32_t at, int length)
-	{
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(regs.pc, at + length);
-		EXPECT_EQ(regs.irc, NEXT);
-	}
-};
+class BitField020 : public Prefetch020Bus {};
 
 constexpr uint32_t kAt[] = {Prefetch020Bus::CODE, Prefetch020Bus::CODE + 2};
 
@@ -121,7 +100,7 @@ TEST_F(BitField020, RegisterFields)
 	for (const Case &c : cases)
 		for (const uint32_t at : kAt) {
 			SCOPED_TRACE(std::string(c.what) + " at " + Hex(at));
-			Start({c.opcode, c.extension}, at);
+			PlaceWithNop({c.opcode, c.extension}, at);
 			m68k_dreg(0) = c.d0;
 			m68k_dreg(1) = c.d1;
 			m68k_dreg(2) = c.d2;
@@ -133,7 +112,7 @@ TEST_F(BitField020, RegisterFields)
 			EXPECT_EQ(m68k_dreg(1), c.d1_after);
 			EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 			EXPECT_EQ(regflags.x, 0x100u);
-			ExpectNext(at, 4);
+			ExpectPast(at, 4);
 			EXPECT_EQ(Cycles(), 8);
 		}
 }
@@ -173,7 +152,7 @@ TEST_F(BitField020, MemoryFieldAccesses)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		Start({c.opcode, c.extension});
+		PlaceWithNop({c.opcode, c.extension});
 		m68k_areg(0) = c.a0;
 		m68k_dreg(1) = c.d1;
 		for (size_t i = 0; i < c.before.size(); i++)
@@ -186,7 +165,7 @@ TEST_F(BitField020, MemoryFieldAccesses)
 			EXPECT_EQ(Byte(DATA - 1 + static_cast<uint32_t>(i)), c.after[i]) << "byte " << i;
 		EXPECT_EQ(m68k_dreg(1), c.d1_after);
 		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
-		ExpectNext(CODE, 4);
+		ExpectPast(CODE, 4);
 		EXPECT_EQ(Cycles(), 8);
 	}
 }
@@ -221,7 +200,7 @@ TEST_F(BitField020, AddressingModes)
 			SCOPED_TRACE(std::string(c.what) + " at " + Hex(at));
 			std::vector<uint16_t> words = {static_cast<uint16_t>(0xE9C0 | c.mode), Ext(1, 0, 8)};
 			words.insert(words.end(), c.words.begin(), c.words.end());
-			Start(words, at);
+			PlaceWithNop(words, at);
 			m68k_areg(0) = DATA;
 			m68k_dreg(2) = 0x100;
 			const uint32_t address = c.address + (c.pc_relative ? at : 0);
@@ -229,7 +208,7 @@ TEST_F(BitField020, AddressingModes)
 			ASSERT_EQ(Run(), "rb");
 			EXPECT_EQ(Events()[0].address, address);
 			EXPECT_EQ(m68k_dreg(1), 0x3Cu);
-			ExpectNext(at, c.length);
+			ExpectPast(at, c.length);
 			EXPECT_EQ(Cycles(), c.cycles);
 		}
 }
@@ -256,13 +235,13 @@ TEST_F(BitField020, WritesComeBeforeTheIrcFetch)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		MemoryBankMap[3] = MemoryBankMap[4] = plain;
-		Start(c.words);
+		PlaceWithNop(c.words);
 		m68k_areg(0) = c.a0;
 		m68k_dreg(1) = 0;
 		m68k_dreg(2) = 0;
 		for (uint32_t i = 0; i < 5; i++)
 			SetByte(c.a0 + i, 0xFF);
-		fault_bank::Install(c.faulting_bank, false);
+		fault_bank::Install(c.faulting_bank, fault_bank::Faults::Writes);
 		regflags.nzvc = V | C;
 		Run();
 		EXPECT_TRUE(Faulted());

@@ -6,11 +6,11 @@
 // write: CAS's write follows the IRC fetch, CAS2's and MOVES' precede it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -20,47 +20,14 @@ constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 constexpr int D0 = 0, D1 = 1, D2 = 2, D3 = 3, A0 = 8, A1 = 9, A7 = 15;
 
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
-struct Reg {
-	int n;
-	uint32_t value;
-};
-
 class Cas020 : public Prefetch020Bus {
 protected:
 	// The instruction's words, then NEXT; every vector leads to VECTORS +
 	// 4 x its number, the supervisor stack at STACK; supervisor state.
 	static void Start(std::vector<uint16_t> words, uint32_t at = CODE)
 	{
-		words.push_back(NEXT);
-		Place(words, at);
-		for (uint32_t v = 0; v < 256; v++)
-			SetLong(4 * v, VECTORS + 4 * v);
-		regs.vbr = 0;
-		regs.isp = STACK;
-		m68k_areg(7) = STACK;
-	}
-	static void Set(const std::vector<Reg> &list)
-	{
-		for (const Reg &r : list)
-			regs.regs[r.n] = r.value;
-	}
-	static void Expect(const std::vector<Reg> &list)
-	{
-		for (const Reg &r : list)
-			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
-	}
-	static void ExpectNext(uint32_t at, int length)
-	{
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(regs.pc, at + length);
-		EXPECT_EQ(regs.irc, NEXT);
+		PlaceWithNop(words, at);
+		PointVectors(VECTORS, STACK);
 	}
 };
 
@@ -101,17 +68,17 @@ TEST_F(Cas020, CompareAndSwap)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		Start({c.opcode, c.extension});
-		Set(c.in);
+		SetRegs(c.in);
 		SetLong(DATA, c.memory);
 		regflags.x = 0x100;
 		EXPECT_EQ(Run(), c.accesses);
 		for (const Bus020Event &e : Events())
 			EXPECT_EQ(e.address, DATA);
-		Expect(c.out);
+		ExpectRegs(c.out);
 		EXPECT_EQ(Long(DATA), c.memory_after);
 		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 		EXPECT_EQ(regflags.x, 0x100u);
-		ExpectNext(CODE, 4);
+		ExpectPast(CODE, 4);
 	}
 }
 
@@ -151,13 +118,13 @@ TEST_F(Cas020, ModesAndCounts)
 				std::vector<uint16_t> words = {static_cast<uint16_t>(s.size_bits | c.mode), CasExt(2, 1)};
 				words.insert(words.end(), c.words.begin(), c.words.end());
 				Start(words, at);
-				Set({{A0, DATA}, {D1, 0}, {D2, 0xFFFFFFFF}, {D3, 0x100}});
+				SetRegs({{A0, DATA}, {D1, 0}, {D2, 0xFFFFFFFF}, {D3, 0x100}});
 				Run();
 				ASSERT_EQ(Events().size(), 2u);
 				EXPECT_EQ(Events()[0].address, address);
 				EXPECT_EQ(Events()[1].kind, 'w');
 				EXPECT_EQ(Events()[1].address, address);
-				ExpectNext(at, c.length);
+				ExpectPast(at, c.length);
 				EXPECT_EQ(Cycles(), s.cycles + (predecrement ? 2 : 0));
 			}
 }
@@ -200,17 +167,17 @@ TEST_F(Cas020, CompareAndSwapTwo)
 		for (const Case &c : cases) {
 			SCOPED_TRACE(std::string(c.what) + " at " + Hex(at));
 			Start(c.words, at);
-			Set(c.in);
+			SetRegs(c.in);
 			SetLong(DATA, c.m1);
 			SetLong(DATA + 0x10, c.m2);
 			regflags.x = 0x100;
 			EXPECT_EQ(Run(), c.accesses);
-			Expect(c.out);
+			ExpectRegs(c.out);
 			EXPECT_EQ(Long(DATA), c.m1_after);
 			EXPECT_EQ(Long(DATA + 0x10), c.m2_after);
 			EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 			EXPECT_EQ(regflags.x, 0x100u);
-			ExpectNext(at, 6);
+			ExpectPast(at, 6);
 			EXPECT_EQ(Cycles(), 12);
 		}
 }
@@ -250,15 +217,15 @@ TEST_F(Cas020, Moves)
 		if (d16)
 			words.push_back(0x0010);
 		Start(words);
-		Set(c.in);
+		SetRegs(c.in);
 		regs.sfc = regs.dfc = 3;
 		SetLong(DATA - 4, 0x80FF0000);
 		EXPECT_EQ(Run(), c.accesses);
 		ASSERT_EQ(Events().size(), 1u);
 		EXPECT_EQ(Events()[0].address, c.address);
-		Expect(c.out);
+		ExpectRegs(c.out);
 		EXPECT_EQ(Long(DATA - 4), c.memory_after);
-		ExpectNext(CODE, d16 ? 6 : 4);
+		ExpectPast(CODE, d16 ? 6 : 4);
 		EXPECT_EQ(Cycles(), c.cycles);
 	}
 }
@@ -317,14 +284,14 @@ TEST_F(Cas020, WriteFaults)
 		SCOPED_TRACE(c.what);
 		MemoryBankMap[3] = plain;
 		Start(c.words);
-		Set({{D0, 0}, {D1, 0}, {D3, 0}});
-		Set(c.in);
+		SetRegs({{D0, 0}, {D1, 0}, {D3, 0}});
+		SetRegs(c.in);
 		SetLong(DATA, 0);
-		fault_bank::Install(3, false);
+		fault_bank::Install(3, fault_bank::Faults::Writes);
 		regflags.nzvc = V | C;
 		Run();
 		EXPECT_TRUE(Faulted());
-		Expect(c.out);
+		ExpectRegs(c.out);
 		EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 		EXPECT_EQ(regs.irc, c.irc_updated ? NEXT : c.words[0]);
 		EXPECT_EQ(regs.pc, CODE + c.pc);

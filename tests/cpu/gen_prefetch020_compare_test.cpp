@@ -4,11 +4,12 @@
 // and where a faulting EOR write finds the end of the operation.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -19,27 +20,6 @@ constexpr uint16_t NEXT = 0x4E71;      // the next instruction's first word
 constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
 
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
-
-std::string Hex(unsigned value)
-{
-	char buffer[12];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
-std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
-
-uint32_t FaultGetLong(uint32_t a) { return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetWord(uint32_t a) { return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetByte(uint32_t a) { return AtariMemory[a & 0xFFFFFF]; }
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 1); }
-MemoryBank &FaultingBank()
-{
-	static MemoryBank bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPut, FaultPut, FaultPut, nullptr,
-	                          nullptr, nullptr, "faulting", "Faulting writes", FaultGetLong, FaultGetWord,
-	                          BANK_RAM, 0xFFFFFF, 0, 0};
-	return bank;
-}
 
 } // namespace
 
@@ -191,7 +171,7 @@ TEST_F(Prefetch020LineB, Flags)
 // PC still at the instruction.
 TEST_F(Prefetch020LineB, FaultingEorWrite)
 {
-	MemoryBankMap[FAULTING >> 16] = &FaultingBank();
+	fault_bank::Install(FAULTING >> 16, fault_bank::Faults::Writes);
 	Place({0xB198, NEXT});
 	regs.regs[0] = 0xFFFFFFFF;
 	regs.regs[8] = FAULTING;

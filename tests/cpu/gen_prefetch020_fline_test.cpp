@@ -6,10 +6,10 @@
 // took. Each row has its own fixed count whatever the outcome.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 
@@ -18,13 +18,6 @@ namespace {
 constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
 class FlineRows : public Prefetch020Bus {
 protected:
 	// The instruction's words, then NEXT; every vector leads to VECTORS +
@@ -32,23 +25,14 @@ protected:
 	// stack at STACK; `fpu` the configured FPU (0 none).
 	static void Start(std::vector<uint16_t> words, uint32_t fpu, uint32_t at = CODE)
 	{
-		words.push_back(NEXT);
-		Place(words, at);
-		for (uint32_t v = 0; v < 256; v++) {
-			SetLong(4 * v, VECTORS + 4 * v);
+		PlaceWithNop(words, at);
+		PointVectors(VECTORS, STACK);
+		for (uint32_t v = 0; v < 256; v++)
 			SetWord(VECTORS + 4 * v, static_cast<uint16_t>(v));
-		}
 		current_cpu_config.fpu_model = fpu;
 		regs.fpu = FpuState{};
-		regs.vbr = 0;
-		regs.isp = STACK;
-		m68k_areg(7) = STACK;
 	}
-	static int Vector()
-	{
-		return regs.pc >= VECTORS && regs.pc < VECTORS + 1024 ? static_cast<int>((regs.pc - VECTORS) / 4) : -1;
-	}
-	static uint32_t StackedPc() { return Long(m68k_areg(7) + 2); }
+	static int Vector() { return VectorEntered(VECTORS); }
 	// The run ended at `pc` with the word there in IRC.
 	static void ExpectAt(uint32_t pc)
 	{

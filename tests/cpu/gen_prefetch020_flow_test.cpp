@@ -4,11 +4,10 @@
 // recording bus with the table installed: their counts, results, stacks
 // and faults. What the bus cannot tell (the IRC fetch against the writes,
 // RTS's and BSR's bank slots) is read from the generated handlers.
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "cpu/m68kcore.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -499,28 +498,6 @@ TEST_F(Prefetch020Flow, Branches)
 	}
 }
 
-std::string GeneratedFile(const std::string &name)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-// The statements of a generated handler, trimmed.
-std::vector<std::string> Body(const std::string &file, const std::string &function)
-{
-	const std::string text = GeneratedFile(file);
-	std::vector<std::string> body;
-	const size_t at = text.find("uint32_t " + function + "(");
-	if (at == std::string::npos)
-		return body;
-	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
-	for (std::string line; std::getline(lines, line) && line != "}";)
-		body.push_back(line.substr(line.find_first_not_of('\t')));
-	return body;
-}
-
 // The steps the bus cannot order: the IRC fetch before PEA's and LINK's
 // push and before LINK's and UNLK's register writes, JSR's push after PC
 // and before the refill, BSR's push and RTS's pop through the stack
@@ -561,13 +538,7 @@ TEST(Prefetch020FlowSteps, InOrder)
 		const std::vector<std::string> body =
 			Body(std::string("prefetch020_") + h.file + ".cpp", std::string("handler_prefetch020_") + h.handler);
 		ASSERT_FALSE(body.empty());
-		size_t at = 0;
-		for (const std::string &step : h.steps) {
-			while (at < body.size() && body[at].rfind(step, 0) != 0)
-				at++;
-			EXPECT_LT(at, body.size()) << "missing or out of order: " << step;
-			at++;
-		}
+		EXPECT_EQ(StepOrder(body, h.steps), "in order");
 	}
 }
 

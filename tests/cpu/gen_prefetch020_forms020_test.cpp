@@ -6,11 +6,11 @@
 // left out shows in the words the buffer hands back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "table_rows.h"
 #include "cpu/caches.h"
@@ -21,36 +21,19 @@ constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
 constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 
-std::string Hex(unsigned value)
-{
-	char buffer[16];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
 class Forms020 : public Prefetch020Bus {
 protected:
 	// The instruction's words, then NEXT, at `at`; every vector leads to
 	// VECTORS + 4 x its number, the supervisor stack starts at STACK.
 	static void Start(std::vector<uint16_t> words, uint32_t at = CODE)
 	{
-		words.push_back(NEXT);
-		Place(words, at);
-		for (uint32_t v = 0; v < 256; v++)
-			SetLong(4 * v, VECTORS + 4 * v);
-		regs.vbr = 0;
-		regs.isp = STACK;
-		m68k_areg(7) = STACK;
+		PlaceWithNop(words, at);
+		PointVectors(VECTORS, STACK);
 	}
 	// The vector the handler's exception entered (-1 none) and what its
 	// frame holds: the PC, the format word and a format-2 frame's
 	// instruction address.
-	static int Vector()
-	{
-		return regs.pc >= VECTORS && regs.pc < VECTORS + 1024 ? static_cast<int>((regs.pc - VECTORS) / 4) : -1;
-	}
-	static uint32_t StackedPc() { return Long(m68k_areg(7) + 2); }
-	static uint16_t StackedFormat() { return Word(m68k_areg(7) + 6); }
+	static int Vector() { return VectorEntered(VECTORS); }
 	static uint32_t StackedInstruction() { return Long(m68k_areg(7) + 8); }
 	// The data accesses of the run before the exception entry's own.
 	static std::string Accesses(size_t count)
@@ -58,7 +41,7 @@ protected:
 		std::string text;
 		for (size_t i = 0; i < count && i < Events().size(); i++) {
 			const Bus020Event &e = Events()[i];
-			text += std::string(text.empty() ? "" : " ") + e.kind + "bwl"[e.size];
+			text += (text.empty() ? "" : " ") + Token(e.kind, e.size);
 		}
 		return text;
 	}

@@ -7,11 +7,12 @@
 // write, PC after it).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 #include "prefetch020_operands.h"
 
@@ -21,31 +22,9 @@ constexpr uint32_t DATA = 0x2000;   // the memory operand
 constexpr uint16_t NEXT = 0x4E71;   // the next instruction's first word
 constexpr uint32_t FAULTING = 0x20000; // the bank whose writes fault
 
-std::string Hex(unsigned value)
-{
-	char buffer[12];
-	snprintf(buffer, sizeof buffer, "%04x", value);
-	return buffer;
-}
-
-std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
-
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 
 uint32_t SizeMask(int size) { return size == 0 ? 0xFF : size == 1 ? 0xFFFF : 0xFFFFFFFF; }
-
-// A bank whose writes take the bus error and whose reads are plain memory.
-uint32_t FaultGetLong(uint32_t a) { return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetWord(uint32_t a) { return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF)); }
-uint32_t FaultGetByte(uint32_t a) { return AtariMemory[a & 0xFFFFFF]; }
-void FaultPut(uint32_t a, uint32_t) { m68k_bus_error(a, 0, 0, 1); }
-MemoryBank &FaultingBank()
-{
-	static MemoryBank bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPut, FaultPut, FaultPut, nullptr,
-	                          nullptr, nullptr, "faulting", "Faulting writes", FaultGetLong, FaultGetWord,
-	                          BANK_RAM, 0xFFFFFF, 0, 0};
-	return bank;
-}
 
 } // namespace
 
@@ -168,9 +147,7 @@ TEST_F(Prefetch020Line0, ImmediateFlags)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[0] = c.d0;
 		regflags.nzvc = V | C;
 		regflags.x = c.x_before ? 0x100 : 0;
@@ -200,9 +177,7 @@ TEST_F(Prefetch020Line0, ImmediateOperandAddresses)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[15] = c.a7_before;
 		Run();
 		ASSERT_FALSE(Events().empty());
@@ -369,9 +344,7 @@ TEST_F(Prefetch020Line0, BitEdgeCases)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[0] = c.d0;
 		regs.regs[1] = c.d1;
 		regs.regs[8] = DATA;
@@ -439,7 +412,7 @@ TEST_F(Prefetch020Line0, Movep)
 // MOVEP finds its earlier bytes written and IRC not yet fetched.
 TEST_F(Prefetch020Line0, FaultingWrites)
 {
-	MemoryBankMap[FAULTING >> 16] = &FaultingBank();
+	fault_bank::Install(FAULTING >> 16, fault_bank::Faults::Writes);
 	struct Case {
 		const char *name;
 		std::vector<uint16_t> words;
@@ -453,9 +426,7 @@ TEST_F(Prefetch020Line0, FaultingWrites)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NEXT);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = c.a0;
 		regs.regs[0] = 0x11223344;
 		SetLong(FAULTING, c.memory);
@@ -463,7 +434,7 @@ TEST_F(Prefetch020Line0, FaultingWrites)
 		EXPECT_TRUE(Faulted());
 		EXPECT_EQ(regs.regs[8], c.a0_after);
 		EXPECT_EQ(regs.pc, CODE);
-		EXPECT_EQ(regs.irc, c.irc_fetched ? NEXT : words[0]);
+		EXPECT_EQ(regs.irc, c.irc_fetched ? NEXT : c.words[0]);
 		if (c.irc_fetched) {
 			EXPECT_EQ(regflags.nzvc & (N | Z | V | C), c.nzvc);
 		} else {

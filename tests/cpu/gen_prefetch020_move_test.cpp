@@ -14,6 +14,7 @@
 #include "cpu/exceptions.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -24,46 +25,6 @@ constexpr uint32_t SRC = 0x2000, DST = 0x3000;
 
 // A bank at $50000-$5FFFF whose data writes (or reads) raise a bus error.
 constexpr uint32_t FAULT = 0x50000;
-char fault_kind; // 'r' or 'w'
-
-void FaultAccess(char kind, uint32_t address, int size)
-{
-	if (kind == fault_kind)
-		m68k_bus_error(address, kind == 'r', size, 5);
-}
-uint32_t FaultGetLong(uint32_t a)
-{
-	FaultAccess('r', a, 4);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetWord(uint32_t a)
-{
-	FaultAccess('r', a, 2);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetByte(uint32_t a)
-{
-	FaultAccess('r', a, 1);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultPutLong(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 4);
-	Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v);
-}
-void FaultPutWord(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 2);
-	Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), static_cast<uint16_t>(v));
-}
-void FaultPutByte(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 1);
-	AtariMemory[a & 0xFFFFFF] = static_cast<uint8_t>(v);
-}
-MemoryBank fault_bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPutLong, FaultPutWord, FaultPutByte,
-                         nullptr, nullptr, nullptr, "fault", "Faulting bank", FaultGetLong, FaultGetWord,
-                         BANK_RAM, 0xFFFFFF, 0, 0};
 
 } // namespace
 
@@ -72,8 +33,7 @@ protected:
 	// Place() with a NOP after the instruction, A0 at SRC and A1 at DST.
 	static void Start(std::vector<uint16_t> words)
 	{
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(words);
 		regs.regs[8] = SRC;
 		regs.regs[9] = DST;
 	}
@@ -95,12 +55,7 @@ protected:
 // nothing, a word immediate into memory costs less than into a register.
 TEST_F(Prefetch020Move, CountsByOperandClass)
 {
-	const struct {
-		const char *name;
-		std::vector<uint16_t> words;
-		const char *accesses;
-		int cycles;
-	} cases[] = {
+	const CountRow cases[] = {
 		{"MOVE.B D1,D0", {0x1001}, "", 4},
 		{"MOVE.W A1,D0", {0x3009}, "", 4},
 		{"MOVE.L D1,D0", {0x2001}, "", 4},
@@ -139,12 +94,7 @@ TEST_F(Prefetch020Move, CountsByOperandClass)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Start(c.words);
-		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounts(c);
 	}
 }
 
@@ -327,8 +277,7 @@ TEST_F(Prefetch020Move, BusErrorsLeaveTheEarlierStepsDone)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Start({c.opcode});
-		MemoryBankMap[FAULT >> 16] = &fault_bank;
-		fault_kind = c.kind;
+		fault_bank::Install(FAULT >> 16, fault_bank::Of(c.kind));
 		regs.regs[0] = 0x80;
 		regs.regs[8] = FAULT;
 		regs.regs[9] = FAULT + 0x10;

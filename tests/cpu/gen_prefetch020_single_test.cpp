@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -22,46 +23,6 @@ constexpr uint32_t DATA = 0x2000;
 
 // A bank at $50000-$5FFFF whose data writes (or reads) raise a bus error.
 constexpr uint32_t FAULT = 0x50000;
-char fault_kind; // 'r' or 'w'
-
-void FaultAccess(char kind, uint32_t address, int size)
-{
-	if (kind == fault_kind)
-		m68k_bus_error(address, kind == 'r', size, 5);
-}
-uint32_t FaultGetLong(uint32_t a)
-{
-	FaultAccess('r', a, 4);
-	return Memory_LoadBE32(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetWord(uint32_t a)
-{
-	FaultAccess('r', a, 2);
-	return Memory_LoadBE16(AtariMemory + (a & 0xFFFFFF));
-}
-uint32_t FaultGetByte(uint32_t a)
-{
-	FaultAccess('r', a, 1);
-	return AtariMemory[a & 0xFFFFFF];
-}
-void FaultPutLong(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 4);
-	Memory_StoreBE32(AtariMemory + (a & 0xFFFFFF), v);
-}
-void FaultPutWord(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 2);
-	Memory_StoreBE16(AtariMemory + (a & 0xFFFFFF), static_cast<uint16_t>(v));
-}
-void FaultPutByte(uint32_t a, uint32_t v)
-{
-	FaultAccess('w', a, 1);
-	AtariMemory[a & 0xFFFFFF] = static_cast<uint8_t>(v);
-}
-MemoryBank fault_bank = {FaultGetLong, FaultGetWord, FaultGetByte, FaultPutLong, FaultPutWord, FaultPutByte,
-                         nullptr, nullptr, nullptr, "fault", "Faulting bank", FaultGetLong, FaultGetWord,
-                         BANK_RAM, 0xFFFFFF, 0, 0};
 
 } // namespace
 
@@ -77,12 +38,7 @@ protected:
 // format word with a long base displacement.
 TEST_F(Prefetch020Single, CountsAndAccesses)
 {
-	const struct {
-		const char *name;
-		std::vector<uint16_t> words;
-		const char *accesses;
-		int cycles;
-	} cases[] = {
+	const CountRow cases[] = {
 		{"NEG.B D0", {0x4400}, "", 4},
 		{"NEG.W (A0)", {0x4450}, "rw ww", 8},
 		{"NEG.L (A0)+", {0x4498}, "rl wl", 16},
@@ -117,17 +73,10 @@ TEST_F(Prefetch020Single, CountsAndAccesses)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		ASSERT_TRUE(Built(c.words[0]));
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = DATA;
 		regs.regs[1] = 0x10;
-		EXPECT_EQ(Run(), c.accesses);
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(Cycles(), c.cycles);
-		EXPECT_EQ(instr_base_cycles, c.cycles);
-		EXPECT_EQ(regs.pc, CODE + 2 * c.words.size());
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectCounts(c);
 	}
 }
 
@@ -242,8 +191,7 @@ TEST_F(Prefetch020Single, BusErrorsLeaveTheEarlierStepsDone)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Place({c.opcode, NOP});
-		MemoryBankMap[FAULT >> 16] = &fault_bank;
-		fault_kind = c.kind;
+		fault_bank::Install(FAULT >> 16, fault_bank::Of(c.kind));
 		const uint32_t a0 = (c.opcode & 0x38) == 0x20 ? FAULT + 4 : FAULT;
 		regs.regs[8] = a0;
 		SetLong(FAULT, 0x01010101);
@@ -324,9 +272,7 @@ TEST_F(Prefetch020Single, SccToMemory)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		std::vector<uint16_t> words = c.words;
-		words.push_back(NOP);
-		Place(words);
+		PlaceWithNop(c.words);
 		regs.regs[8] = regs.regs[11] = regs.regs[15] = DATA;
 		regs.regs[1] = 0x10;
 		SetLong(DATA - 4, 0x5A5A5A5A);

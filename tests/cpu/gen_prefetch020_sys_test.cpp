@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cpu/m68kcore.h"
+#include "fault_bank.h"
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
@@ -22,60 +22,16 @@ namespace {
 constexpr uint16_t NOP = 0x4E71;
 constexpr uint32_t N = CCR_NZVC_N, Z = CCR_NZVC_Z, V = CCR_NZVC_V, C = CCR_NZVC_C;
 
-// The statements of a generated handler's body, one per entry.
-std::vector<std::string> Body(const std::string &file, const std::string &function)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + file);
-	std::ostringstream text;
-	text << in.rdbuf();
-	const std::string all = text.str();
-	std::vector<std::string> body;
-	const size_t at = all.find("uint32_t " + function + "(");
-	if (at == std::string::npos)
-		return body;
-	std::istringstream lines(all.substr(all.find("{\n", at) + 2));
-	std::string line;
-	while (std::getline(lines, line) && line != "}")
-		body.push_back(line.substr(line.find_first_not_of('\t')));
-	return body;
-}
-
-// Whether each of `steps` begins a statement of the body, in that order.
-std::string StepOrder(const std::vector<std::string> &body, const std::vector<std::string> &steps)
-{
-	size_t from = 0;
-	for (const std::string &step : steps) {
-		size_t i = from;
-		while (i < body.size() && body[i].rfind(step, 0) != 0)
-			i++;
-		if (i == body.size())
-			return "\"" + step + "\" missing or out of order";
-		from = i + 1;
-	}
-	return "in order";
-}
-
 } // namespace
 
 class Prefetch020Sys : public Prefetch020Bus {
 protected:
-	// The instruction, then a NOP whose word the handler must leave in IRC.
-	static void PlaceWithNop(std::vector<uint16_t> words)
-	{
-		words.push_back(NOP);
-		Place(words);
-	}
 	// PC, IRC and the count after a run that went on to the next instruction.
 	static void ExpectNext(uint32_t length, int cycles)
 	{
-		EXPECT_FALSE(Faulted());
-		EXPECT_EQ(regs.pc, CODE + length);
-		EXPECT_EQ(regs.irc, NOP);
+		ExpectPast(CODE, static_cast<int>(length));
 		EXPECT_EQ(Cycles(), cycles);
 	}
-	// The exception frame's PC and format/vector word at the stack pointer.
-	static uint32_t StackedPc() { return Long(regs.regs[15] + 2); }
-	static uint16_t StackedFormat() { return Word(regs.regs[15] + 6); }
 };
 
 // The register shifts at the counts that matter: an immediate of 8
@@ -564,26 +520,6 @@ TEST_F(Prefetch020Sys, SystemControlPrivileged)
 	}
 }
 
-namespace {
-
-// Banks 0x30000-0x3FFFF fault on writes (or on reads), as a bus error
-// from the memory there.
-void FaultingBank(bool reads)
-{
-	static MemoryBank bank;
-	bank = *MemoryBankMap[0];
-	bank.wput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 1, 5); };
-	bank.lput = [](uint32_t a, uint32_t) { m68k_bus_error(a, 0, 2, 5); };
-	if (reads) {
-		bank.wget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 1, 5)); };
-		bank.lget = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 2, 5)); };
-	}
-	MemoryBankMap[3] = &bank;
-	Memory_UpdateWindow();
-}
-
-} // namespace
-
 // A bus error ends the handler at the faulting access with the steps
 // before it done: a write fault after the register step, the flags and the
 // IRC fetch, PC still at the instruction; MOVEM's accesses all before the
@@ -631,7 +567,8 @@ TEST_F(Prefetch020Sys, FaultsLeaveTheStepsBeforeThemDone)
 		regs.imask = 7;
 		regs.regs[15] = 0x8000;
 		regflags.nzvc = N;
-		FaultingBank(c.reads);
+		// Banks 0x30000-0x3FFFF fault on writes (or on reads too).
+		fault_bank::Install(3, c.reads ? fault_bank::Faults::Both : fault_bank::Faults::Writes);
 		c.setup();
 		Run();
 		EXPECT_TRUE(Faulted());

@@ -8,64 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "generated_output.h"
 #include "prefetch020_bus.h"
 
 namespace {
-
-std::string GeneratedFile(const std::string &name)
-{
-	std::ifstream in(std::string(DOVRIN_BINARY_DIR) + "/src/cpugen/" + name);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-// The comment line above the handler `function` and its body, one trimmed
-// statement per entry.
-struct Generated {
-	std::string comment;
-	std::vector<std::string> body;
-};
-
-Generated Function(const std::string &file, const std::string &function)
-{
-	const std::string text = GeneratedFile(file);
-	Generated g;
-	const size_t at = text.find("uint32_t " + function + "(");
-	if (at == std::string::npos)
-		return g;
-	const size_t comment_end = text.rfind('\n', at - 1);
-	const size_t comment_start = text.rfind('\n', comment_end - 1) + 1;
-	g.comment = text.substr(comment_start, comment_end - comment_start);
-	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
-	std::string line;
-	while (std::getline(lines, line) && line != "}") {
-		const size_t first = line.find_first_not_of('\t');
-		g.body.push_back(line.substr(first));
-	}
-	return g;
-}
-
-std::string Joined(const std::vector<std::string> &lines)
-{
-	std::string text;
-	for (const std::string &line : lines)
-		text += line + "\n";
-	return text;
-}
-
-std::string Hex(unsigned opcode)
-{
-	char buffer[8];
-	snprintf(buffer, sizeof buffer, "%04x", opcode);
-	return buffer;
-}
 
 // The family named in the handler comment, "... (addsub)".
 std::string FamilyOf(const std::string &comment) { return comment.substr(comment.rfind('(')); }
@@ -100,7 +51,7 @@ std::map<unsigned, Row> TableRows(const std::string &file)
 // memory source: 10 on every path.
 TEST(Prefetch020Handlers, AddLongIndexedToDataRegister)
 {
-	const Generated g = Function("prefetch020_lined.cpp", "handler_prefetch020_d0b0");
+	const HandlerText g = Handler("prefetch020_lined.cpp", "handler_prefetch020_d0b0");
 	EXPECT_EQ(Joined(g.body), "current_mnemonic = MN_ADD;\n"
 	                          "instr_base_cycles = 10;\n"
 	                          "const uint32_t src_reg = opcode & 7;\n"
@@ -114,7 +65,7 @@ TEST(Prefetch020Handlers, AddLongIndexedToDataRegister)
 	                          "regs.irc = m68k_iword_020(0);\n"
 	                          "handler_merge_dreg(dst_reg, result, 2);\n"
 	                          "return 10 * 256;\n");
-	EXPECT_EQ(g.comment, Function("prefetch000_lined.cpp", "handler_prefetch000_d0b0").comment);
+	EXPECT_EQ(g.comment, Handler("prefetch000_lined.cpp", "handler_prefetch000_d0b0").comment);
 }
 
 // Bcc.W: the displacement word read before the condition; taken: PC to
@@ -134,11 +85,11 @@ TEST(Prefetch020Handlers, BranchWordForms)
 	const std::string head = "current_mnemonic = MN_Bcc;\n"
 	                         "instr_base_cycles = 12;\n"
 	                         "const uint32_t displacement = m68k_iword_020(2);\n";
-	EXPECT_EQ(Joined(Function("prefetch020_line6.cpp", "handler_prefetch020_6000").body), head + taken);
+	EXPECT_EQ(Joined(Handler("prefetch020_line6.cpp", "handler_prefetch020_6000").body), head + taken);
 	for (int cc = 2; cc < 16; cc++) {
 		SCOPED_TRACE(cc);
 		const std::string name = "handler_prefetch020_" + Hex(0x6000 + cc * 0x100);
-		const Generated g = Function("prefetch020_line6.cpp", name);
+		const HandlerText g = Handler("prefetch020_line6.cpp", name);
 		EXPECT_EQ(Joined(g.body), head + "if (sem_condition(" + std::to_string(cc) + ", regflags.nzvc)) {\n" + taken +
 		                              "}\n"
 		                              "regs.pc += 4;\n"
@@ -154,7 +105,7 @@ TEST(Prefetch020Handlers, BranchWordForms)
 // words, no transfer) on every path.
 TEST(Prefetch020Handlers, JumpIndexed)
 {
-	const Generated g = Function("prefetch020_line4.cpp", "handler_prefetch020_4ef0");
+	const HandlerText g = Handler("prefetch020_line4.cpp", "handler_prefetch020_4ef0");
 	EXPECT_EQ(Joined(g.body), "current_mnemonic = MN_JMP;\n"
 	                          "instr_base_cycles = 8;\n"
 	                          "const uint32_t src_reg = opcode & 7;\n"
@@ -168,7 +119,7 @@ TEST(Prefetch020Handlers, JumpIndexed)
 	                          "regs.instr_pc = regs.pc;\n"
 	                          "m68k_refill_prefetch_020();\n"
 	                          "return 8 * 256;\n");
-	EXPECT_EQ(g.comment, Function("prefetch000_line4.cpp", "handler_prefetch000_4ef0").comment);
+	EXPECT_EQ(g.comment, Handler("prefetch000_line4.cpp", "handler_prefetch000_4ef0").comment);
 }
 
 // The table has every 68020 base, 1827 rows (by opcode line as published);

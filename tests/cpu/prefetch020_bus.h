@@ -25,6 +25,7 @@
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/readcpu.h"
 #include "cpu/prefetch020_matrix.h"
@@ -39,6 +40,9 @@ struct Bus020Event {
 class Prefetch020Bus : public testing::Test {
 public:
 	static constexpr uint32_t CODE = 0x1000; // where the instruction under test starts
+
+	// One access as Run() lists it: "rb", "ww", "rl" ...
+	static std::string Token(char kind, int size) { return std::string(1, kind) + "bwl"[size]; }
 
 protected:
 	void SetUp() override
@@ -92,6 +96,22 @@ protected:
 		m68k_select_access_funcs();
 	}
 
+	// A register of the sixteen (D0-D7 0-7, A0-A7 8-15) and its value.
+	struct Reg {
+		int n;
+		uint32_t value;
+	};
+	static void SetRegs(const std::vector<Reg> &list)
+	{
+		for (const Reg &r : list)
+			regs.regs[r.n] = r.value;
+	}
+	static void ExpectRegs(const std::vector<Reg> &list)
+	{
+		for (const Reg &r : list)
+			EXPECT_EQ(regs.regs[r.n], r.value) << "register " << r.n;
+	}
+
 	// Clears the first 64 KB, the sixteen registers and the flags.
 	static void Clear()
 	{
@@ -112,6 +132,64 @@ protected:
 		regs.pc = at;
 		regs.instr_pc = at;
 		m68k_refill_prefetch_020();
+	}
+
+	// Place(), the instruction's words followed by a NOP, the word the
+	// handler must leave in IRC.
+	static void PlaceWithNop(std::vector<uint16_t> words, uint32_t at = CODE)
+	{
+		words.push_back(0x4E71);
+		Place(words, at);
+	}
+	// Every vector leads to `vectors` + 4 x its number (VBR 0); the
+	// supervisor stack starts at `stack`.
+	static void PointVectors(uint32_t vectors, uint32_t stack)
+	{
+		for (uint32_t v = 0; v < 256; v++)
+			SetLong(4 * v, vectors + 4 * v);
+		regs.vbr = 0;
+		regs.isp = stack;
+		m68k_areg(7) = stack;
+	}
+	// The vector the run entered, its entry PC as PointVectors(`vectors`)
+	// made it; -1 none.
+	static int VectorEntered(uint32_t vectors)
+	{
+		return regs.pc >= vectors && regs.pc < vectors + 1024 ? static_cast<int>((regs.pc - vectors) / 4) : -1;
+	}
+	// The exception frame at A7: its PC and its format word.
+	static uint32_t StackedPc() { return Long(m68k_areg(7) + 2); }
+	static uint16_t StackedFormat() { return Word(m68k_areg(7) + 6); }
+	// The run ended without a fault past the `length` bytes of the
+	// instruction at `at`, the NOP after them in IRC.
+	static void ExpectPast(uint32_t at, int length)
+	{
+		EXPECT_FALSE(Faulted());
+		EXPECT_EQ(regs.pc, at + length);
+		EXPECT_EQ(regs.irc, 0x4E71);
+	}
+	// A row of a count table: the instruction at CODE, its data accesses
+	// as Run() gives them, and its count.
+	struct CountRow {
+		const char *name;
+		std::vector<uint16_t> words;
+		const char *accesses;
+		int cycles;
+	};
+	// Runs the placed instruction of `c` and checks its accesses, where it
+	// ends and its count.
+	static void ExpectCounts(const CountRow &c)
+	{
+		EXPECT_EQ(Run(), c.accesses);
+		ExpectCounted(static_cast<uint32_t>(2 * c.words.size()), c.cycles);
+	}
+	// ExpectPast(CODE, `length`), the handler having declared and returned
+	// `cycles`.
+	static void ExpectCounted(uint32_t length, int cycles)
+	{
+		ExpectPast(CODE, static_cast<int>(length));
+		EXPECT_EQ(Cycles(), cycles);
+		EXPECT_EQ(instr_base_cycles, cycles);
 	}
 
 	// Runs the installed handler of the opcode in IRC and returns the data
@@ -176,7 +254,7 @@ private:
 			return;
 		if (!st.text.empty())
 			st.text += ' ';
-		st.text += std::string(1, kind) + "bwl"[size];
+		st.text += Token(kind, size);
 		st.events.push_back({kind, size, address, value});
 	}
 	static uint32_t A(uint32_t a) { return a & 0xFFFFFF; }
