@@ -20,6 +20,7 @@
 
 #include "cycint.h"
 #include "memory.h"
+#include "cpu/cpu_machine_save.h"
 #include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
@@ -47,14 +48,7 @@ public:
 protected:
 	void SetUp() override
 	{
-		saved_config_ = current_cpu_config;
-		saved_regs_ = regs;
-		saved_flags_ = regflags;
-		saved_map_.assign(MemoryBankMap, MemoryBankMap + MEMORY_BANKS);
-		saved_class_.assign(BankTimingClass, BankTimingClass + MEMORY_BANKS);
-		saved_cacheable_.assign(BankCacheable, BankCacheable + MEMORY_BANKS);
-		saved_handlers_.assign(opcode_handler_table, opcode_handler_table + 65536);
-		saved_info_.assign(opcode_info_table, opcode_info_table + 65536);
+		saved_.Save();
 		for (int i = 0; i < MEMORY_BANKS; i++) {
 			MemoryBankMap[i] = &Bank();
 			BankTimingClass[i] = 0;
@@ -84,16 +78,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_cpu_config = saved_config_;
-		regs = saved_regs_;
-		regflags = saved_flags_;
-		std::copy(saved_map_.begin(), saved_map_.end(), MemoryBankMap);
-		std::copy(saved_class_.begin(), saved_class_.end(), BankTimingClass);
-		std::copy(saved_cacheable_.begin(), saved_cacheable_.end(), BankCacheable);
-		std::copy(saved_handlers_.begin(), saved_handlers_.end(), opcode_handler_table);
-		std::copy(saved_info_.begin(), saved_info_.end(), opcode_info_table);
-		Memory_UpdateWindow();
-		m68k_select_access_funcs();
+		saved_.Restore();
 	}
 
 	// A register of the sixteen (D0-D7 0-7, A0-A7 8-15) and its value.
@@ -308,11 +293,5 @@ private:
 		return bank;
 	}
 
-	CpuConfig saved_config_{};
-	CpuRegFile saved_regs_{};
-	CpuCondCodes saved_flags_{};
-	std::vector<MemoryBank *> saved_map_;
-	std::vector<uint8_t> saved_class_, saved_cacheable_;
-	std::vector<cpuop_func> saved_handlers_;
-	std::vector<OpcodeInfo> saved_info_;
+	CpuMachineSave saved_;
 };

@@ -26,6 +26,7 @@
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "memory.h"
+#include "cpu/cpu_machine_save.h"
 
 struct BusEvent {
 	char kind;        // 'P' fetch, 'r' read, 'w' write, 'I' internal
@@ -41,11 +42,7 @@ public:
 protected:
 	void SetUp() override
 	{
-		saved_config_ = current_cpu_config;
-		saved_regs_ = regs;
-		saved_flags_ = regflags;
-		saved_map_.assign(MemoryBankMap, MemoryBankMap + MEMORY_BANKS);
-		saved_class_.assign(BankTimingClass, BankTimingClass + MEMORY_BANKS);
+		saved_.Save();
 		for (int i = 0; i < MEMORY_BANKS; i++) {
 			MemoryBankMap[i] = &Bank();
 			BankTimingClass[i] = 0;
@@ -76,13 +73,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		current_cpu_config = saved_config_;
-		regs = saved_regs_;
-		regflags = saved_flags_;
-		std::copy(saved_map_.begin(), saved_map_.end(), MemoryBankMap);
-		std::copy(saved_class_.begin(), saved_class_.end(), BankTimingClass);
-		Memory_UpdateWindow();
-		m68k_select_access_funcs();
+		saved_.Restore();
 		x_cycles = ce_add_cycles;
 		x_cycles_post = ce_add_cycles;
 	}
@@ -379,9 +370,5 @@ private:
 	}
 
 	static inline FetchFunc original_fetch_ = nullptr;
-	CpuConfig saved_config_{};
-	CpuRegFile saved_regs_{};
-	CpuCondCodes saved_flags_{};
-	std::vector<MemoryBank *> saved_map_;
-	std::vector<uint8_t> saved_class_;
+	CpuMachineSave saved_;
 };
