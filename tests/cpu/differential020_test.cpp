@@ -347,7 +347,7 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 		GTEST_SKIP() << note << skipped;
 	printf("[   NOTE   ] %s%s\n", note, skipped.c_str());
 
-	const std::vector<VectorOutcome> prefetch = RunAll(MatrixWithPrefetch020(), VectorFamily::Prefetch, states);
+	const std::vector<VectorOutcome> prefetch = RunAll(handler_table_matrix, VectorFamily::Prefetch, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
 	int mismatches = 0;
 	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states

@@ -19,7 +19,6 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/runloop.h"
-#include "prefetch020_matrix.h"
 #include "vectorrun.h"
 
 extern "C" {
@@ -66,8 +65,6 @@ constexpr Kernel kernels[] = {
 	{"float", kernel_run_float, 68020, true},
 };
 
-HandlerTableMatrix &CoreMatrix() { return handler_table_matrix; }
-
 // A handler table and the code it runs: the fast tables of every model run
 // the kernels compiled for it (the 68010 the 68000's), and so does the
 // prefetch 68020 table; the other tables of the 68000 and 68010 run the
@@ -76,8 +73,6 @@ struct Table {
 	VectorFamily family;
 	uint32_t model;
 	uint32_t kernel_cpu;
-	// The matrix holding it: the prefetch 68020 table is not in the core's yet.
-	HandlerTableMatrix &(*matrix)() = CoreMatrix;
 };
 
 constexpr Table tables[] = {
@@ -86,7 +81,7 @@ constexpr Table tables[] = {
 	{VectorFamily::Fast, 68000, 68000},       {VectorFamily::Fast, 68010, 68000},
 	{VectorFamily::Fast, 68020, 68020},       {VectorFamily::Fast, 68030, 68030},
 	{VectorFamily::Fast, 68040, 68040},       {VectorFamily::Fast, 68060, 68060},
-	{VectorFamily::Prefetch, 68020, 68020, MatrixWithPrefetch020},
+	{VectorFamily::Prefetch, 68020, 68020},
 };
 
 struct Case {
@@ -158,7 +153,7 @@ void CheckProgress()
 testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table, bool fpu,
                                   std::vector<uint32_t> &results)
 {
-	VectorRun_Begin(table.matrix(), table.family, table.model);
+	VectorRun_Begin(handler_table_matrix, table.family, table.model);
 	if (fpu)
 		current_cpu_config.fpu_model = table.model <= 68030 ? 68882 : table.model;
 	WriteLong(0, STACK);
@@ -203,12 +198,9 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	                "no kernel images";
 #else
 	const Case &c = GetParam();
-	if (!VectorRun_HasTable(c.table->matrix(), c.table->family, c.table->model))
+	if (!VectorRun_HasTable(handler_table_matrix, c.table->family, c.table->model))
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
 		             << " handler table in this build yet";
-	if (c.table->matrix == MatrixWithPrefetch020 && Prefetch020StandInRows() != 0)
-		GTEST_SKIP() << "the prefetch 68020 table still has " << Prefetch020StandInRows()
-		             << " rows on the stand-in handler (the illegal instruction), which a kernel would reach";
 	const std::string path = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
 	                         std::to_string(c.table->kernel_cpu) + ".bin";
 	std::vector<uint8_t> image;

@@ -29,7 +29,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/readcpu.h"
-#include "cpu/prefetch020_matrix.h"
+#include "prefetch020_handlers.h"
 
 struct Bus020Event {
 	char kind;        // 'r' read, 'w' write, 'F' instruction long fetch
@@ -70,7 +70,7 @@ protected:
 			readcpu_build_table();
 			readcpu_merge_table();
 		}
-		m68k_select_handlers_from(MatrixWithPrefetch020());
+		m68k_select_handlers_from(handler_table_matrix);
 		m68k_select_access_funcs();
 		State() = {};
 		CycInt_Clear();
