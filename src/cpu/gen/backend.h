@@ -133,10 +133,9 @@ struct Ledger {
 	int predecrement = 0;    // -(An) operands of the EA field (bits 5-0) that access memory
 	int immediate_size = -1; // size of an immediate operand from the stream, -1 none
 	int terms = 0;           // the terms a family adds by its published rule (Handler::term)
-	// A count the fast tables publish for the form outright rather than by
-	// their transfer rule (the jumps, returns, MOVEM; Handler::fast_count), -1 none.
-	int fast_count = -1;
-	// The same for a 68020+ sequencer's table (Handler::fixed_count), -1 none.
+	// A count the handler's table publishes for the form outright rather
+	// than by its rule (the fast tables' jumps, returns and MOVEM, the 68020's
+	// branches; Handler::fixed_count), -1 none.
 	int fixed_count = -1;
 };
 
@@ -522,10 +521,8 @@ public:
 		if ((classes & be.cpu_class()) != 0)
 			ledger.fixed_count = cycles;
 	}
-	// The count the fast tables publish for the form outright (see
-	// Ledger::fast_count), and the count one exit returns there (see
-	// Backend::exit_count); the other back-ends keep their own counts.
-	void fast_count(int cycles) { ledger.fast_count = cycles; }
+	// The count one exit returns where the back-end returns one per path
+	// (see Backend::exit_count); the other back-ends keep their own counts.
 	void exit_count(int cycles) { be.exit_count(*this, cycles); }
 
 	// Frame. The declared count is derived from the sequence (the main

@@ -60,8 +60,8 @@ void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, i
 bool FastBackend::declared_count(const Handler &h, int &count) const
 {
 	const Ledger &l = h.ledger;
-	if (l.fast_count >= 0) {
-		count = l.fast_count;
+	if (l.fixed_count >= 0) {
+		count = l.fixed_count;
 		return true;
 	}
 	count = 4 * (l.data_words > 0 ? l.data_words : 1) + 2 * l.predecrement + l.terms;

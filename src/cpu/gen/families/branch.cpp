@@ -58,7 +58,7 @@ void WriteBsr(Handler &h, Form f)
 		h.begin(MN_BSR, 18);
 	else
 		h.begin(MN_BSR);
-	h.fast_count(10); // on every path, the fault's included
+	h.fixed_count(CLASS_FAST, 10); // on every path, the fault's included
 	h.fixed_count(CLASS_68020, 10);
 	h.line("const uint32_t target = %s + 2 + %s;", h.pc().c_str(), Displacement(h, f).c_str());
 	if (f == Form::FF) {
@@ -93,7 +93,7 @@ void WriteBcc(Handler &h, Form f)
 	h.fixed_count(CLASS_68020, f == Form::Word ? 12 : 8);
 	// The fast tables: the same counts, but 4 on both paths of the 0xFF
 	// form (the faulting byte branch).
-	h.fast_count(f == Form::Word ? 12 : f == Form::FF ? 4 : 8);
+	h.fixed_count(CLASS_FAST, f == Form::Word ? 12 : f == Form::FF ? 4 : 8);
 	h.internal_000(2);
 	const std::string displacement = Displacement(h, f);
 	const bool always = cond == 0;

@@ -65,7 +65,7 @@ EaOperand ControlAddress(Handler &h)
 void WriteLea(Handler &h)
 {
 	h.begin(MN_LEA);
-	h.fast_count(ControlCount(h.form, lea_counts));
+	h.fixed_count(CLASS_FAST, ControlCount(h.form, lea_counts));
 	const std::string dst = h.dst_reg();
 	const EaOperand ea = ControlAddress(h);
 	OperationEnd end;
@@ -83,7 +83,7 @@ void WritePea(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_PEA);
-	h.fast_count(Indexed(mode) ? 12 : 8);
+	h.fixed_count(CLASS_FAST, Indexed(mode) ? 12 : 8);
 	if (Indexed(mode))
 		h.term(4, CLASS_68020);
 	const EaOperand ea = ControlAddress(h);
@@ -121,7 +121,7 @@ void WriteTarget(Handler &h)
 void WriteJmp(Handler &h)
 {
 	h.begin(MN_JMP);
-	h.fast_count(ControlCount(h.form, lea_counts));
+	h.fixed_count(CLASS_FAST, ControlCount(h.form, lea_counts));
 	WriteTarget(h);
 	h.jump("target");
 	h.refill();
@@ -137,7 +137,7 @@ void WriteJsr(Handler &h)
 {
 	const int mode = h.form.src_mode;
 	h.begin(MN_JSR);
-	h.fast_count(ControlCount(h.form, jsr_counts));
+	h.fixed_count(CLASS_FAST, ControlCount(h.form, jsr_counts));
 	if (mode == Ad16 || mode == absw || mode == PC16)
 		h.term(2, CLASS_68020);
 	WriteTarget(h);

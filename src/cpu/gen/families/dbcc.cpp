@@ -76,7 +76,7 @@ void WriteFast(Handler &h)
 {
 	const int cond = h.form.cond;
 	h.begin(MN_DBcc);
-	h.fast_count(12);
+	h.fixed_count(CLASS_FAST, 12);
 	h.fixed_count(CLASS_68020, 12);
 	h.line("const uint32_t pc = %s;", h.pc().c_str());
 	const auto loop_end = [&h] {

@@ -248,7 +248,7 @@ void WriteRteFrames(Handler &h)
 void WriteRteFast(Handler &h)
 {
 	h.begin(MN_RTE);
-	h.fast_count(16);
+	h.fixed_count(CLASS_FAST, 16);
 	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92, 0, 0, 0, 0};");
 	h.code.open("for (;;)");
 	h.line("const uint32_t sp = m68k_areg(7);");

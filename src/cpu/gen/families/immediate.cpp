@@ -52,7 +52,7 @@ void WriteSrForm(Handler &h)
 {
 	const int mnemonic = h.form.mnemonic;
 	h.begin(mnemonic);
-	h.fast_count(8); // the immediate counts as a word in the CCR forms too
+	h.fixed_count(CLASS_FAST, 8); // the immediate counts as a word in the CCR forms too
 	h.line("m68k_compose_sr();");
 	h.take_word("src");
 	const bool ccr = h.form.size == OPERAND_SIZE_BYTE;

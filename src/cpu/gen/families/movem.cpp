@@ -109,7 +109,7 @@ void WriteMovem(Handler &h, bool fast)
 	h.begin(h.form.mnemonic);
 	// The fast tables count one transfer of the size, whatever the list,
 	// 2 more for -(An), 4 for (An)+ and 2 for a brief-format index.
-	h.fast_count((is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0) +
+	h.fixed_count(CLASS_FAST, (is_long ? 8 : 4) + (mode == Apdi ? 2 : 0) + (mode == Aipi ? 4 : 0) +
 	             (h.level < 2 && (mode == Ad8r || mode == PC8r) ? 2 : 0));
 	// The 68020's fixed count, whatever the list: one transfer of the
 	// size, 2 more for -(An), 4 for (An)+.

@@ -67,7 +67,7 @@ void Write(Handler &h)
 		break;
 	case MN_MOVEC2:
 	case MN_MOVE2C:
-		h.fast_count(8);
+		h.fixed_count(CLASS_FAST, 8);
 		// The core knows which control registers the model has; for any other
 		// number it has taken the illegal instruction with PC on the MOVEC,
 		// and the handler leaves before its end fetch.
@@ -82,7 +82,7 @@ void Write(Handler &h)
 	default: {
 		// STOP: the immediate becomes SR; the CPU waits with no fetch of its
 		// own (the exception that ends the stopped state refills).
-		h.fast_count(8);
+		h.fixed_count(CLASS_FAST, 8);
 		const std::string immediate = h.peek_word("immediate");
 		end.no_end_fetch = true;
 		end.internal_000 = 8;
