@@ -1,14 +1,12 @@
 // The prefetch 68020 handler table against the fast 68020 table, its
-// reference. Every row of the prefetch table that has its family's handler
-// runs, for several opcodes of the row, pseudo-random instruction states
+// reference. Every row of the prefetch table runs, for several opcodes of the row, pseudo-random instruction states
 // (fixed seeds) on both tables: one instruction on the vector runner's
 // plain-RAM 68020 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
 // wrote, and the prefetch table's IRC must be the word at the new PC.
-// Time and bus order are not compared. Rows still on the stand-in handler
-// are listed, not run.
+// Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
 // line: --gtest_filter='*Differential020*Line5*'. The states of a row do
@@ -24,7 +22,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
 #include "cpu/readcpu.h"
-#include "prefetch020_matrix.h"
+#include "prefetch020_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
@@ -296,29 +294,6 @@ std::string Describe(const State &st)
 	return text;
 }
 
-// Runs of consecutive stand-in rows, "4000-4E7B 4E80 ...".
-std::string Ranges(const std::vector<OpcodeTableEntry> &rows)
-{
-	std::string text;
-	char item[16];
-	for (size_t i = 0; i < rows.size();) {
-		if (!Prefetch020OnStandIn(rows[i])) {
-			i++;
-			continue;
-		}
-		size_t j = i;
-		while (j + 1 < rows.size() && Prefetch020OnStandIn(rows[j + 1]))
-			j++;
-		if (j == i)
-			snprintf(item, sizeof(item), " %04X", rows[i].opcode);
-		else
-			snprintf(item, sizeof(item), " %04X-%04X", rows[i].opcode, rows[j].opcode);
-		text += item;
-		i = j + 1;
-	}
-	return text;
-}
-
 class Differential020 : public testing::TestWithParam<int> {};
 
 TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
@@ -326,26 +301,12 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 	const uint32_t line = static_cast<uint32_t>(GetParam());
 	const std::vector<OpcodeTableEntry> rows =
 		table_rows::Rows(handler_table_prefetch020_68020, line << 12, (line << 12) | 0xFFF);
-	std::vector<State> states;
-	int compared = 0, stand_in = 0;
-	for (const OpcodeTableEntry &row : rows) {
-		if (Prefetch020OnStandIn(row)) {
-			stand_in++;
-			continue;
-		}
-		compared++;
-		AddStates(row.opcode, states);
-	}
-	char note[96];
-	snprintf(note, sizeof(note), "line %X: %d rows compared in %zu states, %d rows on the stand-in", line, compared,
-	         states.size(), stand_in);
-	const std::string skipped = stand_in == 0 ? "" : ":" + Ranges(rows);
-	RecordProperty("rows_on_the_stand_in", std::to_string(stand_in) + skipped);
 	if (rows.empty())
 		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 table has no rows there";
-	if (compared == 0)
-		GTEST_SKIP() << note << skipped;
-	printf("[   NOTE   ] %s%s\n", note, skipped.c_str());
+	std::vector<State> states;
+	for (const OpcodeTableEntry &row : rows)
+		AddStates(row.opcode, states);
+	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
 	const std::vector<VectorOutcome> prefetch = RunAll(handler_table_matrix, VectorFamily::Prefetch, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
