@@ -1,6 +1,6 @@
 // The prefetch 68020 handler table against the fast 68020 table, its
-// reference. Every row of the prefetch table runs, for several opcodes of the row, pseudo-random instruction states
-// (fixed seeds) on both tables: one instruction on the vector runner's
+// reference. Every row of the prefetch table runs, for several opcodes of
+// the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
 // plain-RAM 68020 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
