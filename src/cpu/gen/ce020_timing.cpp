@@ -8,23 +8,21 @@
 // fetch o, fetch o -> IRC, fetch o+fetch o+2 (long, latch kept); read s,
 // write s; EA indexed; refill, refill (not taken); anything else (PC += n,
 // An += step) is a note the back-end passes over.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "cpu/gen/ce020.h"
+#include "cpu/gen/ce020_lines.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
 namespace {
 
-struct ModeLine {
-	int mode;
-	const char *line;
-};
-
 // ADD and SUB <ea>,Dn at every size, ADDA.L and SUBA.L; the long
 // immediate has a line of its own.
-constexpr ModeLine kAddSubSource[] = {
+constexpr Ce020ModeLine kAddSubSource[] = {
 	{Dreg, "fetch 2 -> IRC; PC += 2"},
 	{Areg, "fetch 2 -> IRC; PC += 2"},
 	{Aind, "clamp 1; internal 1; internal 1; read s; fetch 2 -> IRC; balance 0; PC += 2"},
@@ -42,7 +40,7 @@ constexpr const char *kAddSubLongImmediate =
 	"balance 0; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; balance 0; PC += 6";
 
 // ADD and SUB Dn,<ea>: IRC is fetched before the operand's read.
-constexpr ModeLine kAddSubDestination[] = {
+constexpr Ce020ModeLine kAddSubDestination[] = {
 	{Aind, "clamp 1; internal 1; fetch 2 -> IRC; balance 0; read s; internal 1; write s; PC += 2"},
 	{Aipi, "balance 0; plain 2; fetch 2 -> IRC; balance 0; read s; An += step; internal 1; write s; PC += 2"},
 	{Apdi, "clamp 2; fetch 2 -> IRC; balance 0; read s; An -= step; internal 1; write s; PC += 2"},
@@ -57,14 +55,6 @@ constexpr ModeLine kAddSubDestination[] = {
 constexpr const char *kAddSubXRegisters = "fetch 2 -> IRC; PC += 2";
 constexpr const char *kAddSubXMemory = "read s at Ay - step; Ay -= step; read s at Ax - step; Ax -= step; "
                                        "fetch 2 -> IRC; internal 7; write s to Ax; PC += 2";
-
-const char *LineOfMode(const ModeLine *lines, size_t count, int mode)
-{
-	for (size_t i = 0; i < count; i++)
-		if (lines[i].mode == mode)
-			return lines[i].line;
-	return nullptr;
-}
 
 // The word forms of ADDA and SUBA end apart from the Table of the long
 // ones: from a register, internal 2 after the IRC fetch; from memory or an
@@ -89,17 +79,17 @@ std::string AddSubLine(const InstrForm &form)
 	case MN_ADDA: case MN_SUBA: {
 		const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
 		                             ? kAddSubLongImmediate
-		                             : LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+		                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
 		return form.size == OPERAND_SIZE_WORD ? AddressWordLine(line, add, form.src_mode) : line;
 	}
 	case MN_ADD: case MN_SUB:
 		if (form.dst_mode == Dreg) {
 			if (form.src_mode == Immd && form.size == OPERAND_SIZE_LONG)
 				return kAddSubLongImmediate;
-			const char *line = LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+			const char *line = Ce020_LineOfMode(kAddSubSource, form.src_mode);
 			return line ? line : "";
 		} else {
-			const char *line = LineOfMode(kAddSubDestination, std::size(kAddSubDestination), form.dst_mode);
+			const char *line = Ce020_LineOfMode(kAddSubDestination, form.dst_mode);
 			return line ? line : "";
 		}
 	default:
@@ -118,7 +108,7 @@ std::string CompareLine(const InstrForm &form)
 		return kCmpm;
 	const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
 	                             ? kAddSubLongImmediate
-	                             : LineOfMode(kAddSubSource, std::size(kAddSubSource), form.src_mode);
+	                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
 	if (form.mnemonic != MN_CMPA)
 		return line;
 	if (form.src_mode == Dreg || form.src_mode == Areg)
@@ -151,33 +141,31 @@ constexpr MoveSource kMoveSource[] = {
 };
 constexpr const char *kMoveLongImmediate = "clamp 4; fetch 2+fetch 4 (long, latch kept)";
 
-std::string Offset(int o, int plus = 0) { return std::to_string(o + plus); }
-
 std::string MoveDestination(int mode, bool from_register, int o)
 {
 	const std::string first = from_register ? "balance 0; " : "";
 	switch (mode) {
 	case Dreg:
-		return from_register ? "flags; fetch " + Offset(o) + " -> IRC; Dn := value"
-		                     : "fetch " + Offset(o) + " -> IRC; balance 0; flags; Dn := value";
+		return from_register ? "flags; fetch " + Ce020_Offset(o) + " -> IRC; Dn := value"
+		                     : "fetch " + Ce020_Offset(o) + " -> IRC; balance 0; flags; Dn := value";
 	case Areg:
-		return from_register ? "fetch " + Offset(o) + " -> IRC; An := value"
-		                     : "fetch " + Offset(o) + " -> IRC; balance 0; An := value";
+		return from_register ? "fetch " + Ce020_Offset(o) + " -> IRC; An := value"
+		                     : "fetch " + Ce020_Offset(o) + " -> IRC; balance 0; An := value";
 	case Aind:
-		return from_register ? "flags; fetch " + Offset(o) + " -> IRC; internal 1; write s"
-		                     : "fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+		return from_register ? "flags; fetch " + Ce020_Offset(o) + " -> IRC; internal 1; write s"
+		                     : "fetch " + Ce020_Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
 	case Aipi:
-		return from_register ? "An += step; flags; fetch " + Offset(o) + " -> IRC; internal 1; write s"
-		                     : "An += step; fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+		return from_register ? "An += step; flags; fetch " + Ce020_Offset(o) + " -> IRC; internal 1; write s"
+		                     : "An += step; fetch " + Ce020_Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
 	case Apdi:
-		return from_register ? "An -= step; flags; fetch " + Offset(o) + " -> IRC; internal 2; write s"
-		                     : "An -= step; fetch " + Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
+		return from_register ? "An -= step; flags; fetch " + Ce020_Offset(o) + " -> IRC; internal 2; write s"
+		                     : "An -= step; fetch " + Ce020_Offset(o) + " -> IRC; flags; clamp 2; internal 2; write s";
 	case Ad16: case absw:
-		return first + "fetch " + Offset(o) + "; fetch " + Offset(o, 2) + " -> IRC; flags; clamp 2; internal 2; write s";
+		return first + "fetch " + Ce020_Offset(o) + "; fetch " + Ce020_Offset(o, 2) + " -> IRC; flags; clamp 2; internal 2; write s";
 	case Ad8r:
-		return first + "PC += " + Offset(o) + "; EA indexed; fetch 0 -> IRC; flags; clamp 4; internal 4; write s";
+		return first + "PC += " + Ce020_Offset(o) + "; EA indexed; fetch 0 -> IRC; flags; clamp 4; internal 4; write s";
 	case absl:
-		return first + "fetch " + Offset(o) + "+fetch " + Offset(o, 2) + " (long, latch kept); fetch " + Offset(o, 4) +
+		return first + "fetch " + Ce020_Offset(o) + "+fetch " + Ce020_Offset(o, 2) + " (long, latch kept); fetch " + Ce020_Offset(o, 4) +
 		       " -> IRC; balance 0; flags; plain 4; write s";
 	default:
 		return "";
@@ -205,7 +193,7 @@ std::string MoveLine(const InstrForm &form)
 // The bit fields: the extension word, the operand's words, the field read
 // and (BFCHG, BFCLR, BFSET, BFINS) its write, then IRC; a register field
 // makes no access.
-constexpr ModeLine kBitfield[] = {
+constexpr Ce020ModeLine kBitfield[] = {
 	{Dreg, "fetch 2; fetch 4 -> IRC; PC += 4"},
 	{Aind, "fetch 2; field read; field write; fetch 4 -> IRC; PC += 4"},
 	{Ad16, "fetch 2; fetch 4; field read; field write; fetch 6 -> IRC; PC += 6"},
@@ -218,7 +206,7 @@ constexpr ModeLine kBitfield[] = {
 
 std::string BitfieldLine(const InstrForm &form)
 {
-	const char *line = LineOfMode(kBitfield, std::size(kBitfield), form.dst_mode);
+	const char *line = Ce020_LineOfMode(kBitfield, form.dst_mode);
 	if (line == nullptr)
 		return "";
 	const bool writes = form.mnemonic == MN_BFCHG || form.mnemonic == MN_BFCLR || form.mnemonic == MN_BFSET ||
@@ -323,7 +311,7 @@ bool IsAddSubRow(const InstrForm &form)
 	return line == 0x9 || line == 0xD;
 }
 
-std::string LineText(const InstrForm &form)
+std::string OwnLine(const InstrForm &form)
 {
 	const int line = form.opcode >> 12;
 	if (IsAddSubRow(form))
@@ -341,6 +329,23 @@ std::string LineText(const InstrForm &form)
 	if (line == 0x6)
 		return BranchLine(form);
 	return "";
+}
+
+// The row's line from the one group that has it.
+std::string LineText(const InstrForm &form)
+{
+	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form)};
+	std::string found;
+	for (const std::string &line : lines) {
+		if (line.empty())
+			continue;
+		if (!found.empty()) {
+			fprintf(stderr, "dovrin_cpugen: two groups give a step line to the row %04x\n", form.opcode);
+			exit(1);
+		}
+		found = line;
+	}
+	return found;
 }
 
 Ce020Step Parse(const std::string &text)
@@ -375,6 +380,16 @@ Ce020Step Parse(const std::string &text)
 }
 
 } // namespace
+
+const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
+{
+	for (size_t i = 0; i < count; i++)
+		if (lines[i].mode == mode)
+			return lines[i].line;
+	return nullptr;
+}
+
+std::string Ce020_Offset(int o, int plus) { return std::to_string(o + plus); }
 
 const char *Ce020_StepLineText(const InstrForm &form)
 {
