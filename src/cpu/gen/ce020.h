@@ -1,4 +1,4 @@
-// The cycle-exact 68020 back-end, started: a configuration of the 68020
+// The cycle-exact 68020 back-end: a configuration of the 68020
 // sequencer (cpu/gen/prefetch020.h) whose stream words charge their decode
 // time (m68k_iword_020_ce) and whose time is the row's own data: each row
 // of the table has one step line (cpu/gen/ce020_timing.cpp), the steps of
@@ -13,9 +13,8 @@
 // of a read-modify-write, the read's step fetches it first.
 //
 // Only the rows whose step lines are written are built; the others keep
-// the stand-in. The CPU core's time steps of this mode are declared for
-// the handlers (cpu/gen/handler_runtime_ce020.h) but not built yet, so the
-// table is compiled, not linked.
+// the stand-in, and the table is linked but not selected until it is
+// complete. The time steps are the CPU core's (cpu/cycles020.h).
 #pragma once
 
 #include <string>
