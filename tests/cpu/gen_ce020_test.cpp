@@ -121,14 +121,8 @@ TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
 // accesses follow every line (a mismatch would stop the generator).
 TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 {
-	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
-	std::map<unsigned, int> rows, built; // by opcode line
-	for (std::string line; std::getline(lines, line);) {
-		char handler[64];
-		unsigned opcode;
-		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
-			continue;
-		unsigned group = opcode >> 12;
+	const Ce020RowCounts counts = Ce020CountRows([](unsigned opcode) {
+		const int group = static_cast<int>(opcode >> 12);
 		// Lines 1-3 (MOVE, MOVEA), 9 and D (ADD, SUB and their forms), B
 		// without EOR (its Dn,<ea> rows: opmode 4-6 with an EA mode but 1)
 		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
@@ -136,27 +130,20 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 		const bool movem = (opcode & 0xFB80) == 0x4880 && (opcode & 0x0038) >= 0x0010;
 		const bool control = (opcode & 0xF1C0) == 0x41C0 || (opcode & 0xFFC0) == 0x4840 ||
 		                     (opcode & 0xFF80) == 0x4E80; // LEA, PEA (not SWAP), JSR, JMP
-		if (control && (opcode & 0x0038) < 0x0010)
-			continue; // SWAP and the register forms of line 4
-		if (control) {
-			rows[0x41]++;
-			built[0x41] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
-			continue;
-		}
+		if (control)
+			return (opcode & 0x0038) < 0x0010 ? -1 : 0x41; // SWAP and the register forms of line 4 left out
 		const bool bitfield = (opcode & 0xF8C0) == 0xE8C0;
-		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || movem ||
-		      bitfield) ||
-		    eor)
-			continue;
 		if (movem)
-			group = 0x4;
-		rows[group]++;
-		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
-	}
-	const std::map<unsigned, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
-	                                          {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
-	EXPECT_EQ(rows, expected);
-	EXPECT_EQ(built, rows);
+			return 0x4;
+		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || bitfield) ||
+		    eor)
+			return -1;
+		return group;
+	});
+	const std::map<int, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
+	                                     {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
+	EXPECT_EQ(counts.rows, expected);
+	EXPECT_EQ(counts.built, counts.rows);
 }
 
 } // namespace

@@ -146,6 +146,12 @@ void Backend::discard_word(Handler &h, const char *name)
 	h.line("static_cast<void>(%s);", name);
 }
 
+void Backend::discard_long(Handler &h, const char *name)
+{
+	discard_word(h, name);
+	discard_word(h, (std::string(name) + "_low").c_str());
+}
+
 void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
 {
 	Ea_Read(h, ea, name);

@@ -69,6 +69,14 @@ std::vector<Ce020State::Cursor> Joined(std::vector<Ce020State::Cursor> a, const 
 	return a;
 }
 
+// The notes that place a test the family writes as a block: an odd jump
+// target, a zero divisor. Time after them belongs to the path that passes
+// the test.
+bool IsTestNote(const Ce020Step &step)
+{
+	return step.kind == Ce020Step::Note && (step.text == "odd" || step.text == "division");
+}
+
 } // namespace
 
 Ce020Step::Kind Ce020Backend::NextAccess(Handler &h)
@@ -84,13 +92,16 @@ Ce020Step::Kind Ce020Backend::NextAccess(Handler &h)
 }
 
 // The time steps of the first path the handler may be on; every other
-// path passes its own (the lines of one row agree on them).
-void Ce020Backend::TimeUpToNextAccess(Handler &h)
+// path passes its own (the lines of one row agree on them). At a block's
+// open they stop at the test the line places there.
+void Ce020Backend::TimeUpToNextAccess(Handler &h, bool to_test)
 {
 	Ce020State &s = Line(h);
 	for (size_t n = 0; n < s.cursors.size(); n++) {
 		Ce020State::Cursor &c = s.cursors[n];
 		for (const Ce020Step *step; (step = StepAt(s, c)) != nullptr; c.at++) {
+			if (to_test && IsTestNote(*step))
+				break;
 			if (step->kind == Ce020Step::Note)
 				continue;
 			if (step->kind != Ce020Step::Time)
@@ -116,7 +127,9 @@ void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 	Ce020State &s = Line(h);
 	switch (boundary) {
 	case HandlerCode::Boundary::Open:
-		TimeUpToNextAccess(h);
+		if (IrcFetchNext(h))
+			end_fetch(h);
+		TimeUpToNextAccess(h, true);
 		s.blocks.push_back({s.cursors, {}, false, false, false});
 		break;
 	case HandlerCode::Boundary::Otherwise: {
@@ -143,6 +156,24 @@ void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 	}
 	}
 	Prefetch020Backend::settle(h, boundary);
+}
+
+// Whether the IRC fetch is the next access of every path the handler may
+// be on, at the offset where the stream has the next instruction.
+bool Ce020Backend::IrcFetchNext(Handler &h)
+{
+	const Ce020State &s = Line(h);
+	if (s.irc_done || s.cursors.empty())
+		return false;
+	for (const Ce020State::Cursor &c : s.cursors) {
+		const std::vector<Ce020Step> &path = s.paths[c.path];
+		size_t i = c.at;
+		while (i < path.size() && (path[i].kind == Ce020Step::Time || path[i].kind == Ce020Step::Note))
+			i++;
+		if (i == path.size() || path[i].kind != Ce020Step::IrcFetch || path[i].offset != s.end)
+			return false;
+	}
+	return true;
 }
 
 // Takes the line's next access on every path the handler may be on that
@@ -222,6 +253,20 @@ void Ce020Backend::take_long(Handler &h, const char *name)
 	PipeState &p = Pipe(h);
 	Expect(h, Ce020Step::LongFetch, p.pos);
 	h.line("const uint32_t %s = m68k_ilong_020_ce(%d);", name, p.pos);
+	p.pos += 4;
+}
+
+void Ce020Backend::discard_word(Handler &h, const char *name)
+{
+	Expect(h, Ce020Step::Fetch, Pipe(h).pos);
+	Prefetch020Backend::discard_word(h, name);
+}
+
+void Ce020Backend::discard_long(Handler &h, const char *)
+{
+	PipeState &p = Pipe(h);
+	Expect(h, Ce020Step::LongFetch, p.pos);
+	h.line("m68k_ilong_020_ce(%d);", p.pos);
 	p.pos += 4;
 }
 

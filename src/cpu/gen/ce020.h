@@ -80,6 +80,10 @@ public:
 
 	void take_word(Handler &h, const char *name) override;
 	void take_long(Handler &h, const char *name) override;
+	// Unused words are fetches of the line like any other (TRAPcc's
+	// operand, DBT's displacement); an unused long is one long fetch.
+	void discard_word(Handler &h, const char *name) override;
+	void discard_long(Handler &h, const char *name) override;
 	void immediate(Handler &h, int size, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
@@ -97,7 +101,10 @@ public:
 	// A block that opens gets the time steps that stand before the line's
 	// next access in front of it: a test (an odd target's) comes after the
 	// time the line puts before it, and the time before MOVEM's transfers
-	// (the loop over the list) is charged once, not per register.
+	// (the loop over the list) is charged once, not per register. Where
+	// every path of the line fetches IRC next, at the place the stream
+	// stands, that fetch comes before the block (DIVU and DIVS from memory
+	// load IRC before they test for a zero divisor).
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
@@ -107,8 +114,11 @@ private:
 	// Writes the time steps up to the next access of the line, which must
 	// be of `kind` (and at `offset` for a fetch), and takes it.
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
-	// Writes the time steps that stand before the line's next access.
-	void TimeUpToNextAccess(Handler &h);
+	// Writes the time steps that stand before the line's next access (and,
+	// `to_test`, before a test the line places first).
+	void TimeUpToNextAccess(Handler &h, bool to_test = false);
+	// Whether every path's next access is the IRC fetch where the stream stands.
+	static bool IrcFetchNext(Handler &h);
 	// The kind of the next access of the line (Note when none is left).
 	static Ce020Step::Kind NextAccess(Handler &h);
 };

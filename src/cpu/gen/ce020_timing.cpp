@@ -83,15 +83,10 @@ std::string AddSubLine(const InstrForm &form)
 		return form.size == OPERAND_SIZE_WORD ? AddressWordLine(line, add, form.src_mode) : line;
 	}
 	case MN_ADD: case MN_SUB:
-		if (form.dst_mode == Dreg) {
-			if (form.src_mode == Immd && form.size == OPERAND_SIZE_LONG)
-				return kAddSubLongImmediate;
-			const char *line = Ce020_LineOfMode(kAddSubSource, form.src_mode);
-			return line ? line : "";
-		} else {
-			const char *line = Ce020_LineOfMode(kAddSubDestination, form.dst_mode);
-			return line ? line : "";
-		}
+		if (form.dst_mode == Dreg)
+			return Ce020_SourceLine(form.src_mode, form.size);
+		else
+			return Ce020_ReadModifyLine(form.dst_mode);
 	default:
 		return "";
 	}
@@ -380,6 +375,20 @@ Ce020Step Parse(const std::string &text)
 }
 
 } // namespace
+
+std::string Ce020_SourceLine(int mode, int size)
+{
+	if (mode == Immd && size == OPERAND_SIZE_LONG)
+		return kAddSubLongImmediate;
+	const char *line = Ce020_LineOfMode(kAddSubSource, mode);
+	return line ? line : "";
+}
+
+std::string Ce020_ReadModifyLine(int mode)
+{
+	const char *line = Ce020_LineOfMode(kAddSubDestination, mode);
+	return line ? line : "";
+}
 
 const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
 {
