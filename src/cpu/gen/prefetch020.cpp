@@ -338,6 +338,7 @@ void Prefetch020Backend::leave_after_routine(Handler &h, const char *exception_t
 		h.leave();
 		h.code.close();
 	}
-	h.line("regs.irc = %s(0);", config_.word);
+	Pipe(h).end = 0; // the routine left PC past the instruction
+	end_fetch(h);
 	h.leave();
 }

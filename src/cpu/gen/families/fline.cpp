@@ -81,9 +81,7 @@ void WriteBcc(Handler &h)
 	BeginFpu(h, MN_FBcc, is_long ? 12 : 8);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
 	if (is_long) {
-		h.take_word("displacement_high");
-		h.line("const uint32_t displacement = (displacement_high << 16) | %s;",
-		       h.peek_word("displacement_low").c_str());
+		h.take_long("displacement"); // the bus keeps the high word's latch
 	} else {
 		h.line("const uint32_t displacement = sem_sext16(%s);", h.peek_word("displacement_word").c_str());
 	}
