@@ -18,6 +18,7 @@ Stream020Config Ce020Config()
 	c.refill = "m68k_refill_prefetch_020";
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_ce";
 	c.indexed = "m68k_ea_indexed_ce020(%s)";
+	c.bank_stack = false; // RTS's and BSR's stack longs are timed bus accesses too
 	return c;
 }
 
@@ -294,6 +295,20 @@ void Ce020Backend::take_long(Handler &h, const char *name)
 	PipeState &p = Pipe(h);
 	Expect(h, Ce020Step::LongFetch, p.pos);
 	h.line("const uint32_t %s = m68k_ilong_020_ce(%d);", name, p.pos);
+	p.pos += 4;
+}
+
+void Ce020Backend::discard_word(Handler &h, const char *name)
+{
+	Expect(h, Ce020Step::Fetch, Pipe(h).pos);
+	Prefetch020Backend::discard_word(h, name);
+}
+
+void Ce020Backend::discard_long(Handler &h, const char *)
+{
+	PipeState &p = Pipe(h);
+	Expect(h, Ce020Step::LongFetch, p.pos);
+	h.line("m68k_ilong_020_ce(%d);", p.pos);
 	p.pos += 4;
 }
 

@@ -82,6 +82,8 @@ public:
 
 	void take_word(Handler &h, const char *name) override;
 	void take_long(Handler &h, const char *name) override;
+	void discard_word(Handler &h, const char *name) override;
+	void discard_long(Handler &h, const char *name) override;
 	void immediate(Handler &h, int size, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;

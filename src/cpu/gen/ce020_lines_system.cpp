@@ -136,9 +136,9 @@ std::string FpuLine(const InstrForm &form)
 	case MN_FPP: case MN_FScc: words = "fetch 2"; break;
 	case MN_FDBcc: words = "fetch 2"; break;
 	case MN_FTRAPcc:
-		words = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG ? "fetch 2; fetch 4+fetch 6 (long, latch kept)"
-		        : form.src_mode == Immd                                 ? "fetch 2; fetch 4"
-		                                                                : "fetch 2";
+		words = form.opcode == 0xF27B   ? "fetch 2; fetch 4+fetch 6 (long, latch kept)"
+		        : form.opcode == 0xF27A ? "fetch 2; fetch 4"
+		                                : "fetch 2";
 		break;
 	case MN_FBcc:
 		// (the displacement at PC + 2, read before PC moves past it)

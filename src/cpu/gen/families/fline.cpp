@@ -66,8 +66,10 @@ void WriteTrapcc(Handler &h)
 	BeginFpu(h, MN_FTRAPcc, 8 + 2 * operand);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
 	h.take_word("extension");
-	for (int word = 0; word < operand / 2; word++)
-		h.discard_word(word == 0 ? "operand" : "operand_low");
+	if (operand == 4)
+		h.discard_long("operand"); // the bus keeps the high word's latch
+	else if (operand == 2)
+		h.discard_word("operand");
 	h.pc_add(4 + operand);
 	h.line("fpu_execute_trapcc(opcode, opcode_address, extension);");
 	h.leave_after_routine(FPU_EXCEPTION_TAKEN);
