@@ -148,8 +148,9 @@ void Backend::discard_word(Handler &h, const char *name)
 
 void Backend::discard_long(Handler &h, const char *name)
 {
-	discard_word(h, name);
-	discard_word(h, (std::string(name) + "_low").c_str());
+	const std::string high = std::string(name) + "_high", low = std::string(name) + "_low";
+	discard_word(h, high.c_str());
+	discard_word(h, low.c_str());
 }
 
 void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)

@@ -310,8 +310,8 @@ public:
 	// read in its place so the stream stays in order: by default taken
 	// into `name` and dropped.
 	virtual void discard_word(Handler &h, const char *name);
-	// An unused long (TRAPcc.L's operand): by default two such words,
-	// `name` and `name`_low; a sequencer that reads longs takes it as one.
+	// Two such words, one long of the stream (FTRAPcc.L's operand): by
+	// default two discarded words.
 	virtual void discard_long(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;

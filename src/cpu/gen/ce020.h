@@ -28,6 +28,7 @@ struct Ce020Step {
 		Time, Fetch, IrcFetch, LongFetch, Read, Write, Indexed, Refill, RefillNotTaken,
 		FieldRead, FieldWrite, // the core's bit-field routines
 		Transfers,             // MOVEM's accesses, one per register of the list: a read or a write in the text
+		Repeat,                // the end of a loop's body: the time before it is charged at every turn
 		Note
 	} kind;
 	int offset = 0;   // a fetch's offset from PC
@@ -57,6 +58,7 @@ struct Ce020State : PipeState {
 		bool has_else = false, first_left = false, left = false;
 	};
 	std::vector<Block> blocks;
+	std::vector<bool> finished; // per path: the handler left where it ends
 	bool irc_done = false; // the read of a read-modify-write fetched IRC first
 };
 
@@ -80,8 +82,6 @@ public:
 
 	void take_word(Handler &h, const char *name) override;
 	void take_long(Handler &h, const char *name) override;
-	// Unused words are fetches of the line like any other (TRAPcc's
-	// operand, DBT's displacement); an unused long is one long fetch.
 	void discard_word(Handler &h, const char *name) override;
 	void discard_long(Handler &h, const char *name) override;
 	void immediate(Handler &h, int size, const char *name) override;
@@ -107,6 +107,10 @@ public:
 	// load IRC before they test for a zero divisor).
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
+	// Where the line applies SR after the IRC fetch (MOVE to SR), the
+	// operation waits for the fetch, made with the old S bit.
+	void finish_operation(Handler &h, const OperationEnd &end) override;
+	void sr_changed(Handler &h) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 
 private:
@@ -114,9 +118,12 @@ private:
 	// Writes the time steps up to the next access of the line, which must
 	// be of `kind` (and at `offset` for a fetch), and takes it.
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
-	// Writes the time steps that stand before the line's next access (and,
-	// `to_test`, before a test the line places first).
-	void TimeUpToNextAccess(Handler &h, bool to_test = false);
+	// Writes the time steps that stand before the line's next access; with
+	// `common`, only as far as every path the handler may be on has the
+	// same ones (a block opens: its branches may part there).
+	void TimeUpToNextAccess(Handler &h, bool common = false);
+	// The handler leaves: the paths that end here are done.
+	void EndPaths(Handler &h);
 	// Whether every path's next access is the IRC fetch where the stream stands.
 	static bool IrcFetchNext(Handler &h);
 	// The kind of the next access of the line (Note when none is left).

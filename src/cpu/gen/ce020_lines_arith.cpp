@@ -54,8 +54,9 @@ constexpr Ce020ModeLine kScc[] = {
 };
 
 // DBcc: the displacement, then the refill of the loop's end (condition
-// true or count run out) or of the branch; no time step of its own.
-constexpr const char *kDbcc = "fetch 2; PC += 4; refill (not taken) | fetch 2; PC += 2 + d16; refill";
+// true, count run out) or of the branch; no time step of its own.
+constexpr const char *kDbcc = "fetch 2; PC += 4; refill (not taken) | fetch 2; PC += 4; refill (not taken) | "
+                              "fetch 2; PC += 2 + d16; refill";
 
 // TRAPcc by its operand (opcode bits 2-0: 2 a word, 3 a long, 4 none): the
 // trap, or IRC after the operand. PC moves past the instruction before the
@@ -115,15 +116,17 @@ std::string DecimalLine(const InstrForm &form)
 // MULU and MULS: 23 internal cycles after a clamp to 2; DIVU and DIVS: 52
 // cycles for every divisor but zero, internal after the IRC fetch of a
 // register divisor, plain after a balance 0 otherwise. A zero divisor
-// ("division" is its test) takes exception 5 without them.
+// takes exception 5 without them: a register one before any fetch, one
+// from memory or an immediate after the read and the IRC fetch.
 std::string MultiplyDivideLine(const InstrForm &form)
 {
-	const bool divide = form.mnemonic == MN_DIVU || form.mnemonic == MN_DIVS;
+	if (form.mnemonic == MN_MULU || form.mnemonic == MN_MULS)
+		return form.src_mode == Dreg ? "balance 0; fetch 2 -> IRC; clamp 2; internal 23; PC += 2"
+		                             : SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "clamp 2; internal 23");
 	if (form.src_mode == Dreg)
-		return divide ? "division; PC += 2; fetch 0 -> IRC; internal 52"
-		              : "balance 0; fetch 2 -> IRC; clamp 2; internal 23; PC += 2";
-	return divide ? SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "balance 0; division", "plain 52")
-	              : SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "clamp 2; internal 23");
+		return "PC += 2; exception 5 | division; PC += 2; fetch 0 -> IRC; internal 52";
+	return Ce020_SourceLine(form.src_mode, OPERAND_SIZE_WORD) + "; exception 5 | " +
+	       SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "balance 0; division", "plain 52");
 }
 
 // The shifts and rotates. A register form: IRC, then internal cycles by
