@@ -9,8 +9,8 @@
 // line, and the time steps standing before it in the line are written in
 // front of it: the anchors are the accesses themselves. A family access the
 // line does not have next is a generator error, so the families' order is
-// checked against every line. Where the line fetches IRC before the read
-// of a read-modify-write, the read's step fetches it first.
+// checked against every line. Where the line fetches IRC before a read
+// (of a read-modify-write, or BTST's), the read's step fetches it first.
 //
 // Only the rows whose step lines are written are built; the others keep
 // the stand-in. The CPU core's time steps of this mode are declared for
@@ -58,7 +58,8 @@ struct Ce020State : PipeState {
 		bool has_else = false, first_left = false, left = false;
 	};
 	std::vector<Block> blocks;
-	bool irc_done = false; // the read of a read-modify-write fetched IRC first
+	bool irc_done = false; // a read fetched IRC first
+	std::string pair;      // a long fetched for two extension words, whose low word is taken next
 };
 
 class Ce020Backend final : public Prefetch020Backend {
@@ -87,12 +88,13 @@ public:
 	void refill_not_taken(Handler &h, bool latch) override;
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
-	void read_modify(Handler &h, const EaOperand &ea, const char *name) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
+	std::string read_locked(Handler &h, int size, const std::string &address) override;
+	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
 	const char *bitfield_get(Handler &h) override;
 	const char *bitfield_put(Handler &h) override;
 	// A block that opens gets the time steps that stand before the line's
@@ -110,6 +112,8 @@ private:
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
 	// Writes the time steps that stand before the line's next access.
 	void TimeUpToNextAccess(Handler &h);
+	// Expects a read, fetching IRC first where the line has it before.
+	void ExpectRead(Handler &h);
 	// The kind of the next access of the line (Note when none is left).
 	static Ce020Step::Kind NextAccess(Handler &h);
 };
