@@ -41,3 +41,6 @@ std::string Ce020_OperandLines(const InstrForm &form);
 // arithmetic, PACK, UNPK, EXG, word multiply and divide, shifts and
 // rotates.
 std::string Ce020_ArithmeticLines(const InstrForm &form);
+// The status register's instructions, the long multiply and divide, the
+// traps, stack frames and system control, and the FPU's interface.
+std::string Ce020_SystemLines(const InstrForm &form);

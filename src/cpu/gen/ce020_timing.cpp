@@ -328,7 +328,8 @@ std::string OwnLine(const InstrForm &form)
 // The row's line from the one group that has it.
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form)};
+	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form),
+	                             Ce020_SystemLines(form)};
 	std::string found;
 	for (const std::string &line : lines) {
 		if (line.empty())
@@ -339,6 +340,11 @@ std::string LineText(const InstrForm &form)
 		}
 		found = line;
 	}
+	// A privileged row's first path is the privilege violation: exception
+	// 8 before any time step or access.
+	const bool privileged = form.privilege == PRIVILEGE_SUPERVISOR || form.privilege == PRIVILEGE_FROM_68010;
+	if (privileged && !found.empty())
+		found = "exception 8 | " + found;
 	return found;
 }
 
@@ -361,6 +367,8 @@ Ce020Step Parse(const std::string &text)
 		step.kind = Ce020Step::FieldRead;
 	} else if (text == "field write") {
 		step.kind = Ce020Step::FieldWrite;
+	} else if (text == "repeat") {
+		step.kind = Ce020Step::Repeat;
 	} else if (text == "transfers") {
 		step.kind = Ce020Step::Transfers;
 	} else if (text == "EA indexed") {
