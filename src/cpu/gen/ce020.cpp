@@ -218,12 +218,15 @@ void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 	Prefetch020Backend::settle(h, boundary);
 }
 
-// Whether the IRC fetch is the next access of every path the handler may
-// be on, at the offset where the stream has the next instruction.
+// Whether the line sets apart two or more paths the handler may still be
+// on and each fetches IRC next, at the offset where the stream has the next
+// instruction: then the fetch comes before whatever test parts them. (A
+// single path says nothing of a test's other way out: CHK's trap fetches
+// no IRC.)
 bool Ce020Backend::IrcFetchNext(Handler &h)
 {
 	const Ce020State &s = Line(h);
-	if (s.irc_done || s.cursors.empty())
+	if (s.irc_done || s.cursors.size() < 2)
 		return false;
 	for (const Ce020State::Cursor &c : s.cursors) {
 		const std::vector<Ce020Step> &path = s.paths[c.path];
@@ -303,9 +306,25 @@ void Ce020Backend::leave_exception(Handler &h)
 	Pipe(h).taken = false;
 }
 
+// Two extension words the line fetches as one long (CAS2's pair): the
+// first word is the long's high half, the second its low half, which the
+// next word's step takes without a fetch of its own.
 void Ce020Backend::take_word(Handler &h, const char *name)
 {
-	Expect(h, Ce020Step::Fetch, Pipe(h).pos);
+	Ce020State &s = Line(h);
+	PipeState &p = Pipe(h);
+	if (!s.pair.empty()) {
+		h.line("const uint32_t %s = %s & 0xFFFF;", name, s.pair.c_str());
+		s.pair.clear();
+		return;
+	}
+	if (NextAccess(h) == Ce020Step::LongFetch) {
+		s.pair = std::string(name) + "_pair";
+		take_long(h, s.pair.c_str());
+		h.line("const uint32_t %s = %s >> 16;", name, s.pair.c_str());
+		return;
+	}
+	Expect(h, Ce020Step::Fetch, p.pos);
 	Prefetch020Backend::take_word(h, name);
 }
 
@@ -401,18 +420,18 @@ EaOperand Ce020Backend::address(Handler &h, int mode, int size, const std::strin
 	return Prefetch020Backend::address(h, mode, size, reg, name, predecrement_cycles);
 }
 
-// Where the row's line fetches IRC before the operand's read, the read
-// waits for it.
-void Ce020Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
+// Where the row's line fetches IRC before the operand's read (ADD
+// Dn,<ea>, BTST Dn,<ea>), the read waits for it.
+void Ce020Backend::ExpectRead(Handler &h)
 {
 	if (NextAccess(h) == Ce020Step::IrcFetch)
 		end_fetch(h);
-	Prefetch020Backend::read_modify(h, ea, name);
+	Expect(h, Ce020Step::Read);
 }
 
 std::string Ce020Backend::read(Handler &h, int size, const std::string &address)
 {
-	Expect(h, Ce020Step::Read);
+	ExpectRead(h);
 	return Prefetch020Backend::read(h, size, address);
 }
 
@@ -424,8 +443,21 @@ void Ce020Backend::write(Handler &h, int size, const std::string &address, const
 
 void Ce020Backend::read_long(Handler &h, const char *name, const std::string &address)
 {
-	Expect(h, Ce020Step::Read);
+	ExpectRead(h);
 	Prefetch020Backend::read_long(h, name, address);
+}
+
+// TAS, CAS and CAS2: the line's read and write (nothing locks the bus).
+std::string Ce020Backend::read_locked(Handler &h, int size, const std::string &address)
+{
+	ExpectRead(h);
+	return Prefetch020Backend::read_locked(h, size, address);
+}
+
+void Ce020Backend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	Expect(h, Ce020Step::Write);
+	Prefetch020Backend::write_locked(h, size, address, value);
 }
 
 void Ce020Backend::write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,

@@ -9,8 +9,8 @@
 // line, and the time steps standing before it in the line are written in
 // front of it: the anchors are the accesses themselves. A family access the
 // line does not have next is a generator error, so the families' order is
-// checked against every line. Where the line fetches IRC before the read
-// of a read-modify-write, the read's step fetches it first.
+// checked against every line. Where the line fetches IRC before a read
+// (of a read-modify-write, or BTST's), the read's step fetches it first.
 //
 // Only the rows whose step lines are written are built; the others keep
 // the stand-in, and the table is linked but not selected until it is
@@ -59,7 +59,8 @@ struct Ce020State : PipeState {
 	};
 	std::vector<Block> blocks;
 	std::vector<bool> finished; // per path: the handler left where it ends
-	bool irc_done = false; // the read of a read-modify-write fetched IRC first
+	bool irc_done = false; // a read fetched IRC first
+	std::string pair;      // a long fetched for two extension words, whose low word is taken next
 };
 
 class Ce020Backend final : public Prefetch020Backend {
@@ -90,21 +91,22 @@ public:
 	void refill_not_taken(Handler &h, bool latch) override;
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
-	void read_modify(Handler &h, const EaOperand &ea, const char *name) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
+	std::string read_locked(Handler &h, int size, const std::string &address) override;
+	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
 	const char *bitfield_get(Handler &h) override;
 	const char *bitfield_put(Handler &h) override;
 	// A block that opens gets the time steps that stand before the line's
 	// next access in front of it: a test (an odd target's) comes after the
 	// time the line puts before it, and the time before MOVEM's transfers
 	// (the loop over the list) is charged once, not per register. Where
-	// every path of the line fetches IRC next, at the place the stream
-	// stands, that fetch comes before the block (DIVU and DIVS from memory
-	// load IRC before they test for a zero divisor).
+	// the line's paths (two or more) all fetch IRC next, at the place the
+	// stream stands, that fetch comes before the block (DIVU and DIVS from
+	// memory load IRC before they test for a zero divisor).
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	// Where the line applies SR after the IRC fetch (MOVE to SR), the
@@ -124,8 +126,10 @@ private:
 	void TimeUpToNextAccess(Handler &h, bool common = false);
 	// The handler leaves: the paths that end here are done.
 	void EndPaths(Handler &h);
-	// Whether every path's next access is the IRC fetch where the stream stands.
+	// Whether the line's paths (two or more) all fetch IRC next, where the stream stands.
 	static bool IrcFetchNext(Handler &h);
+	// Expects a read, fetching IRC first where the line has it before.
+	void ExpectRead(Handler &h);
 	// The kind of the next access of the line (Note when none is left).
 	static Ce020Step::Kind NextAccess(Handler &h);
 };

@@ -24,12 +24,13 @@ const char *Ce020_LineOfMode(const Ce020ModeLine (&lines)[N], int mode)
 }
 // A fetch offset as the lines write it: o + plus.
 std::string Ce020_Offset(int o, int plus = 0);
-
-// The lines many groups share, those of ADD and SUB: <ea>,Dn (the
-// operand read, then IRC, then balance 0) and Dn,<ea> (IRC before the
-// read of a read-modify-write); empty for a mode they lack.
-std::string Ce020_SourceLine(int mode, int size);
-std::string Ce020_ReadModifyLine(int mode);
+// The line of a memory operand read into a register (ADD <ea>,Dn): the
+// mode's time, its words and the read, then IRC and balance 0; null for a
+// mode without one.
+const char *Ce020_ReadOperandLine(int mode, int size);
+// The line of a register added to memory (ADD Dn,<ea>): IRC before the
+// read, then internal 1 and the write; null for a mode without one.
+const char *Ce020_ModifyOperandLine(int mode);
 
 // The groups' lines (ce020_lines_*.cpp).
 // Immediate operations, single-bit operations and MOVEP, bounds checks,

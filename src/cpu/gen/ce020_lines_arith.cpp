@@ -20,9 +20,10 @@ constexpr const char *kRegisterOnly = "fetch 2 -> IRC; PC += 2";
 // balance 0) replaced by `tail`, and `after` past its PC advance.
 std::string SourceWithTail(int mode, int size, const std::string &tail, const std::string &after = "")
 {
-	std::string line = Ce020_SourceLine(mode, size);
-	if (line.empty())
+	const char *read = Ce020_ReadOperandLine(mode, size);
+	if (read == nullptr)
 		return "";
+	std::string line = read;
 	const size_t irc = line.find("-> IRC; balance 0");
 	if (irc == std::string::npos)
 		return "";
@@ -31,13 +32,20 @@ std::string SourceWithTail(int mode, int size, const std::string &tail, const st
 	return after.empty() ? line : line + "; " + after;
 }
 
+// Memory modified as ADD Dn,<ea> modifies it.
+std::string ModifyLine(int mode)
+{
+	const char *line = Ce020_ModifyOperandLine(mode);
+	return line ? line : "";
+}
+
 // ADDQ and SUBQ (size field 0-2 of line 5): a register takes the IRC
-// fetch alone; memory is modified as ADD Dn,<ea> modifies it.
+// fetch alone.
 std::string QuickLine(const InstrForm &form)
 {
 	if (form.dst_mode == Dreg || form.dst_mode == Areg)
 		return kRegisterOnly;
-	return Ce020_ReadModifyLine(form.dst_mode);
+	return ModifyLine(form.dst_mode);
 }
 
 // Scc: a byte written, never read; (An)+ alone opens with balance 0 and
@@ -82,13 +90,12 @@ std::string LogicLine(const InstrForm &form)
 {
 	const bool to_memory = form.mnemonic == MN_EOR ? form.dst_mode != Dreg : (form.opcode & 0x100) != 0;
 	if (to_memory)
-		return Ce020_ReadModifyLine(form.dst_mode);
+		return ModifyLine(form.dst_mode);
 	if (form.src_mode == Dreg && form.mnemonic == MN_AND)
 		return "balance 0; fetch 2 -> IRC; clamp 2; PC += 2";
 	if (form.src_mode == Dreg)
 		return kRegisterOnly;
-	return form.mnemonic == MN_AND ? SourceWithTail(form.src_mode, form.size, "balance 0; plain 1")
-	                               : Ce020_SourceLine(form.src_mode, form.size);
+	return SourceWithTail(form.src_mode, form.size, form.mnemonic == MN_AND ? "balance 0; plain 1" : "balance 0");
 }
 
 // ABCD, SBCD, PACK, UNPK and EXG: no clamp and no balance 0.
@@ -125,7 +132,7 @@ std::string MultiplyDivideLine(const InstrForm &form)
 		                             : SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "clamp 2; internal 23");
 	if (form.src_mode == Dreg)
 		return "PC += 2; exception 5 | division; PC += 2; fetch 0 -> IRC; internal 52";
-	return Ce020_SourceLine(form.src_mode, OPERAND_SIZE_WORD) + "; exception 5 | " +
+	return SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "balance 0") + "; exception 5 | " +
 	       SourceWithTail(form.src_mode, OPERAND_SIZE_WORD, "balance 0; division", "plain 52");
 }
 

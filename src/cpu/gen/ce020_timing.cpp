@@ -77,16 +77,17 @@ std::string AddSubLine(const InstrForm &form)
 	case MN_ADDX: case MN_SUBX:
 		return form.src_mode == Dreg ? kAddSubXRegisters : kAddSubXMemory;
 	case MN_ADDA: case MN_SUBA: {
-		const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
-		                             ? kAddSubLongImmediate
-		                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
+		const std::string line = Ce020_ReadOperandLine(form.src_mode, form.size);
 		return form.size == OPERAND_SIZE_WORD ? AddressWordLine(line, add, form.src_mode) : line;
 	}
 	case MN_ADD: case MN_SUB:
-		if (form.dst_mode == Dreg)
-			return Ce020_SourceLine(form.src_mode, form.size);
-		else
-			return Ce020_ReadModifyLine(form.dst_mode);
+		if (form.dst_mode == Dreg) {
+			const char *line = Ce020_ReadOperandLine(form.src_mode, form.size);
+			return line ? line : "";
+		} else {
+			const char *line = Ce020_LineOfMode(kAddSubDestination, form.dst_mode);
+			return line ? line : "";
+		}
 	default:
 		return "";
 	}
@@ -101,9 +102,7 @@ std::string CompareLine(const InstrForm &form)
 {
 	if (form.mnemonic == MN_CMPM)
 		return kCmpm;
-	const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
-	                             ? kAddSubLongImmediate
-	                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
+	const std::string line = Ce020_ReadOperandLine(form.src_mode, form.size);
 	if (form.mnemonic != MN_CMPA)
 		return line;
 	if (form.src_mode == Dreg || form.src_mode == Areg)
@@ -384,20 +383,6 @@ Ce020Step Parse(const std::string &text)
 
 } // namespace
 
-std::string Ce020_SourceLine(int mode, int size)
-{
-	if (mode == Immd && size == OPERAND_SIZE_LONG)
-		return kAddSubLongImmediate;
-	const char *line = Ce020_LineOfMode(kAddSubSource, mode);
-	return line ? line : "";
-}
-
-std::string Ce020_ReadModifyLine(int mode)
-{
-	const char *line = Ce020_LineOfMode(kAddSubDestination, mode);
-	return line ? line : "";
-}
-
 const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
 {
 	for (size_t i = 0; i < count; i++)
@@ -407,6 +392,15 @@ const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
 }
 
 std::string Ce020_Offset(int o, int plus) { return std::to_string(o + plus); }
+
+const char *Ce020_ReadOperandLine(int mode, int size)
+{
+	if (mode == Immd && size == OPERAND_SIZE_LONG)
+		return kAddSubLongImmediate;
+	return Ce020_LineOfMode(kAddSubSource, mode);
+}
+
+const char *Ce020_ModifyOperandLine(int mode) { return Ce020_LineOfMode(kAddSubDestination, mode); }
 
 const char *Ce020_StepLineText(const InstrForm &form)
 {
