@@ -109,12 +109,63 @@ TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
 		{0x4EFB, "balance 0; EA indexed; clamp 4"},                               // JMP (d8,PC,Xn)
 		{0x6700, "fetch 2"},                                                      // BEQ.W
 		{0x67FF, "fetch 2+fetch 4 (long, latch kept)"},                           // BEQ.L
-		{0x6100, "fetch 2"},                                                      // BSR.W (its push: the bank's slot)
+		{0x6100, "fetch 2; write"},                                               // BSR.W
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
 		EXPECT_EQ(Ce020Steps(opcode), line);
 	}
+}
+
+// The status register's instructions, MULL and DIVL, the system control
+// group and the FPU interface. A privileged row tests S before any step;
+// a path that leaves (an exception, an odd return, a failed MOVEC) charges
+// only the time its line puts before the leave.
+TEST(Ce020StepLines, SystemGroupsFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0x007C, "fetch 2; fetch 4 -> IRC"},                                            // ORI to SR
+		{0x40D8, "balance 0; plain 2; fetch 2 -> IRC; clamp 2; internal 2; write"},     // MOVE SR,(A0)+
+		{0x42F9, "clamp 6; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 2; write"},
+		{0x44C0, "fetch 2 -> IRC; internal 2"},                                         // MOVE D0,CCR
+		{0x44FC, "balance 0; fetch 2; fetch 4 -> IRC; balance 0; internal 2"},           // MOVE #,CCR
+		{0x46D0, "clamp 1; internal 2; read; fetch 2 -> IRC; balance 0; internal 6"},    // MOVE (A0),SR
+		{0x4C3C, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC; internal 28"}, // MULL #
+		{0x4C58, "fetch 2; read; fetch 0 -> IRC; internal 48"},                          // DIVL (A0)+
+		{0x4808, "fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 4; write"}, // LINK.L
+		{0x4E58, "read; fetch 2 -> IRC; internal 3"},                                    // UNLK
+		{0x4E75, "read; internal 3"},                                                    // RTS (the refill's own time)
+		{0x4E74, "read; fetch 2"},                                                       // RTD
+		{0x4E73, "read; read; read; internal 6; read; read; read; internal 6; internal 4"}, // RTE, a throwaway frame
+		{0x4E72, "fetch 2; internal 6"},                                                 // STOP
+		{0x4E7B, "fetch 2; fetch 4 -> IRC; internal 4"},                                 // MOVEC Rn,Rc
+		{0xF2C0, "fetch 2+fetch 4 (long, latch kept); fetch 0 -> IRC"},                   // FBcc.L
+		{0xF27B, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC"},          // FTRAPcc.L
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Ce020Steps(opcode), line);
+	}
+	// Placement: nothing before the privilege test of MOVE to SR; the new
+	// SR after its IRC fetch (made with the old S bit), before it for MOVE
+	// to CCR from a register; RTE's internal 4 before its odd-target test
+	// and the level latched before the refill; RTS's odd return charges
+	// none of its internal 3.
+	const std::string text = GeneratedFile("ce020_line4.cpp");
+	auto body = [&text](const char *name) {
+		const size_t at = text.find(std::string("uint32_t ") + name + "(");
+		return text.substr(at, text.find("\n}\n", at) - at);
+	};
+	const std::string move_to_sr = body("handler_ce020_46d0");
+	EXPECT_LT(move_to_sr.find("m68k_exception(8)"), move_to_sr.find("ce020_clamp_balance"));
+	EXPECT_LT(move_to_sr.find("regs.irc ="), move_to_sr.find("m68k_apply_sr"));
+	const std::string move_to_ccr = body("handler_ce020_44c0");
+	EXPECT_LT(move_to_ccr.find("m68k_apply_sr"), move_to_ccr.find("regs.irc ="));
+	const std::string rte = body("handler_ce020_4e73");
+	EXPECT_LT(rte.find("ce020_internal_cycles(4)"), rte.find("if (target & 1)"));
+	EXPECT_LT(rte.find("regs.ipl = regs.ipl_sampled;"), rte.find("m68k_refill_prefetch_020"));
+	const std::string rts = body("handler_ce020_4e75");
+	EXPECT_GT(rts.find("ce020_internal_cycles(3)"), rts.find("m68k_address_error_on_fetch"));
 }
 
 // Every row of the groups with lines is built from its line: the family's
