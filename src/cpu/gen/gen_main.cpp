@@ -10,6 +10,7 @@
 #include "cpu/gen/fast.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
+#include "cpu/gen/prefetch030.h"
 
 int main(int argc, char **argv)
 {
@@ -27,7 +28,8 @@ int main(int argc, char **argv)
 	FastBackend fast;
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020};
+	Prefetch020Backend prefetch030(Prefetch030Config());
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &prefetch030};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;
