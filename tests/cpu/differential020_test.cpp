@@ -1,7 +1,8 @@
 // The prefetch and the cycle-exact 68020 handler tables against the fast
-// 68020 table, their reference. Every row of each table runs, for several opcodes of
+// 68020 table, their reference, and the prefetch 68030 table against the
+// fast 68030 table. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
-// plain-RAM 68020 (no FPU, no MMU), over a background of random memory
+// plain-RAM 68020 or 68030 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
@@ -9,7 +10,8 @@
 // Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
-// line: --gtest_filter='*Differential020*Line5*'. The states of a row do
+// line: --gtest_filter='*Differential020*Line5*' (the 68030:
+// '*Differential030*Line5*'). The states of a row do
 // not depend on the other rows, so a line's states are the same alone.
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "cpu/readcpu.h"
 #include "ce020_handlers.h"
 #include "prefetch020_handlers.h"
+#include "prefetch030_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
@@ -92,24 +95,26 @@ const std::vector<uint8_t> &Background()
 	return bytes;
 }
 
-// What the 68020 runs of the row of `base`: the base and the opcodes
-// merged into it, each an instruction of the 68020.
-std::vector<uint16_t> Members(uint32_t base)
+// What a CPU of `level` (the 68020 or the 68030) runs of the row of
+// `base`: the base and the opcodes merged into it, each an instruction of
+// that CPU.
+std::vector<uint16_t> Members(uint32_t base, int level)
 {
-	static const std::vector<std::vector<uint16_t>> by_base = [] {
+	static std::vector<std::vector<uint16_t>> by_base[HANDLER_LEVELS];
+	std::vector<std::vector<uint16_t>> &lists = by_base[level];
+	if (lists.empty()) {
 		const std::vector<DecodedInstruction> &decoded = table_rows::Decoded();
-		std::vector<std::vector<uint16_t>> lists(OPCODE_COUNT);
+		lists.resize(OPCODE_COUNT);
 		for (uint32_t i = 0; i < OPCODE_COUNT; i++) {
 			const DecodedInstruction &d = decoded[i];
-			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= CPU_LEVEL_68020 &&
-			                         (d.unimpl_level == 0 || d.unimpl_level > CPU_LEVEL_68020);
+			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= level &&
+			                         (d.unimpl_level == 0 || d.unimpl_level > level);
 			if (implemented)
 				lists[d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) & 0xFFFF : i].push_back(
 					static_cast<uint16_t>(i));
 		}
-		return lists;
-	}();
-	return by_base[base];
+	}
+	return lists[base];
 }
 
 struct State {
@@ -128,9 +133,9 @@ struct State {
 // displacement sizes and indirection, and displacements, immediates and
 // the extension words of the bit fields and the long multiplies take any
 // value).
-void AddStates(uint32_t base, std::vector<State> &states)
+void AddStates(uint32_t base, int level, std::vector<State> &states)
 {
-	std::vector<uint16_t> members = Members(base);
+	std::vector<uint16_t> members = Members(base, level);
 	Random pick(SEED ^ (static_cast<uint64_t>(base) << 32));
 	std::vector<uint16_t> opcodes;
 	if (std::find(members.begin(), members.end(), base) != members.end())
@@ -174,10 +179,11 @@ void AddStates(uint32_t base, std::vector<State> &states)
 	}
 }
 
-std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, const std::vector<State> &states)
+std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
+                                  const std::vector<State> &states)
 {
 	std::vector<VectorOutcome> outcomes(states.size());
-	VectorRun_Begin(matrix, family, 68020);
+	VectorRun_Begin(matrix, family, model);
 	VectorRun_SetBackground(Background());
 	for (size_t i = 0; i < states.size(); i++)
 		VectorRun_Execute(states[i].test, outcomes[i]);
@@ -295,13 +301,14 @@ std::string Describe(const State &st)
 	return text;
 }
 
-// The 68020 table of `family`: the machine's own prefetch table, or the
-// cycle-exact one in its slot of a copy of the matrix (selected there once
-// it is complete); the rows still on the stand-in are not compared.
+// The table of `family` for `model`: the machine's own prefetch table, or
+// the cycle-exact one in its slot of a copy of the matrix (selected there
+// once it is complete); the rows still on the stand-in are not compared.
 struct Table020 {
 	const char *name;
 	VectorFamily family;
 	const OpcodeTableEntry *rows;
+	uint32_t model = 68020;
 };
 
 void CompareWithTheFastTable(const Table020 &table, uint32_t line)
@@ -310,11 +317,12 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 	const size_t all = rows.size();
 	std::erase_if(rows, [](const OpcodeTableEntry &row) { return row.handler == handler_ce020_unwritten; });
 	if (rows.empty())
-		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
-		             << " table has no rows there";
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the " << std::dec << table.model << " "
+		             << table.name << " table has no rows there";
+	const int level = static_cast<int>(table.model - 68000) / 10;
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
-		AddStates(row.opcode, states);
+		AddStates(row.opcode, level, states);
 	printf("[   NOTE   ] line %X: %zu rows compared in %zu states", line, rows.size(), states.size());
 	if (rows.size() != all)
 		printf(" (%zu rows not written yet)", all - rows.size());
@@ -322,9 +330,9 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 
 	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
 	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);
-	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
-	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, states);
-	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
+	slots[level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
+	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, table.model, states);
+	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, table.model, states);
 	int mismatches = 0;
 	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
 	std::string report;
@@ -334,12 +342,14 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 		if (diff.empty())
 			continue;
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
-		// formats 4 and 7, which a 68020 refuses with a format error.
+		// formats 4 and 7, which a 68020 or 68030 refuses with a format
+		// error; of another format the fast RTE pops four words before
+		// that error, the 68030's leaves the frame.
 		if (states[i].row == 0x4E73 && tested[i].pc == HANDLERS + 8 * 14) {
 			excused++;
 			continue;
 		}
-		// A 68020 DBcc that branches to an odd target faults with PC at the
+		// A 68020/68030 DBcc that branches to an odd target faults with PC at the
 		// target, the fast tables' with PC on the DBcc: the frames differ.
 		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
 			excused++;
@@ -361,8 +371,9 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
 	if (excused != 0)
 		testing::Test::RecordProperty("not_compared", std::to_string(excused) +
-		                                                  " states: RTE of a 68040 frame, which the fast RTE takes "
-		                                                  "back; DBcc to an odd target, whose fault the fast DBcc "
+		                                                  " states: RTE of a frame the table refuses with a format "
+		                                                  "error, which the fast RTE takes back or pops otherwise; "
+		                                                  "DBcc to an odd target, whose fault the fast DBcc "
 		                                                  "takes with PC on the DBcc");
 	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
 	                         << "\nthe first ones:\n"
@@ -383,9 +394,22 @@ TEST_P(Differential020, CycleExactTableMatchesTheFastOne)
 	                        static_cast<uint32_t>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {
+std::string LineName(const testing::TestParamInfo<int> &info)
+{
 	static constexpr char digits[] = "0123456789ABCDEF";
 	return std::string("Line") + digits[info.param];
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), LineName);
+
+class Differential030 : public testing::TestWithParam<int> {};
+
+TEST_P(Differential030, PrefetchTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_prefetch030_68030, 68030},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential030, testing::Range(0, 16), LineName);
 
 } // namespace
