@@ -118,6 +118,16 @@ TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68020)
 	              {"--machine", "ste", "--cpulevel", "2", "--compatible", "on", "--cpu-exact", "off"}, false, 20, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
+// The prefetch 68030 on an STE, on its own table: TOS finds a 68030, and
+// waits for the empty drives as long as in the fast mode.
+TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68030)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", "3", "--compatible", "on", "--cpu-exact", "off"}, false, 30,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
+}
+
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
 // and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
 // TOS names the model it found in its _CPU cookie.
@@ -169,6 +179,14 @@ TEST_F(EmuTosDesktop, ReachedInRamOnTheFalcon)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_FALCON, 0x00010000, {"--machine", "falcon"}, true, 30);
+}
+
+// The TT with its 68030 in the prefetch mode, on the prefetch 68030 table.
+TEST_F(EmuTosDesktop, ReachedOnTheTtWithThePrefetch68030)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt", "--compatible", "on", "--cpu-exact", "off"}, false,
+	              30, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
 // A monochrome monitor: the high-resolution desktop, black on white, in
