@@ -283,6 +283,8 @@ void Ce020Backend::Expect(Handler &h, Ce020Step::Kind kind, int offset)
 
 void Ce020Backend::begin(Handler &h, int mnemonic, int)
 {
+	if (Line(h).paths.empty())
+		h.fail("the row has no step line");
 	h.declared = 0;
 	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
 }

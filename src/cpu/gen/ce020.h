@@ -12,9 +12,8 @@
 // checked against every line. Where the line fetches IRC before a read
 // (of a read-modify-write, or BTST's), the read's step fetches it first.
 //
-// Only the rows whose step lines are written are built; the others keep
-// the stand-in, and the table is linked but not selected until it is
-// complete. The time steps are the CPU core's (cpu/cycles020.h).
+// Every row has its line; a row without one is a generator error. The
+// time steps are the CPU core's (cpu/cycles020.h).
 #pragma once
 
 #include <string>
@@ -66,9 +65,7 @@ struct Ce020State : PipeState {
 class Ce020Backend final : public Prefetch020Backend {
 public:
 	Ce020Backend();
-	bool complete() const override { return false; }
-	bool builds(const InstrForm &form) const override { return Ce020_StepLineText(form) != nullptr; }
-	std::vector<int> matrix_modes() const override { return {}; }
+	std::vector<int> matrix_modes() const override { return {4}; }
 	// The time is charged as the handler runs: no count is declared.
 	bool declared_count(const Handler &, int &count) const override
 	{
