@@ -1,0 +1,128 @@
+// The cycle-exact 68030 back-end as started: the same families as the
+// 68030's prefetch table, timed by each row's line in the 68030's
+// notation. Its handlers are read from the generator's output and turned
+// back into steps, which must be the 68030's published lines: the limits
+// and internal cycles where the line puts them (each I step a charge of
+// its own), the accesses in the line's order.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "ce020_steps.h"
+
+namespace {
+
+// A 68030 line with its notes (cc, Dn, An, P k) left out and each access
+// without its size or place: "L 1, I 1, R.w, An, N 2" -> "L 1, I 1, R, N 2".
+std::string Timed(const std::string &line)
+{
+	std::string out;
+	std::istringstream steps(line);
+	for (std::string step; std::getline(steps, step, ',');) {
+		step.erase(0, step.find_first_not_of(' '));
+		if (step.empty())
+			continue;
+		const char kind = step[0];
+		if (kind == 'R' || kind == 'W' || kind == 'X')
+			step = std::string(1, kind);
+		else if (!((kind == 'L' || kind == 'I' || kind == 'E' || kind == 'N') && step.size() > 2 && step[1] == ' '))
+			continue;
+		else
+			step = step.substr(0, step.find(' ', 2));
+		out += (out.empty() ? "" : ", ") + step;
+	}
+	return out;
+}
+
+// The generated handler's steps in the 68030's notation.
+std::string Ce030Steps(unsigned opcode)
+{
+	const std::string steps = CeSteps("ce030", opcode);
+	std::string out;
+	std::istringstream list(steps);
+	for (std::string step; std::getline(list, step, ';');) {
+		step.erase(0, step.find_first_not_of(' '));
+		std::string s;
+		if (step == "balance 0")
+			s = "L 0";
+		else if (step.rfind("clamp ", 0) == 0)
+			s = "L " + step.substr(6);
+		else if (step.rfind("internal ", 0) == 0)
+			s = "I " + step.substr(9);
+		else if (step.rfind("fetch ", 0) == 0)
+			s = (step.find("-> IRC") != std::string::npos ? "N " : "E ") + step.substr(6, step.find(' ', 6) - 6);
+		else if (step == "read")
+			s = "R";
+		else if (step == "write")
+			s = "W";
+		else if (step == "EA indexed")
+			s = "X";
+		else
+			s = step;
+		out += (out.empty() ? "" : ", ") + s;
+	}
+	return out;
+}
+
+// The lines the 68030's timing tables print, by row.
+TEST(Ce030StepLines, MoveAndArithmeticAsPublished)
+{
+	const std::map<unsigned, const char *> lines = {
+		// ADD, ADDA
+		{0xD090, "L 1, I 1, I 1, R.l, N 2, L 0, cc, Dn, P 2"},         // ADD.L (A0),D1
+		{0xD0E8, "L 2, E 2, R.w, N 4, L 4, I 2, An, P 4"},             // ADDA.W (d16,A0),A1
+		{0xD158, "L 0, I 2, N 2, L 0, R.w, An, cc, I 1, W.w, P 2"},    // ADD.W D0,(A1)+
+		{0xD080, "cc, N 2, Dn, P 2"},                                  // ADD.L D1,D0
+		// AND, OR
+		{0xC058, "L 0, I 2, I 1, R.w, An, N 2, L 0, cc, I 1, Dn, P 2"}, // AND.W (A0)+,D1
+		{0xC0BC, "L 0, E 2, E 4, N 6, L 0, cc, I 1, Dn, P 6"},          // AND.L #imm,D0
+		{0xC000, "L 0, N 2, L 2, Dn, cc, P 2"},                        // AND.B D1,D0
+		{0x8050, "L 1, I 1, I 1, R.w, N 2, L 0, Dn, cc, P 2"},          // OR.W (An),D1
+		{0x81B0, "L 4, P 2, X, N 0, L 0, R, cc, I 1, W"},               // OR.L Dn,(d8,An,Xn)
+		// SUB, SUBA, SUBX
+		{0x90B9, "L 1, I 3, E 2, E 4, R, N 6, L 0, cc, Dn, P 6"},       // SUB.L (xxx).L,Dn
+		{0x90D0, "L 1, I 1, I 1, R, N 2, L 0, I 2, An, P 2"},           // SUBA.W (An),An
+		{0x91C0, "N 2, An, P 2"},                                       // SUBA.L Dn,An
+		{0x9148, "R, An, R, An, cc, N 2, I 7, W, P 2"},                 // SUBX.W -(Ay),-(Ax)
+		// CMP, CMPA, CMPM, EOR
+		{0xB050, "L 1, I 1, I 1, R, N 2, L 0, cc, P 2"},                // CMP.W (A0),D0
+		{0xB0D8, "L 0, I 2, I 1, R, An, N 2, L 0, cc, I 2, P 2"},       // CMPA.W (A0)+,A0
+		{0xB1F0, "L 4, I 4, P 2, X, R, N 0, L 0, cc, I 2"},             // CMPA.L (d8,An,Xn),An
+		{0xB1C0, "cc, N 2, I 2, P 2"},                                  // CMPA.L Dn,An
+		{0xB148, "R, An, R, An, cc, N 2, I 6, P 2"},                    // CMPM.W
+		{0xB150, "L 1, I 1, N 2, L 0, R, cc, I 1, W, P 2"},             // EOR.W D0,(A0)
+		// MOVE: the source's part, the destination's words, IRC, then the
+		// destination's time and write
+		{0x3090, "L 1, I 1, I 1, R.w, N 2, cc, L 2, I 2, W.w, P 2"},    // MOVE.W (A0),(A0)
+		{0x23FC, "L 4, E 2, E 4, E 6, E 8, N 10, cc, L 0, I 4, W, P 10"}, // MOVE.L #imm,(xxx).L
+		{0x21B0, "L 4, I 4, P 2, X, R, X, N 0, cc, L 4, I 4, W"},       // MOVE.L (d8,An,Xn),(d8,An,Xn)
+		{0x1000, "N 2, cc, Dn, P 2"},                                   // MOVE.B D0,D0
+		{0x2140, "L 0, E 2, N 4, cc, L 2, I 2, W, P 4"},                // MOVE.L D0,(d16,A0)
+		{0x20C0, "N 2, cc, I 1, W, P 2"},                               // MOVE.L D0,(A0)+
+		{0x2010, "L 1, I 1, I 1, R, N 2, cc, L 0, Dn, P 2"},            // MOVE.L (A0),D0
+	};
+	for (const auto &[opcode, line] : lines) {
+		SCOPED_TRACE(Hex(opcode) + ": " + line);
+		EXPECT_EQ(Ce030Steps(opcode), Timed(line));
+	}
+}
+
+// Every row of MOVE, MOVEA, ADD, SUB and their forms, CMP, CMPA, CMPM
+// and EOR is built from its line (a family access the line lacks stops
+// the generator).
+TEST(Ce030StepLines, EveryRowOfTheGroupsWithLinesBuilt)
+{
+	const Ce020RowCounts counts = Ce020CountRows(
+		[](unsigned opcode) {
+			const int group = static_cast<int>(opcode >> 12);
+			return (group >= 1 && group <= 3) || group == 9 || group == 0xB || group == 0xD ? group : -1;
+		},
+		"ce030");
+	const std::map<int, int> expected = {{1, 88}, {2, 108}, {3, 108}, {0x9, 86}, {0xB, 86}, {0xD, 86}};
+	EXPECT_EQ(counts.rows, expected);
+	EXPECT_EQ(counts.built, counts.rows);
+}
+
+} // namespace
