@@ -109,6 +109,33 @@ TEST(Ce030StepLines, MoveAndArithmeticAsPublished)
 	}
 }
 
+// The immediate operations, the single-operand group and the quick forms.
+TEST(Ce030StepLines, OperandGroupsAsPublished)
+{
+	const std::map<unsigned, const char *> lines = {
+		{0x0010, "L 1, I 1, E 2, R, N 4, L 0, cc, I 1, W, P 4"},                  // ORI.B #,(An)
+		{0x06A8, "L 4, I 2, E 2, E 4, E 6, R, N 8, L 0, cc, I 1, W, P 8"},        // ADDI.L #,(d16,An)
+		{0x0C70, "L 6, E 2, P 4, X, R, N 0, L 0, cc"},                             // CMPI.W #,(d8,An,Xn)
+		{0x0280, "L 6, E 2, E 4, cc, N 6, Dn, P 6"},                               // ANDI.L #,Dn
+		{0x007C, "E 2, lvl, N 4, P 4"},                                            // ORI #,SR
+		{0x4010, "L 1, I 1, I 1, R.b, N 2, L 0, cc, I 1, W.b, P 2"},               // NEGX.B (An)
+		{0x42A0, "L 2, I 2, An, N 2, L 0, cc, I 1, W, P 2"},                       // CLR.L -(An)
+		{0x4279, "L 4, E 2, E 4, N 6, L 0, cc, I 1, W, P 6"},                      // CLR.W (xxx).L
+		{0x5058, "L 0, I 2, N 2, L 0, R.s, An, cc, I 1, W.s, P 2"},                // ADDQ.W #,(An)+
+		{0x5188, "N 2, An, P 2"},                                                  // SUBQ.L #,An
+		{0x4A88, "L 0, N 2, L 0, cc, P 2"},                                        // TST.L An
+		{0x4A7C, "L 0, E 2, N 4, L 0, cc, P 4"},                                   // TST.W #imm
+		{0x4AE0, "L 2, I 2, R.b, An, N 2, L 0, cc, W.b, P 2"},                     // TAS -(An)
+		{0x4828, "E 2, R.b, cc, N 4, I 4, W.b, P 4"},                              // NBCD (d16,An)
+		{0x4840, "cc, N 2, I 2, Dn, P 2"},                                         // SWAP
+		{0x49C0, "cc, N 2, I 2, Dn, P 2"},                                         // EXTB.L
+	};
+	for (const auto &[opcode, line] : lines) {
+		SCOPED_TRACE(Hex(opcode) + ": " + line);
+		EXPECT_EQ(Ce030Steps(opcode), Timed(line));
+	}
+}
+
 // Every row of MOVE, MOVEA, ADD, SUB and their forms, CMP, CMPA, CMPM
 // and EOR is built from its line (a family access the line lacks stops
 // the generator).

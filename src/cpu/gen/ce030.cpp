@@ -105,7 +105,7 @@ std::string InCommonWords(const std::string &line)
 
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form)};
+	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form)};
 	std::string found;
 	for (const std::string &line : lines) {
 		if (line.empty())

@@ -48,6 +48,9 @@ std::string Ce030_FinalStep(int mode, int size, int before);
 // The groups' lines (ce030_lines*.cpp), empty for another group's row.
 // MOVE, MOVEA; ADD, SUB, AND, OR, CMP, EOR and their address and extended forms.
 std::string Ce030_MoveAndArithmeticLines(const InstrForm &form);
+// The immediate operations and their CCR and SR forms, NEGX, NEG, NOT,
+// CLR, ADDQ, SUBQ, NBCD, SWAP, EXT, TST, TAS and BKPT.
+std::string Ce030_OperandLines(const InstrForm &form);
 
 class Ce030Backend final : public Ce020Backend {
 public:
