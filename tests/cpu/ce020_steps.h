@@ -47,9 +47,9 @@ inline std::string CeSteps(const std::string &backend, unsigned opcode)
 			steps.push_back("field read");
 		} else if (line.find("x_put_bitfield(") != std::string::npos) {
 			steps.push_back("field write");
-		} else if (line.find("x_get_") != std::string::npos) {
+		} else if (line.find("x_get_") != std::string::npos || line.find("m68k_dcache030_read(") != std::string::npos) {
 			steps.push_back("read");
-		} else if (line.find("x_put_") != std::string::npos) {
+		} else if (line.find("x_put_") != std::string::npos || line.find("m68k_dcache030_write(") != std::string::npos) {
 			steps.push_back("write");
 		}
 	}

@@ -136,6 +136,46 @@ TEST(Ce030StepLines, OperandGroupsAsPublished)
 	}
 }
 
+// The flow changes, the address instructions and the system group: the
+// refills charge their own fetches, the odd-target test is no access.
+TEST(Ce030StepLines, FlowAndSystemGroupsAsPublished)
+{
+	const std::map<unsigned, const char *> lines = {
+		{0x50D0, "L 2, I 2, N 2, L 0, W.b, P 2"},                   // ST (An)
+		{0x50F9, "L 4, E 2, E 4, N 6, L 0, W.b, P 6"},              // ST (xxx).L
+		{0x51C8, "E 2"},                                            // DBF (every path: the displacement, a refill)
+		{0x50FA, "E 2, P 4, N 0"},                                  // TRAPT.W (the trap, else IRC past it)
+		{0x6000, "E 2"},                                            // BRA.W
+		{0x6100, "E 2, A7, W.l"},                                   // BSR.W
+		{0x7000, "cc, N 2, Dn, P 2"},                               // MOVEQ
+		{0x41A8, "E 2, R, P 4, N 0"},                               // CHK.W (d16,An),Dn
+		{0x41F0, "L 6, P 2, X, N 0, An"},                           // LEA (d8,An,Xn),An
+		{0x4850, "L 2, I 2, N 2, L 0, A7, I 2, W.l, P 2"},          // PEA (An)
+		{0x4EF0, "P 2, L 0, X, L 4"},                               // JMP (d8,An,Xn)
+		{0x4E90, "L 2, I 2, L 0, A7, W.l"},                         // JSR (An)
+		{0x4E50, "A7 (-4), E 2, N 4, I 2, W.l, An, A7 (+d), P 4"},  // LINK.W
+		{0x4808, "A7 (-4), E 2, E 4, N 6, I 4, W.l, An, A7 (+d), P 6"}, // LINK.L
+		{0x4E58, "A7 (= An), R.l, A7 (+4), N 2, I 3, An, P 2"},     // UNLK
+		{0x4E71, "N 2, P 2"},                                       // NOP
+		{0x4E72, "E 2, I 6"},                                       // STOP
+		{0x4E75, "R.l, I 3"},                                       // RTS (through the data cache)
+	};
+	for (const auto &[opcode, line] : lines) {
+		SCOPED_TRACE(Hex(opcode) + ": " + line);
+		EXPECT_EQ(Ce030Steps(opcode), Timed(line));
+	}
+	// BSR pushes and RTS pops through the 68030's data cache.
+	EXPECT_NE(Body("ce030_line6.cpp", "handler_ce030_6100").empty(), true);
+	EXPECT_EQ(StepOrder(Body("ce030_line6.cpp", "handler_ce030_6100"),
+	                    {"const uint32_t displacement = m68k_iword_030_ce(2);",
+	                     "m68k_dcache030_write(stack, return_address, DCACHE_LONG);", "m68k_refill_prefetch_030();"}),
+	          "in order");
+	EXPECT_EQ(StepOrder(Body("ce030_line4.cpp", "handler_ce030_4e75"),
+	                    {"const uint32_t target = m68k_dcache030_read(sp, DCACHE_LONG);", "ce030_internal_cycles(3);",
+	                     "m68k_refill_prefetch_030();"}),
+	          "in order");
+}
+
 // Every row of MOVE, MOVEA, ADD, SUB and their forms, CMP, CMPA, CMPM
 // and EOR is built from its line (a family access the line lacks stops
 // the generator).

@@ -22,6 +22,7 @@ Stream020Config Ce030Config()
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_030";
 	c.indexed = "m68k_ea_indexed_ce030(%s)";
 	c.bank_stack = false;
+	c.data_cache_stack = true;
 	return c;
 }
 
@@ -105,7 +106,7 @@ std::string InCommonWords(const std::string &line)
 
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form)};
+	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form), Ce030_FlowLines(form)};
 	std::string found;
 	for (const std::string &line : lines) {
 		if (line.empty())
@@ -132,6 +133,19 @@ const char *Ce030_OperandSteps(int mode, Ce030Column column)
 		if (rule.mode == mode)
 			return rule.steps[static_cast<int>(column)];
 	return nullptr;
+}
+
+const char *Ce030_WriteOnlySteps(int mode)
+{
+	switch (mode) {
+	case Aind: return "L 2, I 2";
+	case Aipi: return "L 0, I 2, An";
+	case Apdi: return "L 2, I 2, An";
+	case Ad16: case absw: return "L 2, E 2";
+	case Ad8r: return "L 4, P 2, X";
+	case absl: return "L 4, E 2, E 4";
+	default: return nullptr;
+	}
 }
 
 int Ce030_EndOffset(int mode, int size, int before)

@@ -37,6 +37,9 @@ enum class Ce030Column { A, B, C, D };
 // The steps up to and including the operand read in `mode` (null for a
 // mode the rule has no read for).
 const char *Ce030_OperandSteps(int mode, Ce030Column column);
+// The steps of a destination that is only written, up to its end
+// prefetch (CLR, Scc); null for a mode without.
+const char *Ce030_WriteOnlySteps(int mode);
 // The offset of the end prefetch after an operand in `mode` of `size`,
 // `before` bytes of extension words ahead of it (0 after an indexed mode,
 // which moved PC past its words).
@@ -51,6 +54,9 @@ std::string Ce030_MoveAndArithmeticLines(const InstrForm &form);
 // The immediate operations and their CCR and SR forms, NEGX, NEG, NOT,
 // CLR, ADDQ, SUBQ, NBCD, SWAP, EXT, TST, TAS and BKPT.
 std::string Ce030_OperandLines(const InstrForm &form);
+// Scc, DBcc, TRAPcc, Bcc, BRA, BSR, MOVEQ, CHK, LEA, PEA, JMP, JSR, LINK,
+// UNLK, MOVE USP, TRAP, TRAPV, RESET, NOP, STOP and the returns.
+std::string Ce030_FlowLines(const InstrForm &form);
 
 class Ce030Backend final : public Ce020Backend {
 public:

@@ -51,16 +51,9 @@ std::string SingleOperandLine(const InstrForm &form)
 		return "cc, N 2, Dn, P 2";
 	if (form.mnemonic != MN_CLR)
 		return ReadThenPrefetch(form, mode, Ce030Column::A, 0, "cc, I 1, W");
-	const char *head = nullptr;
-	switch (mode) {
-	case Aind: head = "L 2, I 2"; break;
-	case Aipi: head = "L 0, I 2, An"; break;
-	case Apdi: head = "L 2, I 2, An"; break;
-	case Ad16: case absw: head = "L 2, E 2"; break;
-	case Ad8r: head = "L 4, P 2, X"; break;
-	case absl: head = "L 4, E 2, E 4"; break;
-	default: return "";
-	}
+	const char *head = Ce030_WriteOnlySteps(mode);
+	if (head == nullptr)
+		return "";
 	return Joined(std::string(head) + ", N " + Offset(Ce030_EndOffset(mode, form.size, 0)) + ", L 0, cc, I 1, W",
 	              Ce030_FinalStep(mode, form.size, 0));
 }
