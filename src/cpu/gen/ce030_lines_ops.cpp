@@ -100,6 +100,84 @@ std::string TestLine(const InstrForm &form)
 	}
 }
 
+
+// The words of an operand whose extension words follow the instruction's
+// own (at `o`): its fetches, or PC moved past the words before it and the
+// indexed step; `next` gets the offset after them (0 past an indexed step).
+std::string WordsAt(int mode, int o, int &next)
+{
+	switch (mode) {
+	case Ad16: case absw: case PC16: next = o + 2; return "E " + Offset(o) + ", ";
+	case absl: next = o + 4; return "E " + Offset(o) + ", E " + Offset(o + 2) + ", ";
+	case Ad8r: case PC8r: next = 0; return "P " + Offset(o) + ", X, ";
+	default: next = o; return "";
+	}
+}
+
+std::string FinalAt(int next) { return next == 0 ? "" : ", P " + Offset(next); }
+
+// BTST, BCHG, BCLR and BSET: the bit number in a register (the end
+// prefetch before the read, the read's time still in the balance for the
+// tail) or in the first extension word (the read, then the end prefetch
+// and L 0: the tail charged in full). The tail: BTST 2 internal, the
+// others 4 and the write back.
+std::string BitLine(const InstrForm &form)
+{
+	const bool test = form.mnemonic == MN_BTST;
+	const int mode = form.dst_mode;
+	const std::string tail = test ? "I 2" : mode == Dreg ? "I 4, Dn" : "I 4, W";
+	if (form.src_mode == Dreg) {
+		if (mode == Dreg)
+			return "cc, N 2, " + tail + ", P 2";
+		if (mode == Immd)
+			return "L 0, E 2, N 4, L 0, cc, I 2, P 4";
+		const char *steps = Ce030_OperandSteps(mode == PC16 ? Ad16 : mode == PC8r ? Ad8r : mode, Ce030Column::D);
+		if (steps == nullptr)
+			return "";
+		return std::string(steps) + ", cc, " + tail + FinalAt(Ce030_EndOffset(mode, OPERAND_SIZE_BYTE, 0));
+	}
+	if (mode == Dreg)
+		return "E 2, cc, N 4, " + tail + ", P 4";
+	const char *steps = Ce030_OperandSteps(mode, Ce030Column::B);
+	if (steps == nullptr)
+		return "";
+	const int end = Ce030_EndOffset(mode, OPERAND_SIZE_BYTE, 2);
+	return std::string(steps) + ", N " + Offset(end) + ", L 0, cc, " + tail + FinalAt(end);
+}
+
+// MOVEP: the displacement, the bytes one by one, the end prefetch; no time step.
+std::string MovepLine(const InstrForm &form)
+{
+	const char *access = form.mnemonic == MN_MVPRM ? "W.b, " : "R.b, ";
+	std::string bytes;
+	for (int i = 0; i < (form.size == OPERAND_SIZE_LONG ? 4 : 2); i++)
+		bytes += access;
+	return "E 2, " + bytes + "N 4, P 4";
+}
+
+// CHK2 and CMP2, CAS, CAS2 and MOVES: no limit and no internal cycle;
+// the extension word, the operand's words, the accesses and the end
+// prefetch in the family's order. CHK2 and CMP2 move PC past the
+// instruction before the bounds' test (the trap stacks the next
+// instruction), so their end prefetch is at offset 0.
+std::string CompareAndSwapLine(const InstrForm &form)
+{
+	if (form.mnemonic == MN_CAS2)
+		return "E 2, E 4, R, R, W, W, N 6, P 6";
+	int next;
+	const std::string start = "E 2, " + WordsAt(form.dst_mode, 4, next);
+	switch (form.mnemonic) {
+	case MN_CHK2:
+		return start + "R, R, " + (next == 0 ? "" : "P " + Offset(next) + ", ") + "N 0";
+	case MN_CAS:
+		return start + "R, cc, N " + Offset(next) + ", W" + FinalAt(next);
+	case MN_MOVES:
+		return start + "W, N " + Offset(next) + FinalAt(next) + " | " + start + "R, N " + Offset(next) + FinalAt(next);
+	default:
+		return "";
+	}
+}
+
 } // namespace
 
 std::string Ce030_OperandLines(const InstrForm &form)
@@ -116,7 +194,10 @@ std::string Ce030_OperandLines(const InstrForm &form)
 	case MN_NBCD: return NbcdLine(form);
 	case MN_TST: case MN_TAS: return TestLine(form);
 	case MN_SWAP: case MN_EXT: return "cc, N 2, I 2, Dn, P 2";
-	case MN_BKPT: return "P 2";
+	case MN_BKPT: case MN_CALLM: case MN_RTM: return "P 2, illegal instruction";
+	case MN_BTST: case MN_BCHG: case MN_BCLR: case MN_BSET: return BitLine(form);
+	case MN_MVPMR: case MN_MVPRM: return MovepLine(form);
+	case MN_CHK2: case MN_CAS: case MN_CAS2: case MN_MOVES: return CompareAndSwapLine(form);
 	default: return "";
 	}
 }
