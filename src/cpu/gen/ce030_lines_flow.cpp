@@ -105,6 +105,86 @@ std::string ControlLineOf(const InstrForm &form)
 	return "";
 }
 
+// MOVE from SR and from CCR (compose SR before the end prefetch but in the
+// (An)+ form), by destination.
+struct ModeLine {
+	int mode;
+	const char *line;
+};
+constexpr ModeLine kMoveFromSr[] = {
+	{Dreg, "compose SR, N 2, I 2, Dn, P 2"},
+	{Aind, "L 4, I 2, compose SR, N 2, I 2, W.w, P 2"},
+	{Aipi, "L 0, I 2, An, N 2, L 2, compose SR, I 2, W.w, P 2"},
+	{Apdi, "L 4, I 2, An, compose SR, N 2, I 2, W.w, P 2"},
+	{Ad16, "L 4, E 2, compose SR, N 4, I 2, W.w, P 4"},
+	{absw, "L 4, E 2, compose SR, N 4, I 2, W.w, P 4"},
+	{Ad8r, "L 6, P 2, X, compose SR, N 0, I 2, W.w"},
+	{absl, "L 6, E 2, E 4, compose SR, N 6, I 2, W.w, P 6"},
+};
+
+const char *LineOfMode(const ModeLine *lines, size_t count, int mode)
+{
+	for (size_t i = 0; i < count; i++)
+		if (lines[i].mode == mode)
+			return lines[i].line;
+	return nullptr;
+}
+
+// MOVE to CCR and to SR: the source read as the operand rule's column A
+// (an immediate or Dn its own), the end prefetch, L 0, then the new SR
+// (made after the prefetch, with the old S bit, but from Dn to CCR) and
+// 2 (CCR) or 6 (SR) internal cycles.
+std::string MoveToSrLine(const InstrForm &form)
+{
+	const bool ccr = form.size == OPERAND_SIZE_BYTE;
+	const std::string tail = std::string("apply SR, lvl, I ") + (ccr ? "2" : "6");
+	const int mode = form.src_mode;
+	if (mode == Dreg)
+		return ccr ? "apply SR, lvl, N 2, I 2, P 2" : "L 0, N 2, L 0, " + tail + ", P 2";
+	if (mode == Immd)
+		return "L 0, E 2, N 4, L 0, " + tail + ", P 4";
+	const char *steps = Ce030_OperandSteps(mode, Ce030Column::A);
+	if (steps == nullptr)
+		return "";
+	const std::string last = Ce030_FinalStep(mode, OPERAND_SIZE_WORD, 0);
+	return std::string(steps) + ", N " + std::to_string(Ce030_EndOffset(mode, OPERAND_SIZE_WORD, 0)) + ", L 0, " +
+	       tail + (last.empty() ? "" : ", " + last);
+}
+
+// MOVEM: the mask, the mode's words, 2 internal cycles before the first
+// store or 6 before the first load, the transfers, the end prefetch after
+// the last; no limit.
+std::string MovemLine(const InstrForm &form)
+{
+	const std::string internal = form.mnemonic == MN_MVMLE ? "I 2" : "I 6";
+	switch (form.dst_mode) {
+	case Aind: case Aipi: case Apdi: return "E 2, " + internal + ", transfers, N 4, P 4";
+	case Ad16: case absw: case PC16: return "E 2, E 4, " + internal + ", transfers, N 6, P 6";
+	case Ad8r: case PC8r: return "E 2, P 4, X, " + internal + ", transfers, N 0";
+	case absl: return "E 2, E 4, E 6, " + internal + ", transfers, N 8, P 8";
+	default: return "";
+	}
+}
+
+// MULL and DIVL: the extension word, the source long, the core's
+// operation, then (where it took no exception) the end prefetch at the
+// new PC and 28 or 48 internal cycles, whatever the operands.
+std::string LongMultiplyLine(const InstrForm &form)
+{
+	const char *source = nullptr;
+	switch (form.dst_mode) {
+	case Dreg: source = ""; break;
+	case Aind: case Aipi: case Apdi: source = "R.l, "; break;
+	case Ad16: case absw: case PC16: source = "E 4, R.l, "; break;
+	case absl: source = "E 4, E 6, R.l, "; break;
+	case Immd: source = "E 4, E 6, "; break;
+	case Ad8r: case PC8r: source = "P 4, X, R.l, "; break;
+	default: return "";
+	}
+	const std::string operation = "E 2, " + std::string(source) + "call";
+	return operation + ", exit | " + operation + ", N 0, I " + (form.mnemonic == MN_MULL ? "28" : "48");
+}
+
 // RTE: each frame's three reads and 6 internal cycles; a throwaway frame's
 // SR applied and the next frame read; else 4 internal, the new SR and,
 // past an odd-target test, the level just sampled latched and the refill.
@@ -113,6 +193,14 @@ constexpr const char *kRteFrame = "R.w, R.l, R.w, I 6";
 std::string SystemLine(const InstrForm &form)
 {
 	switch (form.mnemonic) {
+	case MN_MVSR2: {
+		const char *line = LineOfMode(kMoveFromSr, sizeof kMoveFromSr / sizeof kMoveFromSr[0], form.src_mode);
+		return line ? line : "";
+	}
+	case MN_MV2SR: return MoveToSrLine(form);
+	case MN_MVMLE: case MN_MVMEL: return MovemLine(form);
+	case MN_MULL: case MN_DIVL: return LongMultiplyLine(form);
+	case MN_MOVEC2: case MN_MOVE2C: return "E 2, failure | E 2, N 4, I 4, P 4";
 	case MN_LINK:
 		return form.size == OPERAND_SIZE_LONG ? "A7, E 2, E 4, N 6, I 4, W.l, An, A7, P 6"
 		                                      : "A7, E 2, N 4, I 2, W.l, An, A7, P 4";
