@@ -49,7 +49,8 @@ int Ce030_EndOffset(int mode, int size, int before);
 std::string Ce030_FinalStep(int mode, int size, int before);
 
 // The groups' lines (ce030_lines*.cpp), empty for another group's row.
-// MOVE, MOVEA; ADD, SUB, AND, OR, CMP, EOR and their address and extended forms.
+// MOVE, MOVEA; ADD, SUB, AND, OR, CMP, EOR and their address, extended and
+// memory forms; the word multiply and divide, ABCD, SBCD, PACK, UNPK, EXG.
 std::string Ce030_MoveAndArithmeticLines(const InstrForm &form);
 // The immediate operations and their CCR and SR forms, NEGX, NEG, NOT,
 // CLR, ADDQ, SUBQ, NBCD, SWAP, EXT, TST, TAS and BKPT.

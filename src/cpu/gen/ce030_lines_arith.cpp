@@ -49,6 +49,44 @@ std::string ModifyMemory(const InstrForm &form)
 	return std::string(steps) + ", cc, I 1, W" + (last.empty() ? "" : ", " + last);
 }
 
+// MULU and MULS: 23 internal cycles, at most 2 of the prefetch's balance
+// set against them. DIVU and DIVS: 52 for every divisor but zero, last,
+// after the PC step; a zero divisor takes vector 5 without them, a
+// register one before any fetch, one from memory or an immediate after
+// the read, the end prefetch and L 0.
+std::string MultiplyDivideLine(InstrForm form)
+{
+	form.size = OPERAND_SIZE_WORD;
+	if (form.mnemonic == MN_MULU || form.mnemonic == MN_MULS)
+		return form.src_mode == Dreg ? "L 0, N 2, L 2, cc, I 23, Dn, P 2"
+		                             : ReadIntoRegister(form, "", "L 2, cc, I 23, Dn");
+	if (form.src_mode == Dreg)
+		return "P 2, exception 5 | division, P 2, N 0, I 52";
+	int end;
+	const std::string steps = SourceSteps(form, end);
+	const std::string source = steps + "N " + std::to_string(end) + ", L 0";
+	const std::string last = Ce030_FinalStep(form.src_mode, form.size, 0);
+	return source + (last.empty() ? "" : ", " + last) + ", exception 5 | " + source + ", division, cc, Dn" +
+	       (last.empty() ? "" : ", " + last) + ", I 52";
+}
+
+// ABCD, SBCD, PACK, UNPK and EXG: no limit and no L 0, so their internal
+// cycles are paid first from what the last access left.
+std::string DecimalLine(const InstrForm &form)
+{
+	const bool registers = form.src_mode == Dreg || form.mnemonic == MN_EXG;
+	switch (form.mnemonic) {
+	case MN_ABCD: case MN_SBCD:
+		return registers ? "cc, N 2, I 2, Dn, P 2" : "R.b at Ay - s, An, R.b at Ax - s, An, cc, N 2, I 11, W.b, P 2";
+	case MN_PACK:
+		return registers ? "E 2, Dn, N 4, P 4" : "An, R.b, An, R.b, E 2, An, W.b, N 4, P 4";
+	case MN_UNPK:
+		return registers ? "E 2, Dn, N 4, P 4" : "An, R.b, E 2, An, W.b, W.b, N 4, P 4";
+	case MN_EXG: return "N 2, I 2, Dn, P 2";
+	default: return "";
+	}
+}
+
 std::string ArithmeticLine(const InstrForm &form)
 {
 	const bool to_register = form.dst_mode == Dreg;
@@ -78,6 +116,10 @@ std::string ArithmeticLine(const InstrForm &form)
 		return form.src_mode == Dreg ? "cc, N 2, Dn, P 2" : "R at Ay - s, An, R at Ax - s, An, cc, N 2, I 7, W, P 2";
 	case MN_CMPM:
 		return "R at Ay, An, R at Ax, An, cc, N 2, I 6, P 2";
+	case MN_MULU: case MN_MULS: case MN_DIVU: case MN_DIVS:
+		return MultiplyDivideLine(form);
+	case MN_ABCD: case MN_SBCD: case MN_PACK: case MN_UNPK: case MN_EXG:
+		return DecimalLine(form);
 	default:
 		return "";
 	}
