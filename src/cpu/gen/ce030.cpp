@@ -76,6 +76,10 @@ std::string Translated(const std::string &step)
 	}
 	if (step == "X")
 		return "EA indexed";
+	if (step == "F.r")
+		return "field read";
+	if (step == "F.w")
+		return "field write";
 	if (step == "R" || step.rfind("R.", 0) == 0 || step.rfind("R ", 0) == 0)
 		return "read " + step;
 	if (step == "W" || step.rfind("W.", 0) == 0 || step.rfind("W ", 0) == 0)
@@ -106,7 +110,8 @@ std::string InCommonWords(const std::string &line)
 
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form), Ce030_FlowLines(form)};
+	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form), Ce030_FlowLines(form),
+	                             Ce030_ShiftFieldAndCoprocessorLines(form)};
 	std::string found;
 	for (const std::string &line : lines) {
 		if (line.empty())

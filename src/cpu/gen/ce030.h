@@ -11,6 +11,7 @@
 //   N k   the end prefetch, IRC from PC + k
 //   R, W  the operand read and write (R.b, W.l, "R at An - s" ...)
 //   X     the indexed address (its words at PC, PC moved past them)
+//   F.r, F.w  a bit field's read and write (the core's field routines)
 //   P k   PC += k; cc, Dn, An, lvl: notes the back-end passes over
 //
 // besides the words the 68020's lines share (refill, refill (not taken),
@@ -58,6 +59,8 @@ std::string Ce030_OperandLines(const InstrForm &form);
 // Scc, DBcc, TRAPcc, Bcc, BRA, BSR, MOVEQ, CHK, LEA, PEA, JMP, JSR, LINK,
 // UNLK, MOVE USP, TRAP, TRAPV, RESET, NOP, STOP and the returns.
 std::string Ce030_FlowLines(const InstrForm &form);
+// The shifts and rotates, the bit fields and the FPU's instructions.
+std::string Ce030_ShiftFieldAndCoprocessorLines(const InstrForm &form);
 
 class Ce030Backend final : public Ce020Backend {
 public:
