@@ -229,6 +229,42 @@ TEST(Prefetch030Table, TellingRows)
 		EXPECT_TRUE((r.opcode >> 12) != 0xA && r.opcode != 0x4AFC) << Hex(r.opcode);
 }
 
+// The row's length is the instruction's bytes, wherever its handler reads
+// the next word: CHK, TRAPV, RESET, the register divides, MULL and DIVL
+// advance PC past the instruction before a step that may still take an
+// exception and then read IRC at offset 0; the line-F rows hold -1 while
+// the FPU unit decides the length. Neither figure is taken from the other.
+TEST(Prefetch030Table, LengthAndTheEndFetchApart)
+{
+	const struct {
+		const char *name;
+		unsigned opcode;
+		int length;
+		const char *advance;
+	} cases[] = {
+		{"CHK.W #imm,Dn", 0x41BC, 4, "regs.pc += 4;"},  {"CHK.L #imm,Dn", 0x413C, 6, "regs.pc += 6;"},
+		{"CHK.W Dn,Dn", 0x4180, 2, "regs.pc += 2;"},    {"TRAPV", 0x4E76, 2, "regs.pc += 2;"},
+		{"RESET", 0x4E70, 2, "regs.pc += 2;"},          {"DIVU.W Dn,Dn", 0x80C0, 2, "regs.pc += 2;"},
+		{"DIVS.W #imm,Dn", 0x81FC, 4, "regs.pc += 4;"}, {"MULL Dn", 0x4C00, 4, "regs.pc += 4;"},
+		{"DIVL #imm", 0x4C7C, 8, "regs.pc += 8;"},      {"CHK2.L (xxx).L", 0x04F9, 8, "regs.pc += 8;"},
+		{"FPP Dn", 0xF200, -1, "regs.pc += 4;"},        {"FTRAPcc.L", 0xF27B, -1, "regs.pc += 8;"},
+	};
+	const std::vector<OpcodeTableEntry> rows = Rows();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		int length = 0;
+		for (const OpcodeTableEntry &r : rows)
+			if (r.opcode == c.opcode)
+				length = r.length;
+		EXPECT_EQ(length, c.length);
+		const std::string &text = Prefetch030().at(c.opcode).text;
+		const size_t advance = text.find(c.advance);
+		ASSERT_NE(advance, std::string::npos);
+		EXPECT_NE(text.find("regs.irc = m68k_iword_030(0);", advance), std::string::npos);
+		EXPECT_EQ(text.find("regs.irc = m68k_iword_030(", 0), text.find("regs.irc = m68k_iword_030(0);"));
+	}
+}
+
 // The declared counts over the table, and the paths that return another
 // count: the taken branch of the 45 Bcc rows and the loop of the 15 DBcc
 // rows other than DBT, 10 cycles each; every other path of every handler
