@@ -150,4 +150,43 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 	}
 }
 
+// A 1280 x 1024 screen on a 1024 x 768 desktop: the host mode halves it, and
+// the monochrome desktop's checkered pattern shows grey, each host pixel the
+// mean of the four screen pixels it stands for.
+TEST_F(VdiDesktop, ScreenLargerThanTheDesktopIsHalvedWithItsPatternGrey)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TempFolder root("vdi_halved");
+	ASSERT_FALSE(root.Path().empty());
+	const std::string program = root / "LINEA.PRG";
+	ASSERT_TRUE(Guest_WriteFile(program, Guest_Program("linea_prg")));
+	GuestMachine machine;
+	testing::internal::CaptureStdout();
+	StartUp({"--vdi", "yes", "--vdi-planes", "1", "--vdi-width", "1280", "--vdi-height", "1024", program.c_str()});
+	testing::internal::GetCapturedStdout();
+	testing::internal::CaptureStderr();
+	StartScreen();
+	HostPalette = {};
+	ScreenConvert_RemapPalette();
+	const bool booted = machine.BootTos(TestData_Path("tos/etos256us.img"));
+	testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(booted);
+	ASSERT_EQ(Screen_GetAreaWidth(), 640);
+	ASSERT_EQ(Screen_GetAreaHeight(), 512);
+	// The program starts once the desktop is up.
+	for (int vbls = 0; !fs::exists(root / "LINEA.TXT") && vbls < 1600; vbls += 20)
+		machine.RunVbls(20);
+	machine.RunVbls(200);
+	// The pattern right of the screen's centre, where the pointer starts,
+	// clear of the icons.
+	int grey = 0, area = 0;
+	for (int y = 512 / 4; y < 512 / 2 + 20; y++) {
+		for (int x = 640 / 2 + 20; x < 640 - 40; x++, area++) {
+			const Rgb c = Display_Pixel(HostScreen.Surface, x, y);
+			grey += c[0] == c[1] && c[1] == c[2] && c[0] >= 120 && c[0] <= 136;
+		}
+	}
+	EXPECT_EQ(grey, area) << "grey pixels of the desktop's pattern";
+}
+
 } // namespace
