@@ -3,7 +3,9 @@
 // bar across the whole width, the desktop's pattern), and a program started
 // from the desktop reads the size from the Line-A variables. The desktop
 // files of the host-folder drive C: get the screen's resolution and keep
-// every other line of the user's file.
+// every other line of the user's file. A screen larger than the desktop is
+// halved with its pattern grey; a test ROM that sets the palette as TOS 1.62
+// and 2.06 do sees the 4-colour screen's black pen black.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "configuration.h"
 #include "glue.h"
 #include "options.h"
+#include "stmemory.h"
 #include "cpu/exceptions.h"
 #include "storage/gemdos.h"
 #include "support/desktop.h"
@@ -147,6 +150,36 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 		EXPECT_EQ(v["MAXY"], static_cast<unsigned long>(c.result_h - 1));
 		GemDOS_UnInitDrives();
 		TOS_SetAutostartProgram(nullptr);
+	}
+}
+
+// The black pen of the 4-colour screen is colour 3, which TOS 1.62 and 2.06
+// leave yellow at boot (their 16-colour palette has black in colour 15): it
+// shows black once TOS is up, and then takes what the guest sets. The
+// 16-colour screen keeps colour 3 yellow.
+TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
+{
+	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 255};
+	const struct {
+		const char *planes;
+		Rgb at_boot;
+	} cases[] = {{"2", BLACK}, {"4", YELLOW}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.planes);
+		GuestMachine machine;
+		machine.Cfg().Screen.nFrameSkips = 0;
+		testing::internal::CaptureStdout();
+		StartUp({"--machine", "ste", "--vdi", "yes", "--vdi-planes", c.planes});
+		testing::internal::GetCapturedStdout();
+		StartScreen();
+		ASSERT_TRUE(machine.BootRom("vdipalette_rom"));
+		machine.RunVbls(3);
+		ASSERT_EQ(machine.ReadWord(0x700), 1u);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot);
+		STMemory_WriteWord(0x704, 1);
+		machine.RunVbls(2);
+		ASSERT_EQ(machine.ReadWord(0x700), 2u);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 15, 0), BLUE);
 	}
 }
 
