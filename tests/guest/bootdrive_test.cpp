@@ -12,7 +12,7 @@
 #include "storage/gemdos.h"
 #include "storage/hdc.h"
 #include "support/guestmachine.h"
-#include "support/testdata.h"
+#include "support/tempfolder.h"
 
 namespace {
 

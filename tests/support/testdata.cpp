@@ -44,21 +44,6 @@ std::string TestData_ScratchDir(const std::string &name)
 	return dir.string();
 }
 
-TempFolder::TempFolder(const std::string &name)
-{
-	std::error_code ec;
-	std::string pattern = (std::filesystem::temp_directory_path(ec) / ("dovrin-" + name + "-XXXXXX")).string();
-	if (!ec && mkdtemp(pattern.data()) != nullptr)
-		path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-	std::error_code ec;
-	if (!path.empty())
-		std::filesystem::remove_all(path, ec);
-}
-
 std::string TestData_ReadText(const std::string &path)
 {
 	std::ifstream file(path, std::ios::binary);

@@ -16,23 +16,6 @@ bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
 // tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
-// A fresh folder in the system's temporary folder for a test's files. The
-// object removes it with everything in it when it goes, also when the test
-// fails.
-class TempFolder {
-public:
-	explicit TempFolder(const std::string &name);
-	~TempFolder();
-	TempFolder(const TempFolder &) = delete;
-	TempFolder &operator=(const TempFolder &) = delete;
-	// The folder; empty when it could not be made.
-	const std::string &Path() const { return path; }
-	// The full name of `name` in it.
-	std::string operator/(const std::string &name) const { return path + "/" + name; }
-
-private:
-	std::string path;
-};
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
 // Runs the dovrin program headless in dir (also its HOME) with the shared

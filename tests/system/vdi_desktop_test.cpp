@@ -24,6 +24,7 @@
 #include "storage/gemdos.h"
 #include "support/desktop.h"
 #include "support/guestmachine.h"
+#include "support/tempfolder.h"
 #include "support/testdata.h"
 #include "tos.h"
 #include "video/screen.h"
