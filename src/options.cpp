@@ -491,18 +491,20 @@ struct DeviceOption {
 	char *(*field)();
 	bool must_exist;
 	bool changes_machine;
+	bool boot_image;  // a hard-disk image the machine can boot from
 };
 
 constexpr DeviceOption DeviceOptions[] = {
-	{ OPT_PRINTER, [] { return &Config.Printer.bEnablePrinting; }, [] { return Config.Printer.szPrintToFileName; }, false, false },
-	{ OPT_MIDI_IN, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiInFileName; }, true, false },
-	{ OPT_MIDI_OUT, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiOutFileName; }, false, false },
-	{ OPT_RS232_IN, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szInFileName; }, true, false },
-	{ OPT_RS232_OUT, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szOutFileName; }, false, false },
+	{ OPT_PRINTER, [] { return &Config.Printer.bEnablePrinting; }, [] { return Config.Printer.szPrintToFileName; }, false, false, false },
+	{ OPT_MIDI_IN, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiInFileName; }, true, false, false },
+	{ OPT_MIDI_OUT, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiOutFileName; }, false, false, false },
+	{ OPT_RS232_IN, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szInFileName; }, true, false, false },
+	{ OPT_RS232_OUT, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szOutFileName; }, false, false, false },
+	// The boot drive C: is on the master, never on the slave.
 	{ OPT_IDEMASTERHDIMAGE, [] { return &Config.HardDisk.bUseIdeMasterHardDiskImage; },
-	  [] { return Config.HardDisk.szIdeMasterHardDiskImage; }, true, true },
+	  [] { return Config.HardDisk.szIdeMasterHardDiskImage; }, true, true, true },
 	{ OPT_IDESLAVEHDIMAGE, [] { return &Config.HardDisk.bUseIdeSlaveHardDiskImage; },
-	  [] { return Config.HardDisk.szIdeSlaveHardDiskImage; }, true, true },
+	  [] { return Config.HardDisk.szIdeSlaveHardDiskImage; }, true, true, false },
 };
 
 // --machine presets; -1 leaves a setting as it is.
@@ -645,6 +647,14 @@ static bool Options_FreeArgument(const char *arg)
 	return Options_ShowUsage(OPT_NONE, arg, "Not a disk image, Atari program or directory");
 }
 
+// A hard-disk image attached from the command line boots the machine when
+// drive A has no disk, as on the hardware.
+static void Options_BootFromAttachedImage()
+{
+	if (Config.DiskImage.szDiskAFileName[0] == '\0')
+		Config.HardDisk.bBootFromHardDisk = true;
+}
+
 // --acsi [<id>=]<file>
 static bool Options_SetAcsi(const char *value)
 {
@@ -663,6 +673,7 @@ static bool Options_SetAcsi(const char *value)
 			return false;
 		Options_StoreName(acsi.sDeviceFile, file);
 		acsi.bUseDevice = true;
+		Options_BootFromAttachedImage();
 	}
 	Options_MachineChanged();
 	return true;
@@ -1034,6 +1045,8 @@ static bool Options_Apply(const OptionRow &row, const char *arg, const char *val
 				return false;
 			Options_StoreName(opt.field(), value);
 			*opt.enable() = true;
+			if (opt.boot_image)
+				Options_BootFromAttachedImage();
 		}
 		if (opt.changes_machine)
 			Options_MachineChanged();
