@@ -166,7 +166,7 @@ struct Launch {
 };
 
 // A dovrin process started in `dir` (its working folder and HOME), headless,
-// with SIGTERM, SIGINT and SIGHUP at their defaults as from a terminal; its
+// with the signals that end it at their defaults as from a terminal; its
 // output goes to dir/out.txt.
 class DovrinProcess {
 public:
@@ -204,7 +204,7 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
-			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ})
+			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
 				signal(sig, SIG_DFL);
 			sigset_t none;
 			sigemptyset(&none);
@@ -337,13 +337,14 @@ struct FloppyRun {
 	}
 };
 
-// SIGTERM, SIGINT and SIGHUP (the terminal closed) while the machine runs:
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
+// SIGALRM while the machine runs:
 // the program ends through its quit and shut-down, so the floppy changes
 // are written back, the auto-save snapshot is written and the AVI file is
 // finished, and it returns 0.
 TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 {
-	for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
 		SCOPED_TRACE(strsignal(sig));
 		const FloppyRun run(std::string("signal_") + std::to_string(sig));
 		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
