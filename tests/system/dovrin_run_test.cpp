@@ -458,7 +458,7 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
-// Files the program writes and reads for itself: a log file on a full disk,
+// Files the program writes and reads for itself: a log or trace file on a full disk,
 // --saveconfig on a full disk, configuration files it cannot read. Each is
 // said on standard error with its reason; nothing is read without bound.
 TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
@@ -482,6 +482,10 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 	} cases[] = {
 		{"log file on a full disk", nullptr, {"--log-file", "/dev/full", "--run-vbls", "3"}, {}, 0,
 		 "Could not write to '/dev/full' (No space left on device): messages written there are lost."},
+		// Its VBL lines are written by the video itself, between the log's
+		// flushes: the reason is the one the failed write met.
+		{"trace file on a full disk", nullptr, {"--machine", "falcon", "--trace-file", "/dev/full", "--trace", "video_vbl", "--run-vbls", "3"}, {},
+		 0, "Could not write to '/dev/full' (No space left on device): messages written there are lost."},
 		{"--saveconfig on a full disk", [&] { WriteText(user_cfg, old_cfg); }, {"--memsize", "4", "--saveconfig"},
 		 Launch{.file_size_limit = 1024}, 1, "Can not write configuration file " + user_cfg + ": File too large"},
 		{"configuration file that is a loop of links",
