@@ -458,6 +458,25 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
+// A recording started on a disk without room for its headers (a file size
+// limit below them) fails and leaves no file behind; the run goes on to its
+// end. (Its message is past the limit of the run's output too.)
+TEST(DovrinEnd, AnAviThatCannotStartLeavesNoFile)
+{
+	const std::string dir = TestData_ScratchDir("avi_full_disk");
+	const std::string avi = dir + "/run.avi";
+	DovrinProcess dovrin(dir,
+			     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
+			      "--avirecord", "--avi-file", avi},
+			     Launch{.file_size_limit = 300});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << output;
+	EXPECT_FALSE(std::filesystem::exists(avi)) << std::filesystem::file_size(avi) << " bytes left";
+}
+
 // Files the program writes and reads for itself: a log or trace file on a full disk,
 // --saveconfig on a full disk, configuration files it cannot read. Each is
 // said on standard error with its reason; nothing is read without bound.
