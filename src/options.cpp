@@ -25,6 +25,7 @@
 #include "debug/console.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "gui/control.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
 #include "storage/floppy.h"
@@ -1043,6 +1044,46 @@ static bool Options_Apply(const OptionRow &row, const char *arg, const char *val
 }
 
 // ---------------------------------------------------------------------------
+// Remote control
+
+// Options whose value "none" empties their device or drive instead of
+// naming a file.
+static bool Options_NoneEmpties(int id)
+{
+	for (const DeviceOption &opt : DeviceOptions)
+		if (opt.id == id)
+			return true;
+	return id == OPT_DISKA || id == OPT_DISKB || id == OPT_ACSIHDIMAGE;
+}
+
+// An option a guest sends (XBIOS 255) names no host path outside the folder
+// the machine shares, and never saves the configuration, reads another
+// configuration file, maps a host folder or leaves a debugger file to run.
+static bool Options_RemoteAllows(const OptionRow &row, const char *value)
+{
+	switch (row.id) {
+	case OPT_SAVECONFIG:
+		return Control_RemoteAllows(row.long_name, "the configuration is the user's to save");
+	case OPT_CONFIGFILE:
+		return Control_RemoteAllows(row.long_name, "a configuration file can map host folders");
+	case OPT_HARDDRIVE:
+		return Control_RemoteAllows(row.long_name, "host folders are the user's to map");
+	case OPT_PARSE:
+		return Control_RemoteAllows(row.long_name, "its commands would run later, outside the remote control");
+	default:
+		break;
+	}
+	if (!value || !row.arg || (!strstr(row.arg, "<file>") && !strstr(row.arg, "<dir>")))
+		return true;
+	const char *file = value;
+	if (row.id == OPT_ACSIHDIMAGE && strlen(value) >= 3 && isdigit((unsigned char)value[0]) && value[1] == '=')
+		file = value + 2;
+	if (Options_NoneEmpties(row.id) && Options_IsNone(file))
+		return true;
+	return Control_RemotePathShared(row.long_name, file);
+}
+
+// ---------------------------------------------------------------------------
 // Parsing
 
 // The row of an argument: its long or short name, or for a long name with a
@@ -1085,8 +1126,11 @@ bool Options_Parse(int argc, const char *const argv[])
 		const char *arg = argv[i];
 		if (!arg)
 			continue;
-		if (arg[0] != '-' && i == argc - 1)
+		if (arg[0] != '-' && i == argc - 1) {
+			if (!Control_RemoteAllows(arg, "host folders and images are the user's to give"))
+				return false;
 			return Options_FreeArgument(arg);
+		}
 
 		const OptionRow *row = Options_Lookup(arg);
 		if (!row)
@@ -1100,6 +1144,8 @@ bool Options_Parse(int argc, const char *const argv[])
 			if (strcmp(row->arg, "<bool>") == 0 && !Options_ParseBool(value, row->id, nullptr))
 				return false;
 		}
+		if (Control_RemoteActive() && !Options_RemoteAllows(*row, value))
+			return false;
 		if (!Options_Apply(*row, arg, value))
 			return false;
 	}

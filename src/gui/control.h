@@ -7,3 +7,17 @@
 void Control_ProcessCommands(const char *text);
 // Mode 1 switches the named device (printer, rs232, midi) on, 0 off, 2 over.
 bool Control_SetDevice(const char *name, int mode);
+
+// A guest reaches the host only through what the user shared with the
+// machine: its GEMDOS host folder. While the commands of a remote text run
+// (and what they run in turn: options, debugger commands and their files),
+// the options and debugger commands ask these before they touch the host.
+// Outside a remote text both answer true.
+bool Control_RemoteActive();
+// True when `path` names an entry below the shared host folder (an existing
+// one as it resolves, a new one by its folder); otherwise the refusal of
+// `what` is logged and the answer is false.
+bool Control_RemotePathShared(const char *what, const char *path);
+// `what` is never done for a remote text: logs its refusal, with `why`,
+// and gives false.
+bool Control_RemoteAllows(const char *what, const char *why);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "log.h"
 #include "main.h"
 #include "gui/control.h"
 #include "gui/shortcut.h"
@@ -18,12 +19,19 @@ class ControlTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		// The log's refusals on standard error, with the other messages
+		saved_log = LogFile;
+		saved_level = TextLogLevel;
+		LogFile = stderr;
+		TextLogLevel = LOG_WARN;
 		saved = Config;
 		Configuration_SetDefaults();
 		Shortcut_PendingAction = SHORTCUT_NONE;
 	}
 	void TearDown() override
 	{
+		LogFile = saved_log;
+		TextLogLevel = saved_level;
 		Shortcut_PendingAction = SHORTCUT_NONE;
 		Config = saved;
 	}
@@ -36,6 +44,8 @@ protected:
 	}
 	static bool Has(const std::string &out, const std::string &text) { return out.find(text) != std::string::npos; }
 	ConfigParams saved;
+	FILE *saved_log = nullptr;
+	int saved_level = 0;
 };
 
 TEST_F(ControlTest, ShortcutKeysByTheLeftAltState)
@@ -100,12 +110,19 @@ TEST_F(ControlTest, ShortcutsByRemoteName)
 TEST_F(ControlTest, CommandsRunLineByLineUntilOneFails)
 {
 	const std::string dir = TestData_ScratchDir("control_commands");
+	// The folder shared with the machine, where the paths may point
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
 	std::string text = "dovrin-path memsave " + dir + "/a.sav\ndovrin-path printout\ndovrin-path memauto " + dir + "/b.sav\n";
 	std::string out = Run(text.c_str());
 	EXPECT_EQ(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
 	EXPECT_TRUE(Has(out, "memsave: ")) << out;
 	EXPECT_NE(std::string(Config.Memory.szAutoSaveFileName), dir + "/b.sav") << "the failed line ends the text";
 
+	out = Run(("dovrin-path memsave " + dir + "/../a.sav\ndovrin-path memauto " + dir + "/b.sav").c_str());
+	EXPECT_TRUE(Has(out, "Remote control: 'dovrin-path memsave' with '" + dir + "/../a.sav' refused: it lies outside")) << out;
+	EXPECT_EQ(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
+	EXPECT_NE(std::string(Config.Memory.szAutoSaveFileName), dir + "/b.sav") << "the refused line ends the text";
 	out = Run("dovrin-path nothing x");
 	EXPECT_TRUE(Has(out, "WARNING: unknown path type 'nothing'\n\nAccepted paths types are:\n- memauto\n")) << out;
 	out = Run("dovrin-stop \ndovrin-path memsave x");
