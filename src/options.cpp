@@ -1056,9 +1056,23 @@ static bool Options_NoneEmpties(int id)
 	return id == OPT_DISKA || id == OPT_DISKB || id == OPT_ACSIHDIMAGE;
 }
 
+// The write protection the user chose for the floppy images or the host
+// folder is never lowered by a guest: "on" protects everything, "auto" what
+// the host marks read-only, "off" nothing. A value that is no protection is
+// left to the option's own check.
+static bool Options_RemoteKeepsProtection(const OptionRow &row, const char *value)
+{
+	const auto rank = [](int protection) { return protection == 1 ? 2 : protection == 2 ? 1 : 0; };
+	const NamedValue *wanted = value ? Options_FindName(ProtectionNames, value) : nullptr;
+	const int now = row.id == OPT_WRITEPROT_HD ? Config.HardDisk.nWriteProtection : Config.DiskImage.nWriteProtection;
+	return !wanted || rank(wanted->value) >= rank(now) ||
+	       Control_RemoteAllows(row.long_name, "the write protection is the user's to lower");
+}
+
 // An option a guest sends (XBIOS 255) names no host path outside the folder
 // the machine shares, and never saves the configuration, reads another
-// configuration file, maps a host folder or leaves a debugger file to run.
+// configuration file, maps a host folder, lowers a write protection or
+// leaves a debugger file to run.
 static bool Options_RemoteAllows(const OptionRow &row, const char *value)
 {
 	switch (row.id) {
@@ -1070,6 +1084,9 @@ static bool Options_RemoteAllows(const OptionRow &row, const char *value)
 		return Control_RemoteAllows(row.long_name, "host folders are the user's to map");
 	case OPT_PARSE:
 		return Control_RemoteAllows(row.long_name, "its commands would run later, outside the remote control");
+	case OPT_WRITEPROT_FLOPPY:
+	case OPT_WRITEPROT_HD:
+		return Options_RemoteKeepsProtection(row, value);
 	default:
 		break;
 	}

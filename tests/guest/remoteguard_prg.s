@@ -2,8 +2,8 @@
 | control), to reach the host beyond the folder shared as its drive: each
 | line of `attempts` goes in its own call. Before them it points the
 | printer into the shared folder; after them it prints a line and writes a
-| sector to drive A (whose image a refused line would have named), then
-| leaves \GUARD.TXT with DONE.
+| sector to drive A (the user's write-protected image, or the one a refused
+| line would have named), then leaves \GUARD.TXT with DONE.
 
 Cprnout		= 0x05
 Flopwr		= 9
@@ -79,6 +79,8 @@ attempts:	.asciz	"dovrin-debug savebin outside/saved.bin 0 16"
 		.asciz	"dovrin-option --saveconfig"
 		.asciz	"dovrin-option outside"
 		.asciz	"dovrin-path printout outside/path.txt"
+		.asciz	"dovrin-option --protect-floppy off"
+		.asciz	"dovrin-debug history on 2000000000"
 		.byte	0
 printed:	.asciz	"PRINTED\r\n"
 t_done:		.asciz	"DONE"

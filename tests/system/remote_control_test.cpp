@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -51,7 +52,13 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 	EXPECT_NE(out.find("Command line with '2' arguments:\n- '--printer'\n- 'drive/PRINTER.TXT'\n"), std::string::npos) << out;
 }
 
-// Every file below `dir` outside `skip` (relative names), with its contents.
+// Every file below `dir` outside `skip` (relative names), with the size and
+// a hash of its contents.
+std::string Hashed(const std::string &contents)
+{
+	return std::to_string(contents.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(contents));
+}
+
 std::map<std::string, std::string> Tree(const std::string &dir, const std::set<std::string> &skip)
 {
 	std::map<std::string, std::string> files;
@@ -63,7 +70,7 @@ std::map<std::string, std::string> Tree(const std::string &dir, const std::set<s
 			continue;
 		}
 		files[name] = it->is_symlink() ? "-> " + std::filesystem::read_symlink(it->path()).string()
-		              : it->is_regular_file() ? TestData_ReadText(it->path().string()) : "(folder)";
+		              : it->is_regular_file() ? Hashed(TestData_ReadText(it->path().string())) : "(folder)";
 	}
 	return files;
 }
@@ -72,7 +79,8 @@ std::map<std::string, std::string> Tree(const std::string &dir, const std::set<s
 // host files written, read and renamed by the debugger, its log, snapshot
 // and working folder, a self-parsing file, a dump of the whole address
 // space, the printer, a floppy image and a folder named by options, the
-// configuration saved. Nothing outside the folder changes, each refusal is
+// configuration saved, the user's floppy write protection lifted, a history
+// of 2^31 instructions. Nothing outside the folder changes, each refusal is
 // in the log, and the program runs to its end with the printer still
 // printing into the folder.
 TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
@@ -87,7 +95,9 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	std::filesystem::create_directory_symlink("../outside", root + "/LINK");
 	std::ofstream(dir + "/outside/secret.txt") << "SECRET\n";
 	std::ofstream(dir + "/outside/disk.st") << std::string(368640, '\xE5');
-	std::ofstream(dir + "/.dovrin/dovrin.cfg") << "[Screen]\nnFrameSkips = 0\n";
+	// The user's floppy in drive A, write-protected
+	std::ofstream(dir + "/outside/user.st") << std::string(368640, '\xE5');
+	std::ofstream(dir + "/.dovrin/dovrin.cfg") << "[Screen]\nnFrameSkips = 0\n[Floppy]\nnWriteProtection = 1\n";
 	// A file that parses itself, then names a file outside
 	std::ofstream(root + "/SELF.TXT") << "parse SELF.TXT\nsavebin ../outside/parsed.bin 0 16\n";
 	const std::vector<uint8_t> program = Guest_Program("remoteguard_prg");
@@ -97,7 +107,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram"};
 	const auto before = Tree(dir, skip);
 
-	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 900 drive"), 0)
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 900 --disk-a outside/user.st drive"), 0)
 	    << "output in " << dir << "/out.txt";
 
 	EXPECT_EQ(Tree(dir, skip), before);
@@ -124,6 +134,8 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	    "'--saveconfig' refused",
 	    "'outside' refused",
 	    "'dovrin-path printout' with 'outside/path.txt' refused",
+	    "'--protect-floppy' refused: the write protection is the user's to lower",
+	    "'history' refused",
 	};
 	for (const char *refusal : refusals)
 		EXPECT_NE(out.find(refusal), std::string::npos) << refusal << "\n" << out.substr(0, 20000);
