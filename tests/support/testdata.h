@@ -16,6 +16,12 @@ bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
 // tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
+// Removes a test's scratch folder when it goes out of scope, whether the
+// test passed or failed.
+struct TestData_RemovedAtEnd {
+	std::string dir;
+	~TestData_RemovedAtEnd();
+};
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
 // Runs the dovrin program headless in dir (also its HOME) with the shared

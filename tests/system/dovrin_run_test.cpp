@@ -458,23 +458,45 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
-// A recording started on a disk without room for its headers (a file size
-// limit below them) fails and leaves no file behind; the run goes on to its
-// end. (Its message is past the limit of the run's output too.)
-TEST(DovrinEnd, AnAviThatCannotStartLeavesNoFile)
+// A recording on a disk without room for it (a file size limit): one
+// that cannot write its headers fails to start and leaves no file; one
+// whose first frame or index meets the limit ends with the file cut back to
+// the chunks before, its RIFF header saying the file's size. The run goes
+// on to its end.
+TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 {
-	const std::string dir = TestData_ScratchDir("avi_full_disk");
-	const std::string avi = dir + "/run.avi";
-	DovrinProcess dovrin(dir,
-			     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
-			      "--avirecord", "--avi-file", avi},
-			     Launch{.file_size_limit = 300});
-	ASSERT_TRUE(dovrin.Started());
-	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status));
-	const std::string output = dovrin.Output();
-	EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << output;
-	EXPECT_FALSE(std::filesystem::exists(avi)) << std::filesystem::file_size(avi) << " bytes left";
+	const struct {
+		rlim_t limit;
+		bool file_left;
+	} cases[] = {
+	    {300, false}, // within the headers
+	    {404, true},  // the headers, no room for the index
+	    {1024, true}, // the headers and the index, no room for a frame
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.limit);
+		const std::string dir = TestData_ScratchDir("avi_full_disk");
+		const TestData_RemovedAtEnd removed{dir};
+		const std::string avi = dir + "/run.avi";
+		DovrinProcess dovrin(dir,
+				     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
+				      "--avirecord", "--avi-file", avi},
+				     Launch{.file_size_limit = c.limit});
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << dovrin.Output();
+		ASSERT_EQ(std::filesystem::exists(avi), c.file_left);
+		if (!c.file_left)
+			continue;
+		const std::string file = TestData_ReadText(avi);
+		ASSERT_GE(file.size(), 12u);
+		EXPECT_EQ(file.substr(0, 4), "RIFF");
+		EXPECT_EQ(file.substr(8, 4), "AVI ");
+		const uint32_t riff_size = static_cast<uint8_t>(file[4]) | static_cast<uint8_t>(file[5]) << 8 |
+		                           static_cast<uint8_t>(file[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24;
+		EXPECT_EQ(riff_size + 8u, file.size());
+	}
 }
 
 // Files the program writes and reads for itself: a log or trace file on a full disk,

@@ -24,17 +24,11 @@
 
 namespace {
 
-// Removes a test's folder when the test ends, passed or failed.
-struct RemovedAtEnd {
-	std::string dir;
-	~RemovedAtEnd() { std::filesystem::remove_all(dir); }
-};
-
 TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("remote_control");
-	const RemovedAtEnd removed{dir};
+	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
 	std::filesystem::create_directories(root + "/AUTO");
 	const std::vector<uint8_t> program = Guest_Program("remote_prg");
@@ -87,7 +81,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("remote_guard");
-	const RemovedAtEnd removed{dir};
+	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
 	std::filesystem::create_directories(root + "/AUTO");
 	std::filesystem::create_directories(dir + "/outside");
