@@ -19,6 +19,7 @@
 
 #include "clockstimings.h"
 #include "debug/disasm.h"
+#include "gui/control.h"
 #include "host/hostfs.h"
 #include "io/joy.h"
 #include "io/keymap.h"
@@ -1260,12 +1261,20 @@ namespace {
 class ConfigBlock {
 public:
 	explicit ConfigBlock(bool save) : save_(save) {}
-	void Text(char (&field)[FILE_PATH_MAX])
+	// A host file the machine reads (a ROM image). While a remote line
+	// restores the snapshot, a file other than the one in use must lie in
+	// the shared host folder (no name is no file): the snapshot may be the
+	// guest's own work.
+	void Text(char (&field)[FILE_PATH_MAX], const char *what)
 	{
 		char buffer[FILE_PATH_MAX] = {};
 		TransferText(field, buffer);
-		if (!save_)
-			texts_.push_back({field, std::string(buffer, strnlen(buffer, sizeof buffer))});
+		if (save_)
+			return;
+		const std::string text(buffer, strnlen(buffer, sizeof buffer));
+		if (valid_ && !text.empty() && text != field && !Control_RemotePathShared(what, text.c_str()))
+			valid_ = false;
+		texts_.push_back({field, text});
 	}
 	void Flag(bool &field)
 	{
@@ -1354,8 +1363,8 @@ void Configuration_MemorySnapShot_Capture(bool save)
 {
 	ConfigBlock b(save);
 	ConfigParams &c = Config;
-	b.Text(c.Rom.szTosImageFileName);
-	b.Text(c.Rom.szCartridgeImageFileName);
+	b.Text(c.Rom.szTosImageFileName, "snapshot TOS image");
+	b.Text(c.Rom.szCartridgeImageFileName, "snapshot cartridge image");
 	b.Number(c.Memory.nMemorySize, 0, 14);
 	b.Number(c.Memory.nTTRamSize, 0, 256);
 	// The disk images, hard-disk images and host folder stay this run's
