@@ -1272,7 +1272,7 @@ public:
 		if (save_)
 			return;
 		const std::string text(buffer, strnlen(buffer, sizeof buffer));
-		if (valid_ && !text.empty() && text != field && !Control_RemotePathShared(what, text.c_str()))
+		if (valid_ && !text.empty() && text != field && !Control_RemotePathShared(what, text.c_str(), RemoteUse::Read))
 			valid_ = false;
 		texts_.push_back({field, text});
 	}

@@ -1056,6 +1056,23 @@ static bool Options_NoneEmpties(int id)
 	return id == OPT_DISKA || id == OPT_DISKB || id == OPT_ACSIHDIMAGE;
 }
 
+// Only what these options name is read and never written: the others
+// write their file, or write back the image they name.
+static RemoteUse Options_RemoteUse(int id)
+{
+	switch (id) {
+	case OPT_KEYMAPFILE:
+	case OPT_TOS:
+	case OPT_CARTRIDGE:
+	case OPT_MEMSTATE:
+	case OPT_MIDI_IN:
+	case OPT_RS232_IN:
+		return RemoteUse::Read;
+	default:
+		return RemoteUse::Write;
+	}
+}
+
 // The write protection the user chose for the floppy images or the host
 // folder is never lowered by a guest: "on" protects everything, "auto" what
 // the host marks read-only, "off" nothing. A value that is no protection is
@@ -1097,7 +1114,7 @@ static bool Options_RemoteAllows(const OptionRow &row, const char *value)
 		file = value + 2;
 	if (Options_NoneEmpties(row.id) && Options_IsNone(file))
 		return true;
-	return Control_RemotePathShared(row.long_name, file);
+	return Control_RemotePathShared(row.long_name, file, Options_RemoteUse(row.id));
 }
 
 // ---------------------------------------------------------------------------

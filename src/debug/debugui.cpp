@@ -319,34 +319,37 @@ void BuildCommands()
 }
 
 // The words of the commands that name host files: on a remote line each
-// must lie in the shared host folder. `sub`: only after this first word;
-// `not_files`: first words that name no file. Commands whose `first` is 0
-// are refused: they change where every relative name points, or leave a
-// file to run at every later entry, outside the remote control.
+// must lie in the shared host folder, and one the command writes only there
+// while the folder is not write-protected. `sub`: only after this first
+// word; `not_files`: first words that name no file. Commands whose `first`
+// is 0 are refused: they change where every relative name points, or leave
+// a file to run at every later entry, outside the remote control.
 struct HostFileWords {
 	const char *command, *sub;
 	size_t first, last;
+	RemoteUse use;
 	const char *not_files[4];
 };
 
+constexpr RemoteUse R = RemoteUse::Read, W = RemoteUse::Write;
 constexpr HostFileWords HostFiles[] = {
-	{"cd", nullptr, 0, 0, {}},
-	{"lock", "file", 0, 0, {}},
-	{"logfile", nullptr, 1, 1, {}},
-	{"parse", nullptr, 1, 1, {}},
-	{"rename", nullptr, 1, 2, {}},
-	{"stateload", nullptr, 1, 1, {}},
-	{"statesave", nullptr, 1, 1, {}},
-	{"loadbin", nullptr, 1, 1, {}},
-	{"savebin", nullptr, 1, 1, {}},
-	{"info", "file", 2, 2, {}},
-	{"history", "save", 2, 2, {}},
-	{"profile", "save", 2, 2, {}},
-	{"profile", "loops", 2, 2, {}},
-	{"dspprofile", "save", 2, 2, {}},
-	{"dspprofile", "loops", 2, 2, {}},
-	{"symbols", nullptr, 1, 1, {"name", "addr", "free", "prg"}},
-	{"dspsymbols", nullptr, 1, 1, {"name", "addr", "free", "prg"}},
+	{"cd", nullptr, 0, 0, R, {}},
+	{"lock", "file", 0, 0, R, {}},
+	{"logfile", nullptr, 1, 1, W, {}},
+	{"parse", nullptr, 1, 1, R, {}},
+	{"rename", nullptr, 1, 2, W, {}},
+	{"stateload", nullptr, 1, 1, R, {}},
+	{"statesave", nullptr, 1, 1, W, {}},
+	{"loadbin", nullptr, 1, 1, R, {}},
+	{"savebin", nullptr, 1, 1, W, {}},
+	{"info", "file", 2, 2, R, {}},
+	{"history", "save", 2, 2, W, {}},
+	{"profile", "save", 2, 2, W, {}},
+	{"profile", "loops", 2, 2, W, {}},
+	{"dspprofile", "save", 2, 2, W, {}},
+	{"dspprofile", "loops", 2, 2, W, {}},
+	{"symbols", nullptr, 1, 1, R, {"name", "addr", "free", "prg"}},
+	{"dspsymbols", nullptr, 1, 1, R, {"name", "addr", "free", "prg"}},
 };
 
 bool RemoteAllowsWords(const std::vector<std::string> &words)
@@ -361,7 +364,7 @@ bool RemoteAllowsWords(const std::vector<std::string> &words)
 			if (word && words.size() > 1 && words[1] == word)
 				return true;
 		for (size_t i = rule.first; i <= rule.last && i < words.size(); i++)
-			if (!Control_RemotePathShared(rule.command, words[i].c_str()))
+			if (!Control_RemotePathShared(rule.command, words[i].c_str(), rule.use))
 				return false;
 		return true;
 	}
@@ -536,7 +539,7 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 	// again, which would never end.
 	static std::vector<std::pair<dev_t, ino_t>> reading;
 	BuildCommands();
-	if (!Control_RemotePathShared("parse", path))
+	if (!Control_RemotePathShared("parse", path, RemoteUse::Read))
 		return false;
 	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
 	FILE *file = fopen(path, "r");

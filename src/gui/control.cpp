@@ -44,15 +44,20 @@ const char EventHelp[] =
 struct PathType {
 	const char *name;
 	char *field;
+	RemoteUse use; // the file the component opens: read, or written
 };
 
 const std::vector<PathType> &PathTypes()
 {
 	static const std::vector<PathType> types = {
-	    {"memauto", Config.Memory.szAutoSaveFileName},   {"memsave", Config.Memory.szMemoryCaptureFileName},
-	    {"midiin", Config.Midi.sMidiInFileName},         {"midiout", Config.Midi.sMidiOutFileName},
-	    {"printout", Config.Printer.szPrintToFileName},  {"soundout", Config.Sound.szYMCaptureFileName},
-	    {"rs232in", Config.RS232.szInFileName},          {"rs232out", Config.RS232.szOutFileName},
+	    {"memauto", Config.Memory.szAutoSaveFileName, RemoteUse::Write},
+	    {"memsave", Config.Memory.szMemoryCaptureFileName, RemoteUse::Write},
+	    {"midiin", Config.Midi.sMidiInFileName, RemoteUse::Read},
+	    {"midiout", Config.Midi.sMidiOutFileName, RemoteUse::Write},
+	    {"printout", Config.Printer.szPrintToFileName, RemoteUse::Write},
+	    {"soundout", Config.Sound.szYMCaptureFileName, RemoteUse::Write},
+	    {"rs232in", Config.RS232.szInFileName, RemoteUse::Read},
+	    {"rs232out", Config.RS232.szOutFileName, RemoteUse::Write},
 	};
 	return types;
 }
@@ -190,7 +195,7 @@ bool SetPath(char *argument)
 		if (strcmp(argument, t.name) != 0)
 			continue;
 		const std::string what = std::string("dovrin-path ") + t.name;
-		if (!Control_RemotePathShared(what.c_str(), path))
+		if (!Control_RemotePathShared(what.c_str(), path, t.use))
 			return false;
 		fprintf(stderr, "%s: %s -> %s\n", t.name, t.field, path);
 		snprintf(t.field, FILE_PATH_MAX, "%s", path);
@@ -295,14 +300,21 @@ bool Control_RemoteActive()
 	return RemoteDepth > 0;
 }
 
-bool Control_RemotePathShared(const char *what, const char *path)
+bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use)
 {
 	if (RemoteDepth == 0)
 		return true;
 	char root[PATH_MAX];
 	const bool shared = Config.HardDisk.bUseHardDiskDirectory && Config.HardDisk.szHardDiskDirectory[0][0] &&
 	                    realpath(Config.HardDisk.szHardDiskDirectory[0], root);
-	if (shared && PathBelow(root, path))
+	const bool below = shared && PathBelow(root, path);
+	// The user's "on" protects the whole folder from the guest's writes
+	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
+		          what, path);
+		return false;
+	}
+	if (below)
 		return true;
 	if (shared)
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what,

@@ -2,7 +2,10 @@
 // the pending action, the configuration and the messages on standard error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "configuration.h"
 #include "log.h"
@@ -105,6 +108,46 @@ TEST_F(ControlTest, ShortcutsByRemoteName)
 	const std::string out = Run("dovrin-shortcut fullscreen");
 	EXPECT_TRUE(Has(out, "WARNING: unknown shortcut 'fullscreen'\n\nDovrin shortcuts are:\n- mousegrab\n")) << out;
 	EXPECT_TRUE(Has(out, "- quit\n")) << out;
+}
+
+// The user shared the host folder write-protected: a remote line may still
+// name a file there to read, but none to write, make or rename, and the
+// protection stays.
+TEST_F(ControlTest, AWriteProtectedSharedFolderTakesNoWritesFromRemoteLines)
+{
+	const std::string dir = TestData_ScratchDir("control_protected");
+	const TestData_RemovedAtEnd removed{dir};
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
+	Config.HardDisk.nWriteProtection = 1;
+	std::ofstream(dir + "/keep.txt") << "KEEP\n";
+	const struct {
+		std::string line, refusal; // refusal empty: the line is taken
+	} cases[] = {
+	    {"dovrin-path memsave " + dir + "/a.sav", "'dovrin-path memsave' with '" + dir + "/a.sav' refused: the shared host folder is write-protected"},
+	    {"dovrin-option --printer " + dir + "/p.txt", "'--printer' with '" + dir + "/p.txt' refused: the shared host folder is write-protected"},
+	    {"dovrin-debug savebin " + dir + "/x.bin 0 16", "'savebin' with '" + dir + "/x.bin' refused: the shared host folder is write-protected"},
+	    {"dovrin-debug rename " + dir + "/keep.txt " + dir + "/gone.txt", "'rename' with '" + dir + "/keep.txt' refused: the shared host folder is write-protected"},
+	    {"dovrin-option --protect-hd off", "'--protect-hd' refused: the write protection is the user's to lower"},
+	    {"dovrin-path rs232in " + dir + "/keep.txt", ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.line);
+		const std::string out = Run(c.line.c_str());
+		if (c.refusal.empty())
+			EXPECT_FALSE(Has(out, "refused")) << out;
+		else
+			EXPECT_TRUE(Has(out, "Remote control: " + c.refusal)) << out;
+	}
+	EXPECT_EQ(std::string(Config.RS232.szInFileName), dir + "/keep.txt");
+	EXPECT_NE(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
+	EXPECT_FALSE(Config.Printer.bEnablePrinting);
+	EXPECT_EQ(Config.HardDisk.nWriteProtection, 1);
+	std::vector<std::string> files;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		files.push_back(entry.path().filename().string());
+	EXPECT_EQ(files, std::vector<std::string>{"keep.txt"});
+	EXPECT_EQ(TestData_ReadText(dir + "/keep.txt"), "KEEP\n");
 }
 
 TEST_F(ControlTest, CommandsRunLineByLineUntilOneFails)
