@@ -95,4 +95,23 @@ TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
 }
 
+// A DSP stuck on an illegal instruction: one message while it runs, and
+// how often it ran when the DSP is reset.
+TEST(GuestDspHost, StuckOnAnIllegalInstructionItSaysSoOnce)
+{
+	GuestMachine machine;
+	ASSERT_TRUE(BootFalconWithDsp(machine, "dspillegal_rom"));
+	testing::internal::CaptureStderr();
+	machine.RunVbls(20);
+	EXPECT_EQ(dsp_core.pc, 0x40u);
+	DSP_Reset();
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string message = "Dsp: 0x0040: 0x205804 Illegal instruction";
+	ASSERT_NE(err.find(message + "\n"), std::string::npos) << err.substr(0, 1000);
+	EXPECT_EQ(err.find(message + "\n"), err.rfind(message + "\n")) << err.substr(0, 1000);
+	const size_t count_at = err.find(message + " executed ");
+	ASSERT_NE(count_at, std::string::npos) << err.substr(0, 1000);
+	EXPECT_GT(std::stoull(err.substr(count_at + message.size() + 10)), 10000u) << err.substr(count_at);
+}
+
 } // namespace

@@ -73,6 +73,12 @@ std::string TestData_ScratchDir(const std::string &name)
 	return dir.string();
 }
 
+TestData_RemovedAtEnd::~TestData_RemovedAtEnd()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}
+
 std::string TestData_ReadText(const std::string &path)
 {
 	std::ifstream file(path, std::ios::binary);
