@@ -95,4 +95,38 @@ TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
 }
 
+// The DSP runs at its own clock, 32 MHz, beside the 68030: a loop of 8
+// clock cycles a turn turns a quarter of the clock's rate each second that
+// the MFP's 200 Hz timer counts, whether the 68030 works or waits in STOP,
+// at either CPU clock and in either CPU mode. While the DSP waits for its
+// program it saves up no time: the first answer after the bootstrap counts
+// only the few turns since.
+TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
+{
+	constexpr uint32_t LOADED = 0x604, BUSY = 0x608, STOPPED = 0x60C;
+	constexpr double TURNS_PER_SECOND = 32084988.0 / 8;
+	const struct {
+		int cpu_freq;
+		bool compatible, cycle_exact;
+	} cases[] = {{16, true, true}, {32, true, true}, {16, false, false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz" << (c.compatible ? "" : ", fast mode"));
+		GuestMachine machine;
+		machine.Cfg().System.bCompatibleCpu = c.compatible;
+		machine.Cfg().System.bCycleExactCpu = c.cycle_exact;
+		machine.Cfg().System.nModelType = MACHINE_FALCON;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.nCpuFreq = c.cpu_freq;
+		machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
+		ASSERT_TRUE(machine.BootRom("dsppace_rom"));
+		// Three seconds and a little, at 60 frames a second
+		for (int vbls = 0; vbls < 300 && machine.ReadLong(READY) != 0x600DF00Du; vbls += 10)
+			machine.RunVbls(10);
+		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+		EXPECT_LT(machine.ReadLong(LOADED), 1000u);
+		EXPECT_NEAR(machine.ReadLong(BUSY), TURNS_PER_SECOND, TURNS_PER_SECOND / 200);
+		EXPECT_NEAR(machine.ReadLong(STOPPED), TURNS_PER_SECOND, TURNS_PER_SECOND / 200);
+	}
+}
+
 } // namespace
