@@ -17,6 +17,7 @@
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "memorysnapshot.h"
 #include "memory.h"
 
@@ -84,11 +85,13 @@ void DSP_RunCycles(int32_t cycles)
 	if (cycle_budget <= 0)
 		return;
 	if (debugging) {
-		do {
+		// A console entry from the hook may quit: no instruction (and no
+		// breakpoint hit) comes after that.
+		while (cycle_budget > 0 && !QuitRequested) {
 			DspCpu_ExecuteInstruction();
 			cycle_budget -= dsp_core.instrCycles;
 			DebugDsp_InstructionHook();
-		} while (cycle_budget > 0);
+		}
 		return;
 	}
 	do {

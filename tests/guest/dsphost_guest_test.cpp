@@ -119,7 +119,7 @@ TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
 		machine.Cfg().System.nCpuFreq = c.cpu_freq;
 		machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
 		ASSERT_TRUE(machine.BootRom("dsppace_rom"));
-		// Three seconds and a little, at 60 frames a second
+		// A little over three seconds
 		for (int vbls = 0; vbls < 300 && machine.ReadLong(READY) != 0x600DF00Du; vbls += 10)
 			machine.RunVbls(10);
 		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
