@@ -13,54 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "generated_output.h"
+#include "ce020_steps.h"
 
 namespace {
-
-// The steps of a generated handler, in the notation of the step lines
-// (the PC's advances left out: they may stand anywhere between accesses).
-std::string Steps(unsigned opcode)
-{
-	const std::string file = "ce020_line" + std::string(1, "0123456789abcdef"[opcode >> 12]) + ".cpp";
-	const std::string text = GeneratedFile(file);
-	const size_t at = text.find("uint32_t handler_ce020_" + Hex(opcode) + "(");
-	if (at == std::string::npos)
-		return "(no handler)";
-	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
-	static const std::regex time("ce020_(clamp_balance|internal_cycles|plain_cycles)\\((\\d+)\\)");
-	static const std::regex word("m68k_iword_020_ce\\((\\d+)\\)");
-	static const std::regex along("m68k_ilong_020_ce\\((\\d+)\\)");
-	std::vector<std::string> steps;
-	std::smatch m;
-	for (std::string line; std::getline(lines, line) && line != "}";) {
-		if (std::regex_search(line, m, time)) {
-			const std::string kind = m[1];
-			steps.push_back((kind == "clamp_balance" ? "clamp " : kind == "internal_cycles" ? "internal " : "plain ") +
-			                m[2].str());
-		} else if (line.find("regs.memory_cycle_balance = 0;") != std::string::npos) {
-			steps.push_back("balance 0");
-		} else if (std::regex_search(line, m, along)) {
-			const int o = std::stoi(m[1]);
-			steps.push_back("fetch " + std::to_string(o) + "+fetch " + std::to_string(o + 2) + " (long, latch kept)");
-		} else if (std::regex_search(line, m, word)) {
-			steps.push_back("fetch " + m[1].str() + (line.find("regs.irc =") != std::string::npos ? " -> IRC" : ""));
-		} else if (line.find("m68k_ea_indexed_ce020(") != std::string::npos) {
-			steps.push_back("EA indexed");
-		} else if (line.find("x_get_bitfield(") != std::string::npos) {
-			steps.push_back("field read");
-		} else if (line.find("x_put_bitfield(") != std::string::npos) {
-			steps.push_back("field write");
-		} else if (line.find("x_get_") != std::string::npos) {
-			steps.push_back("read");
-		} else if (line.find("x_put_") != std::string::npos) {
-			steps.push_back("write");
-		}
-	}
-	std::string joined;
-	for (const std::string &s : steps)
-		joined += (joined.empty() ? "" : "; ") + s;
-	return joined;
-}
 
 // ADD and SUB by source and destination mode, as the 68020's timing tables
 // give them (register updates and PC advances left out).
@@ -84,7 +39,7 @@ TEST(Ce020StepLines, AddAndSubFromTheRowData)
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
-		EXPECT_EQ(Steps(opcode), line);
+		EXPECT_EQ(Ce020Steps(opcode), line);
 	}
 }
 
@@ -111,7 +66,7 @@ TEST(Ce020StepLines, CompareAndMoveFromTheRowData)
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
-		EXPECT_EQ(Steps(opcode), line);
+		EXPECT_EQ(Ce020Steps(opcode), line);
 	}
 }
 
@@ -131,7 +86,7 @@ TEST(Ce020StepLines, MovemAndBitFieldsFromTheRowData)
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
-		EXPECT_EQ(Steps(opcode), line);
+		EXPECT_EQ(Ce020Steps(opcode), line);
 	}
 	// The loop's internal cycles stand before it, once.
 	const std::string text = GeneratedFile("ce020_line4.cpp");
@@ -154,12 +109,63 @@ TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
 		{0x4EFB, "balance 0; EA indexed; clamp 4"},                               // JMP (d8,PC,Xn)
 		{0x6700, "fetch 2"},                                                      // BEQ.W
 		{0x67FF, "fetch 2+fetch 4 (long, latch kept)"},                           // BEQ.L
-		{0x6100, "fetch 2"},                                                      // BSR.W (its push: the bank's slot)
+		{0x6100, "fetch 2; write"},                                               // BSR.W
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
-		EXPECT_EQ(Steps(opcode), line);
+		EXPECT_EQ(Ce020Steps(opcode), line);
 	}
+}
+
+// The status register's instructions, MULL and DIVL, the system control
+// group and the FPU interface. A privileged row tests S before any step;
+// a path that leaves (an exception, an odd return, a failed MOVEC) charges
+// only the time its line puts before the leave.
+TEST(Ce020StepLines, SystemGroupsFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0x007C, "fetch 2; fetch 4 -> IRC"},                                            // ORI to SR
+		{0x40D8, "balance 0; plain 2; fetch 2 -> IRC; clamp 2; internal 2; write"},     // MOVE SR,(A0)+
+		{0x42F9, "clamp 6; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 2; write"},
+		{0x44C0, "fetch 2 -> IRC; internal 2"},                                         // MOVE D0,CCR
+		{0x44FC, "balance 0; fetch 2; fetch 4 -> IRC; balance 0; internal 2"},           // MOVE #,CCR
+		{0x46D0, "clamp 1; internal 2; read; fetch 2 -> IRC; balance 0; internal 6"},    // MOVE (A0),SR
+		{0x4C3C, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC; internal 28"}, // MULL #
+		{0x4C58, "fetch 2; read; fetch 0 -> IRC; internal 48"},                          // DIVL (A0)+
+		{0x4808, "fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 4; write"}, // LINK.L
+		{0x4E58, "read; fetch 2 -> IRC; internal 3"},                                    // UNLK
+		{0x4E75, "read; internal 3"},                                                    // RTS (the refill's own time)
+		{0x4E74, "read; fetch 2"},                                                       // RTD
+		{0x4E73, "read; read; read; internal 6; read; read; read; internal 6; internal 4"}, // RTE, a throwaway frame
+		{0x4E72, "fetch 2; internal 6"},                                                 // STOP
+		{0x4E7B, "fetch 2; fetch 4 -> IRC; internal 4"},                                 // MOVEC Rn,Rc
+		{0xF2C0, "fetch 2+fetch 4 (long, latch kept); fetch 0 -> IRC"},                   // FBcc.L
+		{0xF27B, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC"},          // FTRAPcc.L
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Ce020Steps(opcode), line);
+	}
+	// Placement: nothing before the privilege test of MOVE to SR; the new
+	// SR after its IRC fetch (made with the old S bit), before it for MOVE
+	// to CCR from a register; RTE's internal 4 before its odd-target test
+	// and the level latched before the refill; RTS's odd return charges
+	// none of its internal 3.
+	const std::string text = GeneratedFile("ce020_line4.cpp");
+	auto body = [&text](const char *name) {
+		const size_t at = text.find(std::string("uint32_t ") + name + "(");
+		return text.substr(at, text.find("\n}\n", at) - at);
+	};
+	const std::string move_to_sr = body("handler_ce020_46d0");
+	EXPECT_LT(move_to_sr.find("m68k_exception(8)"), move_to_sr.find("ce020_clamp_balance"));
+	EXPECT_LT(move_to_sr.find("regs.irc ="), move_to_sr.find("m68k_apply_sr"));
+	const std::string move_to_ccr = body("handler_ce020_44c0");
+	EXPECT_LT(move_to_ccr.find("m68k_apply_sr"), move_to_ccr.find("regs.irc ="));
+	const std::string rte = body("handler_ce020_4e73");
+	EXPECT_LT(rte.find("ce020_internal_cycles(4)"), rte.find("if (target & 1)"));
+	EXPECT_LT(rte.find("regs.ipl = regs.ipl_sampled;"), rte.find("m68k_refill_prefetch_020"));
+	const std::string rts = body("handler_ce020_4e75");
+	EXPECT_GT(rts.find("ce020_internal_cycles(3)"), rts.find("m68k_address_error_on_fetch"));
 }
 
 // Every row of the groups with lines is built from its line: the family's

@@ -1,0 +1,55 @@
+// Test helper: a generated cycle-exact 68020 handler read back as the steps
+// of its row's line.
+#pragma once
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generated_output.h"
+
+// The steps of a generated handler, in the notation of the step lines
+// (the PC's advances left out: they may stand anywhere between accesses).
+inline std::string Ce020Steps(unsigned opcode)
+{
+	const std::string file = "ce020_line" + std::string(1, "0123456789abcdef"[opcode >> 12]) + ".cpp";
+	const std::string text = GeneratedFile(file);
+	const size_t at = text.find("uint32_t handler_ce020_" + Hex(opcode) + "(");
+	if (at == std::string::npos)
+		return "(no handler)";
+	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
+	static const std::regex time("ce020_(clamp_balance|internal_cycles|plain_cycles)\\((\\d+)\\)");
+	static const std::regex word("m68k_iword_020_ce\\((\\d+)\\)");
+	static const std::regex along("m68k_ilong_020_ce\\((\\d+)\\)");
+	std::vector<std::string> steps;
+	std::smatch m;
+	for (std::string line; std::getline(lines, line) && line != "}";) {
+		if (std::regex_search(line, m, time)) {
+			const std::string kind = m[1];
+			steps.push_back((kind == "clamp_balance" ? "clamp " : kind == "internal_cycles" ? "internal " : "plain ") +
+			                m[2].str());
+		} else if (line.find("regs.memory_cycle_balance = 0;") != std::string::npos) {
+			steps.push_back("balance 0");
+		} else if (std::regex_search(line, m, along)) {
+			const int o = std::stoi(m[1]);
+			steps.push_back("fetch " + std::to_string(o) + "+fetch " + std::to_string(o + 2) + " (long, latch kept)");
+		} else if (std::regex_search(line, m, word)) {
+			steps.push_back("fetch " + m[1].str() + (line.find("regs.irc =") != std::string::npos ? " -> IRC" : ""));
+		} else if (line.find("m68k_ea_indexed_ce020(") != std::string::npos) {
+			steps.push_back("EA indexed");
+		} else if (line.find("x_get_bitfield(") != std::string::npos) {
+			steps.push_back("field read");
+		} else if (line.find("x_put_bitfield(") != std::string::npos) {
+			steps.push_back("field write");
+		} else if (line.find("x_get_") != std::string::npos) {
+			steps.push_back("read");
+		} else if (line.find("x_put_") != std::string::npos) {
+			steps.push_back("write");
+		}
+	}
+	std::string joined;
+	for (const std::string &s : steps)
+		joined += (joined.empty() ? "" : "; ") + s;
+	return joined;
+}
