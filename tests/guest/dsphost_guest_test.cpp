@@ -96,7 +96,7 @@ TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 }
 
 // The DSP runs at its own clock, 32 MHz, beside the 68030: a loop of 8
-// clock cycles a turn turns a quarter of the clock's rate each second that
+// clock cycles a turn turns an eighth of the clock's rate each second that
 // the MFP's 200 Hz timer counts, whether the 68030 works or waits in STOP,
 // at either CPU clock and in either CPU mode. While the DSP waits for its
 // program it saves up no time: the first answer after the bootstrap counts
