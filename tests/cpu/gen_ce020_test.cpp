@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "ce020_steps.h"
+#include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
+#include "ce020_handlers.h"
 
 namespace {
 
@@ -172,14 +175,8 @@ TEST(Ce020StepLines, SystemGroupsFromTheRowData)
 // accesses follow every line (a mismatch would stop the generator).
 TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 {
-	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
-	std::map<unsigned, int> rows, built; // by opcode line
-	for (std::string line; std::getline(lines, line);) {
-		char handler[64];
-		unsigned opcode;
-		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
-			continue;
-		unsigned group = opcode >> 12;
+	const Ce020RowCounts counts = Ce020CountRows([](unsigned opcode) {
+		const int group = static_cast<int>(opcode >> 12);
 		// Lines 1-3 (MOVE, MOVEA), 9 and D (ADD, SUB and their forms), B
 		// without EOR (its Dn,<ea> rows: opmode 4-6 with an EA mode but 1)
 		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
@@ -187,27 +184,45 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 		const bool movem = (opcode & 0xFB80) == 0x4880 && (opcode & 0x0038) >= 0x0010;
 		const bool control = (opcode & 0xF1C0) == 0x41C0 || (opcode & 0xFFC0) == 0x4840 ||
 		                     (opcode & 0xFF80) == 0x4E80; // LEA, PEA (not SWAP), JSR, JMP
-		if (control && (opcode & 0x0038) < 0x0010)
-			continue; // SWAP and the register forms of line 4
-		if (control) {
-			rows[0x41]++;
-			built[0x41] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
-			continue;
-		}
+		if (control)
+			return (opcode & 0x0038) < 0x0010 ? -1 : 0x41; // SWAP and the register forms of line 4 left out
 		const bool bitfield = (opcode & 0xF8C0) == 0xE8C0;
-		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || movem ||
-		      bitfield) ||
-		    eor)
-			continue;
 		if (movem)
-			group = 0x4;
-		rows[group]++;
-		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+			return 0x4;
+		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || bitfield) ||
+		    eor)
+			return -1;
+		return group;
+	});
+	const std::map<int, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
+	                                     {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
+	EXPECT_EQ(counts.rows, expected);
+	EXPECT_EQ(counts.built, counts.rows);
+}
+
+// The whole table: the 68020's 1827 bases, each with its own handler
+// (none on the stand-in), in the prefetch table's row format, and in the
+// matrix's cycle-exact slot of the 68020.
+TEST(Ce020Tables, EveryBaseInThePrefetchRowFormat)
+{
+	const std::map<unsigned, GeneratedRow> rows = GeneratedTableRows("ce020_table_68020.cpp");
+	const std::map<unsigned, GeneratedRow> prefetch = GeneratedTableRows("prefetch020_table_68020.cpp");
+	ASSERT_EQ(rows.size(), 1827u);
+	ASSERT_EQ(prefetch.size(), rows.size());
+	int differing = 0;
+	for (const auto &[opcode, row] : rows) {
+		SCOPED_TRACE(Hex(opcode));
+		ASSERT_EQ(prefetch.count(opcode), 1u);
+		const GeneratedRow &p = prefetch.at(opcode);
+		EXPECT_EQ(row.handler.substr(0, 14), "handler_ce020_");
+		EXPECT_NE(row.handler, "handler_ce020_unwritten");
+		if (row.length != p.length || row.disp1 != p.disp1 || row.disp2 != p.disp2 || row.branch != p.branch)
+			differing++;
 	}
-	const std::map<unsigned, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
-	                                          {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
-	EXPECT_EQ(rows, expected);
-	EXPECT_EQ(built, rows);
+	EXPECT_EQ(differing, 0);
+	EXPECT_EQ(handler_table_matrix[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT],
+	          handler_table_ce020_68020);
+	EXPECT_NE(GeneratedFile("handler_tables.h").find("#define HAVE_handler_table_ce020_68020 1"), std::string::npos);
 }
 
 } // namespace

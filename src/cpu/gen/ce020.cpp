@@ -164,6 +164,8 @@ void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 	Ce020State &s = Line(h);
 	switch (boundary) {
 	case HandlerCode::Boundary::Open:
+		if (IrcFetchNext(h))
+			end_fetch(h);
 		TimeUpToNextAccess(h, true);
 		s.blocks.push_back({s.cursors, {}, false, false, false});
 		break;
@@ -216,6 +218,27 @@ void Ce020Backend::settle(Handler &h, HandlerCode::Boundary boundary)
 	Prefetch020Backend::settle(h, boundary);
 }
 
+// Whether the line sets apart two or more paths the handler may still be
+// on and each fetches IRC next, at the offset where the stream has the next
+// instruction: then the fetch comes before whatever test parts them. (A
+// single path says nothing of a test's other way out: CHK's trap fetches
+// no IRC.)
+bool Ce020Backend::IrcFetchNext(Handler &h)
+{
+	const Ce020State &s = Line(h);
+	if (s.irc_done || s.cursors.size() < 2)
+		return false;
+	for (const Ce020State::Cursor &c : s.cursors) {
+		const std::vector<Ce020Step> &path = s.paths[c.path];
+		size_t i = c.at;
+		while (i < path.size() && Passed(path[i]))
+			i++;
+		if (i == path.size() || path[i].kind != Ce020Step::IrcFetch || path[i].offset != s.end)
+			return false;
+	}
+	return true;
+}
+
 // Takes the line's next access on every path the handler may be on that
 // has one of `kind` (at `offset` for a fetch) there; the other paths are
 // no longer the handler's.
@@ -260,6 +283,8 @@ void Ce020Backend::Expect(Handler &h, Ce020Step::Kind kind, int offset)
 
 void Ce020Backend::begin(Handler &h, int mnemonic, int)
 {
+	if (Line(h).paths.empty())
+		h.fail("the row has no step line");
 	h.declared = 0;
 	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
 }

@@ -12,9 +12,8 @@
 // checked against every line. Where the line fetches IRC before a read
 // (of a read-modify-write, or BTST's), the read's step fetches it first.
 //
-// Only the rows whose step lines are written are built; the others keep
-// the stand-in, and the table is linked but not selected until it is
-// complete. The time steps are the CPU core's (cpu/cycles020.h).
+// Every row has its line; a row without one is a generator error. The
+// time steps are the CPU core's (cpu/cycles020.h).
 #pragma once
 
 #include <string>
@@ -66,9 +65,7 @@ struct Ce020State : PipeState {
 class Ce020Backend final : public Prefetch020Backend {
 public:
 	Ce020Backend();
-	bool complete() const override { return false; }
-	bool builds(const InstrForm &form) const override { return Ce020_StepLineText(form) != nullptr; }
-	std::vector<int> matrix_modes() const override { return {}; }
+	std::vector<int> matrix_modes() const override { return {4}; }
 	// The time is charged as the handler runs: no count is declared.
 	bool declared_count(const Handler &, int &count) const override
 	{
@@ -103,7 +100,10 @@ public:
 	// A block that opens gets the time steps that stand before the line's
 	// next access in front of it: a test (an odd target's) comes after the
 	// time the line puts before it, and the time before MOVEM's transfers
-	// (the loop over the list) is charged once, not per register.
+	// (the loop over the list) is charged once, not per register. Where
+	// the line's paths (two or more) all fetch IRC next, at the place the
+	// stream stands, that fetch comes before the block (DIVU and DIVS from
+	// memory load IRC before they test for a zero divisor).
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	// Where the line applies SR after the IRC fetch (MOVE to SR), the
@@ -123,6 +123,8 @@ private:
 	void TimeUpToNextAccess(Handler &h, bool common = false);
 	// The handler leaves: the paths that end here are done.
 	void EndPaths(Handler &h);
+	// Whether the line's paths (two or more) all fetch IRC next, where the stream stands.
+	static bool IrcFetchNext(Handler &h);
 	// Expects a read, fetching IRC first where the line has it before.
 	void ExpectRead(Handler &h);
 	// The kind of the next access of the line (Note when none is left).

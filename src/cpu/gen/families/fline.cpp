@@ -158,9 +158,17 @@ void WriteMove16(Handler &h)
 }
 
 // LPSTOP #imm (0xF800 0x01C0 imm): the new SR, then the stopped state.
+// Any other second word is an illegal instruction; a new SR without S a
+// privilege violation. Both leave PC at the opcode.
 void WriteLpstop(Handler &h)
 {
 	h.begin(MN_LPSTOP, 4);
+	h.code.open("if (fast_word(2) != 0x01C0)");
+	h.exception("m68k_exception(4);");
+	h.code.close();
+	h.code.open("if ((fast_word(4) & 0x2000) == 0)");
+	h.exception("m68k_exception(8);");
+	h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(fast_word(4));");
 	h.line("m68k_apply_sr();");
 	h.line("m68k_stop();");
