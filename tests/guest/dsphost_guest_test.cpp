@@ -22,11 +22,11 @@ namespace {
 
 constexpr uint32_t READY = 0x600, ANSWERS = 0x610;
 
-bool BootFalconWithDsp(GuestMachine &machine, const char *rom = "dsphost_rom")
+bool BootFalconWithDsp(GuestMachine &machine, const char *rom = "dsphost_rom", int cpu_freq = 16)
 {
 	machine.Cfg().System.nModelType = MACHINE_FALCON;
 	machine.Cfg().System.nCpuLevel = 3;
-	machine.Cfg().System.nCpuFreq = 16;
+	machine.Cfg().System.nCpuFreq = cpu_freq;
 	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
 	return machine.BootRom(rom);
 }
@@ -95,6 +95,12 @@ TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
 }
 
+// The 68030's clocks and modes the DSP's timing is shown at
+constexpr struct {
+	int cpu_freq;
+	bool compatible, cycle_exact;
+} CPU_MODES[] = {{16, true, true}, {32, true, true}, {16, false, false}};
+
 // The DSP runs at its own clock, 32 MHz, beside the 68030: a loop of 8
 // clock cycles a turn turns an eighth of the clock's rate each second that
 // the MFP's 200 Hz timer counts, whether the 68030 works or waits in STOP,
@@ -105,20 +111,12 @@ TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
 {
 	constexpr uint32_t LOADED = 0x604, BUSY = 0x608, STOPPED = 0x60C;
 	constexpr double TURNS_PER_SECOND = 32084988.0 / 8;
-	const struct {
-		int cpu_freq;
-		bool compatible, cycle_exact;
-	} cases[] = {{16, true, true}, {32, true, true}, {16, false, false}};
-	for (const auto &c : cases) {
+	for (const auto &c : CPU_MODES) {
 		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz" << (c.compatible ? "" : ", fast mode"));
 		GuestMachine machine;
 		machine.Cfg().System.bCompatibleCpu = c.compatible;
 		machine.Cfg().System.bCycleExactCpu = c.cycle_exact;
-		machine.Cfg().System.nModelType = MACHINE_FALCON;
-		machine.Cfg().System.nCpuLevel = 3;
-		machine.Cfg().System.nCpuFreq = c.cpu_freq;
-		machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
-		ASSERT_TRUE(machine.BootRom("dsppace_rom"));
+		ASSERT_TRUE(BootFalconWithDsp(machine, "dsppace_rom", c.cpu_freq));
 		// A little over three seconds
 		for (int vbls = 0; vbls < 300 && machine.ReadLong(READY) != 0x600DF00Du; vbls += 10)
 			machine.RunVbls(10);
@@ -126,6 +124,27 @@ TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
 		EXPECT_LT(machine.ReadLong(LOADED), 1000u);
 		EXPECT_NEAR(machine.ReadLong(BUSY), TURNS_PER_SECOND, TURNS_PER_SECOND / 200);
 		EXPECT_NEAR(machine.ReadLong(STOPPED), TURNS_PER_SECOND, TURNS_PER_SECOND / 200);
+	}
+}
+
+// The DSP's host interrupt ends the 68030's STOP in the pass the DSP
+// raises it, also among the passes run as one batch: from the word the
+// 68030 sends before it stops to its interrupt handler, timer A (614.4 kHz)
+// counts the DSP's delay of 8000 clock cycles and little more (a batch that
+// ran on to its end woke it 3 to 5 ticks late).
+TEST(GuestDspHost, HostInterruptEndsTheStopAtOnce)
+{
+	constexpr uint32_t ELAPSED = 0x604;
+	constexpr double DELAY_TICKS = 8000 / 32084988.0 * 614400;
+	for (const auto &c : CPU_MODES) {
+		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz" << (c.compatible ? "" : ", fast mode"));
+		GuestMachine machine;
+		machine.Cfg().System.bCompatibleCpu = c.compatible;
+		machine.Cfg().System.bCycleExactCpu = c.cycle_exact;
+		ASSERT_TRUE(BootFalconWithDsp(machine, "dspwake_rom", c.cpu_freq));
+		machine.RunVbls(3);
+		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+		EXPECT_NEAR(machine.ReadLong(ELAPSED), DELAY_TICKS, 2.0);
 	}
 }
 
