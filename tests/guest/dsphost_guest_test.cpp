@@ -96,15 +96,28 @@ TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 }
 
 // The 68030's clocks and modes the DSP's timing is shown at
-constexpr struct {
+struct CpuMode {
 	int cpu_freq;
 	bool compatible, cycle_exact;
-} CPU_MODES[] = {{16, true, true}, {32, true, true}, {16, false, false}};
+	const char *name;
+};
+constexpr CpuMode CPU_MODES[] = {
+	{16, true, true, "cycle-exact"}, {32, true, true, "cycle-exact"}, {16, false, false, "fast"},
+	{32, false, false, "fast"},      {8, true, false, "prefetch"},
+};
+
+// Boots the guest ROM on a Falcon with its DSP, the 68030 in the mode
+bool BootFalconWithDsp(GuestMachine &machine, const char *rom, const CpuMode &mode)
+{
+	machine.Cfg().System.bCompatibleCpu = mode.compatible;
+	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+	return BootFalconWithDsp(machine, rom, mode.cpu_freq);
+}
 
 // The DSP runs at its own clock, 32 MHz, beside the 68030: a loop of 8
 // clock cycles a turn turns an eighth of the clock's rate each second that
 // the MFP's 200 Hz timer counts, whether the 68030 works or waits in STOP,
-// at either CPU clock and in either CPU mode. While the DSP waits for its
+// at each CPU clock and in each CPU mode. While the DSP waits for its
 // program it saves up no time: the first answer after the bootstrap counts
 // only the few turns since.
 TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
@@ -112,11 +125,9 @@ TEST(GuestDspHost, DspRunsAtItsClockBusyOrStoppedAndOnlyOnceLoaded)
 	constexpr uint32_t LOADED = 0x604, BUSY = 0x608, STOPPED = 0x60C;
 	constexpr double TURNS_PER_SECOND = 32084988.0 / 8;
 	for (const auto &c : CPU_MODES) {
-		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz" << (c.compatible ? "" : ", fast mode"));
+		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz, " << c.name);
 		GuestMachine machine;
-		machine.Cfg().System.bCompatibleCpu = c.compatible;
-		machine.Cfg().System.bCycleExactCpu = c.cycle_exact;
-		ASSERT_TRUE(BootFalconWithDsp(machine, "dsppace_rom", c.cpu_freq));
+		ASSERT_TRUE(BootFalconWithDsp(machine, "dsppace_rom", c));
 		// A little over three seconds
 		for (int vbls = 0; vbls < 300 && machine.ReadLong(READY) != 0x600DF00Du; vbls += 10)
 			machine.RunVbls(10);
@@ -137,11 +148,9 @@ TEST(GuestDspHost, HostInterruptEndsTheStopAtOnce)
 	constexpr uint32_t ELAPSED = 0x604;
 	constexpr double DELAY_TICKS = 8000 / 32084988.0 * 614400;
 	for (const auto &c : CPU_MODES) {
-		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz" << (c.compatible ? "" : ", fast mode"));
+		SCOPED_TRACE(::testing::Message() << c.cpu_freq << " MHz, " << c.name);
 		GuestMachine machine;
-		machine.Cfg().System.bCompatibleCpu = c.compatible;
-		machine.Cfg().System.bCycleExactCpu = c.cycle_exact;
-		ASSERT_TRUE(BootFalconWithDsp(machine, "dspwake_rom", c.cpu_freq));
+		ASSERT_TRUE(BootFalconWithDsp(machine, "dspwake_rom", c));
 		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
 		EXPECT_NEAR(machine.ReadLong(ELAPSED), DELAY_TICKS, 2.0);
