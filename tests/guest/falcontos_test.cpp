@@ -33,7 +33,8 @@ constexpr double DSP_CLOCK = 32084988.0;
 std::map<std::string, std::string> RunAutoProgram(const char *program, const char *file_name,
                                                   const char *result_file)
 {
-	const std::string root = TestData_ScratchDir("falcontos") + "/c";
+	const std::string scratch = TestData_ScratchDir("falcontos");
+	const std::string root = scratch + "/c";
 	struct RemoveAtEnd {
 		std::string dir;
 		~RemoveAtEnd()
@@ -41,7 +42,7 @@ std::map<std::string, std::string> RunAutoProgram(const char *program, const cha
 			std::error_code ec;
 			fs::remove_all(dir, ec);
 		}
-	} remove_at_end{root};
+	} remove_at_end{scratch};
 	fs::create_directories(root + "/AUTO");
 	EXPECT_TRUE(Guest_WriteFile(root + "/AUTO/" + file_name, Guest_Program(program)));
 	const std::string result = root + "/" + result_file;
