@@ -78,13 +78,29 @@ std::string FpuLine(const InstrForm &form)
 	return entry + ", exception | " + (branches ? entry + ", resync | " : "") + entry + ", N 0";
 }
 
+// The 68030 MMU's instructions: the extension word, the operand's words,
+// the service, then the end prefetch at the moved PC where it took no
+// exception. No time of their own.
+std::string MmuLine(const InstrForm &form)
+{
+	std::string words;
+	switch (form.src_mode) {
+	case Ad16: case absw: words = "E 4, "; break;
+	case absl: words = "E 4, E 6, "; break;
+	case Ad8r: words = "P 4, X, "; break;
+	default: break;
+	}
+	const std::string operation = "E 2, " + words + "call";
+	return operation + ", exit | " + operation + ", N 0";
+}
+
 } // namespace
 
 std::string Ce030_ShiftFieldAndCoprocessorLines(const InstrForm &form)
 {
 	const int line = form.opcode >> 12;
 	if (line == 0xF)
-		return FpuLine(form);
+		return form.mnemonic == MN_MMUOP030 ? MmuLine(form) : FpuLine(form);
 	if (line != 0xE)
 		return "";
 	if (form.mnemonic >= MN_BFTST && form.mnemonic <= MN_BFINS)
