@@ -2,42 +2,32 @@
 // and the FPU's instructions.
 #include <string>
 
+#include "cpu/gen/ce020_lines.h"
 #include "cpu/gen/ce030.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
 namespace {
 
-// A register form's internal cycles by operation and kind of count (the
-// same for every size and count); a memory form's before its write.
-struct ShiftTime {
-	int mnemonic, memory_mnemonic;
-	int immediate, by_register, memory;
-};
-constexpr ShiftTime kShifts[] = {
-	{MN_ASL, MN_ASLW, 4, 4, 2},     {MN_ASR, MN_ASRW, 4, 4, 2},     {MN_LSL, MN_LSLW, 2, 4, 2},
-	{MN_LSR, MN_LSRW, 2, 4, 2},     {MN_ROXL, MN_ROXLW, 10, 10, 2}, {MN_ROXR, MN_ROXRW, 10, 10, 2},
-	{MN_ROL, MN_ROLW, 4, 6, 4},     {MN_ROR, MN_RORW, 4, 6, 4},
-};
-
+// The shifts and rotates: a register form's internal cycles after the end
+// prefetch; a memory form reads its word as the operand rule's column A,
+// then the end prefetch, L 0 and the cycles before the write, always
+// charged in full.
 std::string ShiftLine(const InstrForm &form)
 {
-	for (const ShiftTime &shift : kShifts) {
-		if (form.mnemonic == shift.mnemonic)
-			return "cc, N 2, I " + std::to_string(form.src_mode == Dreg ? shift.by_register : shift.immediate) +
-			       ", Dn, P 2";
-		if (form.mnemonic != shift.memory_mnemonic)
-			continue;
-		// The word read as the operand rule's column A, the end prefetch,
-		// L 0, then the cycles before the write: always charged in full.
-		const char *steps = Ce030_OperandSteps(form.src_mode, Ce030Column::A);
-		if (steps == nullptr)
-			return "";
-		const std::string last = Ce030_FinalStep(form.src_mode, OPERAND_SIZE_WORD, 0);
-		return std::string(steps) + ", N " + std::to_string(Ce030_EndOffset(form.src_mode, OPERAND_SIZE_WORD, 0)) +
-		       ", L 0, cc, I " + std::to_string(shift.memory) + ", W.w" + (last.empty() ? "" : ", " + last);
-	}
-	return "";
+	bool memory;
+	const Ce020ShiftTime *shift = Ce020_ShiftTimeOf(form.mnemonic, memory);
+	if (shift == nullptr)
+		return "";
+	if (!memory)
+		return "cc, N 2, I " + std::to_string(form.src_mode == Dreg ? shift->by_register : shift->immediate) +
+		       ", Dn, P 2";
+	const char *steps = Ce030_OperandSteps(form.src_mode, Ce030Column::A);
+	if (steps == nullptr)
+		return "";
+	const std::string last = Ce030_FinalStep(form.src_mode, OPERAND_SIZE_WORD, 0);
+	return std::string(steps) + ", N " + std::to_string(Ce030_EndOffset(form.src_mode, OPERAND_SIZE_WORD, 0)) +
+	       ", L 0, cc, I " + std::to_string(shift->memory) + ", W.w" + (last.empty() ? "" : ", " + last);
 }
 
 // The bit fields: no limit and no internal cycle; the extension word, the
