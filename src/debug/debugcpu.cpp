@@ -23,6 +23,7 @@
 #include "str.h"
 
 #include "cpu/disasmcore.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "stmemory.h"
 
@@ -34,6 +35,19 @@ uint32_t cpu_instruction_count; // instructions seen by the hook since it was sw
 uint32_t memdump_address;       // where the next memdump continues
 uint32_t disasm_address;        // where the next disasm continues
 bool profile_active;            // the CPU profiler collects this run
+bool odd_pc_set;                // the console set an odd PC: its fetch faults when the CPU goes on
+
+// The PC set from the console is reached as a jump reaches it: the prefetch,
+// from which the prefetch and cycle-exact modes take their next opcode, is
+// refilled at the new address, and an odd address takes the CPU's address
+// error before any instruction runs there (the hook's last step).
+void SetPc(uint32_t pc)
+{
+	m68k_setpc(pc);
+	odd_pc_set = (pc & 1) != 0;
+	if (!odd_pc_set)
+		m68k_resync_prefetch();
+}
 
 } // namespace
 
@@ -154,7 +168,7 @@ int CmdCpuReg(int argc, char *argv[])
 		if (Calculate_Number(Str_Trim(equals + 1), &value) && std::strlen(name) == 2) {
 			uint32_t *reg = nullptr;
 			if (strcasecmp(name, "PC") == 0) {
-				m68k_setpc(value);
+				SetPc(value);
 				ok = true;
 			} else if (strcasecmp(name, "SR") == 0) {
 				regs.sr = static_cast<uint16_t>(value);
@@ -384,6 +398,11 @@ void DebugCpu_InstructionHook()
 		History_AddCpu();
 	if (ConOutDevice != CONOUT_DEVICE_NONE)
 		Console_CheckOutput();
+	if (odd_pc_set) {
+		odd_pc_set = false;
+		if (m68k_getpc() & 1)
+			m68k_address_error_on_fetch(regs.opcode, m68k_getpc());
+	}
 }
 
 void DebugCpu_UpdateActive()
@@ -391,7 +410,7 @@ void DebugCpu_UpdateActive()
 	profile_active = Profile_CpuStart();
 	const bool active = profile_active || BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
 	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
-	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
+	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) || odd_pc_set;
 	if (active) {
 		M68000_SetSpecial(SPCFLAG_DEBUGGER);
 		cpu_instruction_count = 0;

@@ -1,0 +1,81 @@
+// Console commands on a machine running in the test's own process: the
+// commands go through the same dispatch as a remote command line, and the
+// machine then runs on to show what they did.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "stmemory.h"
+#include "cpu/m68k.h"
+#include "debug/debugui.h"
+#include "support/guestmachine.h"
+
+namespace {
+
+void WriteWords(uint32_t address, const std::vector<uint16_t> &words)
+{
+	for (uint16_t word : words) {
+		STMemory_WriteWord(address, word);
+		address += 2;
+	}
+}
+
+struct CpuMode {
+	const char *name;
+	int level;
+	bool compatible, cycle_exact;
+};
+
+// The new PC is where the CPU goes on in every mode: the prefetch holds the
+// code at it, not the instruction prefetched before; an odd PC takes the
+// address error before anything runs there.
+TEST(ConsoleMachine, NewPcRunsTheCodeThereAndAnOddOneTakesTheAddressError)
+{
+	const CpuMode modes[] = {{"cycle-exact 68000", 0, true, true},
+	                         {"prefetch 68000", 0, true, false},
+	                         {"prefetch 68020", 2, true, false},
+	                         {"fast 68000", 0, false, false}};
+	for (const CpuMode &mode : modes) {
+		SCOPED_TRACE(mode.name);
+		GuestMachine machine;
+		machine.Cfg().System.nCpuLevel = mode.level;
+		machine.Cfg().System.bCompatibleCpu = mode.compatible;
+		machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		machine.RunVbls(1);
+		// $2000: a loop counting in D3; $1000: D0 = 42, then a spin; just
+		// before it (where a stale BRA.S at $1000 would lead) D0 = 7
+		WriteWords(0x2000, {0x5283, 0x60FC});
+		WriteWords(0x0FFC, {0x7007, 0x60FE, 0x702A, 0x60FE});
+		// The address error's handler: D4 = 3, then a spin
+		WriteWords(0x1100, {0x7803, 0x60FE});
+		STMemory_WriteLong(0x0C, 0x1100);
+		ASSERT_TRUE(DebugUI_RunCommandLine("r pc=$2000"));
+		machine.RunVbls(1);
+		ASSERT_EQ(m68k_getpc() & ~2u, 0x2000u) << "the loop runs";
+		const uint32_t count = m68k_dreg(3);
+		EXPECT_GT(count, 0u);
+		ASSERT_TRUE(DebugUI_RunCommandLine("r d0=0"));
+		ASSERT_TRUE(DebugUI_RunCommandLine("r pc=$1000"));
+		machine.RunVbls(1);
+		EXPECT_EQ(m68k_dreg(0), 42u);
+		EXPECT_EQ(m68k_dreg(3), count) << "the loop's prefetched ADDQ ran at the new PC";
+		EXPECT_EQ(m68k_getpc(), 0x1002u);
+
+		// A run of NOPs longer than a frame's instructions: the prefetch holds
+		// a NOP, which an odd PC must not run
+		for (uint32_t a = 0x10000; a < 0x60000; a += 2)
+			STMemory_WriteWord(a, 0x4E71);
+		ASSERT_TRUE(DebugUI_RunCommandLine("r pc=$10000"));
+		machine.RunVbls(1);
+		ASSERT_TRUE(DebugUI_RunCommandLine("r pc=$10001"));
+		machine.RunVbls(1);
+		EXPECT_EQ(m68k_dreg(4), 3u) << "no address error";
+		EXPECT_EQ(m68k_getpc(), 0x1102u);
+	}
+}
+
+} // namespace
