@@ -116,11 +116,19 @@ int CmdDisasm(int argc, char *argv[])
 		if (range < 0)
 			return DebugCmd_Done;
 	}
+	// A range ends at its end address or at the end of the address space,
+	// where the addresses would wrap around to 0.
 	uint32_t address = start;
-	for (int i = 0; range == 1 ? address < end : i < Config.Debugger.nDisasmLines; i++) {
+	uint64_t reached = start;
+	for (int i = 0; range == 1 ? reached < end : i < Config.Debugger.nDisasmLines; i++) {
+		if (DebugUI_Interrupted())
+			break;
 		if (const char *symbol = Symbols_GetByCpuAddress(address))
 			fprintf(DebuggerOutputFile, "%s:\n", symbol);
-		Disasm(DebuggerOutputFile, address, &address, 1);
+		uint32_t next = address;
+		Disasm(DebuggerOutputFile, address, &next, 1);
+		reached += next - address;
+		address = next;
 	}
 	fflush(DebuggerOutputFile);
 	disasm_address = address;
@@ -136,7 +144,11 @@ int CmdMemdump(int argc, char *argv[])
 		if (range < 0)
 			return DebugCmd_Done;
 	}
-	for (int line = 0; range == 1 ? memdump_address < end : line < Config.Debugger.nMemdumpLines; line++) {
+	// A range ends at its end address or at the end of the address space
+	uint64_t reached = memdump_address;
+	for (int line = 0; range == 1 ? reached < end : line < Config.Debugger.nMemdumpLines; line++) {
+		if (DebugUI_Interrupted())
+			break;
 		char chars[17];
 		fprintf(DebuggerOutputFile, "%8.8X: ", memdump_address);
 		for (int i = 0; i < 16; i++) {
@@ -147,6 +159,7 @@ int CmdMemdump(int argc, char *argv[])
 		chars[16] = 0;
 		fprintf(DebuggerOutputFile, "  %s\n", chars);
 		memdump_address += 16;
+		reached += 16;
 	}
 	fflush(DebuggerOutputFile);
 	return DebugCmd_Repeat;

@@ -3,11 +3,15 @@
 // and runs command files.
 #include "debug/debugui.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -23,6 +27,7 @@
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
+#include "host/hostevents.h"
 #include "log.h"
 #include "main.h"
 #include "memorysnapshot.h"
@@ -37,6 +42,9 @@ uint32_t ExceptionDebugFlags;
 namespace {
 
 constexpr int MAX_ARGS = 64;
+// Longest command line read from a file or a pipe; a longer one is refused
+// whole (cut, its rest would run as a command of its own).
+constexpr size_t INPUT_LINE_MAX = 4095;
 
 std::vector<DebuggerCommand> commands; // the command list, built on first use
 std::string last_command;              // the last command that asked to be repeated
@@ -44,6 +52,44 @@ std::string last_result;               // the last evaluate result, "%x"
 std::string parse_file;                // the --parse file
 bool welcome_shown = false;
 bool in_console = false;
+
+// The command files being read, outermost first: a file is never read again
+// from inside itself (by parse, the file subject or a breakpoint's file).
+struct FileId {
+	dev_t device;
+	ino_t inode;
+	bool operator==(const FileId &) const = default;
+};
+std::vector<FileId> running_files;
+
+enum class LineRead { Line, TooLong, End };
+
+// One line of input without its line feed, read whole. A line longer than
+// INPUT_LINE_MAX is consumed to its end and reported as too long; the end
+// of the input, or a read that a signal broke off, ends the reading.
+LineRead ReadInputLine(FILE *file, std::string &line)
+{
+	line.clear();
+	bool any = false, too_long = false;
+	for (;;) {
+		const int c = getc(file);
+		if (c == EOF) {
+			if (ferror(file))
+				clearerr(file); // a signal: the next read may go on
+			return !any ? LineRead::End : too_long ? LineRead::TooLong : LineRead::Line;
+		}
+		any = true;
+		if (c == '\n')
+			return too_long ? LineRead::TooLong : LineRead::Line;
+		if (line.size() < INPUT_LINE_MAX) {
+			line += static_cast<char>(c);
+		} else {
+			too_long = true;
+			if (DebugUI_Interrupted()) // an endless line (a device) ends with the program
+				return LineRead::End;
+		}
+	}
+}
 
 int CmdEvaluate(int argc, char *argv[])
 {
@@ -104,7 +150,7 @@ int CmdLogfile(int argc, char *argv[])
 		DebuggerOutputFile = stderr;
 	}
 	if (argc > 1) {
-		FILE *file = fopen(argv[1], "w");
+		FILE *file = DebugUI_OpenOutputFile(argv[1]);
 		if (file != nullptr) {
 			fprintf(stderr, "Debug log '%s' opened.\n", argv[1]);
 			DebuggerOutputFile = file;
@@ -474,9 +520,19 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 {
 	BuildCommands();
 	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
-	FILE *file = fopen(path, "r");
+	// Only a regular file, opened without waiting: a FIFO or a device
+	// (which never ends) is refused with a message naming it.
+	FILE *file = File_OpenRegular(path);
 	if (file == nullptr) {
-		perror("ERROR");
+		if (errno != EINVAL)
+			perror("ERROR");
+		return false;
+	}
+	struct stat info;
+	const FileId id = fstat(fileno(file), &info) == 0 ? FileId{info.st_dev, info.st_ino} : FileId{};
+	if (std::find(running_files.begin(), running_files.end(), id) != running_files.end()) {
+		fprintf(stderr, "ERROR: '%s' is already being read, not reading it again from inside itself!\n", path);
+		fclose(file);
 		return false;
 	}
 	char saved_dir[260] = ".";
@@ -493,13 +549,23 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		}
 		fprintf(stderr, "Changed to input file dir '%s'.\n", dir.c_str());
 	}
-	char buffer[256];
-	while (fgets(buffer, sizeof(buffer), file) != nullptr) {
-		const char *line = Str_Trim(buffer);
+	running_files.push_back(id);
+	std::string text;
+	int number = 0;
+	LineRead read;
+	while (!DebugUI_Interrupted() && (read = ReadInputLine(file, text)) != LineRead::End) {
+		number++;
+		if (read == LineRead::TooLong) {
+			fprintf(stderr, "ERROR: line %d is longer than %d characters, skipped!\n", number,
+			        static_cast<int>(INPUT_LINE_MAX));
+			continue;
+		}
+		const char *line = Str_Trim(text.data());
 		if (line[0] == 0 || line[0] == '#')
 			continue;
 		RunLine(line, true);
 	}
+	running_files.pop_back();
 	fclose(file);
 	if (change_dir) {
 		if (chdir(saved_dir) == 0)
@@ -535,32 +601,41 @@ void DebugUI(DebuggerReason reason)
 	// The status bar joins here
 	DebugInfo_ShowLocked();
 	// Line editing, history and completion on a terminal; other input is
-	// read line by line
+	// read line by line. A signal that ends the program ends the console too
+	// (the emulation then takes it and shuts down).
 	const bool terminal = isatty(fileno(stdin));
-	char buffer[256];
-	while (true) {
-		char *input = nullptr;
+	std::string text;
+	while (!DebugUI_Interrupted()) {
 		if (terminal) {
 			rl_readline_name = "Dovrin";
 			rl_outstream = stderr;
 			rl_attempted_completion_function = CompleteLine;
-			input = readline("> ");
+			char *input = readline("> ");
+			if (input == nullptr)
+				break;
+			text = input;
+			free(input);
 		} else {
 			fprintf(stderr, "> ");
 			fflush(stderr);
-			if (fgets(buffer, sizeof(buffer), stdin) != nullptr)
-				input = strdup(buffer);
+			const LineRead read = ReadInputLine(stdin, text);
+			if (read == LineRead::End)
+				break;
+			if (read == LineRead::TooLong) {
+				fprintf(stderr, "ERROR: input line is longer than %d characters, skipped!\n",
+				        static_cast<int>(INPUT_LINE_MAX));
+				continue;
+			}
 		}
-		if (input == nullptr)
+		if (DebugUI_Interrupted())
 			break;
-		char *line = Str_Trim(input);
+		char *line = Str_Trim(text.data());
 		const int result = RunLine(line, false);
 		if (terminal && line[0] != 0) {
 			HIST_ENTRY *last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
 			if (last == nullptr || std::strcmp(last->line, line) != 0)
 				add_history(line);
 		}
-		free(input);
 		if (result == DebugCmd_Leave)
 			break;
 	}
@@ -572,6 +647,36 @@ void DebugUI(DebuggerReason reason)
 void DebugUI_Init()
 {
 	BuildCommands();
+}
+
+// Opened without waiting (a FIFO without a reader is refused at once, one
+// with a reader as no regular file); writes then block as usual.
+FILE *DebugUI_OpenOutputFile(const char *path)
+{
+	const int fd = File_OpenOutputFd(path, FileKind::Regular, false);
+	if (fd < 0)
+		return nullptr;
+	const int flags = fcntl(fd, F_GETFL);
+	FILE *file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
+	if (file == nullptr)
+		close(fd);
+	return file;
+}
+
+bool DebugUI_Interrupted() { return HostEvents_TerminatePending(); }
+
+bool DebugUI_AskToContinue(const char *prompt)
+{
+	// Piped or redirected input holds commands, never answers: go on.
+	if (!isatty(fileno(stdin)))
+		return !DebugUI_Interrupted();
+	fputs(prompt, stderr);
+	fflush(stderr);
+	std::string answer;
+	if (ReadInputLine(stdin, answer) == LineRead::End || DebugUI_Interrupted())
+		return false;
+	const char *first = Str_Trim(answer.data());
+	return first[0] != 'q' && first[0] != 'Q';
 }
 
 bool DebugUI_SetParseFile(const char *path)

@@ -37,6 +37,16 @@ int DebugUI_DispatchLine(const char *line);
 // The line with each quoted expression replaced by "$value"; null after an error
 char *DebugUI_ExpandQuotes(const char *line);
 int DebugUI_PrintCmdHelp(const char *name);
+// True once the program was told to end (a signal): long output stops, and
+// the console and command files end, so that the shut-down can run.
+bool DebugUI_Interrupted();
+// Between pages of a long listing: prints the prompt and reads a whole line
+// from a terminal; false for "q" (or the input's end). Input that is not a
+// terminal is never read as an answer: the listing goes on.
+bool DebugUI_AskToContinue(const char *prompt);
+// A file the debugger writes (its log, the profiler's loop file): a regular
+// file only, made or emptied, opened without waiting; null after a message.
+FILE *DebugUI_OpenOutputFile(const char *path);
 void DebugUI_CheckException(int vector, unsigned long pc);
 // The instruction history's mark of a debugger entry (the history joins here)
 void DebugUI_HistoryMark(DebuggerReason reason);

@@ -113,13 +113,18 @@ void Loops(int argc, char *argv[])
 		}
 		return;
 	}
+	// The file is emptied here only: every run after it adds its loops, and
+	// what the runs wrote stays when the emulation quits.
+	ProfileLoop.file.reset();
 	ProfileLoop.name = argv[2];
-	if (!Profile_LoopReset()) {
+	ProfileLoop.file.reset(DebugUI_OpenOutputFile(argv[2]));
+	if (ProfileLoop.file == nullptr) {
 		const int error = errno;
 		ProfileLoop.name.clear();
 		fprintf(stderr, "ERROR: opening profile loop output file failed, disabling!\n%s\n", strerror(error));
 		return;
 	}
+	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
 	if (argc > 3)
 		ProfileLoop.cpu_limit = static_cast<uint32_t>(atoi(argv[3]));
 	if (argc > 4)
@@ -395,21 +400,6 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 	else
 		fprintf(stderr, "ERROR: callcount mismatches with address instruction counts\n"
 		                "\t(%d in total) detected in %d cases!\n", static_cast<int>(mismatch_sum), mismatch_cases);
-}
-
-// ---------------------------------------------------------------------------
-// Loop file
-
-bool Profile_LoopReset()
-{
-	if (ProfileLoop.name.empty())
-		return false;
-	ProfileLoop.file.reset();
-	ProfileLoop.file.reset(fopen(ProfileLoop.name.c_str(), "w"));
-	if (ProfileLoop.file == nullptr)
-		return false;
-	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
-	return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -418,7 +418,6 @@ bool Profile_CpuStart()
 	cpu.prev_pc = m68k_getpc() & cpu.pc_mask;
 	cpu.loop_end = NO_ADDRESS;
 	cpu.loop_count = 0;
-	Profile_LoopReset();
 	cpu.disasm_address = 0;
 	cpu.processed = false;
 	fflush(stdout);

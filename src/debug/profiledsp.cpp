@@ -168,7 +168,6 @@ bool Profile_DspStart()
 	Profile_AllocCallinfo(&dsp.callinfo, Symbols_DspCount(), "DSP");
 	dsp.prev_pc = DSP_GetPC();
 	dsp.loop = DspLoop{};
-	Profile_LoopReset();
 	dsp.disasm_address = 0;
 	dsp.processed = false;
 	return true;

@@ -44,6 +44,12 @@ std::string TestData_ScratchDir(const std::string &name)
 	return dir.string();
 }
 
+TestData_Scratch::~TestData_Scratch()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
+}
+
 std::string TestData_ReadText(const std::string &path)
 {
 	std::ifstream file(path, std::ios::binary);
@@ -52,11 +58,12 @@ std::string TestData_ReadText(const std::string &path)
 	return text.str();
 }
 
-int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input)
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input,
+                       const std::string &tos)
 {
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            (tos.empty() ? TestData_Path("tos/etos256us.img") : tos) + "' " + options +
 	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
