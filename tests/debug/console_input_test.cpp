@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdio>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -102,6 +104,78 @@ TEST(ConsoleInput, RangesEndAtTheTopAndLinesAreReadWhole)
 	                   "ERROR: reading symbols from 'empty.txt' failed!\n"),
 	          std::string::npos) << out;
 	EXPECT_NE(out.find("0x00001009 T sym9\n> = %110 (bin), #6 (dec), $6 (hex)\n"), std::string::npos) << out;
+}
+
+// The disassembler's data layouts from the user's folder: structures, then
+// entries that show memory as data lines under their names, and the names
+// of addresses in the operands of instructions.
+TEST(ConsoleInput, DisassemblyShowsTheDataLayoutsOfTheUsersFolder)
+{
+	const TestData_Scratch scratch("console_layouts");
+	const std::string &dir = scratch.dir;
+	ASSERT_EQ(mkdir((dir + "/.dovrin").c_str(), 0700), 0);
+	WriteText(dir + "/.dovrin/DisassStructs.txt", "{pair\r\n#W first\n#A4 tag\n#p next\n#Q odd\n}\n");
+	WriteText(dir + "/.dovrin/DisassSymbols.txt", "1000 L, 2, table , the table\n"
+	                                              "1008 A,1,greeting\n"
+	                                              "1020 pair,1,item\n"
+	                                              "1042 C,2,code,entry point\n"
+	                                              "1050 x,1,bad\n"
+	                                              "1054 nosuch,1,none\n");
+	EXPECT_EQ(RunConsole(dir, "w $1000 0 0 0 1 0 0 $10 $06 $48 $69 $0a 0\n"
+	                          "w $1020 $12 $34 $61 $62 0 0 0 0 $10 $04\n"
+	                          "w $1042 $4e $71 $4e $71 $20 $39 0 0 $10 $06 $60 $f6\n"
+	                          "d $1000-$104e\n"
+	                          "q 7\n"),
+	          7);
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	auto line = [&](uint32_t address) {
+		char start[16];
+		snprintf(start, sizeof start, "$%8.8x :", address);
+		const size_t at = out.find(start);
+		return at == std::string::npos ? std::string("(no line)") : out.substr(at, out.find('\n', at) - at);
+	};
+	// Each line: its texts in order, and what it must not show
+	struct Case {
+		uint32_t address;
+		std::vector<std::string> texts;
+	} cases[] = {
+		{0x1000, {"table:", "dc.l", "$00000001,$00001006", "; the table"}},
+		{0x1008, {"greeting:", "dc.b", "'Hi\\n',0"}},
+		{0x1020, {"item:", "dc.w", "$1234", "[first]"}},
+		{0x1022, {"dc.b", "'ab'", "[tag]"}},
+		{0x1026, {"dc.l", "table+4*1", "[next]"}},
+		{0x102a, {"ori.b"}},
+		{0x1042, {"code:", "nop", "; entry point"}},
+		{0x1044, {"nop"}},
+		{0x1046, {"move.l", "table+4*1+2,d0"}},
+		{0x104c, {"bra", "code+2*1"}},
+	};
+	for (const Case &c : cases) {
+		const std::string text = line(c.address);
+		size_t from = 0;
+		for (const std::string &part : c.texts) {
+			const size_t at = text.find(part, from);
+			EXPECT_NE(at, std::string::npos) << "'" << part << "' in: " << text;
+			from = at == std::string::npos ? from : at + part.size();
+		}
+	}
+	EXPECT_NE(out.find("ERROR: $1050 : x\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Unknown type in \"#Q odd\"\n"), std::string::npos) << out;
+	EXPECT_EQ(line(0x1026).find("item:"), std::string::npos) << "the label is the first member's only";
+}
+
+// A breakpoint's file that parses itself is read once.
+TEST(ConsoleInput, BreakpointFileIsNotReadFromInsideItself)
+{
+	const TestData_Scratch scratch("console_bp_file");
+	const std::string &dir = scratch.dir;
+	WriteText(dir + "/bp.ini", "e 5+5\nparse bp.ini\n");
+	EXPECT_EQ(RunConsole(dir, "b VBL = 5 :once :file bp.ini\nc\nq 8\n"), 8);
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_NE(out.find("> e 5+5\n= %1010 (bin), #10 (dec), $a (hex)\n> parse bp.ini\n"
+	                   "Reading debugger commands from 'bp.ini'...\n"
+	                   "ERROR: 'bp.ini' is already being read, not reading it again from inside itself!\n"),
+	          std::string::npos) << out;
 }
 
 // Inputs that could block (a FIFO nobody writes or reads) or never end (a
