@@ -301,34 +301,50 @@ int CmdCont(int argc, char *argv[])
 	return DebugCpu_Continue(argc, argv, &DebugCpu_CpuSteps, "CPU");
 }
 
+// The registers cpureg knows
+char *MatchRegister(const char *text, int state)
+{
+	static constexpr const char *names[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "d0", "d1",
+	                                        "d2", "d3", "d4", "d5", "d6", "d7", "pc", "sr"};
+	return DebugUI_CompleteFromList(names, text, state);
+}
+
+char *MatchNextType(const char *text, int state)
+{
+	static constexpr const char *types[] = {"branch", "exception", "exreturn", "return", "subcall", "subreturn"};
+	return DebugUI_CompleteFromList(types, text, state);
+}
+
 const DebuggerCommand cpu_commands[] = {
 	{nullptr, "CPU commands", "", nullptr, nullptr, false},
 	{CmdAddress, "address", "a", "set CPU PC address breakpoints",
-	 BreakCond_AddressUsage, true},
+	 BreakCond_AddressUsage, true, Symbols_MatchCpuCodeAddress},
 	{CmdBreakpoint, "breakpoint", "b", "set/remove/list conditional CPU breakpoints",
 	 BreakCond_Usage, true, Vars_MatchCpuVariable},
 	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
 	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
-	 "\tposition or from current PC if no last position is available.", false},
+	 "\tposition or from current PC if no last position is available.", false, Symbols_MatchCpuCodeAddress},
 	{CmdProfile, "profile", "", "profile CPU code",
 	 Profile_Usage, false, Profile_Match},
 	{CmdCpuReg, "cpureg", "r", "dump register values or set register to value",
-	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true},
+	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true,
+	 MatchRegister},
 	{CmdMemdump, "memdump", "m", "dump memory",
-	 "[<start address>[-<end address>]]\n\tdump memory at address or continue dump from previous address.", false},
+	 "[<start address>[-<end address>]]\n\tdump memory at address or continue dump from previous address.", false,
+	 Symbols_MatchCpuDataAddress},
 	{CmdMemWrite, "memwrite", "w", "write bytes to memory",
 	 "address byte1 [byte2 ...]\n\tWrite bytes to a memory address, bytes are space separated\n"
-	 "\tvalues in current number base.", false},
+	 "\tvalues in current number base.", false, Symbols_MatchCpuAddress},
 	{CmdLoadBin, "loadbin", "l", "load a file into memory",
 	 "filename address\n\tLoad the file <filename> into memory starting at <address>.", false},
 	{CmdSaveBin, "savebin", "", "save memory to a file",
 	 "filename address length\n\tSave the memory block at <address> with given <length> to\n\tthe file <filename>.", false},
-	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses", Symbols_Usage, false},
+	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses", Symbols_Usage, false, Symbols_MatchCommand},
 	{CmdStep, "step", "s", "single-step CPU", "\n\tExecute next CPU instruction (equals 'c 1')", false},
 	{CmdNext, "next", "n", "step CPU through subroutine calls / to given instruction type",
 	 "[instruction type]\n\tSame as 'step' command if there are no subroutine calls.\n"
 	 "\tWhen there are, those calls are treated as one instruction.\n"
-	 "\tIf argument is given, continues until instruction of given\n\ttype is encountered.", false},
+	 "\tIf argument is given, continues until instruction of given\n\ttype is encountered.", false, MatchNextType},
 	{CmdCont, "cont", "c", "continue emulation / CPU single-stepping",
 	 "[steps]\n\tLeave debugger and continue emulation for <steps> CPU instructions\n"
 	 "\tor forever if no steps have been specified.", false},

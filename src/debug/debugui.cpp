@@ -27,6 +27,7 @@
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
+#include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "log.h"
 #include "main.h"
@@ -35,6 +36,8 @@
 #include "options.h"
 #include "str.h"
 #include "gui/change.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
 
 FILE *DebuggerOutputFile;
 uint32_t ExceptionDebugFlags;
@@ -239,15 +242,7 @@ int CmdRename(int argc, char *argv[])
 char *MatchResetKind(const char *text, int state)
 {
 	static constexpr const char *kinds[] = {"cold", "hard", "soft", "warm"};
-	static size_t index;
-	if (state == 0)
-		index = 0;
-	while (index < std::size(kinds)) {
-		const char *kind = kinds[index++];
-		if (strncasecmp(kind, text, strlen(text)) == 0)
-			return strdup(kind);
-	}
-	return nullptr;
+	return DebugUI_CompleteFromList(kinds, text, state);
 }
 
 int CmdReset(int argc, char *argv[])
@@ -305,13 +300,14 @@ const DebuggerCommand generic_commands[] = {
 	 "\tFor example:\n\t\t~%101 & $f0f0f ^ (d0 + 0x21)\n"
 	 "\tResult value is shown as binary, decimal and hexadecimal.\n"
 	 "\tAfter this, '$' will TAB-complete to last result value.", true, Vars_MatchCpuVariable},
-	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false},
+	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false,
+	 DebugUI_CompleteCommandName},
 	{History_Command, "history", "hi", "show last CPU/DSP PC values & executed instructions",
 	 "cpu|dsp|on|off|<count> [limit]|save <file>\n\t'cpu' and 'dsp' enable instruction history tracking for just given\n"
 	 "\tprocessor, 'on' tracks them both, 'off' will disable history.\n"
 	 "\tOptional 'limit' will set how many past instructions are tracked.\n"
 	 "\tGiving just count will show (at max) given number of last saved PC\n"
-	 "\tvalues and instructions currently at corresponding RAM addresses.", false},
+	 "\tvalues and instructions currently at corresponding RAM addresses.", false, History_Match},
 	{DebugInfo_Command, "info", "i", "show machine/OS information",
 	 "[subject [arg]]\n\tPrint information on requested subject or list them if\n\tno subject given.", false,
 	 DebugInfo_MatchInfo},
@@ -328,7 +324,7 @@ const DebuggerCommand generic_commands[] = {
 	{CmdSetopt, "setopt", "o", "set Dovrin command line and debugger options",
 	 "[bin|dec|hex|<command line options>]\n\tSpecial 'bin', 'dec' and 'hex' arguments change the default\n"
 	 "\tnumber base used in debugger.  <TAB> lists available command\n"
-	 "\tline options, 'setopt --help' their descriptions.", false},
+	 "\tline options, 'setopt --help' their descriptions.", false, Options_MatchOption},
 	{CmdStateLoad, "stateload", "", "restore emulation state",
 	 "[filename]\n\tRestore emulation snapshot from default or given file", false},
 	{CmdStateSave, "statesave", "", "save emulation state",
@@ -336,7 +332,7 @@ const DebuggerCommand generic_commands[] = {
 	{CmdTrace, "trace", "t", "select Dovrin tracing settings",
 	 "[set1,set2...]\n\tSelect Dovrin tracing settings. 'help' shows all the available\n"
 	 "\tsettings.  For example, to enable CPU disassembly and VBL\n\ttracing, use:\n"
-	 "\t\ttrace cpu_disasm,video_hbl", false},
+	 "\t\ttrace cpu_disasm,video_hbl", false, Log_MatchTrace},
 	{CmdVariables, "variables", "v", "List builtin symbols / variables",
 	 "\n\tList Dovrin debugger builtin symbols / variables and their values.\n"
 	 "\tThey're accepted by breakpoints and evaluate command.", false},
@@ -369,6 +365,15 @@ const DebuggerCommand *FindCommand(const char *name)
 	return nullptr;
 }
 
+// Whether a line's expressions use the DSP's registers and symbols: it
+// starts with a DSP command ("d", a letter and no further letter, or "dsp")
+bool IsDspLine(const std::string &line)
+{
+	return (line.size() >= 2 && line[0] == 'd' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+	        (line.size() == 2 || !std::isalpha(static_cast<unsigned char>(line[2])))) ||
+	       line.rfind("dsp", 0) == 0;
+}
+
 // Runs one line through the quote pre-pass and the dispatcher
 int RunLine(const char *line, bool echo)
 {
@@ -382,7 +387,14 @@ int RunLine(const char *line, bool echo)
 	return result;
 }
 
-char *CompleteCommandName(const char *text, int state)
+char *CompleteLastResult(const char *, int state)
+{
+	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+}
+
+} // namespace
+
+char *DebugUI_CompleteCommandName(const char *text, int state)
 {
 	static size_t index;
 	if (state == 0)
@@ -396,22 +408,35 @@ char *CompleteCommandName(const char *text, int state)
 	return nullptr;
 }
 
-char *CompleteLastResult(const char *, int state)
+char *DebugUI_CompleteFromList(const char *const *words, size_t count, const char *text, int state)
 {
-	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	const size_t length = std::strlen(text);
+	while (index < count) {
+		const char *word = words[index++];
+		if (strncasecmp(word, text, length) == 0)
+			return strdup(word);
+	}
+	return nullptr;
 }
 
-// Readline's completion: command names in the first word, the last result
-// after '$', else the command's own completer or file names
-char **CompleteLine(const char *text, int start, int)
+char **DebugUI_CompleteLine(const char *text, int start, int)
 {
+	BuildCommands();
 	const std::string line(rl_line_buffer, start);
 	const size_t first = line.find_first_not_of(" \t");
 	if (first == std::string::npos || line.find_first_of(" \t", first) == std::string::npos)
-		return rl_completion_matches(text, CompleteCommandName);
+		return rl_completion_matches(text, DebugUI_CompleteCommandName);
 	if (!last_result.empty() && start > 0 && rl_line_buffer[start - 1] == '$')
 		return rl_completion_matches(text, CompleteLastResult);
 	const std::string name = line.substr(first, line.find_first_of(" \t", first) - first);
+	// Inside a quoted expression: the symbols of the line's processor
+	const size_t rest = line.find_first_of(" \t", first);
+	if (std::count(line.begin() + static_cast<long>(rest), line.end(), '"') % 2 == 1)
+		return rl_completion_matches(text, IsDspLine(name.substr(0, 31)) ? Symbols_MatchDspAddress
+		                                                                             : Symbols_MatchCpuAddress);
 	const DebuggerCommand *command = FindCommand(name.c_str());
 	if (command == nullptr) {
 		rl_attempted_completion_over = 1;
@@ -421,8 +446,6 @@ char **CompleteLine(const char *text, int start, int)
 		return nullptr; // readline's file-name completion
 	return rl_completion_matches(text, command->completer);
 }
-
-} // namespace
 
 int DebugUI_PrintCmdHelp(const char *name)
 {
@@ -485,9 +508,7 @@ int DebugUI_DispatchLine(const char *input)
 char *DebugUI_ExpandQuotes(const char *input)
 {
 	std::string line = input;
-	const bool dsp = (line.size() > 2 && line[0] == 'd' && std::isalpha(static_cast<unsigned char>(line[1])) &&
-	                  !std::isalpha(static_cast<unsigned char>(line[2]))) ||
-	                 line.rfind("dsp", 0) == 0;
+	const bool dsp = IsDspLine(line);
 	size_t at = 0;
 	while ((at = line.find_first_of("\"'", at)) != std::string::npos) {
 		const char quote = line[at];
@@ -589,6 +610,10 @@ void DebugUI(DebuggerReason reason)
 	}
 	in_console = true;
 	DebugUI_HistoryMark(reason);
+	// The console is on the host's terminal: the window gives up full
+	// screen and the mouse
+	Screen_LeaveFullScreen();
+	HostDisplay_GrabInput(false);
 	BuildCommands();
 	if (!welcome_shown) {
 		fprintf(stderr, "\n----------------------------------------------------------------------\n"
@@ -598,8 +623,12 @@ void DebugUI(DebuggerReason reason)
 	DebugCpu_PrepareEntry();
 	DebugDsp_PrepareEntry();
 	Symbols_LoadCurrentProgram();
-	// The status bar joins here
 	DebugInfo_ShowLocked();
+	Statusbar_AddMessage("Console Debugger", 100);
+	Statusbar_Update(HostScreen.Surface, true);
+	// Only a fatal error opens an alert while the console runs: a dialog
+	// would wait for the window while the user types in the terminal
+	const int alert_level = Log_SetAlertLevel(LOG_FATAL);
 	// Line editing, history and completion on a terminal; other input is
 	// read line by line. A signal that ends the program ends the console too
 	// (the emulation then takes it and shuts down).
@@ -609,7 +638,7 @@ void DebugUI(DebuggerReason reason)
 		if (terminal) {
 			rl_readline_name = "Dovrin";
 			rl_outstream = stderr;
-			rl_attempted_completion_function = CompleteLine;
+			rl_attempted_completion_function = DebugUI_CompleteLine;
 			char *input = readline("> ");
 			if (input == nullptr)
 				break;
@@ -639,6 +668,7 @@ void DebugUI(DebuggerReason reason)
 		if (result == DebugCmd_Leave)
 			break;
 	}
+	Log_SetAlertLevel(alert_level);
 	DebugCpu_UpdateActive();
 	DebugDsp_UpdateActive();
 	in_console = false;

@@ -167,3 +167,9 @@ int History_Command(int argc, char *argv[])
 	fprintf(stderr, "History range is 1-%d\n", static_cast<int>(limit));
 	return DebugUI_PrintCmdHelp(argv[0]);
 }
+
+char *History_Match(const char *text, int state)
+{
+	static constexpr const char *words[] = {"cpu", "dsp", "off", "save"};
+	return DebugUI_CompleteFromList(words, text, state);
+}

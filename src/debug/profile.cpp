@@ -452,14 +452,5 @@ char *Profile_Match(const char *text, int state)
 	static constexpr const char *names[] = {"addresses", "callers", "caches", "counts", "cycles",
 	                                        "d-hits", "i-misses", "loops", "off", "on",
 	                                        "save", "stack", "stats", "symbols"};
-	static size_t index;
-	if (state == 0)
-		index = 0;
-	const size_t length = strlen(text);
-	while (index < std::size(names)) {
-		const char *name = names[index++];
-		if (strncasecmp(name, text, length) == 0)
-			return strdup(name);
-	}
-	return nullptr;
+	return DebugUI_CompleteFromList(names, text, state);
 }

@@ -380,6 +380,24 @@ char *Symbols_MatchCpuAddress(const char *text, int state)
 	return MatchName(cpu_symbols, SYMTYPE_ALL, index, text, state);
 }
 
+char *Symbols_MatchCpuCodeAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(cpu_symbols, SYMTYPE_TEXT, index, text, state);
+}
+
+char *Symbols_MatchCpuDataAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(cpu_symbols, SYMTYPE_DATA | SYMTYPE_BSS, index, text, state);
+}
+
+char *Symbols_MatchCommand(const char *text, int state)
+{
+	static constexpr const char *words[] = {"addr", "free", "name", "prg"};
+	return DebugUI_CompleteFromList(words, text, state);
+}
+
 char *Symbols_MatchDspAddress(const char *text, int state)
 {
 	static size_t index;

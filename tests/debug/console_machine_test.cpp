@@ -12,6 +12,12 @@
 #include "cpu/m68k.h"
 #include "debug/debugui.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
+
+#include <readline/readline.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -76,6 +82,73 @@ TEST(ConsoleMachine, NewPcRunsTheCodeThereAndAnOddOneTakesTheAddressError)
 		EXPECT_EQ(m68k_dreg(4), 3u) << "no address error";
 		EXPECT_EQ(m68k_getpc(), 0x1102u);
 	}
+}
+
+// What readline offers at the end of `line`: the matches, or the one
+// completion; {"(files)"} where the command completes file names
+std::vector<std::string> Complete(const std::string &line)
+{
+	std::string buffer = line;
+	char *saved = rl_line_buffer;
+	rl_line_buffer = buffer.data();
+	rl_attempted_completion_over = 0;
+	const size_t start = line.find_last_of(" \t\"") == std::string::npos ? 0 : line.find_last_of(" \t\"") + 1;
+	const std::string text = line.substr(start);
+	char **matches = DebugUI_CompleteLine(text.c_str(), static_cast<int>(start), static_cast<int>(line.size()));
+	rl_line_buffer = saved;
+	std::vector<std::string> offered;
+	if (matches == nullptr)
+		return rl_attempted_completion_over ? offered : std::vector<std::string>{"(files)"};
+	for (int i = matches[1] == nullptr ? 0 : 1; matches[i] != nullptr; i++)
+		offered.push_back(matches[i]);
+	for (int i = 0; matches[i] != nullptr; i++)
+		free(matches[i]);
+	free(matches);
+	return offered;
+}
+
+// Every command completes its own words: names, subcommands, registers,
+// option and trace names, the symbols of the sections it takes.
+TEST(ConsoleMachine, CommandsCompleteTheirWords)
+{
+	const TestData_Scratch scratch("console_completion");
+	std::ofstream(scratch.dir + "/cpu.txt") << "00001000 T main_loop\n00001100 T main_exit\n00002000 D main_data\n"
+	                                           "00003000 B main_bss\n";
+	std::ofstream(scratch.dir + "/dsp.txt") << "0010 T dsp_start\n0020 D dsp_table\n";
+	GuestMachine machine;
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	ASSERT_TRUE(DebugUI_RunCommandLine(("symbols " + scratch.dir + "/cpu.txt").c_str()));
+	ASSERT_TRUE(DebugUI_RunCommandLine(("dspsymbols " + scratch.dir + "/dsp.txt").c_str()));
+	using Words = std::vector<std::string>;
+	const struct {
+		const char *line;
+		Words offered;
+	} cases[] = {
+		{"hel", {"help"}},
+		{"help dis", {"disasm"}},
+		{"history o", {"off"}},
+		{"hi s", {"save"}},
+		{"setopt --monit", {"--monitor"}},
+		{"trace cpu_dis", {"cpu_disasm"}},
+		{"address main_", {"main_exit", "main_loop"}},
+		{"disasm main_", {"main_exit", "main_loop"}},
+		{"r p", {"pc"}},
+		{"cpureg a", {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"}},
+		{"memdump main_", {"main_bss", "main_data"}},
+		{"w main_", {"main_bss", "main_data", "main_exit", "main_loop"}},
+		{"symbols f", {"free"}},
+		{"next ex", {"exception", "exreturn"}},
+		{"db dsp_", {"dsp_start", "dsp_table"}},
+		{"reset W", {"warm"}},
+		{"e \"main_d", {"main_data"}},
+		{"dm x \"dsp_t", {"dsp_table"}},
+		{"dspsymbols d", {"(files)"}},
+		{"nosuch x", {}},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(Complete(c.line), c.offered) << c.line;
+	DebugUI_RunCommandLine("symbols free");
+	DebugUI_RunCommandLine("dspsymbols free");
 }
 
 } // namespace
