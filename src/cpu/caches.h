@@ -51,6 +51,8 @@ extern CpuCacheCounters cpu_cache_counters;
 // 68020/68030 instruction fetch: the word at PC + offset
 uint32_t m68k_iword_020(int offset);
 uint32_t m68k_iword_020_ce(int offset); // with decode time
+// The long at PC + offset, the bus latch left as its high word set it
+uint32_t m68k_ilong_020_ce(int offset);
 uint32_t m68k_iword_030(int offset);
 uint32_t m68k_iword_030_ce(int offset);
 // The long at an aligned address through the caches, left in the holding data.

@@ -5,6 +5,7 @@
 
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/cycles020.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "memory.h"
@@ -39,24 +40,9 @@ uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 	return value;
 }
 
-// Decode time of a cycle-exact instruction word: 2 cycles, absorbed by the
-// bus time the instruction has already spent. At the fastest speed only
-// counted (the run loop charges those counts in bulk).
-void ChargeDecode()
-{
-	if (current_cpu_config.speed < 0) {
-		regs.fast_fetch_count += 2;
-		return;
-	}
-	const int32_t d = 2 * regs.cycleunit;
-	if (regs.memory_cycle_balance >= d) {
-		regs.memory_cycle_balance -= d;
-		return;
-	}
-	const int32_t charge = regs.memory_cycle_balance > 0 ? d - regs.memory_cycle_balance : d;
-	regs.memory_cycle_balance = 0;
-	x_cycles(static_cast<uint32_t>(charge));
-}
+// Decode time of a cycle-exact instruction word: 2 internal cycles,
+// absorbed by the bus time the instruction has already spent.
+inline void ChargeDecode() { ce020_internal_cycles(2); }
 
 // One model's fetch of a buffer long.
 using RefillFunc = void (*)(uint32_t address);
@@ -83,9 +69,11 @@ uint32_t IWord(int offset)
 			Refill((a + 6) & ~3u);
 			regs.prefetch020[1] = regs.cache_holding_data;
 		}
+		regs.data_bus = static_cast<uint16_t>(regs.prefetch020[0] >> 16); // the word at PC + o + 2
 		return word;
 	}
 	m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
+	regs.data_bus = static_cast<uint16_t>(regs.prefetch020[1] >> 16); // the word at PC + o + 4
 	return regs.prefetch020[0] >> 16;
 }
 
@@ -282,6 +270,15 @@ uint32_t m68k_iword_020_ce(int offset)
 	const uint32_t word = IWord<Refill020Ce>(offset);
 	ChargeDecode();
 	return word;
+}
+
+uint32_t m68k_ilong_020_ce(int offset)
+{
+	const uint32_t high = m68k_iword_020_ce(offset);
+	const uint16_t bus = regs.data_bus;
+	const uint32_t low = m68k_iword_020_ce(offset + 2);
+	regs.data_bus = bus;
+	return (high << 16) | low;
 }
 
 uint32_t m68k_iword_030(int offset) { return IWord<Refill030>(offset); }

@@ -2,6 +2,8 @@
 // of its row's line.
 #pragma once
 
+#include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -52,4 +54,30 @@ inline std::string Ce020Steps(unsigned opcode)
 	for (const std::string &s : steps)
 		joined += (joined.empty() ? "" : "; ") + s;
 	return joined;
+}
+
+// The rows of the cycle-exact 68020 table counted by the group that
+// `group_of(opcode)` gives them (rows it gives a negative group are left
+// out): all of them, and those built (not on the stand-in).
+struct Ce020RowCounts {
+	std::map<int, int> rows, built;
+};
+
+template <class GroupOf>
+Ce020RowCounts Ce020CountRows(GroupOf group_of)
+{
+	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
+	Ce020RowCounts counts;
+	for (std::string line; std::getline(lines, line);) {
+		char handler[64];
+		unsigned opcode;
+		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
+			continue;
+		const int group = group_of(opcode);
+		if (group < 0)
+			continue;
+		counts.rows[group]++;
+		counts.built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+	}
+	return counts;
 }

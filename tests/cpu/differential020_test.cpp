@@ -1,11 +1,11 @@
-// The prefetch 68020 handler table against the fast 68020 table, its
-// reference. Every row of the prefetch table runs, for several opcodes of
+// The prefetch and the cycle-exact 68020 handler tables against the fast
+// 68020 table, their reference. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
 // plain-RAM 68020 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
-// wrote, and the prefetch table's IRC must be the word at the new PC.
+// wrote, and the buffered table's IRC must be the word at the new PC.
 // Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
@@ -22,6 +22,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
 #include "cpu/readcpu.h"
+#include "ce020_handlers.h"
 #include "prefetch020_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
@@ -206,17 +207,17 @@ bool Wrote(const VectorOutcome &o, uint32_t address)
 	return std::any_of(o.written.begin(), o.written.end(), [&](const VectorRamWord &w) { return w.address == address; });
 }
 
-// The differences of the prefetch run from the fast one, one line each;
-// empty when alike.
-std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st)
+// The differences of the run of the table `name` from the fast one, one
+// line each; empty when alike.
+std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
 {
 	std::string text;
-	auto compare = [&](const std::string &name, uint32_t x, uint32_t y, int digits = 8) {
+	auto compare = [&](const std::string &what, uint32_t x, uint32_t y, int digits = 8) {
 		if (x == y)
 			return;
 		char line[120];
-		snprintf(line, sizeof(line), "    %s $%0*X on the prefetch table, $%0*X on the fast one\n", name.c_str(), digits,
-		         x, digits, y);
+		snprintf(line, sizeof(line), "    %s $%0*X on the %s table, $%0*X on the fast one\n", what.c_str(), digits, x,
+		         name, digits, y);
 		text += line;
 	};
 	for (int i = 0; i < 8; i++)
@@ -237,9 +238,9 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 	std::sort(addresses.begin(), addresses.end());
 	addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
 	for (uint32_t address : addresses) {
-		char name[24];
-		snprintf(name, sizeof(name), "word at $%06X", address);
-		compare(name, WordAfter(p, st, address), WordAfter(f, st, address), 4);
+		char word[24];
+		snprintf(word, sizeof(word), "word at $%06X", address);
+		compare(word, WordAfter(p, st, address), WordAfter(f, st, address), 4);
 	}
 	// The next instruction's first word; one the instruction itself wrote
 	// after prefetching it is stale on the 68020 too. STOP fetches none:
@@ -248,7 +249,7 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 		const uint16_t at_pc = WordAfter(p, st, p.pc);
 		if (p.irc != at_pc) {
 			char line[120];
-			snprintf(line, sizeof(line), "    IRC $%04X on the prefetch table, the word at the new PC $%04X\n", p.irc,
+			snprintf(line, sizeof(line), "    IRC $%04X on the %s table, the word at the new PC $%04X\n", p.irc, name,
 			         at_pc);
 			text += line;
 		}
@@ -294,39 +295,47 @@ std::string Describe(const State &st)
 	return text;
 }
 
-class Differential020 : public testing::TestWithParam<int> {};
+// The 68020 table of `family` (prefetch or cycle-exact), in its slot of a
+// copy of the matrix.
+struct Table020 {
+	const char *name;
+	VectorFamily family;
+	const OpcodeTableEntry *rows;
+};
 
-TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
+void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 {
-	const uint32_t line = static_cast<uint32_t>(GetParam());
-	const std::vector<OpcodeTableEntry> rows =
-		table_rows::Rows(handler_table_prefetch020_68020, line << 12, (line << 12) | 0xFFF);
+	std::vector<OpcodeTableEntry> rows = table_rows::Rows(table.rows, line << 12, (line << 12) | 0xFFF);
 	if (rows.empty())
-		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 table has no rows there";
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
+		             << " table has no rows there";
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
 		AddStates(row.opcode, states);
 	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
-	const std::vector<VectorOutcome> prefetch = RunAll(handler_table_matrix, VectorFamily::Prefetch, states);
+	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
+	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);
+	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
+	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
 	int mismatches = 0;
 	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
 	std::string report;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
-		const std::string diff = Differences(prefetch[i], fast[i], states[i]);
+		const std::string diff = Differences(tested[i], fast[i], states[i], table.name);
 		if (diff.empty())
 			continue;
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
 		// formats 4 and 7, which a 68020 refuses with a format error.
-		if (states[i].row == 0x4E73 && prefetch[i].pc == HANDLERS + 8 * 14) {
+		if (states[i].row == 0x4E73 && tested[i].pc == HANDLERS + 8 * 14) {
 			excused++;
 			continue;
 		}
 		// A 68020 DBcc that branches to an odd target faults with PC at the
 		// target, the fast tables' with PC on the DBcc: the frames differ.
-		if ((states[i].row & 0xF0F8) == 0x50C8 && prefetch[i].pc == HANDLERS + 8 * 3) {
+		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
 			excused++;
 			continue;
 		}
@@ -345,12 +354,27 @@ TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
 	if (differing_rows.size() > ROWS_LISTED_MAX)
 		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
 	if (excused != 0)
-		RecordProperty("not_compared", std::to_string(excused) +
-		                                   " states: RTE of a 68040 frame, which the fast RTE takes back; DBcc to an "
-		                                   "odd target, whose fault the fast DBcc takes with PC on the DBcc");
+		testing::Test::RecordProperty("not_compared", std::to_string(excused) +
+		                                                  " states: RTE of a 68040 frame, which the fast RTE takes "
+		                                                  "back; DBcc to an odd target, whose fault the fast DBcc "
+		                                                  "takes with PC on the DBcc");
 	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
 	                         << "\nthe first ones:\n"
 	                         << report;
+}
+
+class Differential020 : public testing::TestWithParam<int> {};
+
+TEST_P(Differential020, PrefetchTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_prefetch020_68020},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+TEST_P(Differential020, CycleExactTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_ce020_68020},
+	                        static_cast<uint32_t>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {

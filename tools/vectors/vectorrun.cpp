@@ -208,10 +208,11 @@ void ClearTouchedRam()
 	runner->touched.clear();
 }
 
-// The 68020 and 68030 prefetch tables run from the prefetch buffer.
+// The 68020 and 68030 prefetch and cycle-exact tables run from the
+// prefetch buffer.
 bool BufferedPrefetch()
 {
-	return runner->family == VectorFamily::Prefetch && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
+	return runner->family != VectorFamily::Fast && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
 }
 
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the

@@ -28,7 +28,7 @@
 //   count only as time.
 // The fast family has no prefetch pipeline, no bus order and no cycle
 // count of its own: it is compared on the registers, SR, the PC and RAM only.
-// On a 68020 or 68030 the prefetch family starts as its run loop leaves an
+// On a 68020 or 68030 the prefetch and cycle-exact families start as their run loop leaves an
 // instruction: the opcode and the word after it in RAM at the instruction's
 // address, the PC there, the prefetch buffer filled from it and IRC the
 // opcode; the caches are off and empty.

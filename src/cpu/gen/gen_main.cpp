@@ -26,7 +26,7 @@ int main(int argc, char **argv)
 	Prefetch000Backend prefetch000;
 	FastBackend fast;
 	Prefetch020Backend prefetch020;
-	Ce020Backend ce020; // started: generated and compiled, not linked
+	Ce020Backend ce020;
 	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020};
 	bool ok = true;
 	for (Backend *backend : backends)
