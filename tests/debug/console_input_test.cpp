@@ -178,6 +178,20 @@ TEST(ConsoleInput, BreakpointFileIsNotReadFromInsideItself)
 	          std::string::npos) << out;
 }
 
+// The profiler's loop file keeps the loops of the runs after `profile
+// loops`: neither leaving the console nor quitting empties it.
+TEST(ConsoleInput, LoopFileKeepsItsLoopsWhenTheConsoleEnds)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("console_loops");
+	const std::string &dir = scratch.dir;
+	WriteText(dir + "/start.ini", "b VBL = 20 :once\n");
+	WriteText(dir + "/input.txt", "profile on\nprofile loops loops.txt\nb VBL = 40 :once\nc\nq 3\n");
+	EXPECT_EQ(TestData_RunDovrin(dir, "--fast-forward on --parse start.ini --run-vbls 300", "input.txt"), 3);
+	const std::string loops = TestData_ReadText(dir + "/loops.txt");
+	EXPECT_EQ(loops.rfind("# <processor> <VBLs from boot> <address> <size> <loops>\nCPU ", 0), 0u) << loops;
+}
+
 // Inputs that could block (a FIFO nobody writes or reads) or never end (a
 // device) are refused as no regular files, and the console goes on.
 TEST(ConsoleInput, FifosAndDevicesAreRefused)

@@ -43,6 +43,7 @@ TEST(ConsoleMachine, NewPcRunsTheCodeThereAndAnOddOneTakesTheAddressError)
 	const CpuMode modes[] = {{"cycle-exact 68000", 0, true, true},
 	                         {"prefetch 68000", 0, true, false},
 	                         {"prefetch 68020", 2, true, false},
+	                         {"cycle-exact 68020", 2, true, true},
 	                         {"fast 68000", 0, false, false}};
 	for (const CpuMode &mode : modes) {
 		SCOPED_TRACE(mode.name);

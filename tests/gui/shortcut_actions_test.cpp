@@ -132,7 +132,8 @@ TEST_F(GuiTest, EachShortcutKeyRunsItsAction)
 // frame's events).
 TEST_F(GuiTest, SnapshotSavedByItsKeyWhileRunningRestores)
 {
-	const std::string dir = TestData_ScratchDir("shortcut_snapshot");
+	const TestData_Scratch scratch("shortcut_snapshot");
+	const std::string &dir = scratch.dir;
 	GuestMachine machine;
 	snprintf(machine.Cfg().Memory.szMemoryCaptureFileName, FILE_PATH_MAX, "%s/state.sav", dir.c_str());
 	ASSERT_TRUE(machine.BootRom("harness_rom"));
@@ -146,7 +147,6 @@ TEST_F(GuiTest, SnapshotSavedByItsKeyWhileRunningRestores)
 	machine.RunVbls(3);
 	EXPECT_FALSE(MemorySnapShot_HasFailed());
 	EXPECT_EQ(STMemory_ReadLong(0x700), 0xCAFEF00Du) << "the restored RAM, not a cold boot's";
-	fs::remove_all(dir);
 	if (HostScreen.Surface != surface)
 		Screen_UnInit();
 }

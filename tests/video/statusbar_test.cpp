@@ -396,6 +396,7 @@ TEST_F(StatusbarTest, ConsoleEntryShowsItsMessageAndKeepsAlertsAway)
 	StartScreen();
 	Screen_EnterFullScreen();
 	ASSERT_TRUE(HostScreen.FullScreen);
+	HostScreen.GrabMouse = true; // the user took the mouse: leaving full screen alone keeps it
 	HostDisplay_GrabInput(true);
 	HostEvents_UseScript(true);
 	SDLGUI_AskWhenHeadless(true);
@@ -425,6 +426,7 @@ TEST_F(StatusbarTest, ConsoleEntryShowsItsMessageAndKeepsAlertsAway)
 	EXPECT_TRUE(HostEvents_Poll(&event) && event.type == HostEventType::KeyDown) << "an alert took the key";
 	SDLGUI_AskWhenHeadless(false);
 	HostEvents_UseScript(false);
+	HostScreen.GrabMouse = false;
 	Screen_UnInit();
 }
 
