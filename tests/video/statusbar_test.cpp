@@ -400,6 +400,7 @@ TEST_F(StatusbarTest, ConsoleEntryShowsItsMessageAndKeepsAlertsAway)
 	HostDisplay_GrabInput(true);
 	HostEvents_UseScript(true);
 	SDLGUI_AskWhenHeadless(true);
+	ASSERT_EQ(SDLGUI_InitFonts(), 0); // an alert could open
 	HostEvents_Push(Key(SDLK_RETURN));
 	const int previous_level = Log_SetAlertLevel(LOG_INFO);
 	// The console reads its commands from standard input: a file here
