@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "configuration.h"
@@ -286,19 +287,11 @@ void ReadSymbols(const std::string &path)
 	}
 }
 
-// Once per process: the structures first, as symbol lines refer to them
+// Once per process, from the user's folder and for the loaded TOS
 void ReadLayouts()
 {
-	if (layouts_read)
-		return;
-	layouts_read = true;
-	const std::string dir = Paths_GetUserConfigDir() ? Paths_GetUserConfigDir() : ".";
-	char version[8];
-	snprintf(version, sizeof version, "%4.4X", TosImageVersion);
-	ReadStructs(dir + "/DisassStructs.txt");
-	ReadStructs(dir + "/DisassStructs_" + version + ".txt");
-	ReadSymbols(dir + "/DisassSymbols.txt");
-	ReadSymbols(dir + "/DisassSymbols_" + version + ".txt");
+	if (!layouts_read)
+		Disasm_ReadLayouts(Paths_GetUserConfigDir() ? Paths_GetUserConfigDir() : ".", TosImageVersion);
 }
 
 const DisasmSymbolEntry *LayoutEntryAt(uint32_t address)
@@ -895,12 +888,12 @@ void DataPointer(Decoder &d)
 	d.pos = d.address + 4;
 }
 
-// The most characters a text line shows; a longer text goes on in the
-// next line
-constexpr uint32_t TEXT_LINE_MAX = 64;
+// The most characters a text line shows, and the longest text it takes
+constexpr uint32_t TEXT_LINE_MAX = 64, TEXT_MAX = 0x10000;
 
 // Text up to its zero byte (or `limit` bytes), escapes for line feed,
-// carriage return and tab, other unprintable bytes left out
+// carriage return and tab, other unprintable bytes left out; the text
+// shows at most TEXT_LINE_MAX of its characters. Returns its length.
 uint32_t TextOperand(Decoder &d, uint32_t limit, std::string &text)
 {
 	uint32_t length = 0;
@@ -909,6 +902,8 @@ uint32_t TextOperand(Decoder &d, uint32_t limit, std::string &text)
 		if (c == 0)
 			break;
 		length++;
+		if (length > TEXT_LINE_MAX)
+			continue;
 		if (c == '\n')
 			text += "\\n";
 		else if (c == '\r')
@@ -922,22 +917,19 @@ uint32_t TextOperand(Decoder &d, uint32_t limit, std::string &text)
 }
 
 // Zero-terminated text: "DC.B" 'text',0 over the text rounded down to even
-// plus 2; a text longer than a line is shown in pieces of TEXT_LINE_MAX
+// plus 2; a text longer than a line shows its start and "..."
 void DataText(Decoder &d)
 {
 	d.mnemonic = OpcodeCase("DC.B");
 	std::string text;
-	const uint32_t length = TextOperand(d, TEXT_LINE_MAX, text);
+	const uint32_t length = TextOperand(d, TEXT_MAX, text);
 	if (length == 0) {
 		d.operands = "0";
 		d.pos = d.address + 2;
-	} else if (length == TEXT_LINE_MAX && (debug_peek_byte(d.address + length) & 0xFF) != 0) {
-		d.operands = "'" + text + "'";
-		d.pos = d.address + length;
-	} else {
-		d.operands = "'" + text + "',0";
-		d.pos = d.address + (length & ~1u) + 2;
+		return;
 	}
+	d.operands = "'" + text + (length > TEXT_LINE_MAX ? "'...,0" : "',0");
+	d.pos = d.address + (length & ~1u) + 2;
 }
 
 // One line of a structure: the member that holds the address, its name
@@ -1060,6 +1052,11 @@ std::string Layout(const Decoder &d)
 			                      : Format("%2.2x", debug_peek_byte(d.address + i) & 0xFF);
 		}
 		const int label = columns[DISASM_COLUMN_LABEL];
+		if (length >= 81 && strncasecmp(d.mnemonic.c_str(), "DC.", 3) == 0) {
+			// A long data line shows as many words as fit before the label
+			const int words = std::max(0, (label - columns[DISASM_COLUMN_HEXDUMP]) / 5);
+			hex.resize(std::min(hex.size(), static_cast<size_t>(words) * 5));
+		}
 		if (label > 0 && start + hex.size() >= static_cast<size_t>(label)) {
 			hex.resize(label - start - 1);
 			hex.back() = '+';
@@ -1098,6 +1095,21 @@ std::string Layout(const Decoder &d)
 
 // ---------------------------------------------------------------------------
 // Interface
+
+void Disasm_ReadLayouts(const char *dir, uint16_t tos_version)
+{
+	layouts_read = true;
+	layout_structs.clear();
+	layout_entries.clear();
+	const std::string folder = dir;
+	char version[8];
+	snprintf(version, sizeof version, "%4.4X", tos_version);
+	// The structures first, as symbol lines refer to them
+	ReadStructs(folder + "/DisassStructs.txt");
+	ReadStructs(folder + "/DisassStructs_" + version + ".txt");
+	ReadSymbols(folder + "/DisassSymbols.txt");
+	ReadSymbols(folder + "/DisassSymbols_" + version + ".txt");
+}
 
 void Disasm_SetCPUType(int level, int fpu)
 {
