@@ -164,18 +164,24 @@ TEST(ConsoleInput, DisassemblyShowsTheDataLayoutsOfTheUsersFolder)
 	EXPECT_EQ(line(0x1026).find("item:"), std::string::npos) << "the label is the first member's only";
 }
 
-// A breakpoint's file that parses itself is read once.
-TEST(ConsoleInput, BreakpointFileIsNotReadFromInsideItself)
+// A breakpoint's file and the locked file that parse themselves are read
+// once each time.
+TEST(ConsoleInput, BreakpointAndLockedFilesAreNotReadFromInsideThemselves)
 {
 	const TestData_Scratch scratch("console_bp_file");
 	const std::string &dir = scratch.dir;
 	WriteText(dir + "/bp.ini", "e 5+5\nparse bp.ini\n");
-	EXPECT_EQ(RunConsole(dir, "b VBL = 5 :once :file bp.ini\nc\nq 8\n"), 8);
+	WriteText(dir + "/lock.ini", "e 6+6\nparse lock.ini\n");
+	EXPECT_EQ(RunConsole(dir, "lock file lock.ini\nb VBL = 5 :once :file bp.ini\nc\nq 8\n"), 8);
 	const std::string out = TestData_ReadText(dir + "/out.txt");
-	EXPECT_NE(out.find("> e 5+5\n= %1010 (bin), #10 (dec), $a (hex)\n> parse bp.ini\n"
-	                   "Reading debugger commands from 'bp.ini'...\n"
-	                   "ERROR: 'bp.ini' is already being read, not reading it again from inside itself!\n"),
-	          std::string::npos) << out;
+	for (const char *name : {"bp.ini", "lock.ini"}) {
+		const std::string file = name;
+		const std::string sum = file == "bp.ini" ? "> e 5+5\n= %1010 (bin), #10 (dec), $a (hex)\n"
+		                                         : "> e 6+6\n= %1100 (bin), #12 (dec), $c (hex)\n";
+		EXPECT_NE(out.find(sum + "> parse " + file + "\nReading debugger commands from '" + file + "'...\n"
+		                   "ERROR: '" + file + "' is already being read, not reading it again from inside itself!\n"),
+		          std::string::npos) << out;
+	}
 }
 
 // The profiler's loop file keeps the loops of the runs after `profile
