@@ -113,7 +113,7 @@ int CmdDisasm(int argc, char *argv[])
 	}
 	fprintf(DebuggerOutputFile, "DSP disasm 0x%hx-0x%hx:\n", start, end);
 	uint16_t address = start;
-	while (address < end) {
+	while (address < end && !DebugUI_Interrupted()) {
 		if (const char *symbol = Symbols_GetByDspAddress(address))
 			fprintf(DebuggerOutputFile, "%s:\n", symbol);
 		const uint16_t next = DSP_DisasmAddress(DebuggerOutputFile, address, address);
