@@ -1,7 +1,7 @@
 // The prefetch 68030 handlers run on the recording bus with the 68030's
 // buffer and instruction cache (prefetch020_bus.h, Prefetch030Bus): the
 // published count of every instruction group with its data accesses in
-// order, and the steps the 68030's table specifies: the next word fetched
+// order, and the steps of the published sequences: the next word fetched
 // before a destination write, the stream across a long boundary, the
 // privilege test, the flow paths and their counts, the exceptions and
 // their frames, the MMU instructions, the line-A and illegal opcodes.

@@ -75,7 +75,7 @@ std::vector<OpcodeTableEntry> Rows() { return table_rows::Rows(handler_table_pre
 
 // The rows per opcode line, and per line the rows of each mnemonic, the
 // rows of each length, those with an indexed operand and the branch rows,
-// as the table's specification counts them. Departure: the three MOVES
+// as the published table counts them. Departure: the three MOVES
 // rows with an indexed operand keep the row format of every other row, 4
 // bytes and the position 2 (not 8, 6 and 2, which would make the pipeline
 // tracker take the next instruction's words for the MOVES's own), so line
