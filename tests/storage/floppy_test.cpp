@@ -413,7 +413,7 @@ TEST_F(FloppyTest, APartialMsaKeepsItsTracksWhenWrittenBack)
 {
 	const Bytes tracks = DiskFixture_Pattern(4, 9, 2); // tracks 2 to 5 of the disk
 	const std::string path = Path("part.msa");
-	const MsaLayout layout{9, 2, 2};
+	const MsaLayout layout{9, 2, 2, false};
 	ASSERT_TRUE(MSA_WriteDisk(0, path.c_str(), tracks.data(), static_cast<int>(tracks.size()), &layout));
 	const Bytes first = DiskFixture_ReadFile(path);
 	ASSERT_GE(first.size(), static_cast<size_t>(MSA_HEADER_BYTES));
