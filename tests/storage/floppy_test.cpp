@@ -885,6 +885,8 @@ TEST_F(FloppyTest, StxWriteBackFileIsNamedAfterTheImageAndADamagedOneIsIgnored)
 		{"no such sector", file(1, 1, {sect(609)}), -1, "Error restoring STX save buffer for sector=0 in drive 0"},
 		{"more blocks than counted", file(1, 1, {sect(608), sect(608 + 4912)}), -1, "SECT block 1"},
 		{"cut", [&] { Bytes b = file(1, 1, {sect(608)}); b.resize(b.size() - 1); return b; }(), -1, "SECT block 0"},
+		{"a track cut", [&] { Bytes b = file(1, 0, {block("TRCK", {0, 0, 0, 2, 1, 2})}); b.pop_back(); return b; }(), -1,
+		 "TRCK block 0"},
 		{"counts it cannot hold", file(1, 200, {sect(608)}), -1, "malloc size=200"},
 	};
 	for (const Case &c : cases) {
