@@ -18,6 +18,7 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cycint.h"
+#include "host/hostfs.h"
 #include "iomem.h"
 #include "log.h"
 #include "memory.h"
@@ -294,13 +295,16 @@ TEST_F(HdcTest, ReadOnlyImageReadsButRefusesWrites)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
-		if (!c.locked && geteuid() == 0)
-			continue; // root may write any file
 		const int other = open(path.c_str(), O_RDWR);
 		ASSERT_GE(other, 0);
-		ASSERT_EQ(c.locked ? flock(other, LOCK_EX | LOCK_NB) : chmod(path.c_str(), 0444), 0);
+		if (c.locked)
+			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+		else
+			HostFs_WriteRefusedHook = [](const char *) { return true; };
 		FileCapture log(LogFile);
-		ASSERT_TRUE(HDC_Init());
+		const bool attached = HDC_Init();
+		HostFs_WriteRefusedHook = nullptr;
+		ASSERT_TRUE(attached);
 		EXPECT_NE(log.Text().find("HD image '" + path + c.message), std::string::npos) << log.Text();
 		EXPECT_EQ(Send6(0, 0x08, 3, 1), 0);
 		EXPECT_EQ(AtariMemory[BUF + 1], BlockByte(3, 1));
@@ -308,7 +312,6 @@ TEST_F(HdcTest, ReadOnlyImageReadsButRefusesWrites)
 		EXPECT_EQ(Sense(0, 4)[0] & 0x7F, 0x03);
 		HDC_UnInit();
 		close(other);
-		chmod(path.c_str(), 0644);
 		EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512 + 1], BlockByte(3, 1));
 	}
 }

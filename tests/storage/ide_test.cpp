@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "host/hostfs.h"
 #include "memory.h"
 #include "m68000.h"
 #include "stmemory.h"
@@ -278,12 +279,14 @@ TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 	const std::string path = Image("disk.img", SECTORS);
 	for (const bool locked : {true, false}) {
 		SCOPED_TRACE(locked ? "another program writes it" : "no write permission");
-		if (!locked && geteuid() == 0)
-			continue; // root may write any file
 		const int other = open(path.c_str(), O_RDWR);
 		ASSERT_GE(other, 0);
-		ASSERT_EQ(locked ? flock(other, LOCK_EX | LOCK_NB) : chmod(path.c_str(), 0444), 0);
+		if (locked)
+			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+		else
+			HostFs_WriteRefusedHook = [](const char *) { return true; };
 		Master(path);
+		HostFs_WriteRefusedHook = nullptr;
 		Command(0x20, 3, 1);
 		EXPECT_EQ(ReadData(512)[1], SectorByte(3, 1));
 		Command(0x30, 3, 1);
@@ -291,7 +294,6 @@ TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 		EXPECT_EQ(Status(), 0x41);
 		IDE_UnInit();
 		close(other);
-		chmod(path.c_str(), 0644);
 		EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512], SectorByte(3, 0));
 	}
 }
