@@ -143,10 +143,12 @@ bool AppendComponent(char *path, size_t limit, const char *component)
 void GemDOS_InitDrives()
 {
 	const char *dir = Config.HardDisk.szHardDiskDirectory[0];
+	// The scan finds nothing in a folder it cannot open, and nothing would
+	// be mapped: that is told.
 	ScanDirEntry **list = nullptr;
-	const int count = HostFs_ScanDir(dir, &list, nullptr, HostFs_AlphaSort);
+	const int count = HostFs_IsDirectory(dir) ? HostFs_ScanDir(dir, &list, nullptr, HostFs_AlphaSort) : -1;
 	if (count < 0) {
-		Log_Print(LOG_ERROR, "Error: GEMDOS hard disk emulation failed:\n Can not access '%s'.\n", dir);
+		Log_AlertDlg(LOG_ERROR, "Error: GEMDOS hard disk emulation failed:\n Can not access '%s'.\n", dir);
 		return;
 	}
 
