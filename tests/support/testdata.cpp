@@ -44,6 +44,12 @@ std::string TestData_ScratchDir(const std::string &name)
 	return dir.string();
 }
 
+TestData_Scratch::~TestData_Scratch()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(path, ec);
+}
+
 std::string TestData_ReadText(const std::string &path)
 {
 	std::ifstream file(path, std::ios::binary);

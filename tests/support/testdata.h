@@ -16,6 +16,15 @@ bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
 // tests running in parallel never share one.
 std::string TestData_ScratchDir(const std::string &name);
+// The same folder, removed with all it holds when the scope ends, also when
+// the test fails.
+struct TestData_Scratch {
+	explicit TestData_Scratch(const std::string &name) : path(TestData_ScratchDir(name)) {}
+	~TestData_Scratch();
+	TestData_Scratch(const TestData_Scratch &) = delete;
+	TestData_Scratch &operator=(const TestData_Scratch &) = delete;
+	const std::string path;
+};
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
 // Runs the dovrin program headless in dir (also its HOME) with the shared

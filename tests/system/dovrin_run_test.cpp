@@ -526,7 +526,8 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 // holds the image's lock: here the test), which is attached read-only.
 TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 {
-	const std::string dir = TestData_ScratchDir("start_said");
+	const TestData_Scratch scratch("start_said");
+	const std::string &dir = scratch.path;
 	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
 	const std::string disk = dir + "/disk.img";
 	ASSERT_TRUE(DiskFixture_WriteFile(disk, std::vector<uint8_t>(1 << 20)));

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,8 +215,8 @@ TEST_F(VidelTest, SnapshotBringsBackThePicturesHostMode)
 TEST_F(VidelTest, ASnapshotWithImpossibleSizesIsRefused)
 {
 	const ModeCase &mode = Modes[2];
-	const std::string dir = TestData_ScratchDir("videl_sizes");
-	const std::string path = dir + "/state.sav", damaged = dir + "/damaged.sav";
+	const TestData_Scratch scratch("videl_sizes");
+	const std::string path = scratch.path + "/state.sav", damaged = scratch.path + "/damaged.sav";
 	GuestMachine machine;
 	RunMode(machine, mode);
 	MemorySnapShot_SaveFile(path.c_str(), false);
@@ -260,7 +259,6 @@ TEST_F(VidelTest, ASnapshotWithImpossibleSizesIsRefused)
 		EXPECT_EQ(HostScreen.Surface->w, mode.surface_w);
 		EXPECT_EQ(HostScreen.Surface->h, mode.surface_h);
 	}
-	std::filesystem::remove_all(dir);
 }
 
 // The program's own start on `--machine falcon`: the last frame of its AVI
