@@ -406,7 +406,7 @@ void fpu_save_state()
 	for (double value : fpu.fp_regs)
 		PutExtended(value);
 	MemorySnapShot_PutU32(fpu.fpcr);
-	MemorySnapShot_PutU32(fpu.fpsr);
+	MemorySnapShot_PutU32(fpu_compose_fpsr()); // every byte, the condition codes included
 	MemorySnapShot_PutU32(fpu.fpiar);
 	MemorySnapShot_PutU32(0xFFFFFFFFu);
 	MemorySnapShot_PutU32(0);
@@ -422,7 +422,7 @@ void fpu_save_state()
 void fpu_restore_state()
 {
 	FpuState &fpu = regs.fpu;
-	// An FPU reset first: busy, the status bits and FP0-FP7 stay.
+	// An FPU reset first: busy and FP0-FP7 stay; FPSR comes back whole below.
 	fpu_reset();
 
 	const uint32_t model = MemorySnapShot_GetU32();
@@ -431,7 +431,7 @@ void fpu_restore_state()
 	for (double &value : fpu.fp_regs)
 		value = GetExtended();
 	fpu.fpcr = MemorySnapShot_GetU32();
-	fpu.fpsr = MemorySnapShot_GetU32();
+	fpu_write_fpsr(MemorySnapShot_GetU32());
 	fpu.fpiar = MemorySnapShot_GetU32();
 	if (flags & FPU_FLAG_RESERVED) {
 		MemorySnapShot_GetU32();

@@ -651,9 +651,10 @@ bool ConditionHolds(const Line &line)
 	if (!line.fpu_condition)
 		return sem_condition(line.condition, regflags.nzvc);
 	// The FPU's test may note a BSUN; showing an instruction changes nothing.
-	const uint32_t status = regs.fpu.status_bits;
+	const uint32_t status = regs.fpu.status_bits, stored = regs.fpu.fpsr;
 	const int result = fpu_test_condition(line.condition);
 	regs.fpu.status_bits = status;
+	regs.fpu.fpsr = stored;
 	return result == 1;
 }
 
@@ -818,11 +819,7 @@ void m68k_dump_registers(uint32_t address, uint32_t *next)
 			if ((i & 3) == 3)
 				Dump("\n");
 		}
-		// Composing FPSR stores the accrued byte; the dump leaves it to the guest's next read.
-		const uint32_t status = regs.fpu.status_bits, stored = regs.fpu.fpsr;
 		const uint32_t fpsr = fpu_compose_fpsr();
-		regs.fpu.status_bits = status;
-		regs.fpu.fpsr = stored;
 		Dump("FPSR: %04X FPCR: %08x FPIAR: %08x N=%d Z=%d I=%d NAN=%d\n", fpsr, regs.fpu.fpcr, regs.fpu.fpiar,
 		     (fpsr >> 27) & 1, (fpsr >> 26) & 1, (fpsr >> 25) & 1, (fpsr >> 24) & 1);
 	}

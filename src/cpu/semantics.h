@@ -130,14 +130,20 @@ constexpr uint32_t sem_neg(uint32_t value, int size, uint32_t &nzvc)
 {
 	return SEM_HOST_IF(SEM_NOT_KNOWN(value, 0), sem_x86_neg(value, size, nzvc), sem_neg_portable(value, size, nzvc));
 }
-// CHK2 and CMP2: the value and both bounds sign-extended to 32 bits and
-// compared signed; Z when the value equals a bound, C when it lies below the
-// lower or above the upper one; N and V stay.
+// CHK2 and CMP2: the value and both bounds sign-extended to 32 bits. A
+// pair whose lower bound is the arithmetically smaller one is a signed
+// range; any other pair is compared unsigned (its lower bound the logically
+// smaller one, as for 0x10..0xF0 in bytes). Z when the value equals a
+// bound, C when it lies below the lower or above the upper one; N and V
+// stay.
 constexpr uint32_t sem_chk2_flags(uint32_t nzvc, uint32_t value, uint32_t lower, uint32_t upper)
 {
-	const int32_t v = static_cast<int32_t>(value), lo = static_cast<int32_t>(lower), hi = static_cast<int32_t>(upper);
-	return (nzvc & ~(CCR_NZVC_Z | CCR_NZVC_C)) | (v == lo || v == hi ? CCR_NZVC_Z : 0) |
-	       (v < lo || v > hi ? CCR_NZVC_C : 0);
+	const bool is_signed = static_cast<int32_t>(lower) <= static_cast<int32_t>(upper);
+	const bool outside = is_signed ? static_cast<int32_t>(value) < static_cast<int32_t>(lower) ||
+	                                         static_cast<int32_t>(value) > static_cast<int32_t>(upper)
+	                               : value < lower || value > upper;
+	return (nzvc & ~(CCR_NZVC_Z | CCR_NZVC_C)) | (value == lower || value == upper ? CCR_NZVC_Z : 0) |
+	       (outside ? CCR_NZVC_C : 0);
 }
 
 // ADDX and SUBX: with the X flag (bit 8 of x); Z is only ever cleared, so a

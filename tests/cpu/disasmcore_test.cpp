@@ -273,20 +273,21 @@ TEST_F(DisasmCore, DumpsRegisters)
 }
 
 // Showing an instruction or the registers changes no state: the FPU's
-// condition test would note BSUN on a NaN, composing FPSR would store its
-// accrued byte.
+// condition test would note BSUN and accrue IOP on a NaN.
 TEST_F(DisasmCore, ShowingChangesNoFpuState)
 {
 	Machine(68020, 68881);
 	regs.fpu.last_result = std::nan("");
 	EXPECT_EQ(Line({0xF292, 0x0010}), "00010000 f292 0010                FBGT #$0010 == $00010012 (F)");
 	EXPECT_EQ(regs.fpu.status_bits, 0u);
+	EXPECT_EQ(regs.fpu.fpsr, 0u);
 	regs.fpu.last_result = 0.0;
 	regs.fpu.status_bits = FPSR_OPERR;
+	regs.fpu.fpsr = FPSR_AEXC_IOP;
 	const std::string text = DumpText(nullptr);
 	EXPECT_NE(text.find("\nFPSR: 4002080 FPCR: 00000000 FPIAR: 00000000 N=0 Z=1 I=0 NAN=0\n"), std::string::npos)
 		<< text;
-	EXPECT_EQ(regs.fpu.fpsr, 0u);
+	EXPECT_EQ(regs.fpu.fpsr, FPSR_AEXC_IOP);
 	EXPECT_EQ(regs.fpu.status_bits, FPSR_OPERR);
 }
 

@@ -131,11 +131,15 @@ TEST(FpuFormat, DoubleToPackedRoundsAtTheKFactor)
 	} cases[] = {
 		{1.0, 1, {0x00000001, 0, 0}, false},
 		{12.5, 2, {0x00010001, 0x30000000, 0}, false},   // 1.3E1
-		{0.001, 18, {0x40030001, 0, 0}, true},            // sixteen digits, OPERR
+		{0.001, 18, {0x40030001, 0, 0}, true},            // k above 17: OPERR
 		{-1.0e-5, 1, {0xC0050001, 0, 0}, false},
 		{9.99, 2, {0x00010001, 0, 0}, false},              // carries into 1.0E1
-		{3.141592653589793, 17, {0x00000003, 0x14159265, 0x35897930}, false},
-		{123.0, 0, {0x00020001, 0x23000000, 0}, false},    // k 0: |exponent| + 1 digits
+		{3.141592653589793, 17, {0x00000003, 0x14159265, 0x35897931}, false}, // seventeen digits
+		{3.141592653589793, 30, {0x00000003, 0x14159265, 0x35897931}, true},
+		{123.0, 0, {0x00020001, 0x23000000, 0}, false},    // k 0: the digits up to the point
+		{123.456, -1, {0x00020001, 0x23500000, 0}, false}, // one digit after it: 1.235E2
+		{0.001234567, -5, {0x40030001, 0x23000000, 0}, false}, // five places: 1.23E-3
+		{0.0004, -2, {0x40040004, 0, 0}, false},           // no digit within two places: one digit
 		{-0.0, 1, {0x80000000, 0, 0}, false},
 		{1.0e300, 1, {0x03000001, 0, 0}, false},
 		{INFINITY, 1, {0x7FFF0000, 0, 0}, false},
@@ -279,6 +283,15 @@ const Code FMOVE_FPSR_D0 = {0xF200, 0xA800};          // FMOVE.L FPSR,D0
 Code MoveToFpcr(uint32_t v) { return {0xF23C, 0x9000, static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)}; }
 Code MoveToFpsr(uint32_t v) { return {0xF23C, 0x8800, static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)}; }
 
+// FPSR's condition codes of a result: N its sign (a NaN's sets nothing),
+// Z, I or NAN.
+uint32_t ConditionCodes(double v)
+{
+	if (std::isnan(v))
+		return FPSR_CC_NAN;
+	return (std::signbit(v) ? FPSR_CC_N : 0) | (v == 0.0 ? FPSR_CC_Z : std::isinf(v) ? FPSR_CC_I : 0);
+}
+
 TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 {
 	// FPSR bits 15-0 afterwards: the exception byte and the accrued byte it
@@ -302,23 +315,41 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 		{"FSGLMUL", 0x27, 1.0 / 3.0, 3.0, 1.0, INEX},
 		{"FSADD rounds to single", 0x62, 1.0, 1e-10, 1.0, INEX},
 		{"FDADD keeps the double", 0x66, 1.0, 1e-10, 1.0 + 1e-10, INEX},
-		{"FINT 2.5", 0x01, 0, 2.5, 3.0, HOST},
-		{"FINT -2.5", 0x01, 0, -2.5, -3.0, HOST},
-		{"FINT 1E12+0.5", 0x01, 0, 1.0e12 + 0.5, 1.0e12 + 1, HOST},
-		{"FINTRZ", 0x03, 0, -2.7, -2.0, HOST},
-		{"FREM", 0x25, 7.0, 2.0, -1.0, HOST},
-		{"FMOD", 0x21, 7.0, 2.0, 1.0, HOST},
+		{"FINT 2.5: halves to even", 0x01, 0, 2.5, 2.0, INEX},
+		{"FINT -2.5", 0x01, 0, -2.5, -2.0, INEX},
+		{"FINT 3.5", 0x01, 0, 3.5, 4.0, INEX},
+		{"FINT 1E12+0.5", 0x01, 0, 1.0e12 + 0.5, 1.0e12, INEX},
+		{"FINT -0.25 keeps the sign", 0x01, 0, -0.25, -0.0, INEX},
+		{"FINT exact", 0x01, 0, 7.0, 7.0, NONE},
+		{"FINTRZ", 0x03, 0, -2.7, -2.0, INEX},
+		{"FREM 7 by 2", 0x25, 7.0, 2.0, -1.0, NONE},
+		{"FREM 5 by 2: the quotient 2.5 goes to 2", 0x25, 5.0, 2.0, 1.0, NONE},
+		{"FREM of a large dividend is exact", 0x25, 1e300, 3.0, std::remainder(1e300, 3.0), NONE},
+		{"FMOD", 0x21, 7.0, 2.0, 1.0, NONE},
+		{"FMOD of a large dividend is exact", 0x21, 1e300, 3.0, std::fmod(1e300, 3.0), NONE},
+		{"FMOD by zero", 0x21, 7.0, 0.0, NAN, OPERR},
 		{"FSQRT", 0x04, 0, 2.0, std::sqrt(2.0), INEX},
 		{"FSQRT of -1", 0x04, 0, -1.0, NAN, OPERR},
 		{"FABS of -0", 0x18, 0, -0.0, -0.0, NONE},
 		{"FNEG", 0x1A, 0, 1.0, -1.0, NONE},
 		{"FGETEXP", 0x1E, 0, 12.0, 3.0, NONE},
-		{"FGETMAN", 0x1F, 0, 12.0, 1.5, NONE},
-		{"FSCALE", 0x26, 3.0, 2.0, 12.0, HOST},
+		{"FGETEXP of a denormal", 0x1E, 0, std::ldexp(1.0, -1074), -1074.0, NONE},
+		{"FGETEXP of -0", 0x1E, 0, -0.0, -0.0, NONE},
+		{"FGETEXP of infinity", 0x1E, 0, INFINITY, NAN, OPERR},
+		{"FGETEXP of a NaN", 0x1E, 0, NAN, NAN, NONE},
+		{"FGETMAN", 0x1F, 0, -12.0, -1.5, NONE},
+		{"FGETMAN of infinity", 0x1F, 0, -INFINITY, NAN, OPERR},
+		{"FGETMAN of a NaN", 0x1F, 0, NAN, NAN, NONE},
+		{"FSCALE", 0x26, 3.0, 2.0, 12.0, NONE},
+		{"FSCALE by 1000 is exact", 0x26, 1.0, 1000.0, std::ldexp(1.0, 1000), NONE},
+		{"FSCALE by -2.9 truncates", 0x26, 12.0, -2.9, 3.0, NONE},
 		{"FSCALE by 0", 0x26, 3.0, 0.0, 3.0, NONE},
+		{"FSCALE by a NaN", 0x26, 3.0, NAN, NAN, NONE},
 		{"FTWOTOX", 0x11, 0, 10.0, 1024.0, HOST},
 		{"FTENTOX", 0x12, 0, 3.0, 1000.0, HOST},
-		{"FLOG2", 0x16, 0, 8.0, std::log(8.0) * 1.4426950408889634, HOST},
+		{"FLOG2 of 8", 0x16, 0, 8.0, 3.0, HOST},
+		{"FLOGNP1 of 1E-20", 0x06, 0, 1e-20, 1e-20, HOST},
+		{"FETOXM1 of 1E-20", 0x08, 0, 1e-20, 1e-20, HOST},
 		{"FLOGN of 0", 0x14, 0, 0.0, -INFINITY, DZ},
 		{"FLOGN of -1", 0x14, 0, -1.0, NAN, OPERR},
 		{"FATANH of 1", 0x0D, 0, 1.0, INFINITY, DZ},
@@ -331,7 +362,7 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 		WriteDouble(DATA, c.dst);
 		WriteDouble(DATA + 8, c.src);
 		const Code op = {0xF200, static_cast<uint16_t>(0x0400 | c.opmode)}; // <op> FP1,FP0
-		ASSERT_TRUE(Run({FMOVE_D_A0_FP0, FMOVE_D_8A0_FP1, op, FMOVE_D_FP0_A1, FMOVE_FPSR_D0}));
+		ASSERT_TRUE(Run({FMOVE_D_A0_FP0, FMOVE_D_8A0_FP1, op, FMOVE_FPSR_D0, FMOVE_D_FP0_A1}));
 		const double result = ReadDouble(OUT);
 		if (std::isnan(c.result)) {
 			EXPECT_TRUE(std::isnan(result)) << result;
@@ -339,8 +370,7 @@ TEST_F(FpuProgram, ArithmeticResultsAndExceptionBits)
 			EXPECT_EQ(Bits(result), Bits(c.result)) << result;
 		}
 		const uint32_t fpsr = m68k_dreg(0);
-		const uint32_t cc = std::isnan(c.result) ? FPSR_CC_NAN : c.result == 0.0 ? FPSR_CC_Z : c.result < 0 ? FPSR_CC_N : 0;
-		EXPECT_EQ(fpsr & 0x0F000000, cc);
+		EXPECT_EQ(fpsr & 0x0F000000, ConditionCodes(c.result));
 		if (c.fpsr_low != HOST) {
 			EXPECT_EQ(fpsr & 0xFFFF, c.fpsr_low);
 		}
@@ -426,16 +456,20 @@ TEST_F(FpuProgram, DestinationFormatsRoundAndLimit)
 		std::vector<uint32_t> expected; // longs at (A1); a byte or word in the top bits
 		uint32_t exceptions;
 	} cases[] = {
-		{"byte limited above", 300.0, 6, 0, 0x00, {0x7FAAAAAA}, 0},
-		{"byte limited below", -1000.0, 6, 0, 0x00, {0x80AAAAAA}, 0},
-		{"long 3.5 to nearest", 3.5, 0, 0, 0x00, {4}, 0},
-		{"long 3.5 toward zero", 3.5, 0, 0, 0x10, {3}, 0},
-		{"long 3.5 toward minus", 3.5, 0, 0, 0x20, {3}, 0},
-		{"long 3.5 toward plus", 3.5, 0, 0, 0x30, {4}, 0},
-		{"long -2.5 to nearest", -2.5, 0, 0, 0x00, {0xFFFFFFFD}, 0},
-		{"word NaN", NAN, 4, 0, 0x00, {0x7FFFAAAA}, 0},
-		{"long NaN", NAN, 0, 0, 0x00, {0x80000000}, 0},
+		{"byte limited above", 300.0, 6, 0, 0x00, {0x7FAAAAAA}, FPSR_OPERR},
+		{"byte limited below", -1000.0, 6, 0, 0x00, {0x80AAAAAA}, FPSR_OPERR},
+		{"byte exact", -128.0, 6, 0, 0x00, {0x80AAAAAA}, 0},
+		{"long 3.5 to nearest", 3.5, 0, 0, 0x00, {4}, FPSR_INEX2},
+		{"long 3.5 toward zero", 3.5, 0, 0, 0x10, {3}, FPSR_INEX2},
+		{"long 3.5 toward minus", 3.5, 0, 0, 0x20, {3}, FPSR_INEX2},
+		{"long 3.5 toward plus", 3.5, 0, 0, 0x30, {4}, FPSR_INEX2},
+		{"long 2.5 to nearest: halves to even", 2.5, 0, 0, 0x00, {2}, FPSR_INEX2},
+		{"long -2.5 to nearest", -2.5, 0, 0, 0x00, {0xFFFFFFFE}, FPSR_INEX2},
+		{"word NaN", NAN, 4, 0, 0x00, {0x7FFFAAAA}, FPSR_OPERR},
+		{"long NaN", NAN, 0, 0, 0x00, {0x80000000}, FPSR_OPERR},
 		{"single", 1.5, 1, 0, 0x00, {0x3FC00000}, 0},
+		{"single rounded", 0.1, 1, 0, 0x00, {0x3DCCCCCD}, FPSR_INEX2},
+		{"single overflow", 1e300, 1, 0, 0x00, {0x7F800000}, FPSR_OVFL | FPSR_INEX2},
 		{"extended one", 1.0, 2, 0, 0x00, {0x3FFF0000, 0x80000000, 0}, 0},
 		{"extended minus zero", -0.0, 2, 0, 0x00, {0x80000000, 0, 0}, 0},
 		{"extended infinity", INFINITY, 2, 0, 0x00, {0x7FFF0000, 0, 0}, 0},
@@ -443,6 +477,7 @@ TEST_F(FpuProgram, DestinationFormatsRoundAndLimit)
 		{"packed 12.5 k=2", 12.5, 3, 2, 0x00, {0x00010001, 0x30000000, 0}, 0},
 		{"packed 0.001 k=18", 0.001, 3, 18, 0x00, {0x40030001, 0, 0}, FPSR_OPERR},
 		{"packed -1E-5", -1.0e-5, 3, 1, 0x00, {0xC0050001, 0, 0}, 0},
+		{"packed 0.001234567 k=-5", 0.001234567, 3, -5, 0x00, {0x40030001, 0x23000000, 0}, 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -470,8 +505,8 @@ TEST_F(FpuProgram, DataRegistersTakeIntegersAndSingles)
 	                 {0xF201, 0x7000},            // FMOVE.W FP0,D1
 	                 {0xF202, 0x6400},            // FMOVE.S FP0,D2
 	                 {0x7603, 0xF203, 0x4000}}));  // MOVEQ #3,D3; FMOVE.L D3,FP0
-	EXPECT_EQ(m68k_dreg(0), 0x123456FDu); // -3, only the low byte replaced
-	EXPECT_EQ(m68k_dreg(1), 0x1234FFFDu);
+	EXPECT_EQ(m68k_dreg(0), 0x123456FEu); // -2 (to even), only the low byte replaced
+	EXPECT_EQ(m68k_dreg(1), 0x1234FFFEu);
 	EXPECT_EQ(m68k_dreg(2), 0xC0200000u);
 	EXPECT_EQ(regs.fpu.fp_regs[0], 3.0);
 }
@@ -543,7 +578,9 @@ TEST_F(FpuProgram, MoveMultipleOrdersAndSteps)
 	EXPECT_EQ(m68k_areg(7), OUT - 12);
 }
 
-TEST_F(FpuProgram, ExceptionBitsStayUntilFpsrIsWritten)
+// Each operation sets the exception byte anew, the accrued byte gathers
+// them until FPSR is written, and a written FPSR reads back whole.
+TEST_F(FpuProgram, ExceptionByteOfEachOperationAccruedUntilWritten)
 {
 	Machine(68030, 68882);
 	WriteDouble(DATA, 1.0);
@@ -553,11 +590,17 @@ TEST_F(FpuProgram, ExceptionBitsStayUntilFpsrIsWritten)
 	                 {0xF200, 0xA800},             // FMOVE.L FPSR,D0
 	                 {0xF200, 0x0422},             // FADD FP1,FP0: exact
 	                 {0xF201, 0xA800},             // FMOVE.L FPSR,D1
-	                 MoveToFpsr(0),
-	                 {0xF202, 0xA800}}));          // FMOVE.L FPSR,D2
-	EXPECT_EQ(m68k_dreg(0), FPSR_DZ | FPSR_AEXC_DZ);
-	EXPECT_EQ(m68k_dreg(1), FPSR_DZ | FPSR_AEXC_DZ) << "an exact FADD keeps DZ";
-	EXPECT_EQ(m68k_dreg(2), 0u) << "writing FPSR clears the bits";
+	                 {0xF200, 0x04B8},             // FCMP FP1,FP1
+	                 {0xF202, 0xA800},             // FMOVE.L FPSR,D2
+	                 MoveToFpsr(0x0000FEF8),
+	                 {0xF203, 0xA800},             // FMOVE.L FPSR,D3
+	                 {0xF200, 0x0422},             // FADD FP1,FP0: exact
+	                 {0xF204, 0xA800}}));          // FMOVE.L FPSR,D4
+	EXPECT_EQ(m68k_dreg(0), FPSR_CC_I | FPSR_DZ | FPSR_AEXC_DZ);
+	EXPECT_EQ(m68k_dreg(1), FPSR_CC_I | FPSR_AEXC_DZ) << "an exact FADD clears DZ, not its accrued bit";
+	EXPECT_EQ(m68k_dreg(2), FPSR_CC_Z | FPSR_AEXC_DZ) << "FCMP keeps the accrued byte";
+	EXPECT_EQ(m68k_dreg(3), 0x0000FEF8u) << "every written bit reads back";
+	EXPECT_EQ(m68k_dreg(4), FPSR_CC_I | 0x000000F8u);
 }
 
 // --fpu on each CPU model: the 68000 and 68010 in the fast mode run the
@@ -586,13 +629,17 @@ TEST_F(FpuProgram, PredicatesOverEveryKindOfResult)
 	struct Kind {
 		const char *name;
 		double value;
-		bool nan, z, n;
+		bool nan, z, n;   // as the predicates see the value
+		uint32_t cc;      // FPSR's condition codes
 	};
 	const Kind kinds[] = {
-		{"NaN", NAN, true, false, false},       {"+0", 0.0, false, true, false},
-		{"-0", -0.0, false, true, false},       {"-1", -1.0, false, false, true},
-		{"+1", 1.0, false, false, false},       {"+inf", INFINITY, false, false, false},
-		{"-inf", -INFINITY, false, false, true},
+		{"NaN", NAN, true, false, false, FPSR_CC_NAN},
+		{"+0", 0.0, false, true, false, FPSR_CC_Z},
+		{"-0", -0.0, false, true, false, FPSR_CC_N | FPSR_CC_Z},
+		{"-1", -1.0, false, false, true, FPSR_CC_N},
+		{"+1", 1.0, false, false, false, 0},
+		{"+inf", INFINITY, false, false, false, FPSR_CC_I},
+		{"-inf", -INFINITY, false, false, true, FPSR_CC_N | FPSR_CC_I},
 	};
 	using Predicate = bool (*)(bool nan, bool z, bool n);
 	const Predicate predicates[16] = {
@@ -626,7 +673,9 @@ TEST_F(FpuProgram, PredicatesOverEveryKindOfResult)
 				EXPECT_EQ(Memory_GetBank(OUT + p)->bget(OUT + static_cast<uint32_t>(p)),
 				          predicates[p](k.nan, k.z, k.n) ? 0xFFu : 0x00u)
 				    << "predicate " << p + (signalling ? 16 : 0);
-			EXPECT_EQ(m68k_dreg(0) & FPSR_BSUN, signalling && k.nan ? FPSR_BSUN : 0u);
+			EXPECT_EQ(m68k_dreg(0) & 0x0F000000, k.cc);
+			EXPECT_EQ(m68k_dreg(0) & 0xFFFF, signalling && k.nan ? FPSR_BSUN | FPSR_AEXC_IOP : 0u)
+			    << "BSUN and its accrued IOP, no other bit";
 		}
 	}
 }
@@ -795,7 +844,7 @@ TEST_F(FpuProgram, CpuResetKeepsTheRegistersButNotTheControlState)
 TEST_F(FpuProgram, SnapshotOfAUsedFpuRestoresIntoAFreshMachine)
 {
 	// FP0 = 1/0, FP1 = 0/0, FP2 = -0, FP3 = pi, FP4 = smallest denormal,
-	// FP5 = a NaN with a payload; FPCR and FPIAR set; the frame busy.
+	// FP5 = a NaN with a payload; FPCR, FPSR and FPIAR set; the frame busy.
 	const std::string path = TestData_ScratchDir("fpu_snapshot") + "/fpu.sav";
 	Machine(68030, 68882);
 	WriteDouble(DATA, 0.0);
@@ -810,7 +859,8 @@ TEST_F(FpuProgram, SnapshotOfAUsedFpuRestoresIntoAFreshMachine)
 	                 {0xF200, 0x5D80},               // FMOVECR #0,FP3
 	                 {0xF228, 0x5600, 0x0010},       // FMOVE.D 16(A0),FP4
 	                 {0xF228, 0x5680, 0x0018},       // FMOVE.D 24(A0),FP5
-	                 MoveToFpcr(0x00000020)}));
+	                 MoveToFpcr(0x00000020),
+	                 MoveToFpsr(0x0A5A2288)}));      // N, I, a quotient, OPERR, INEX2, IOP, INEX
 	const FpuState used = regs.fpu;
 	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
 	fpu_save_state();
@@ -829,6 +879,7 @@ TEST_F(FpuProgram, SnapshotOfAUsedFpuRestoresIntoAFreshMachine)
 	EXPECT_TRUE(std::isinf(regs.fpu.fp_regs[0]));
 	EXPECT_TRUE(std::isnan(regs.fpu.fp_regs[1]));
 	EXPECT_EQ(regs.fpu.fpcr, 0x20u);
+	EXPECT_EQ(fpu_compose_fpsr(), 0x0A5A2288u) << "FPSR whole";
 	EXPECT_EQ(regs.fpu.busy, 1u);
 	// The restored unit runs: FP0 stored as a double is still +inf.
 	ASSERT_TRUE(Run({FMOVE_D_FP0_A1, {0xF200, 0x5D00} /* FMOVECR #0,FP2: use it */}));

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "ce020_steps.h"
+#include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
+#include "ce020_handlers.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
 		{0x4EFB, "balance 0; EA indexed; clamp 4"},                               // JMP (d8,PC,Xn)
 		{0x6700, "fetch 2"},                                                      // BEQ.W
 		{0x67FF, "fetch 2+fetch 4 (long, latch kept)"},                           // BEQ.L
-		{0x6100, "fetch 2"},                                                      // BSR.W (its push: the bank's slot)
+		{0x6100, "fetch 2; write"},                                               // BSR.W
 	};
 	for (const auto &[opcode, line] : expected) {
 		SCOPED_TRACE(Hex(opcode));
@@ -117,18 +120,63 @@ TEST(Ce020StepLines, AddressesJumpsAndBranchesFromTheRowData)
 	}
 }
 
+// The status register's instructions, MULL and DIVL, the system control
+// group and the FPU interface. A privileged row tests S before any step;
+// a path that leaves (an exception, an odd return, a failed MOVEC) charges
+// only the time its line puts before the leave.
+TEST(Ce020StepLines, SystemGroupsFromTheRowData)
+{
+	const std::map<unsigned, std::string> expected = {
+		{0x007C, "fetch 2; fetch 4 -> IRC"},                                            // ORI to SR
+		{0x40D8, "balance 0; plain 2; fetch 2 -> IRC; clamp 2; internal 2; write"},     // MOVE SR,(A0)+
+		{0x42F9, "clamp 6; fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 2; write"},
+		{0x44C0, "fetch 2 -> IRC; internal 2"},                                         // MOVE D0,CCR
+		{0x44FC, "balance 0; fetch 2; fetch 4 -> IRC; balance 0; internal 2"},           // MOVE #,CCR
+		{0x46D0, "clamp 1; internal 2; read; fetch 2 -> IRC; balance 0; internal 6"},    // MOVE (A0),SR
+		{0x4C3C, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC; internal 28"}, // MULL #
+		{0x4C58, "fetch 2; read; fetch 0 -> IRC; internal 48"},                          // DIVL (A0)+
+		{0x4808, "fetch 2+fetch 4 (long, latch kept); fetch 6 -> IRC; internal 4; write"}, // LINK.L
+		{0x4E58, "read; fetch 2 -> IRC; internal 3"},                                    // UNLK
+		{0x4E75, "read; internal 3"},                                                    // RTS (the refill's own time)
+		{0x4E74, "read; fetch 2"},                                                       // RTD
+		{0x4E73, "read; read; read; internal 6; read; read; read; internal 6; internal 4"}, // RTE, a throwaway frame
+		{0x4E72, "fetch 2; internal 6"},                                                 // STOP
+		{0x4E7B, "fetch 2; fetch 4 -> IRC; internal 4"},                                 // MOVEC Rn,Rc
+		{0xF2C0, "fetch 2+fetch 4 (long, latch kept); fetch 0 -> IRC"},                   // FBcc.L
+		{0xF27B, "fetch 2; fetch 4+fetch 6 (long, latch kept); fetch 0 -> IRC"},          // FTRAPcc.L
+	};
+	for (const auto &[opcode, line] : expected) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Ce020Steps(opcode), line);
+	}
+	// Placement: nothing before the privilege test of MOVE to SR; the new
+	// SR after its IRC fetch (made with the old S bit), before it for MOVE
+	// to CCR from a register; RTE's internal 4 before its odd-target test
+	// and the level latched before the refill; RTS's odd return charges
+	// none of its internal 3.
+	const std::string text = GeneratedFile("ce020_line4.cpp");
+	auto body = [&text](const char *name) {
+		const size_t at = text.find(std::string("uint32_t ") + name + "(");
+		return text.substr(at, text.find("\n}\n", at) - at);
+	};
+	const std::string move_to_sr = body("handler_ce020_46d0");
+	EXPECT_LT(move_to_sr.find("m68k_exception(8)"), move_to_sr.find("ce020_clamp_balance"));
+	EXPECT_LT(move_to_sr.find("regs.irc ="), move_to_sr.find("m68k_apply_sr"));
+	const std::string move_to_ccr = body("handler_ce020_44c0");
+	EXPECT_LT(move_to_ccr.find("m68k_apply_sr"), move_to_ccr.find("regs.irc ="));
+	const std::string rte = body("handler_ce020_4e73");
+	EXPECT_LT(rte.find("ce020_internal_cycles(4)"), rte.find("if (target & 1)"));
+	EXPECT_LT(rte.find("regs.ipl = regs.ipl_sampled;"), rte.find("m68k_refill_prefetch_020"));
+	const std::string rts = body("handler_ce020_4e75");
+	EXPECT_GT(rts.find("ce020_internal_cycles(3)"), rts.find("m68k_address_error_on_fetch"));
+}
+
 // Every row of the groups with lines is built from its line: the family's
 // accesses follow every line (a mismatch would stop the generator).
 TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 {
-	std::istringstream lines(GeneratedFile("ce020_table_68020.cpp"));
-	std::map<unsigned, int> rows, built; // by opcode line
-	for (std::string line; std::getline(lines, line);) {
-		char handler[64];
-		unsigned opcode;
-		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
-			continue;
-		unsigned group = opcode >> 12;
+	const Ce020RowCounts counts = Ce020CountRows([](unsigned opcode) {
+		const int group = static_cast<int>(opcode >> 12);
 		// Lines 1-3 (MOVE, MOVEA), 9 and D (ADD, SUB and their forms), B
 		// without EOR (its Dn,<ea> rows: opmode 4-6 with an EA mode but 1)
 		const bool eor = group == 0xB && (opcode & 0x0100) != 0 && (opcode & 0x01C0) != 0x01C0 &&
@@ -136,27 +184,45 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 		const bool movem = (opcode & 0xFB80) == 0x4880 && (opcode & 0x0038) >= 0x0010;
 		const bool control = (opcode & 0xF1C0) == 0x41C0 || (opcode & 0xFFC0) == 0x4840 ||
 		                     (opcode & 0xFF80) == 0x4E80; // LEA, PEA (not SWAP), JSR, JMP
-		if (control && (opcode & 0x0038) < 0x0010)
-			continue; // SWAP and the register forms of line 4
-		if (control) {
-			rows[0x41]++;
-			built[0x41] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
-			continue;
-		}
+		if (control)
+			return (opcode & 0x0038) < 0x0010 ? -1 : 0x41; // SWAP and the register forms of line 4 left out
 		const bool bitfield = (opcode & 0xF8C0) == 0xE8C0;
-		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || movem ||
-		      bitfield) ||
-		    eor)
-			continue;
 		if (movem)
-			group = 0x4;
-		rows[group]++;
-		built[group] += std::string(handler) != "handler_ce020_unwritten" ? 1 : 0;
+			return 0x4;
+		if (!((group >= 1 && group <= 3) || group == 6 || group == 0x9 || group == 0xD || group == 0xB || bitfield) ||
+		    eor)
+			return -1;
+		return group;
+	});
+	const std::map<int, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
+	                                     {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
+	EXPECT_EQ(counts.rows, expected);
+	EXPECT_EQ(counts.built, counts.rows);
+}
+
+// The whole table: the 68020's 1827 bases, each with its own handler
+// (none on the stand-in), in the prefetch table's row format, and in the
+// matrix's cycle-exact slot of the 68020.
+TEST(Ce020Tables, EveryBaseInThePrefetchRowFormat)
+{
+	const std::map<unsigned, GeneratedRow> rows = GeneratedTableRows("ce020_table_68020.cpp");
+	const std::map<unsigned, GeneratedRow> prefetch = GeneratedTableRows("prefetch020_table_68020.cpp");
+	ASSERT_EQ(rows.size(), 1827u);
+	ASSERT_EQ(prefetch.size(), rows.size());
+	int differing = 0;
+	for (const auto &[opcode, row] : rows) {
+		SCOPED_TRACE(Hex(opcode));
+		ASSERT_EQ(prefetch.count(opcode), 1u);
+		const GeneratedRow &p = prefetch.at(opcode);
+		EXPECT_EQ(row.handler.substr(0, 14), "handler_ce020_");
+		EXPECT_NE(row.handler, "handler_ce020_unwritten");
+		if (row.length != p.length || row.disp1 != p.disp1 || row.disp2 != p.disp2 || row.branch != p.branch)
+			differing++;
 	}
-	const std::map<unsigned, int> expected = {{1, 88},   {2, 108},  {3, 108},  {0x4, 28}, {0x41, 28},
-	                                          {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
-	EXPECT_EQ(rows, expected);
-	EXPECT_EQ(built, rows);
+	EXPECT_EQ(differing, 0);
+	EXPECT_EQ(handler_table_matrix[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT],
+	          handler_table_ce020_68020);
+	EXPECT_NE(GeneratedFile("handler_tables.h").find("#define HAVE_handler_table_ce020_68020 1"), std::string::npos);
 }
 
 } // namespace

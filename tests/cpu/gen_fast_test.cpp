@@ -913,6 +913,44 @@ TEST_F(FastSystemHandlers, BkptCallmAndRtmTakeTheIllegalInstructionExceptionAtTh
 	}
 }
 
+// LPSTOP (privileged): a second word other than 0x01C0 is an illegal
+// instruction, a new SR without S a privilege violation, both with the
+// LPSTOP's address stacked; otherwise the SR is loaded and the CPU stops
+// past the instruction. 4 cycles on every path.
+TEST_F(FastSystemHandlers, LpstopChecksItsSecondWordAndTheNewSr)
+{
+	const struct {
+		uint16_t second, sr;
+		bool supervisor;
+		int vector; // -1: stops
+	} cases[] = {
+		{0x01C0, 0x2300, true, -1},
+		{0x01C1, 0x2300, true, 4},
+		{0x01C0, 0x0300, true, 8},
+		{0x01C0, 0x2300, false, 8},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.second << " " << c.sr << " S=" << c.supervisor);
+		const cpuop_func handler = PlaceRow({0xF800, c.second, c.sr}, handler_table_fast_68060);
+		current_cpu_config.cpu_model = 68060;
+		regs.sr = 0x2700;
+		regs.s = c.supervisor ? 1 : 0;
+		regs.stopped = 0;
+		EXPECT_EQ(handler(0xF800), 4u * 256);
+		EXPECT_EQ(Vector(), c.vector);
+		if (c.vector < 0) {
+			EXPECT_EQ(regs.sr, c.sr);
+			EXPECT_EQ(regs.stopped, 1);
+			EXPECT_EQ(Moved(), 6);
+		} else {
+			EXPECT_EQ(StackedPc(), CODE);
+			EXPECT_EQ(regs.stopped, 0);
+		}
+		regs.stopped = 0;
+		regs.SpecialFlags = 0;
+	}
+}
+
 // The 68030 MMU rows: the extension word and the operand's address to
 // mmu_op30 with the stream past the instruction; PMOVE reaches the register
 // copies; a form refused with the line-F exception stacks its own address

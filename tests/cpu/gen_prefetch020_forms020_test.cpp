@@ -391,9 +391,10 @@ TEST_F(Forms020, ChkLong)
 
 // CMP2 and CHK2 (bit 11 of the extension word): the lower bound at the
 // address, the upper one after it, both sign-extended from the size; a
-// data register at the size, an address register whole; Z on either
-// bound, C outside them; N and V kept; CHK2 out of bounds traps with the
-// next instruction stacked.
+// data register at the size, an address register whole; a pair ordered
+// signed compares signed, any other unsigned; Z on either bound, C outside
+// them; N and V kept; CHK2 out of bounds traps with the next instruction
+// stacked.
 TEST_F(Forms020, Cmp2AndChk2)
 {
 	struct Case {
@@ -408,7 +409,8 @@ TEST_F(Forms020, Cmp2AndChk2)
 		{"CMP2.B D1 low byte only", 0x00D0, 0x1000, 0xFFFFFF15, {0x10, 0x20}, 0, false},
 		{"CMP2.W A1 whole", 0x02D0, 0x9000, 0x10000, {0x00, 0x00, 0x7F, 0xFF}, C, false},
 		{"CMP2.B signed bounds admit all", 0x00D0, 0x1000, 0x80, {0x80, 0x7F}, Z, false},
-		{"CMP2.B upper bound negative", 0x00D0, 0x1000, 0x20, {0x10, 0xF0}, C, false},
+		{"CMP2.B unsigned pair, within", 0x00D0, 0x1000, 0x80, {0x10, 0xF0}, 0, false},
+		{"CMP2.B unsigned pair, below", 0x00D0, 0x1000, 0x05, {0x10, 0xF0}, C, false},
 		{"CMP2.L on the upper bound", 0x04D0, 0x1000, 0x12345678, {0, 0, 0, 1, 0x12, 0x34, 0x56, 0x78}, Z, false},
 		{"CMP2.B lower above upper, on the lower", 0x00D0, 0x1000, 0x30, {0x30, 0x10}, Z | C, false},
 		{"CHK2.B in bounds", 0x00D0, 0x1800, 0x15, {0x10, 0x20}, 0, false},

@@ -63,6 +63,10 @@ protected:
 		current_cpu_config.address_24bit = 1;
 		regs = CpuRegFile{};
 		regflags = CpuCondCodes{};
+		// No instruction left in the cache by an earlier test: a valid
+		// entry hits even with the cache off.
+		for (ICache020Entry &entry : icache020)
+			entry.valid = 0;
 		regs.cycleunit = 256;
 		regs.s = 1;
 		regs.imask = 7;

@@ -350,7 +350,8 @@ TEST(Semantics, BitFieldOperands)
 	EXPECT_EQ(sem_bitfield_ffo(0x10000000, -8, 4), 0xFFFFFFFBu);
 }
 
-// CHK2 and CMP2 compare signed; PACK and UNPK move digits.
+// CHK2 and CMP2 compare a signed pair signed, any other pair unsigned;
+// PACK and UNPK move digits.
 TEST(Semantics, BoundsAndDigits)
 {
 	const struct {
@@ -365,6 +366,11 @@ TEST(Semantics, BoundsAndDigits)
 		{0x7F, 0xFFFFFF80, 0x7F, Z},
 		{0xFFFFFFFF, 0, 0x7FFFFFFF, C},               // -1 below 0
 		{0x80000000, 0x7FFFFFFF, 0x7FFFFFFF, C},      // signed: far below
+		{0xFFFFFF80, 0x10, 0xFFFFFFF0, 0},            // bytes 0x80 in 0x10..0xF0: unsigned
+		{0x05, 0x10, 0xFFFFFFF0, C},
+		{0xFFFFFFF8, 0x10, 0xFFFFFFF0, C},
+		{0xFFFFFFF0, 0x10, 0xFFFFFFF0, Z},
+		{4, 5, 3, C},                                 // no order either way: nothing within
 	};
 	for (const auto &c : bounds)
 		EXPECT_EQ(sem_chk2_flags(N | V | Z | C, c.value, c.lower, c.upper), N | V | c.flags)

@@ -72,14 +72,13 @@ uint32_t HostFlags()
 	return bits;
 }
 
-// Writing FPSR: the exception bits start again, the condition codes
-// become a last result that gives them back.
-void WriteFpsr(uint32_t value)
+// The end of an operation: its own exception bits replace those of the
+// one before, and the accrued byte gathers them.
+void SetExceptions(uint32_t bits)
 {
 	FpuState &f = regs.fpu;
-	f.status_bits = 0;
-	f.fpsr = value;
-	f.last_result = (value & FPSR_CC_NAN) ? NAN : (value & FPSR_CC_Z) ? 0.0 : (value & FPSR_CC_N) ? -1.0 : 1.0;
+	f.status_bits = bits;
+	f.fpsr |= fpu_accrued_bits(bits);
 }
 
 double RoundToSingle(double value) { return static_cast<double>(static_cast<float>(value)); }
@@ -175,9 +174,55 @@ void MoveConstant(uint32_t opcode, uint32_t extension, uint32_t instruction)
 	}
 	f.fp_regs[n] = value;
 	f.last_result = value;
+	SetExceptions(0); // the constants are doubles as they stand
 }
 
 using Operation = double (*)(double src, double dst);
+
+// FINT and FINTRZ: the value rounded by `mode`, inexact when it changed.
+double RoundToInteger(double value, uint32_t mode)
+{
+	const double rounded = fpu_round(value, mode);
+	if (std::isfinite(value) && rounded != value)
+		std::feraiseexcept(FE_INEXACT);
+	return rounded;
+}
+
+// FSCALE's factor: the source toward zero as a 32-bit integer (limited
+// like FMOVE.L), the host flags of the conversion dropped: d x 2^t is
+// exact, or overflows or underflows by its own flags.
+int ScaleFactor(double s)
+{
+	std::fexcept_t flags;
+	std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+	const int t = fpu_to_integer(s, 4, FPU_ROUND_ZERO);
+	std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+	return t;
+}
+
+// The FPSR quotient byte of FMOD (quotient toward zero) or FREM (to
+// nearest, halves to the even one) of dst by src: the quotient's sign in
+// bit 7 and the low seven bits of its magnitude. 0 when there is no
+// quotient (a NaN operand, a zero divisor, an infinite dividend).
+uint32_t ModuloQuotient(double src, double dst, bool to_nearest)
+{
+	if (!std::isfinite(dst) || std::isnan(src) || src == 0.0)
+		return 0;
+	const double divisor = std::fabs(src);
+	const double dividend = std::fabs(dst);
+	// The quotient toward zero modulo 128: 128 x divisor fits the range
+	// or, where it does not, the quotient is below 128 anyway.
+	const double rest = std::fmod(dividend, 128.0 * divisor);
+	double low = std::trunc(rest / divisor);
+	if (std::fma(low, divisor, -rest) > 0.0) // the division rounded up to the next integer
+		low -= 1.0;
+	uint32_t quotient = static_cast<uint32_t>(low);
+	// To nearest: one more where the remainder went past half the divisor.
+	if (to_nearest && std::remainder(dividend, divisor) < 0.0)
+		quotient++;
+	const uint32_t sign = std::signbit(src) != std::signbit(dst) ? 0x80 : 0;
+	return sign | (quotient & 0x7F);
+}
 
 // FCMP and FTST leave FPn as it is; Arithmetic sets their last result.
 double Dst(double, double dst) { return dst; }
@@ -190,13 +235,13 @@ struct OpmodeTable {
 		auto src = [](double s, double) { return s; };
 		for (int m : {0x00, 0x40, 0x44})
 			op[m] = src;
-		op[0x01] = [](double s, double) { return fpu_round(s, (regs.fpu.fpcr >> 4) & 3); };
+		op[0x01] = [](double s, double) { return RoundToInteger(s, (regs.fpu.fpcr >> 4) & 3); };
 		op[0x02] = [](double s, double) { return std::sinh(s); };
-		op[0x03] = [](double s, double) { return std::trunc(s); };
+		op[0x03] = [](double s, double) { return RoundToInteger(s, FPU_ROUND_ZERO); };
 		for (int m : {0x04, 0x41, 0x45})
 			op[m] = [](double s, double) { return std::sqrt(s); };
-		op[0x06] = [](double s, double) { return std::log(s + 1.0); };
-		op[0x08] = [](double s, double) { return std::exp(s) - 1.0; };
+		op[0x06] = [](double s, double) { return std::log1p(s); };
+		op[0x08] = [](double s, double) { return std::expm1(s); };
 		op[0x09] = [](double s, double) { return std::tanh(s); };
 		op[0x0A] = [](double s, double) { return std::atan(s); };
 		op[0x0C] = [](double s, double) { return std::asin(s); };
@@ -208,7 +253,7 @@ struct OpmodeTable {
 		op[0x12] = [](double s, double) { return std::pow(10.0, s); };
 		op[0x14] = [](double s, double) { return std::log(s); };
 		op[0x15] = [](double s, double) { return std::log10(s); };
-		op[0x16] = [](double s, double) { return std::log(s) * 1.4426950408889634; };
+		op[0x16] = [](double s, double) { return std::log2(s); };
 		// A negative zero is not below zero: it stays as it is.
 		for (int m : {0x18, 0x58, 0x5C})
 			op[m] = [](double s, double) { return s >= 0.0 ? s : -s; };
@@ -217,30 +262,31 @@ struct OpmodeTable {
 			op[m] = [](double s, double) { return -s; };
 		op[0x1C] = [](double s, double) { return std::acos(s); };
 		op[0x1D] = [](double s, double) { return std::cos(s); };
+		// FGETEXP and FGETMAN split s = m x 2^e with 1 <= |m| < 2. A zero
+		// gives itself, a NaN a NaN; an infinity has neither part: s - s
+		// is the invalid operation's NaN, with its flag.
 		op[0x1E] = [](double s, double) {
-			int e = 0;
-			return s == 0.0 ? 0.0 : (std::frexp(s, &e), static_cast<double>(e - 1));
+			if (!std::isfinite(s))
+				return s - s;
+			return s == 0.0 ? s : static_cast<double>(std::ilogb(s));
 		};
 		op[0x1F] = [](double s, double) {
-			int e = 0;
-			return s == 0.0 ? 0.0 : 2.0 * std::frexp(s, &e);
+			if (!std::isfinite(s))
+				return s - s;
+			return s == 0.0 ? s : std::scalbn(s, -std::ilogb(s));
 		};
 		for (int m : {0x20, 0x60, 0x64})
 			op[m] = [](double s, double d) { return d / s; };
-		op[0x21] = [](double s, double d) { return d - s * std::trunc(d / s); };
+		// FMOD and FREM are exact: the quotient toward zero, or to nearest
+		// with halves to the even one (ModuloQuotient gives its low bits).
+		op[0x21] = [](double s, double d) { return std::fmod(d, s); };
 		for (int m : {0x22, 0x62, 0x66})
 			op[m] = [](double s, double d) { return s + d; };
 		for (int m : {0x23, 0x63, 0x67})
 			op[m] = [](double s, double d) { return s * d; };
 		op[0x24] = [](double s, double d) { return RoundToSingle(d / s); };
-		op[0x25] = [](double s, double d) { return d - std::round(d / s) * s; };
-		op[0x26] = [](double s, double d) {
-			if (s == 0.0)
-				return d;
-			// t as a 32-bit integer, limited like FMOVE.L so the cast is defined
-			const double t = static_cast<double>(fpu_to_integer(s, 4, FPU_ROUND_ZERO));
-			return d * std::exp(t * 0.6931471805599453);
-		};
+		op[0x25] = [](double s, double d) { return std::remainder(d, s); };
+		op[0x26] = [](double s, double d) { return std::isnan(s) ? s + d : std::ldexp(d, ScaleFactor(s)); };
 		op[0x27] = [](double s, double d) { return RoundToSingle(s * d); };
 		for (int m : {0x28, 0x68, 0x6C})
 			op[m] = [](double s, double d) { return d - s; };
@@ -307,18 +353,37 @@ void Arithmetic(uint32_t opcode, uint32_t extension, uint32_t instruction)
 			result = std::isinf(src) && src == dst
 			                 ? 0.0
 			                 : Compute([](double s, double d) { return d - s; }, src, dst, false, &flags);
-		f.fpsr = 0;
-		f.status_bits |= flags;
+		SetExceptions(flags);
 		f.last_result = result;
 		return;
 	}
+	if (opmode == 0x21 || opmode == 0x25)
+		f.fpsr = (f.fpsr & ~0x00FF0000u) | ModuloQuotient(src, dst, opmode == 0x25) << 16;
 	const bool single = ((opmode & 0x44) == 0x40) || ((f.fpcr >> 6) & 3) == 1;
 	if (opmode >= 0x30 && opmode <= 0x37)
 		f.fp_regs[extension & 7] = Compute([](double s, double) { return std::cos(s); }, src, dst, false, &flags);
 	uint32_t more = 0;
 	f.fp_regs[n] = Compute(op, src, dst, single, &more);
-	f.status_bits |= flags | more;
+	SetExceptions(flags | more);
 	f.last_result = f.fp_regs[n];
+}
+
+// The exception bits of storing `value` in a destination format: a
+// single's rounding, overflow and underflow; an integer's rounding, or an
+// operand error for a NaN or a value beyond its range. A double or
+// extended takes every double exactly.
+uint32_t StoreExceptions(double value, int format, uint32_t rounding)
+{
+	if (format == FMT_S) {
+		uint32_t flags = 0;
+		Compute([](double s, double) { return RoundToSingle(s); }, value, 0.0, false, &flags);
+		return flags;
+	}
+	if (format != FMT_L && format != FMT_W && format != FMT_B)
+		return 0;
+	bool inexact = false, invalid = false;
+	fpu_to_integer(value, format == FMT_L ? 4 : format == FMT_W ? 2 : 1, rounding, &inexact, &invalid);
+	return invalid ? FPSR_OPERR : inexact ? FPSR_INEX2 : 0;
 }
 
 // Class 011: FMOVE FPn,<ea>
@@ -350,7 +415,7 @@ void ControlRegisters(uint32_t opcode, uint32_t extension, uint32_t instruction)
 		if (which == 0)
 			f.fpcr = value;
 		else if (which == 1)
-			WriteFpsr(value);
+			fpu_write_fpsr(value);
 		else
 			f.fpiar = value;
 	};
@@ -594,6 +659,7 @@ int fpu_store_operand(double value, uint32_t opcode, uint32_t extension, uint32_
 		case FMT_W: d = (d & 0xFFFF0000u) | (static_cast<uint32_t>(fpu_to_integer(value, 2, rounding)) & 0xFFFF); break;
 		default: d = (d & 0xFFFFFF00u) | (static_cast<uint32_t>(fpu_to_integer(value, 1, rounding)) & 0xFF); break;
 		}
+		SetExceptions(StoreExceptions(value, format, rounding));
 		return 1;
 	}
 	uint32_t ea = 0;
@@ -608,6 +674,7 @@ int fpu_store_operand(double value, uint32_t opcode, uint32_t extension, uint32_
 		uint32_t longs[3];
 		fpu_to_extended(value, longs);
 		WriteLongs(ea, longs);
+		SetExceptions(0);
 	} else if (format == FMT_P || format == FMT_PK) {
 		if (TrapsUnimplemented()) {
 			fpu_raise_exception(opcode, extension, ea, instruction, FPU_KIND_PACKED_DESTINATION, &value, -1);
@@ -616,40 +683,58 @@ int fpu_store_operand(double value, uint32_t opcode, uint32_t extension, uint32_
 		uint32_t longs[3];
 		bool operr = false;
 		fpu_to_packed(value, KFactor(format, extension), longs, &operr);
-		if (operr)
-			f.status_bits |= FPSR_OPERR;
 		WriteLongs(ea, longs);
+		SetExceptions(operr ? FPSR_OPERR : 0);
 	} else {
 		WriteMemory(format, ea, value, rounding);
+		SetExceptions(StoreExceptions(value, format, rounding));
 	}
 	return 1;
 }
 
 // --- FPSR, the constant ROM -------------------------------------------------
 
+uint32_t fpu_accrued_bits(uint32_t exceptions)
+{
+	uint32_t accrued = 0;
+	if (exceptions & (FPSR_BSUN | FPSR_SNAN | FPSR_OPERR))
+		accrued |= FPSR_AEXC_IOP;
+	if (exceptions & FPSR_OVFL)
+		accrued |= FPSR_AEXC_OVFL;
+	if ((exceptions & FPSR_UNFL) && (exceptions & FPSR_INEX2))
+		accrued |= FPSR_AEXC_UNFL;
+	if (exceptions & FPSR_DZ)
+		accrued |= FPSR_AEXC_DZ;
+	if (exceptions & (FPSR_INEX1 | FPSR_INEX2 | FPSR_OVFL))
+		accrued |= FPSR_AEXC_INEX;
+	return accrued;
+}
+
 uint32_t fpu_compose_fpsr()
 {
-	FpuState &f = regs.fpu;
+	const FpuState &f = regs.fpu;
 	uint32_t value = (f.fpsr & 0x00FF00F8u) | (f.status_bits & 0xFF00u);
-	if (value & (FPSR_SNAN | FPSR_OPERR))
-		value |= FPSR_AEXC_IOP;
-	if (value & FPSR_OVFL)
-		value |= FPSR_AEXC_OVFL;
-	if ((value & FPSR_UNFL) && (value & FPSR_INEX2))
-		value |= FPSR_AEXC_UNFL;
-	if (value & FPSR_DZ)
-		value |= FPSR_AEXC_DZ;
-	if (value & (FPSR_INEX1 | FPSR_INEX2 | FPSR_OVFL))
-		value |= FPSR_AEXC_INEX;
-	f.fpsr = value;
+	// N is the sign of a number, -0 and minus infinity included; a NaN's
+	// sign is the host's and sets nothing.
 	const double r = f.last_result;
 	if (std::isnan(r))
-		value |= FPSR_CC_NAN;
-	else if (r == 0.0)
-		value |= FPSR_CC_Z;
-	else if (r < 0.0)
+		return value | FPSR_CC_NAN;
+	if (std::signbit(r))
 		value |= FPSR_CC_N;
+	if (r == 0.0)
+		value |= FPSR_CC_Z;
+	else if (std::isinf(r))
+		value |= FPSR_CC_I;
 	return value;
+}
+
+void fpu_write_fpsr(uint32_t value)
+{
+	FpuState &f = regs.fpu;
+	f.status_bits = value & 0xFF00u;
+	f.fpsr = value;
+	const double magnitude = (value & FPSR_CC_Z) ? 0.0 : (value & FPSR_CC_I) ? INFINITY : 1.0;
+	f.last_result = (value & FPSR_CC_NAN) ? NAN : std::copysign(magnitude, (value & FPSR_CC_N) ? -1.0 : 1.0);
 }
 
 bool fpu_get_rom_constant(int offset, double *value)

@@ -53,10 +53,17 @@ constexpr uint32_t FPSR_BSUN = 0x8000u, FPSR_SNAN = 0x4000u, FPSR_OPERR = 0x2000
                    FPSR_UNFL = 0x0800u, FPSR_DZ = 0x0400u, FPSR_INEX2 = 0x0200u, FPSR_INEX1 = 0x0100u;
 constexpr uint32_t FPSR_AEXC_IOP = 0x80u, FPSR_AEXC_OVFL = 0x40u, FPSR_AEXC_UNFL = 0x20u, FPSR_AEXC_DZ = 0x10u,
                    FPSR_AEXC_INEX = 0x08u;
-// FPSR as the guest reads it: the stored quotient and accrued bytes with
-// the collected exception bits, the accrued byte brought up to date (and
-// stored), the condition codes of the last result.
+// The accrued bits that an operation's exception bits add to FPSR's
+// accrued byte: IOP for BSUN, SNAN or OPERR, OVFL, UNFL when also inexact,
+// DZ, INEX for INEX1, INEX2 or OVFL.
+uint32_t fpu_accrued_bits(uint32_t exceptions);
+// FPSR as the guest reads it: the stored quotient and accrued bytes, the
+// exception byte of the last operation, the condition codes of the last
+// result (N its sign, and Z, I or NAN).
 uint32_t fpu_compose_fpsr();
+// FPSR as the guest writes it: every byte is kept, the condition codes as a
+// last result that gives them back.
+void fpu_write_fpsr(uint32_t value);
 
 // The FMOVECR constant at ROM offset 0x00-0x3F; false for an offset without one.
 bool fpu_get_rom_constant(int offset, double *value);

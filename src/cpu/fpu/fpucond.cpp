@@ -75,8 +75,12 @@ int fpu_test_condition(int predicate)
 	FpuState &f = regs.fpu;
 	const double r = f.last_result;
 	const bool nan = std::isnan(r);
-	if (predicate >= 16 && nan)
+	// BSUN joins the exception byte (nothing is cleared: a test is no
+	// operation) and reaches the accrued byte as IOP.
+	if (predicate >= 16 && nan) {
 		f.status_bits |= FPSR_BSUN;
+		f.fpsr |= fpu_accrued_bits(FPSR_BSUN);
+	}
 	const uint8_t cls = nan ? UNORDERED : r == 0.0 ? ZERO : r < 0.0 ? NEGATIVE : POSITIVE;
 	return (PREDICATE_CLASSES[predicate & 15] & cls) != 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The FPU's operand formats and their conversions to and from host doubles.
 #include "cpu/fpu/fpuformat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -126,17 +127,19 @@ void fpu_to_packed(double value, int k, uint32_t out[3], bool *operr)
 	while (count > 0 && digits[count - 1] == '0')
 		count--;
 
+	// The digit count: k > 0 asks for k significant digits, k <= 0 for -k
+	// digits after the decimal point (at least one digit). Seventeen is the
+	// most the format holds; a k above that is an operand error.
 	int wanted;
 	if (k <= 0) {
-		wanted = std::abs(exponent) - k + 1;
+		wanted = exponent + 1 - k;
 	} else if (k <= 17) {
 		wanted = k;
 	} else {
-		wanted = 16;
+		wanted = 17;
 		*operr = true;
 	}
-	if (wanted > 16)
-		wanted = 16;
+	wanted = std::clamp(wanted, 1, 17);
 	char result[17];
 	for (int i = 0; i < wanted; i++)
 		result[i] = i < count ? digits[i] : '0';
@@ -164,19 +167,31 @@ void fpu_to_packed(double value, int k, uint32_t out[3], bool *operr)
 double fpu_round(double value, uint32_t mode)
 {
 	switch (mode & 3) {
-	case FPU_ROUND_NEAREST: return std::round(value);
+	case FPU_ROUND_NEAREST: {
+		// A value halfway between two integers goes to the even one; the
+		// sign stays (-0.4 gives -0).
+		double r = std::round(value);
+		if (std::fabs(r - value) == 0.5 && std::fmod(r, 2.0) != 0.0)
+			r -= std::copysign(1.0, value);
+		return std::copysign(r, value);
+	}
 	case FPU_ROUND_ZERO: return std::trunc(value);
 	case FPU_ROUND_MINUS: return std::floor(value);
 	default: return std::ceil(value);
 	}
 }
 
-int32_t fpu_to_integer(double value, int bytes, uint32_t mode)
+int32_t fpu_to_integer(double value, int bytes, uint32_t mode, bool *inexact, bool *invalid)
 {
 	const double high = bytes == 1 ? 127.0 : bytes == 2 ? 32767.0 : 2147483647.0;
+	const double low = -high - 1.0;
+	const double rounded = fpu_round(value, mode);
+	if (invalid != nullptr)
+		*invalid = std::isnan(value) || rounded < low || rounded > high;
+	if (inexact != nullptr)
+		*inexact = std::isfinite(value) && rounded != value;
 	if (std::isnan(value))
 		return bytes == 4 ? INT32_MIN : static_cast<int32_t>(high);
-	const double low = -high - 1.0;
 	// Limited first, then rounded: the result is in range before the cast.
 	const double limited = value < low ? low : value > high ? high : value;
 	return static_cast<int32_t>(fpu_round(limited, mode));

@@ -24,16 +24,19 @@ uint64_t fpu_double_bits(double value);
 void fpu_to_extended(double value, uint32_t out[3]);
 
 // Packed decimal, three longs. `from`: the digits as decimal text read back;
-// `to`: the value rounded to the digit count of k-factor `k` (-64..63);
-// *operr is set when k asks for more than 17 digits.
+// `to`: the value rounded to the digit count of k-factor `k` (-64..63):
+// k > 0 significant digits, or for k <= 0 the digits up to -k places after
+// the decimal point, from 1 to 17 digits; *operr is set when k is above 17.
 double fpu_from_packed(const uint32_t in[3]);
 void fpu_to_packed(double value, int k, uint32_t out[3], bool *operr);
 
 // Rounding modes of FPCR bits 5-4
 enum FpuRounding : uint32_t { FPU_ROUND_NEAREST = 0, FPU_ROUND_ZERO = 1, FPU_ROUND_MINUS = 2, FPU_ROUND_PLUS = 3 };
-// Rounds to an integer: to nearest with halves away from zero, toward zero,
+// Rounds to an integer: to nearest with halves to the even one, toward zero,
 // toward minus or plus infinity.
 double fpu_round(double value, uint32_t mode);
 // A value as a signed integer of `bytes` (1, 2, 4): limited to the range,
-// then rounded by `mode`; a NaN gives 127, 32767 or 0x80000000.
-int32_t fpu_to_integer(double value, int bytes, uint32_t mode);
+// then rounded by `mode`; a NaN gives 127, 32767 or 0x80000000. *inexact
+// tells that rounding changed a finite value, *invalid that the value was a
+// NaN or rounded outside the range.
+int32_t fpu_to_integer(double value, int bytes, uint32_t mode, bool *inexact = nullptr, bool *invalid = nullptr);

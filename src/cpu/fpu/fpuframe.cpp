@@ -187,7 +187,7 @@ void ResetByNullFrame()
 	FpuState &f = regs.fpu;
 	f.busy = 0;
 	f.pending_state = 0;
-	f.fpcr = f.fpsr = f.fpiar = 0;
+	f.fpcr = f.fpsr = f.fpiar = f.status_bits = 0;
 	f.last_result = 0.0;
 	for (double &r : f.fp_regs)
 		r = fpu_from_double_bits(0x7FFFFFFFu, 0xFFFFFFFFu);
@@ -263,7 +263,7 @@ void fpu_execute_restore(uint32_t opcode)
 void fpu_reset()
 {
 	FpuState &f = regs.fpu;
-	f.fpiar = f.fpsr = f.fpcr = 0;
+	f.fpiar = f.fpsr = f.fpcr = f.status_bits = 0;
 	f.pending_state = 0;
 	f.last_result = 1.0;
 	fpcr_changed_hook();

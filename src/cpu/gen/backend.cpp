@@ -146,6 +146,13 @@ void Backend::discard_word(Handler &h, const char *name)
 	h.line("static_cast<void>(%s);", name);
 }
 
+void Backend::discard_long(Handler &h, const char *name)
+{
+	const std::string high = std::string(name) + "_high", low = std::string(name) + "_low";
+	discard_word(h, high.c_str());
+	discard_word(h, low.c_str());
+}
+
 void Backend::read_modify(Handler &h, const EaOperand &ea, const char *name)
 {
 	Ea_Read(h, ea, name);

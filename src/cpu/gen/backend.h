@@ -310,6 +310,9 @@ public:
 	// read in its place so the stream stays in order: by default taken
 	// into `name` and dropped.
 	virtual void discard_word(Handler &h, const char *name);
+	// Two such words, one long of the stream (FTRAPcc.L's operand): by
+	// default two discarded words.
+	virtual void discard_long(Handler &h, const char *name);
 	virtual void end_fetch(Handler &h) = 0;
 	virtual void refill(Handler &h) = 0;
 	virtual void refill_not_taken(Handler &h, bool latch) = 0;
@@ -681,6 +684,11 @@ public:
 	{
 		ledger.stream_words++;
 		be.discard_word(*this, name);
+	}
+	void discard_long(const char *name)
+	{
+		ledger.stream_words += 2;
+		be.discard_long(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)

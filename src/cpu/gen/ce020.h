@@ -9,12 +9,11 @@
 // line, and the time steps standing before it in the line are written in
 // front of it: the anchors are the accesses themselves. A family access the
 // line does not have next is a generator error, so the families' order is
-// checked against every line. Where the line fetches IRC before the read
-// of a read-modify-write, the read's step fetches it first.
+// checked against every line. Where the line fetches IRC before a read
+// (of a read-modify-write, or BTST's), the read's step fetches it first.
 //
-// Only the rows whose step lines are written are built; the others keep
-// the stand-in, and the table is linked but not selected until it is
-// complete. The time steps are the CPU core's (cpu/cycles020.h).
+// Every row has its line; a row without one is a generator error. The
+// time steps are the CPU core's (cpu/cycles020.h).
 #pragma once
 
 #include <string>
@@ -28,6 +27,7 @@ struct Ce020Step {
 		Time, Fetch, IrcFetch, LongFetch, Read, Write, Indexed, Refill, RefillNotTaken,
 		FieldRead, FieldWrite, // the core's bit-field routines
 		Transfers,             // MOVEM's accesses, one per register of the list: a read or a write in the text
+		Repeat,                // the end of a loop's body: the time before it is charged at every turn
 		Note
 	} kind;
 	int offset = 0;   // a fetch's offset from PC
@@ -38,6 +38,8 @@ struct Ce020Step {
 // sets apart (" | " between them: a branch taken and not taken); empty
 // where none is written yet.
 std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form);
+// A line in the notation, parsed as above.
+std::vector<std::vector<Ce020Step>> Ce020_ParseLine(const std::string &line);
 // The line as text, null where none is written yet.
 const char *Ce020_StepLineText(const InstrForm &form);
 
@@ -57,15 +59,34 @@ struct Ce020State : PipeState {
 		bool has_else = false, first_left = false, left = false;
 	};
 	std::vector<Block> blocks;
-	bool irc_done = false; // the read of a read-modify-write fetched IRC first
+	std::vector<bool> finished; // per path: the handler left where it ends
+	bool irc_done = false; // a read fetched IRC first
+	std::string pair;      // a long fetched for two extension words, whose low word is taken next
 };
 
-class Ce020Backend final : public Prefetch020Backend {
+// What a cycle-exact configuration of the sequencer times its rows by: the
+// rows' lines and the CPU core's time steps they call.
+struct CeTiming {
+	std::vector<std::vector<Ce020Step>> (*line)(const InstrForm &) = Ce020_StepLine;
+	const char *clamp = "ce020_clamp_balance";
+	const char *internal = "ce020_internal_cycles";
+	const char *plain = "ce020_plain_cycles";
+	// Whether every row has its line: until then the table is built for the
+	// rows that have one, the others on the stand-in, and stays out of the
+	// matrix.
+	bool complete = true;
+};
+
+class Ce020Backend : public Prefetch020Backend {
 public:
 	Ce020Backend();
-	bool complete() const override { return false; }
-	bool builds(const InstrForm &form) const override { return Ce020_StepLineText(form) != nullptr; }
-	std::vector<int> matrix_modes() const override { return {}; }
+	Ce020Backend(Stream020Config stream, CeTiming timing);
+	bool complete() const override { return timing_.complete; }
+	bool builds(const InstrForm &form) const override { return timing_.complete || !timing_.line(form).empty(); }
+	std::vector<int> matrix_modes() const override
+	{
+		return timing_.complete ? std::vector<int>{4} : std::vector<int>{};
+	}
 	// The time is charged as the handler runs: no count is declared.
 	bool declared_count(const Handler &, int &count) const override
 	{
@@ -80,35 +101,55 @@ public:
 
 	void take_word(Handler &h, const char *name) override;
 	void take_long(Handler &h, const char *name) override;
+	void discard_word(Handler &h, const char *name) override;
+	void discard_long(Handler &h, const char *name) override;
 	void immediate(Handler &h, int size, const char *name) override;
 	void end_fetch(Handler &h) override;
 	void refill(Handler &h) override;
 	void refill_not_taken(Handler &h, bool latch) override;
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
-	void read_modify(Handler &h, const EaOperand &ea, const char *name) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
+	std::string read_locked(Handler &h, int size, const std::string &address) override;
+	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
 	const char *bitfield_get(Handler &h) override;
 	const char *bitfield_put(Handler &h) override;
 	// A block that opens gets the time steps that stand before the line's
 	// next access in front of it: a test (an odd target's) comes after the
 	// time the line puts before it, and the time before MOVEM's transfers
-	// (the loop over the list) is charged once, not per register.
+	// (the loop over the list) is charged once, not per register. Where
+	// the line's paths (two or more) all fetch IRC next, at the place the
+	// stream stands, that fetch comes before the block (DIVU and DIVS from
+	// memory load IRC before they test for a zero divisor).
 	void settle(Handler &h, HandlerCode::Boundary boundary) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
+	// Where the line applies SR after the IRC fetch (MOVE to SR), the
+	// operation waits for the fetch, made with the old S bit.
+	void finish_operation(Handler &h, const OperationEnd &end) override;
+	void sr_changed(Handler &h) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 
 private:
+	CeTiming timing_;
 	static Ce020State &Line(Handler &h) { return static_cast<Ce020State &>(*h.state); }
+	void WriteTime(Handler &h, const Ce020Step &step) const;
 	// Writes the time steps up to the next access of the line, which must
 	// be of `kind` (and at `offset` for a fetch), and takes it.
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);
-	// Writes the time steps that stand before the line's next access.
-	void TimeUpToNextAccess(Handler &h);
+	// Writes the time steps that stand before the line's next access; with
+	// `common`, only as far as every path the handler may be on has the
+	// same ones (a block opens: its branches may part there).
+	void TimeUpToNextAccess(Handler &h, bool common = false);
+	// The handler leaves: the paths that end here are done.
+	void EndPaths(Handler &h);
+	// Whether the line's paths (two or more) all fetch IRC next, where the stream stands.
+	static bool IrcFetchNext(Handler &h);
+	// Expects a read, fetching IRC first where the line has it before.
+	void ExpectRead(Handler &h);
 	// The kind of the next access of the line (Note when none is left).
 	static Ce020Step::Kind NextAccess(Handler &h);
 };

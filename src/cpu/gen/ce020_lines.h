@@ -24,6 +24,13 @@ const char *Ce020_LineOfMode(const Ce020ModeLine (&lines)[N], int mode)
 }
 // A fetch offset as the lines write it: o + plus.
 std::string Ce020_Offset(int o, int plus = 0);
+// The line of a memory operand read into a register (ADD <ea>,Dn): the
+// mode's time, its words and the read, then IRC and balance 0; null for a
+// mode without one.
+const char *Ce020_ReadOperandLine(int mode, int size);
+// The line of a register added to memory (ADD Dn,<ea>): IRC before the
+// read, then internal 1 and the write; null for a mode without one.
+const char *Ce020_ModifyOperandLine(int mode);
 
 // The groups' lines (ce020_lines_*.cpp).
 // Immediate operations, single-bit operations and MOVEP, bounds checks,
@@ -34,3 +41,6 @@ std::string Ce020_OperandLines(const InstrForm &form);
 // arithmetic, PACK, UNPK, EXG, word multiply and divide, shifts and
 // rotates.
 std::string Ce020_ArithmeticLines(const InstrForm &form);
+// The status register's instructions, the long multiply and divide, the
+// traps, stack frames and system control, and the FPU's interface.
+std::string Ce020_SystemLines(const InstrForm &form);

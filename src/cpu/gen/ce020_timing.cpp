@@ -77,16 +77,12 @@ std::string AddSubLine(const InstrForm &form)
 	case MN_ADDX: case MN_SUBX:
 		return form.src_mode == Dreg ? kAddSubXRegisters : kAddSubXMemory;
 	case MN_ADDA: case MN_SUBA: {
-		const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
-		                             ? kAddSubLongImmediate
-		                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
+		const std::string line = Ce020_ReadOperandLine(form.src_mode, form.size);
 		return form.size == OPERAND_SIZE_WORD ? AddressWordLine(line, add, form.src_mode) : line;
 	}
 	case MN_ADD: case MN_SUB:
 		if (form.dst_mode == Dreg) {
-			if (form.src_mode == Immd && form.size == OPERAND_SIZE_LONG)
-				return kAddSubLongImmediate;
-			const char *line = Ce020_LineOfMode(kAddSubSource, form.src_mode);
+			const char *line = Ce020_ReadOperandLine(form.src_mode, form.size);
 			return line ? line : "";
 		} else {
 			const char *line = Ce020_LineOfMode(kAddSubDestination, form.dst_mode);
@@ -106,9 +102,7 @@ std::string CompareLine(const InstrForm &form)
 {
 	if (form.mnemonic == MN_CMPM)
 		return kCmpm;
-	const std::string line = form.src_mode == Immd && form.size == OPERAND_SIZE_LONG
-	                             ? kAddSubLongImmediate
-	                             : Ce020_LineOfMode(kAddSubSource, form.src_mode);
+	const std::string line = Ce020_ReadOperandLine(form.src_mode, form.size);
 	if (form.mnemonic != MN_CMPA)
 		return line;
 	if (form.src_mode == Dreg || form.src_mode == Areg)
@@ -334,7 +328,8 @@ std::string OwnLine(const InstrForm &form)
 // The row's line from the one group that has it.
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form)};
+	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form),
+	                             Ce020_SystemLines(form)};
 	std::string found;
 	for (const std::string &line : lines) {
 		if (line.empty())
@@ -345,6 +340,11 @@ std::string LineText(const InstrForm &form)
 		}
 		found = line;
 	}
+	// A privileged row's first path is the privilege violation: exception
+	// 8 before any time step or access.
+	const bool privileged = form.privilege == PRIVILEGE_SUPERVISOR || form.privilege == PRIVILEGE_FROM_68010;
+	if (privileged && !found.empty())
+		found = "exception 8 | " + found;
 	return found;
 }
 
@@ -367,6 +367,8 @@ Ce020Step Parse(const std::string &text)
 		step.kind = Ce020Step::FieldRead;
 	} else if (text == "field write") {
 		step.kind = Ce020Step::FieldWrite;
+	} else if (text == "repeat") {
+		step.kind = Ce020Step::Repeat;
 	} else if (text == "transfers") {
 		step.kind = Ce020Step::Transfers;
 	} else if (text == "EA indexed") {
@@ -391,6 +393,15 @@ const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
 
 std::string Ce020_Offset(int o, int plus) { return std::to_string(o + plus); }
 
+const char *Ce020_ReadOperandLine(int mode, int size)
+{
+	if (mode == Immd && size == OPERAND_SIZE_LONG)
+		return kAddSubLongImmediate;
+	return Ce020_LineOfMode(kAddSubSource, mode);
+}
+
+const char *Ce020_ModifyOperandLine(int mode) { return Ce020_LineOfMode(kAddSubDestination, mode); }
+
 const char *Ce020_StepLineText(const InstrForm &form)
 {
 	static std::map<uint16_t, std::string> lines;
@@ -402,11 +413,13 @@ const char *Ce020_StepLineText(const InstrForm &form)
 
 std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form)
 {
-	std::vector<std::vector<Ce020Step>> paths;
 	const char *text = Ce020_StepLineText(form);
-	if (text == nullptr)
-		return paths;
-	const std::string line = text;
+	return text == nullptr ? std::vector<std::vector<Ce020Step>>{} : Ce020_ParseLine(text);
+}
+
+std::vector<std::vector<Ce020Step>> Ce020_ParseLine(const std::string &line)
+{
+	std::vector<std::vector<Ce020Step>> paths;
 	paths.emplace_back();
 	size_t start = 0;
 	while (start <= line.size()) {

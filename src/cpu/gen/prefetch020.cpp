@@ -15,9 +15,7 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // The returned count of a taken branch, whatever the form.
 constexpr int TAKEN_BRANCH_CYCLES = 10;
 
-// RTS pops and BSR pushes through the stack page's bank, bypassing the
-// access set; every other stack long (JSR's push) is an access of the set.
-bool BankStackAccess(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
+bool BankStackForm(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
 
 } // namespace
 
@@ -300,13 +298,21 @@ void Prefetch020Backend::write_long(Handler &h, const std::string &address, cons
 void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	h.line("const uint32_t %s = %s(%s);", name, BankStackAccess(h) ? "get_long" : "x_get_long", address.c_str());
+	if (config_.data_cache_stack && BankStackForm(h)) {
+		h.line("const uint32_t %s = m68k_dcache030_read(%s, DCACHE_LONG);", name, address.c_str());
+		return;
+	}
+	h.line("const uint32_t %s = %s(%s);", name, config_.bank_stack && BankStackForm(h) ? "get_long" : "x_get_long", address.c_str());
 }
 
 void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
 {
 	h.count_long();
-	h.line("%s(%s, %s);", BankStackAccess(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
+	if (config_.data_cache_stack && BankStackForm(h)) {
+		h.line("m68k_dcache030_write(%s, %s, DCACHE_LONG);", address.c_str(), value.c_str());
+		return;
+	}
+	h.line("%s(%s, %s);", config_.bank_stack && BankStackForm(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
 }
 
 std::string Prefetch020Backend::read_locked(Handler &, int size, const std::string &address)
@@ -338,6 +344,7 @@ void Prefetch020Backend::leave_after_routine(Handler &h, const char *exception_t
 		h.leave();
 		h.code.close();
 	}
-	h.line("regs.irc = %s(0);", config_.word);
+	Pipe(h).end = 0; // the routine left PC past the instruction
+	end_fetch(h);
 	h.leave();
 }

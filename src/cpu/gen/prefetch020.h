@@ -43,6 +43,12 @@ struct Stream020Config {
 	const char *refill = "m68k_refill_prefetch_020";            // after a change of flow
 	const char *refill_not_taken = "m68k_refill_prefetch_not_taken"; // after a branch not taken
 	const char *indexed = "m68k_ea_indexed(%s, 0)";             // the indexed address, from its base
+	// RTS pops and BSR pushes through the stack page's bank, bypassing the
+	// access set (and its time); otherwise every stack long is an access of the set.
+	bool bank_stack = true;
+	// RTS pops and BSR pushes through the 68030's data cache (its read and
+	// write services) in place of the access set.
+	bool data_cache_stack = false;
 };
 
 class Prefetch020Backend : public Backend {

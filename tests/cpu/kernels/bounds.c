@@ -2,8 +2,9 @@
  * address registers against random bound pairs (its Z and C), and CHK2 on
  * values within their bounds (Z, no trap). On the host the same values go
  * through a C model of the instructions: the bounds and a data register's
- * value sign-extended from the size, an address register whole, every
- * comparison signed. */
+ * value sign-extended from the size, an address register whole; a pair
+ * whose lower bound is the arithmetically smaller compares signed, any
+ * other pair unsigned. */
 #include "kernel.h"
 
 static volatile uint32_t seed = 0x5EED2BD5u;
@@ -26,7 +27,9 @@ static volatile uint32_t seed = 0x5EED2BD5u;
 	{                                                                                           \
 		const int32_t lower = bounds[0], upper = bounds[1];                                 \
 		const int32_t v = reg[0] == 'a' ? (int32_t)value : (int32_t)(type)value;            \
-		return (v == lower || v == upper ? 2u : 0u) | (v < lower || v > upper ? 1u : 0u);   \
+		const uint32_t u = (uint32_t)v, ul = (uint32_t)lower, uu = (uint32_t)upper;         \
+		const int outside = lower <= upper ? v < lower || v > upper : u < ul || u > uu;     \
+		return (v == lower || v == upper ? 2u : 0u) | (outside ? 1u : 0u);                  \
 	}
 #endif
 BOUNDS_DEFINE(cmp2_bd, "cmp2", int8_t, "b", "d")

@@ -66,8 +66,10 @@ void WriteTrapcc(Handler &h)
 	BeginFpu(h, MN_FTRAPcc, 8 + 2 * operand);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
 	h.take_word("extension");
-	for (int word = 0; word < operand / 2; word++)
-		h.discard_word(word == 0 ? "operand" : "operand_low");
+	if (operand == 4)
+		h.discard_long("operand"); // the bus keeps the high word's latch
+	else if (operand == 2)
+		h.discard_word("operand");
 	h.pc_add(4 + operand);
 	h.line("fpu_execute_trapcc(opcode, opcode_address, extension);");
 	h.leave_after_routine(FPU_EXCEPTION_TAKEN);
@@ -81,9 +83,7 @@ void WriteBcc(Handler &h)
 	BeginFpu(h, MN_FBcc, is_long ? 12 : 8);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
 	if (is_long) {
-		h.take_word("displacement_high");
-		h.line("const uint32_t displacement = (displacement_high << 16) | %s;",
-		       h.peek_word("displacement_low").c_str());
+		h.take_long("displacement"); // the bus keeps the high word's latch
 	} else {
 		h.line("const uint32_t displacement = sem_sext16(%s);", h.peek_word("displacement_word").c_str());
 	}
@@ -158,9 +158,17 @@ void WriteMove16(Handler &h)
 }
 
 // LPSTOP #imm (0xF800 0x01C0 imm): the new SR, then the stopped state.
+// Any other second word is an illegal instruction; a new SR without S a
+// privilege violation. Both leave PC at the opcode.
 void WriteLpstop(Handler &h)
 {
 	h.begin(MN_LPSTOP, 4);
+	h.code.open("if (fast_word(2) != 0x01C0)");
+	h.exception("m68k_exception(4);");
+	h.code.close();
+	h.code.open("if ((fast_word(4) & 0x2000) == 0)");
+	h.exception("m68k_exception(8);");
+	h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(fast_word(4));");
 	h.line("m68k_apply_sr();");
 	h.line("m68k_stop();");

@@ -92,10 +92,10 @@ void WriteTrapcc(Handler &h)
 {
 	const int operand = (h.form.opcode & 7) == 2 ? 2 : (h.form.opcode & 7) == 3 ? 4 : 0;
 	h.begin(MN_TRAPcc, 4 + 2 * operand);
-	if (operand >= 2)
+	if (operand == 2)
 		h.discard_word("operand");
 	if (operand == 4)
-		h.discard_word("operand_low");
+		h.discard_long("operand");
 	h.pc_add(2 + operand);
 	h.code.open("if (sem_condition(%d, regflags.nzvc))", h.form.cond);
 	h.exception("m68k_exception(7);");
