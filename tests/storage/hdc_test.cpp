@@ -297,10 +297,11 @@ TEST_F(HdcTest, ReadOnlyImageReadsButRefusesWrites)
 		SCOPED_TRACE(c.what);
 		const int other = open(path.c_str(), O_RDWR);
 		ASSERT_GE(other, 0);
-		if (c.locked)
+		if (c.locked) {
 			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-		else
+		} else {
 			HostFs_WriteRefusedHook = [](const char *) { return true; };
+		}
 		FileCapture log(LogFile);
 		const bool attached = HDC_Init();
 		HostFs_WriteRefusedHook = nullptr;

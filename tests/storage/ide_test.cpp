@@ -281,10 +281,11 @@ TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 		SCOPED_TRACE(locked ? "another program writes it" : "no write permission");
 		const int other = open(path.c_str(), O_RDWR);
 		ASSERT_GE(other, 0);
-		if (locked)
+		if (locked) {
 			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-		else
+		} else {
 			HostFs_WriteRefusedHook = [](const char *) { return true; };
+		}
 		Master(path);
 		HostFs_WriteRefusedHook = nullptr;
 		Command(0x20, 3, 1);
