@@ -1,7 +1,7 @@
 // An ACSI hard disk in the running machine: a guest program drives target 0
 // through the DMA chip as a hard-disk driver does (tests/guest/acsi_rom.s)
 // and keeps the status byte of each command; the blocks it writes are
-// checked in the image file.
+// checked in the image file, what it is told in the log.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "configuration.h"
+#include "log.h"
 #include "host/hostfs.h"
 #include "storage/hdc.h"
+#include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
@@ -22,8 +24,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int BLOCKS = 64;
+constexpr int BLOCKS = 256;
 constexpr uint16_t GOOD = 0, CHECK_CONDITION = 2;
+
+size_t Occurrences(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		count++;
+	return count;
+}
 
 // The controller as the program's start-up opens it, closed again at the
 // end of the scope.
@@ -37,7 +47,8 @@ struct AttachedDisks {
 // (whatever user runs the test) and one another program writes (it holds
 // the lock) are attached read-only: their writes fail and the file keeps its
 // blocks; a writable image takes the block. A write past the end fails on
-// every image.
+// every image. A read that runs past the end of RAM fills what RAM there is
+// and is told once, not once for each of the 126 KB that did not fit.
 TEST(AcsiGuest, TheDriverSeesEachCommandsStatus)
 {
 	const TestData_Scratch scratch("acsi_guest");
@@ -67,6 +78,7 @@ TEST(AcsiGuest, TheDriverSeesEachCommandsStatus)
 		}
 		{
 			GuestMachine machine;
+			machine.Cfg().Memory.nMemorySize = 1;
 			machine.Cfg().Acsi[0].bUseDevice = true;
 			snprintf(machine.Cfg().Acsi[0].sDeviceFile, sizeof machine.Cfg().Acsi[0].sDeviceFile, "%s", path.c_str());
 			ASSERT_TRUE(machine.BootRom("acsi_rom"));
@@ -74,11 +86,19 @@ TEST(AcsiGuest, TheDriverSeesEachCommandsStatus)
 				HostFs_WriteRefusedHook = [](const char *) { return true; };
 			const AttachedDisks disks;
 			HostFs_WriteRefusedHook = nullptr;
+			FileCapture log(LogFile);
+			testing::internal::CaptureStderr();
 			machine.RunVbls(5);
+			const std::string told = testing::internal::GetCapturedStderr() + log.Text();
 			ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 			EXPECT_EQ(machine.ReadWord(0x404), c.write_status) << "the write of block 3";
 			EXPECT_EQ(machine.ReadWord(0x406), CHECK_CONDITION) << "the write past the end";
 			EXPECT_EQ(machine.ReadWord(0x408), GOOD) << "the read of block 3";
+			EXPECT_EQ(machine.ReadWord(0x40A), CHECK_CONDITION) << "the read past the end of RAM";
+			EXPECT_EQ(machine.ReadByte(0xFFFFF), disk[0xFFF]) << "the part inside RAM arrived";
+			EXPECT_NE(told.find("Invalid 'ACSI DMA' RAM range 0xff000+130560!\n"), std::string::npos) << told;
+			EXPECT_EQ(Occurrences(told, "RAM range"), 1u) << told;
+			EXPECT_EQ(Occurrences(told, "flags mismatch"), 1u) << told;
 			const Bytes &block3 = c.write_status == GOOD ? written : Bytes(disk.begin() + 3 * 512, disk.begin() + 4 * 512);
 			for (int i = 0; i < 512; i += 37)
 				EXPECT_EQ(machine.ReadByte(0x10000 + i), block3[i]) << i;

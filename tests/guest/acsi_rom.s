@@ -4,13 +4,15 @@
 | each, starts the DMA, waits for the command's end and reads the status in
 | the read direction (after a write, that resets the DMA again). It writes
 | block 3 from a pattern, writes a block past the end of any small image,
-| then reads block 3 back.
+| reads block 3 back, then reads 255 blocks to 4 KB before the end of a
+| 1 MB machine's RAM.
 |
 | Results in RAM for the test:
 |   0x400.l  0x600DF00D once every step has run
 |   0x404.w  status of the write of block 3 (-1: a byte got no interrupt)
 |   0x406.w  status of the write past the end
 |   0x408.w  status of the read of block 3
+|   0x40A.w  status of the read past the end of RAM
 |   0x10000  block 3 as read back        0x12000  the 512 bytes written (i * 3 + 1)
 
 	.include "floppydma.inc"
@@ -42,14 +44,23 @@ fill:	move.b	%d0,(%a0)+
 	moveq	#0,%d2
 	bsr	command
 	move.w	%d0,0x408
+	lea	read_255(%pc),%a1
+	move.l	#0x0FF000,%d1
+	moveq	#0,%d2
+	move.w	#255,%d3
+	bsr	command_of
+	move.w	%d0,0x40A
 
 	move.l	#0x600DF00D,0x400
 done:	bra.s	done
 
 | Sends the six command bytes at a1 with the DMA at address d1, in the
-| direction d2 (0x100 for a write, 0 for a read); d0 = the status byte, or
-| -1 when a byte got no interrupt.
+| direction d2 (0x100 for a write, 0 for a read), for one block (command)
+| or d3 blocks (command_of); d0 = the status byte, or -1 when a byte got no
+| interrupt.
 command:
+	moveq	#1,%d3
+command_of:
 	DMA_ADDRESS_D1
 	move.w	%d2,%d0
 	eor.w	#0x190,%d0
@@ -57,7 +68,7 @@ command:
 	move.w	%d2,%d0
 	or.w	#0x090,%d0
 	move.w	%d0,DMA_MODE
-	move.w	#1,DMA_DATA		| one block
+	move.w	%d3,DMA_DATA		| the block count
 	move.w	%d2,%d0
 	or.w	#0x088,%d0
 	move.w	%d0,DMA_MODE		| A1 low: the first byte
@@ -95,8 +106,10 @@ poll:	btst	#5,MFP_GPIP
 came:	moveq	#0,%d0
 	rts
 
-| Target 0: WRITE(6) of block 3, WRITE(6) of block $1FFFFF, READ(6) of block 3
+| Target 0: WRITE(6) of block 3, WRITE(6) of block $1FFFFF, READ(6) of block
+| 3, READ(6) of 255 blocks from block 0
 write_block3:	.byte	0x0A, 0x00, 0x00, 0x03, 0x01, 0x00
 write_past_end:	.byte	0x0A, 0x1F, 0xFF, 0xFF, 0x01, 0x00
 read_block3:	.byte	0x08, 0x00, 0x00, 0x03, 0x01, 0x00
+read_255:	.byte	0x08, 0x00, 0x00, 0x00, 0xFF, 0x00
 	.even
