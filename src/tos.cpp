@@ -584,7 +584,7 @@ int TOS_LoadImage()
 	}
 
 	if (!TosImageIsRamTos && TosImageVersion != 0 && !RomSizeKnown(TosImageAddress, size))
-		Log_AlertDlg(LOG_WARN,
+		Log_AlertDlg(LOG_ERROR,
 		             "TOS image '%s' holds %u KB, not the %s KB of a TOS ROM at $%x: it may be cut short and fail.",
 		             Config.Rom.szTosImageFileName, size / 1024, TosImageAddress == ROM_FC0000 ? "192" : "256, 512 or 1024",
 		             TosImageAddress);

@@ -441,7 +441,7 @@ FILE *HDC_OpenImage(const char *path, bool *read_only)
 		fp = OpenImageFile(path, false);
 		if (fp) {
 			*read_only = true;
-			Log_AlertDlg(LOG_WARN, "HD image '%s' is read-only: writes to it will fail.\n", path);
+			Log_AlertDlg(LOG_ERROR, "HD image '%s' is read-only: writes to it will fail.\n", path);
 		}
 	}
 	if (!fp) {
@@ -459,7 +459,7 @@ FILE *HDC_OpenImage(const char *path, bool *read_only)
 		}
 		File_Lock(fp);
 		*read_only = true;
-		Log_AlertDlg(LOG_WARN, "HD image '%s' is in use by another program: it is attached read-only, writes to it will fail.",
+		Log_AlertDlg(LOG_ERROR, "HD image '%s' is in use by another program: it is attached read-only, writes to it will fail.",
 		             path);
 	}
 	OpenImages.push_back({fp, path});
@@ -542,7 +542,7 @@ bool HDC_Init()
 			continue;
 		Log_Print(LOG_INFO, "Mounting hard drive image '%s'\n", dev.sDeviceFile);
 		if (IsFalconMachine())
-			Log_AlertDlg(LOG_WARN, "ACSI hard drive image '%s' is ignored: the Falcon has no ACSI bus.",
+			Log_AlertDlg(LOG_ERROR, "ACSI hard drive image '%s' is ignored: the Falcon has no ACSI bus.",
 			             dev.sDeviceFile);
 		const int64_t size = HDC_CheckImageSize(dev.sDeviceFile);
 		if (size <= 0)

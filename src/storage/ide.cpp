@@ -1066,7 +1066,7 @@ void IDE_Init()
 	if (!Config.HardDisk.bUseIdeMasterHardDiskImage) {
 		// The controller answers only with a master on its cable.
 		if (Config.HardDisk.bUseIdeSlaveHardDiskImage)
-			Log_AlertDlg(LOG_WARN, "IDE slave hard drive image '%s' is not used: there is no IDE master image.",
+			Log_AlertDlg(LOG_ERROR, "IDE slave hard drive image '%s' is not used: there is no IDE master image.",
 			             Config.HardDisk.szIdeSlaveHardDiskImage);
 		return;
 	}

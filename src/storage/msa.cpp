@@ -176,7 +176,7 @@ uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size, M
 		}
 	}
 	if (damaged_track >= 0)
-		Log_AlertDlg(LOG_WARN,
+		Log_AlertDlg(LOG_ERROR,
 		             "MSA image is damaged from track %d, side %d: the disk is write-protected and never written back.",
 		             damaged_track, damaged_side);
 	*image_size = total;

@@ -939,7 +939,7 @@ bool STX_WriteDisk(int drive, const char *image_name)
 		if (!KeepUnreadSaveFile(save, kept, sizeof kept))
 			return false;
 		StxDrives[drive].SaveFileUnread = false;
-		Log_AlertDlg(LOG_WARN, "The STX save file '%s' that could not be read was kept as '%s'.", save, kept);
+		Log_AlertDlg(LOG_ERROR, "The STX save file '%s' that could not be read was kept as '%s'.", save, kept);
 	}
 	// Written whole or not at all: a failed write leaves the old file.
 	if (!STX_WriteSaveFile(drive, save)) {

@@ -524,6 +524,8 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 // without a master, ACSI images on the Falcon (it has no ACSI bus), a TOS
 // image of half a ROM's size, and an image another program is writing (it
 // holds the image's lock: here the test), which is attached read-only.
+// Each is said at the error level, the one whose messages are alerts by
+// default: the log shows no other level here.
 TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 {
 	const TestData_Scratch scratch("start_said");
@@ -557,7 +559,7 @@ TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		flock(holder, c.args[0] == "--acsi" && c.args.size() == 2 ? LOCK_EX | LOCK_NB : LOCK_UN);
-		std::vector<std::string> args = {"--tos", tos, "--run-vbls", "3"};
+		std::vector<std::string> args = {"--tos", tos, "--run-vbls", "3", "--log-level", "error"};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		DovrinProcess dovrin(dir, args);
 		ASSERT_TRUE(dovrin.Started());
