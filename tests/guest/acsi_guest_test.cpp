@@ -52,7 +52,7 @@ struct AttachedDisks {
 TEST(AcsiGuest, TheDriverSeesEachCommandsStatus)
 {
 	const TestData_Scratch scratch("acsi_guest");
-	const std::string path = scratch.path + "/disk.img";
+	const std::string path = scratch.dir + "/disk.img";
 	Bytes disk(BLOCKS * 512);
 	for (size_t i = 0; i < disk.size(); i++)
 		disk[i] = static_cast<uint8_t>(i * 7 + (i >> 9));

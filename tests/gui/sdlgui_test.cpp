@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gui/dlghalt.h"
 #include "gui/sdlgui.h"
 #include "support/guiscript.h"
+#include "support/tempfolder.h"
 #include "support/testdata.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
@@ -80,6 +82,31 @@ TEST_F(GuiTest, FontsHaveTheirCellsAndDistinctInterfaceSymbols)
 		}
 		EXPECT_FALSE(TextFont_Pixel(size, 6, 1, 1));
 	}
+}
+
+// The big dialog font doubles the small one and smooths its diagonals, but
+// keeps right angles: D keeps its square left corners (it would read as O,
+// "Quit Oovrin"), E its inner corners, and "+" stays a cross, no diamond.
+TEST_F(GuiTest, BigFontKeepsTheCornersOfLettersAndTheCrossOfPlus)
+{
+	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 255));
+	SDLGUI_DrawText(0, 0, "DO+E");
+	auto set = [&](int cell, int x, int y) { return Display_Pixel(surface, cell * 10 + x, y) == Rgb{0, 0, 0}; };
+	struct Case {
+		const char *what;
+		int cell, x, y;
+		bool black;
+	} cases[] = {
+		{"D top left corner", 0, 0, 0, true},     {"D bottom left corner", 0, 0, 13, true},
+		{"D inner top left", 0, 2, 2, false},     {"D rounded top right", 0, 6, 2, true},
+		{"O rounded top left", 1, 0, 0, false},   {"O rounded bottom left", 1, 0, 13, false},
+		{"+ centre", 2, 2, 6, true},              {"+ between arms, top left", 2, 1, 5, false},
+		{"+ between arms, bottom right", 2, 4, 8, false}, {"+ left arm", 2, 0, 6, true},
+		{"E top left corner", 3, 0, 0, true},     {"E inner corner", 3, 2, 2, false},
+		{"E middle inner corner", 3, 2, 8, false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(set(c.cell, c.x, c.y), c.black) << c.what;
 }
 
 TEST_F(GuiTest, TextDrawsBlackGlyphsAndButtonsUnderlineTheirShortcut)
@@ -357,18 +384,17 @@ TEST_F(GuiTest, HeadlessRunsTakeTheDefinedAnswer)
 
 TEST_F(GuiTest, OverwriteAndQuitAskThroughTheAlert)
 {
-	char path[] = "/tmp/dovrin_gui_overwrite_XXXXXX";
-	const int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	close(fd);
+	const TempFolder folder("gui_overwrite");
+	const std::string path = folder / "saved.cfg";
+	ASSERT_TRUE(std::ofstream(path) << "x");
 	testing::internal::CaptureStderr();
 	Push({Key(SDLK_ESCAPE)});
-	EXPECT_FALSE(File_ConfirmOverwrite(path));
+	EXPECT_FALSE(File_ConfirmOverwrite(path.c_str()));
 	Push({Key(SDLK_RETURN)});
-	EXPECT_TRUE(File_ConfirmOverwrite(path));
+	EXPECT_TRUE(File_ConfirmOverwrite(path.c_str()));
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("exists, overwrite?"), std::string::npos);
-	unlink(path);
-	EXPECT_TRUE(File_ConfirmOverwrite(path)); // nothing there: no question
+	unlink(path.c_str());
+	EXPECT_TRUE(File_ConfirmOverwrite(path.c_str())); // nothing there: no question
 
 	Config.Memory.bAutoSave = false;
 	Config.Log.bConfirmQuit = true;

@@ -26,29 +26,62 @@ bool TestData_Exists(const std::string &relative)
 	return std::filesystem::exists(TestData_Path(relative), ec);
 }
 
-std::string TestData_ScratchDir(const std::string &name)
+namespace {
+
+// The scratch folder of a test, or with none (a suite's set-up) of the
+// process: CTest runs every test in its own process, many at once, so
+// parallel tests never clear each other's files.
+std::filesystem::path ScratchFolder(const testing::TestInfo *info)
 {
-	// CTest runs every test in its own process, many at once: give each test
-	// its own folder so that parallel tests never clear each other's files.
-	// Outside a test (suite set-up), the process id keeps parallel runs apart.
 	std::string test = "outside-test-" + std::to_string(getpid());
-	if (const auto *info = ::testing::UnitTest::GetInstance()->current_test_info())
+	if (info)
 		test = std::string(info->test_suite_name()) + "." + info->name();
 	for (char &c : test)
 		if (c == '/')
 			c = '_';
-	std::filesystem::path dir = std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test / name;
+	return std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test;
+}
+
+// Removes a test's scratch folder when the test has ended, passed or
+// failed, and the suite set-ups' folder when the program ends.
+class ScratchRemover : public testing::EmptyTestEventListener {
+	void OnTestEnd(const testing::TestInfo &info) override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(ScratchFolder(&info), ec);
+	}
+	void OnTestProgramEnd(const testing::UnitTest &) override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(ScratchFolder(nullptr), ec);
+	}
+};
+
+const bool ScratchRemoverListening = [] {
+	testing::UnitTest::GetInstance()->listeners().Append(new ScratchRemover);
+	return true;
+}();
+
+} // namespace
+
+std::string TestData_ScratchDir(const std::string &name)
+{
+	const std::filesystem::path dir = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()) / name;
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
 	std::filesystem::create_directories(dir);
 	return dir.string();
 }
 
-TestData_Scratch::~TestData_Scratch()
+void TestData_RemoveTree(const std::string &dir)
 {
 	std::error_code ec;
-	std::filesystem::remove_all(path, ec);
+	std::filesystem::remove_all(dir, ec);
 }
+
+TestData_RemovedAtEnd::~TestData_RemovedAtEnd() { TestData_RemoveTree(dir); }
+
+TestData_Scratch::~TestData_Scratch() { TestData_RemoveTree(dir); }
 
 std::string TestData_ReadText(const std::string &path)
 {
@@ -58,11 +91,12 @@ std::string TestData_ReadText(const std::string &path)
 	return text.str();
 }
 
-int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input)
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input,
+                       const std::string &tos)
 {
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            (tos.empty() ? TestData_Path("tos/etos256us.img") : tos) + "' " + options +
 	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

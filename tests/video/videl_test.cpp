@@ -216,7 +216,7 @@ TEST_F(VidelTest, ASnapshotWithImpossibleSizesIsRefused)
 {
 	const ModeCase &mode = Modes[2];
 	const TestData_Scratch scratch("videl_sizes");
-	const std::string path = scratch.path + "/state.sav", damaged = scratch.path + "/damaged.sav";
+	const std::string path = scratch.dir + "/state.sav", damaged = scratch.dir + "/damaged.sav";
 	GuestMachine machine;
 	RunMode(machine, mode);
 	MemorySnapShot_SaveFile(path.c_str(), false);
