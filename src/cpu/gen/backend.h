@@ -258,6 +258,16 @@ public:
 	{
 		return std::string("handler_") + name() + "_" + hex;
 	}
+	// The name of a handler once every table is written: `name` as the
+	// emitter gave it, `levels` the levels whose tables point at it (bit L
+	// for level L), `alone` whether it is the only handler of its opcode. A
+	// back-end whose names say which tables hold a handler gives its own;
+	// by default the emitter's name stands.
+	virtual std::string final_handler_name(const InstrForm &, const std::string &name, unsigned /*levels*/,
+	                                       bool /*alone*/) const
+	{
+		return name;
+	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
 	// Whether an explicit figure of a family written for `family_classes`
@@ -361,6 +371,14 @@ public:
 	// The next extension word as an expression, not taken (the 68000
 	// queue: irc, without its refill).
 	virtual std::string stream_word(Handler &h) = 0;
+	// The instruction word `offset` bytes from the opcode, as an expression,
+	// for a family of the fast stream that reads its words by their place
+	// (MOVE16, LPSTOP); refused by the other sequencers.
+	virtual std::string stream_word_at(Handler &h, int offset);
+	// The name under which the handler calls the data routine `routine`
+	// ("get_long" ...) of the sequencer's data path, for a family that
+	// writes a loop of accesses itself (MOVE16); refused by default.
+	virtual std::string data_routine(Handler &h, const char *routine);
 	// The address of the executing instruction's opcode word.
 	virtual std::string pc(Handler &h) = 0;
 	// PC and instruction PC := target (the refill stays the family's: its
