@@ -76,7 +76,7 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 	slots[table.level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
 	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, model, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, model, states);
-	int mismatches = 0, exceptions = 0;
+	int mismatches = 0, exceptions = 0, excused = 0;
 	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
 	std::string report;
 	for (size_t i = 0; i < states.size(); i++) {
@@ -85,6 +85,17 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 		const std::string diff = Differences(tested[i], fast[i], states[i], table.name);
 		if (diff.empty())
 			continue;
+		// A DBcc that goes on to an odd target faults with the stream on the
+		// target in the alternate tables, on the DBcc in the fast ones: the
+		// frames differ.
+		// (The 68040/68060 record the fault address with bit 0 clear: there
+		// both end in the address-error handler.)
+		const bool address_errors = (tested[i].address_error && fast[i].address_error) ||
+		                            (tested[i].pc == HANDLERS + 8 * 3 && fast[i].pc == HANDLERS + 8 * 3);
+		if ((states[i].row & 0xF0F8) == 0x50C8 && address_errors) {
+			excused++;
+			continue;
+		}
 		if (++mismatches <= REPORTED_MAX)
 			report += Describe(states[i]) + diff;
 		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
@@ -94,6 +105,9 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 	// The states reach the exception paths too (privilege, traps, address
 	// and bus errors, illegal opcodes of the pattern).
 	EXPECT_GT(exceptions, 0);
+	if (excused != 0)
+		RecordProperty("not_compared", std::to_string(excused) + " states: DBcc to an odd target, whose fault the "
+		                                                          "fast DBcc takes with PC on the DBcc");
 	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << RowList(differing_rows)
 	                         << "\nthe first ones:\n"
 	                         << report;

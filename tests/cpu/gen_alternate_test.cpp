@@ -70,7 +70,8 @@ std::map<std::string, std::set<std::string>> TablesOfHandlers(const std::string 
 }
 
 // Every table ends in an all-zero row, its rows ascend strictly, and each
-// row has the opcode and the fields of the fast table's row of the level.
+// row has the opcode, length and branch kind of the fast table's row of the
+// level, and its positions where both tables count them alike.
 TEST(AlternateTables, RowsAreTheFastTablesRows)
 {
 	for (const auto *set : {ALTFAST, ALTINDIRECT}) {
@@ -89,12 +90,23 @@ TEST(AlternateTables, RowsAreTheFastTablesRows)
 				}
 				EXPECT_EQ(rows[i].opcode, fast[i].opcode);
 				EXPECT_EQ(rows[i].length, fast[i].length) << Hex(rows[i].opcode);
-				EXPECT_EQ(rows[i].disp1, fast[i].disp1) << Hex(rows[i].opcode);
-				EXPECT_EQ(rows[i].disp2, fast[i].disp2) << Hex(rows[i].opcode);
 				EXPECT_EQ(rows[i].branch, fast[i].branch) << Hex(rows[i].opcode);
-				if ((rows[i].opcode & 0xF000) == 0xF000 && level >= 2) {
+				if (level < 2) {
+					EXPECT_EQ(rows[i].disp1, fast[i].disp1) << Hex(rows[i].opcode);
+					EXPECT_EQ(rows[i].disp2, fast[i].disp2) << Hex(rows[i].opcode);
+				} else if ((rows[i].opcode & 0xF000) == 0xF000) {
+					// Line F: no fixed length, so no positions either.
 					EXPECT_EQ(rows[i].length, -1) << Hex(rows[i].opcode);
 					EXPECT_EQ(rows[i].disp1 | rows[i].disp2, 0) << Hex(rows[i].opcode);
+				} else if (Row(handler_table_fast_68000, rows[i].opcode) != nullptr &&
+				           Row(handler_table_fast_68000, rows[i].opcode)->disp2 != 0) {
+					// Both operands indexed (MOVE): the destination's index word
+					// follows the source's, which the 68020+ length leaves out.
+					EXPECT_EQ(rows[i].disp1, rows[i].length) << Hex(rows[i].opcode);
+					EXPECT_EQ(rows[i].disp2, rows[i].length) << Hex(rows[i].opcode);
+				} else {
+					EXPECT_EQ(rows[i].disp1, fast[i].disp1) << Hex(rows[i].opcode);
+					EXPECT_EQ(rows[i].disp2, fast[i].disp2) << Hex(rows[i].opcode);
 				}
 			}
 		}
@@ -320,8 +332,14 @@ TEST(AlternateTables, HandlersAreTheFastBackEndsText)
 		ASSERT_EQ(fast.size(), indirect.size());
 		for (size_t i = 0; i < fast.size(); i++) {
 			const std::string line = Hex(fast[i].first >> 12).substr(3);
-			const std::vector<std::string> body = Body("fast_line" + line + ".cpp", fast[i].second);
+			std::vector<std::string> body = Body("fast_line" + line + ".cpp", fast[i].second);
 			ASSERT_FALSE(body.empty()) << fast[i].second;
+			// The alternate sets' DBcc takes an odd target's fault with the stream on the target.
+			if ((fast[i].first & 0xF0F8) == 0x50C8 && fast[i].first != 0x50C8) {
+				const auto odd = std::find(body.begin(), body.end(), "if (target & 1) {");
+				ASSERT_NE(odd, body.end()) << fast[i].second;
+				body.insert(odd + 1, "fast_branch(target);");
+			}
 			EXPECT_EQ(Body("altfast_line" + line + ".cpp", alternate[i].second), body) << alternate[i].second;
 			std::vector<std::string> expected;
 			for (const std::string &statement : body)

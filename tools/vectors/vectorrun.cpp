@@ -20,6 +20,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmuop.h"
 #include "cpu/runloop.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct SavedMachine {
 	int32_t cycint_count;
 	CycIntHandler cycint_handler;
 	int exception_debug_mask;
+	Mmu030RegisterCopies mmu030; // what PMOVE without an MMU model reads and writes
 };
 
 struct Runner {
@@ -175,6 +177,7 @@ void SaveMachine(SavedMachine &s)
 	s.cycint_count = pending_count;
 	s.cycint_handler = pending_handler;
 	s.exception_debug_mask = Config.Log.nExceptionDebugMask;
+	s.mmu030 = mmu030_copies;
 }
 
 void RestoreMachine(const SavedMachine &s)
@@ -195,6 +198,7 @@ void RestoreMachine(const SavedMachine &s)
 	pending_count = s.cycint_count;
 	pending_handler = s.cycint_handler;
 	Config.Log.nExceptionDebugMask = s.exception_debug_mask;
+	mmu030_copies = s.mmu030;
 	m68k_select_access_funcs();
 }
 

@@ -193,6 +193,12 @@ public:
 		disp1 = row_extension_position(form);
 		disp2 = 0;
 	}
+	// The same for the table of `level`, for a back-end whose tables have
+	// two row formats; by default row_positions.
+	virtual void row_positions_at(const InstrForm &form, int length, int /*level*/, int &disp1, int &disp2) const
+	{
+		row_positions(form, length, disp1, disp2);
+	}
 	// The mode columns of handler_table_matrix its tables fill (empty: a
 	// back-end under construction stays out of the matrix).
 	virtual std::vector<int> matrix_modes() const = 0;

@@ -149,7 +149,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			if (family == nullptr) {
 				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;
-				backend.row_positions(*form, length, disp1, disp2);
+				backend.row_positions_at(*form, length, level, disp1, disp2);
 				rows.push_back({form->opcode, unwritten, length, form->flow ? 1 : 0, disp1, disp2, form});
 				continue;
 			}
@@ -229,7 +229,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			if (o != nullptr && o->branch >= 0)
 				branch = o->branch;
 			int disp1, disp2;
-			backend.row_positions(*form, length, disp1, disp2);
+			backend.row_positions_at(*form, length, level, disp1, disp2);
 			if (o != nullptr && o->disp1 >= 0)
 				disp1 = o->disp1;
 			rows.push_back({form->opcode, name, length, branch, disp1, disp2, form});

@@ -62,6 +62,28 @@ void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, i
 	IndexedRowPositions(form, length, disp1, disp2);
 }
 
+// In the 68020+ row format of the alternate sets: the row's length + 2
+// minus the offset of the extension word, the index words of an earlier
+// indexed operand not counted; a row whose length the table does not fix
+// (-1) has none.
+void FastBackend::row_positions_at(const InstrForm &form, int length, int level, int &disp1, int &disp2) const
+{
+	if (!config_.positions_020 || level < 2) {
+		row_positions(form, length, disp1, disp2);
+		return;
+	}
+	disp1 = disp2 = 0;
+	if (length < 0)
+		return;
+	int *next = &disp1;
+	if (Indexed(form.src_mode)) {
+		*next = length + 2 - form.src_ext;
+		next = &disp2;
+	}
+	if (Indexed(form.dst_mode))
+		*next = length + 2 - ((form.dst_ext > 0 ? form.dst_ext : 2) - (Indexed(form.src_mode) ? 2 : 0));
+}
+
 // The fast cycle rule: 4 per 16-bit data transfer (at least one), 2 per
 // -(An) operand of the EA field, 2 per brief-format indexed operand of the
 // 68000/68010 tables, the immediate's term where no memory operand is
@@ -205,6 +227,18 @@ std::string FastBackend::stream_word_at(Handler &h, int offset)
 	return std::string(config_.word) + "(" + std::to_string(offset - Stream(h).moved) + ")";
 }
 
+void FastBackend::odd_target(Handler &h, const std::string &target, const OddTarget &how)
+{
+	if (!config_.dbcc_fault_at_target || how.pc_at_target == 0) {
+		Backend::odd_target(h, target, how);
+		return;
+	}
+	h.code.open("if (%s & 1)", target.c_str());
+	h.line("fast_branch(%s);", target.c_str());
+	h.exception("m68k_address_error_on_fetch(opcode, %s);", target.c_str());
+	h.code.close();
+}
+
 std::vector<Backend::Table> FastBackend::tables() const
 {
 	return config_.tables.empty() ? Backend::tables() : config_.tables;
@@ -256,6 +290,8 @@ FastConfig FastConfig_AlternateFast()
 	for (int n = 1; n <= 4; n++)
 		c.tables.push_back({0, 68000, 0, "_dup" + std::to_string(n), "dup" + std::to_string(n)});
 	c.copied_mnemonics = {MN_CLR, MN_Scc, MN_RTE};
+	c.dbcc_fault_at_target = true;
+	c.positions_020 = true;
 	c.names = [](const InstrForm &form, const std::string &hex, unsigned levels, bool alone) {
 		const std::string base = "handler_altfast_" + hex;
 		if (alone || (levels & LEVELS_020_030) != 0)
@@ -284,6 +320,8 @@ FastConfig FastConfig_AlternateIndirect()
 	c.ea_indexed = "m68k_ea_indexed(%s, 0)";
 	c.bitfield_get = "x_get_bitfield";
 	c.bitfield_put = "x_put_bitfield";
+	c.dbcc_fault_at_target = true;
+	c.positions_020 = true;
 	c.names = [](const InstrForm &form, const std::string &hex, unsigned levels, bool) {
 		if ((levels & LEVELS_68060) != 0)
 			return "handler_altindirect_" + hex;

@@ -56,6 +56,14 @@ struct FastConfig {
 	// Backend::final_handler_name; `hex` its four digits); empty: the
 	// emitter's names.
 	std::function<std::string(const InstrForm &form, const std::string &hex, unsigned levels, bool alone)> names;
+	// A DBcc whose loop goes on to an odd target takes the address error
+	// with the stream already on the target (the 68020's placement, which
+	// the family marks with OddTarget::pc_at_target), not on the DBcc.
+	bool dbcc_fault_at_target = false;
+	// The 68020+ rows' positions counted as their lengths are (an earlier
+	// index word adds nothing), none on a row of length -1; otherwise the
+	// 68000 offsets of the extension words (the fast tables).
+	bool positions_020 = false;
 };
 
 // The alternate fast set (matrix mode 1): the fast tables' handlers under
@@ -93,6 +101,7 @@ public:
 	// The 68020+ rows leave out the indexed operands' extension words.
 	int row_length_at(const InstrForm &form, int length, int level) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
+	void row_positions_at(const InstrForm &form, int length, int level, int &disp1, int &disp2) const override;
 	bool declared_count(const Handler &h, int &count) const override;
 	// The 68000 families' figures are that class's counts: the fast rule
 	// replaces them; the fast families' own figures stand.
@@ -145,6 +154,7 @@ public:
 	// The pointer follows a routine's PC by itself (m68k_setpc re-bases
 	// it): the exit alone.
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
+	void odd_target(Handler &h, const std::string &target, const OddTarget &how) override;
 
 private:
 	// A data routine's name: the configuration's prefix, then `routine`.
