@@ -78,9 +78,7 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
 	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, 68020, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, 68020, states);
-	int mismatches = 0;
-	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
-	std::string report;
+	Mismatches mismatches;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
 		const std::string diff = Differences020(tested[i], fast[i], states[i], table.name);
@@ -98,21 +96,16 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 			excused++;
 			continue;
 		}
-		if (++mismatches <= REPORTED_MAX)
-			report += Describe(states[i]) + diff;
-		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
-			differing_rows.push_back({states[i].row, 0});
-		differing_rows.back().second++;
+		mismatches.Add(states[i], diff);
 	}
-	const std::string row_list = RowList(differing_rows);
 	if (excused != 0)
 		testing::Test::RecordProperty("not_compared", std::to_string(excused) +
 		                                                  " states: RTE of a 68040 frame, which the fast RTE takes "
 		                                                  "back; DBcc to an odd target, whose fault the fast DBcc "
 		                                                  "takes with PC on the DBcc");
-	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
-	                         << "\nthe first ones:\n"
-	                         << report;
+	EXPECT_EQ(mismatches.count, 0) << "of " << states.size() << " states; rows (states):" << mismatches.RowNames()
+	                               << "\nthe first ones:\n"
+	                               << mismatches.report;
 }
 
 class Differential020 : public testing::TestWithParam<int> {};

@@ -76,9 +76,8 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 	slots[table.level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
 	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, model, states);
 	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, model, states);
-	int mismatches = 0, exceptions = 0, excused = 0;
-	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
-	std::string report;
+	Mismatches mismatches;
+	int exceptions = 0, excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
 		if (fast[i].pc >= HANDLERS)
 			exceptions++;
@@ -96,11 +95,7 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 			excused++;
 			continue;
 		}
-		if (++mismatches <= REPORTED_MAX)
-			report += Describe(states[i]) + diff;
-		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
-			differing_rows.push_back({states[i].row, 0});
-		differing_rows.back().second++;
+		mismatches.Add(states[i], diff);
 	}
 	// The states reach the exception paths too (privilege, traps, address
 	// and bus errors, illegal opcodes of the pattern).
@@ -108,9 +103,9 @@ TEST_P(DifferentialAlternate, SameResultsAsTheFastTable)
 	if (excused != 0)
 		RecordProperty("not_compared", std::to_string(excused) + " states: DBcc to an odd target, whose fault the "
 		                                                          "fast DBcc takes with PC on the DBcc");
-	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << RowList(differing_rows)
-	                         << "\nthe first ones:\n"
-	                         << report;
+	EXPECT_EQ(mismatches.count, 0) << "of " << states.size() << " states; rows (states):" << mismatches.RowNames()
+	                               << "\nthe first ones:\n"
+	                               << mismatches.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, DifferentialAlternate, testing::ValuesIn(tables),

@@ -293,4 +293,21 @@ inline std::string RowList(const std::vector<std::pair<uint32_t, int>> &differin
 	return list;
 }
 
+// The states that differed: how many, the first ones in full (the state
+// and its differences), and the rows with the count of each.
+struct Mismatches {
+	int count = 0;
+	std::string report;
+	std::vector<std::pair<uint32_t, int>> rows; // base, states
+	void Add(const State &st, const std::string &diff)
+	{
+		if (++count <= REPORTED_MAX)
+			report += Describe(st) + diff;
+		if (rows.empty() || rows.back().first != st.row)
+			rows.push_back({st.row, 0});
+		rows.back().second++;
+	}
+	std::string RowNames() const { return RowList(rows); }
+};
+
 } // namespace differential

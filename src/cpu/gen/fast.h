@@ -1,6 +1,8 @@
 // The fast back-end: one handler per opcode pattern for every CPU level
-// (the tables of the fast accuracy mode, matrix mode 0), with no prefetch
-// queue, no bus timing and no alignment test of data.
+// (the tables of the fast accuracy mode, matrix mode 0, and, configured
+// apart, the alternate fast and alternate indirect-access tables of the
+// translation-cache modes 1 and 2), with no prefetch queue, no bus timing
+// and no alignment test of data.
 //
 // Its sequencer reads the instruction stream through the host pointer
 // regs.pc_host: the extension words lie at fixed offsets from it, and the
