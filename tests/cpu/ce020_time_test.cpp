@@ -140,4 +140,54 @@ TEST_F(Ce020Time, FastestSpeedCountsTheSteps)
 	EXPECT_EQ(regs.fast_fetch_count, 4);
 }
 
+// A counted loop, ADDQ.L #1,D1 and DBF D0 back to it, run instruction by
+// instruction from a cold cache (the prefetch buffer holding the loop's two
+// longs, fetched with the cache off): the first taken DBF refills at the
+// loop's head from the bus (two cache misses), every later turn runs from
+// the cache with no bus fetch; the last DBF falls through and refills past
+// itself, from the bus again. A turn in the cache costs ADDQ's IRC fetch
+// (2), DBF's displacement fetch (2) and its refill (6).
+TEST_F(Ce020Time, CountedLoopRunsFromTheCache)
+{
+	regs.cacr = 0;
+	PlaceWithNop({0x5281, 0x51C8, 0xFFFC}); // loop: ADDQ.L #1,D1; DBF D0,loop; NOP
+	for (ICache020Entry &entry : icache020)
+		entry.valid = 0;
+	regs.cache_holding_addr = ~0u;
+	regs.cacr = 1;
+	SetRegs({{0, 3}, {1, 0}});
+	regs.memory_cycle_balance = 0;
+	struct Turn {
+		std::vector<uint32_t> fetches; // instruction longs from the bus during the turn
+		uint32_t pc_after;             // where the DBF left PC
+		int cycles;
+	};
+	const Turn turns[] = {
+		{{CODE, CODE + 4}, CODE, 0}, // the misses: their time is the bus's (not fixed here)
+		{{}, CODE, 10},
+		{{}, CODE, 10},
+		{{CODE + 8, CODE + 12}, CODE + 6, 0}, // D0 ran out: past the DBF
+	};
+	std::vector<int> costs;
+	for (const Turn &t : turns) {
+		SCOPED_TRACE(costs.size());
+		ce_cycle_counter = 0;
+		std::vector<uint32_t> fetched;
+		for (int i = 0; i < 2; i++) {
+			EXPECT_EQ(Run(), "");
+			const std::vector<uint32_t> f = Fetches();
+			fetched.insert(fetched.end(), f.begin(), f.end());
+		}
+		EXPECT_EQ(fetched, t.fetches);
+		EXPECT_EQ(regs.pc, t.pc_after);
+		const int cycles = static_cast<int>(ce_cycle_counter / U);
+		if (t.cycles != 0)
+			EXPECT_EQ(cycles, t.cycles);
+		costs.push_back(cycles);
+	}
+	EXPECT_GT(costs[0], costs[1]); // a miss costs more than a hit
+	EXPECT_EQ(regs.regs[1], 4u);
+	EXPECT_EQ(regs.regs[0] & 0xFFFF, 0xFFFFu);
+	EXPECT_EQ(regs.irc, 0x4E71);
+}
 } // namespace

@@ -48,9 +48,8 @@ std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const
 	return text;
 }
 
-// The 68020 table of `family`: the machine's own prefetch table, or the
-// cycle-exact one in its slot of a copy of the matrix (selected there once
-// it is complete); the rows still on the stand-in are not compared.
+// The 68020 table of `family` (prefetch or cycle-exact), in its slot of a
+// copy of the matrix.
 struct Table020 {
 	const char *name;
 	VectorFamily family;
@@ -60,18 +59,13 @@ struct Table020 {
 void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 {
 	std::vector<OpcodeTableEntry> rows = table_rows::Rows(table.rows, line << 12, (line << 12) | 0xFFF);
-	const size_t all = rows.size();
-	std::erase_if(rows, [](const OpcodeTableEntry &row) { return row.handler == handler_ce020_unwritten; });
 	if (rows.empty())
 		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
 		             << " table has no rows there";
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
 		AddStates(row.opcode, CPU_LEVEL_68020, states);
-	printf("[   NOTE   ] line %X: %zu rows compared in %zu states", line, rows.size(), states.size());
-	if (rows.size() != all)
-		printf(" (%zu rows not written yet)", all - rows.size());
-	printf("\n");
+	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
 	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
 	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);

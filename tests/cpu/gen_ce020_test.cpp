@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "ce020_steps.h"
+#include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
+#include "ce020_handlers.h"
 
 namespace {
 
@@ -195,6 +198,31 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 	                                     {0x6, 48}, {0x9, 86}, {0xB, 62}, {0xD, 86}, {0xE, 56}};
 	EXPECT_EQ(counts.rows, expected);
 	EXPECT_EQ(counts.built, counts.rows);
+}
+
+// The whole table: the 68020's 1827 bases, each with its own handler
+// (none on the stand-in), in the prefetch table's row format, and in the
+// matrix's cycle-exact slot of the 68020.
+TEST(Ce020Tables, EveryBaseInThePrefetchRowFormat)
+{
+	const std::map<unsigned, GeneratedRow> rows = GeneratedTableRows("ce020_table_68020.cpp");
+	const std::map<unsigned, GeneratedRow> prefetch = GeneratedTableRows("prefetch020_table_68020.cpp");
+	ASSERT_EQ(rows.size(), 1827u);
+	ASSERT_EQ(prefetch.size(), rows.size());
+	int differing = 0;
+	for (const auto &[opcode, row] : rows) {
+		SCOPED_TRACE(Hex(opcode));
+		ASSERT_EQ(prefetch.count(opcode), 1u);
+		const GeneratedRow &p = prefetch.at(opcode);
+		EXPECT_EQ(row.handler.substr(0, 14), "handler_ce020_");
+		EXPECT_NE(row.handler, "handler_ce020_unwritten");
+		if (row.length != p.length || row.disp1 != p.disp1 || row.disp2 != p.disp2 || row.branch != p.branch)
+			differing++;
+	}
+	EXPECT_EQ(differing, 0);
+	EXPECT_EQ(handler_table_matrix[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT],
+	          handler_table_ce020_68020);
+	EXPECT_NE(GeneratedFile("handler_tables.h").find("#define HAVE_handler_table_ce020_68020 1"), std::string::npos);
 }
 
 } // namespace

@@ -369,7 +369,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"ce000", [](const Path &p) { return QueueRule(p, "ce000_prefetch"); }, {68000, 68010}, true},
 		{"prefetch000", [](const Path &p) { return QueueRule(p, "prefetch000_fetch"); }, {68000, 68010}, true},
 		{"prefetch020", Prefetch020Rule, {68020}, true},
-		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, false},
+		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, true},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},

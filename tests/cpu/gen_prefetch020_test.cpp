@@ -21,28 +21,7 @@ namespace {
 // The family named in the handler comment, "... (addsub)".
 std::string FamilyOf(const std::string &comment) { return comment.substr(comment.rfind('(')); }
 
-struct Row {
-	std::string handler;
-	int length, disp1, disp2, branch;
-};
-
-std::map<unsigned, Row> TableRows(const std::string &file)
-{
-	std::map<unsigned, Row> rows;
-	std::istringstream lines(GeneratedFile(file));
-	std::string line;
-	while (std::getline(lines, line)) {
-		char handler[64];
-		unsigned opcode;
-		Row row;
-		if (sscanf(line.c_str(), " {%63[^,], 0x%x, %d, %d, %d, %d,", handler, &opcode, &row.length, &row.disp1,
-		           &row.disp2, &row.branch) == 6) {
-			row.handler = handler;
-			rows[opcode] = row;
-		}
-	}
-	return rows;
-}
+using Row = GeneratedRow;
 
 // ADD.L (d8,An,Xn),Dn: PC to the extension word, the indexed address in
 // one step (which takes the word and any full-format words), the long
@@ -129,7 +108,7 @@ TEST(Prefetch020Handlers, JumpIndexed)
 // arrives; the flow rows carry branch kind 1.
 TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 {
-	const std::map<unsigned, Row> rows = TableRows("prefetch020_table_68020.cpp");
+	const std::map<unsigned, Row> rows = GeneratedTableRows("prefetch020_table_68020.cpp");
 	EXPECT_EQ(rows.size(), 1827u);
 	std::map<unsigned, Row> built;
 	for (const auto &[opcode, row] : rows)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,30 @@ inline std::string GeneratedFile(const std::string &name)
 	std::ostringstream text;
 	text << in.rdbuf();
 	return text.str();
+}
+
+// A row of a generated table: its handler and fields.
+struct GeneratedRow {
+	std::string handler;
+	int length, disp1, disp2, branch;
+};
+
+// The rows of the generated table file `file` by opcode.
+inline std::map<unsigned, GeneratedRow> GeneratedTableRows(const std::string &file)
+{
+	std::map<unsigned, GeneratedRow> rows;
+	std::istringstream lines(GeneratedFile(file));
+	for (std::string line; std::getline(lines, line);) {
+		char handler[64];
+		unsigned opcode;
+		GeneratedRow row;
+		if (sscanf(line.c_str(), " {%63[^,], 0x%x, %d, %d, %d, %d,", handler, &opcode, &row.length, &row.disp1,
+		           &row.disp2, &row.branch) == 6) {
+			row.handler = handler;
+			rows[opcode] = row;
+		}
+	}
+	return rows;
 }
 
 // At least four lower-case hex digits: "d0b0".

@@ -133,6 +133,15 @@ TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68020)
 	              {"--machine", "ste", "--cpulevel", "2", "--compatible", "on", "--cpu-exact", "off"}, false, 20, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
+// The cycle-exact 68020 on an STE, on its own table, as far.
+TEST_F(EmuTosDesktop, ReachedOnAnSteWithTheCycleExact68020)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", "2", "--compatible", "on", "--cpu-exact", "on"}, true, 20,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
+}
+
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
 // and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
 // TOS names the model it found in its _CPU cookie.

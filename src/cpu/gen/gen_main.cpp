@@ -5,6 +5,7 @@
 
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/ce020.h"
+#include "cpu/gen/ce030.h"
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
@@ -29,7 +30,8 @@ int main(int argc, char **argv)
 	FastBackend altindirect(FastConfig_AlternateIndirect());
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &altfast, &altindirect};
+	Ce030Backend ce030;
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &ce030, &altfast, &altindirect};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;
