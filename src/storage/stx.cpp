@@ -462,6 +462,63 @@ std::unique_ptr<StxImage> STX_BuildStruct(const uint8_t *buffer, long size, std:
 	}
 }
 
+namespace {
+
+// `count` bytes as hex, 16 a line, each line after its offset
+void ListBytes(const char *what, const uint8_t *bytes, size_t count)
+{
+	fprintf(stderr, "      %s (%zu bytes):\n", what, count);
+	for (size_t at = 0; at < count; at += 16) {
+		fprintf(stderr, "        %4.4zx:", at);
+		for (size_t i = at; i < count && i < at + 16; i++)
+			fprintf(stderr, " %2.2x", bytes[i]);
+		fputc('\n', stderr);
+	}
+}
+
+void ListSector(const StxSector &s, int index, unsigned dumps)
+{
+	fprintf(stderr,
+	        "    sector %d: ID track=%d head=%d sector=%d size=%d CRC=%4.4x BitPosition=%d ReadTime=%d "
+	        "FdcStatus=%2.2x DataOffset=0x%x SectorSize=%d\n",
+	        index, s.ID_Track, s.ID_Head, s.ID_Sector, s.ID_Size, s.ID_CRC, s.BitPosition, s.ReadTime,
+	        s.FdcStatus, s.DataOffset, s.SectorSize);
+	if ((dumps & STX_LIST_SECTOR_DATA) && s.pData != nullptr)
+		ListBytes("data", s.pData, s.SectorSize);
+	if ((dumps & STX_LIST_FUZZY_MASK) && s.pFuzzyMask != nullptr)
+		ListBytes("fuzzy mask", s.pFuzzyMask, s.SectorSize);
+	if ((dumps & STX_LIST_TIMINGS) && s.pTiming != nullptr)
+		ListBytes("timings", s.pTiming, static_cast<size_t>(s.TimingEntries) * 2);
+}
+
+} // namespace
+
+std::unique_ptr<StxImage> STX_BuildStructListing(const uint8_t *buffer, long size, unsigned dumps,
+                                                 std::string *error)
+{
+	std::unique_ptr<StxImage> image = STX_BuildStruct(buffer, size, error);
+	if (image == nullptr)
+		return nullptr;
+	fprintf(stderr,
+	        "STX header ID='%.4s' Version=%4.4x ImagingTool=%4.4x Reserved1=%4.4x TrackCount=%d Revision=%2.2x "
+	        "Reserved2=%x\n",
+	        image->FileID, image->Version, image->ImagingTool, image->Reserved1, image->TracksCount, image->Revision,
+	        image->Reserved2);
+	for (size_t i = 0; i < image->Tracks.size(); i++) {
+		const StxTrack &t = image->Tracks[i];
+		fprintf(stderr,
+		        "  track %zu: track=%d side=%d BlockSize=%u FuzzySize=%u SectorsCount=%d Flags=%4.4x "
+		        "MFMSize=%d RecordType=%2.2x TrackImageSize=%d\n",
+		        i, t.TrackNumber & 0x7F, t.TrackNumber >> 7, t.BlockSize, t.FuzzySize, t.SectorsCount, t.Flags,
+		        t.MFMSize, t.RecordType, t.TrackImageSize);
+		if ((dumps & STX_LIST_TRACK_IMAGE) && t.pTrackImageData != nullptr)
+			ListBytes("track image", t.pTrackImageData, t.TrackImageSize);
+		for (size_t j = 0; j < t.Sectors.size(); j++)
+			ListSector(t.Sectors[j], static_cast<int>(j), dumps);
+	}
+	return image;
+}
+
 const StxImage *STX_DriveImage(int drive) { return ValidDrive(drive) ? StxDrives[drive].Image.get() : nullptr; }
 
 bool STX_Insert(int drive, const char *name, const uint8_t *buffer, long size)

@@ -90,6 +90,12 @@ bool STX_Eject(int drive);
 // The parser; on failure null, with the reason in `error` when given.
 std::unique_ptr<StxImage> STX_BuildStruct(const uint8_t *buffer, long size, std::string *error = nullptr);
 // The parsed image of a drive, null without one.
+// The parser, listing on standard error the header, every track and every
+// sector as it goes; the STX_LIST_* bits add hex dumps of the parts
+constexpr unsigned STX_LIST_TRACK_IMAGE = 1, STX_LIST_SECTOR_DATA = 2, STX_LIST_FUZZY_MASK = 4,
+                   STX_LIST_TIMINGS = 8;
+std::unique_ptr<StxImage> STX_BuildStructListing(const uint8_t *buffer, long size, unsigned dumps,
+                                                 std::string *error = nullptr);
 const StxImage *STX_DriveImage(int drive);
 
 // ---------------------------------------------------------------------------
