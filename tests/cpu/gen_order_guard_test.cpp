@@ -318,14 +318,15 @@ std::string Prefetch030Rule(const Path &p)
 	return Stream020Rule(p, "m68k_iword_030", false, "m68k_refill_prefetch_030");
 }
 
-// The fast stream: the pointer moves once, besides its moves to an
-// indexed operand's word, which the indexed step takes.
+// The fast stream (and the alternate sets' host pointer): the pointer
+// moves once, besides its moves to an indexed operand's word, which the
+// indexed step takes.
 std::string FastRule(const Path &p)
 {
 	int moves = 0;
 	for (size_t i = 0; i < p.size(); i++)
 		if (p[i].rfind("regs.pc_host += ", 0) == 0 &&
-		    !(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed_fast(")))
+		    !(i + 1 < p.size() && (Contains(p[i + 1], "m68k_ea_indexed_fast(") || Contains(p[i + 1], "m68k_ea_indexed("))))
 			moves++;
 	return moves > 1 ? std::to_string(moves) + " moves of the stream pointer" : "";
 }
@@ -381,6 +382,8 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"prefetch030", Prefetch030Rule, {68030}, true},
 		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, true},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);

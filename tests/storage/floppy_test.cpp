@@ -413,7 +413,7 @@ TEST_F(FloppyTest, APartialMsaKeepsItsTracksWhenWrittenBack)
 {
 	const Bytes tracks = DiskFixture_Pattern(4, 9, 2); // tracks 2 to 5 of the disk
 	const std::string path = Path("part.msa");
-	const MsaLayout layout{9, 2, 2};
+	const MsaLayout layout{9, 2, 2, false};
 	ASSERT_TRUE(MSA_WriteDisk(0, path.c_str(), tracks.data(), static_cast<int>(tracks.size()), &layout));
 	const Bytes first = DiskFixture_ReadFile(path);
 	ASSERT_GE(first.size(), static_cast<size_t>(MSA_HEADER_BYTES));
@@ -912,6 +912,8 @@ TEST_F(FloppyTest, StxWriteBackFileIsNamedAfterTheImageAndADamagedOneIsIgnored)
 		{"no such sector", file(1, 1, {sect(609)}), -1, "Error restoring STX save buffer for sector=0 in drive 0"},
 		{"more blocks than counted", file(1, 1, {sect(608), sect(608 + 4912)}), -1, "SECT block 1"},
 		{"cut", [&] { Bytes b = file(1, 1, {sect(608)}); b.resize(b.size() - 1); return b; }(), -1, "SECT block 0"},
+		{"a track cut", [&] { Bytes b = file(1, 0, {block("TRCK", {0, 0, 0, 2, 1, 2})}); b.pop_back(); return b; }(), -1,
+		 "TRCK block 0"},
 		{"counts it cannot hold", file(1, 200, {sect(608)}), -1, "malloc size=200"},
 	};
 	for (const Case &c : cases) {

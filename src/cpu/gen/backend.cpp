@@ -172,6 +172,18 @@ void Backend::leave_after_routine(Handler &h, const char *, const char *)
 	h.leave();
 }
 
+std::string Backend::stream_word_at(Handler &h, int)
+{
+	h.refuse("a stream word by its place");
+	return "0";
+}
+
+std::string Backend::data_routine(Handler &h, const char *routine)
+{
+	h.refuse("a data routine by name");
+	return routine;
+}
+
 void Backend::odd_target(Handler &h, const std::string &target, const OddTarget &how)
 {
 	h.code.open("if (%s & 1)", target.c_str());
