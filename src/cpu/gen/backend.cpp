@@ -166,6 +166,12 @@ void Backend::write_locked(Handler &h, int size, const std::string &address, con
 	write(h, size, address, value);
 }
 
+std::string Backend::write_call(Handler &h, int, const std::string &, const std::string &)
+{
+	h.refuse("a data write as an expression");
+	return "";
+}
+
 void Backend::leave_after_routine(Handler &h, const char *, const char *)
 {
 	h.refuse("the end after a CPU-core routine");

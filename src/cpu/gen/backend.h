@@ -353,6 +353,11 @@ public:
 	virtual void bus_error_offset(Handler &h, int offset) = 0;
 	virtual std::string read(Handler &h, int size, const std::string &address) = 0; // expression
 	virtual void write(Handler &h, int size, const std::string &address, const std::string &value) = 0;
+	// A data write of `size` (a long one access) as a call expression, for a
+	// statement the family places itself (MOVE16's loop over its line):
+	// refused by default, written by the sequencers whose data accesses
+	// are single calls.
+	virtual std::string write_call(Handler &h, int size, const std::string &address, const std::string &value);
 	// Leaves the handler with an address error when `address` is odd: PC
 	// advanced by `pc_offset`, the read or write entry called.
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
@@ -626,6 +631,14 @@ public:
 		ledger.data_words++;
 		steps += 'w';
 		be.write(*this, size, address, value);
+	}
+	// The same as an expression (see Backend::write_call).
+	std::string write_call(int size, const std::string &address, const std::string &value)
+	{
+		count(4);
+		ledger.data_words++;
+		steps += 'w';
+		return be.write_call(*this, size, address, value);
 	}
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement) { be.register_update(*this, statement); }

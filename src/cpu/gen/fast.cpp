@@ -145,12 +145,17 @@ void FastBackend::control_target(Handler &h, int mode, const std::string &reg, c
 
 std::string FastBackend::read(Handler &, int size, const std::string &address)
 {
-	return Data(size == 0 ? "get_byte" : "get_word") + "(" + address + ")";
+	return Data(size == 0 ? "get_byte" : size == 1 ? "get_word" : "get_long") + "(" + address + ")";
 }
 
 void FastBackend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
-	h.line("%s(%s, %s);", Data(size == 0 ? "put_byte" : "put_word").c_str(), address.c_str(), value.c_str());
+	h.line("%s;", write_call(h, size, address, value).c_str());
+}
+
+std::string FastBackend::write_call(Handler &, int size, const std::string &address, const std::string &value)
+{
+	return Data(size == 0 ? "put_byte" : size == 1 ? "put_word" : "put_long") + "(" + address + ", " + value + ")";
 }
 
 void FastBackend::read_long(Handler &h, const char *name, const std::string &address)

@@ -40,7 +40,7 @@ struct FastConfig {
 	const char *data_prefix = "";     // before get_byte ... put_long
 };
 
-class FastBackend final : public Queue000Backend {
+class FastBackend : public Queue000Backend {
 public:
 	FastBackend() = default;
 	explicit FastBackend(FastConfig config) : config_(std::move(config)) {}
@@ -97,6 +97,7 @@ public:
 	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
+	std::string write_call(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
@@ -112,7 +113,7 @@ public:
 	// it): the exit alone.
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
 
-private:
+protected:
 	// A data routine's name: the configuration's prefix, then `routine`.
 	std::string Data(const char *routine) const { return std::string(config_.data_prefix) + routine; }
 	const FastConfig config_{};

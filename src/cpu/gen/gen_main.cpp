@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cpu/gen/cache040.h"
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/ce020.h"
 #include "cpu/gen/describe.h"
@@ -27,7 +28,8 @@ int main(int argc, char **argv)
 	FastBackend fast;
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020};
+	Cache040Backend cache040;
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &cache040};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;
