@@ -1,15 +1,18 @@
 // The prefetch and the cycle-exact 68020 handler tables against the fast
-// 68020 table, their reference. Every row of each table runs, for several opcodes of
+// 68020 table, their reference, and the 68040/68060 cache tables, in the
+// prefetch and the cycle-exact modes, against the fast 68040 and 68060
+// tables. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
-// plain-RAM 68020 (no FPU, no MMU), over a background of random memory
+// plain-RAM CPU of the table's model (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
-// wrote, and the buffered table's IRC must be the word at the new PC.
-// Time and bus order are not compared.
+// wrote, and the buffered 68020 table's IRC must be the word at the new PC
+// (the 68040 has no IRC). Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
-// line: --gtest_filter='*Differential020*Line5*'. The states of a row do
+// line: --gtest_filter='*Differential020*Line5*' (the cache tables:
+// '*Differential040*Line5*'). The states of a row do
 // not depend on the other rows, so a line's states are the same alone.
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
 #include "cpu/readcpu.h"
+#include "cache040_handlers.h"
 #include "ce020_handlers.h"
 #include "prefetch020_handlers.h"
 #include "table_rows.h"
@@ -92,24 +96,25 @@ const std::vector<uint8_t> &Background()
 	return bytes;
 }
 
-// What the 68020 runs of the row of `base`: the base and the opcodes
-// merged into it, each an instruction of the 68020.
-std::vector<uint16_t> Members(uint32_t base)
+// What a CPU of `level` runs of the row of `base`: the base and the
+// opcodes merged into it, each an instruction it implements.
+std::vector<uint16_t> Members(uint32_t base, int level)
 {
-	static const std::vector<std::vector<uint16_t>> by_base = [] {
+	static std::vector<std::vector<std::vector<uint16_t>>> by_level(HANDLER_LEVELS);
+	std::vector<std::vector<uint16_t>> &lists = by_level[level];
+	if (lists.empty()) {
 		const std::vector<DecodedInstruction> &decoded = table_rows::Decoded();
-		std::vector<std::vector<uint16_t>> lists(OPCODE_COUNT);
+		lists.resize(OPCODE_COUNT);
 		for (uint32_t i = 0; i < OPCODE_COUNT; i++) {
 			const DecodedInstruction &d = decoded[i];
-			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= CPU_LEVEL_68020 &&
-			                         (d.unimpl_level == 0 || d.unimpl_level > CPU_LEVEL_68020);
+			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= level &&
+			                         (d.unimpl_level == 0 || d.unimpl_level > level);
 			if (implemented)
 				lists[d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) & 0xFFFF : i].push_back(
 					static_cast<uint16_t>(i));
 		}
-		return lists;
-	}();
-	return by_base[base];
+	}
+	return lists[base];
 }
 
 struct State {
@@ -128,9 +133,9 @@ struct State {
 // displacement sizes and indirection, and displacements, immediates and
 // the extension words of the bit fields and the long multiplies take any
 // value).
-void AddStates(uint32_t base, std::vector<State> &states)
+void AddStates(uint32_t base, int level, std::vector<State> &states)
 {
-	std::vector<uint16_t> members = Members(base);
+	std::vector<uint16_t> members = Members(base, level);
 	Random pick(SEED ^ (static_cast<uint64_t>(base) << 32));
 	std::vector<uint16_t> opcodes;
 	if (std::find(members.begin(), members.end(), base) != members.end())
@@ -174,10 +179,11 @@ void AddStates(uint32_t base, std::vector<State> &states)
 	}
 }
 
-std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, const std::vector<State> &states)
+std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
+                                  const std::vector<State> &states)
 {
 	std::vector<VectorOutcome> outcomes(states.size());
-	VectorRun_Begin(matrix, family, 68020);
+	VectorRun_Begin(matrix, family, model);
 	VectorRun_SetBackground(Background());
 	for (size_t i = 0; i < states.size(); i++)
 		VectorRun_Execute(states[i].test, outcomes[i]);
@@ -209,7 +215,7 @@ bool Wrote(const VectorOutcome &o, uint32_t address)
 
 // The differences of the run of the table `name` from the fast one, one
 // line each; empty when alike.
-std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
+std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name, bool irc)
 {
 	std::string text;
 	auto compare = [&](const std::string &what, uint32_t x, uint32_t y, int digits = 8) {
@@ -245,7 +251,7 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 	// The next instruction's first word; one the instruction itself wrote
 	// after prefetching it is stale on the 68020 too. STOP fetches none:
 	// the exception that ends the stopped state refills.
-	if (!(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
+	if (irc && !(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
 		const uint16_t at_pc = WordAfter(p, st, p.pc);
 		if (p.irc != at_pc) {
 			char line[120];
@@ -295,36 +301,39 @@ std::string Describe(const State &st)
 	return text;
 }
 
-// The 68020 table of `family` (prefetch or cycle-exact), in its slot of a
-// copy of the matrix.
+// The table of `family` (prefetch or cycle-exact) of a model, in its slot
+// of a copy of the matrix; whether its handlers keep IRC.
 struct Table020 {
 	const char *name;
 	VectorFamily family;
 	const OpcodeTableEntry *rows;
+	uint32_t model = 68020;
+	bool irc = true;
 };
 
 void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 {
+	const int level = table.model == 68060 ? CPU_LEVEL_68060 : static_cast<int>(table.model - 68000) / 10;
 	std::vector<OpcodeTableEntry> rows = table_rows::Rows(table.rows, line << 12, (line << 12) | 0xFFF);
 	if (rows.empty())
-		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
-		             << " table has no rows there";
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the " << std::dec << table.model << " "
+		             << table.name << " table has no rows there";
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
-		AddStates(row.opcode, states);
+		AddStates(row.opcode, level, states);
 	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
 	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
 	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);
-	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
-	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, states);
-	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, states);
+	slots[level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
+	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, table.model, states);
+	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, table.model, states);
 	int mismatches = 0;
 	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
 	std::string report;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
-		const std::string diff = Differences(tested[i], fast[i], states[i], table.name);
+		const std::string diff = Differences(tested[i], fast[i], states[i], table.name, table.irc);
 		if (diff.empty())
 			continue;
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
@@ -333,8 +342,9 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 			excused++;
 			continue;
 		}
-		// A 68020 DBcc that branches to an odd target faults with PC at the
-		// target, the fast tables' with PC on the DBcc: the frames differ.
+		// A 68020 or 68040/68060 DBcc that branches to an odd target faults
+		// with PC at the target, the fast tables' with PC on the DBcc: the
+		// frames differ.
 		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
 			excused++;
 			continue;
@@ -377,9 +387,34 @@ TEST_P(Differential020, CycleExactTableMatchesTheFastOne)
 	                        static_cast<uint32_t>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {
+std::string LineName(const testing::TestParamInfo<int> &info)
+{
 	static constexpr char digits[] = "0123456789ABCDEF";
 	return std::string("Line") + digits[info.param];
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), LineName);
+
+// The one cache table of each model serves its prefetch and its
+// cycle-exact mode, each with its own access set.
+class Differential040 : public testing::TestWithParam<int> {};
+
+TEST_P(Differential040, The68040TableMatchesTheFastOne)
+{
+	const uint32_t line = static_cast<uint32_t>(GetParam());
+	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_cache040_68040, 68040, false}, line);
+	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_cache040_68040, 68040, false},
+	                        line);
+}
+
+TEST_P(Differential040, The68060TableMatchesTheFastOne)
+{
+	const uint32_t line = static_cast<uint32_t>(GetParam());
+	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_cache040_68060, 68060, false}, line);
+	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_cache040_68060, 68060, false},
+	                        line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential040, testing::Range(0, 16), LineName);
 
 } // namespace
