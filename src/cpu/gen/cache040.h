@@ -17,6 +17,8 @@
 //   the bit fields' x_get_bitfield / x_put_bitfield), except the return
 //   address of RTS and BSR, which the stack's bank moves itself;
 // - a jump loads PC and the instruction PC, a taken branch PC alone;
+// - no handler samples the interrupt level (m68k_apply_sr asks the run
+//   loop for the check);
 // - no count: the run loops time the instruction, every exit returns 0
 //   and no handler stores instr_base_cycles;
 // - after a taken FPU branch the FPU's branch flag is cleared and the
@@ -61,4 +63,7 @@ public:
 	const char *bitfield_get(Handler &) override { return "x_get_bitfield"; }
 	const char *bitfield_put(Handler &) override { return "x_put_bitfield"; }
 	void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken) override;
+	// A new SR needs nothing more: m68k_apply_sr asks for the interrupt
+	// check, which the run loop makes against the new mask.
+	void sr_changed(Handler &) override {}
 };
