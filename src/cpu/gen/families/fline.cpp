@@ -12,7 +12,9 @@
 // IRC at the new PC, or resynchronises its buffer at a branch target, or
 // leaves it to the exception the unit took). Every FPU row has its fixed
 // count whatever the operand or outcome. The 68040/68060 rows (MMU,
-// caches, MOVE16, LPSTOP) exist only in the fast tables.
+// caches, MOVE16, LPSTOP) exist only in the fast and the 68040/68060 cache
+// tables, whose streams are read in place: a stream word at an offset is
+// the word the sequencer's P(k) names.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
