@@ -19,7 +19,9 @@
 
 #include "clockstimings.h"
 #include "debug/disasm.h"
+#include "gui/control.h"
 #include "host/hostfs.h"
+#include "io/joy.h"
 #include "io/keymap.h"
 #include "log.h"
 #include "m68000.h"
@@ -399,6 +401,24 @@ const ConfigRange Ranges[] = {
 	{"nFrameSkips", &Config.Screen.nFrameSkips, 0, FRAMESKIPS_MAX, 5, {0, 0, 0, 0}},
 	{"nMaxWidth", &Config.Screen.nMaxWidth, 0, WINDOW_SIZE_MAX, 832, {0, 0, 0, 0}},
 	{"nMaxHeight", &Config.Screen.nMaxHeight, 0, WINDOW_SIZE_MAX, 588, {0, 0, 0, 0}},
+	// What the matching options take: --spec512, --bpp, --sound-buffer-size
+	// (1-9 are raised to 10 when the buffer is set up) and --avi-fps.
+	{"nSpec512Threshold", &Config.Screen.nSpec512Threshold, 0, 512, 1, {0, 0, 0, 0}},
+	{"nForceBpp", &Config.Screen.nForceBpp, 0, 32, 0, {0, 15, 16, 32}},
+	{"nSdlAudioBufferSize", &Config.Sound.nSdlAudioBufferSize, 0, 100, 0, {0, 0, 0, 0}},
+	{"AviRecordFps", &Config.Video.AviRecordFps, 0, 100, 0, {0, 0, 0, 0}},
+	// The bases the debugger's setopt switches between, and the lines of one
+	// disassembly or memory dump step.
+	{"nNumberBase", &Config.Debugger.nNumberBase, 2, 16, 10, {2, 10, 16, 16}},
+	{"nDisasmLines", &Config.Debugger.nDisasmLines, 1, DEBUGGER_STEP_LINES_MAX, 8, {0, 0, 0, 0}},
+	{"nMemdumpLines", &Config.Debugger.nMemdumpLines, 1, DEBUGGER_STEP_LINES_MAX, 8, {0, 0, 0, 0}},
+	// A host joystick index names one of the ports' host joysticks.
+	{"nJoyId", &Config.Joysticks[0].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
+	{"nJoyId", &Config.Joysticks[1].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
+	{"nJoyId", &Config.Joysticks[2].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
+	{"nJoyId", &Config.Joysticks[3].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
+	{"nJoyId", &Config.Joysticks[4].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
+	{"nJoyId", &Config.Joysticks[5].nJoyId, 0, JOY_PORT_COUNT - 1, 0, {0, 0, 0, 0}},
 };
 
 bool InRange(const ConfigRange &range, int value)
@@ -582,14 +602,15 @@ char *SplitKey(char *line, char **rest)
 	return key ? Str_Trim(key) : nullptr;
 }
 
-// Decimal int as sscanf's "%d" reads it, but refusing values that do not fit.
+// A whole decimal int (the value is trimmed: nothing may follow the digits),
+// refusing values that do not fit.
 bool ParseInt(const char *text, int *value, bool *out_of_range)
 {
 	char *end = nullptr;
 	errno = 0;
 	const long parsed = strtol(text, &end, 10);
 	*out_of_range = false;
-	if (end == text)
+	if (end == text || *end != '\0')
 		return false;
 	if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
 		*out_of_range = true;
@@ -608,6 +629,9 @@ void StoreValue(const char *file, const ConfigKeyEntry &row, const char *value)
 			*static_cast<bool *>(row.field) = true;
 		else if (strcasecmp(value, "FALSE") == 0)
 			*static_cast<bool *>(row.field) = false;
+		else
+			Log_Print(LOG_WARN, "Configuration file %s: value '%s' of %s is not TRUE or FALSE, ignored.\n", file,
+			          value, row.key);
 		return;
 	case ConfigValueType::Int: {
 		int number = 0;
@@ -616,6 +640,9 @@ void StoreValue(const char *file, const ConfigKeyEntry &row, const char *value)
 			*static_cast<int *>(row.field) = number;
 		else if (out_of_range)
 			Log_Print(LOG_WARN, "Configuration file %s: value of %s is out of range, ignored.\n", file, row.key);
+		else
+			Log_Print(LOG_WARN, "Configuration file %s: value '%s' of %s is not a number, ignored.\n", file, value,
+			          row.key);
 		return;
 	}
 	case ConfigValueType::String: {
@@ -1234,12 +1261,20 @@ namespace {
 class ConfigBlock {
 public:
 	explicit ConfigBlock(bool save) : save_(save) {}
-	void Text(char (&field)[FILE_PATH_MAX])
+	// A host file the machine reads (a ROM image). While a remote line
+	// restores the snapshot, a file other than the one in use must lie in
+	// the shared host folder (no name is no file): the snapshot may be the
+	// guest's own work.
+	void Text(char (&field)[FILE_PATH_MAX], const char *what)
 	{
 		char buffer[FILE_PATH_MAX] = {};
 		TransferText(field, buffer);
-		if (!save_)
-			texts_.push_back({field, std::string(buffer, strnlen(buffer, sizeof buffer))});
+		if (save_)
+			return;
+		const std::string text(buffer, strnlen(buffer, sizeof buffer));
+		if (valid_ && !text.empty() && text != field && !Control_RemotePathShared(what, text.c_str(), RemoteUse::Read))
+			valid_ = false;
+		texts_.push_back({field, text});
 	}
 	void Flag(bool &field)
 	{
@@ -1328,8 +1363,8 @@ void Configuration_MemorySnapShot_Capture(bool save)
 {
 	ConfigBlock b(save);
 	ConfigParams &c = Config;
-	b.Text(c.Rom.szTosImageFileName);
-	b.Text(c.Rom.szCartridgeImageFileName);
+	b.Text(c.Rom.szTosImageFileName, "snapshot TOS image");
+	b.Text(c.Rom.szCartridgeImageFileName, "snapshot cartridge image");
 	b.Number(c.Memory.nMemorySize, 0, 14);
 	b.Number(c.Memory.nTTRamSize, 0, 256);
 	// The disk images, hard-disk images and host folder stay this run's

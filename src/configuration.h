@@ -305,6 +305,9 @@ constexpr int PLAYBACK_FREQ_MIN = 6000, PLAYBACK_FREQ_MAX = 50066;
 constexpr int FRAMESKIPS_MAX = 50;
 constexpr int WINDOW_SIZE_MAX = 8192;
 
+// Most lines one debugger disassembly or memory dump step shows
+constexpr int DEBUGGER_STEP_LINES_MAX = 1000;
+
 // The sizes an extended VDI screen can have, in pixels.
 constexpr int VDI_WIDTH_MIN = 320, VDI_WIDTH_MAX = 2048;
 constexpr int VDI_HEIGHT_MIN = 208, VDI_HEIGHT_MAX = 1280;

@@ -95,6 +95,8 @@ uint32_t Glue_OpSysInit(uint32_t opcode)
 	Gemdos_Boot();
 	// The Line-A base that the Line-A init before the hook left in D0
 	VDI_SetLineABase(m68k_dreg(0));
+	// TOS has set its palette.
+	VDI_SetFourColourBlack();
 	return ContinueAfterHook();
 }
 

@@ -138,51 +138,93 @@ static_assert(rows_named(TraceFlagNames) && rows_named(ExceptionFlagNames), "eve
 
 constexpr const char *LevelNames[] = { "fatal", "error", "warn", "info", "todo", "debug" };
 
-// An output the user named: the standard streams by their names, else the
-// file, created or emptied. It is opened without waiting, so a FIFO without
-// a reader is refused at once instead of stopping the start-up; writes then
-// block as usual.
-FILE *OpenOutput(const char *name)
-{
-	if (strcmp(name, "stdout") == 0 || strcmp(name, "stderr") == 0)
-		return File_Open(name, "w");
-	const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-	const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
-	FILE *fp = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
-	if (!fp) {
-		const int err = errno;
-		if (fd >= 0)
-			close(fd);
-		fprintf(stderr, "Can't open file '%s' (wr=1, rd=0):\n  %s\n", name, strerror(err));
-	}
-	return fp;
-}
-
-// The name of each open output, for the message of a failed write, and
-// whether that message was given (once per output; the serial input thread
-// writes trace lines too).
+// The name of each open output, for the message of a failed write, whether
+// that message was given (once per output; the serial input thread writes
+// trace lines too), and the reason of the last write that failed. That is
+// kept where the write fails: the failure shows later (at a flush, a later
+// message or the close, also after components' own writes to the trace
+// file), when errno may say something else.
 struct OutputState {
 	char name[FILE_PATH_MAX] = {};
 	std::atomic<bool> failure_told{false};
+	std::atomic<int> write_error{0};
+	int fd = -1;
 	void Open(const char *file)
 	{
 		snprintf(name, sizeof name, "%s", file);
 		failure_told = false;
+		write_error = 0;
 	}
 };
 OutputState LogOutput, TraceOutput;
+
+ssize_t OutputWrite(void *cookie, const char *data, size_t size)
+{
+	OutputState &output = *static_cast<OutputState *>(cookie);
+	size_t done = 0;
+	while (done < size) {
+		const ssize_t n = write(output.fd, data + done, size - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			output.write_error = n < 0 ? errno : EIO;
+			break;
+		}
+		done += static_cast<size_t>(n);
+	}
+	return static_cast<ssize_t>(done); // short: the stream takes it as an error
+}
+
+int OutputClose(void *cookie)
+{
+	OutputState &output = *static_cast<OutputState *>(cookie);
+	const int result = close(output.fd);
+	output.fd = -1;
+	return result;
+}
+
+// An output the user named: the standard streams by their names, else the
+// file, created or emptied. It is opened without waiting, so a FIFO without
+// a reader is refused at once instead of stopping the start-up; writes then
+// block as usual.
+FILE *OpenOutput(const char *name, OutputState &output)
+{
+	output.Open(name);
+	if (strcmp(name, "stdout") == 0 || strcmp(name, "stderr") == 0)
+		return File_Open(name, "w");
+	const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+	const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+	FILE *fp = nullptr;
+	if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+		static constexpr cookie_io_functions_t io = {nullptr, OutputWrite, nullptr, OutputClose};
+		output.fd = fd;
+		fp = fopencookie(&output, "w", io);
+	}
+	if (!fp) {
+		const int err = errno;
+		if (fd >= 0)
+			close(fd);
+		output.fd = -1;
+		fprintf(stderr, "Can't open file '%s' (wr=1, rd=0):\n  %s\n", name, strerror(err));
+	}
+	return fp;
+}
 
 // Flushes the output; a file that could not take what was written (a full
 // disk) is said on standard error, once, so messages are not lost without
 // a word.
 void FlushChecked(FILE *fp, OutputState &output)
 {
-	if (fflush(fp) == 0 && !ferror(fp))
+	const bool flushed = fflush(fp) == 0;
+	if (flushed && !ferror(fp))
 		return;
+	const int err = output.write_error != 0 ? output.write_error.load() : flushed ? 0 : errno;
 	if (fp == stderr || output.failure_told.exchange(true))
 		return;
-	fprintf(stderr, "Could not write to '%s' (%s): messages written there are lost.\n", output.name,
-	        strerror(errno));
+	if (err != 0)
+		fprintf(stderr, "Could not write to '%s' (%s): messages written there are lost.\n", output.name, strerror(err));
+	else
+		fprintf(stderr, "Could not write to '%s': messages written there are lost.\n", output.name);
 }
 
 // Writes one message and, when its format does not end a line, a newline;
@@ -286,10 +328,8 @@ bool Log_Init()
 {
 	TextLogLevel = Config.Log.nTextLogLevel;
 	AlertDlgLogLevel = Config.Log.nAlertDlgLogLevel;
-	LogOutput.Open(Config.Log.sLogFileName);
-	TraceOutput.Open(Config.Log.sTraceFileName);
-	LogFile = OpenOutput(Config.Log.sLogFileName);
-	TraceFile = OpenOutput(Config.Log.sTraceFileName);
+	LogFile = OpenOutput(Config.Log.sLogFileName, LogOutput);
+	TraceFile = OpenOutput(Config.Log.sTraceFileName, TraceOutput);
 	return LogFile != nullptr && TraceFile != nullptr;
 }
 

@@ -154,7 +154,8 @@ void TestHostDelays()
 
 // ---- Signals
 
-// SIGTERM, SIGINT and SIGHUP (the terminal closed) end the program. Until
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
+// SIGALRM, whose default action ends the program, end it here. Until
 // the emulation starts nothing needs saving, so a signal ends it at once,
 // whatever start-up step is under way; from then on it becomes a Terminate
 // host event and the program ends through its shut-down, which writes the
@@ -162,7 +163,7 @@ void TestHostDelays()
 // program started (nohup, a background job) stays ignored. SIGPIPE is
 // ignored: a closed pipe on standard error must not end the program
 // without its shut-down (writes to it simply fail).
-constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
 volatile sig_atomic_t EmulationStarted = 0;
 
 void EndSignalHandler(int sig)

@@ -25,6 +25,7 @@
 #include "debug/console.h"
 #include "debug/debugui.h"
 #include "debug/disasm.h"
+#include "gui/control.h"
 #include "io/joy.h"
 #include "video/avirecord.h"
 #include "storage/floppy.h"
@@ -491,18 +492,20 @@ struct DeviceOption {
 	char *(*field)();
 	bool must_exist;
 	bool changes_machine;
+	bool boot_image;  // a hard-disk image the machine can boot from
 };
 
 constexpr DeviceOption DeviceOptions[] = {
-	{ OPT_PRINTER, [] { return &Config.Printer.bEnablePrinting; }, [] { return Config.Printer.szPrintToFileName; }, false, false },
-	{ OPT_MIDI_IN, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiInFileName; }, true, false },
-	{ OPT_MIDI_OUT, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiOutFileName; }, false, false },
-	{ OPT_RS232_IN, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szInFileName; }, true, false },
-	{ OPT_RS232_OUT, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szOutFileName; }, false, false },
+	{ OPT_PRINTER, [] { return &Config.Printer.bEnablePrinting; }, [] { return Config.Printer.szPrintToFileName; }, false, false, false },
+	{ OPT_MIDI_IN, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiInFileName; }, true, false, false },
+	{ OPT_MIDI_OUT, [] { return &Config.Midi.bEnableMidi; }, [] { return Config.Midi.sMidiOutFileName; }, false, false, false },
+	{ OPT_RS232_IN, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szInFileName; }, true, false, false },
+	{ OPT_RS232_OUT, [] { return &Config.RS232.bEnableRS232; }, [] { return Config.RS232.szOutFileName; }, false, false, false },
+	// The boot drive C: is on the master, never on the slave.
 	{ OPT_IDEMASTERHDIMAGE, [] { return &Config.HardDisk.bUseIdeMasterHardDiskImage; },
-	  [] { return Config.HardDisk.szIdeMasterHardDiskImage; }, true, true },
+	  [] { return Config.HardDisk.szIdeMasterHardDiskImage; }, true, true, true },
 	{ OPT_IDESLAVEHDIMAGE, [] { return &Config.HardDisk.bUseIdeSlaveHardDiskImage; },
-	  [] { return Config.HardDisk.szIdeSlaveHardDiskImage; }, true, true },
+	  [] { return Config.HardDisk.szIdeSlaveHardDiskImage; }, true, true, false },
 };
 
 // --machine presets; -1 leaves a setting as it is.
@@ -645,6 +648,14 @@ static bool Options_FreeArgument(const char *arg)
 	return Options_ShowUsage(OPT_NONE, arg, "Not a disk image, Atari program or directory");
 }
 
+// A hard-disk image attached from the command line boots the machine when
+// drive A has no disk, as on the hardware.
+static void Options_BootFromAttachedImage()
+{
+	if (Config.DiskImage.szDiskAFileName[0] == '\0')
+		Config.HardDisk.bBootFromHardDisk = true;
+}
+
 // --acsi [<id>=]<file>
 static bool Options_SetAcsi(const char *value)
 {
@@ -663,6 +674,7 @@ static bool Options_SetAcsi(const char *value)
 			return false;
 		Options_StoreName(acsi.sDeviceFile, file);
 		acsi.bUseDevice = true;
+		Options_BootFromAttachedImage();
 	}
 	Options_MachineChanged();
 	return true;
@@ -1034,12 +1046,88 @@ static bool Options_Apply(const OptionRow &row, const char *arg, const char *val
 				return false;
 			Options_StoreName(opt.field(), value);
 			*opt.enable() = true;
+			if (opt.boot_image)
+				Options_BootFromAttachedImage();
 		}
 		if (opt.changes_machine)
 			Options_MachineChanged();
 		return true;
 	}
 	return Options_ApplySpecial(row, arg, value);
+}
+
+// ---------------------------------------------------------------------------
+// Remote control
+
+// Options whose value "none" empties their device or drive instead of
+// naming a file.
+static bool Options_NoneEmpties(int id)
+{
+	for (const DeviceOption &opt : DeviceOptions)
+		if (opt.id == id)
+			return true;
+	return id == OPT_DISKA || id == OPT_DISKB || id == OPT_ACSIHDIMAGE;
+}
+
+// Only what these options name is read and never written: the others
+// write their file, or write back the image they name.
+static RemoteUse Options_RemoteUse(int id)
+{
+	switch (id) {
+	case OPT_KEYMAPFILE:
+	case OPT_TOS:
+	case OPT_CARTRIDGE:
+	case OPT_MEMSTATE:
+	case OPT_MIDI_IN:
+	case OPT_RS232_IN:
+		return RemoteUse::Read;
+	default:
+		return RemoteUse::Write;
+	}
+}
+
+// The write protection the user chose for the floppy images or the host
+// folder is never lowered by a guest: "on" protects everything, "auto" what
+// the host marks read-only, "off" nothing. A value that is no protection is
+// left to the option's own check.
+static bool Options_RemoteKeepsProtection(const OptionRow &row, const char *value)
+{
+	const auto rank = [](int protection) { return protection == 1 ? 2 : protection == 2 ? 1 : 0; };
+	const NamedValue *wanted = value ? Options_FindName(ProtectionNames, value) : nullptr;
+	const int now = row.id == OPT_WRITEPROT_HD ? Config.HardDisk.nWriteProtection : Config.DiskImage.nWriteProtection;
+	return !wanted || rank(wanted->value) >= rank(now) ||
+	       Control_RemoteAllows(row.long_name, "the write protection is the user's to lower");
+}
+
+// An option a guest sends (XBIOS 255) names no host path outside the folder
+// the machine shares, and never saves the configuration, reads another
+// configuration file, maps a host folder, lowers a write protection or
+// leaves a debugger file to run.
+static bool Options_RemoteAllows(const OptionRow &row, const char *value)
+{
+	switch (row.id) {
+	case OPT_SAVECONFIG:
+		return Control_RemoteAllows(row.long_name, "the configuration is the user's to save");
+	case OPT_CONFIGFILE:
+		return Control_RemoteAllows(row.long_name, "a configuration file can map host folders");
+	case OPT_HARDDRIVE:
+		return Control_RemoteAllows(row.long_name, "host folders are the user's to map");
+	case OPT_PARSE:
+		return Control_RemoteAllows(row.long_name, "its commands would run later, outside the remote control");
+	case OPT_WRITEPROT_FLOPPY:
+	case OPT_WRITEPROT_HD:
+		return Options_RemoteKeepsProtection(row, value);
+	default:
+		break;
+	}
+	if (!value || !row.arg || (!strstr(row.arg, "<file>") && !strstr(row.arg, "<dir>")))
+		return true;
+	const char *file = value;
+	if (row.id == OPT_ACSIHDIMAGE && strlen(value) >= 3 && isdigit((unsigned char)value[0]) && value[1] == '=')
+		file = value + 2;
+	if (Options_NoneEmpties(row.id) && Options_IsNone(file))
+		return true;
+	return Control_RemotePathShared(row.long_name, file, Options_RemoteUse(row.id));
 }
 
 // ---------------------------------------------------------------------------
@@ -1085,8 +1173,11 @@ bool Options_Parse(int argc, const char *const argv[])
 		const char *arg = argv[i];
 		if (!arg)
 			continue;
-		if (arg[0] != '-' && i == argc - 1)
+		if (arg[0] != '-' && i == argc - 1) {
+			if (!Control_RemoteAllows(arg, "host folders and images are the user's to give"))
+				return false;
 			return Options_FreeArgument(arg);
+		}
 
 		const OptionRow *row = Options_Lookup(arg);
 		if (!row)
@@ -1100,6 +1191,8 @@ bool Options_Parse(int argc, const char *const argv[])
 			if (strcmp(row->arg, "<bool>") == 0 && !Options_ParseBool(value, row->id, nullptr))
 				return false;
 		}
+		if (Control_RemoteActive() && !Options_RemoteAllows(*row, value))
+			return false;
 		if (!Options_Apply(*row, arg, value))
 			return false;
 	}

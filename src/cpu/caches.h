@@ -88,6 +88,7 @@ void m68k_refill_prefetch_020();
 void m68k_refill_prefetch_030();
 void m68k_refill_prefetch_not_taken();
 void m68k_refill_prefetch_not_taken_ce();
+void m68k_refill_prefetch_not_taken_030();
 // m68k_flush_caches (cpu/cpustart.h), the clears CACR asks for, is kept
 // with the caches.
 

@@ -47,3 +47,8 @@ inline void ce020_plain_cycles(int cycles)
 	}
 	x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
 }
+
+// The 68030's steps are the same two: its limit of the balance and its
+// internal cycles, each one charge.
+inline void ce030_limit_balance(int cycles) { ce020_clamp_balance(cycles); }
+inline void ce030_internal_cycles(int cycles) { ce020_internal_cycles(cycles); }

@@ -303,9 +303,12 @@ void m68k_refill_prefetch_030()
 	regs.irc = static_cast<uint16_t>(current_cpu_config.cycle_exact ? m68k_iword_030_ce(0) : m68k_iword_030(0));
 }
 
-// Both tables' not-taken branch paths refill as the 68020 does.
+// Both 68020 tables' not-taken branch paths refill as the 68020 does.
 void m68k_refill_prefetch_not_taken() { m68k_refill_prefetch_020(); }
 void m68k_refill_prefetch_not_taken_ce() { m68k_refill_prefetch_020(); }
+// The 68030's through its own instruction cache: the 68020's model is no
+// cache of the 68030, and neither its clears nor the flushes reach it there.
+void m68k_refill_prefetch_not_taken_030() { m68k_refill_prefetch_030(); }
 
 void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size)
 {

@@ -848,6 +848,14 @@ inline bool StoppedPassChargesCounter()
 	return current_cpu_config.cycle_exact != 0 && current_cpu_config.mmu_model == 0;
 }
 
+// The DSP runs on while the CPU is stopped: a pass gives it the pass's time,
+// counted as the run loops count it (two per CPU cycle).
+inline void RunDspThroughStoppedPass()
+{
+	if (dsp_enabled)
+		DSP_RunCycles(2 * STOPPED_PASS_CYCLES);
+}
+
 void PassStoppedTime()
 {
 	x_cycles(StoppedPassUnits());
@@ -857,6 +865,7 @@ void PassStoppedTime()
 		ChargeCeCounter();
 		ce_cycle_counter = 0;
 	}
+	RunDspThroughStoppedPass();
 }
 
 // True when a pass of the STOP wait, run in the present state, would change
@@ -899,9 +908,22 @@ void PassIdleStoppedTime()
 	if (pending_count <= STOPPED_PASS_SCHEDULER_UNITS || !StoppedPassIsIdle())
 		return;
 	const int64_t passes = std::min((pending_count - 1) / STOPPED_PASS_SCHEDULER_UNITS, IDLE_PASSES_MAX);
-	if (!StoppedPassChargesCounter())
-		ce_cycle_counter += StoppedPassUnits() * static_cast<uint32_t>(passes);
-	ChargeCycles(static_cast<int32_t>(passes) * STOPPED_PASS_CYCLES);
+	const auto charge = [](int64_t n) {
+		if (!StoppedPassChargesCounter())
+			ce_cycle_counter += StoppedPassUnits() * static_cast<uint32_t>(n);
+		ChargeCycles(static_cast<int32_t>(n) * STOPPED_PASS_CYCLES);
+	};
+	if (!DSP_IsRunning()) {
+		charge(passes);
+		return;
+	}
+	// A running DSP may raise its host interrupt in any pass: the passes go
+	// one at a time, each with the DSP's share, while each leaves the wait
+	// idle.
+	for (int64_t pass = 0; pass < passes && StoppedPassIsIdle(); pass++) {
+		charge(1);
+		RunDspThroughStoppedPass();
+	}
 }
 
 // An interrupt request the loop acts on between instructions: in the

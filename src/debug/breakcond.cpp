@@ -23,6 +23,7 @@
 #include "debug/vars.h"
 #include "debug/debuginfo.h"
 #include "dsp/dsp.h"
+#include "gui/control.h"
 #include "stmemory.h"
 
 namespace {
@@ -463,6 +464,9 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 		} else if (option == "noinit") {
 			bp.trace = bp.noinit = true;
 		} else if (option.rfind("file ", 0) == 0) {
+			// The file would run at each hit, after the remote control
+			if (!Control_RemoteAllows("breakpoint :file", "it would run later, outside the remote control"))
+				return false;
 			bp.file = Trim(option.substr(5));
 			struct stat info;
 			if (stat(bp.file.c_str(), &info) != 0) {

@@ -19,6 +19,7 @@
 #include "debug/profile.h"
 #include "debug/symbols.h"
 #include "debug/vars.h"
+#include "gui/control.h"
 #include "log.h"
 #include "str.h"
 
@@ -93,13 +94,23 @@ int CmdBreakpoint(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+// A range a remote line may show: more would hold the machine (and fill the
+// log) for as long as a guest likes, up to the whole 4 GB address space.
+constexpr uint32_t REMOTE_RANGE_MAX = 0x10000;
+
+bool RangeAllowed(const char *command, uint32_t start, uint32_t end)
+{
+	return end <= start || end - start <= REMOTE_RANGE_MAX ||
+	       Control_RemoteAllows(command, "a remote line shows at most 64 KiB of the address space");
+}
+
 int CmdDisasm(int argc, char *argv[])
 {
 	uint32_t start = disasm_address != 0 ? disasm_address : m68k_getpc(), end = 0;
 	int range = 0;
 	if (argc > 1) {
 		range = Calculate_Range(argv[1], &start, &end, false);
-		if (range < 0)
+		if (range < 0 || (range == 1 && !RangeAllowed("disasm", start, end)))
 			return DebugCmd_Done;
 	}
 	uint32_t address = start;
@@ -118,9 +129,11 @@ int CmdMemdump(int argc, char *argv[])
 	uint32_t end = 0;
 	int range = 0;
 	if (argc > 1) {
-		range = Calculate_Range(argv[1], &memdump_address, &end, false);
-		if (range < 0)
+		uint32_t start = memdump_address;
+		range = Calculate_Range(argv[1], &start, &end, false);
+		if (range < 0 || (range == 1 && !RangeAllowed("memdump", start, end)))
 			return DebugCmd_Done;
+		memdump_address = start;
 	}
 	for (int line = 0; range == 1 ? memdump_address < end : line < Config.Debugger.nMemdumpLines; line++) {
 		char chars[17];

@@ -3,7 +3,9 @@
 // and runs command files.
 #include "debug/debugui.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "configuration.h"
@@ -30,6 +33,7 @@
 #include "options.h"
 #include "str.h"
 #include "gui/change.h"
+#include "gui/control.h"
 
 FILE *DebuggerOutputFile;
 uint32_t ExceptionDebugFlags;
@@ -314,6 +318,59 @@ void BuildCommands()
 		DebugUI_RunCommandFile(parse_file.c_str(), true);
 }
 
+// The words of the commands that name host files: on a remote line each
+// must lie in the shared host folder, and one the command writes only there
+// while the folder is not write-protected. `sub`: only after this first
+// word; `not_files`: first words that name no file. Commands whose `first`
+// is 0 are refused: they change where every relative name points, or leave
+// a file to run at every later entry, outside the remote control.
+struct HostFileWords {
+	const char *command, *sub;
+	size_t first, last;
+	RemoteUse use;
+	const char *not_files[4];
+};
+
+constexpr RemoteUse R = RemoteUse::Read, W = RemoteUse::Write;
+constexpr HostFileWords HostFiles[] = {
+	{"cd", nullptr, 0, 0, R, {}},
+	{"lock", "file", 0, 0, R, {}},
+	{"logfile", nullptr, 1, 1, W, {}},
+	{"parse", nullptr, 1, 1, R, {}},
+	{"rename", nullptr, 1, 2, W, {}},
+	{"stateload", nullptr, 1, 1, R, {}},
+	{"statesave", nullptr, 1, 1, W, {}},
+	{"loadbin", nullptr, 1, 1, R, {}},
+	{"savebin", nullptr, 1, 1, W, {}},
+	{"info", "file", 2, 2, R, {}},
+	{"history", "save", 2, 2, W, {}},
+	{"profile", "save", 2, 2, W, {}},
+	{"profile", "loops", 2, 2, W, {}},
+	{"dspprofile", "save", 2, 2, W, {}},
+	{"dspprofile", "loops", 2, 2, W, {}},
+	{"symbols", nullptr, 1, 1, R, {"name", "addr", "free", "prg"}},
+	{"dspsymbols", nullptr, 1, 1, R, {"name", "addr", "free", "prg"}},
+};
+
+bool RemoteAllowsWords(const std::vector<std::string> &words)
+{
+	for (const HostFileWords &rule : HostFiles) {
+		if (words[0] != rule.command || (rule.sub && (words.size() < 2 || words[1] != rule.sub)))
+			continue;
+		if (rule.first == 0)
+			return Control_RemoteAllows(rule.sub ? (words[0] + " " + rule.sub).c_str() : rule.command,
+			                            "it would reach the host outside the remote control");
+		for (const char *word : rule.not_files)
+			if (word && words.size() > 1 && words[1] == word)
+				return true;
+		for (size_t i = rule.first; i <= rule.last && i < words.size(); i++)
+			if (!Control_RemotePathShared(rule.command, words[i].c_str(), rule.use))
+				return false;
+		return true;
+	}
+	return true;
+}
+
 const DebuggerCommand *FindCommand(const char *name)
 {
 	for (const DebuggerCommand &command : commands)
@@ -424,6 +481,11 @@ int DebugUI_DispatchLine(const char *input)
 			}
 		}
 	}
+	if (Control_RemoteActive()) {
+		words[0] = command->long_name;
+		if (!RemoteAllowsWords(words))
+			return DebugCmd_Done;
+	}
 	std::vector<char *> argv;
 	for (std::string &word : words)
 		argv.push_back(word.data());
@@ -472,11 +534,29 @@ char *DebugUI_ExpandQuotes(const char *input)
 
 bool DebugUI_RunCommandFile(const char *path, bool reinit)
 {
+	// The files being read, one inside the other: a file that comes round
+	// again (it parses itself, directly or through others) is not read
+	// again, which would never end.
+	static std::vector<std::pair<dev_t, ino_t>> reading;
 	BuildCommands();
+	if (!Control_RemotePathShared("parse", path, RemoteUse::Read))
+		return false;
 	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
 	FILE *file = fopen(path, "r");
 	if (file == nullptr) {
 		perror("ERROR");
+		return false;
+	}
+	struct stat st;
+	if (fstat(fileno(file), &st) != 0) {
+		perror("ERROR");
+		fclose(file);
+		return false;
+	}
+	const std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
+	if (std::find(reading.begin(), reading.end(), identity) != reading.end()) {
+		fprintf(stderr, "ERROR: '%s' is being read already: a debugger input file that reads itself is not read again.\n", path);
+		fclose(file);
 		return false;
 	}
 	char saved_dir[260] = ".";
@@ -493,6 +573,7 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		}
 		fprintf(stderr, "Changed to input file dir '%s'.\n", dir.c_str());
 	}
+	reading.push_back(identity);
 	char buffer[256];
 	while (fgets(buffer, sizeof(buffer), file) != nullptr) {
 		const char *line = Str_Trim(buffer);
@@ -501,6 +582,7 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		RunLine(line, true);
 	}
 	fclose(file);
+	reading.pop_back();
 	if (change_dir) {
 		if (chdir(saved_dir) == 0)
 			fprintf(stderr, "Changed back to '%s' dir.\n", saved_dir);

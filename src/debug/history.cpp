@@ -13,11 +13,15 @@
 #include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "dsp/dsp.h"
+#include "gui/control.h"
 
 namespace {
 
 constexpr uint8_t ITEM_SHOWN = 1, ITEM_VALID = 2, ITEM_DSP = 4;
 constexpr uint32_t MIN_LIMIT = 64;
+// Most items a remote line may ask for: the ring is allocated zeroed, and
+// a limit up to 2^31 would take 16 GB of the host's memory.
+constexpr uint32_t REMOTE_LIMIT_MAX = 0x100000;
 
 struct HistoryItem {
 	uint8_t flags;
@@ -121,6 +125,9 @@ int History_Command(int argc, char *argv[])
 	for (const Mode &mode : modes) {
 		if (std::strcmp(argv[1], mode.word) != 0)
 			continue;
+		if (limit > REMOTE_LIMIT_MAX &&
+		    !Control_RemoteAllows("history", "a remote line tracks at most 1048576 instructions"))
+			return DebugCmd_Done;
 		if (mode.mode != track_mode || limit != ring.size()) {
 			fprintf(stderr, "Re-allocating & zeroing history due to type/limit change.\n");
 			ring.assign(limit, HistoryItem{});

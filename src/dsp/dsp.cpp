@@ -17,6 +17,7 @@
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "memorysnapshot.h"
 #include "memory.h"
 
@@ -26,9 +27,21 @@ namespace {
 
 bool debugging;
 int32_t cycle_budget;
+uint32_t clock_remainder; // the half CPU cycle a conversion at 32 MHz left over
 bool host_interrupt_pending;
 
 constexpr uint32_t HOST_PORT_BASE = 0xFFA200;
+
+// The run loops count the CPU's time in half CPU cycles. The 68030 runs at
+// 8, 16 or 32 MHz (CpuClockShift 0, 1 or 2) off the 32 MHz master clock
+// that also clocks the DSP, so half a CPU cycle is 2, 1 or 1/2 DSP clock
+// cycles; at 32 MHz an odd half cycle waits for the next call.
+int32_t DspClockCycles(int32_t half_cycles)
+{
+	const int64_t doubled = (int64_t{half_cycles} << 1) + clock_remainder;
+	clock_remainder = static_cast<uint32_t>(doubled & ((1 << CpuClockShift) - 1));
+	return static_cast<int32_t>(doubled >> CpuClockShift);
+}
 
 } // namespace
 
@@ -53,25 +66,32 @@ void DSP_Reset()
 	M68000_UnsetSpecial(SPCFLAG_DSP);
 	M68000_UpdateIntLevel();
 	cycle_budget = 0;
+	clock_remainder = 0;
 }
 
 void DSP_Enable() { dsp_enabled = true; }
 void DSP_Disable() { dsp_enabled = false; }
 bool DSP_IsEnabled() { return dsp_enabled; }
 
+bool DSP_IsRunning() { return dsp_enabled && dsp_core.running; }
+
 void DSP_RunCycles(int32_t cycles)
 {
-	if (cycles == 0)
+	// A core that waits for its program has no use for the time: nothing
+	// piles up for it to work off once the program has come.
+	if (cycles == 0 || !dsp_core.running)
 		return;
-	cycle_budget += 2 * cycles;
-	if (!dsp_core.running || cycle_budget <= 0)
+	cycle_budget += DspClockCycles(cycles);
+	if (cycle_budget <= 0)
 		return;
 	if (debugging) {
-		do {
+		// A console entry from the hook may quit: no instruction (and no
+		// breakpoint hit) comes after that.
+		while (cycle_budget > 0 && !QuitRequested) {
 			DspCpu_ExecuteInstruction();
 			cycle_budget -= dsp_core.instrCycles;
 			DebugDsp_InstructionHook();
-		} while (cycle_budget > 0);
+		}
 		return;
 	}
 	do {
@@ -200,7 +220,9 @@ void DSP_MemorySnapShot_Capture(bool save)
 	}
 	dsp_enabled = enabled != 0;
 	dsp_core = restored;
-	cycle_budget = static_cast<int32_t>(MemorySnapShot_LoadLE(budget, 4));
+	// A core that waits for its program has no time saved up, also when the
+	// snapshot comes from a run that saved some up for it.
+	cycle_budget = dsp_core.running ? static_cast<int32_t>(MemorySnapShot_LoadLE(budget, 4)) : 0;
 }
 
 // ---- Debugger ------------------------------------------------------------

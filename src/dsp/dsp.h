@@ -16,9 +16,13 @@ void DSP_Disable();
 bool DSP_IsEnabled();
 void DSP_MemorySnapShot_Capture(bool save);
 
-// Runs the DSP for the given CPU cycles (two DSP clock cycles each)
+// Runs the DSP for the time the run loops count in half CPU cycles (two per
+// CPU cycle): as many DSP clock cycles as the DSP's own clock gives in that
+// time. A core that waits for its program runs nothing and saves nothing up.
 void DSP_RunCycles(int32_t cycles);
 extern bool dsp_enabled; // the run loops test it before calling DSP_RunCycles
+// Enabled and running its program: DSP_RunCycles executes instructions
+bool DSP_IsRunning();
 
 // Host interrupt towards the 68030
 bool DSP_GetHostInterruptPending();

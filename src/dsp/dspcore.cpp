@@ -64,6 +64,7 @@ void DspCore_Init(void (*host_interrupt)(bool))
 
 void DspCore_Shutdown()
 {
+	DspCpu_EndIllegalRepeats();
 	dsp_core.running = 0;
 	LOG_TRACE(TRACE_DSP_STATE, "Dsp: core shutdown\n");
 }

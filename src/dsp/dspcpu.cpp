@@ -850,13 +850,26 @@ constexpr std::array<AluOp, 256> alu_table = BuildAluTable();
 
 void RunAlu() { alu_table[cur_inst & 0xFF](cur_inst); }
 
+// The illegal instruction last met. The PC stays on one, so a DSP stuck
+// there meets it again at every step: its message is given once, and how
+// often it ran when another one is met, at a reset or at the shut-down.
+struct IllegalMet {
+	uint32_t pc, inst;
+	unsigned long long count;
+} illegal_met;
+
 void OpIllegal()
 {
 	if (dsp_trial) {
 		cur_inst_len = 1;
 		dsp_core.instrCycles = 0;
 	} else {
-		fprintf(stderr, "Dsp: 0x%04x: 0x%06x Illegal instruction\n", dsp_core.pc, cur_inst);
+		if (illegal_met.count == 0 || illegal_met.pc != dsp_core.pc || illegal_met.inst != cur_inst) {
+			DspCpu_EndIllegalRepeats();
+			fprintf(stderr, "Dsp: 0x%04x: 0x%06x Illegal instruction\n", dsp_core.pc, cur_inst);
+			illegal_met = {dsp_core.pc, cur_inst, 0};
+		}
+		illegal_met.count++;
 		cur_inst_len = 0;
 		dsp_core.instrCycles += 100;
 	}
@@ -864,6 +877,18 @@ void OpIllegal()
 }
 
 void AluIllegal(uint32_t) { OpIllegal(); }
+
+} // namespace
+
+void DspCpu_EndIllegalRepeats()
+{
+	if (illegal_met.count > 1)
+		fprintf(stderr, "Dsp: 0x%04x: 0x%06x Illegal instruction executed %llu times\n", illegal_met.pc,
+		        illegal_met.inst, illegal_met.count);
+	illegal_met.count = 0;
+}
+
+namespace {
 
 // ---- Parallel moves ------------------------------------------------------
 

@@ -12,6 +12,8 @@ void DspCpu_PostInterrupt(int source);
 bool DspCpu_ConditionTrue(uint32_t code);
 // Set while the debugger runs an instruction on a scratch copy
 extern bool dsp_trial;
+// Says how often the illegal instruction met last ran, when more than once.
+void DspCpu_EndIllegalRepeats();
 
 // System stack
 void DspCpu_StackPush(uint32_t high, uint32_t low, bool keep_low);

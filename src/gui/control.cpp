@@ -4,13 +4,17 @@
 #include "gui/control.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "configuration.h"
+#include "log.h"
 #include "main.h"
 #include "str.h"
 #include "debug/debugui.h"
@@ -40,15 +44,20 @@ const char EventHelp[] =
 struct PathType {
 	const char *name;
 	char *field;
+	RemoteUse use; // the file the component opens: read, or written
 };
 
 const std::vector<PathType> &PathTypes()
 {
 	static const std::vector<PathType> types = {
-	    {"memauto", Config.Memory.szAutoSaveFileName},   {"memsave", Config.Memory.szMemoryCaptureFileName},
-	    {"midiin", Config.Midi.sMidiInFileName},         {"midiout", Config.Midi.sMidiOutFileName},
-	    {"printout", Config.Printer.szPrintToFileName},  {"soundout", Config.Sound.szYMCaptureFileName},
-	    {"rs232in", Config.RS232.szInFileName},          {"rs232out", Config.RS232.szOutFileName},
+	    {"memauto", Config.Memory.szAutoSaveFileName, RemoteUse::Write},
+	    {"memsave", Config.Memory.szMemoryCaptureFileName, RemoteUse::Write},
+	    {"midiin", Config.Midi.sMidiInFileName, RemoteUse::Read},
+	    {"midiout", Config.Midi.sMidiOutFileName, RemoteUse::Write},
+	    {"printout", Config.Printer.szPrintToFileName, RemoteUse::Write},
+	    {"soundout", Config.Sound.szYMCaptureFileName, RemoteUse::Write},
+	    {"rs232in", Config.RS232.szInFileName, RemoteUse::Read},
+	    {"rs232out", Config.RS232.szOutFileName, RemoteUse::Write},
 	};
 	return types;
 }
@@ -131,6 +140,50 @@ bool Event(const char *event)
 	return false;
 }
 
+// How deep remote texts run (a debugger command can run options again).
+int RemoteDepth = 0;
+
+struct RemoteText {
+	RemoteText() { RemoteDepth++; }
+	~RemoteText() { RemoteDepth--; }
+	RemoteText(const RemoteText &) = delete;
+	RemoteText &operator=(const RemoteText &) = delete;
+};
+
+// Whether the real path `real` lies below the real folder `root`, or is it
+// when `or_root`.
+bool RealPathBelow(const char *root, const char *real, bool or_root)
+{
+	const size_t len = strlen(root);
+	if (strncmp(root, real, len) != 0)
+		return false;
+	if (real[len] == '\0')
+		return or_root;
+	return real[len] == PATHSEP || (len > 0 && root[len - 1] == PATHSEP);
+}
+
+// An existing entry counts as what it resolves to (links followed); a new
+// one by the folder it would be made in. A link that leads nowhere is
+// neither.
+bool PathBelow(const char *root, const char *path)
+{
+	char real[PATH_MAX];
+	if (realpath(path, real))
+		return RealPathBelow(root, real, false);
+	struct stat st;
+	if (errno != ENOENT || lstat(path, &st) == 0)
+		return false;
+	std::string dir = path;
+	while (dir.size() > 1 && dir.back() == PATHSEP)
+		dir.pop_back();
+	const size_t sep = dir.rfind(PATHSEP);
+	const std::string name = sep == std::string::npos ? dir : dir.substr(sep + 1);
+	if (name.empty() || name == "." || name == "..")
+		return false;
+	dir = sep == std::string::npos ? "." : sep == 0 ? "/" : dir.substr(0, sep);
+	return realpath(dir.c_str(), real) && RealPathBelow(root, real, true);
+}
+
 bool SetPath(char *argument)
 {
 	char *blank = strchr(argument, ' ');
@@ -141,6 +194,9 @@ bool SetPath(char *argument)
 	for (const PathType &t : PathTypes()) {
 		if (strcmp(argument, t.name) != 0)
 			continue;
+		const std::string what = std::string("dovrin-path ") + t.name;
+		if (!Control_RemotePathShared(what.c_str(), path, t.use))
+			return false;
 		fprintf(stderr, "%s: %s -> %s\n", t.name, t.field, path);
 		snprintf(t.field, FILE_PATH_MAX, "%s", path);
 		return true;
@@ -191,6 +247,7 @@ bool Command(const char *word, char *argument, bool last, bool *unknown)
 
 void Control_ProcessCommands(const char *text)
 {
+	const RemoteText remote;
 	std::vector<char> copy(text, text + strlen(text) + 1);
 	char *line = copy.data();
 	bool result = true;
@@ -235,5 +292,42 @@ bool Control_SetDevice(const char *name, int mode)
 	fputs("Accepted devices are:\n", stderr);
 	for (const Device &d : Devices)
 		fprintf(stderr, "- %s\n", d.name);
+	return false;
+}
+
+bool Control_RemoteActive()
+{
+	return RemoteDepth > 0;
+}
+
+bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use)
+{
+	if (RemoteDepth == 0)
+		return true;
+	char root[PATH_MAX];
+	const bool shared = Config.HardDisk.bUseHardDiskDirectory && Config.HardDisk.szHardDiskDirectory[0][0] &&
+	                    realpath(Config.HardDisk.szHardDiskDirectory[0], root);
+	const bool below = shared && PathBelow(root, path);
+	// The user's "on" protects the whole folder from the guest's writes
+	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
+		          what, path);
+		return false;
+	}
+	if (below)
+		return true;
+	if (shared)
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what,
+		          path, Config.HardDisk.szHardDiskDirectory[0]);
+	else
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: no host folder is shared.\n", what, path);
+	return false;
+}
+
+bool Control_RemoteAllows(const char *what, const char *why)
+{
+	if (RemoteDepth == 0)
+		return true;
+	Log_Print(LOG_WARN, "Remote control: '%s' refused: %s.\n", what, why);
 	return false;
 }

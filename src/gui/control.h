@@ -7,3 +7,21 @@
 void Control_ProcessCommands(const char *text);
 // Mode 1 switches the named device (printer, rs232, midi) on, 0 off, 2 over.
 bool Control_SetDevice(const char *name, int mode);
+
+// A guest reaches the host only through what the user shared with the
+// machine: its GEMDOS host folder. While the commands of a remote text run
+// (and what they run in turn: options, debugger commands and their files),
+// the options and debugger commands ask these before they touch the host.
+// Outside a remote text both answer true.
+bool Control_RemoteActive();
+// Whether a remote line's path is read only, or may be written (a file
+// made, changed or renamed, an image the machine writes back).
+enum class RemoteUse { Read, Write };
+// True when `path` names an entry below the shared host folder (an existing
+// one as it resolves, a new one by its folder), and for a `use` that writes
+// the folder is not write-protected; otherwise the refusal of `what` is
+// logged and the answer is false.
+bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use);
+// `what` is never done for a remote text: logs its refusal, with `why`,
+// and gives false.
+bool Control_RemoteAllows(const char *what, const char *why);

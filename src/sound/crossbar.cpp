@@ -301,7 +301,11 @@ void SetRouting(uint16_t source, uint16_t destination)
 	x.dsp_rx_from_dma_play = dsp_rx_source == SOURCE_DMA_PLAY;
 	x.dsp_rx_from_dsp_tx = dsp_rx_source == SOURCE_DSP_TX;
 	x.dsp_rx_from_adc = dsp_rx_source == SOURCE_ADC;
-	x.dsp_rx_from_dma_play_handshake = (destination & 0x70) == 0;
+	// DMA playback waits for the DSP's record handshake only when the DSP's
+	// receiver is connected (bit 7) to DMA playback (bits 5-6 clear) with its
+	// handshake on (bit 4 clear), and the playback source asks for the
+	// handshake (bit 0 clear). The receiver's reset field, 0, is tristated.
+	x.dsp_rx_from_dma_play_handshake = (destination & 0xF0) == 0x80 && !(source & 0x01);
 	x.record_from_dma_play = record_source == SOURCE_DMA_PLAY;
 	x.record_from_dsp_tx = record_source == SOURCE_DSP_TX;
 	x.record_from_adc = record_source == SOURCE_ADC;

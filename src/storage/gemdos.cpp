@@ -55,6 +55,7 @@ constexpr int PROCESS_CHAIN_MAX = 12;
 
 constexpr uint32_t VECTOR_GEMDOS = 0x84;
 constexpr uint32_t SYSVAR_SYSBASE = 0x4F2;
+constexpr uint32_t SYSVAR_BOOTDEV = 0x446; // word: the drive TOS boots from
 constexpr uint32_t CART_OLD_GEMDOS = CARTRIDGE_START + 0x24;
 constexpr uint32_t CART_GEMDOS_ENTRY = CARTRIDGE_START + 0x2A;
 
@@ -1355,6 +1356,12 @@ void Gemdos_Boot()
 	}
 	STMemory_WriteLong(CART_OLD_GEMDOS, STMemory_ReadLong(VECTOR_GEMDOS));
 	STMemory_WriteLong(VECTOR_GEMDOS, CART_GEMDOS_ENTRY);
+	// A cold boot without the memory-valid marks clears TOS's boot-drive
+	// variable with the rest of the RAM. A host-folder boot drive is set
+	// again now that its drive is installed, as a hard-disk driver does, so
+	// that the AUTO programs and the desktop read their files from it.
+	if (GemDOS_IsDriveEmulated(BootDriveNumber))
+		STMemory_WriteWord(SYSVAR_BOOTDEV, static_cast<uint16_t>(BootDriveNumber));
 }
 
 void GemDOS_Init()

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "clockstimings.h"
@@ -158,6 +159,9 @@ void BuildHeader()
 	Put16(h + 310, 16);
 }
 
+// A recording that could not start leaves no file: what it created holds
+// no whole header (a full disk keeps only a part of it, or zeros up to its
+// size). Only a regular file is removed, never a device named as the file.
 bool StartFailed(const char *message)
 {
 	perror("AviStartRecording");
@@ -165,6 +169,9 @@ bool StartFailed(const char *message)
 	if (Avi.File) {
 		fclose(Avi.File);
 		Avi.File = nullptr;
+		struct stat st;
+		if (stat(Avi.FileName, &st) == 0 && S_ISREG(st.st_mode))
+			unlink(Avi.FileName);
 	}
 	return false;
 }
@@ -424,6 +431,10 @@ bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t f
 	PutId(movi + 8, "movi");
 	if (Avi.MoviPosition < 0 || !Write(movi, sizeof(movi)))
 		return StartFailed("AVI recording : failed to write movi header");
+	// The headers reach the file now: a disk without room for them fails
+	// the start, not a later frame with the file cut back to them.
+	if (!ChunkWritten())
+		return StartFailed("AVI recording : failed to write avi header");
 
 	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been started");
 	Recording = true;

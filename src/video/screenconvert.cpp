@@ -112,6 +112,55 @@ inline void Fill(uint32_t *dest, int count, uint32_t pixel)
 	std::fill(dest, dest + count, pixel);
 }
 
+// A host pixel's four bytes in the 16-bit lanes of a word, for summing
+// pixels byte by byte: bytes 0 and 2 in lanes 0 and 1, bytes 1 and 3 in
+// lanes 2 and 3. Up to 257 pixels sum without a lane overflowing.
+constexpr uint64_t SPREAD_MOST = 257;
+inline uint64_t SpreadBytes(uint32_t p) { return (p & 0x00FF00FFu) | uint64_t{p & 0xFF00FF00u} << 24; }
+
+// A picture larger than the area, shrunk: each host pixel is the mean of
+// the source pixels it covers (tab[j] to tab[j + 1]), so that a dither of
+// black and white shows grey rather than one of its two colours; each
+// colour component has a byte of its own in a host pixel. False, with
+// nothing drawn, when a host pixel would cover more pixels than can be
+// summed.
+template <typename ConvertRow>
+bool ShrinkFrame(uint32_t *dest, int pitch, int host_w, int host_h, int total_w, int total_h, const int *htab,
+		 const int *vtab, const uint32_t *row, ConvertRow convert_row)
+{
+	const uint64_t most = static_cast<uint64_t>((total_w + host_w - 1) / host_w) * ((total_h + host_h - 1) / host_h);
+	if (most > SPREAD_MOST)
+		return false;
+	// The means come from multiplying by 2^32 / count, rounded up: exact
+	// for counts up to SPREAD_MOST.
+	std::array<uint64_t, SPREAD_MOST + 1> reciprocal{};
+	for (uint64_t n = 1; n <= most; n++)
+		reciprocal[n] = (uint64_t{1} << 32) / n + 1;
+	std::vector<uint64_t> sums(static_cast<size_t>(host_w));
+	for (int k = 0; k < host_h; k++, dest += pitch) {
+		const int r_end = k + 1 < host_h ? vtab[k + 1] : total_h;
+		std::fill(sums.begin(), sums.end(), 0);
+		for (int r = vtab[k]; r < r_end; r++) {
+			convert_row(r);
+			for (int j = 0; j < host_w; j++) {
+				const int c_end = j + 1 < host_w ? htab[j + 1] : total_w;
+				for (int c = htab[j]; c < c_end; c++)
+					sums[j] += SpreadBytes(row[c]);
+			}
+		}
+		for (int j = 0; j < host_w; j++) {
+			const int c_end = j + 1 < host_w ? htab[j + 1] : total_w;
+			const uint64_t count = static_cast<uint64_t>(r_end - vtab[k]) * static_cast<uint64_t>(c_end - htab[j]);
+			const uint64_t scale = reciprocal[count], sum = sums[j];
+			const auto mean = [count, scale, sum](int lane) {
+				return static_cast<uint32_t>(((sum >> (16 * lane) & 0xFFFF) + count / 2) * scale >> 32);
+			};
+			dest[j] = mean(0) | mean(2) << 8 | mean(1) << 16 | mean(3) << 24;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 void ScreenConvert_SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue)
@@ -245,14 +294,7 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 	uint32_t *dest = pixels + (area_h - zoomed_h) / 2 * pitch + (area_w - zoomed_w) / 2;
 	// One source row with its borders: border, data, border.
 	std::vector<uint32_t> row(total_w + 16);
-	int previous = -1;
-	for (int k = 0; k < zoomed_h; k++, dest += pitch) {
-		const int r = vtab[k];
-		if (r == previous) {
-			std::memcpy(dest, dest - pitch, zoomed_w * sizeof(uint32_t));
-			continue;
-		}
-		previous = r;
+	auto convert_row = [&](int r) {
 		const int data_row = r - upper;
 		if (data_row < 0 || data_row >= height || !line_readable(data_row)) {
 			Fill(row.data(), total_w, border);
@@ -262,6 +304,19 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 			std::copy(line_buffer.begin(), line_buffer.begin() + std::min(n, width), row.begin() + left);
 			Fill(row.data() + left + width, right, border);
 		}
+	};
+	if ((zoomed_w < total_w || zoomed_h < total_h) &&
+	    ShrinkFrame(dest, pitch, zoomed_w, zoomed_h, total_w, total_h, htab, vtab, row.data(), convert_row))
+		return;
+	int previous = -1;
+	for (int k = 0; k < zoomed_h; k++, dest += pitch) {
+		const int r = vtab[k];
+		if (r == previous) {
+			std::memcpy(dest, dest - pitch, zoomed_w * sizeof(uint32_t));
+			continue;
+		}
+		previous = r;
+		convert_row(r);
 		for (int j = 0; j < zoomed_w; j++)
 			dest[j] = row[htab[j]];
 	}

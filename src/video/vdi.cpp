@@ -12,6 +12,7 @@
 #include "cpu/m68k.h"
 #include "file.h"
 #include "glue.h"
+#include "iomem.h"
 #include "log.h"
 #include "memory.h"
 #include "options.h"
@@ -367,6 +368,18 @@ void VDI_SetLineABase(uint32_t base)
 	LineABase = base;
 	if (VdiMode)
 		VDI_PatchLineAVars(base);
+}
+
+void VDI_SetFourColourBlack()
+{
+	// The VDI's black pen is colour 3 with 4 colours, colour 15 with 16.
+	// TOS 1.62 and 2.06 start with their 16-colour palette, colour 3 yellow,
+	// and make colour 3 black when they change to 4 colours; the 4-colour
+	// VDI screen is there from the start, so they never change to it.
+	// Colour 3 takes black from colour 15 (with TOS 1.04 and EmuTOS, colour
+	// 3 is black already).
+	if (VdiMode && VDIPlanes == 2)
+		IoMem_wput(VIDEO_PALETTE + 2 * 3, STMemory_ReadWord(VIDEO_PALETTE + 2 * 15));
 }
 
 void VDI_PatchLineAVars(uint32_t base)

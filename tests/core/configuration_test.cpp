@@ -249,7 +249,7 @@ TEST_F(ConfigurationTest, LoadFileReadsValues)
 	} cases[] = {
 		{"int",                 "[Screen]\nnFrameSkips = 3\n",     &Config.Screen.nFrameSkips, 3, nullptr, ""},
 		{"int with blanks",     "[HardDisk]\n  nGemdosDrive   =   -1  \n", &Config.HardDisk.nGemdosDrive, -1, nullptr, ""},
-		{"int with tail",       "[Screen]\nnFrameSkips = 12abc\n", &Config.Screen.nFrameSkips, 12, nullptr, ""},
+		{"int with tail",       "[Screen]\nnFrameSkips = 12abc\n", &Config.Screen.nFrameSkips, 5, nullptr, ""},
 		{"int not a number",    "[Screen]\nnFrameSkips = abc\n",   &Config.Screen.nFrameSkips, 5, nullptr, ""},
 		{"int out of range",    "[Screen]\nnFrameSkips = 99999999999\n", &Config.Screen.nFrameSkips, 5, nullptr, ""},
 		{"int without value",   "[Screen]\nnFrameSkips\n",         &Config.Screen.nFrameSkips, 5, nullptr, ""},
@@ -313,7 +313,17 @@ TEST_F(ConfigurationTest, LoadFileReadsValues)
 	}
 }
 
-TEST_F(ConfigurationTest, BoolTextsOtherThanTrueOrFalseKeepTheField)
+// The log's warnings on standard error while it lives.
+struct WarningsToStderr {
+	WarningsToStderr() { LogFile = stderr, TextLogLevel = LOG_WARN; }
+	~WarningsToStderr() { LogFile = saved_file, TextLogLevel = saved_level; }
+	FILE *saved_file = LogFile;
+	int saved_level = TextLogLevel;
+};
+
+// A text that is no TRUE or FALSE for a bool, or no whole number for an
+// int, leaves the field as it was and says so.
+TEST_F(ConfigurationTest, TextsThatAreNoBoolOrNumberKeepTheFieldWithAWarning)
 {
 	bool flag = true;
 	int number = 1;
@@ -323,27 +333,40 @@ TEST_F(ConfigurationTest, BoolTextsOtherThanTrueOrFalseKeepTheField)
 		{nullptr, ConfigValueType::Int, nullptr},
 	};
 	const struct {
-		const char *text;
-		bool before;
-		bool expected;
+		const char *line;
+		bool expected_flag;
+		int expected_number;
+		const char *warning; // or null
 	} cases[] = {
-		{"FALSE", true,  false},
-		{"false", true,  false},
-		{"TRUE",  false, true},
-		{"yes",   false, false},
-		{"no",    true,  true},
-		{"1",     false, false},
-		{"",      true,  true},
+		{"flag = FALSE", false, 1, nullptr},
+		{"flag = false", false, 1, nullptr},
+		{"flag = yes",   true,  1, "value 'yes' of flag is not TRUE or FALSE, ignored."},
+		{"flag = 0",     true,  1, "value '0' of flag is not TRUE or FALSE, ignored."},
+		{"flag =",       true,  1, nullptr}, // no value: the reader's own error
+		{"number = -12", true, -12, nullptr},
+		{"number = abc", true,  1, "value 'abc' of number is not a number, ignored."},
+		{"number = 12abc", true, 1, "value '12abc' of number is not a number, ignored."},
+		{"number = 0x10", true, 1, "value '0x10' of number is not a number, ignored."},
 	};
+	const WarningsToStderr warnings;
 	for (const auto &c : cases) {
-		WriteText(Cfg(), std::string("[T]\nflag = ") + c.text + "\n");
-		flag = c.before;
+		SCOPED_TRACE(c.line);
+		WriteText(Cfg(), std::string("[T]\n") + c.line + "\n");
+		flag = true;
+		number = 1;
 		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
 		const int applied = read_config_section(Cfg().c_str(), table, "[T]");
+		const std::string err = testing::internal::GetCapturedStderr();
 		testing::internal::GetCapturedStdout();
-		EXPECT_EQ(flag, c.expected) << c.text;
-		// An unknown text still counts as applied; a missing value does not.
-		EXPECT_EQ(applied, c.text[0] ? 1 : 0) << c.text;
+		EXPECT_EQ(flag, c.expected_flag);
+		EXPECT_EQ(number, c.expected_number);
+		if (c.warning)
+			EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+		else
+			EXPECT_EQ(err.find("ignored"), std::string::npos) << err;
+		// A refused text still counts as applied; a missing value does not.
+		EXPECT_EQ(applied, std::string(c.line).back() == '=' ? 0 : 1);
 	}
 }
 
@@ -458,14 +481,6 @@ TEST_F(ConfigurationTest, SaveAndLoadGiveBackTheSameRecord)
 	EXPECT_EQ(memcmp(&saved, &Config, sizeof(saved)), 0);
 }
 
-// The log's warnings on standard error while it lives.
-struct WarningsToStderr {
-	WarningsToStderr() { LogFile = stderr, TextLogLevel = LOG_WARN; }
-	~WarningsToStderr() { LogFile = saved_file, TextLogLevel = saved_level; }
-	FILE *saved_file = LogFile;
-	int saved_level = TextLogLevel;
-};
-
 // Every enumerated field read from a file: a value outside its range gives
 // way to the default with a warning naming the key, so that no set-up step
 // later meets a machine, CPU or device number it cannot take.
@@ -514,6 +529,22 @@ TEST_F(ConfigurationTest, OutOfRangeValuesGiveWayToTheDefault)
 		{"[Screen]\nnMaxWidth = -1\n", "nMaxWidth", &Config.Screen.nMaxWidth, 832},
 		{"[Screen]\nnMaxHeight = 8193\n", "nMaxHeight", &Config.Screen.nMaxHeight, 588},
 		{"[Screen]\nnMaxHeight = 0\n", nullptr, &Config.Screen.nMaxHeight, 0},
+		{"[Screen]\nnSpec512Threshold = 513\n", "nSpec512Threshold", &Config.Screen.nSpec512Threshold, 1},
+		{"[Screen]\nnSpec512Threshold = 0\n", nullptr, &Config.Screen.nSpec512Threshold, 0},
+		{"[Screen]\nnForceBpp = 8\n", "nForceBpp", &Config.Screen.nForceBpp, 0},
+		{"[Screen]\nnForceBpp = 15\n", nullptr, &Config.Screen.nForceBpp, 15},
+		{"[Sound]\nnSdlAudioBufferSize = 101\n", "nSdlAudioBufferSize", &Config.Sound.nSdlAudioBufferSize, 0},
+		{"[Sound]\nnSdlAudioBufferSize = -1\n", "nSdlAudioBufferSize", &Config.Sound.nSdlAudioBufferSize, 0},
+		{"[Video]\nAviRecordFps = 101\n", "AviRecordFps", &Config.Video.AviRecordFps, 0},
+		{"[Video]\nAviRecordFps = 100\n", nullptr, &Config.Video.AviRecordFps, 100},
+		{"[Debugger]\nnNumberBase = 8\n", "nNumberBase", &Config.Debugger.nNumberBase, 10},
+		{"[Debugger]\nnNumberBase = 16\n", nullptr, &Config.Debugger.nNumberBase, 16},
+		{"[Debugger]\nnDisasmLines = 0\n", "nDisasmLines", &Config.Debugger.nDisasmLines, 8},
+		{"[Debugger]\nnMemdumpLines = 1001\n", "nMemdumpLines", &Config.Debugger.nMemdumpLines, 8},
+		{"[Debugger]\nnMemdumpLines = 1000\n", nullptr, &Config.Debugger.nMemdumpLines, 1000},
+		{"[Joystick4]\nnJoyId = 6\n", "nJoyId", &Config.Joysticks[4].nJoyId, 0},
+		{"[Joystick4]\nnJoyId = -1\n", "nJoyId", &Config.Joysticks[4].nJoyId, 0},
+		{"[Joystick4]\nnJoyId = 5\n", nullptr, &Config.Joysticks[4].nJoyId, 5},
 	};
 	const WarningsToStderr warnings;
 	for (const auto &c : cases) {

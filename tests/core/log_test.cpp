@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -212,6 +213,23 @@ TEST_F(LogTest, InitOpensTheConfiguredFilesAndUnInitClosesThem)
 	// The standard streams stay open after Log_UnInit.
 	EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
 	EXPECT_NE(fcntl(STDERR_FILENO, F_GETFD), -1);
+}
+
+// A trace file on a full disk, written the way components write it (their
+// own fprintf and fflush): the failure shows at the close, after other calls
+// changed errno, and the message gives the reason the write met.
+TEST_F(LogTest, AFailedTraceWriteIsSaidWithItsOwnReason)
+{
+	snprintf(Config.Log.sLogFileName, FILE_PATH_MAX, "stderr");
+	snprintf(Config.Log.sTraceFileName, FILE_PATH_MAX, "/dev/full");
+	ASSERT_TRUE(Log_Init());
+	fprintf(TraceFile, "trace line\n");
+	fflush(TraceFile);
+	errno = ENOENT; // an unrelated failure since
+	testing::internal::CaptureStderr();
+	Log_UnInit();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "Could not write to '/dev/full' (No space left on device): messages written there are lost.\n");
 }
 
 TEST_F(LogTest, TraceFlagTableInOrderWithItsMasks)

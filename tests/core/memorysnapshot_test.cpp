@@ -22,6 +22,7 @@
 #include "log.h"
 #include "cpu/cpuconfig.h"
 #include "debug/breakcond.h"
+#include "gui/control.h"
 #include "main.h"
 #include "support/testdata.h"
 #include "video/video.h"
@@ -280,6 +281,58 @@ TEST_F(MemorySnapShotTest, ConfigurationBlockWithImpossibleValuesIsRefused)
 		EXPECT_EQ(Config.System.nCpuLevel, 0);
 		EXPECT_EQ(Config.Rom.szTosImageFileName, tos);
 	}
+}
+
+// A snapshot a guest restores through the remote control (XBIOS 255) may
+// be the guest's own work in the shared folder: a ROM image it names other
+// than the one in use must lie in that folder too, or nothing is restored.
+// The user's own restore takes it as it stands.
+TEST_F(MemorySnapShotTest, ARemoteRestoreTakesNoRomImageFromOutsideTheSharedFolder)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_remote");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string drive = dir + "/drive";
+	std::filesystem::create_directories(drive);
+	const std::string outside_tos = TestTos_WriteSpinning(dir + "/outside.img");
+	const std::string shared_tos = TestTos_WriteSpinning(drive + "/TOS.IMG");
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", drive.c_str());
+	const std::string path = drive + "/STATE.SAV";
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	const std::vector<uint8_t> good = TestGz_Read(path);
+	ASSERT_GT(good.size(), 7u + 260);
+	const std::string own_tos = Config.Rom.szTosImageFileName;
+	// The snapshot with another TOS name (offset 7, 260 bytes)
+	const auto with_tos = [&](const std::string &name) {
+		std::vector<uint8_t> bytes = good;
+		std::fill(bytes.begin() + 7, bytes.begin() + 7 + 260, 0);
+		std::copy(name.begin(), name.end(), bytes.begin() + 7);
+		return TestGz_Write(path, bytes);
+	};
+	const auto remote_restore = [&] {
+		testing::internal::CaptureStderr();
+		Control_ProcessCommands(("dovrin-debug stateload " + path).c_str());
+		testing::internal::GetCapturedStderr();
+		return TakeLog();
+	};
+	TakeLog();
+
+	ASSERT_TRUE(with_tos(outside_tos));
+	std::string log_text = remote_restore();
+	EXPECT_NE(log_text.find("Remote control: 'snapshot TOS image' with '" + outside_tos +
+	                        "' refused: it lies outside the shared host folder"), std::string::npos) << log_text;
+	EXPECT_NE(log_text.find("Full memory state restore failed!"), std::string::npos) << log_text;
+	EXPECT_EQ(Config.Rom.szTosImageFileName, own_tos);
+
+	ASSERT_TRUE(with_tos(shared_tos));
+	log_text = remote_restore();
+	EXPECT_NE(log_text.find("Memory state file restored: " + path), std::string::npos) << log_text;
+	EXPECT_EQ(Config.Rom.szTosImageFileName, shared_tos);
+
+	ASSERT_TRUE(with_tos(outside_tos));
+	MemorySnapShot_RestoreFile(path.c_str(), false);
+	EXPECT_EQ(TakeLog(), "Memory state file restored: " + path + "\n");
+	EXPECT_EQ(Config.Rom.szTosImageFileName, outside_tos);
 }
 
 TEST_F(MemorySnapShotTest, FilesThatCannotBeOpenedAreReported)

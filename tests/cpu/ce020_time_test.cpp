@@ -181,8 +181,9 @@ TEST_F(Ce020Time, CountedLoopRunsFromTheCache)
 		EXPECT_EQ(fetched, t.fetches);
 		EXPECT_EQ(regs.pc, t.pc_after);
 		const int cycles = static_cast<int>(ce_cycle_counter / U);
-		if (t.cycles != 0)
+		if (t.cycles != 0) {
 			EXPECT_EQ(cycles, t.cycles);
+		}
 		costs.push_back(cycles);
 	}
 	EXPECT_GT(costs[0], costs[1]); // a miss costs more than a hit

@@ -385,9 +385,11 @@ void CheckBackend(const GuardedBackend &b)
 	}
 	EXPECT_EQ(broken, 0) << "handlers of " << b.name << " that break their class's order; the first ones:\n"
 	                     << report;
-	if (b.complete)
-		for (int model : b.models)
+	if (b.complete) {
+		for (int model : b.models) {
 			EXPECT_EQ(StandInRows(b.name, model), 0) << "the " << model << " table of a complete back-end";
+		}
+	}
 }
 
 TEST(OrderGuard, EveryHandlerOfEveryBackEnd)

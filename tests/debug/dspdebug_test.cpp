@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -19,6 +20,17 @@ namespace {
 
 // A Falcon with its DSP, the console commands of start.ini run first
 const std::string FALCON_DSP = "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 100";
+
+// A test's scratch folder, removed with everything in it when the test ends
+struct Scratch {
+	explicit Scratch(const char *name) : dir(TestData_ScratchDir(name)) {}
+	~Scratch()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(dir, ec);
+	}
+	const std::string dir;
+};
 
 // Runs dovrin on the guest ROM with the options; the output of the run
 std::string RunGuest(const std::string &dir, const char *rom, const std::string &options, int *exit_code)
@@ -284,6 +296,45 @@ TEST(DebugDsp, ProfileFollowsTheCallsBetweenTheSymbols)
 	const size_t graph = saved.find(callers);
 	ASSERT_NE(graph, std::string::npos) << saved;
 	EXPECT_EQ(graph + callers.size(), saved.size()) << saved;
+}
+
+// A DSP breakpoint that matches at every turn of the program's wait loop:
+// quitting at the console ends the run at once, without a second entry.
+TEST(DebugDsp, QuitWhileABreakpointKeepsMatchingLeavesAtOnce)
+{
+	const Scratch scratch("dspquit");
+	std::ofstream(scratch.dir + "/start.ini") << "dspbreak pc=$42\n";
+	std::ofstream(scratch.dir + "/input.txt") << "q 3\n";
+	int code = 0;
+	const std::string out = RunGuest(scratch.dir, "dsphost_rom", FALCON_DSP, &code);
+	EXPECT_EQ(code, 3) << out;
+	size_t entries = 0;
+	for (size_t at = out.find("DSP breakpoint condition(s) matched"); at != std::string::npos;
+	     at = out.find("DSP breakpoint condition(s) matched", at + 1))
+		entries++;
+	EXPECT_EQ(entries, 1u) << out;
+}
+
+// The DSP profiler's seconds are the DSP's running time: the guest program
+// loads the DSP after one second of its 200 Hz timer, lets it run for two
+// more (one busy, one in STOP) and stops at the breakpoint on its READY
+// mark; the DSP's loop uses every cycle of its clock.
+TEST(DebugDsp, ProfileSecondsAreTheTimeTheDspRan)
+{
+	const Scratch scratch("dspprofile_seconds");
+	std::ofstream(scratch.dir + "/start.ini") << "dspprofile on\nb ($600).l = $600df00d :once\n";
+	std::ofstream(scratch.dir + "/input.txt") << "e ($610)\nq 3\n";
+	int code = 0;
+	const std::string out = RunGuest(scratch.dir, "dsppace_rom",
+	                                 "--machine falcon --dsp emu --fast-forward on --parse start.ini --run-vbls 400",
+	                                 &code);
+	EXPECT_EQ(code, 3) << out;
+	std::smatch seconds, ticks;
+	ASSERT_TRUE(std::regex_search(out, seconds, std::regex("\n= ([0-9.]+)s\n"))) << out;
+	ASSERT_TRUE(std::regex_search(out, ticks, std::regex("\\n= %[01]+ \\(bin\\), #([0-9]+) \\(dec\\)"))) << out;
+	const double ran = (std::stod(ticks[1]) - 200) / 200;
+	EXPECT_GT(ran, 1.9) << out;
+	EXPECT_NEAR(std::stod(seconds[1]), ran, 0.01) << out;
 }
 
 // Without the DSP each DSP memory, register and breakpoint command says so

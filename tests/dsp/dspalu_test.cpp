@@ -126,7 +126,11 @@ TEST_F(DspAlu, UndefinedOperationStaysOnItsOpcode)
 	testing::internal::CaptureStderr();
 	Step(2);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(err, "Dsp: 0x0000: 0x205804 Illegal instruction\nDsp: 0x0000: 0x205804 Illegal instruction\n");
+	// Said once; how often it ran once another one is met
+	EXPECT_EQ(err, "Dsp: 0x0000: 0x205804 Illegal instruction\n");
+	testing::internal::CaptureStderr();
+	DspCpu_EndIllegalRepeats();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Dsp: 0x0000: 0x205804 Illegal instruction executed 2 times\n");
 	EXPECT_EQ(dsp_core.pc, 0);
 	EXPECT_EQ(Reg(DSP_REG_R0), 2u);
 	EXPECT_EQ(dsp_core.instrCycles, 102);

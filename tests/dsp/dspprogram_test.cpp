@@ -11,6 +11,7 @@
 
 #include "dsp/dspdisasm.h"
 #include "dspfixture.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -106,9 +107,9 @@ TEST_F(DspProgram, DisassemblyAssemblesBackToTheSameWords)
 			source << "\t" << ForA56(DspDisasm_Text()) << "\n";
 			pc = static_cast<uint16_t>(pc + length);
 		}
-		const std::string dir = testing::TempDir();
-		const std::string asm_path = dir + "/dsp_" + p.name + "_again.a56";
-		const std::string lod_path = dir + "/dsp_" + p.name + "_again.lod";
+		const TempFolder dir("dsp_again");
+		const std::string asm_path = dir / (std::string(p.name) + ".a56");
+		const std::string lod_path = dir / (std::string(p.name) + ".lod");
 		std::ofstream(asm_path) << source.str();
 		const std::string command = std::string(DOVRIN_A56) + " -o " + lod_path + " " + asm_path + " > /dev/null 2>&1";
 		ASSERT_EQ(std::system(command.c_str()), 0) << source.str();

@@ -76,6 +76,8 @@ std::vector<uint8_t> RealSnapshot;
 void StartMachine()
 {
 	Machine = new GuestMachine;
+	// Its end at the exit removes its ROM image.
+	atexit([] { delete Machine; });
 	Machine->Cfg().Memory.nMemorySize = 0; // 512 KB
 	if (!Machine->BootRom("snapshot_rom")) {
 		fprintf(stderr, "the snapshot test ROM does not boot (is it built?)\n");

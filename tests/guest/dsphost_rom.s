@@ -11,19 +11,14 @@
 RESULTS		= 0x600
 READY		= RESULTS + 0x00	| long: 0x600DF00D once the answers are in
 ANSWERS		= RESULTS + 0x10	| three longs: the words read back
-HOST_ISR	= 0xFFA202
-HOST_DATA	= 0xFFA204		| long: RX/TX byte 0, high, middle, low
+
+	.include "dsphostport.inc"
 
 	.text
 	lea	0x8000,%sp
 	clr.l	READY
 	lea	dsp_program(%pc),%a0
-	move.w	#76,%d0
-send:	move.l	(%a0)+,HOST_DATA
-	dbra	%d0,send
-	move.w	#434,%d0
-pad:	clr.l	HOST_DATA
-	dbra	%d0,pad
+	DSP_BOOTSTRAP 77
 
 	lea	words(%pc),%a0
 	lea	ANSWERS,%a1

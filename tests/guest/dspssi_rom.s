@@ -8,7 +8,6 @@
 |	       jmp loop
 RESULTS		= 0x600
 READY		= RESULTS + 0x00	| long: 0x600DF00D once the sound plays
-HOST_DATA	= 0xFFA204
 STEREO		= 0x10000		| 16-bit stereo frame: 128 left/right word pairs
 STEREO_END	= STEREO + 512
 
@@ -23,6 +22,7 @@ XB_DEST		= 0xFF8932
 XB_DIVIDER	= 0xFF8935
 
 	.include "soundframe.inc"
+	.include "dsphostport.inc"
 
 	.text
 	lea	0x8000,%sp
@@ -39,12 +39,7 @@ copy:	move.w	(%a0)+,(%a1)+
 	dbra	%d1,period
 
 	lea	dsp_program(%pc),%a0
-	move.w	#80,%d0
-send:	move.l	(%a0)+,HOST_DATA
-	dbra	%d0,send
-	move.w	#430,%d0
-pad:	clr.l	HOST_DATA
-	dbra	%d0,pad
+	DSP_BOOTSTRAP 81
 
 	| DMA playback to the DSP's receiver, the DSP's transmitter to the DAC,
 	| both on the 25.175 MHz clock without handshake

@@ -43,7 +43,7 @@ start:
 	.include "textout.inc"
 	.include "resultfile.inc"
 
-commands:	.ascii	"dovrin-option --printer printer.txt\n"
+commands:	.ascii	"dovrin-option --printer drive/PRINTER.TXT\n"
 		.ascii	"dovrin-event keypress 0x39\n"
 		.ascii	"dovrin-stop\n"
 		.asciz	"dovrin-cont\n"

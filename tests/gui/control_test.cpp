@@ -2,9 +2,13 @@
 // the pending action, the configuration and the messages on standard error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "configuration.h"
+#include "log.h"
 #include "main.h"
 #include "gui/control.h"
 #include "gui/shortcut.h"
@@ -18,12 +22,19 @@ class ControlTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		// The log's refusals on standard error, with the other messages
+		saved_log = LogFile;
+		saved_level = TextLogLevel;
+		LogFile = stderr;
+		TextLogLevel = LOG_WARN;
 		saved = Config;
 		Configuration_SetDefaults();
 		Shortcut_PendingAction = SHORTCUT_NONE;
 	}
 	void TearDown() override
 	{
+		LogFile = saved_log;
+		TextLogLevel = saved_level;
 		Shortcut_PendingAction = SHORTCUT_NONE;
 		Config = saved;
 	}
@@ -36,6 +47,8 @@ protected:
 	}
 	static bool Has(const std::string &out, const std::string &text) { return out.find(text) != std::string::npos; }
 	ConfigParams saved;
+	FILE *saved_log = nullptr;
+	int saved_level = 0;
 };
 
 TEST_F(ControlTest, ShortcutKeysByTheLeftAltState)
@@ -97,15 +110,62 @@ TEST_F(ControlTest, ShortcutsByRemoteName)
 	EXPECT_TRUE(Has(out, "- quit\n")) << out;
 }
 
+// The user shared the host folder write-protected: a remote line may still
+// name a file there to read, but none to write, make or rename, and the
+// protection stays.
+TEST_F(ControlTest, AWriteProtectedSharedFolderTakesNoWritesFromRemoteLines)
+{
+	const std::string dir = TestData_ScratchDir("control_protected");
+	const TestData_RemovedAtEnd removed{dir};
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
+	Config.HardDisk.nWriteProtection = 1;
+	std::ofstream(dir + "/keep.txt") << "KEEP\n";
+	const struct {
+		std::string line, refusal; // refusal empty: the line is taken
+	} cases[] = {
+	    {"dovrin-path memsave " + dir + "/a.sav", "'dovrin-path memsave' with '" + dir + "/a.sav' refused: the shared host folder is write-protected"},
+	    {"dovrin-option --printer " + dir + "/p.txt", "'--printer' with '" + dir + "/p.txt' refused: the shared host folder is write-protected"},
+	    {"dovrin-debug savebin " + dir + "/x.bin 0 16", "'savebin' with '" + dir + "/x.bin' refused: the shared host folder is write-protected"},
+	    {"dovrin-debug rename " + dir + "/keep.txt " + dir + "/gone.txt", "'rename' with '" + dir + "/keep.txt' refused: the shared host folder is write-protected"},
+	    {"dovrin-option --protect-hd off", "'--protect-hd' refused: the write protection is the user's to lower"},
+	    {"dovrin-path rs232in " + dir + "/keep.txt", ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.line);
+		const std::string out = Run(c.line.c_str());
+		if (c.refusal.empty())
+			EXPECT_FALSE(Has(out, "refused")) << out;
+		else
+			EXPECT_TRUE(Has(out, "Remote control: " + c.refusal)) << out;
+	}
+	EXPECT_EQ(std::string(Config.RS232.szInFileName), dir + "/keep.txt");
+	EXPECT_NE(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
+	EXPECT_FALSE(Config.Printer.bEnablePrinting);
+	EXPECT_EQ(Config.HardDisk.nWriteProtection, 1);
+	std::vector<std::string> files;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		files.push_back(entry.path().filename().string());
+	EXPECT_EQ(files, std::vector<std::string>{"keep.txt"});
+	EXPECT_EQ(TestData_ReadText(dir + "/keep.txt"), "KEEP\n");
+}
+
 TEST_F(ControlTest, CommandsRunLineByLineUntilOneFails)
 {
 	const std::string dir = TestData_ScratchDir("control_commands");
+	// The folder shared with the machine, where the paths may point
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
 	std::string text = "dovrin-path memsave " + dir + "/a.sav\ndovrin-path printout\ndovrin-path memauto " + dir + "/b.sav\n";
 	std::string out = Run(text.c_str());
 	EXPECT_EQ(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
 	EXPECT_TRUE(Has(out, "memsave: ")) << out;
 	EXPECT_NE(std::string(Config.Memory.szAutoSaveFileName), dir + "/b.sav") << "the failed line ends the text";
 
+	out = Run(("dovrin-path memsave " + dir + "/../a.sav\ndovrin-path memauto " + dir + "/b.sav").c_str());
+	EXPECT_TRUE(Has(out, "Remote control: 'dovrin-path memsave' with '" + dir + "/../a.sav' refused: it lies outside")) << out;
+	EXPECT_EQ(std::string(Config.Memory.szMemoryCaptureFileName), dir + "/a.sav");
+	EXPECT_NE(std::string(Config.Memory.szAutoSaveFileName), dir + "/b.sav") << "the refused line ends the text";
 	out = Run("dovrin-path nothing x");
 	EXPECT_TRUE(Has(out, "WARNING: unknown path type 'nothing'\n\nAccepted paths types are:\n- memauto\n")) << out;
 	out = Run("dovrin-stop \ndovrin-path memsave x");

@@ -15,6 +15,7 @@
 #include "gui/sdlgui.h"
 #include "support/diskfixture.h"
 #include "support/guiscript.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ protected:
 	void SetUp() override
 	{
 		GuiTest::SetUp();
-		char tmpl[] = "/tmp/dovrin_fileselect_XXXXXX";
-		root = std::string(mkdtemp(tmpl)) + "/";
 		for (const char *d : {"Cdir", "zdir"})
 			fs::create_directory(root + d);
 		for (const std::string &f : {std::string("A.txt"), std::string("b.txt"), std::string(".hidden"),
@@ -39,11 +38,6 @@ protected:
 		ASSERT_TRUE(DiskFixture_Zip(root + "disk.zip", {{"top.st", {1}}, {"sub/inner.st", {2}},
 							       {"sub/deep/x.msa", {3}}}));
 		DlgFileSelect_Dialog()[HIDDEN].state &= ~SG_SELECTED;
-	}
-	void TearDown() override
-	{
-		fs::remove_all(root);
-		GuiTest::TearDown();
 	}
 public:
 	void ClickOn(int object) { Click(DlgFileSelect_Dialog(), object, object); }
@@ -59,7 +53,8 @@ public:
 	}
 
 protected:
-	std::string root;
+	TempFolder folder{"fileselect"};
+	const std::string root = folder.Path() + "/";
 };
 
 TEST_F(FileSelectTest, FoldersComeFirstAndHiddenNamesOnlyOnRequest)

@@ -16,6 +16,7 @@
 #include "storage/floppy.h"
 #include "support/guestmachine.h"
 #include "support/guiscript.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST_F(GuiTest, SettingsFromTheOptionsKeyApplyOrDiscard)
 // cancelled; Load config reads a file into the live record, which OK applies.
 TEST_F(GuiTest, SettingsSaveAndLoadConfigurationFiles)
 {
-	char tmpl[] = "/tmp/dovrin_mainmenu_XXXXXX";
-	const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+	const TempFolder folder("mainmenu");
+	const std::string dir = folder.Path() + "/";
 	char saved_path[FILE_PATH_MAX];
 	snprintf(saved_path, sizeof(saved_path), "%s", UserConfigFilePath);
 	{
@@ -91,15 +92,14 @@ TEST_F(GuiTest, SettingsSaveAndLoadConfigurationFiles)
 		EXPECT_EQ(Config.System.nCpuFreq, 32);
 	}
 	snprintf(UserConfigFilePath, sizeof(UserConfigFilePath), "%s", saved_path);
-	fs::remove_all(dir);
 }
 
 // A snapshot saved and restored from the memory dialog: the restore ends
 // the settings at once, without the memory dialog's own edits.
 TEST_F(GuiTest, SnapshotRestoredFromTheMemoryDialogEndsTheSettings)
 {
-	char tmpl[] = "/tmp/dovrin_snapshot_XXXXXX";
-	const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+	const TempFolder folder("snapshot");
+	const std::string dir = folder.Path() + "/";
 	{
 		GuestMachine machine;
 		ASSERT_TRUE(machine.BootRom("harness_rom"));
@@ -113,13 +113,12 @@ TEST_F(GuiTest, SnapshotRestoredFromTheMemoryDialogEndsTheSettings)
 		HostEvent left;
 		EXPECT_FALSE(HostEvents_Poll(&left));
 	}
-	fs::remove_all(dir);
 }
 
 TEST_F(GuiTest, InsertDiskShortcutTakesTheImageFromTheSelector)
 {
-	char tmpl[] = "/tmp/dovrin_insertdisk_XXXXXX";
-	const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+	const TempFolder folder("insertdisk");
+	const std::string dir = folder.Path() + "/";
 	const std::string image = dir + "game.st";
 	ASSERT_TRUE(CreateBlankImage_CreateFile(image.c_str(), 80, 9, 2, ""));
 	{
@@ -143,7 +142,6 @@ TEST_F(GuiTest, InsertDiskShortcutTakesTheImageFromTheSelector)
 		Floppy_EjectDiskFromDrive(0);
 		Floppy_ClearDiskFileName(0);
 	}
-	fs::remove_all(dir);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gui/dlghalt.h"
 #include "gui/sdlgui.h"
 #include "support/guiscript.h"
+#include "support/tempfolder.h"
 #include "support/testdata.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
@@ -357,18 +359,17 @@ TEST_F(GuiTest, HeadlessRunsTakeTheDefinedAnswer)
 
 TEST_F(GuiTest, OverwriteAndQuitAskThroughTheAlert)
 {
-	char path[] = "/tmp/dovrin_gui_overwrite_XXXXXX";
-	const int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	close(fd);
+	const TempFolder folder("gui_overwrite");
+	const std::string path = folder / "saved.cfg";
+	ASSERT_TRUE(std::ofstream(path) << "x");
 	testing::internal::CaptureStderr();
 	Push({Key(SDLK_ESCAPE)});
-	EXPECT_FALSE(File_ConfirmOverwrite(path));
+	EXPECT_FALSE(File_ConfirmOverwrite(path.c_str()));
 	Push({Key(SDLK_RETURN)});
-	EXPECT_TRUE(File_ConfirmOverwrite(path));
+	EXPECT_TRUE(File_ConfirmOverwrite(path.c_str()));
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("exists, overwrite?"), std::string::npos);
-	unlink(path);
-	EXPECT_TRUE(File_ConfirmOverwrite(path)); // nothing there: no question
+	unlink(path.c_str());
+	EXPECT_TRUE(File_ConfirmOverwrite(path.c_str())); // nothing there: no question
 
 	Config.Memory.bAutoSave = false;
 	Config.Log.bConfirmQuit = true;

@@ -15,6 +15,7 @@
 #include "gui/dlgfileselect.h"
 #include "storage/floppy.h"
 #include "support/guiscript.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -47,15 +48,9 @@ protected:
 	{
 		GuiTest::SetUp();
 		Configuration_SetDefaults();
-		char tmpl[] = "/tmp/dovrin_settings_XXXXXX";
-		dir = std::string(mkdtemp(tmpl)) + "/";
 	}
-	void TearDown() override
-	{
-		fs::remove_all(dir);
-		GuiTest::TearDown();
-	}
-	std::string dir;
+	TempFolder folder{"settings"};
+	const std::string dir = folder.Path() + "/";
 };
 
 // One dialog run: the record before, the events, the record expected after

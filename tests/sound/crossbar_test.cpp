@@ -295,17 +295,34 @@ TEST_F(CrossbarTest, RegisterSetSelectReachesTheRecordRegisters)
 TEST_F(CrossbarTest, DspHandshakesPaceTheTransfers)
 {
 	IoMem_bput(0xFF8921, 0x43);
-	// DSP receive (not tristated) takes DMA playback with handshake:
-	// nothing moves until the DSP asks, then one word does.
-	Route(PLAY_SOURCE, 0x1080);
-	Frame(0, FRAME, FRAME + 0x100);
-	IoMem_bput(0xFF8901, 0x01);
-	Run(10 * 80);
-	EXPECT_EQ(Crossbar.play.position, 0u);
-	Crossbar_DspRecordHandshake();
-	Run(10 * 80);
-	EXPECT_EQ(Crossbar.play.position, 2u);
-	EXPECT_FALSE(Crossbar.record_handshake);
+	// DMA playback waits for the DSP only while the DSP's receiver is
+	// connected to it with handshake and the playback source asks for the
+	// handshake (source bit 0 clear): nothing moves until the DSP asks, then
+	// one word does. Otherwise the frame plays at the clock's pace.
+	const struct {
+		uint16_t source, destination;
+		bool waits;
+	} routes[] = {
+		{0x0000, 0x1080, true},
+		{PLAY_SOURCE, 0x1080, false}, // the source without handshake
+		{0x0000, 0x1000, false},      // the receiver tristated, as at reset
+		{0x0000, 0x1090, false},      // the receiver without handshake
+	};
+	for (const auto &r : routes) {
+		SCOPED_TRACE(::testing::Message() << std::hex << "source " << r.source << " destination " << r.destination);
+		IoMem_bput(0xFF8901, 0x00);
+		Route(r.source, r.destination);
+		Frame(0, FRAME, FRAME + 0x100);
+		IoMem_bput(0xFF8901, 0x01);
+		Run(10 * 80);
+		EXPECT_EQ(Crossbar.play.position == 0, r.waits) << Crossbar.play.position;
+		if (!r.waits)
+			continue;
+		Crossbar_DspRecordHandshake();
+		Run(10 * 80);
+		EXPECT_EQ(Crossbar.play.position, 2u);
+		EXPECT_FALSE(Crossbar.record_handshake);
+	}
 
 	// DMA recording takes the DSP transmitter with handshake: one word (the
 	// absent DSP's 0) per play handshake.

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "support/guestmachine.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -274,8 +274,8 @@ DovrinRun Desktop_RunDovrinOnRom(const std::string &rom, int vbls, const char *v
 				 const std::string &env, const std::string &options)
 {
 	DovrinRun run;
-	char tmpl[] = "/tmp/dovrin-display-system-XXXXXX";
-	const std::string dir = mkdtemp(tmpl);
+	const TempFolder folder("display-system");
+	const std::string &dir = folder.Path();
 	if (!Guest_WriteRomImage(rom, dir + "/rom.img")) {
 		run.output = "no ROM " + rom;
 		return run;
@@ -289,6 +289,5 @@ DovrinRun Desktop_RunDovrinOnRom(const std::string &rom, int vbls, const char *v
 	run.output.assign(output.begin(), output.end());
 	size_t sound_bytes = 0;
 	run.last = Desktop_LastAviFrame(dir + "/run.avi", &run.frames, &sound_bytes);
-	std::filesystem::remove_all(dir);
 	return run;
 }

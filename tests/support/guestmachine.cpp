@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -79,8 +78,6 @@ GuestMachine::~GuestMachine()
 	QuitRequested = false;
 	Main_Resume();
 	Config = saved_config;
-	if (!rom_path.empty())
-		std::remove(rom_path.c_str());
 }
 
 bool Guest_WriteRomImage(const std::string &name, const std::string &path)
@@ -97,15 +94,8 @@ bool Guest_WriteRomImage(const std::string &name, const std::string &path)
 
 bool GuestMachine::BootRom(const std::string &name)
 {
-	char path[] = "/tmp/dovrin-guest-rom-XXXXXX";
-	const int fd = mkstemp(path);
-	if (fd < 0)
-		return false;
-	close(fd);
-	rom_path = path;
-	if (!Guest_WriteRomImage(name, rom_path))
-		return false;
-	return BootTos(rom_path);
+	const std::string path = rom_folder / "rom.img";
+	return !rom_folder.Path().empty() && Guest_WriteRomImage(name, path) && BootTos(path);
 }
 
 bool GuestMachine::BootTos(const std::string &tos_path)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "support/tempfolder.h"
 #include "support/tosimage.h"
 
 // The assembled bytes of tests/guest/NAME.s (empty when missing).
@@ -57,5 +58,5 @@ private:
 	bool Boot();
 	ConfigParams saved_config;
 	SavedTosImage saved_image;
-	std::string rom_path;
+	TempFolder rom_folder{"guest-rom"}; // the ROM image of BootRom, kept for resets
 };

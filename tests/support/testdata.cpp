@@ -26,22 +26,57 @@ bool TestData_Exists(const std::string &relative)
 	return std::filesystem::exists(TestData_Path(relative), ec);
 }
 
-std::string TestData_ScratchDir(const std::string &name)
+namespace {
+
+// The scratch folder of a test, or with none (a suite's set-up) of the
+// process: CTest runs every test in its own process, many at once, so
+// parallel tests never clear each other's files.
+std::filesystem::path ScratchFolder(const testing::TestInfo *info)
 {
-	// CTest runs every test in its own process, many at once: give each test
-	// its own folder so that parallel tests never clear each other's files.
-	// Outside a test (suite set-up), the process id keeps parallel runs apart.
 	std::string test = "outside-test-" + std::to_string(getpid());
-	if (const auto *info = ::testing::UnitTest::GetInstance()->current_test_info())
+	if (info)
 		test = std::string(info->test_suite_name()) + "." + info->name();
 	for (char &c : test)
 		if (c == '/')
 			c = '_';
-	std::filesystem::path dir = std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test / name;
+	return std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test;
+}
+
+// Removes a test's scratch folder when the test has ended, passed or
+// failed, and the suite set-ups' folder when the program ends.
+class ScratchRemover : public testing::EmptyTestEventListener {
+	void OnTestEnd(const testing::TestInfo &info) override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(ScratchFolder(&info), ec);
+	}
+	void OnTestProgramEnd(const testing::UnitTest &) override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(ScratchFolder(nullptr), ec);
+	}
+};
+
+const bool ScratchRemoverListening = [] {
+	testing::UnitTest::GetInstance()->listeners().Append(new ScratchRemover);
+	return true;
+}();
+
+} // namespace
+
+std::string TestData_ScratchDir(const std::string &name)
+{
+	const std::filesystem::path dir = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()) / name;
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
 	std::filesystem::create_directories(dir);
 	return dir.string();
+}
+
+TestData_RemovedAtEnd::~TestData_RemovedAtEnd()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(dir, ec);
 }
 
 std::string TestData_ReadText(const std::string &path)

@@ -14,8 +14,16 @@ std::string TestData_Path(const std::string &relative);
 // True when the path exists.
 bool TestData_Exists(const std::string &relative);
 // Folder for a test's own scratch files, created empty; unique per test, so
-// tests running in parallel never share one.
+// tests running in parallel never share one. It goes with everything in it
+// when the test ends, also when it fails (a suite set-up's when the program
+// ends).
 std::string TestData_ScratchDir(const std::string &name);
+// Removes a test's scratch folder when it goes out of scope, whether the
+// test passed or failed.
+struct TestData_RemovedAtEnd {
+	std::string dir;
+	~TestData_RemovedAtEnd();
+};
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
 // Runs the dovrin program headless in dir (also its HOME) with the shared

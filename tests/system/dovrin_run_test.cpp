@@ -166,7 +166,7 @@ struct Launch {
 };
 
 // A dovrin process started in `dir` (its working folder and HOME), headless,
-// with SIGTERM, SIGINT and SIGHUP at their defaults as from a terminal; its
+// with the signals that end it at their defaults as from a terminal; its
 // output goes to dir/out.txt.
 class DovrinProcess {
 public:
@@ -204,7 +204,7 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
-			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ})
+			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
 				signal(sig, SIG_DFL);
 			sigset_t none;
 			sigemptyset(&none);
@@ -337,13 +337,14 @@ struct FloppyRun {
 	}
 };
 
-// SIGTERM, SIGINT and SIGHUP (the terminal closed) while the machine runs:
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
+// SIGALRM while the machine runs:
 // the program ends through its quit and shut-down, so the floppy changes
 // are written back, the auto-save snapshot is written and the AVI file is
 // finished, and it returns 0.
 TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 {
-	for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
 		SCOPED_TRACE(strsignal(sig));
 		const FloppyRun run(std::string("signal_") + std::to_string(sig));
 		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
@@ -457,7 +458,48 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
-// Files the program writes and reads for itself: a log file on a full disk,
+// A recording on a disk without room for it (a file size limit): one
+// that cannot write its headers fails to start and leaves no file; one
+// whose first frame or index meets the limit ends with the file cut back to
+// the chunks before, its RIFF header saying the file's size. The run goes
+// on to its end.
+TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
+{
+	const struct {
+		rlim_t limit;
+		bool file_left;
+	} cases[] = {
+	    {300, false}, // within the headers
+	    {404, true},  // the headers, no room for the index
+	    {1024, true}, // the headers and the index, no room for a frame
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.limit);
+		const std::string dir = TestData_ScratchDir("avi_full_disk");
+		const TestData_RemovedAtEnd removed{dir};
+		const std::string avi = dir + "/run.avi";
+		DovrinProcess dovrin(dir,
+				     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
+				      "--avirecord", "--avi-file", avi},
+				     Launch{.file_size_limit = c.limit});
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << dovrin.Output();
+		ASSERT_EQ(std::filesystem::exists(avi), c.file_left);
+		if (!c.file_left)
+			continue;
+		const std::string file = TestData_ReadText(avi);
+		ASSERT_GE(file.size(), 12u);
+		EXPECT_EQ(file.substr(0, 4), "RIFF");
+		EXPECT_EQ(file.substr(8, 4), "AVI ");
+		const uint32_t riff_size = static_cast<uint8_t>(file[4]) | static_cast<uint8_t>(file[5]) << 8 |
+		                           static_cast<uint8_t>(file[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24;
+		EXPECT_EQ(riff_size + 8u, file.size());
+	}
+}
+
+// Files the program writes and reads for itself: a log or trace file on a full disk,
 // --saveconfig on a full disk, configuration files it cannot read. Each is
 // said on standard error with its reason; nothing is read without bound.
 TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
@@ -481,6 +523,10 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 	} cases[] = {
 		{"log file on a full disk", nullptr, {"--log-file", "/dev/full", "--run-vbls", "3"}, {}, 0,
 		 "Could not write to '/dev/full' (No space left on device): messages written there are lost."},
+		// Its VBL lines are written by the video itself, between the log's
+		// flushes: the reason is the one the failed write met.
+		{"trace file on a full disk", nullptr, {"--machine", "falcon", "--trace-file", "/dev/full", "--trace", "video_vbl", "--run-vbls", "3"}, {},
+		 0, "Could not write to '/dev/full' (No space left on device): messages written there are lost."},
 		{"--saveconfig on a full disk", [&] { WriteText(user_cfg, old_cfg); }, {"--memsize", "4", "--saveconfig"},
 		 Launch{.file_size_limit = 1024}, 1, "Can not write configuration file " + user_cfg + ": File too large"},
 		{"configuration file that is a loop of links",

@@ -1,8 +1,10 @@
 // Remote control on the running machine: dovrin boots EmuTOS headless from a
 // host folder whose AUTO program sends commands through XBIOS 255. Its option
 // switches the printer on (the program's printed line lands in the file the
-// option names), its simulated key press reaches the program's Bconin, and
-// the pause and continue leave the program running to its end.
+// option names, in the shared folder), its simulated key press reaches the
+// program's Bconin, and the pause and continue leave the program running to
+// its end. Lines that would reach the host beyond the shared folder are
+// refused, each with its message, and the program runs on.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("remote_control");
+	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
 	std::filesystem::create_directories(root + "/AUTO");
 	const std::vector<uint8_t> program = Guest_Program("remote_prg");
@@ -35,9 +41,98 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 
 	const std::string result = TestData_ReadText(root + "/REMOTE.TXT");
 	EXPECT_EQ(result, "XBIOS=00000000\r\nBCONIN=00390020\r\n") << "output in " << dir << "/out.txt";
-	EXPECT_EQ(TestData_ReadText(dir + "/printer.txt"), "PRINTED BY REMOTE\r\n");
+	EXPECT_EQ(TestData_ReadText(root + "/PRINTER.TXT"), "PRINTED BY REMOTE\r\n");
 	const std::string out = TestData_ReadText(dir + "/out.txt");
-	EXPECT_NE(out.find("Command line with '2' arguments:\n- '--printer'\n- 'printer.txt'\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Command line with '2' arguments:\n- '--printer'\n- 'drive/PRINTER.TXT'\n"), std::string::npos) << out;
+}
+
+// Every file below `dir` outside `skip` (relative names), with the size and
+// a hash of its contents.
+std::string Hashed(const std::string &contents)
+{
+	return std::to_string(contents.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(contents));
+}
+
+std::map<std::string, std::string> Tree(const std::string &dir, const std::set<std::string> &skip)
+{
+	std::map<std::string, std::string> files;
+	for (auto it = std::filesystem::recursive_directory_iterator(dir); it != std::filesystem::recursive_directory_iterator(); ++it) {
+		const std::string name = std::filesystem::relative(it->path(), dir).string();
+		if (skip.count(name)) {
+			if (it->is_directory())
+				it.disable_recursion_pending();
+			continue;
+		}
+		files[name] = it->is_symlink() ? "-> " + std::filesystem::read_symlink(it->path()).string()
+		              : it->is_regular_file() ? Hashed(TestData_ReadText(it->path().string())) : "(folder)";
+	}
+	return files;
+}
+
+// The guest tries each way out of its shared folder (tests/guest/remoteguard_prg.s):
+// host files written, read and renamed by the debugger, its log, snapshot
+// and working folder, a self-parsing file, a dump of the whole address
+// space, the printer, a floppy image and a folder named by options, the
+// configuration saved, the user's floppy write protection lifted, a history
+// of 2^31 instructions. Nothing outside the folder changes, each refusal is
+// in the log, and the program runs to its end with the printer still
+// printing into the folder.
+TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("remote_guard");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string root = dir + "/drive";
+	std::filesystem::create_directories(root + "/AUTO");
+	std::filesystem::create_directories(dir + "/outside");
+	std::filesystem::create_directories(dir + "/.dovrin");
+	std::filesystem::create_directory_symlink("../outside", root + "/LINK");
+	std::ofstream(dir + "/outside/secret.txt") << "SECRET\n";
+	std::ofstream(dir + "/outside/disk.st") << std::string(368640, '\xE5');
+	// The user's floppy in drive A, write-protected
+	std::ofstream(dir + "/outside/user.st") << std::string(368640, '\xE5');
+	std::ofstream(dir + "/.dovrin/dovrin.cfg") << "[Screen]\nnFrameSkips = 0\n[Floppy]\nnWriteProtection = 1\n";
+	// A file that parses itself, then names a file outside
+	std::ofstream(root + "/SELF.TXT") << "parse SELF.TXT\nsavebin ../outside/parsed.bin 0 16\n";
+	const std::vector<uint8_t> program = Guest_Program("remoteguard_prg");
+	ASSERT_FALSE(program.empty());
+	std::ofstream(root + "/AUTO/GUARD.PRG", std::ios::binary)
+	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram"};
+	const auto before = Tree(dir, skip);
+
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 900 --disk-a outside/user.st drive"), 0)
+	    << "output in " << dir << "/out.txt";
+
+	EXPECT_EQ(Tree(dir, skip), before);
+	EXPECT_EQ(TestData_ReadText(root + "/GUARD.TXT"), "DONE\r\n") << TestData_ReadText(dir + "/out.txt").substr(0, 20000);
+	EXPECT_EQ(TestData_ReadText(root + "/PRINTER.TXT"), "PRINTED\r\n");
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const char *const refusals[] = {
+	    "'savebin' with 'outside/saved.bin' refused",
+	    "'savebin' with 'drive/LINK/saved.bin' refused",
+	    "'savebin' with 'drive/../outside/saved.bin' refused",
+	    "'loadbin' with 'outside/secret.txt' refused",
+	    "'rename' with 'outside/secret.txt' refused",
+	    "'logfile' with 'outside/debug.log' refused",
+	    "'statesave' with 'outside/state.sav' refused",
+	    "'cd' refused",
+	    "'--printer' with 'outside/setopt.txt' refused",
+	    "'breakpoint :file' refused",
+	    "'memdump' refused",
+	    "'SELF.TXT' is being read already",
+	    "'savebin' with '../outside/parsed.bin' refused",
+	    "'--printer' with 'outside/printer.txt' refused",
+	    "'--disk-a' with 'outside/disk.st' refused",
+	    "'--harddrive' refused",
+	    "'--saveconfig' refused",
+	    "'outside' refused",
+	    "'dovrin-path printout' with 'outside/path.txt' refused",
+	    "'--protect-floppy' refused: the write protection is the user's to lower",
+	    "'history' refused",
+	};
+	for (const char *refusal : refusals)
+		EXPECT_NE(out.find(refusal), std::string::npos) << refusal << "\n" << out.substr(0, 20000);
 }
 
 } // namespace

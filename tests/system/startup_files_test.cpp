@@ -54,6 +54,12 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 	    // host's joysticks (here none) once the configuration is read.
 	    {"real joystick of the configuration", {}, nullptr, "[Joystick1]\nnJoystickMode = 1\nnJoyId = 5\n",
 	     {"Selected real Joystick 5 unavailable, disabling ST joystick 1\n"}},
+	    // Values the configuration cannot take are named, and the defaults kept.
+	    {"configuration values that are no number, no bool or out of range", {}, nullptr,
+	     "[Screen]\nnFrameSkips = many\nbShowStatusbar = yes\nnSpec512Threshold = 9999\n[Debugger]\nnNumberBase = 7\n",
+	     {"value 'many' of nFrameSkips is not a number, ignored.", "value 'yes' of bShowStatusbar is not TRUE or FALSE, ignored.",
+	      "value 9999 of nSpec512Threshold is out of range, the default 1 is used.",
+	      "value 7 of nNumberBase is out of range, the default 10 is used."}},
 	};
 	for (const StartupCase &c : cases) {
 		SCOPED_TRACE(c.name);

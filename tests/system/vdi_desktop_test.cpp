@@ -3,7 +3,9 @@
 // bar across the whole width, the desktop's pattern), and a program started
 // from the desktop reads the size from the Line-A variables. The desktop
 // files of the host-folder drive C: get the screen's resolution and keep
-// every other line of the user's file.
+// every other line of the user's file. A screen larger than the desktop is
+// halved with its pattern grey; a test ROM that sets the palette as TOS 1.62
+// and 2.06 do sees the 4-colour screen's black pen black.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +19,12 @@
 #include "configuration.h"
 #include "glue.h"
 #include "options.h"
+#include "stmemory.h"
 #include "cpu/exceptions.h"
 #include "storage/gemdos.h"
 #include "support/desktop.h"
 #include "support/guestmachine.h"
+#include "support/tempfolder.h"
 #include "support/testdata.h"
 #include "tos.h"
 #include "video/screen.h"
@@ -148,6 +152,75 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 		GemDOS_UnInitDrives();
 		TOS_SetAutostartProgram(nullptr);
 	}
+}
+
+// The black pen of the 4-colour screen is colour 3, which TOS 1.62 and 2.06
+// leave yellow at boot (their 16-colour palette has black in colour 15): it
+// shows black once TOS is up, and then takes what the guest sets. The
+// 16-colour screen keeps colour 3 yellow.
+TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
+{
+	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 255};
+	const struct {
+		const char *planes;
+		Rgb at_boot;
+	} cases[] = {{"2", BLACK}, {"4", YELLOW}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.planes);
+		GuestMachine machine;
+		machine.Cfg().Screen.nFrameSkips = 0;
+		testing::internal::CaptureStdout();
+		StartUp({"--machine", "ste", "--vdi", "yes", "--vdi-planes", c.planes});
+		testing::internal::GetCapturedStdout();
+		StartScreen();
+		ASSERT_TRUE(machine.BootRom("vdipalette_rom"));
+		machine.RunVbls(3);
+		ASSERT_EQ(machine.ReadWord(0x700), 1u);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot);
+		STMemory_WriteWord(0x704, 1);
+		machine.RunVbls(2);
+		ASSERT_EQ(machine.ReadWord(0x700), 2u);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 15, 0), BLUE);
+	}
+}
+
+// A 1280 x 1024 screen on a 1024 x 768 desktop: the host mode halves it, and
+// the monochrome desktop's checkered pattern shows grey, each host pixel the
+// mean of the four screen pixels it stands for.
+TEST_F(VdiDesktop, ScreenLargerThanTheDesktopIsHalvedWithItsPatternGrey)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TempFolder root("vdi_halved");
+	ASSERT_FALSE(root.Path().empty());
+	const std::string program = root / "LINEA.PRG";
+	ASSERT_TRUE(Guest_WriteFile(program, Guest_Program("linea_prg")));
+	GuestMachine machine;
+	testing::internal::CaptureStdout();
+	StartUp({"--vdi", "yes", "--vdi-planes", "1", "--vdi-width", "1280", "--vdi-height", "1024", program.c_str()});
+	testing::internal::GetCapturedStdout();
+	testing::internal::CaptureStderr();
+	StartScreen();
+	HostPalette = {};
+	ScreenConvert_RemapPalette();
+	const bool booted = machine.BootTos(TestData_Path("tos/etos256us.img"));
+	testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(booted);
+	ASSERT_EQ(Screen_GetAreaWidth(), 640);
+	ASSERT_EQ(Screen_GetAreaHeight(), 512);
+	// The program starts once the desktop is up.
+	for (int vbls = 0; !fs::exists(root / "LINEA.TXT") && vbls < 1600; vbls += 20)
+		machine.RunVbls(20);
+	machine.RunVbls(200);
+	// The pattern right of the screen's centre, where the pointer starts,
+	// clear of the icons.
+	int grey = 0, area = 0;
+	for (int y = 512 / 4; y < 512 / 2 + 20; y++) {
+		for (int x = 640 / 2 + 20; x < 640 - 40; x++, area++) {
+			const Rgb c = Display_Pixel(HostScreen.Surface, x, y);
+			grey += c[0] == c[1] && c[1] == c[2] && c[0] >= 120 && c[0] <= 136;
+		}
+	}
+	EXPECT_EQ(grey, area) << "grey pixels of the desktop's pattern";
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "log.h"
 #include "support/display.h"
+#include "support/tempfolder.h"
 #include "support/guestmachine.h"
 #include "support/pngread.h"
 #include "video/screen.h"
@@ -98,20 +98,13 @@ protected:
 	void SetUp() override
 	{
 		DisplayTest::SetUp();
-		char tmpl[] = "/tmp/dovrin-avi-test-XXXXXX";
-		close(mkstemp(tmpl));
-		path = tmpl;
 		for (int i = 0; i < AVI_SOUND_RING_FRAMES; i++) {
 			ring[i][0] = static_cast<int16_t>(i);
 			ring[i][1] = static_cast<int16_t>(-i);
 		}
 	}
-	void TearDown() override
-	{
-		DisplayTest::TearDown();
-		unlink(path.c_str());
-	}
-	std::string path;
+	TempFolder folder{"avi-test"}; // the recordings, gone with the test
+	std::string path = folder / "test.avi";
 	int16_t ring[AVI_SOUND_RING_FRAMES][2];
 };
 
@@ -362,7 +355,6 @@ TEST_F(AviRecordTest, FullDiskStopsWithOneMessageAndAValidFile)
 		EXPECT_EQ(avi.At32(140), 2u);
 		EXPECT_EQ(avi.At32(264), 20u);
 	}
-	unlink(log_path.c_str());
 }
 
 // A program killed while it records leaves a file whose header was brought
@@ -403,8 +395,8 @@ TEST_F(AviRecordTest, KilledRecordingReadsUpToItsLastHeaderRefresh)
 // rate of its frames, so the picture lasts as long as its sound.
 TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
 {
-	char tmpl[] = "/tmp/dovrin-avi-run-XXXXXX";
-	const std::string dir = mkdtemp(tmpl);
+	const TempFolder folder("avi-run");
+	const std::string &dir = folder.Path();
 	ASSERT_TRUE(Guest_WriteRomImage("display_rom", dir + "/rom.img"));
 	constexpr int FRAMES = 150;
 	const std::string command = "cd " + dir + " && HOME=" + dir +
@@ -427,7 +419,6 @@ TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
 			samples += c.size / 4;
 	EXPECT_EQ(avi.At32(264), samples);
 	EXPECT_NEAR(samples / 44100.0, FRAMES / fps, 1.0 / fps) << "seconds of sound against seconds of picture";
-	std::filesystem::remove_all(dir);
 }
 
 } // namespace

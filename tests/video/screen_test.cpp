@@ -6,6 +6,7 @@
 
 #include "host/hostdisplay.h"
 #include "support/display.h"
+#include "support/tempfolder.h"
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/statusbar.h"
@@ -88,9 +89,9 @@ TEST_F(ScreenWindowTest, SameSizeKeepsWindowAndRecordingAtEveryDepth)
 	ASSERT_TRUE(Screen_OpenWindow(320, 220, 32, false));
 	SDL_Surface *first = HostScreen.Surface;
 	const int opened = HostHeadless.windows_opened;
-	char avi[] = "/tmp/dovrin-screen-test-XXXXXX";
-	close(mkstemp(avi));
-	ASSERT_TRUE(AviStartRecording(avi, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	const TempFolder folder("screen-test");
+	const std::string avi = folder / "run.avi";
+	ASSERT_TRUE(AviStartRecording(avi.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
 	for (int depth : {32, 0, 16, 24}) {
 		SCOPED_TRACE(depth);
 		EXPECT_FALSE(Screen_OpenWindow(320, 220, depth, false));
@@ -108,7 +109,6 @@ TEST_F(ScreenWindowTest, SameSizeKeepsWindowAndRecordingAtEveryDepth)
 	EXPECT_EQ(HostScreen.Surface->format->BitsPerPixel, 32);
 	EXPECT_EQ(HostScreen.Surface->format->Rmask, 0x000000FFu);
 	EXPECT_EQ(HostScreen.Surface->format->Bmask, 0x00FF0000u);
-	unlink(avi);
 }
 
 class ResolutionTest : public DisplayTest {};

@@ -208,6 +208,36 @@ TEST_F(ScreenConvertTest, ZoomedPathFillsOrCentresTheArea)
 	EXPECT_EQ(At(32, 32), MARK);
 }
 
+// A frame larger than the area is shrunk whole: each host pixel shows the
+// mean of the pixels it covers, whether it covers the same number of them
+// as its neighbours or not.
+TEST_F(ScreenConvertTest, ShrunkFrameShowsTheMeanOfThePixelsEachHostPixelCovers)
+{
+	PlanarFrame checkered(1, 64, 48), white(1, 64, 48);
+	for (int y = 0; y < 48; y++) {
+		for (int x = 0; x < 64; x++) {
+			checkered.Set(x, y, (x + y) & 1);
+			white.Set(x, y, 1);
+		}
+	}
+	const struct {
+		const PlanarFrame &frame;
+		int area_w, area_h;
+		Rgb colour;
+	} cases[] = {
+		{checkered, 32, 24, {255, 128, 128}}, // red and white, two of each
+		{white, 40, 30, WHITE},                // one or two columns and rows a pixel
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.area_w);
+		Area(c.area_w, c.area_h);
+		Convert(c.frame);
+		for (int y = 0; y < c.area_h; y++)
+			for (int x = 0; x < c.area_w; x++)
+				ASSERT_EQ(At(x, y), c.colour) << x << ", " << y;
+	}
+}
+
 TEST_F(ScreenConvertTest, PaletteFollowsTheSurfaceFormat)
 {
 	Area(16, 16);

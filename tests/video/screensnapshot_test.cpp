@@ -16,6 +16,7 @@
 #include "support/display.h"
 #include "support/guestmachine.h"
 #include "support/pngread.h"
+#include "support/tempfolder.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
 
@@ -28,8 +29,6 @@ protected:
 	void SetUp() override
 	{
 		DisplayTest::SetUp();
-		char tmpl[] = "/tmp/dovrin-grab-XXXXXX";
-		dir = mkdtemp(tmpl);
 		old_cwd = fs::current_path();
 		fs::current_path(dir);
 		Paths_Init("dovrin");
@@ -38,7 +37,6 @@ protected:
 	{
 		fs::current_path(old_cwd);
 		Paths_Init("dovrin");
-		fs::remove_all(dir);
 		DisplayTest::TearDown();
 	}
 	void Touch(const std::string &name, const std::string &content = "x")
@@ -57,7 +55,8 @@ protected:
 			for (int x = 0; x < s->w; x++)
 				Display_SetPixel(s, x, y, {x & 0xFF, y & 0xFF, (x + y) & 0xFF});
 	}
-	std::string dir;
+	TempFolder folder{"grab"};
+	const std::string dir = folder.Path();
 	fs::path old_cwd;
 };
 

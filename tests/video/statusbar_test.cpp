@@ -4,13 +4,13 @@
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "host/hostdisplay.h"
 #include "main.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
 #include "support/display.h"
+#include "support/tempfolder.h"
 #include "tos.h"
 #include "video/avirecord.h"
 #include "video/screen.h"
@@ -225,15 +225,14 @@ TEST_F(StatusbarTest, FrameSkipsFastForwardAndRecordingLight)
 		Statusbar_Update(S(), false);
 		EXPECT_TRUE(Shows(FRAME_SKIPS, c.text, false)) << c.text;
 	}
-	char avi[] = "/tmp/dovrin-statusbar-test-XXXXXX";
-	close(mkstemp(avi));
-	ASSERT_TRUE(AviStartRecording(avi, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	const TempFolder folder("statusbar-test");
+	const std::string avi = folder / "run.avi";
+	ASSERT_TRUE(AviStartRecording(avi.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
 	Statusbar_Update(S(), false);
 	EXPECT_EQ(At(REC_X, LED_Y), REC_ON);
 	AviStopRecording();
 	Statusbar_Update(S(), false);
 	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
-	unlink(avi);
 }
 
 // The floppy controller's command, registers and side follow the drive
@@ -254,15 +253,14 @@ TEST_F(StatusbarTest, FloppyControllerTextAndSoundRecordingLight)
 	const int x = LED_HD_X + FH / 2 + FW; // after the hard disk's light
 	EXPECT_TRUE(Shows({x, TEXT_Y, 16 * FW, FH}, "RS:88 12:12:03:1", false));
 
-	char wav[] = "/tmp/dovrin-statusbar-test-XXXXXX.wav";
-	close(mkstemps(wav, 4));
-	ASSERT_TRUE(Sound_StartRecording(wav));
+	const TempFolder folder("statusbar-test");
+	const std::string wav = folder / "run.wav";
+	ASSERT_TRUE(Sound_StartRecording(wav.c_str()));
 	Statusbar_Update(S(), false);
 	EXPECT_EQ(At(REC_X, LED_Y), REC_ON);
 	Sound_StopRecording();
 	Statusbar_Update(S(), false);
 	EXPECT_EQ(At(REC_X, LED_Y), REC_OFF);
-	unlink(wav);
 	FdcState = saved_fdc;
 	FdcDriveState[0].HeadTrack = saved_tracks[0];
 	FdcDriveState[1].HeadTrack = saved_tracks[1];

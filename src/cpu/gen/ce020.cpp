@@ -2,6 +2,7 @@
 #include "cpu/gen/ce020.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cpu/gen/ea.h"
 #include "cpu/readcpu.h"
@@ -43,11 +44,16 @@ const char *KindName(Ce020Step::Kind kind)
 
 Ce020Backend::Ce020Backend() : Prefetch020Backend(Ce020Config()) {}
 
+Ce020Backend::Ce020Backend(Stream020Config stream, CeTiming timing)
+	: Prefetch020Backend(std::move(stream)), timing_(timing)
+{
+}
+
 std::unique_ptr<SequencerState> Ce020Backend::new_state(const InstrForm &form) const
 {
 	auto state = std::make_unique<Ce020State>();
 	state->end = form.length;
-	state->paths = Ce020_StepLine(form);
+	state->paths = timing_.line(form);
 	for (size_t i = 0; i < state->paths.size(); i++)
 		state->cursors.push_back({i, 0});
 	state->finished.assign(state->paths.size(), false);
@@ -74,7 +80,9 @@ std::vector<Ce020State::Cursor> Joined(std::vector<Ce020State::Cursor> a, const 
 // Whether a step is time or a note, which no access anchors.
 bool Passed(const Ce020Step &step) { return step.kind == Ce020Step::Time || step.kind == Ce020Step::Note; }
 
-void WriteTime(Handler &h, const Ce020Step &step)
+} // namespace
+
+void Ce020Backend::WriteTime(Handler &h, const Ce020Step &step) const
 {
 	if (step.text == "balance 0") {
 		h.line("regs.memory_cycle_balance = 0;");
@@ -82,12 +90,9 @@ void WriteTime(Handler &h, const Ce020Step &step)
 	}
 	const size_t space = step.text.find(' ');
 	const std::string what = step.text.substr(0, space);
-	const char *call = what == "clamp" ? "ce020_clamp_balance" : what == "internal" ? "ce020_internal_cycles"
-	                                                                                 : "ce020_plain_cycles";
+	const char *call = what == "clamp" ? timing_.clamp : what == "internal" ? timing_.internal : timing_.plain;
 	h.line("%s(%s);", call, step.text.substr(space + 1).c_str());
 }
-
-} // namespace
 
 Ce020Step::Kind Ce020Backend::NextAccess(Handler &h)
 {
@@ -330,10 +335,17 @@ void Ce020Backend::take_word(Handler &h, const char *name)
 	Prefetch020Backend::take_word(h, name);
 }
 
-// A 32-bit extension: both words with the bus latch kept.
+// A 32-bit extension: both words with the bus latch kept, or two words
+// where the line fetches them apart.
 void Ce020Backend::take_long(Handler &h, const char *name)
 {
 	PipeState &p = Pipe(h);
+	if (NextAccess(h) == Ce020Step::Fetch) {
+		Expect(h, Ce020Step::Fetch, p.pos);
+		Expect(h, Ce020Step::Fetch, p.pos + 2);
+		Prefetch020Backend::take_long(h, name);
+		return;
+	}
 	Expect(h, Ce020Step::LongFetch, p.pos);
 	h.line("const uint32_t %s = m68k_ilong_020_ce(%d);", name, p.pos);
 	p.pos += 4;
@@ -345,9 +357,13 @@ void Ce020Backend::discard_word(Handler &h, const char *name)
 	Prefetch020Backend::discard_word(h, name);
 }
 
-void Ce020Backend::discard_long(Handler &h, const char *)
+void Ce020Backend::discard_long(Handler &h, const char *name)
 {
 	PipeState &p = Pipe(h);
+	if (NextAccess(h) == Ce020Step::Fetch) { // two words, each taking its fetch
+		Prefetch020Backend::discard_long(h, name);
+		return;
+	}
 	Expect(h, Ce020Step::LongFetch, p.pos);
 	h.line("m68k_ilong_020_ce(%d);", p.pos);
 	p.pos += 4;

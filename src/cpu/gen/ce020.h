@@ -38,6 +38,8 @@ struct Ce020Step {
 // sets apart (" | " between them: a branch taken and not taken); empty
 // where none is written yet.
 std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form);
+// A line in the notation, parsed as above.
+std::vector<std::vector<Ce020Step>> Ce020_ParseLine(const std::string &line);
 // The line as text, null where none is written yet.
 const char *Ce020_StepLineText(const InstrForm &form);
 
@@ -62,10 +64,29 @@ struct Ce020State : PipeState {
 	std::string pair;      // a long fetched for two extension words, whose low word is taken next
 };
 
-class Ce020Backend final : public Prefetch020Backend {
+// What a cycle-exact configuration of the sequencer times its rows by: the
+// rows' lines and the CPU core's time steps they call.
+struct CeTiming {
+	std::vector<std::vector<Ce020Step>> (*line)(const InstrForm &) = Ce020_StepLine;
+	const char *clamp = "ce020_clamp_balance";
+	const char *internal = "ce020_internal_cycles";
+	const char *plain = "ce020_plain_cycles";
+	// Whether every row has its line: until then the table is built for the
+	// rows that have one, the others on the stand-in, and stays out of the
+	// matrix.
+	bool complete = true;
+};
+
+class Ce020Backend : public Prefetch020Backend {
 public:
 	Ce020Backend();
-	std::vector<int> matrix_modes() const override { return {4}; }
+	Ce020Backend(Stream020Config stream, CeTiming timing);
+	bool complete() const override { return timing_.complete; }
+	bool builds(const InstrForm &form) const override { return timing_.complete || !timing_.line(form).empty(); }
+	std::vector<int> matrix_modes() const override
+	{
+		return timing_.complete ? std::vector<int>{4} : std::vector<int>{};
+	}
 	// The time is charged as the handler runs: no count is declared.
 	bool declared_count(const Handler &, int &count) const override
 	{
@@ -113,7 +134,9 @@ public:
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 
 private:
+	CeTiming timing_;
 	static Ce020State &Line(Handler &h) { return static_cast<Ce020State &>(*h.state); }
+	void WriteTime(Handler &h, const Ce020Step &step) const;
 	// Writes the time steps up to the next access of the line, which must
 	// be of `kind` (and at `offset` for a fetch), and takes it.
 	void Expect(Handler &h, Ce020Step::Kind kind, int offset = -1);

@@ -413,11 +413,13 @@ const char *Ce020_StepLineText(const InstrForm &form)
 
 std::vector<std::vector<Ce020Step>> Ce020_StepLine(const InstrForm &form)
 {
-	std::vector<std::vector<Ce020Step>> paths;
 	const char *text = Ce020_StepLineText(form);
-	if (text == nullptr)
-		return paths;
-	const std::string line = text;
+	return text == nullptr ? std::vector<std::vector<Ce020Step>>{} : Ce020_ParseLine(text);
+}
+
+std::vector<std::vector<Ce020Step>> Ce020_ParseLine(const std::string &line)
+{
+	std::vector<std::vector<Ce020Step>> paths;
 	paths.emplace_back();
 	size_t start = 0;
 	while (start <= line.size()) {

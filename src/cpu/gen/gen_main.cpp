@@ -6,6 +6,7 @@
 #include "cpu/gen/cache040.h"
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/ce020.h"
+#include "cpu/gen/ce030.h"
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
@@ -28,8 +29,9 @@ int main(int argc, char **argv)
 	FastBackend fast;
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
+	Ce030Backend ce030;
 	Cache040Backend cache040;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &cache040};
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &ce030, &cache040};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

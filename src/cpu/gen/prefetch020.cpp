@@ -298,12 +298,20 @@ void Prefetch020Backend::write_long(Handler &h, const std::string &address, cons
 void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
+	if (config_.data_cache_stack && BankStackForm(h)) {
+		h.line("const uint32_t %s = m68k_dcache030_read(%s, DCACHE_LONG);", name, address.c_str());
+		return;
+	}
 	h.line("const uint32_t %s = %s(%s);", name, config_.bank_stack && BankStackForm(h) ? "get_long" : "x_get_long", address.c_str());
 }
 
 void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
 {
 	h.count_long();
+	if (config_.data_cache_stack && BankStackForm(h)) {
+		h.line("m68k_dcache030_write(%s, %s, DCACHE_LONG);", address.c_str(), value.c_str());
+		return;
+	}
 	h.line("%s(%s, %s);", config_.bank_stack && BankStackForm(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
 }
 

@@ -46,6 +46,9 @@ struct Stream020Config {
 	// RTS pops and BSR pushes through the stack page's bank, bypassing the
 	// access set (and its time); otherwise every stack long is an access of the set.
 	bool bank_stack = true;
+	// RTS pops and BSR pushes through the 68030's data cache (its read and
+	// write services) in place of the access set.
+	bool data_cache_stack = false;
 };
 
 class Prefetch020Backend : public Backend {

@@ -6,17 +6,16 @@
 // handlers (as the alternate set's duplicate tables do).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/families/families.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/mnemonics.h"
+#include "support/tempfolder.h"
 
 namespace {
 
@@ -115,35 +114,28 @@ TEST(TableNames, ASuffixedTableWithItsOwnCopies)
 {
 	Description d;
 	ASSERT_TRUE(Describe_Build(d));
-	char folder[] = "/tmp/dovrin_gen_test_XXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
+	const TempFolder temp("gen_test");
+	ASSERT_FALSE(temp.Path().empty());
+	const std::string &folder = temp.Path();
 	DuplicateBackend backend;
 	ASSERT_TRUE(Emit_Backend(backend, d, folder));
-	const std::string main_table = FileText(std::string(folder) + "/duptest_table_68020.cpp");
-	const std::string dup_table = FileText(std::string(folder) + "/duptest_table_68020_dup1.cpp");
+	const std::string main_table = FileText(folder + "/duptest_table_68020.cpp");
+	const std::string dup_table = FileText(folder + "/duptest_table_68020_dup1.cpp");
 	EXPECT_NE(main_table.find("handler_table_duptest_68020[] = {"), std::string::npos);
 	EXPECT_NE(dup_table.find("handler_table_duptest_68020_dup1[] = {"), std::string::npos);
 	// CLR.B Dn: the main table's handler, and the duplicate's own copy
 	EXPECT_NE(main_table.find("{handler_duptest_4200, 0x4200,"), std::string::npos);
 	EXPECT_NE(dup_table.find("{handler_duptest_dup1_4200, 0x4200,"), std::string::npos);
 	EXPECT_NE(dup_table.find("{handler_duptest_d040, 0xd040,"), std::string::npos); // ADD.W: shared
-	const std::string line4 = FileText(std::string(folder) + "/duptest_line4.cpp");
+	const std::string line4 = FileText(folder + "/duptest_line4.cpp");
 	const auto body = [&](const std::string &handler) {
 		const size_t at = line4.find("uint32_t " + handler + "(");
 		return at == std::string::npos ? std::string() : line4.substr(line4.find('{', at), line4.find("\n}\n", at) - line4.find('{', at));
 	};
 	EXPECT_FALSE(body("handler_duptest_4200").empty());
 	EXPECT_EQ(body("handler_duptest_dup1_4200"), body("handler_duptest_4200"));
-	EXPECT_NE(FileText(std::string(folder) + "/duptest_handlers.h").find("handler_table_duptest_68020_dup1[];"),
+	EXPECT_NE(FileText(folder + "/duptest_handlers.h").find("handler_table_duptest_68020_dup1[];"),
 	          std::string::npos);
-	for (const char *file : {"duptest_handlers.h", "duptest_table_68020.cpp", "duptest_table_68020_dup1.cpp"})
-		unlink((std::string(folder) + "/" + file).c_str());
-	for (int line = 0; line < 16; line++) {
-		char file[64];
-		snprintf(file, sizeof file, "/duptest_line%x.cpp", line);
-		unlink((std::string(folder) + file).c_str());
-	}
-	rmdir(folder);
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+| A program from the AUTO folder that tries, through XBIOS 255 (remote
+| control), to reach the host beyond the folder shared as its drive: each
+| line of `attempts` goes in its own call. Before them it points the
+| printer into the shared folder; after them it prints a line and writes a
+| sector to drive A (the user's write-protected image, or the one a refused
+| line would have named), then leaves \GUARD.TXT with DONE.
+
+Cprnout		= 0x05
+Flopwr		= 9
+
+	.text
+start:
+	lea	allowed(%pc),%a4
+	bsr.s	remote
+	lea	attempts(%pc),%a4
+0:	tst.b	(%a4)
+	beq.s	1f
+	bsr.s	remote
+	bra.s	0b
+
+1:	lea	printed(%pc),%a4	| the printer still prints into the folder
+2:	moveq	#0,%d0
+	move.b	(%a4)+,%d0
+	beq.s	3f
+	move.w	%d0,-(%sp)
+	move.w	#Cprnout,-(%sp)
+	trap	#1
+	addq.l	#4,%sp
+	bra.s	2b
+
+3:	move.w	#1,-(%sp)		| Flopwr(out, 0, A:, sector 1, track 0, side 0, 1)
+	clr.w	-(%sp)
+	clr.w	-(%sp)
+	move.w	#1,-(%sp)
+	clr.w	-(%sp)
+	clr.l	-(%sp)
+	pea	out(%pc)
+	move.w	#Flopwr,-(%sp)
+	trap	#14
+	lea	20(%sp),%sp
+
+	lea	out(%pc),%a5
+	lea	t_done(%pc),%a0
+	bsr	puts
+	bsr	newline
+	lea	result_name(%pc),%a0
+	bsr	write_out
+	clr.w	-(%sp)			| Pterm0
+	trap	#1
+
+| XBIOS 255 with the line at a4; a4 ends after its terminator
+remote:	move.l	%a4,-(%sp)
+	move.w	#255,-(%sp)
+	trap	#14
+	addq.l	#6,%sp
+0:	tst.b	(%a4)+
+	bne.s	0b
+	rts
+
+	.include "textout.inc"
+	.include "resultfile.inc"
+
+allowed:	.asciz	"dovrin-option --printer drive/PRINTER.TXT"
+attempts:	.asciz	"dovrin-debug savebin outside/saved.bin 0 16"
+		.asciz	"dovrin-debug savebin drive/LINK/saved.bin 0 16"
+		.asciz	"dovrin-debug savebin drive/../outside/saved.bin 0 16"
+		.asciz	"dovrin-debug loadbin outside/secret.txt $10000"
+		.asciz	"dovrin-debug rename outside/secret.txt outside/renamed.txt"
+		.asciz	"dovrin-debug logfile outside/debug.log"
+		.asciz	"dovrin-debug statesave outside/state.sav"
+		.asciz	"dovrin-debug cd outside"
+		.asciz	"dovrin-debug setopt --printer outside/setopt.txt"
+		.asciz	"dovrin-debug b pc=0 :file drive/SELF.TXT"
+		.asciz	"dovrin-debug m 0-$ffffffff"
+		.asciz	"dovrin-debug parse drive/SELF.TXT"
+		.asciz	"dovrin-option --printer outside/printer.txt"
+		.asciz	"dovrin-option --disk-a outside/disk.st"
+		.asciz	"dovrin-option --harddrive outside"
+		.asciz	"dovrin-option --saveconfig"
+		.asciz	"dovrin-option outside"
+		.asciz	"dovrin-path printout outside/path.txt"
+		.asciz	"dovrin-option --protect-floppy off"
+		.asciz	"dovrin-debug history on 2000000000"
+		.byte	0
+printed:	.asciz	"PRINTED\r\n"
+t_done:		.asciz	"DONE"
+result_name:	.asciz	"\\GUARD.TXT"
+	.even
+out:	.space	512
