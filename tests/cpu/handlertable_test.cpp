@@ -457,8 +457,8 @@ TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
 		{1, 1}, {1, 2},                         // 68010
 		{2, 1}, {2, 2},                         // 68020
 		{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, // 68030 with MMU
-		{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, // 68040: cache040 serves modes 3 and 4
-		{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, // 68060
+		{4, 1}, {4, 2}, {4, 5},                 // 68040: cache040 serves modes 3 and 4
+		{5, 1}, {5, 2}, {5, 5},                 // 68060
 	};
 	EXPECT_EQ(missing, expected_missing);
 }
