@@ -370,6 +370,56 @@ TEST_P(Cache040Machine, Lpstop)
 	}
 }
 
+// The 68030's MMU forms (F000-F03F) are none of the 68040's or 68060's:
+// the line-F exception with the instruction's address stacked.
+TEST_P(Cache040Machine, The68030MmuFormsAreLineF)
+{
+	for (uint16_t opcode : {0xF000, 0xF010, 0xF039}) {
+		SCOPED_TRACE(Hex(opcode));
+		EXPECT_EQ(Run({opcode, 0x4000, 0x0000, 0x0000}), HANDLERS + 8 * 11);
+		EXPECT_EQ(GetLong(m68k_areg(7) + 2), CODE);
+	}
+}
+
+// CAS.W Dc,Du,(A0)+ on an odd address: a 68060 that traps its
+// unimplemented integer instructions reads the word, puts A0 back and
+// takes vector 61 with the instruction's own address stacked, as for every
+// instruction it leaves to software; otherwise the comparison is made
+// (a mismatch loads Dc and writes the word back, a match writes Du).
+TEST_P(Cache040Machine, CasOnAnOddAddress)
+{
+	struct Case {
+		bool trap;
+		uint32_t d0;
+		uint32_t pc, a0, d0_after;
+		uint16_t word_after;
+		const char *what;
+	};
+	const bool traps_here = GetParam() == 68060;
+	const Case cases[] = {
+		{true, 0xFFFF1234, traps_here ? HANDLERS + 8 * 61 : CODE + 4, traps_here ? 0x5001u : 0x5003u,
+		 traps_here ? 0xFFFF1234u : 0xFFFFABCDu, 0xABCD, "the trap asked, a mismatch"},
+		{false, 0xFFFF1234, CODE + 4, 0x5003, 0xFFFFABCD, 0xABCD, "a mismatch"},
+		{false, 0x0000ABCD, CODE + 4, 0x5003, 0x0000ABCD, 0x5678, "a match"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		current_cpu_config.trap_unimplemented_integer = c.trap;
+		PutWord(0x5000, 0x00AB);
+		PutWord(0x5002, 0xCD00);
+		m68k_areg(0) = 0x5001;
+		m68k_dreg(0) = c.d0;
+		m68k_dreg(1) = 0x5678;
+		EXPECT_EQ(Run({0x0CD8, 0x0040}), c.pc); // CAS.W D0,D1,(A0)+
+		EXPECT_EQ(m68k_areg(0), c.a0);
+		EXPECT_EQ(m68k_dreg(0), c.d0_after);
+		EXPECT_EQ(((GetWord(0x5000) & 0xFF) << 8) | (GetWord(0x5002) >> 8), c.word_after);
+		if (c.pc == HANDLERS + 8 * 61) // the frame: the instruction, for its emulation
+			EXPECT_EQ(GetLong(m68k_areg(7) + 2), CODE);
+	}
+	current_cpu_config.trap_unimplemented_integer = 0;
+}
+
 // DBcc to an odd target: the address error with the counter counted
 // down, PC at the target when the fault is taken (so the frame is the
 // fetch's at the target); a count that expires falls through.
