@@ -137,6 +137,14 @@ EaOperand Cache040Backend::address(Handler &h, int mode, int size, const std::st
 	return ea;
 }
 
+void Cache040Backend::control_target(Handler &h, int mode, const std::string &reg, const char *name)
+{
+	if (mode == absl)
+		take_long(h, name);
+	else
+		FastBackend::control_target(h, mode, reg, name);
+}
+
 void Cache040Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();

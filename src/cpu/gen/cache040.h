@@ -50,6 +50,7 @@ public:
 	void leave_exception(Handler &h) override { leave(h); }
 	// A long of the stream as one read of the cache.
 	void take_long(Handler &h, const char *name) override;
+	void take_long_last(Handler &h, const char *name) override { take_long(h, name); }
 	// A long immediate too.
 	void immediate(Handler &h, int size, const char *name) override;
 	void advance_pc(Handler &h, int bytes) override;
@@ -58,6 +59,8 @@ public:
 	void branch(Handler &h, const std::string &target) override;
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
+	// JMP's and JSR's (xxx).L target is one long too.
+	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
 	const char *bitfield_get(Handler &) override { return "x_get_bitfield"; }
