@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -710,13 +711,29 @@ FILE *File_Close(FILE *fp)
 	return nullptr;
 }
 
-bool File_Lock(FILE *)
+// An advisory lock that other programs taking it respect: exclusive on a
+// stream open for writing, shared on one open for reading only, so that a
+// writer keeps out every other user and readers keep out writers. Held
+// until File_Unlock or the stream's close.
+bool File_Lock(FILE *fp)
 {
-	return true;
+	if (!fp)
+		return false;
+	const int fd = fileno(fp);
+	const int flags = fcntl(fd, F_GETFL);
+	const int kind = flags >= 0 && (flags & O_ACCMODE) == O_RDONLY ? LOCK_SH : LOCK_EX;
+	int result;
+	do
+		result = flock(fd, kind | LOCK_NB);
+	while (result < 0 && errno == EINTR);
+	// A file system without locks has no holder to respect.
+	return result == 0 || errno != EWOULDBLOCK;
 }
 
-void File_Unlock(FILE *)
+void File_Unlock(FILE *fp)
 {
+	if (fp)
+		flock(fileno(fp), LOCK_UN);
 }
 
 // Whether a read of the stream would find a byte (or its end) without

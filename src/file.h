@@ -84,6 +84,8 @@ void File_ResolveDotDirs(char *path);
 // Streams
 FILE *File_Open(const char *path, const char *mode);
 FILE *File_Close(FILE *fp);
+// Locks against other programs (exclusive for writing, shared for reading);
+// false when another program holds the file.
 bool File_Lock(FILE *fp);
 void File_Unlock(FILE *fp);
 bool File_InputAvailable(FILE *fp);

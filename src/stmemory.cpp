@@ -186,11 +186,16 @@ bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t leng
 	Log_Print(LOG_WARN, "Invalid '%s' RAM range 0x%x+%i!\n", name, address, static_cast<int>(length));
 
 	// Keep what fits: each byte goes into RAM when its own bank holds it.
+	// The bytes refused are told once for the whole transfer, which may be
+	// megabytes long.
+	bool told = (bank->flags & BANK_RAM) == 0;
 	for (uint32_t i = 0; i < length; i++) {
 		const uint32_t byte_address = address + i;
 		const MemoryBank *byte_bank = Memory_GetBank(byte_address);
 		if ((byte_bank->flags & BANK_RAM) == 0) {
-			FlagsMismatch(byte_bank->flags, BANK_RAM);
+			if (!told)
+				FlagsMismatch(byte_bank->flags, BANK_RAM);
+			told = true;
 			continue;
 		}
 		if (byte_bank->host_base != nullptr && byte_bank->check(byte_address, 1))

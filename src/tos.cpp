@@ -498,6 +498,21 @@ void CreateAutostartFile()
 
 bool TOS_ExtVdiActive() { return Config.Screen.bUseExtVdiResolutions; }
 
+namespace {
+
+// The sizes TOS ROMs come in at their address (TOS 1.0x and the 192 KB
+// EmuTOS at 0xFC0000; TOS 1.06 to 4.0x and EmuTOS at 0xE00000). A file of
+// another size is most likely cut short: the machine would run into
+// whatever follows it.
+bool RomSizeKnown(uint32_t address, uint32_t size)
+{
+	if (address == ROM_FC0000)
+		return size == 192 * 1024;
+	return size == 256 * 1024 || size == 512 * 1024 || size == 1024 * 1024;
+}
+
+} // namespace
+
 int TOS_LoadImage()
 {
 	TosImageLoaded = false;
@@ -567,6 +582,12 @@ int TOS_LoadImage()
 		free(file);
 		return -2;
 	}
+
+	if (!TosImageIsRamTos && TosImageVersion != 0 && !RomSizeKnown(TosImageAddress, size))
+		Log_AlertDlg(LOG_ERROR,
+		             "TOS image '%s' holds %u KB, not the %s KB of a TOS ROM at $%x: it may be cut short and fail.",
+		             Config.Rom.szTosImageFileName, size / 1024, TosImageAddress == ROM_FC0000 ? "192" : "256, 512 or 1024",
+		             TosImageAddress);
 
 	if (!TosImageIsEmuTos)
 		FitMachineToImage();

@@ -24,6 +24,7 @@
 #include "str.h"
 
 #include "cpu/disasmcore.h"
+#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "stmemory.h"
 
@@ -35,6 +36,19 @@ uint32_t cpu_instruction_count; // instructions seen by the hook since it was sw
 uint32_t memdump_address;       // where the next memdump continues
 uint32_t disasm_address;        // where the next disasm continues
 bool profile_active;            // the CPU profiler collects this run
+bool odd_pc_set;                // the console set an odd PC: its fetch faults when the CPU goes on
+
+// The PC set from the console is reached as a jump reaches it: the prefetch,
+// from which the prefetch and cycle-exact modes take their next opcode, is
+// refilled at the new address, and an odd address takes the CPU's address
+// error before any instruction runs there (the hook's last step).
+void SetPc(uint32_t pc)
+{
+	m68k_setpc(pc);
+	odd_pc_set = (pc & 1) != 0;
+	if (!odd_pc_set)
+		m68k_resync_prefetch();
+}
 
 } // namespace
 
@@ -113,11 +127,19 @@ int CmdDisasm(int argc, char *argv[])
 		if (range < 0 || (range == 1 && !RangeAllowed("disasm", start, end)))
 			return DebugCmd_Done;
 	}
+	// A range ends at its end address or at the end of the address space,
+	// where the addresses would wrap around to 0.
 	uint32_t address = start;
-	for (int i = 0; range == 1 ? address < end : i < Config.Debugger.nDisasmLines; i++) {
+	uint64_t reached = start;
+	for (int i = 0; range == 1 ? reached < end : i < Config.Debugger.nDisasmLines; i++) {
+		if (DebugUI_Interrupted())
+			break;
 		if (const char *symbol = Symbols_GetByCpuAddress(address))
 			fprintf(DebuggerOutputFile, "%s:\n", symbol);
-		Disasm(DebuggerOutputFile, address, &address, 1);
+		uint32_t next = address;
+		Disasm(DebuggerOutputFile, address, &next, 1);
+		reached += next - address;
+		address = next;
 	}
 	fflush(DebuggerOutputFile);
 	disasm_address = address;
@@ -135,7 +157,11 @@ int CmdMemdump(int argc, char *argv[])
 			return DebugCmd_Done;
 		memdump_address = start;
 	}
-	for (int line = 0; range == 1 ? memdump_address < end : line < Config.Debugger.nMemdumpLines; line++) {
+	// A range ends at its end address or at the end of the address space
+	uint64_t reached = memdump_address;
+	for (int line = 0; range == 1 ? reached < end : line < Config.Debugger.nMemdumpLines; line++) {
+		if (DebugUI_Interrupted())
+			break;
 		char chars[17];
 		fprintf(DebuggerOutputFile, "%8.8X: ", memdump_address);
 		for (int i = 0; i < 16; i++) {
@@ -146,6 +172,7 @@ int CmdMemdump(int argc, char *argv[])
 		chars[16] = 0;
 		fprintf(DebuggerOutputFile, "  %s\n", chars);
 		memdump_address += 16;
+		reached += 16;
 	}
 	fflush(DebuggerOutputFile);
 	return DebugCmd_Repeat;
@@ -167,7 +194,7 @@ int CmdCpuReg(int argc, char *argv[])
 		if (Calculate_Number(Str_Trim(equals + 1), &value) && std::strlen(name) == 2) {
 			uint32_t *reg = nullptr;
 			if (strcasecmp(name, "PC") == 0) {
-				m68k_setpc(value);
+				SetPc(value);
 				ok = true;
 			} else if (strcasecmp(name, "SR") == 0) {
 				regs.sr = static_cast<uint16_t>(value);
@@ -287,34 +314,50 @@ int CmdCont(int argc, char *argv[])
 	return DebugCpu_Continue(argc, argv, &DebugCpu_CpuSteps, "CPU");
 }
 
+// The registers cpureg knows
+char *MatchRegister(const char *text, int state)
+{
+	static constexpr const char *names[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "d0", "d1",
+	                                        "d2", "d3", "d4", "d5", "d6", "d7", "pc", "sr"};
+	return DebugUI_CompleteFromList(names, text, state);
+}
+
+char *MatchNextType(const char *text, int state)
+{
+	static constexpr const char *types[] = {"branch", "exception", "exreturn", "return", "subcall", "subreturn"};
+	return DebugUI_CompleteFromList(types, text, state);
+}
+
 const DebuggerCommand cpu_commands[] = {
 	{nullptr, "CPU commands", "", nullptr, nullptr, false},
 	{CmdAddress, "address", "a", "set CPU PC address breakpoints",
-	 BreakCond_AddressUsage, true},
+	 BreakCond_AddressUsage, true, Symbols_MatchCpuCodeAddress},
 	{CmdBreakpoint, "breakpoint", "b", "set/remove/list conditional CPU breakpoints",
 	 BreakCond_Usage, true, Vars_MatchCpuVariable},
 	{CmdDisasm, "disasm", "d", "disassemble from PC, or given address",
 	 "[<start address>[-<end address>]]\n\tIf no address is given, this command disassembles from the last\n"
-	 "\tposition or from current PC if no last position is available.", false},
+	 "\tposition or from current PC if no last position is available.", false, Symbols_MatchCpuCodeAddress},
 	{CmdProfile, "profile", "", "profile CPU code",
 	 Profile_Usage, false, Profile_Match},
 	{CmdCpuReg, "cpureg", "r", "dump register values or set register to value",
-	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true},
+	 "[REG=value]\n\tSet CPU register to value or dumps all register if no parameter\n\thas been specified.", true,
+	 MatchRegister},
 	{CmdMemdump, "memdump", "m", "dump memory",
-	 "[<start address>[-<end address>]]\n\tdump memory at address or continue dump from previous address.", false},
+	 "[<start address>[-<end address>]]\n\tdump memory at address or continue dump from previous address.", false,
+	 Symbols_MatchCpuDataAddress},
 	{CmdMemWrite, "memwrite", "w", "write bytes to memory",
 	 "address byte1 [byte2 ...]\n\tWrite bytes to a memory address, bytes are space separated\n"
-	 "\tvalues in current number base.", false},
+	 "\tvalues in current number base.", false, Symbols_MatchCpuAddress},
 	{CmdLoadBin, "loadbin", "l", "load a file into memory",
 	 "filename address\n\tLoad the file <filename> into memory starting at <address>.", false},
 	{CmdSaveBin, "savebin", "", "save memory to a file",
 	 "filename address length\n\tSave the memory block at <address> with given <length> to\n\tthe file <filename>.", false},
-	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses", Symbols_Usage, false},
+	{Symbols_Command, "symbols", "", "load CPU symbols & their addresses", Symbols_Usage, false, Symbols_MatchCommand},
 	{CmdStep, "step", "s", "single-step CPU", "\n\tExecute next CPU instruction (equals 'c 1')", false},
 	{CmdNext, "next", "n", "step CPU through subroutine calls / to given instruction type",
 	 "[instruction type]\n\tSame as 'step' command if there are no subroutine calls.\n"
 	 "\tWhen there are, those calls are treated as one instruction.\n"
-	 "\tIf argument is given, continues until instruction of given\n\ttype is encountered.", false},
+	 "\tIf argument is given, continues until instruction of given\n\ttype is encountered.", false, MatchNextType},
 	{CmdCont, "cont", "c", "continue emulation / CPU single-stepping",
 	 "[steps]\n\tLeave debugger and continue emulation for <steps> CPU instructions\n"
 	 "\tor forever if no steps have been specified.", false},
@@ -397,6 +440,11 @@ void DebugCpu_InstructionHook()
 		History_AddCpu();
 	if (ConOutDevice != CONOUT_DEVICE_NONE)
 		Console_CheckOutput();
+	if (odd_pc_set) {
+		odd_pc_set = false;
+		if (m68k_getpc() & 1)
+			m68k_address_error_on_fetch(regs.opcode, m68k_getpc());
+	}
 }
 
 void DebugCpu_UpdateActive()
@@ -404,7 +452,7 @@ void DebugCpu_UpdateActive()
 	profile_active = Profile_CpuStart();
 	const bool active = profile_active || BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
 	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
-	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS);
+	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) || odd_pc_set;
 	if (active) {
 		M68000_SetSpecial(SPCFLAG_DEBUGGER);
 		cpu_instruction_count = 0;

@@ -113,7 +113,7 @@ int CmdDisasm(int argc, char *argv[])
 	}
 	fprintf(DebuggerOutputFile, "DSP disasm 0x%hx-0x%hx:\n", start, end);
 	uint16_t address = start;
-	while (address < end) {
+	while (address < end && !DebugUI_Interrupted()) {
 		if (const char *symbol = Symbols_GetByDspAddress(address))
 			fprintf(DebuggerOutputFile, "%s:\n", symbol);
 		const uint16_t next = DSP_DisasmAddress(DebuggerOutputFile, address, address);
@@ -211,22 +211,6 @@ int CmdCont(int argc, char *argv[])
 	return DebugCpu_Continue(argc, argv, &dsp_steps, "DSP");
 }
 
-// A readline generator's next name of `names` that starts with `text`
-// (case ignored); `at` keeps its place between calls
-template <size_t N>
-char *MatchName(const char *const (&names)[N], size_t &at, const char *text, int state)
-{
-	if (state == 0)
-		at = 0;
-	const size_t length = std::strlen(text);
-	while (at < N) {
-		const char *name = names[at++];
-		if (strncasecmp(name, text, length) == 0)
-			return strdup(name);
-	}
-	return nullptr;
-}
-
 // The registers dspreg knows, offered in lower case
 char *MatchRegister(const char *text, int state)
 {
@@ -234,15 +218,13 @@ char *MatchRegister(const char *text, int state)
 		"a0", "a1", "a2", "b0", "b1", "b2", "la", "lc", "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7",
 		"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
 		"omr", "pc", "sp", "sr", "ssh", "ssl", "x0", "x1", "y0", "y1"};
-	static size_t at;
-	return MatchName(names, at, text, state);
+	return DebugUI_CompleteFromList(names, text, state);
 }
 
 char *MatchNextType(const char *text, int state)
 {
 	static constexpr const char *types[] = {"branch", "exreturn", "return", "subcall", "subreturn"};
-	static size_t at;
-	return MatchName(types, at, text, state);
+	return DebugUI_CompleteFromList(types, text, state);
 }
 
 const DebuggerCommand dsp_commands[] = {
@@ -250,7 +232,7 @@ const DebuggerCommand dsp_commands[] = {
 	{CmdAddress, "dspaddress", "da", "set DSP PC address breakpoints",
 	 BreakCond_AddressUsage, true},
 	{CmdBreak, "dspbreak", "db", "set/remove/list conditional DSP breakpoints",
-	 BreakCond_Usage, true},
+	 BreakCond_Usage, true, Symbols_MatchDspAddress},
 	{CmdDisasm, "dspdisasm", "dd", "disassemble DSP code",
 	 "[<start address>[-<end address>]]\n\tDisassemble from DSP-PC, otherwise at given address.", false,
 	 Symbols_MatchDspCodeAddress},

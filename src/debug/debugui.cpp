@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -26,6 +28,8 @@
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
+#include "host/hostdisplay.h"
+#include "host/hostevents.h"
 #include "log.h"
 #include "main.h"
 #include "memorysnapshot.h"
@@ -34,6 +38,8 @@
 #include "str.h"
 #include "gui/change.h"
 #include "gui/control.h"
+#include "video/screen.h"
+#include "video/statusbar.h"
 
 FILE *DebuggerOutputFile;
 uint32_t ExceptionDebugFlags;
@@ -41,6 +47,9 @@ uint32_t ExceptionDebugFlags;
 namespace {
 
 constexpr int MAX_ARGS = 64;
+// Longest command line read from a file or a pipe; a longer one is refused
+// whole (cut, its rest would run as a command of its own).
+constexpr size_t INPUT_LINE_MAX = 4095;
 
 std::vector<DebuggerCommand> commands; // the command list, built on first use
 std::string last_command;              // the last command that asked to be repeated
@@ -48,6 +57,44 @@ std::string last_result;               // the last evaluate result, "%x"
 std::string parse_file;                // the --parse file
 bool welcome_shown = false;
 bool in_console = false;
+
+// The command files being read, outermost first: a file is never read again
+// from inside itself (by parse, the file subject or a breakpoint's file).
+struct FileId {
+	dev_t device;
+	ino_t inode;
+	bool operator==(const FileId &) const = default;
+};
+std::vector<FileId> running_files;
+
+enum class LineRead { Line, TooLong, End };
+
+// One line of input without its line feed, read whole. A line longer than
+// INPUT_LINE_MAX is consumed to its end and reported as too long; the end
+// of the input, or a read that a signal broke off, ends the reading.
+LineRead ReadInputLine(FILE *file, std::string &line)
+{
+	line.clear();
+	bool any = false, too_long = false;
+	for (;;) {
+		const int c = getc(file);
+		if (c == EOF) {
+			if (ferror(file))
+				clearerr(file); // a signal: the next read may go on
+			return !any ? LineRead::End : too_long ? LineRead::TooLong : LineRead::Line;
+		}
+		any = true;
+		if (c == '\n')
+			return too_long ? LineRead::TooLong : LineRead::Line;
+		if (line.size() < INPUT_LINE_MAX) {
+			line += static_cast<char>(c);
+		} else {
+			too_long = true;
+			if (DebugUI_Interrupted()) // an endless line (a device) ends with the program
+				return LineRead::End;
+		}
+	}
+}
 
 int CmdEvaluate(int argc, char *argv[])
 {
@@ -108,7 +155,7 @@ int CmdLogfile(int argc, char *argv[])
 		DebuggerOutputFile = stderr;
 	}
 	if (argc > 1) {
-		FILE *file = fopen(argv[1], "w");
+		FILE *file = DebugUI_OpenOutputFile(argv[1]);
 		if (file != nullptr) {
 			fprintf(stderr, "Debug log '%s' opened.\n", argv[1]);
 			DebuggerOutputFile = file;
@@ -197,15 +244,7 @@ int CmdRename(int argc, char *argv[])
 char *MatchResetKind(const char *text, int state)
 {
 	static constexpr const char *kinds[] = {"cold", "hard", "soft", "warm"};
-	static size_t index;
-	if (state == 0)
-		index = 0;
-	while (index < std::size(kinds)) {
-		const char *kind = kinds[index++];
-		if (strncasecmp(kind, text, strlen(text)) == 0)
-			return strdup(kind);
-	}
-	return nullptr;
+	return DebugUI_CompleteFromList(kinds, text, state);
 }
 
 int CmdReset(int argc, char *argv[])
@@ -263,13 +302,14 @@ const DebuggerCommand generic_commands[] = {
 	 "\tFor example:\n\t\t~%101 & $f0f0f ^ (d0 + 0x21)\n"
 	 "\tResult value is shown as binary, decimal and hexadecimal.\n"
 	 "\tAfter this, '$' will TAB-complete to last result value.", true, Vars_MatchCpuVariable},
-	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false},
+	{CmdHelp, "help", "h", "print help", "[command]\n\tPrint help text for available commands.", false,
+	 DebugUI_CompleteCommandName},
 	{History_Command, "history", "hi", "show last CPU/DSP PC values & executed instructions",
 	 "cpu|dsp|on|off|<count> [limit]|save <file>\n\t'cpu' and 'dsp' enable instruction history tracking for just given\n"
 	 "\tprocessor, 'on' tracks them both, 'off' will disable history.\n"
 	 "\tOptional 'limit' will set how many past instructions are tracked.\n"
 	 "\tGiving just count will show (at max) given number of last saved PC\n"
-	 "\tvalues and instructions currently at corresponding RAM addresses.", false},
+	 "\tvalues and instructions currently at corresponding RAM addresses.", false, History_Match},
 	{DebugInfo_Command, "info", "i", "show machine/OS information",
 	 "[subject [arg]]\n\tPrint information on requested subject or list them if\n\tno subject given.", false,
 	 DebugInfo_MatchInfo},
@@ -286,7 +326,7 @@ const DebuggerCommand generic_commands[] = {
 	{CmdSetopt, "setopt", "o", "set Dovrin command line and debugger options",
 	 "[bin|dec|hex|<command line options>]\n\tSpecial 'bin', 'dec' and 'hex' arguments change the default\n"
 	 "\tnumber base used in debugger.  <TAB> lists available command\n"
-	 "\tline options, 'setopt --help' their descriptions.", false},
+	 "\tline options, 'setopt --help' their descriptions.", false, Options_MatchOption},
 	{CmdStateLoad, "stateload", "", "restore emulation state",
 	 "[filename]\n\tRestore emulation snapshot from default or given file", false},
 	{CmdStateSave, "statesave", "", "save emulation state",
@@ -294,7 +334,7 @@ const DebuggerCommand generic_commands[] = {
 	{CmdTrace, "trace", "t", "select Dovrin tracing settings",
 	 "[set1,set2...]\n\tSelect Dovrin tracing settings. 'help' shows all the available\n"
 	 "\tsettings.  For example, to enable CPU disassembly and VBL\n\ttracing, use:\n"
-	 "\t\ttrace cpu_disasm,video_hbl", false},
+	 "\t\ttrace cpu_disasm,video_hbl", false, Log_MatchTrace},
 	{CmdVariables, "variables", "v", "List builtin symbols / variables",
 	 "\n\tList Dovrin debugger builtin symbols / variables and their values.\n"
 	 "\tThey're accepted by breakpoints and evaluate command.", false},
@@ -380,6 +420,15 @@ const DebuggerCommand *FindCommand(const char *name)
 	return nullptr;
 }
 
+// Whether a line's expressions use the DSP's registers and symbols: it
+// starts with a DSP command ("d", a letter and no further letter, or "dsp")
+bool IsDspLine(const std::string &line)
+{
+	return (line.size() >= 2 && line[0] == 'd' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+	        (line.size() == 2 || !std::isalpha(static_cast<unsigned char>(line[2])))) ||
+	       line.rfind("dsp", 0) == 0;
+}
+
 // Runs one line through the quote pre-pass and the dispatcher
 int RunLine(const char *line, bool echo)
 {
@@ -393,7 +442,14 @@ int RunLine(const char *line, bool echo)
 	return result;
 }
 
-char *CompleteCommandName(const char *text, int state)
+char *CompleteLastResult(const char *, int state)
+{
+	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+}
+
+} // namespace
+
+char *DebugUI_CompleteCommandName(const char *text, int state)
 {
 	static size_t index;
 	if (state == 0)
@@ -407,22 +463,35 @@ char *CompleteCommandName(const char *text, int state)
 	return nullptr;
 }
 
-char *CompleteLastResult(const char *, int state)
+char *DebugUI_CompleteFromList(const char *const *words, size_t count, const char *text, int state)
 {
-	return state == 0 ? strdup(last_result.c_str()) : nullptr;
+	static size_t index;
+	if (state == 0)
+		index = 0;
+	const size_t length = std::strlen(text);
+	while (index < count) {
+		const char *word = words[index++];
+		if (strncasecmp(word, text, length) == 0)
+			return strdup(word);
+	}
+	return nullptr;
 }
 
-// Readline's completion: command names in the first word, the last result
-// after '$', else the command's own completer or file names
-char **CompleteLine(const char *text, int start, int)
+char **DebugUI_CompleteLine(const char *text, int start, int)
 {
+	BuildCommands();
 	const std::string line(rl_line_buffer, start);
 	const size_t first = line.find_first_not_of(" \t");
 	if (first == std::string::npos || line.find_first_of(" \t", first) == std::string::npos)
-		return rl_completion_matches(text, CompleteCommandName);
+		return rl_completion_matches(text, DebugUI_CompleteCommandName);
 	if (!last_result.empty() && start > 0 && rl_line_buffer[start - 1] == '$')
 		return rl_completion_matches(text, CompleteLastResult);
 	const std::string name = line.substr(first, line.find_first_of(" \t", first) - first);
+	// Inside a quoted expression: the symbols of the line's processor
+	const size_t rest = line.find_first_of(" \t", first);
+	if (std::count(line.begin() + static_cast<long>(rest), line.end(), '"') % 2 == 1)
+		return rl_completion_matches(text, IsDspLine(name.substr(0, 31)) ? Symbols_MatchDspAddress
+		                                                                             : Symbols_MatchCpuAddress);
 	const DebuggerCommand *command = FindCommand(name.c_str());
 	if (command == nullptr) {
 		rl_attempted_completion_over = 1;
@@ -432,8 +501,6 @@ char **CompleteLine(const char *text, int start, int)
 		return nullptr; // readline's file-name completion
 	return rl_completion_matches(text, command->completer);
 }
-
-} // namespace
 
 int DebugUI_PrintCmdHelp(const char *name)
 {
@@ -501,9 +568,7 @@ int DebugUI_DispatchLine(const char *input)
 char *DebugUI_ExpandQuotes(const char *input)
 {
 	std::string line = input;
-	const bool dsp = (line.size() > 2 && line[0] == 'd' && std::isalpha(static_cast<unsigned char>(line[1])) &&
-	                  !std::isalpha(static_cast<unsigned char>(line[2]))) ||
-	                 line.rfind("dsp", 0) == 0;
+	const bool dsp = IsDspLine(line);
 	size_t at = 0;
 	while ((at = line.find_first_of("\"'", at)) != std::string::npos) {
 		const char quote = line[at];
@@ -534,28 +599,22 @@ char *DebugUI_ExpandQuotes(const char *input)
 
 bool DebugUI_RunCommandFile(const char *path, bool reinit)
 {
-	// The files being read, one inside the other: a file that comes round
-	// again (it parses itself, directly or through others) is not read
-	// again, which would never end.
-	static std::vector<std::pair<dev_t, ino_t>> reading;
 	BuildCommands();
 	if (!Control_RemotePathShared("parse", path, RemoteUse::Read))
 		return false;
 	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
-	FILE *file = fopen(path, "r");
+	// Only a regular file, opened without waiting: a FIFO or a device
+	// (which never ends) is refused with a message naming it.
+	FILE *file = File_OpenRegular(path);
 	if (file == nullptr) {
-		perror("ERROR");
+		if (errno != EINVAL)
+			perror("ERROR");
 		return false;
 	}
-	struct stat st;
-	if (fstat(fileno(file), &st) != 0) {
-		perror("ERROR");
-		fclose(file);
-		return false;
-	}
-	const std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
-	if (std::find(reading.begin(), reading.end(), identity) != reading.end()) {
-		fprintf(stderr, "ERROR: '%s' is being read already: a debugger input file that reads itself is not read again.\n", path);
+	struct stat info;
+	const FileId id = fstat(fileno(file), &info) == 0 ? FileId{info.st_dev, info.st_ino} : FileId{};
+	if (std::find(running_files.begin(), running_files.end(), id) != running_files.end()) {
+		fprintf(stderr, "ERROR: '%s' is already being read, not reading it again from inside itself!\n", path);
 		fclose(file);
 		return false;
 	}
@@ -573,16 +632,24 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		}
 		fprintf(stderr, "Changed to input file dir '%s'.\n", dir.c_str());
 	}
-	reading.push_back(identity);
-	char buffer[256];
-	while (fgets(buffer, sizeof(buffer), file) != nullptr) {
-		const char *line = Str_Trim(buffer);
+	running_files.push_back(id);
+	std::string text;
+	int number = 0;
+	LineRead read;
+	while (!DebugUI_Interrupted() && (read = ReadInputLine(file, text)) != LineRead::End) {
+		number++;
+		if (read == LineRead::TooLong) {
+			fprintf(stderr, "ERROR: line %d is longer than %d characters, skipped!\n", number,
+			        static_cast<int>(INPUT_LINE_MAX));
+			continue;
+		}
+		const char *line = Str_Trim(text.data());
 		if (line[0] == 0 || line[0] == '#')
 			continue;
 		RunLine(line, true);
 	}
+	running_files.pop_back();
 	fclose(file);
-	reading.pop_back();
 	if (change_dir) {
 		if (chdir(saved_dir) == 0)
 			fprintf(stderr, "Changed back to '%s' dir.\n", saved_dir);
@@ -605,6 +672,10 @@ void DebugUI(DebuggerReason reason)
 	}
 	in_console = true;
 	DebugUI_HistoryMark(reason);
+	// The console is on the host's terminal: the window gives up full
+	// screen and the mouse
+	Screen_LeaveFullScreen();
+	HostDisplay_GrabInput(false);
 	BuildCommands();
 	if (!welcome_shown) {
 		fprintf(stderr, "\n----------------------------------------------------------------------\n"
@@ -614,38 +685,52 @@ void DebugUI(DebuggerReason reason)
 	DebugCpu_PrepareEntry();
 	DebugDsp_PrepareEntry();
 	Symbols_LoadCurrentProgram();
-	// The status bar joins here
 	DebugInfo_ShowLocked();
+	Statusbar_AddMessage("Console Debugger", 100);
+	Statusbar_Update(HostScreen.Surface, true);
+	// Only a fatal error opens an alert while the console runs: a dialog
+	// would wait for the window while the user types in the terminal
+	const int alert_level = Log_SetAlertLevel(LOG_FATAL);
 	// Line editing, history and completion on a terminal; other input is
-	// read line by line
+	// read line by line. A signal that ends the program ends the console too
+	// (the emulation then takes it and shuts down).
 	const bool terminal = isatty(fileno(stdin));
-	char buffer[256];
-	while (true) {
-		char *input = nullptr;
+	std::string text;
+	while (!DebugUI_Interrupted()) {
 		if (terminal) {
 			rl_readline_name = "Dovrin";
 			rl_outstream = stderr;
-			rl_attempted_completion_function = CompleteLine;
-			input = readline("> ");
+			rl_attempted_completion_function = DebugUI_CompleteLine;
+			char *input = readline("> ");
+			if (input == nullptr)
+				break;
+			text = input;
+			free(input);
 		} else {
 			fprintf(stderr, "> ");
 			fflush(stderr);
-			if (fgets(buffer, sizeof(buffer), stdin) != nullptr)
-				input = strdup(buffer);
+			const LineRead read = ReadInputLine(stdin, text);
+			if (read == LineRead::End)
+				break;
+			if (read == LineRead::TooLong) {
+				fprintf(stderr, "ERROR: input line is longer than %d characters, skipped!\n",
+				        static_cast<int>(INPUT_LINE_MAX));
+				continue;
+			}
 		}
-		if (input == nullptr)
+		if (DebugUI_Interrupted())
 			break;
-		char *line = Str_Trim(input);
+		char *line = Str_Trim(text.data());
 		const int result = RunLine(line, false);
 		if (terminal && line[0] != 0) {
 			HIST_ENTRY *last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
 			if (last == nullptr || std::strcmp(last->line, line) != 0)
 				add_history(line);
 		}
-		free(input);
 		if (result == DebugCmd_Leave)
 			break;
 	}
+	Log_SetAlertLevel(alert_level);
 	DebugCpu_UpdateActive();
 	DebugDsp_UpdateActive();
 	in_console = false;
@@ -654,6 +739,36 @@ void DebugUI(DebuggerReason reason)
 void DebugUI_Init()
 {
 	BuildCommands();
+}
+
+// Opened without waiting (a FIFO without a reader is refused at once, one
+// with a reader as no regular file); writes then block as usual.
+FILE *DebugUI_OpenOutputFile(const char *path)
+{
+	const int fd = File_OpenOutputFd(path, FileKind::Regular, false);
+	if (fd < 0)
+		return nullptr;
+	const int flags = fcntl(fd, F_GETFL);
+	FILE *file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
+	if (file == nullptr)
+		close(fd);
+	return file;
+}
+
+bool DebugUI_Interrupted() { return HostEvents_TerminatePending(); }
+
+bool DebugUI_AskToContinue(const char *prompt)
+{
+	// Piped or redirected input holds commands, never answers: go on.
+	if (!isatty(fileno(stdin)))
+		return !DebugUI_Interrupted();
+	fputs(prompt, stderr);
+	fflush(stderr);
+	std::string answer;
+	if (ReadInputLine(stdin, answer) == LineRead::End || DebugUI_Interrupted())
+		return false;
+	const char *first = Str_Trim(answer.data());
+	return first[0] != 'q' && first[0] != 'Q';
 }
 
 bool DebugUI_SetParseFile(const char *path)

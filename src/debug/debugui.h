@@ -2,6 +2,7 @@
 // command files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,6 +38,30 @@ int DebugUI_DispatchLine(const char *line);
 // The line with each quoted expression replaced by "$value"; null after an error
 char *DebugUI_ExpandQuotes(const char *line);
 int DebugUI_PrintCmdHelp(const char *name);
+// Readline generator over a word list: the next word that starts with
+// `text` (case ignored), a new copy; state 0 starts at the first word.
+char *DebugUI_CompleteFromList(const char *const *words, size_t count, const char *text, int state);
+template <size_t N>
+char *DebugUI_CompleteFromList(const char *const (&words)[N], const char *text, int state)
+{
+	return DebugUI_CompleteFromList(words, N, text, state);
+}
+// Readline generator over the command long names (case matters)
+char *DebugUI_CompleteCommandName(const char *text, int state);
+// Readline's completion of `text`, which starts at `start` of the line
+// being edited: command names, the last result, symbols in a quoted
+// expression, else the command's own completer (null: file names)
+char **DebugUI_CompleteLine(const char *text, int start, int end);
+// True once the program was told to end (a signal): long output stops, and
+// the console and command files end, so that the shut-down can run.
+bool DebugUI_Interrupted();
+// Between pages of a long listing: prints the prompt and reads a whole line
+// from a terminal; false for "q" (or the input's end). Input that is not a
+// terminal is never read as an answer: the listing goes on.
+bool DebugUI_AskToContinue(const char *prompt);
+// A file the debugger writes (its log, the profiler's loop file): a regular
+// file only, made or emptied, opened without waiting; null after a message.
+FILE *DebugUI_OpenOutputFile(const char *path);
 void DebugUI_CheckException(int vector, unsigned long pc);
 // The instruction history's mark of a debugger entry (the history joins here)
 void DebugUI_HistoryMark(DebuggerReason reason);

@@ -3,16 +3,23 @@
 // line in six columns.
 #include "debug/disasm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 #include "configuration.h"
 #include "cpu/disasmcore.h"
 #include "debug/disasmtable.h"
 #include "debug/profile.h"
+#include "file.h"
+#include "paths.h"
 #include "stmemory.h"
+#include "tos.h"
 
 namespace {
 
@@ -109,6 +116,208 @@ std::string Number(uint32_t value)
 	return Format("$%x", value);
 }
 
+// ---------------------------------------------------------------------------
+// Data layouts: the DisassStructs and DisassSymbols files of the user's
+// folder turn memory areas into data lines and give addresses names
+
+enum LayoutType : int {
+	LAYOUT_STRUCT = 0, LAYOUT_BYTES = 1, LAYOUT_WORDS = 2, LAYOUT_LONGS = 3, LAYOUT_CODE = 4,
+	LAYOUT_TEXT = 5, LAYOUT_POINTER = 6, LAYOUT_FUNCTION = 7, LAYOUT_FIXED_TEXT = 8,
+};
+
+struct DisasmStructMember {
+	std::string name;
+	int type;      // LAYOUT_*, 0 when unrecognised
+	uint32_t size; // bytes
+};
+
+struct DisasmStruct {
+	std::string name;
+	uint32_t size = 0; // the sum of the member sizes
+	std::vector<DisasmStructMember> members;
+};
+
+struct DisasmSymbolEntry {
+	uint32_t address;
+	int type;              // LAYOUT_*
+	uint32_t element_size; // bytes of one element (a structure's whole size)
+	uint32_t count;        // elements
+	int structure;         // index into layout_structs, -1 for no structure
+	std::string name, comment;
+	uint64_t End() const { return address + static_cast<uint64_t>(count) * element_size; }
+};
+
+std::vector<DisasmStruct> layout_structs;
+std::vector<DisasmSymbolEntry> layout_entries;
+bool layouts_read = false;
+
+constexpr size_t LAYOUT_FILE_MAX = 16u << 20;
+
+// The lines of a layout file (none when it is missing): carriage returns
+// read as blanks, trailing blanks removed
+std::vector<std::string> LayoutLines(const std::string &path)
+{
+	std::vector<std::string> lines;
+	if (!File_Exists(path.c_str()))
+		return lines;
+	long size = 0;
+	uint8_t *bytes = File_ReadRegular(path.c_str(), &size, LAYOUT_FILE_MAX);
+	if (bytes == nullptr)
+		return lines;
+	std::string line;
+	for (long i = 0; i <= size; i++) {
+		if (i == size || bytes[i] == '\n') {
+			line.erase(line.find_last_not_of(' ') + 1);
+			lines.push_back(line);
+			line.clear();
+		} else {
+			line += bytes[i] == '\r' ? ' ' : static_cast<char>(bytes[i]);
+		}
+	}
+	free(bytes);
+	return lines;
+}
+
+std::string TrimBlanks(const std::string &text)
+{
+	const size_t first = text.find_first_not_of(" \t");
+	if (first == std::string::npos)
+		return "";
+	return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// "{name" opens a structure, "}" closes it, "#<type>[count] name" inside
+// one adds a member
+void ReadStructs(const std::string &path)
+{
+	DisasmStruct *open = nullptr;
+	for (const std::string &line : LayoutLines(path)) {
+		if (line[0] == '{') {
+			layout_structs.push_back({TrimBlanks(line.substr(1)), 0, {}});
+			open = &layout_structs.back();
+		} else if (line == "}") {
+			if (open != nullptr)
+				for (const DisasmStructMember &member : open->members)
+					open->size += member.size;
+			open = nullptr;
+		} else if (open != nullptr && line[0] == '#' && line.size() > 1) {
+			DisasmStructMember member{"", 0, 0};
+			size_t name_at = 3; // one character after the type letter
+			switch (line[1]) {
+			case 'A':
+			case 'B': {
+				size_t end = 2;
+				while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+					end++;
+				const unsigned long count = end > 2 ? strtoul(line.substr(2, end - 2).c_str(), nullptr, 10) : 0;
+				member.type = line[1] == 'A' ? LAYOUT_FIXED_TEXT : LAYOUT_BYTES;
+				member.size = count == 0 ? 1 : static_cast<uint32_t>(std::min(count, 0xFFFFUL));
+				name_at = end + 1;
+				break;
+			}
+			case 'C': member.type = LAYOUT_CODE; member.size = 2; break;
+			case 'W': member.type = LAYOUT_WORDS; member.size = 2; break;
+			case 'L': member.type = LAYOUT_LONGS; member.size = 4; break;
+			case 'p': member.type = LAYOUT_POINTER; member.size = 4; break;
+			case 'f': member.type = LAYOUT_FUNCTION; member.size = 4; break;
+			default: printf("Unknown type in \"%s\"\n", line.c_str()); break;
+			}
+			member.name = name_at < line.size() ? line.substr(name_at) : "";
+			open->members.push_back(member);
+		}
+	}
+}
+
+// "<hex address> <type>,<count>,<name>[,<comment>]" per line
+void ReadSymbols(const std::string &path)
+{
+	struct Letter {
+		char letter;
+		int type;
+		uint32_t size;
+	};
+	static constexpr Letter letters[] = {{'A', LAYOUT_TEXT, 1},    {'B', LAYOUT_BYTES, 1},   {'C', LAYOUT_CODE, 2},
+	                                     {'W', LAYOUT_WORDS, 2},   {'L', LAYOUT_LONGS, 4},   {'p', LAYOUT_POINTER, 4},
+	                                     {'f', LAYOUT_FUNCTION, 4}};
+	for (const std::string &line : LayoutLines(path)) {
+		char *end = nullptr;
+		const unsigned long address = strtoul(line.c_str(), &end, 16);
+		if (end == line.c_str())
+			continue; // no address: an empty or other line
+		std::string rest = TrimBlanks(end);
+		if (!rest.empty() && rest[0] == ',')
+			rest = rest.substr(1);
+		std::vector<std::string> fields;
+		for (size_t from = 0;;) {
+			const size_t comma = rest.find(',', from);
+			fields.push_back(TrimBlanks(rest.substr(from, comma - from)));
+			if (comma == std::string::npos)
+				break;
+			from = comma + 1;
+		}
+		if (fields.size() < 3 || fields.size() > 4)
+			continue;
+		DisasmSymbolEntry entry{static_cast<uint32_t>(address), 0, 0, 0, -1, fields[2],
+		                        fields.size() == 4 ? fields[3] : ""};
+		entry.count = static_cast<uint32_t>(strtoul(fields[1].c_str(), nullptr, 10));
+		const std::string &type = fields[0];
+		if (type.size() == 1) {
+			const Letter *found = nullptr;
+			for (const Letter &l : letters)
+				if (l.letter == type[0])
+					found = &l;
+			if (found == nullptr) {
+				printf("ERROR: $%lx : %s\n", address, type.c_str());
+				continue;
+			}
+			entry.type = found->type;
+			entry.element_size = found->size;
+		} else {
+			for (size_t i = 0; i < layout_structs.size(); i++)
+				if (layout_structs[i].name == type)
+					entry.structure = static_cast<int>(i); // the last of that name
+			if (entry.structure < 0 || layout_structs[static_cast<size_t>(entry.structure)].size == 0)
+				continue;
+			entry.type = LAYOUT_STRUCT;
+			entry.element_size = layout_structs[static_cast<size_t>(entry.structure)].size;
+		}
+		if (entry.count == 0)
+			continue;
+		layout_entries.push_back(entry);
+	}
+}
+
+// Once per process, from the user's folder and for the loaded TOS
+void ReadLayouts()
+{
+	if (!layouts_read)
+		Disasm_ReadLayouts(Paths_GetUserConfigDir() ? Paths_GetUserConfigDir() : ".", TosImageVersion);
+}
+
+const DisasmSymbolEntry *LayoutEntryAt(uint32_t address)
+{
+	for (const DisasmSymbolEntry &entry : layout_entries)
+		if (address >= entry.address && address < entry.End())
+			return &entry;
+	return nullptr;
+}
+
+// The data-layout name of an address: the entry's name, then the element
+// ("+size*index") and the offset inside it; empty for none
+std::string SymbolName(uint32_t value)
+{
+	const DisasmSymbolEntry *entry = LayoutEntryAt(value);
+	if (entry == nullptr || entry->name.empty())
+		return "";
+	const uint32_t offset = value - entry->address;
+	std::string name = entry->name;
+	if (offset >= entry->element_size)
+		name += Format("+%u*%u", entry->element_size, offset / entry->element_size);
+	if (offset % entry->element_size)
+		name += Format("+%u", offset % entry->element_size);
+	return name;
+}
+
 std::string DataReg(int n) { return RegCase(Format("D%d", n & 7)); }
 std::string AddrReg(int n)
 {
@@ -162,7 +371,7 @@ struct Decoder {
 	const DisasmOpcodeEntry *row = nullptr;
 	int size = 0;           // operation size in bytes
 	char size_letter = 0;
-	std::string mnemonic, operands, comment;
+	std::string label, mnemonic, operands, comment;
 
 	uint16_t ReadWord()
 	{
@@ -177,6 +386,17 @@ struct Decoder {
 	}
 };
 
+// "#" and the number, or its data-layout name on rows that look them up
+std::string ImmediateText(const Decoder &d, uint32_t value)
+{
+	if (d.row != nullptr && d.row->symbol) {
+		const std::string name = SymbolName(value);
+		if (!name.empty())
+			return "#" + name;
+	}
+	return "#" + Number(value);
+}
+
 bool Immediate(Decoder &d, int size, std::string &out)
 {
 	uint32_t value;
@@ -186,7 +406,7 @@ bool Immediate(Decoder &d, int size, std::string &out)
 	case 4: value = d.ReadLong(); break;
 	default: return false; // no immediate of this size
 	}
-	out = "#" + Number(value);
+	out = ImmediateText(d, value);
 	return true;
 }
 
@@ -194,6 +414,9 @@ std::string AbsoluteShort(uint16_t word)
 {
 	const uint32_t address = static_cast<uint32_t>(static_cast<int16_t>(word));
 	const bool brackets = !(options & DISASM_OPT_NO_BRACKETS);
+	const std::string name = SymbolName(address);
+	if (!name.empty())
+		return brackets ? "(" + name + ").w" : name + ".w";
 	if (word & 0x8000)
 		return Format(brackets ? "($%8.8x).w" : "$%8.8x.w", address);
 	return Format(brackets ? "($%4.4x).w" : "$%4.4x.w", address);
@@ -201,9 +424,12 @@ std::string AbsoluteShort(uint16_t word)
 
 std::string AbsoluteLong(uint32_t address)
 {
+	std::string text = SymbolName(address);
+	if (text.empty())
+		text = Number(address);
 	if (options & DISASM_OPT_NO_BRACKETS)
-		return Number(address);
-	return "(" + Number(address) + ").l";
+		return text;
+	return "(" + text + ").l";
 }
 
 std::string IndexReg(uint16_t ext)
@@ -241,6 +467,7 @@ bool Indexed(Decoder &d, bool pc, int reg, std::string &out)
 		if (pc) {
 			const uint32_t target = ext_address + static_cast<uint32_t>(static_cast<int8_t>(disp));
 			out = Format("$%x(", target) + RegCase("PC") + "," + IndexReg(ext) + ")";
+			d.comment += SymbolName(target);
 		} else {
 			out = (disp ? Number(disp) : "") + "(" + AddrReg(reg) + "," + IndexReg(ext) + ")";
 		}
@@ -302,7 +529,8 @@ bool EffectiveAddress(Decoder &d, int mode, int reg, int32_t forbid, std::string
 	case 2: {
 		const uint32_t ext_address = d.pos;
 		const uint32_t target = ext_address + static_cast<uint32_t>(static_cast<int16_t>(d.ReadWord()));
-		out = Format("$%x(", target) + RegCase("PC") + ")";
+		const std::string name = SymbolName(target);
+		out = (name.empty() ? Format("$%x", target) : name) + "(" + RegCase("PC") + ")";
 		return true;
 	}
 	case 3: return Indexed(d, true, 0, out);
@@ -342,7 +570,9 @@ bool Branch(Decoder &d, std::string &out)
 		const uint32_t at = d.pos;
 		target = at + d.ReadLong();
 	}
-	out = Format("$%x", target);
+	out = SymbolName(target);
+	if (out.empty())
+		out = Format("$%x", target);
 	return true;
 }
 
@@ -399,7 +629,7 @@ bool Operand(Decoder &d, int kind, int32_t param, std::string &out)
 	case OP_MOVE_DST:
 		return EffectiveAddress(d, (w0 >> 6) & 7, (w0 >> 9) & 7, EA_AN | EA_PC | EA_IMM, out);
 	case OP_ABSL: out = AbsoluteLong(d.ReadLong()); return true;
-	case OP_IMM_FIELD: out = "#" + Number(w0 & static_cast<uint32_t>(param)); return true;
+	case OP_IMM_FIELD: out = ImmediateText(d, w0 & static_cast<uint32_t>(param)); return true;
 	case OP_CAS: out = DataReg(w1) + "," + DataReg(w1 >> 6); return true;
 	case OP_CAS2: {
 		const uint16_t w2 = d.words[2];
@@ -409,7 +639,7 @@ bool Operand(Decoder &d, int kind, int32_t param, std::string &out)
 	}
 	case OP_QUICK: {
 		const int value = (w0 >> 9) & 7;
-		out = "#" + Number(value == 0 ? 8 : value);
+		out = ImmediateText(d, value == 0 ? 8 : value);
 		return true;
 	}
 	case OP_IMM_W1: out = "#" + Number(w1 & 0xFF); return true;
@@ -618,6 +848,183 @@ void Decode(Decoder &d)
 }
 
 // ---------------------------------------------------------------------------
+// Data lines
+
+std::string OpcodeCase(const char *text)
+{
+	std::string opcode = text;
+	if (options & DISASM_OPT_LOWER_OPCODES)
+		for (char &c : opcode)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	return opcode;
+}
+
+// Up to `most` elements of `size` bytes from the decoder's address, at
+// most `bytes` bytes in all: "DC.B", "DC.W" or "DC.L" and their values
+void DataValues(Decoder &d, int size, uint32_t bytes, uint32_t most)
+{
+	static constexpr const char *opcodes[5] = {"", "DC.B", "DC.W", "", "DC.L"};
+	static constexpr const char *formats[5] = {"", "$%2.2x", "$%4.4x", "", "$%8.8x"};
+	d.mnemonic = OpcodeCase(opcodes[size]);
+	uint32_t shown = 0;
+	for (; shown < most && (shown + 1) * static_cast<uint32_t>(size) <= bytes; shown++) {
+		const uint32_t at = d.address + shown * static_cast<uint32_t>(size);
+		const uint32_t value = size == 1 ? debug_peek_byte(at) & 0xFFu
+		                       : size == 2 ? debug_peek_word(at) & 0xFFFFu
+		                                   : (debug_peek_word(at) & 0xFFFFu) << 16 | (debug_peek_word(at + 2) & 0xFFFFu);
+		d.operands += (shown ? "," : "") + Format(formats[size], value);
+	}
+	d.pos = d.address + shown * static_cast<uint32_t>(size);
+}
+
+// A pointer: its data-layout name or its value
+void DataPointer(Decoder &d)
+{
+	d.mnemonic = OpcodeCase("DC.L");
+	const uint32_t value = (debug_peek_word(d.address) & 0xFFFFu) << 16 | (debug_peek_word(d.address + 2) & 0xFFFFu);
+	d.operands = SymbolName(value);
+	if (d.operands.empty())
+		d.operands = Format("$%8.8x", value);
+	d.pos = d.address + 4;
+}
+
+// The most characters a text line shows, and the longest text it takes
+constexpr uint32_t TEXT_LINE_MAX = 64, TEXT_MAX = 0x10000;
+
+// Text up to its zero byte (or `limit` bytes), escapes for line feed,
+// carriage return and tab, other unprintable bytes left out; the text
+// shows at most TEXT_LINE_MAX of its characters. Returns its length.
+uint32_t TextOperand(Decoder &d, uint32_t limit, std::string &text)
+{
+	uint32_t length = 0;
+	while (length < limit) {
+		const int c = debug_peek_byte(d.address + length) & 0xFF;
+		if (c == 0)
+			break;
+		length++;
+		if (length > TEXT_LINE_MAX)
+			continue;
+		if (c == '\n')
+			text += "\\n";
+		else if (c == '\r')
+			text += "\\r";
+		else if (c == '\t')
+			text += "\\t";
+		else if (c >= 32 && c <= 126)
+			text += static_cast<char>(c);
+	}
+	return length;
+}
+
+// Zero-terminated text: "DC.B" 'text',0 over the text rounded down to even
+// plus 2; a text longer than a line shows its start and "..."
+void DataText(Decoder &d)
+{
+	d.mnemonic = OpcodeCase("DC.B");
+	std::string text;
+	const uint32_t length = TextOperand(d, TEXT_MAX, text);
+	if (length == 0) {
+		d.operands = "0";
+		d.pos = d.address + 2;
+		return;
+	}
+	d.operands = "'" + text + (length > TEXT_LINE_MAX ? "'...,0" : "',0");
+	d.pos = d.address + (length & ~1u) + 2;
+}
+
+// One line of a structure: the member that holds the address, its name
+// as the comment, one element of its type
+void DataStructLine(Decoder &d, const DisasmSymbolEntry &entry, uint32_t offset)
+{
+	const DisasmStruct &structure = layout_structs[static_cast<size_t>(entry.structure)];
+	const uint32_t inside = offset % structure.size;
+	uint32_t start = 0;
+	const DisasmStructMember *member = nullptr;
+	for (const DisasmStructMember &m : structure.members) {
+		if (inside < start + m.size) {
+			member = &m;
+			break;
+		}
+		start += m.size;
+	}
+	if (member == nullptr) // cannot happen: the members fill the structure
+		return DataValues(d, 1, 1, 1);
+	if (offset < structure.members.front().size)
+		d.label = entry.name + ":";
+	d.comment = Format("[%s]", member->name.c_str());
+	const uint32_t left = start + member->size - inside;
+	if (inside != start) // inside a member: its bytes
+		return DataValues(d, 1, left, 8);
+	switch (member->type) {
+	case LAYOUT_WORDS: return DataValues(d, 2, left, 1);
+	case LAYOUT_LONGS: return DataValues(d, 4, left, 1);
+	case LAYOUT_POINTER:
+	case LAYOUT_FUNCTION: return DataPointer(d);
+	case LAYOUT_FIXED_TEXT: {
+		std::string text;
+		TextOperand(d, member->size, text);
+		d.mnemonic = OpcodeCase("DC.B");
+		d.operands = "'" + text + "'";
+		d.pos = d.address + member->size;
+		return;
+	}
+	case LAYOUT_CODE: {
+		const std::string comment = d.comment;
+		Decode(d);
+		d.comment = comment + " " + d.comment;
+		return;
+	}
+	default: return DataValues(d, 1, 1, 1);
+	}
+}
+
+// The line at the decoder's address inside a layout entry
+void DataLine(Decoder &d, const DisasmSymbolEntry &entry)
+{
+	const uint32_t offset = d.address - entry.address;
+	const uint32_t left = static_cast<uint32_t>(entry.End() - d.address);
+	if (offset == 0) {
+		d.label = entry.name + ":";
+		d.comment = entry.comment;
+	}
+	switch (entry.type) {
+	case LAYOUT_STRUCT: return DataStructLine(d, entry, offset);
+	case LAYOUT_TEXT: return DataText(d);
+	case LAYOUT_CODE: break;
+	default: {
+		// A line that starts between two elements (or in the last, cut
+		// short) shows the bytes up to the next element
+		const uint32_t into = offset % entry.element_size;
+		if (into != 0 || left < entry.element_size)
+			return DataValues(d, 1, std::min(left, entry.element_size - into), 8);
+		switch (entry.type) {
+		case LAYOUT_BYTES: return DataValues(d, 1, left, 8);
+		case LAYOUT_WORDS: return DataValues(d, 2, left, 4);
+		case LAYOUT_LONGS: return DataValues(d, 4, left, 2);
+		case LAYOUT_POINTER:
+		case LAYOUT_FUNCTION: return DataPointer(d);
+		default: break;
+		}
+	}
+	}
+	// Code: an instruction, the entry's comment before its own
+	const std::string comment = d.comment;
+	Decode(d);
+	if (!comment.empty())
+		d.comment = comment + " " + d.comment;
+}
+
+// Decodes the line at the decoder's address: data inside a layout entry,
+// else an instruction
+void DecodeLine(Decoder &d)
+{
+	if (const DisasmSymbolEntry *entry = LayoutEntryAt(d.address))
+		DataLine(d, *entry);
+	else
+		Decode(d);
+}
+
+// ---------------------------------------------------------------------------
 // Line layout
 
 void PadTo(std::string &line, int column)
@@ -645,11 +1052,20 @@ std::string Layout(const Decoder &d)
 			                      : Format("%2.2x", debug_peek_byte(d.address + i) & 0xFF);
 		}
 		const int label = columns[DISASM_COLUMN_LABEL];
+		if (length >= 81 && strncasecmp(d.mnemonic.c_str(), "DC.", 3) == 0) {
+			// A long data line shows as many words as fit before the label
+			const int words = std::max(0, (label - columns[DISASM_COLUMN_HEXDUMP]) / 5);
+			hex.resize(std::min(hex.size(), static_cast<size_t>(words) * 5));
+		}
 		if (label > 0 && start + hex.size() >= static_cast<size_t>(label)) {
 			hex.resize(label - start - 1);
 			hex.back() = '+';
 		}
 		line += hex;
+	}
+	if (columns[DISASM_COLUMN_LABEL] >= 0 && !d.label.empty()) {
+		PadTo(line, columns[DISASM_COLUMN_LABEL]);
+		line += d.label;
 	}
 	PadTo(line, columns[DISASM_COLUMN_OPCODE]);
 	line += d.mnemonic;
@@ -680,6 +1096,21 @@ std::string Layout(const Decoder &d)
 // ---------------------------------------------------------------------------
 // Interface
 
+void Disasm_ReadLayouts(const char *dir, uint16_t tos_version)
+{
+	layouts_read = true;
+	layout_structs.clear();
+	layout_entries.clear();
+	const std::string folder = dir;
+	char version[8];
+	snprintf(version, sizeof version, "%4.4X", tos_version);
+	// The structures first, as symbol lines refer to them
+	ReadStructs(folder + "/DisassStructs.txt");
+	ReadStructs(folder + "/DisassStructs_" + version + ".txt");
+	ReadSymbols(folder + "/DisassSymbols.txt");
+	ReadSymbols(folder + "/DisassSymbols_" + version + ".txt");
+}
+
 void Disasm_SetCPUType(int level, int fpu)
 {
 	switch (level) {
@@ -695,9 +1126,10 @@ void Disasm_SetCPUType(int level, int fpu)
 
 int Disasm_Line(uint32_t address, char *text, int size)
 {
+	ReadLayouts();
 	Decoder d;
 	d.address = address;
-	Decode(d);
+	DecodeLine(d);
 	if (text != nullptr && size > 0)
 		snprintf(text, size, "%s", Layout(d).c_str());
 	return static_cast<int>(d.pos - address);
@@ -705,10 +1137,11 @@ int Disasm_Line(uint32_t address, char *text, int size)
 
 void Disasm_External(FILE *file, uint32_t address, uint32_t *next, int count)
 {
+	ReadLayouts();
 	for (int i = 0; i < count; i++) {
 		Decoder d;
 		d.address = address;
-		Decode(d);
+		DecodeLine(d);
 		if (file != nullptr)
 			fprintf(file, "%s\n", Layout(d).c_str());
 		address = d.pos;

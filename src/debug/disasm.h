@@ -33,6 +33,11 @@ uint32_t Disasm_GetNextPC(uint32_t address);
 // the line's length in bytes.
 int Disasm_Line(uint32_t address, char *text, int size);
 
+// The data layouts: reads (again) DisassStructs.txt, DisassStructs_<TOS
+// version>.txt, DisassSymbols.txt and DisassSymbols_<TOS version>.txt of
+// `dir`; the first disassembly reads those of the user's folder by itself.
+void Disasm_ReadLayouts(const char *dir, uint16_t tos_version);
+
 // The --disasm option: null on success, "" after help, else the error text
 const char *Disasm_ParseOption(const char *arg);
 uint32_t Disasm_GetOptions();

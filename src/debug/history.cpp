@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -19,8 +20,10 @@ namespace {
 
 constexpr uint8_t ITEM_SHOWN = 1, ITEM_VALID = 2, ITEM_DSP = 4;
 constexpr uint32_t MIN_LIMIT = 64;
-// Most items a remote line may ask for: the ring is allocated zeroed, and
-// a limit up to 2^31 would take 16 GB of the host's memory.
+// The most items the ring holds (8 bytes each, 128 MB)
+constexpr uint32_t MAX_LIMIT = 1u << 24;
+// Most items a remote line may ask for: the ring is allocated zeroed on
+// the host's memory.
 constexpr uint32_t REMOTE_LIMIT_MAX = 0x100000;
 
 struct HistoryItem {
@@ -90,7 +93,7 @@ int History_Show(uint32_t count, FILE *file)
 		count = added;
 	}
 	const bool newest_shown = ring[newest].flags & ITEM_SHOWN;
-	for (uint32_t i = count; i > 0; i--) {
+	for (uint32_t i = count; i > 0 && !DebugUI_Interrupted(); i--) {
 		HistoryItem &item = ring[(newest + limit - (i - 1)) % limit];
 		if (!(item.flags & ITEM_VALID))
 			fprintf(stderr, "ERROR: invalid history item %d!", i);
@@ -112,7 +115,9 @@ int History_Command(int argc, char *argv[])
 {
 	if (argc < 2)
 		return DebugUI_PrintCmdHelp(argv[0]);
-	uint32_t limit = argc > 2 && atoi(argv[2]) > 0 ? static_cast<uint32_t>(atoi(argv[2])) : static_cast<uint32_t>(ring.size());
+	const long requested = argc > 2 ? strtol(argv[2], nullptr, 10) : 0;
+	uint32_t limit = requested > 0 && requested <= MAX_LIMIT ? static_cast<uint32_t>(requested)
+	                                                          : static_cast<uint32_t>(ring.size());
 	if (limit < MIN_LIMIT)
 		limit = MIN_LIMIT;
 	if (atoi(argv[1]) > 0) {
@@ -125,12 +130,22 @@ int History_Command(int argc, char *argv[])
 	for (const Mode &mode : modes) {
 		if (std::strcmp(argv[1], mode.word) != 0)
 			continue;
-		if (limit > REMOTE_LIMIT_MAX &&
+		if (requested > REMOTE_LIMIT_MAX &&
 		    !Control_RemoteAllows("history", "a remote line tracks at most 1048576 instructions"))
 			return DebugCmd_Done;
+		if (requested > MAX_LIMIT) {
+			fprintf(stderr, "ERROR: history limit %ld is above the maximum of %u instructions!\n", requested,
+			        MAX_LIMIT);
+			return DebugCmd_Done;
+		}
 		if (mode.mode != track_mode || limit != ring.size()) {
 			fprintf(stderr, "Re-allocating & zeroing history due to type/limit change.\n");
-			ring.assign(limit, HistoryItem{});
+			try {
+				std::vector<HistoryItem>(limit, HistoryItem{}).swap(ring);
+			} catch (const std::bad_alloc &) {
+				fprintf(stderr, "ERROR: allocating the history of %u instructions failed!\n", limit);
+				return DebugCmd_Done;
+			}
 			newest = added = 0;
 		}
 		track_mode = mode.mode;
@@ -158,4 +173,10 @@ int History_Command(int argc, char *argv[])
 	}
 	fprintf(stderr, "History range is 1-%d\n", static_cast<int>(limit));
 	return DebugUI_PrintCmdHelp(argv[0]);
+}
+
+char *History_Match(const char *text, int state)
+{
+	static constexpr const char *words[] = {"cpu", "dsp", "off", "save"};
+	return DebugUI_CompleteFromList(words, text, state);
 }

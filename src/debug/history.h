@@ -17,3 +17,5 @@ void History_Mark(int reason);
 int History_Show(uint32_t count, FILE *file);
 // The `history` command
 int History_Command(int argc, char *argv[]);
+// Completion of its words: "cpu", "dsp", "off", "save"
+char *History_Match(const char *text, int state);

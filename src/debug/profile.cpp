@@ -113,13 +113,18 @@ void Loops(int argc, char *argv[])
 		}
 		return;
 	}
+	// The file is emptied here only: every run after it adds its loops, and
+	// what the runs wrote stays when the emulation quits.
+	ProfileLoop.file.reset();
 	ProfileLoop.name = argv[2];
-	if (!Profile_LoopReset()) {
+	ProfileLoop.file.reset(DebugUI_OpenOutputFile(argv[2]));
+	if (ProfileLoop.file == nullptr) {
 		const int error = errno;
 		ProfileLoop.name.clear();
 		fprintf(stderr, "ERROR: opening profile loop output file failed, disabling!\n%s\n", strerror(error));
 		return;
 	}
+	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
 	if (argc > 3)
 		ProfileLoop.cpu_limit = static_cast<uint32_t>(atoi(argv[3]));
 	if (argc > 4)
@@ -398,21 +403,6 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 }
 
 // ---------------------------------------------------------------------------
-// Loop file
-
-bool Profile_LoopReset()
-{
-	if (ProfileLoop.name.empty())
-		return false;
-	ProfileLoop.file.reset();
-	ProfileLoop.file.reset(fopen(ProfileLoop.name.c_str(), "w"));
-	if (ProfileLoop.file == nullptr)
-		return false;
-	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
-	return true;
-}
-
-// ---------------------------------------------------------------------------
 // The command
 
 const char Profile_Usage[] =
@@ -462,14 +452,5 @@ char *Profile_Match(const char *text, int state)
 	static constexpr const char *names[] = {"addresses", "callers", "caches", "counts", "cycles",
 	                                        "d-hits", "i-misses", "loops", "off", "on",
 	                                        "save", "stack", "stats", "symbols"};
-	static size_t index;
-	if (state == 0)
-		index = 0;
-	const size_t length = strlen(text);
-	while (index < std::size(names)) {
-		const char *name = names[index++];
-		if (strncasecmp(name, text, length) == 0)
-			return strdup(name);
-	}
-	return nullptr;
+	return DebugUI_CompleteFromList(names, text, state);
 }

@@ -91,8 +91,6 @@ struct ProfileLoopFile {
 	uint32_t dsp_limit = 0; // largest DSP loop size in words, 0 = no limit
 };
 extern ProfileLoopFile ProfileLoop;
-// Reopens (truncates) the loop file and writes its header; false without one
-bool Profile_LoopReset();
 
 // What the profile command needs of one processor's profiler
 struct ProfileProcessor {

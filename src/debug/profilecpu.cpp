@@ -21,6 +21,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
 #include "debug/debuginfo.h"
+#include "debug/debugui.h"
 #include "debug/disasm.h"
 #include "debug/symbols.h"
 #include "video/video.h"
@@ -332,7 +333,7 @@ void ShowTop(uint32_t ProfileCounters::*field, uint64_t total, const char *headi
 	const int symbols = Symbols_CpuCount();
 	int shown = 0;
 	for (const uint32_t index : cpu.active) {
-		if (shown >= count || (symbols_only && shown >= symbols))
+		if (shown >= count || (symbols_only && shown >= symbols) || DebugUI_Interrupted())
 			break;
 		const uint32_t address = cpu.map.Address(index), value = cpu.data[index].*field;
 		const char *overflow = value == 0xFFFFFFFF ? " (OVERFLOW)" : "";
@@ -418,7 +419,6 @@ bool Profile_CpuStart()
 	cpu.prev_pc = m68k_getpc() & cpu.pc_mask;
 	cpu.loop_end = NO_ADDRESS;
 	cpu.loop_count = 0;
-	Profile_LoopReset();
 	cpu.disasm_address = 0;
 	cpu.processed = false;
 	fflush(stdout);
@@ -613,7 +613,8 @@ uint32_t Profile_CpuShowAddresses(uint32_t lower, uint32_t upper, FILE *out)
 	      "<sum of i-cache misses>, <sum of d-cache hits>)\n", out);
 	int shown = 0;
 	uint32_t next = 0;
-	for (uint32_t index = cpu.map.IndexAtOrAbove(lower); index < end && shown < limit; index++) {
+	for (uint32_t index = cpu.map.IndexAtOrAbove(lower); index < end && shown < limit && !DebugUI_Interrupted();
+	     index++) {
 		if (cpu.data[index].count == 0)
 			continue;
 		const uint32_t address = cpu.map.Address(index);

@@ -103,7 +103,7 @@ void ShowList(uint64_t DspProfileItem::*field, uint64_t all, int count, bool sym
 	const int limit = symbols_only ? std::min(count, Symbols_DspCount()) : count;
 	int shown = 0;
 	for (const uint16_t address : SortedBy(field)) {
-		if (shown >= limit)
+		if (shown >= limit || DebugUI_Interrupted())
 			break;
 		const uint64_t value = dsp.items[address].*field;
 		const char *overflow = value == ALL_ONES ? " (OVERFLOW)" : "";
@@ -168,7 +168,6 @@ bool Profile_DspStart()
 	Profile_AllocCallinfo(&dsp.callinfo, Symbols_DspCount(), "DSP");
 	dsp.prev_pc = DSP_GetPC();
 	dsp.loop = DspLoop{};
-	Profile_LoopReset();
 	dsp.disasm_address = 0;
 	dsp.processed = false;
 	return true;
@@ -319,7 +318,7 @@ uint32_t Profile_DspShowAddresses(uint32_t lower, uint32_t upper, FILE *out)
 	for (const uint16_t active : dsp.active) {
 		if (active < lower)
 			continue;
-		if (active >= upper || shown >= limit)
+		if (active >= upper || shown >= limit || DebugUI_Interrupted())
 			break;
 		if (next != 0 && next != active)
 			fprintf(out, "[...]\n");

@@ -50,14 +50,11 @@ char TypeLetter(uint32_t type)
 }
 
 // An nm-style file: "address type name" per line; offsets per TEXT, DATA, BSS
-bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
+bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
 {
-	FILE *file = fopen(path, "r");
-	if (file == nullptr)
-		return false;
 	fprintf(stderr, "Reading 'nm' style ASCII symbols from '%s'...\n", path);
 	char line[128];
-	int number = 0;
+	int number = 0, symbol_lines = 0;
 	while (fgets(line, sizeof(line), file) != nullptr) {
 		number++;
 		const char *p = line;
@@ -65,6 +62,7 @@ bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest,
 			p++;
 		if (*p == '#' || *p == '*' || *p == '\n' || *p == '\r' || *p == 0)
 			continue;
+		symbol_lines++;
 		unsigned int address = 0;
 		char type = 0, name[33];
 		if (sscanf(p, "%x %c %32[0-9A-Za-z_.-]s", &address, &type, name) != 3) {
@@ -87,7 +85,10 @@ bool LoadTextFile(const char *path, const uint32_t offsets[3], uint32_t highest,
 		}
 		list.by_name.push_back({name, static_cast<uint32_t>(full), symbol_type});
 	}
-	fclose(file);
+	if (symbol_lines == 0) {
+		fputs("ERROR: no symbols.\n", stderr);
+		return false;
+	}
 	return true;
 }
 
@@ -195,7 +196,7 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 
 // The symbol table of a GEMDOS program, placed at the sections of the
 // program the current basepage describes.
-bool LoadProgramFile(const char *path, SymbolList &list)
+bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 {
 	if (program_path.empty())
 		fputs("WARNING: no program loaded yet (through GEMDOS HD emu)!\n", stderr);
@@ -203,13 +204,9 @@ bool LoadProgramFile(const char *path, SymbolList &list)
 		fprintf(stderr, "WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
 		        program_path.c_str());
 	fprintf(stderr, "Reading symbols from program '%s' symbol table...\n", path);
-	FILE *file = fopen(path, "rb");
-	if (!file)
-		return false;
 	uint8_t header[28];
 	if (fread(header, sizeof header, 1, file) != 1) {
 		fputs("ERROR: program header reading failed!\n", stderr);
-		fclose(file);
 		return false;
 	}
 	const uint32_t text = Be32(header + 2), data = Be32(header + 6), bss = Be32(header + 10), table = Be32(header + 14);
@@ -218,7 +215,6 @@ bool LoadProgramFile(const char *path, SymbolList &list)
 	const bool mint = reserved == 0x4D694E54; // "MiNT"
 	if (reserved != 0 && !mint) {
 		fprintf(stderr, "ERROR: unknown executable type 0x%x!\n", reserved);
-		fclose(file);
 		return false;
 	}
 	fprintf(stderr, "%s, reloc=%d, program flags:",
@@ -242,7 +238,6 @@ bool LoadProgramFile(const char *path, SymbolList &list)
 		error = "ERROR: given program TEXT section size differs from one in RAM!\n";
 	if (error) {
 		fputs(error, stderr);
-		fclose(file);
 		return false;
 	}
 	Sections sec;
@@ -255,7 +250,6 @@ bool LoadProgramFile(const char *path, SymbolList &list)
 	const long offset = 28 + static_cast<long>(text) + static_cast<long>(data);
 	if (fseek(file, offset, SEEK_SET) != 0) {
 		perror("ERROR: seeking to symbol table failed");
-		fclose(file);
 		return false;
 	}
 	fprintf(stderr, "Trying to load symbol table at offset 0x%lx...\n", offset);
@@ -268,7 +262,6 @@ bool LoadProgramFile(const char *path, SymbolList &list)
 		sec.limit[2] += text + data;
 		result = LoadDriTable(file, sec, table, list);
 	}
-	fclose(file);
 	return result == DriResult::Ok;
 }
 
@@ -279,14 +272,22 @@ bool Load(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolL
 		fprintf(stderr, "ERROR: file '%s' doesn't exist or isn't readable!\n", path);
 		return false;
 	}
+	// Only a regular file, opened without waiting: a FIFO or a device (which
+	// never ends) is refused with a message naming it.
+	FILE *file = File_OpenRegular(path);
+	if (file == nullptr) {
+		fprintf(stderr, "ERROR: reading symbols from '%s' failed!\n", path);
+		return false;
+	}
 	bool ok;
 	if (Options_IsAtariProgram(path)) {
-		ok = LoadProgramFile(path, list);
+		ok = LoadProgramFile(file, path, list);
 		loaded_from_program = true;
 	} else {
-		ok = LoadTextFile(path, offsets, highest, list);
+		ok = LoadTextFile(file, path, offsets, highest, list);
 		loaded_from_program = false;
 	}
+	fclose(file);
 	if (!ok) {
 		fprintf(stderr, "ERROR: reading symbols from '%s' failed!\n", path);
 		return false;
@@ -310,14 +311,10 @@ void ListSymbols(const std::vector<Symbol> &symbols, const char *processor, cons
 		return;
 	}
 	fprintf(stderr, "%s symbols sorted by %s:\n", processor, order);
-	for (size_t i = 0; i < symbols.size(); i++) {
+	for (size_t i = 0; i < symbols.size() && !DebugUI_Interrupted(); i++) {
 		fprintf(stderr, "0x%08x %c %s\n", symbols[i].address, TypeLetter(symbols[i].type), symbols[i].name.c_str());
-		if (i > 0 && i % 20 == 0) {
-			fprintf(stderr, "--- q to exit listing, just enter to continue --- ");
-			const int c = getchar();
-			if (c == 'q' || c == 'Q' || c == EOF)
-				break;
-		}
+		if (i > 0 && i % 20 == 0 && !DebugUI_AskToContinue("--- q to exit listing, just enter to continue --- "))
+			break;
 	}
 }
 
@@ -381,6 +378,24 @@ char *Symbols_MatchCpuAddress(const char *text, int state)
 {
 	static size_t index;
 	return MatchName(cpu_symbols, SYMTYPE_ALL, index, text, state);
+}
+
+char *Symbols_MatchCpuCodeAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(cpu_symbols, SYMTYPE_TEXT, index, text, state);
+}
+
+char *Symbols_MatchCpuDataAddress(const char *text, int state)
+{
+	static size_t index;
+	return MatchName(cpu_symbols, SYMTYPE_DATA | SYMTYPE_BSS, index, text, state);
+}
+
+char *Symbols_MatchCommand(const char *text, int state)
+{
+	static constexpr const char *words[] = {"addr", "free", "name", "prg"};
+	return DebugUI_CompleteFromList(words, text, state);
 }
 
 char *Symbols_MatchDspAddress(const char *text, int state)

@@ -21,6 +21,10 @@ char *Symbols_MatchDspAddress(const char *text, int state);
 char *Symbols_MatchDspCodeAddress(const char *text, int state);
 char *Symbols_MatchDspDataAddress(const char *text, int state);
 char *Symbols_MatchCpuAddress(const char *text, int state);
+char *Symbols_MatchCpuCodeAddress(const char *text, int state); // TEXT symbols
+char *Symbols_MatchCpuDataAddress(const char *text, int state); // DATA and BSS symbols
+// Completion of the commands' words: "addr", "free", "name", "prg"
+char *Symbols_MatchCommand(const char *text, int state);
 // The `symbols` and `dspsymbols` commands (argv[0] tells which)
 int Symbols_Command(int argc, char *argv[]);
 extern const char Symbols_Usage[]; // the usage text both commands share

@@ -11,7 +11,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,9 @@ int Dialog_ReadKey(DialogObject *window, char *status, size_t status_size, int k
 	while (HostEvents_Poll(&ev))
 		if (ev.type == HostEventType::KeyDown || ev.type == HostEventType::KeyUp)
 			break;
+	// Only the release of a key pressed in the window ends the reading: keys
+	// held when it opened (the Alt of Alt+D) are let go of without effect.
+	std::vector<int> pressed_here;
 	for (;;) {
 		if (!HostEvents_Wait(&ev))
 			return key;
@@ -113,11 +118,14 @@ int Dialog_ReadKey(DialogObject *window, char *status, size_t status_size, int k
 			return key;
 		case HostEventType::KeyDown:
 			key = ev.key;
+			pressed_here.push_back(ev.key);
 			snprintf(status, status_size, "(now: '%s')", name(key));
 			SDLGUI_DrawDialog(window);
 			break;
 		case HostEventType::KeyUp:
-			return key;
+			if (std::find(pressed_here.begin(), pressed_here.end(), ev.key) != pressed_here.end())
+				return key;
+			break;
 		case HostEventType::MouseButtonDown:
 			if (mouse && ev.button == HOSTBUTTON_RIGHT)
 				return 0;

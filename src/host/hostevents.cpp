@@ -157,6 +157,8 @@ void HostEvents_PostTerminate()
 	terminate_posted = 1;
 }
 
+bool HostEvents_TerminatePending() { return terminate_posted != 0; }
+
 int HostEvents_GetModState() { return use_script ? script_modifiers : SDL_GetModState(); }
 
 void HostEvents_UseScript(bool scripted)

@@ -62,6 +62,9 @@ bool HostEvents_Wait(HostEvent *event);
 // Called from a signal handler (async-signal-safe): the next Poll or Wait
 // returns one Terminate event, before any other, also from the scripted queue.
 void HostEvents_PostTerminate();
+// Whether a Terminate is posted and not yet taken (work that does not take
+// events, as the debugger's console, ends early on it).
+bool HostEvents_TerminatePending();
 
 // The host's modifier state now (HOSTMOD_* bits); with the scripted queue,
 // the state last set by SetModState.

@@ -54,8 +54,14 @@ int HostFs_OpenRegularForReading(const char *path)
 	return HostFs_OpenRegular(path, false);
 }
 
+bool (*HostFs_WriteRefusedHook)(const char *path) = nullptr;
+
 int HostFs_OpenRegular(const char *path, bool writable)
 {
+	if (writable && path && HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)) {
+		errno = EACCES;
+		return -1;
+	}
 	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
 		return -1;

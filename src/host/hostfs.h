@@ -19,6 +19,11 @@ bool HostFs_SameFile(const char *a, const char *b);
 // a folder, FIFO, device or socket, which is refused without blocking).
 int HostFs_OpenRegularForReading(const char *path);
 int HostFs_OpenRegular(const char *path, bool writable); // the same, for reading and writing when writable
+// Test seam: when set and true for a path, HostFs_OpenRegular refuses to
+// open it for writing with EACCES, as the host does for a file its user may
+// not write (root may write any file: a test refuses writing whatever user
+// runs it).
+extern bool (*HostFs_WriteRefusedHook)(const char *path);
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the

@@ -1,13 +1,12 @@
 // HD6301 interpreter. Each opcode's row names its handler, length, cycles
 // and disassembly format; a step reads the opcode, traces it on standard
 // error, runs the handler with PC still on the opcode, traces the
-// registers, then adds the row's cycles and length. Accesses outside the
-// register area, the RAM and the ROM area end the program, as do the
-// illegal opcodes.
+// registers, then adds the row's cycles and length. An access outside the
+// register area, the RAM and the ROM area, or an illegal opcode, stops the
+// core at that instruction with a message; it stays stopped until a reset.
 #include "io/hd6301.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 Hd6301State HD6301_Cpu;
 uint8_t HD6301_RegisterArea[HD6301_REGISTERS_SIZE];
@@ -17,7 +16,15 @@ namespace {
 
 Hd6301State &Cpu() { return HD6301_Cpu; }
 
-[[noreturn]] void Fatal() { std::exit(-1); }
+// Leaves the instruction being executed: the step catches it and stops the
+// core, whatever the handler had done so far.
+struct CoreStopped {};
+
+[[noreturn]] void Fatal()
+{
+	HD6301_Cpu.stopped = true;
+	throw CoreStopped{};
+}
 
 /*-----------------------------------------------------------------------*/
 /* Memory */
@@ -26,19 +33,35 @@ bool InRegisters(uint16_t a) { return a < HD6301_REGISTERS_START + HD6301_REGIST
 bool InRam(uint16_t a) { return a >= HD6301_RAM_START && a < HD6301_RAM_START + HD6301_RAM_SIZE; }
 bool InRom(uint16_t a) { return a >= HD6301_ROM_START; }
 
-uint8_t Read8(uint16_t a)
+// The byte of the register area or the RAM at an address, or null.
+const uint8_t *Cell(uint16_t a)
 {
 	if (InRegisters(a))
-		return HD6301_RegisterArea[a - HD6301_REGISTERS_START];
+		return &HD6301_RegisterArea[a - HD6301_REGISTERS_START];
 	if (InRam(a))
-		return HD6301_Ram[a - HD6301_RAM_START];
+		return &HD6301_Ram[a - HD6301_RAM_START];
+	return nullptr;
+}
+
+uint8_t Read8(uint16_t a)
+{
+	if (const uint8_t *cell = Cell(a))
+		return *cell;
 	if (InRom(a))
 		return 0; // the ROM has no contents
 	fprintf(stderr, "hd6301: 0x%04x: 0x%04x illegal memory address\n", Cpu().pc, a);
 	Fatal();
 }
 
-// The high byte is read first, so a fatal read names the first bad address.
+// The disassembly's look at the operands: an illegal address reads 0 here,
+// the instruction's own read of it stops the core.
+uint8_t Peek8(uint16_t a)
+{
+	const uint8_t *cell = Cell(a);
+	return cell ? *cell : 0;
+}
+
+// The high byte is read first, so a stopping read names the first bad address.
 uint16_t Read16(uint16_t a)
 {
 	const uint8_t high = Read8(a);
@@ -741,7 +764,11 @@ const Hd6301OpcodeEntry HD6301_Opcodes[256] = {
 /*-----------------------------------------------------------------------*/
 /* Reset, step and trace */
 
-void HD6301_Reset() { HD6301_Cpu.ccr = 0xC0; }
+void HD6301_Reset()
+{
+	HD6301_Cpu.ccr = 0xC0;
+	HD6301_Cpu.stopped = false;
+}
 
 void HD6301_Disassemble()
 {
@@ -754,13 +781,13 @@ void HD6301_Disassemble()
 		snprintf(text, size, "%s", cpu.row.format);
 		break;
 	case HD6301_OPERAND_BYTE:
-		snprintf(text, size, cpu.row.format, Read8(next));
+		snprintf(text, size, cpu.row.format, Peek8(next));
 		break;
 	case HD6301_OPERAND_WORD:
-		snprintf(text, size, cpu.row.format, Read16(next));
+		snprintf(text, size, cpu.row.format, Peek8(next) << 8 | Peek8(static_cast<uint16_t>(next + 1)));
 		break;
 	case HD6301_OPERAND_MASK:
-		snprintf(text, size, cpu.row.format, Read8(next), Read8(static_cast<uint16_t>(next + 1)));
+		snprintf(text, size, cpu.row.format, Peek8(next), Peek8(static_cast<uint16_t>(next + 1)));
 		break;
 	default:
 		snprintf(text, size, "0x%02x : unknown instruction", cpu.opcode);
@@ -780,10 +807,17 @@ void HD6301_PrintRegisters()
 void HD6301_Step()
 {
 	Hd6301State &cpu = HD6301_Cpu;
-	cpu.opcode = Read8(cpu.pc);
-	cpu.row = HD6301_Opcodes[cpu.opcode];
-	HD6301_Disassemble();
-	cpu.row.handler();
+	if (cpu.stopped)
+		return;
+	try {
+		cpu.opcode = Read8(cpu.pc);
+		cpu.row = HD6301_Opcodes[cpu.opcode];
+		HD6301_Disassemble();
+		cpu.row.handler();
+	} catch (const CoreStopped &) {
+		fprintf(stderr, "hd6301: core stopped at 0x%04x until the next reset\n", cpu.pc);
+		return;
+	}
 	HD6301_PrintRegisters();
 	cpu.cycles = static_cast<uint8_t>(cpu.cycles + cpu.row.cycles);
 	cpu.pc = static_cast<uint16_t>(cpu.pc + cpu.row.length);

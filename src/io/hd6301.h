@@ -47,6 +47,7 @@ struct Hd6301State {
 	uint8_t cycles;          // wraps at 256
 	Hd6301OpcodeEntry row;   // copy of the executing opcode's row
 	char text[32];           // disassembly of the current instruction
+	bool stopped;            // an illegal opcode or access stopped the core until the next reset
 };
 
 extern Hd6301State HD6301_Cpu;
@@ -54,7 +55,7 @@ extern uint8_t HD6301_RegisterArea[HD6301_REGISTERS_SIZE];
 extern uint8_t HD6301_Ram[HD6301_RAM_SIZE];
 extern const Hd6301OpcodeEntry HD6301_Opcodes[256];
 
-void HD6301_Reset();           // CCR = $C0, nothing else changes
-void HD6301_Step();            // one instruction at PC, traced on standard error
+void HD6301_Reset();           // CCR = $C0 and the core runs again; nothing else changes
+void HD6301_Step();            // one instruction at PC, traced on standard error; nothing while stopped
 void HD6301_Disassemble();     // the trace line of the current instruction
 void HD6301_PrintRegisters();  // the register lines of the trace

@@ -245,7 +245,6 @@ void DmaReset()
 	FdcDma.SectorCount = 0;
 	FdcDma.Reserved[0] = FdcDma.Reserved[1] = 0;
 	FdcDma.BytesToTransfer = 0;
-	HDC_ClearStatus();
 }
 
 uint8_t &IoByte(uint32_t address) { return AtariMemory[address]; }
@@ -1424,6 +1423,9 @@ void FDC_DmaModeControl_WriteWord()
 	const uint16_t old_mode = FdcDma.Mode;
 	FdcDma.Mode = static_cast<uint16_t>(Memory_LoadBE16(&IoByte(0xFF8606)));
 	TraceBeam("fdc write 8606 ctrl=0x%x", FdcDma.Mode);
+	// A driver resets the DMA (flipping the direction bit) before and after
+	// each hard-disk command; the status byte belongs to the target, not to
+	// the DMA chip, and survives it until the next command starts.
 	if ((old_mode ^ FdcDma.Mode) & 0x100)
 		DmaReset();
 }
@@ -1571,6 +1573,9 @@ void FDC_Reset(bool cold)
 	FdcDma.Status = 1;
 	FdcDma.Mode = 0;
 	DmaReset();
+	// The reset line also resets the hard disks; a DMA reset through
+	// 0xFF8606 alone does not reach them (see FDC_DmaModeControl_WriteWord).
+	HDC_ClearStatus();
 	FDC_TrackBuffer_Clear();
 	IPF_Reset();
 }

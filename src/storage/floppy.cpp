@@ -600,8 +600,10 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	d.bContentsChanged = 0;
 	MsaLayoutKnown[drive] = type == FLOPPY_IMAGE_TYPE_MSA && FormatOfName(name) == ImageFormat::Msa;
 	MsaLayouts[drive] = layout;
+	// A damaged MSA image holds made-up bytes where its damage is: written
+	// back, they would replace the file's own.
 	d.bOKToSave = (type == FLOPPY_IMAGE_TYPE_ST || type == FLOPPY_IMAGE_TYPE_MSA || type == FLOPPY_IMAGE_TYPE_DIM)
-	                  ? BootSectorAllowsSave(drive)
+	                  ? BootSectorAllowsSave(drive) && !(MsaLayoutKnown[drive] && layout.damaged)
 	                  : type == FLOPPY_IMAGE_TYPE_STX;
 	CanBeWrittenBack[drive] = -1; // from the flags just set
 

@@ -143,10 +143,14 @@ bool AppendComponent(char *path, size_t limit, const char *component)
 void GemDOS_InitDrives()
 {
 	const char *dir = Config.HardDisk.szHardDiskDirectory[0];
+	// A folder always lists "." and "..": no entry at all is a folder the
+	// scan could not open (missing, not a folder, not readable), whose drive
+	// would serve nothing. That is told, and nothing is mapped.
 	ScanDirEntry **list = nullptr;
 	const int count = HostFs_ScanDir(dir, &list, nullptr, HostFs_AlphaSort);
-	if (count < 0) {
-		Log_Print(LOG_ERROR, "Error: GEMDOS hard disk emulation failed:\n Can not access '%s'.\n", dir);
+	if (count <= 0) {
+		free(list);
+		Log_AlertDlg(LOG_ERROR, "Error: GEMDOS hard disk emulation failed:\n Can not access '%s'.\n", dir);
 		return;
 	}
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -357,11 +358,32 @@ void CompleteCommand()
 
 void CloseTarget(AcsiTarget &t)
 {
-	if (t.image) {
-		File_Unlock(t.image);
-		fclose(t.image);
-	}
+	HDC_CloseImage(t.image);
 	t = AcsiTarget{};
+}
+
+// The hard-disk images open in this program (ACSI and IDE), by name: one
+// file serves one drive only, or each would write over the other's blocks.
+struct OpenImage {
+	FILE *file;
+	std::string path;
+};
+std::vector<OpenImage> OpenImages;
+
+bool AlreadyAttached(const char *path)
+{
+	return std::any_of(OpenImages.begin(), OpenImages.end(), [path](const OpenImage &open) {
+		return open.path == path || HostFs_SameFile(open.path.c_str(), path);
+	});
+}
+
+FILE *OpenImageFile(const char *path, bool writable)
+{
+	const int fd = HostFs_OpenRegular(path, writable);
+	FILE *fp = fd >= 0 ? fdopen(fd, writable ? "rb+" : "rb") : nullptr;
+	if (!fp && fd >= 0)
+		close(fd);
+	return fp;
 }
 
 } // namespace
@@ -410,27 +432,49 @@ int64_t HDC_CheckImageSize(const char *path)
 FILE *HDC_OpenImage(const char *path, bool *read_only)
 {
 	*read_only = false;
-	int fd = HostFs_OpenRegular(path, true);
-	if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-		fd = HostFs_OpenRegular(path, false);
-		if (fd >= 0) {
+	if (AlreadyAttached(path)) {
+		Log_AlertDlg(LOG_ERROR, "ERROR: Cannot attach the same hard disk image '%s' to multiple drives!", path);
+		return nullptr;
+	}
+	FILE *fp = OpenImageFile(path, true);
+	if (!fp && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+		fp = OpenImageFile(path, false);
+		if (fp) {
 			*read_only = true;
-			Log_Print(LOG_WARN, "HD image '%s' is read-only: writes to it will fail.\n", path);
+			Log_AlertDlg(LOG_ERROR, "HD image '%s' is read-only: writes to it will fail.\n", path);
 		}
 	}
-	FILE *fp = fd >= 0 ? fdopen(fd, *read_only ? "rb" : "rb+") : nullptr;
 	if (!fp) {
-		if (fd >= 0)
-			close(fd);
 		Log_Print(LOG_ERROR, "ERROR: cannot open HD file read/write!\n");
 		return nullptr;
 	}
-	if (!File_Lock(fp)) {
-		Log_Print(LOG_ERROR, "ERROR: cannot lock HD file for writing!\n");
+	// Another program that writes the image holds its lock: this one reads
+	// it only, so that neither loses the blocks the other writes.
+	if (!File_Lock(fp) && !*read_only) {
 		fclose(fp);
-		return nullptr;
+		fp = OpenImageFile(path, false);
+		if (!fp) {
+			Log_Print(LOG_ERROR, "ERROR: cannot open HD file read/write!\n");
+			return nullptr;
+		}
+		File_Lock(fp);
+		*read_only = true;
+		Log_AlertDlg(LOG_ERROR, "HD image '%s' is in use by another program: it is attached read-only, writes to it will fail.",
+		             path);
 	}
+	OpenImages.push_back({fp, path});
 	return fp;
+}
+
+void HDC_CloseImage(FILE *image)
+{
+	if (!image)
+		return;
+	OpenImages.erase(std::remove_if(OpenImages.begin(), OpenImages.end(),
+	                                [image](const OpenImage &open) { return open.file == image; }),
+	                 OpenImages.end());
+	File_Unlock(image);
+	fclose(image);
 }
 
 int HDC_PartitionCount(FILE *image, uint64_t trace_mask)
@@ -497,6 +541,9 @@ bool HDC_Init()
 		if (!dev.bUseDevice || dev.sDeviceFile[0] == '\0')
 			continue;
 		Log_Print(LOG_INFO, "Mounting hard drive image '%s'\n", dev.sDeviceFile);
+		if (IsFalconMachine())
+			Log_AlertDlg(LOG_ERROR, "ACSI hard drive image '%s' is ignored: the Falcon has no ACSI bus.",
+			             dev.sDeviceFile);
 		const int64_t size = HDC_CheckImageSize(dev.sDeviceFile);
 		if (size <= 0)
 			continue;

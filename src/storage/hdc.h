@@ -21,6 +21,8 @@ void HDC_Reset();
 // The DMA chip's side of the bus: bits 0-2 of the DMA mode word (bit 1 is
 // the A1 line, clear for the first byte of a command) with each byte.
 void HDC_ReceiveCommandByte(int mode_bits, uint8_t byte);
+// The status of the last command: it stays until the next command starts
+// (a DMA reset leaves it); the controller's reset clears it.
 uint16_t HDC_StatusByte();
 void HDC_ClearStatus();
 
@@ -32,5 +34,9 @@ int64_t HDC_CheckImageSize(const char *path); // size in bytes, or -27 / -22 aft
 // or on a host error).
 size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write);
 // Opens an image for reading and writing, or for reading only (then
-// *read_only is set) when the host refuses writing; null after a message.
+// *read_only is set, after a message) when the host refuses writing or
+// another program has the image open for writing; null after a message, also
+// for an image already open in this program. Locked against other programs
+// until HDC_CloseImage.
 FILE *HDC_OpenImage(const char *path, bool *read_only);
+void HDC_CloseImage(FILE *image); // null: nothing

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "configuration.h"
-#include "file.h"
 #include "log.h"
 #include "m68000.h"
 #include "io/mfp.h"
@@ -203,10 +202,12 @@ void SectorFailed(IdeDrive &d)
 bool MoveSectors(IdeDrive &d, int64_t s, int n, bool write)
 {
 	const size_t length = static_cast<size_t>(n) * SECTOR;
-	if (!HasImage(d) || !d.image->file || (write && d.image->read_only) || !InsideImage(d, s, n) ||
-	    HDC_ImageTransfer(d.image->file, s * SECTOR, d.buffer, length, write) != length) {
-		fprintf(stderr, "IDE: bdrv_%s error (%d != %d length) at sector %lu!\n", write ? "write" : "read", 0,
-		        n * SECTOR, static_cast<unsigned long>(s));
+	size_t moved = 0; // nothing moves when the block is refused before the transfer
+	if (HasImage(d) && d.image->file && !(write && d.image->read_only) && InsideImage(d, s, n))
+		moved = HDC_ImageTransfer(d.image->file, s * SECTOR, d.buffer, length, write);
+	if (moved != length) {
+		fprintf(stderr, "IDE: bdrv_%s error (%d != %d length) at sector %lu!\n", write ? "write" : "read",
+		        static_cast<int>(moved), n * SECTOR, static_cast<unsigned long>(s));
 		SectorFailed(d);
 		return false;
 	}
@@ -310,7 +311,10 @@ void Identify(IdeDrive &d, bool slave)
 		int word;
 		uint32_t value;
 	};
-	const uint32_t chs = static_cast<uint32_t>(d.cylinders * d.heads * d.sectors);
+	// The CHS capacity of words 57-58 holds 32 bits; the cylinder count of
+	// a disk above 2 TB makes a larger product, which reads as the most.
+	const uint32_t chs = static_cast<uint32_t>(
+	    std::min<int64_t>(int64_t{d.cylinders} * d.heads * d.sectors, UINT32_MAX));
 	const uint64_t total = static_cast<uint64_t>(d.total_sectors);
 	const Word words[] = {
 	    {0, 0x0040}, {1, static_cast<uint32_t>(d.cylinders)}, {3, static_cast<uint32_t>(d.heads)},
@@ -437,10 +441,13 @@ bool ReadCdBlock(IdeDrive &d)
 {
 	const int offset = d.cd_block_size == CD_RAW_BLOCK ? 16 : 0;
 	const int64_t at = int64_t{d.lba} * CD_BLOCK;
-	if (!HasFile(d) || d.lba < 0 || at + CD_BLOCK > d.image->size || !ReadImage(*d.image, at, d.buffer + offset, CD_BLOCK)) {
+	size_t moved = 0;
+	if (HasFile(d) && d.lba >= 0 && at + CD_BLOCK <= d.image->size)
+		moved = HDC_ImageTransfer(d.image->file, at, d.buffer + offset, CD_BLOCK, false);
+	if (moved != CD_BLOCK) {
 		if (HasFile(d))
-			fprintf(stderr, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n", 0, CD_BLOCK,
-			        static_cast<unsigned long>(d.lba) * 4);
+			fprintf(stderr, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n", static_cast<int>(moved),
+			        CD_BLOCK, static_cast<unsigned long>(d.lba) * 4);
 		TransferStop(d);
 		if (HasFile(d))
 			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_LBA_OUT_OF_RANGE);
@@ -601,8 +608,7 @@ void AtapiCommand(IdeDrive &d)
 	case 0x5A: ModeSense(d, p, Be16(p + 7)); break;
 	case 0x1B: // START STOP UNIT: eject closes the image
 		if (!(p[4] & 1) && (p[4] & 2) && HasFile(d)) {
-			File_Unlock(d.image->file);
-			fclose(d.image->file);
+			HDC_CloseImage(d.image->file);
 			d.image->file = nullptr;
 		}
 		AtapiCmdOk(d);
@@ -1057,8 +1063,13 @@ void WriteDeviceControl(uint8_t v)
 
 void IDE_Init()
 {
-	if (!Config.HardDisk.bUseIdeMasterHardDiskImage)
+	if (!Config.HardDisk.bUseIdeMasterHardDiskImage) {
+		// The controller answers only with a master on its cable.
+		if (Config.HardDisk.bUseIdeSlaveHardDiskImage)
+			Log_AlertDlg(LOG_ERROR, "IDE slave hard drive image '%s' is not used: there is no IDE master image.",
+			             Config.HardDisk.szIdeSlaveHardDiskImage);
 		return;
+	}
 	Ide = std::make_unique<IdeState>();
 	for (int i = 0; i < 2; i++)
 		Ide->device[i].type = IdeImageType[i];
@@ -1078,12 +1089,8 @@ void IDE_Init()
 void IDE_UnInit()
 {
 	if (Ide) {
-		for (IdeBlockDevice &dev : Ide->device) {
-			if (dev.file) {
-				File_Unlock(dev.file);
-				fclose(dev.file);
-			}
-		}
+		for (IdeBlockDevice &dev : Ide->device)
+			HDC_CloseImage(dev.file);
 		Ide.reset();
 	}
 	IdePartitionCount = 0;

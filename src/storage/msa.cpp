@@ -1,8 +1,10 @@
 // MSA images. A track record is either the raw track (its length word equal
 // to the track size) or run-length coded: 0xE5 starts a run (fill byte,
 // big-endian count), any other byte stands for itself. Decoding checks every
-// length against the bytes that are left, so a damaged file ends with a
-// message and no image.
+// length against the bytes that are left, so a file cut short ends with a
+// message and no image; a coded record that does not make its track is
+// decoded within its length word, so that the records after it are still
+// found, and the image is marked damaged.
 #include "storage/msa.h"
 
 #include <cstdio>
@@ -41,40 +43,54 @@ struct MsaReader {
 	}
 };
 
-bool DecodeTrack(MsaReader &in, uint8_t *out, int track_bytes)
+enum class TrackRecord { Whole, Damaged, Cut };
+
+// Decodes one track record into `out`. A damaged coded record (a run past
+// the track's end or cut by the record's end, too few or too many bytes for
+// the track) leaves what it did make, the rest of the track 0.
+TrackRecord DecodeTrack(MsaReader &in, uint8_t *out, int track_bytes)
 {
 	if (!in.Has(2))
-		return false;
+		return TrackRecord::Cut;
 	const int length = in.Word();
+	if (!in.Has(length))
+		return TrackRecord::Cut;
+	MsaReader record{in.p, length};
+	in.p += length;
+	in.left -= length;
 	if (length == track_bytes) {
-		if (!in.Has(track_bytes))
-			return false;
-		memcpy(out, in.p, static_cast<size_t>(track_bytes));
-		in.p += track_bytes;
-		in.left -= track_bytes;
-		return true;
+		memcpy(out, record.p, static_cast<size_t>(track_bytes));
+		return TrackRecord::Whole;
 	}
 	int produced = 0;
-	while (produced < track_bytes) {
-		if (!in.Has(1))
-			return false;
-		if (in.p[0] != MSA_RUN_MARK) {
-			out[produced++] = in.Byte();
+	bool damaged = false;
+	while (produced < track_bytes && record.Has(1)) {
+		if (record.p[0] != MSA_RUN_MARK) {
+			out[produced++] = record.Byte();
 			continue;
 		}
-		if (!in.Has(4))
-			return false;
-		in.Byte();
-		const uint8_t fill = in.Byte();
-		int count = in.Word();
+		if (!record.Has(4)) {
+			damaged = true;
+			break;
+		}
+		record.Byte();
+		const uint8_t fill = record.Byte();
+		int count = record.Word();
 		if (count > track_bytes - produced) {
 			fprintf(stderr, "MSA_UnCompress: Illegal run length -> corrupted disk image?\n");
 			count = track_bytes - produced;
+			damaged = true;
 		}
 		memset(out + produced, fill, static_cast<size_t>(count));
 		produced += count;
 	}
-	return true;
+	if (produced < track_bytes) {
+		memset(out + produced, 0, static_cast<size_t>(track_bytes - produced));
+		damaged = true;
+	}
+	if (record.Has(1))
+		damaged = true; // bytes left over for a track already made
+	return damaged ? TrackRecord::Damaged : TrackRecord::Whole;
 }
 
 // Codes one track; the raw track replaces a coding that is not shorter.
@@ -144,18 +160,28 @@ uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size, M
 		return nullptr;
 	}
 	uint8_t *out = image;
+	int damaged_track = -1, damaged_side = 0;
 	for (int track = first; track <= last; track++) {
 		for (int side = 0; side < sides; side++, out += track_bytes) {
-			if (!DecodeTrack(in, out, track_bytes)) {
+			const TrackRecord record = DecodeTrack(in, out, track_bytes);
+			if (record == TrackRecord::Cut) {
 				Log_AlertDlg(LOG_ERROR, "MSA error: Premature end of file!\n");
 				free(image);
 				return nullptr;
 			}
+			if (record == TrackRecord::Damaged && damaged_track < 0) {
+				damaged_track = track;
+				damaged_side = side;
+			}
 		}
 	}
+	if (damaged_track >= 0)
+		Log_AlertDlg(LOG_ERROR,
+		             "MSA image is damaged from track %d, side %d: the disk is write-protected and never written back.",
+		             damaged_track, damaged_side);
 	*image_size = total;
 	if (layout)
-		*layout = MsaLayout{sectors, sides, first};
+		*layout = MsaLayout{sectors, sides, first, damaged_track >= 0};
 	return image;
 }
 

@@ -6,6 +6,7 @@
 // the ".wd1772" file beside the image, never the STX file itself.
 #include "storage/stx.h"
 
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,7 @@ struct StxDriveState {
 	std::unique_ptr<StxImage> Image;
 	std::vector<StxSaveSector> SaveSectors;
 	std::vector<StxSaveTrack> SaveTracks;
+	bool SaveFileUnread; // the ".wd1772" file beside the image could not be read at insertion
 };
 StxDriveState StxDrives[MAX_FLOPPYDRIVES];
 
@@ -462,6 +464,63 @@ std::unique_ptr<StxImage> STX_BuildStruct(const uint8_t *buffer, long size, std:
 	}
 }
 
+namespace {
+
+// `count` bytes as hex, 16 a line, each line after its offset
+void ListBytes(const char *what, const uint8_t *bytes, size_t count)
+{
+	fprintf(stderr, "      %s (%zu bytes):\n", what, count);
+	for (size_t at = 0; at < count; at += 16) {
+		fprintf(stderr, "        %4.4zx:", at);
+		for (size_t i = at; i < count && i < at + 16; i++)
+			fprintf(stderr, " %2.2x", bytes[i]);
+		fputc('\n', stderr);
+	}
+}
+
+void ListSector(const StxSector &s, int index, unsigned dumps)
+{
+	fprintf(stderr,
+	        "    sector %d: ID track=%d head=%d sector=%d size=%d CRC=%4.4x BitPosition=%d ReadTime=%d "
+	        "FdcStatus=%2.2x DataOffset=0x%x SectorSize=%d\n",
+	        index, s.ID_Track, s.ID_Head, s.ID_Sector, s.ID_Size, s.ID_CRC, s.BitPosition, s.ReadTime,
+	        s.FdcStatus, s.DataOffset, s.SectorSize);
+	if ((dumps & STX_LIST_SECTOR_DATA) && s.pData != nullptr)
+		ListBytes("data", s.pData, s.SectorSize);
+	if ((dumps & STX_LIST_FUZZY_MASK) && s.pFuzzyMask != nullptr)
+		ListBytes("fuzzy mask", s.pFuzzyMask, s.SectorSize);
+	if ((dumps & STX_LIST_TIMINGS) && s.pTiming != nullptr)
+		ListBytes("timings", s.pTiming, static_cast<size_t>(s.TimingEntries) * 2);
+}
+
+} // namespace
+
+std::unique_ptr<StxImage> STX_BuildStructListing(const uint8_t *buffer, long size, unsigned dumps,
+                                                 std::string *error)
+{
+	std::unique_ptr<StxImage> image = STX_BuildStruct(buffer, size, error);
+	if (image == nullptr)
+		return nullptr;
+	fprintf(stderr,
+	        "STX header ID='%.4s' Version=%4.4x ImagingTool=%4.4x Reserved1=%4.4x TrackCount=%d Revision=%2.2x "
+	        "Reserved2=%x\n",
+	        image->FileID, image->Version, image->ImagingTool, image->Reserved1, image->TracksCount, image->Revision,
+	        image->Reserved2);
+	for (size_t i = 0; i < image->Tracks.size(); i++) {
+		const StxTrack &t = image->Tracks[i];
+		fprintf(stderr,
+		        "  track %zu: track=%d side=%d BlockSize=%u FuzzySize=%u SectorsCount=%d Flags=%4.4x "
+		        "MFMSize=%d RecordType=%2.2x TrackImageSize=%d\n",
+		        i, t.TrackNumber & 0x7F, t.TrackNumber >> 7, t.BlockSize, t.FuzzySize, t.SectorsCount, t.Flags,
+		        t.MFMSize, t.RecordType, t.TrackImageSize);
+		if ((dumps & STX_LIST_TRACK_IMAGE) && t.pTrackImageData != nullptr)
+			ListBytes("track image", t.pTrackImageData, t.TrackImageSize);
+		for (size_t j = 0; j < t.Sectors.size(); j++)
+			ListSector(t.Sectors[j], static_cast<int>(j), dumps);
+	}
+	return image;
+}
+
 const StxImage *STX_DriveImage(int drive) { return ValidDrive(drive) ? StxDrives[drive].Image.get() : nullptr; }
 
 bool STX_Insert(int drive, const char *name, const uint8_t *buffer, long size)
@@ -480,7 +539,7 @@ bool STX_Insert(int drive, const char *name, const uint8_t *buffer, long size)
 		             why.c_str());
 		return false;
 	}
-	STX_LoadSaveFile(drive, name);
+	STX_LoadSaveFile(drive, name, buffer, size);
 	return true;
 }
 
@@ -491,6 +550,7 @@ bool STX_Eject(int drive)
 	fprintf(stderr, "STX : STX_Eject drive=%d\n", drive);
 	ReleaseSaveLists(drive);
 	StxDrives[drive].Image.reset();
+	StxDrives[drive].SaveFileUnread = false;
 	return true;
 }
 
@@ -855,6 +915,28 @@ void PutBE(std::vector<uint8_t> &out, uint32_t value, int bytes)
 
 void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
 
+// Renames the ".wd1772" file `save` to "<name>-unread[-n].wd1772" beside it,
+// a name no file has; false when it cannot be moved.
+bool KeepUnreadSaveFile(const char *save, char *kept, size_t size)
+{
+	const size_t stem = strlen(save) - strlen(".wd1772");
+	for (int n = 1; n <= 99; n++) {
+		char number[8] = "";
+		if (n > 1)
+			snprintf(number, sizeof number, "-%d", n);
+		const int written = snprintf(kept, size, "%.*s-unread%s.wd1772", static_cast<int>(stem), save, number);
+		if (written < 0 || static_cast<size_t>(written) >= size)
+			break;
+		if (File_Exists(kept) || File_DirExists(kept))
+			continue;
+		if (rename(save, kept) == 0)
+			return true;
+		break;
+	}
+	fprintf(stderr, "STX_WriteDisk: the unread save file %s could not be kept: %s\n", save, strerror(errno));
+	return false;
+}
+
 } // namespace
 
 bool STX_WriteSaveFile(int drive, const char *path)
@@ -907,6 +989,15 @@ bool STX_WriteDisk(int drive, const char *image_name)
 		return false;
 	}
 	fprintf(stderr, "stx write <%s>\n", save);
+	// A file that could not be read holds what this one would not: it is
+	// kept under a name of its own first.
+	if (StxDrives[drive].SaveFileUnread && File_Exists(save)) {
+		char kept[FILE_PATH_MAX];
+		if (!KeepUnreadSaveFile(save, kept, sizeof kept))
+			return false;
+		StxDrives[drive].SaveFileUnread = false;
+		Log_AlertDlg(LOG_ERROR, "The STX save file '%s' that could not be read was kept as '%s'.", save, kept);
+	}
 	// Written whole or not at all: a failed write leaves the old file.
 	if (!STX_WriteSaveFile(drive, save)) {
 		fprintf(stderr, "STX_WriteDisk drive=%d file=%s, error fopen\n", drive, image_name);
@@ -959,8 +1050,9 @@ bool STX_ParseSaveFile(int drive, const uint8_t *bytes, long size, const char *f
 			const uint32_t block_size = BE32(block + 4);
 			if (block_size < 4 || block_size > length - pos - 4) {
 				// its data would pass the end of the file
-				Log_AlertDlg(LOG_ERROR, "Error loading STX save file SECT block %d in drive %d",
-				             static_cast<int>(sectors_read), drive);
+				const bool track = memcmp(block, "TRCK", 4) == 0;
+				Log_AlertDlg(LOG_ERROR, "Error loading STX save file %s block %d in drive %d", track ? "TRCK" : "SECT",
+				             static_cast<int>(track ? tracks_read : sectors_read), drive);
 				ok = false;
 				break;
 			}
@@ -1023,14 +1115,16 @@ bool STX_ParseSaveFile(int drive, const uint8_t *bytes, long size, const char *f
 	return ok;
 }
 
-void STX_LoadSaveFile(int drive, const char *image_name)
+void STX_LoadSaveFile(int drive, const char *image_name, const uint8_t *image, long image_size)
 {
 	char save[FILE_PATH_MAX];
-	if (!ValidDrive(drive) || !STX_FileNameToSave(image_name, save, sizeof save) || !File_Exists(save))
+	if (!ValidDrive(drive))
+		return;
+	StxDrives[drive].SaveFileUnread = false;
+	if (!STX_FileNameToSave(image_name, save, sizeof save) || !File_Exists(save))
 		return;
 	fprintf(stderr, "STX : STX_Insert drive=%d file=%s buf=%p size=%ld load wd1172 %s\n", drive, image_name,
-	        static_cast<const void *>(EmulationDrives[drive].pBuffer), static_cast<long>(EmulationDrives[drive].nImageBytes),
-	        save);
+	        static_cast<const void *>(image), image_size, save);
 	long size = 0;
 	uint8_t *bytes = File_ReadAll(save, &size, nullptr);
 	bool ok = false;
@@ -1039,8 +1133,10 @@ void STX_LoadSaveFile(int drive, const char *image_name)
 	else
 		ok = STX_ParseSaveFile(drive, bytes, size, save);
 	free(bytes);
-	if (!ok)
+	if (!ok) {
+		StxDrives[drive].SaveFileUnread = true;
 		Log_AlertDlg(LOG_ERROR, "Can't read the STX save file '%s'. Ignore it", save);
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,12 @@ bool STX_Eject(int drive);
 // The parser; on failure null, with the reason in `error` when given.
 std::unique_ptr<StxImage> STX_BuildStruct(const uint8_t *buffer, long size, std::string *error = nullptr);
 // The parsed image of a drive, null without one.
+// The parser, listing on standard error the header, every track and every
+// sector as it goes; the STX_LIST_* bits add hex dumps of the parts
+constexpr unsigned STX_LIST_TRACK_IMAGE = 1, STX_LIST_SECTOR_DATA = 2, STX_LIST_FUZZY_MASK = 4,
+                   STX_LIST_TIMINGS = 8;
+std::unique_ptr<StxImage> STX_BuildStructListing(const uint8_t *buffer, long size, unsigned dumps,
+                                                 std::string *error = nullptr);
 const StxImage *STX_DriveImage(int drive);
 
 // ---------------------------------------------------------------------------
@@ -117,7 +123,11 @@ bool STX_SaveFileWritable(const char *image_name);
 bool STX_WriteDisk(int drive, const char *image_name);
 // The drive's save lists as a ".wd1772" file at `path`, written whole or not at all.
 bool STX_WriteSaveFile(int drive, const char *path);
-void STX_LoadSaveFile(int drive, const char *image_name);
+// Reads the image's ".wd1772" file into the drive's save lists, if there is
+// one; `image` and `image_size` are the STX file's bytes, for the trace. A
+// file that cannot be read is ignored with a message, and kept under another
+// name before the next write-back replaces it.
+void STX_LoadSaveFile(int drive, const char *image_name, const uint8_t *image, long image_size);
 // The save lists of a ".wd1772" file's bytes, attached to the drive's parsed
 // image; false (lists emptied) when the bytes are damaged.
 bool STX_ParseSaveFile(int drive, const uint8_t *bytes, long size, const char *file_name);

@@ -138,7 +138,11 @@ struct Fonts {
 
 // Each small pixel becomes 2 x 2; a corner of the four takes the colour two
 // agreeing neighbours share (edge-directed doubling), so diagonals stay
-// smooth instead of stepping.
+// smooth instead of stepping. Right angles stay square: an empty pixel
+// inside the angle of two strokes that meet at a set pixel (the inner
+// corners of E, the arms of "+") is not filled, and a set pixel where two
+// strokes of three pixels or more meet (the corners of D, B, E, P and R)
+// keeps its outer corner.
 constexpr Fonts BuildFonts()
 {
 	Fonts f{};
@@ -160,6 +164,13 @@ constexpr Fonts BuildFonts()
 				if (a == b && a != cl && b != d) q[1] = b;
 				if (d == cl && d != b && cl != a) q[2] = cl;
 				if (b == d && b != a && d != cl) q[3] = d;
+				for (int i = 0; i < 4; i++) {
+					const int dx = i % 2 ? 1 : -1, dy = i / 2 ? 1 : -1;
+					if (!p && at(x + dx, y + dy) && at(x + dx, y) && at(x, y + dy))
+						q[i] = false; // inside a right angle
+					if (p && at(x - dx, y) && at(x - 2 * dx, y) && at(x, y - dy) && at(x, y - 2 * dy))
+						q[i] = true; // the outer corner of two long strokes
+				}
 				for (int i = 0; i < 4; i++)
 					if (q[i])
 						f.big[c][2 * y + i / 2] |= static_cast<uint16_t>(1 << (2 * x + i % 2));

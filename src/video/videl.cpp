@@ -2,6 +2,7 @@
 #include "video/videl.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "configuration.h"
 #include "iomem.h"
@@ -285,6 +286,39 @@ constexpr int SNAPSHOT_BYTES = 30; // the record, then the line counter
 
 bool ValidDepth(uint64_t bpp) { return bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16; }
 
+// The largest sizes the registers give: VWRAP's 10 bits of words at one bit
+// a pixel, the vertical counters' 11 bits, a horizontal border of the 9-bit
+// counters plus the display start's offset.
+constexpr uint64_t MAX_LINE_PIXELS = 0x3FF * 16;
+constexpr uint64_t MAX_LINES = 0x7FF;
+constexpr uint64_t MAX_SIDE_BORDER = 0x3FF;
+
+// The record's sizes as a frame can leave them, by their offset in the
+// block: a negative border reads as a large number. A host size of 0 would
+// divide by zero when the host mode is chosen.
+struct SizeField {
+	int offset;
+	uint64_t least, most;
+};
+constexpr SizeField SizeFields[] = {
+	{8,  0, MAX_SIDE_BORDER},                         // left border
+	{10, 0, MAX_SIDE_BORDER},                         // right border
+	{12, 0, MAX_LINES},                               // upper border
+	{14, 0, MAX_LINES},                               // lower border
+	{16, 0, MAX_LINE_PIXELS},                         // line width
+	{18, 0, MAX_LINES},                               // display height
+	{20, 1, MAX_LINE_PIXELS + 2 * MAX_SIDE_BORDER},   // host width
+	{22, 1, 3 * MAX_LINES},                           // host height
+};
+
+bool ValidSizes(const uint8_t *block)
+{
+	return std::all_of(std::begin(SizeFields), std::end(SizeFields), [block](const SizeField &f) {
+		const uint64_t value = MemorySnapShot_LoadLE(block + f.offset, 2);
+		return value >= f.least && value <= f.most;
+	});
+}
+
 } // namespace
 
 void Videl_Snapshot(bool save)
@@ -319,7 +353,7 @@ void Videl_Snapshot(bool save)
 		return;
 	// Only what a save could have written is taken over.
 	if (field(0, 1) > 1 || field(2, 1) != (field(1, 1) & 0xC0) || !ValidDepth(field(24, 2)) || field(26, 1) > 1 ||
-	    field(4, 4) > 0xFFFFFF) {
+	    field(4, 4) > 0xFFFFFF || !ValidSizes(block)) {
 		MemorySnapShot_MarkFailed();
 		return;
 	}

@@ -527,12 +527,9 @@ void Video_StartInterrupts(int lateness)
 
 void Video_VblHandler()
 {
-	// The end-of-frame event is retired first, so that its lateness is its
-	// own and a shortcut that resets the machine keeps the events it makes.
 	const int lateness = Lateness();
 	if (CycInt_GetActiveId() == CYCINT_ID_VIDEO_VBL)
 		CycInt_Acknowledge();
-	Shortcut_PerformPending();
 
 	VblJitterIndex = (VblJitterIndex + 1) % 5;
 	Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, (ActiveTimingSet->VblCycle << Shift()) + lateness);
@@ -575,6 +572,10 @@ void Video_VblHandler()
 	CpuClockAtLastVbl = static_cast<uint64_t>(GlobalCpuClock - lateness);
 
 	M68000_Exception(28);
+	// The shortcut's action runs once the next frame's events are scheduled:
+	// a snapshot saved here holds a whole scheduler, and a reset starts the
+	// machine's events afresh with nothing of this frame done after it.
+	Shortcut_PerformPending();
 	Main_PaceVbl();
 	// The host events are pumped here until the keyboard processor's
 	// periodic event takes them over. After the quit that --run-vbls asks

@@ -172,14 +172,14 @@ TEST_F(STMemory, CopyCheckedKeepsTheRamPartOfARange)
 		uint32_t copied; // bytes that land in RAM
 		bool result;
 		const char *warning;
-		size_t mismatch_lines;
+		size_t mismatch_lines; // one for the whole transfer
 	} cases[] = {
 		{"whole range in ST RAM", true, 0x400000, 0, 0x3FFE00, 512, true, "", 0},
-		{"across the end of 4 MB", true, 0x400000, 0, 0x3FFF00, 256, false, "Invalid 'test' RAM range 0x3fff00+512!\n", 256},
-		{"starting in the bus-error area", true, 0x400000, 0, 0x400000, 0, false, "Invalid 'test' RAM range 0x400000+512!\n", 513},
-		{"across the end of 1 MB into void", true, 0x100000, 0, 0x0FFF00, 256, false, "Invalid 'test' RAM range 0xfff00+512!\n", 256},
+		{"across the end of 4 MB", true, 0x400000, 0, 0x3FFF00, 256, false, "Invalid 'test' RAM range 0x3fff00+512!\n", 1},
+		{"starting in the bus-error area", true, 0x400000, 0, 0x400000, 0, false, "Invalid 'test' RAM range 0x400000+512!\n", 1},
+		{"across the end of 1 MB into void", true, 0x100000, 0, 0x0FFF00, 256, false, "Invalid 'test' RAM range 0xfff00+512!\n", 1},
 		{"whole range in TT RAM", false, 0x100000, 1 << 20, 0x01000000, 512, true, "", 0},
-		{"across the end of TT RAM", false, 0x100000, 1 << 20, 0x010FFF80, 128, false, "Invalid 'test' RAM range 0x10fff80+512!\n", 384},
+		{"across the end of TT RAM", false, 0x100000, 1 << 20, 0x010FFF80, 128, false, "Invalid 'test' RAM range 0x10fff80+512!\n", 1},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "debug/disasmtable.h"
 #include "memory.h"
 #include "support/listing.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -198,6 +201,44 @@ TEST_F(Disasm, LaysOutColumns)
 	Load({0x4E71});
 	Disasm_Line(LOAD_ADDRESS, line, sizeof(line));
 	EXPECT_EQ(std::string(line), "$00010000 :" + std::string(13, ' ') + "nop");
+}
+
+// Data layouts of the TOS version's own file, and lines that start where
+// no whole element does: every line stays inside its entry.
+TEST_F(Disasm, DataLayoutLinesStayInsideTheirEntries)
+{
+	const TestData_Scratch scratch("disasm_layouts");
+	std::ofstream(scratch.dir + "/DisassSymbols.txt") << "10000 L,2,longs\n";
+	std::ofstream(scratch.dir + "/DisassSymbols_0206.txt") << "10010 A,1,text\n10060 A,1,empty\n10070 W,3,words\n"
+	                                                        << "10080 B,3,bytes\n";
+	Disasm_ReadLayouts(scratch.dir.c_str(), 0x0206);
+	Load({0x1122, 0x3344, 0x5566, 0x7788});
+	const std::string text(70, 'x');
+	std::memcpy(AtariMemory + 0x10010, text.c_str(), text.size() + 1);
+	Load({0x0000, 0, 0, 0, 0, 0, 0, 0, 0xAAAA, 0xBBBB, 0xCCCC, 0, 0, 0, 0, 0, 0x0102, 0x0300}, 0x10060);
+	struct Case {
+		uint32_t address;
+		std::string line; // from the label column on
+		int length;
+	} cases[] = {
+		{0x10000, "longs:      dc.l      $11223344,$55667788", 8},
+		{0x10002, "            dc.b      $33,$44", 2}, // between two longs: the bytes to the next
+		{0x10006, "            dc.b      $77,$88", 2},
+		{0x10010, "text:       dc.b      '" + text.substr(0, 64) + "'...,0", 72},
+		{0x10060, "empty:      dc.b      0", 2},
+		{0x10070, "words:      dc.w      $aaaa,$bbbb,$cccc", 6},
+		{0x10071, "            dc.b      $aa", 1},
+		{0x10080, "bytes:      dc.b      $01,$02,$03", 3},
+	};
+	for (const Case &c : cases) {
+		char line[256];
+		const int length = Disasm_Line(c.address, line, sizeof(line));
+		EXPECT_EQ(std::string(line).substr(std::min<size_t>(35, std::strlen(line))), c.line) << std::hex << c.address;
+		EXPECT_EQ(length, c.length) << std::hex << c.address;
+	}
+	Disasm_ReadLayouts("/no/such/folder", 0); // none again
+	char line[256];
+	EXPECT_EQ(Disasm_Line(0x10000, line, sizeof(line)), 2);
 }
 
 // Rows keep their place in the table: a specific form before the general one

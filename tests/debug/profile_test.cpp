@@ -260,7 +260,9 @@ TEST_F(Profile, CommandReportsWhatItCannotDo)
 		{"profile addresses", "ERROR: no CPU profiling data available!\n"},
 		{"profile stats", "ERROR: no CPU profiling data available!\n"},
 		{save.c_str(), "ERROR: opening '"},
-		{"profile loops /no/such/dir/loops.txt", "ERROR: opening profile loop output file failed, disabling!\n"},
+		{"profile loops /no/such/dir/loops.txt", "Can't open file '/no/such/dir/loops.txt' (wr=1, rd=0):\n"
+		                                         "  No such file or directory\n"
+		                                         "ERROR: opening profile loop output file failed, disabling!\n"},
 		{"profile on", "Profiling enabled.\n"},
 		{"profile off", "Profiling disabled.\n"},
 		{"profile stack", "Empty stack.\n"},

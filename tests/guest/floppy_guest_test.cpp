@@ -123,10 +123,29 @@ TEST(FloppyGuest, AnExecutableBootSectorIsLoadedAndRun)
 	}
 }
 
+// The disk as an MSA file of raw track records, but for track 0, side 1: a
+// coded record whose run passes the track's end, and two bytes after it
+// that belong to no track.
+Bytes DamagedMsa(const Bytes &disk)
+{
+	const size_t track = SPT * 512;
+	Bytes file = {0x0E, 0x0F, 0, SPT, 0, SIDES - 1, 0, 0, 0, 79};
+	for (size_t t = 0; t < disk.size() / track; t++) {
+		const Bytes record = t == 1 ? Bytes{0xE5, 0x00, 0x20, 0x00, 0x12, 0x00}
+		                            : Bytes(disk.begin() + static_cast<long>(t * track),
+		                                    disk.begin() + static_cast<long>((t + 1) * track));
+		file.push_back(static_cast<uint8_t>(record.size() >> 8));
+		file.push_back(static_cast<uint8_t>(record.size()));
+		file.insert(file.end(), record.begin(), record.end());
+	}
+	return file;
+}
+
 // A disk whose writes could never be saved (a DIM or zipped image, a
-// read-only file with protection off, a boot sector not to be written)
-// shows the guest its write-protect tab: the write sector command ends with
-// the write-protect bit, and the file stays as it was.
+// read-only file with protection off, a boot sector not to be written, an
+// MSA image with a damaged track) shows the guest its write-protect tab:
+// the write sector command ends with the write-protect bit, and the file
+// stays as it was. The tracks read are the disk's.
 TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 {
 	const std::string dir = TestData_ScratchDir("floppy_guest_protected");
@@ -146,6 +165,7 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		{"d.zip", disk, true, false},
 		{"ro.st", disk, false, true},
 		{"pacifist.st", pacifist, false, false},
+		{"damaged.msa", DamagedMsa(disk), false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -161,6 +181,9 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		RunFloppyRom(machine, path);
 		ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 		EXPECT_EQ(machine.ReadWord(0x40C) & 0x1D, 0x00u) << "the disk reads";
+		const size_t track1 = DiskFixture_Offset(1, 0, 1, SPT, SIDES);
+		for (int i = 0; i < 512; i += 97)
+			EXPECT_EQ(machine.ReadByte(0x10400 + i), disk[track1 + i]) << i;
 		EXPECT_EQ(machine.ReadWord(0x40E) & 0x40, 0x40u) << "the write ends write-protected";
 		Floppy_EjectDiskFromDrive(0);
 		Floppy_ClearDiskFileName(0);

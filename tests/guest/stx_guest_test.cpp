@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "configuration.h"
+#include "log.h"
 #include "memorysnapshot.h"
 #include "storage/floppy.h"
+#include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/stxfixture.h"
@@ -192,6 +194,39 @@ TEST(StxGuest, WrittenSectorsTravelInASnapshot)
 		ASSERT_EQ(file[16 + 20 + static_cast<size_t>(i)], static_cast<uint8_t>(i * 3 + 1)) << i;
 	EXPECT_TRUE(DiskFixture_ReadFile(path) == stx);
 	Floppy_ClearDiskFileName(0);
+}
+
+// A ".wd1772" file that cannot be read (here of another version) is kept
+// under a name of its own before the eject writes the new one, so nothing it
+// held is lost. The insertion's trace line gives the STX file's bytes.
+TEST(StxGuest, AnUnreadableWriteBackFileIsKeptBeforeTheNewOneIsWritten)
+{
+	const std::string dir = TestData_ScratchDir("stx_unread");
+	const std::string path = dir + "/disk.stx", save = dir + "/disk.wd1772", kept = dir + "/disk-unread.wd1772";
+	const Bytes stx = StxFixture_FromSectorImage(DiskFixture_Pattern(80, 9, 2), 80, 9, 2);
+	ASSERT_TRUE(DiskFixture_WriteFile(path, stx));
+	const Bytes old = {'W', 'D', '1', '7', '7', '2', 2, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+	ASSERT_TRUE(DiskFixture_WriteFile(save, old));
+	{
+		GuestMachine machine;
+		machine.Cfg().DiskImage.nWriteProtection = 0;
+		ASSERT_TRUE(machine.BootRom("floppy_rom")); // writes sector 5 of track 1
+		FileCapture log(LogFile);
+		testing::internal::CaptureStderr();
+		InsertInA(path);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("size=" + std::to_string(stx.size()) + " load wd1172 " + save), std::string::npos) << err;
+		machine.RunVbls(400);
+		ASSERT_EQ(machine.ReadWord(0x40E) & 0x5D, 0u) << "the write";
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+		EXPECT_NE(log.Text().find("The STX save file '" + save + "' that could not be read was kept as '" + kept + "'."),
+		          std::string::npos)
+		    << log.Text();
+	}
+	EXPECT_TRUE(DiskFixture_ReadFile(kept) == old);
+	EXPECT_EQ(DiskFixture_ReadFile(save).size(), 16u + 20 + 512) << "the new file holds the written sector";
+	Floppy_ClearDiskFileName(0);
+	std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -84,6 +84,31 @@ TEST_F(GuiTest, FontsHaveTheirCellsAndDistinctInterfaceSymbols)
 	}
 }
 
+// The big dialog font doubles the small one and smooths its diagonals, but
+// keeps right angles: D keeps its square left corners (it would read as O,
+// "Quit Oovrin"), E its inner corners, and "+" stays a cross, no diamond.
+TEST_F(GuiTest, BigFontKeepsTheCornersOfLettersAndTheCrossOfPlus)
+{
+	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 255));
+	SDLGUI_DrawText(0, 0, "DO+E");
+	auto set = [&](int cell, int x, int y) { return Display_Pixel(surface, cell * 10 + x, y) == Rgb{0, 0, 0}; };
+	struct Case {
+		const char *what;
+		int cell, x, y;
+		bool black;
+	} cases[] = {
+		{"D top left corner", 0, 0, 0, true},     {"D bottom left corner", 0, 0, 13, true},
+		{"D inner top left", 0, 2, 2, false},     {"D rounded top right", 0, 6, 2, true},
+		{"O rounded top left", 1, 0, 0, false},   {"O rounded bottom left", 1, 0, 13, false},
+		{"+ centre", 2, 2, 6, true},              {"+ between arms, top left", 2, 1, 5, false},
+		{"+ between arms, bottom right", 2, 4, 8, false}, {"+ left arm", 2, 0, 6, true},
+		{"E top left corner", 3, 0, 0, true},     {"E inner corner", 3, 2, 2, false},
+		{"E middle inner corner", 3, 2, 8, false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(set(c.cell, c.x, c.y), c.black) << c.what;
+}
+
 TEST_F(GuiTest, TextDrawsBlackGlyphsAndButtonsUnderlineTheirShortcut)
 {
 	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 255));

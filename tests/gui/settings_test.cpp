@@ -412,6 +412,33 @@ TEST_F(SettingsTest, KeyboardDialogMovesShortcutKeys)
 	EXPECT_FALSE(QuitRequested);
 }
 
+// A key window opened with Alt and its letter: releasing the Alt (and the
+// letter) pressed before it opened does not end the reading; the key
+// pressed in the window does.
+TEST_F(SettingsTest, KeyWindowsOpenedWithAltWaitForTheirKey)
+{
+	const HostEvent alt = Key(SDLK_LALT, 0, HOSTMOD_LALT);
+	for (int &key : Config.Shortcut.withModifier)
+		key = 0;
+	for (int &key : Config.Shortcut.withoutModifier)
+		key = 0;
+	Push({alt, Alt('d'), Release('d'), Release(SDLK_LALT), Key(SDLK_m), Release(SDLK_m)});
+	Push({alt, Alt('e'), Release(SDLK_LALT), Release('e'), Key(SDLK_F5), Release(SDLK_F5), Back});
+	DlgKeyboard_Show();
+	EXPECT_EQ(Config.Shortcut.withModifier[SHORTCUT_OPTIONS], SDLK_m);
+	EXPECT_EQ(Config.Shortcut.withoutModifier[SHORTCUT_OPTIONS], SDLK_F5);
+
+	Config.Joysticks[1].nJoystickMode = JOYSTICK_KEYBOARD;
+	Push({alt, Alt('e'), Release('e'), Release(SDLK_LALT), Key(SDLK_i), Release(SDLK_i)});
+	for (int key : {SDLK_k, SDLK_j, SDLK_l, SDLK_b})
+		Push({Release(SDLK_RETURN), Key(key), Release(key)});
+	Push({Back});
+	DlgJoystick_Show();
+	const JoystickPortConfig &p = Config.Joysticks[1];
+	const std::vector<int> keys = {p.nKeyCodeUp, p.nKeyCodeDown, p.nKeyCodeLeft, p.nKeyCodeRight, p.nKeyCodeFire};
+	EXPECT_EQ(keys, (std::vector<int>{SDLK_i, SDLK_k, SDLK_j, SDLK_l, SDLK_b}));
+}
+
 TEST_F(SettingsTest, AboutDialogEndsWithOk)
 {
 	Push({Key(SDLK_RETURN), Alt('z')});

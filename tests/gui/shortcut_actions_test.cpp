@@ -10,6 +10,7 @@
 
 #include "configuration.h"
 #include "main.h"
+#include "memorysnapshot.h"
 #include "paths.h"
 #include "stmemory.h"
 #include "cpu/m68k.h"
@@ -122,6 +123,30 @@ TEST_F(GuiTest, EachShortcutKeyRunsItsAction)
 	fs::current_path(saved_dir);
 	Paths_Init("dovrin");
 	// The last machine's host surface is the screen's own, not the fixture's
+	if (HostScreen.Surface != surface)
+		Screen_UnInit();
+}
+
+// The keys pressed while the machine runs: the actions run at the end of a
+// frame, and a snapshot saved there restores (its scheduler holds the next
+// frame's events).
+TEST_F(GuiTest, SnapshotSavedByItsKeyWhileRunningRestores)
+{
+	const TestData_Scratch scratch("shortcut_snapshot");
+	const std::string &dir = scratch.dir;
+	GuestMachine machine;
+	snprintf(machine.Cfg().Memory.szMemoryCaptureFileName, FILE_PATH_MAX, "%s/state.sav", dir.c_str());
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	machine.RunVbls(2);
+	STMemory_WriteLong(0x700, 0xCAFEF00D);
+	HostEvents_Push(Key('k', 0, HOSTMOD_LALT));
+	machine.RunVbls(3);
+	EXPECT_TRUE(fs::exists(dir + "/state.sav"));
+	STMemory_WriteLong(0x700, 0);
+	HostEvents_Push(Key('l', 0, HOSTMOD_LALT));
+	machine.RunVbls(3);
+	EXPECT_FALSE(MemorySnapShot_HasFailed());
+	EXPECT_EQ(STMemory_ReadLong(0x700), 0xCAFEF00Du) << "the restored RAM, not a cold boot's";
 	if (HostScreen.Surface != surface)
 		Screen_UnInit();
 }

@@ -1,6 +1,6 @@
 // The HD6301 core: its opcode table, single instructions with their
 // results and condition codes, short programs in its RAM, the trace it
-// writes and the accesses that end the program.
+// writes and the accesses that stop it.
 #include "io/hd6301.h"
 
 #include <gtest/gtest.h>
@@ -368,24 +368,47 @@ TEST_F(Hd6301Test, RomWritesAreDroppedAndTheStackStillMoves)
 	EXPECT_EQ(HD6301_Cpu.a, 0x00);
 }
 
-using Hd6301DeathTest = Hd6301Test;
-
-TEST_F(Hd6301DeathTest, IllegalOpcodesAndAddressesEndTheProgram)
+// An illegal opcode or an access outside the memory map stops the core at
+// that instruction with a message: the program goes on, and the core steps
+// no more until a reset.
+TEST_F(Hd6301Test, IllegalOpcodesAndAddressesStopTheCore)
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	testing::internal::GetCapturedStderr(); // the child's standard error is checked
-	// PC in the ROM area reads opcode $00.
-	HD6301_Cpu.pc = 0xF000;
-	EXPECT_EXIT(HD6301_Step(), testing::ExitedWithCode(255),
-	            "f000: 0x00 : unknown instruction\nhd6301: 0xf000: 0x00 unknown instruction\n");
-	Load({0x87});
+	const struct {
+		const char *what;
+		Bytes program;
+		uint16_t pc;
+		std::string message;
+	} cases[] = {
+		{"opcode $00 in the ROM area", {}, 0xF000, "f000: 0x00 : unknown instruction\nhd6301: 0xf000: 0x00 unknown instruction\n"},
+		{"illegal opcode $87", {0x87}, ORIGIN, "hd6301: 0x0080: 0x87 unknown instruction\n"},
+		{"ldaa $40", {0x96, 0x40}, ORIGIN, "hd6301: 0x0080: 0x0040 illegal memory address\n"},
+		{"staa $2000", {0xB7, 0x20, 0x00}, ORIGIN, "hd6301: 0x2000: write to illegal address\n"},
+		{"an operand outside the map", {}, 0x001F, "hd6301: 0x001f: 0x0020 illegal memory address\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		HD6301_Reset();
+		Load(c.program);
+		HD6301_RegisterArea[0x1F] = 0x86; // ldaa #, its operand past the register area
+		Set({0x77, 0x66, 0x1234, 0xFF, 0xC0, c.pc});
+		Trace();
+		HD6301_Step();
+		const std::string text = Trace();
+		EXPECT_NE(text.find(c.message), std::string::npos) << text;
+		char stopped[64];
+		snprintf(stopped, sizeof stopped, "hd6301: core stopped at 0x%04x until the next reset\n", c.pc);
+		EXPECT_NE(text.find(stopped), std::string::npos) << text;
+		EXPECT_EQ(HD6301_Cpu.pc, c.pc) << "the instruction did not complete";
+		EXPECT_EQ(HD6301_Cpu.a, 0x77);
+		HD6301_Step();
+		EXPECT_EQ(Trace(), "") << "stopped";
+		EXPECT_EQ(HD6301_Cpu.pc, c.pc);
+	}
+	HD6301_Reset();
+	Load({0x01}); // nop
 	HD6301_Cpu.pc = ORIGIN;
-	EXPECT_EXIT(HD6301_Step(), testing::ExitedWithCode(255), "hd6301: 0x0080: 0x87 unknown instruction\n");
-	Load({0x96, 0x40}); // ldaa $40
-	EXPECT_EXIT(HD6301_Step(), testing::ExitedWithCode(255), "hd6301: 0x0080: 0x0040 illegal memory address\n");
-	Load({0xB7, 0x20, 0x00}); // staa $2000
-	EXPECT_EXIT(HD6301_Step(), testing::ExitedWithCode(255), "hd6301: 0x2000: write to illegal address\n");
-	testing::internal::CaptureStderr();
+	HD6301_Step();
+	EXPECT_EQ(HD6301_Cpu.pc, ORIGIN + 1) << "a reset lets the core run again";
 }
 
 } // namespace

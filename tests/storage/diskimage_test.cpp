@@ -45,7 +45,8 @@ struct Decoded {
 	Bytes image;
 	bool ok;
 	std::string err;   // standard error: the warning of a cut run
-	std::string alert; // the log: the reason a file is refused
+	std::string alert; // the log: the reason a file is refused, or its damage
+	MsaLayout layout;
 };
 
 Decoded Decode(const Bytes &file)
@@ -53,8 +54,9 @@ Decoded Decode(const Bytes &file)
 	FileCapture err(stderr);
 	FileCapture log(LogFile);
 	long size = -1;
-	uint8_t *image = MSA_UnCompress(file.data(), &size, static_cast<long>(file.size()));
-	Decoded d{image ? Bytes(image, image + size) : Bytes(), image != nullptr, err.Text(), log.Text()};
+	MsaLayout layout{};
+	uint8_t *image = MSA_UnCompress(file.data(), &size, static_cast<long>(file.size()), &layout);
+	Decoded d{image ? Bytes(image, image + size) : Bytes(), image != nullptr, err.Text(), log.Text(), layout};
 	free(image);
 	if (!image) {
 		EXPECT_EQ(size, 0);
@@ -143,17 +145,52 @@ TEST(MsaDecode, RunsAndLiteralsBecomeTheTrack)
 	EXPECT_EQ(d.image[510], 0x33);
 	EXPECT_EQ(d.image[511], 0x44);
 	EXPECT_EQ(d.image[512 + 300], static_cast<uint8_t>(300));
+	EXPECT_FALSE(d.layout.damaged);
 }
 
-TEST(MsaDecode, ARunPastTheTrackIsCutThere)
+// A coded record that does not make its track is decoded within its length
+// word: the track keeps what it made (the rest 0), the next record is found
+// where the word says, and the image is marked damaged.
+TEST(MsaDecode, ADamagedTrackIsDecodedWithinItsLengthWord)
 {
-	Bytes file = MsaHeader(9, 0, 0, 0);
-	Word(file, 4);
-	file.insert(file.end(), {0xE5, 0x07, 0x20, 0x00});
-	const Decoded d = Decode(file);
-	ASSERT_TRUE(d.ok);
-	EXPECT_EQ(d.image, Bytes(4608, 7));
-	EXPECT_EQ(d.err, "MSA_UnCompress: Illegal run length -> corrupted disk image?\n");
+	struct Case {
+		const char *what;
+		Bytes record; // of track 0, after its length word
+		Bytes track;  // what track 0 becomes
+	};
+	Bytes cut_run(512, 0);
+	cut_run[0] = 0x05;
+	Bytes short_literals(512, 0);
+	short_literals[0] = 0x01;
+	short_literals[1] = 0x02;
+	const Case cases[] = {
+		{"a run past the track", {0xE5, 0x07, 0x20, 0x00, 0xE5, 0x09, 0x00, 0x10}, Bytes(512, 7)},
+		{"literals short of the track", {0x01, 0x02}, short_literals},
+		{"bytes left after the track", {0xE5, 0x07, 0x02, 0x00, 0x11, 0x22}, Bytes(512, 7)},
+		{"a run cut by the record's end", {0x05, 0xE5, 0x07}, cut_run},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Bytes file = MsaHeader(1, 0, 0, 1);
+		Word(file, static_cast<unsigned>(c.record.size()));
+		file.insert(file.end(), c.record.begin(), c.record.end());
+		Word(file, 4);
+		file.insert(file.end(), {0xE5, 0x42, 0x02, 0x00}); // track 1
+		const Decoded d = Decode(file);
+		ASSERT_TRUE(d.ok) << d.alert;
+		ASSERT_EQ(d.image.size(), 1024u);
+		EXPECT_TRUE(Bytes(d.image.begin(), d.image.begin() + 512) == c.track);
+		EXPECT_TRUE(Bytes(d.image.begin() + 512, d.image.end()) == Bytes(512, 0x42)) << "track 1 as coded";
+		EXPECT_TRUE(d.layout.damaged);
+		EXPECT_NE(d.alert.find("MSA image is damaged from track 0, side 0"), std::string::npos) << d.alert;
+	}
+	const Decoded run = Decode([] {
+		Bytes file = MsaHeader(9, 0, 0, 0);
+		Word(file, 4);
+		file.insert(file.end(), {0xE5, 0x07, 0x20, 0x00});
+		return file;
+	}());
+	EXPECT_EQ(run.err, "MSA_UnCompress: Illegal run length -> corrupted disk image?\n");
 }
 
 TEST(MsaDecode, ATruncatedFileGivesNoImage)
@@ -167,7 +204,7 @@ TEST(MsaDecode, ATruncatedFileGivesNoImage)
 		{"inside the length word", {0x00}},
 		{"inside a raw track", {0x02, 0x00, 0x01, 0x02}},
 		{"track without a record", {}},
-		{"literals short of the track", {0x00, 0x02, 0x01, 0x02}},
+		{"a length word past the end", {0x00, 0x03, 0x01, 0x02}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

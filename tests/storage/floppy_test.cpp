@@ -413,7 +413,7 @@ TEST_F(FloppyTest, APartialMsaKeepsItsTracksWhenWrittenBack)
 {
 	const Bytes tracks = DiskFixture_Pattern(4, 9, 2); // tracks 2 to 5 of the disk
 	const std::string path = Path("part.msa");
-	const MsaLayout layout{9, 2, 2};
+	const MsaLayout layout{9, 2, 2, false};
 	ASSERT_TRUE(MSA_WriteDisk(0, path.c_str(), tracks.data(), static_cast<int>(tracks.size()), &layout));
 	const Bytes first = DiskFixture_ReadFile(path);
 	ASSERT_GE(first.size(), static_cast<size_t>(MSA_HEADER_BYTES));
@@ -792,6 +792,33 @@ TEST_F(FloppyTest, StxStandardSectorsSitAtTheirPositionsWithTheirIdCrc)
 	EXPECT_EQ(std::string(completed), Path("good.stx"));
 }
 
+// The listing parser: the same image, and the header, each track and each
+// sector on standard error, with the dumps asked for.
+TEST_F(FloppyTest, StxListingShowsHeaderTracksAndSectors)
+{
+	const Bytes good = GoodStx();
+	testing::internal::CaptureStderr();
+	const std::unique_ptr<StxImage> image = STX_BuildStructListing(good.data(), static_cast<long>(good.size()),
+	                                                                STX_LIST_SECTOR_DATA);
+	const std::string listing = testing::internal::GetCapturedStderr();
+	ASSERT_NE(image, nullptr);
+	EXPECT_EQ(image->Tracks.size(), 2u);
+	EXPECT_EQ(listing.rfind("STX header ID='RSY' Version=0003 ImagingTool=0001 Reserved1=0000 TrackCount=2 Revision=02 "
+	                        "Reserved2=0\n", 0), 0u) << listing;
+	EXPECT_NE(listing.find("  track 1: track=1 side=0 "), std::string::npos) << listing;
+	char sector[128];
+	snprintf(sector, sizeof sector, "    sector 2: ID track=1 head=0 sector=3 size=2 CRC=%4.4x BitPosition=10432 ",
+	         StxFixture_IdCrc(1, 0, 3, 2));
+	const size_t at = listing.find(sector);
+	ASSERT_NE(at, std::string::npos) << listing;
+	EXPECT_NE(listing.find("      data (512 bytes):\n        0000: 03 03 03", at), std::string::npos) << listing;
+	EXPECT_EQ(listing.find("track image ("), std::string::npos) << "not asked for";
+	const Bytes cut(good.begin(), good.begin() + 16);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(STX_BuildStructListing(cut.data(), static_cast<long>(cut.size()), 0), nullptr);
+	EXPECT_EQ(testing::internal::GetCapturedStderr().find("STX header"), std::string::npos);
+}
+
 // Every count, offset and size of the file is checked against its length:
 // a file that does not hold together is refused with the reason.
 TEST_F(FloppyTest, StxFilesThatDoNotHoldTogetherAreRefused)
@@ -885,6 +912,8 @@ TEST_F(FloppyTest, StxWriteBackFileIsNamedAfterTheImageAndADamagedOneIsIgnored)
 		{"no such sector", file(1, 1, {sect(609)}), -1, "Error restoring STX save buffer for sector=0 in drive 0"},
 		{"more blocks than counted", file(1, 1, {sect(608), sect(608 + 4912)}), -1, "SECT block 1"},
 		{"cut", [&] { Bytes b = file(1, 1, {sect(608)}); b.resize(b.size() - 1); return b; }(), -1, "SECT block 0"},
+		{"a track cut", [&] { Bytes b = file(1, 0, {block("TRCK", {0, 0, 0, 2, 1, 2})}); b.pop_back(); return b; }(), -1,
+		 "TRCK block 0"},
 		{"counts it cannot hold", file(1, 200, {sect(608)}), -1, "malloc size=200"},
 	};
 	for (const Case &c : cases) {

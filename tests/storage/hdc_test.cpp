@@ -4,6 +4,8 @@
 // watched through the controller's hook; images made in the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cycint.h"
+#include "host/hostfs.h"
 #include "iomem.h"
+#include "log.h"
 #include "memory.h"
 #include "stmemory.h"
 #include "tos.h"
@@ -24,6 +28,8 @@
 #include "storage/fdc.h"
 #include "storage/gemdos.h"
 #include "storage/hdc.h"
+#include "storage/ide.h"
+#include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/testdata.h"
 
@@ -60,11 +66,13 @@ protected:
 	void TearDown() override
 	{
 		HDC_UnInit();
+		IDE_UnInit();
 		FDC_IrqLineHook = nullptr;
 		CycInt_Clear();
 		Config = saved_config;
 		DriveCount = saved_drives;
 		ClocksTimings_SetMachine(Config.System.nModelType);
+		std::filesystem::remove_all(dir);
 	}
 
 	// An image of `blocks` pattern blocks as target `id`, opened as at start-up.
@@ -92,17 +100,26 @@ protected:
 		IoMem_bput(0xFF860B, address >> 8);
 		IoMem_bput(0xFF860D, address);
 	}
-	// Sends the command bytes as a driver does (A1 low for the first byte
-	// only) and returns the status byte. `target` goes into the first byte.
+	// Sends the command bytes as a driver does and returns the status byte.
+	// `target` goes into the first byte. The DMA is reset in the transfer's
+	// direction (bit 8 set for a write, in every mode word), the bytes go
+	// with A1 low for the first only, the DMA starts, and the status is read
+	// back in the read direction: after a write that resets the DMA again.
 	static uint8_t Send(int target, std::vector<uint8_t> bytes, uint32_t address = BUF)
 	{
 		DmaAddress(address);
 		Line.clear();
 		bytes[0] = static_cast<uint8_t>(target << 5 | bytes[0]);
+		const uint8_t opcode = (bytes[0] & 0x1F) == 0x1F ? bytes[1] : bytes[0] & 0x1F;
+		const uint16_t write = opcode == 0x0A || opcode == 0x2A ? 0x100 : 0;
+		Mode(write ^ 0x190);
+		Mode(write | 0x090);
+		IoMem_wput(0xFF8604, 1); // the sector count
 		for (size_t i = 0; i < bytes.size(); i++) {
-			Mode(i == 0 ? 0x88 : 0x8A);
+			Mode(write | (i == 0 ? 0x88 : 0x8A));
 			IoMem_wput(0xFF8604, bytes[i]);
 		}
+		Mode(write);
 		Mode(0x8A);
 		return static_cast<uint8_t>(IoMem_wget(0xFF8604));
 	}
@@ -185,6 +202,11 @@ TEST_F(HdcTest, ErrorsReportTheirSenseData)
 	Attach(0);
 	ASSERT_TRUE(HDC_Init());
 	EXPECT_EQ(Send6(0, 0x08, 0x1FFFFF, 1), 2) << "past the end";
+	// The status is the target's: a DMA reset leaves it, the next command
+	// starts afresh.
+	Mode(0x18A);
+	Mode(0x8A);
+	EXPECT_EQ(IoMem_wget(0xFF8604) & 0xFF, 2u);
 	EXPECT_EQ(Sense(0, 4), (std::vector<uint8_t>{0xA1, 0x1F, 0xFF, 0xFF}));
 	EXPECT_EQ(Sense(0, 18), (std::vector<uint8_t>{0xF0, 0, 5, 0, 0x1F, 0xFF, 0xFF, 14, 0, 0, 0, 0, 0x21, 0, 0, 0, 0, 0}));
 
@@ -257,20 +279,93 @@ TEST_F(HdcTest, WritesStayInsideTheImage)
 	EXPECT_EQ(disk[9 * 512 + 3], BlockByte(9, 3));
 }
 
+// An image the host refuses writing, or that another program has open for
+// writing (it holds the image's lock), is attached read-only with a
+// message: it reads, and its writes fail.
 TEST_F(HdcTest, ReadOnlyImageReadsButRefusesWrites)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root may write any file";
 	const std::string path = Attach(0);
-	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	const struct {
+		const char *what;
+		bool locked; // else the file has no write permission
+		const char *message;
+	} cases[] = {
+		{"another program writes it", true, "' is in use by another program: it is attached read-only"},
+		{"no write permission", false, "' is read-only: writes to it will fail."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const int other = open(path.c_str(), O_RDWR);
+		ASSERT_GE(other, 0);
+		if (c.locked) {
+			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+		} else {
+			HostFs_WriteRefusedHook = [](const char *) { return true; };
+		}
+		FileCapture log(LogFile);
+		const bool attached = HDC_Init();
+		HostFs_WriteRefusedHook = nullptr;
+		ASSERT_TRUE(attached);
+		EXPECT_NE(log.Text().find("HD image '" + path + c.message), std::string::npos) << log.Text();
+		EXPECT_EQ(Send6(0, 0x08, 3, 1), 0);
+		EXPECT_EQ(AtariMemory[BUF + 1], BlockByte(3, 1));
+		EXPECT_EQ(Send6(0, 0x0A, 3, 1), 2);
+		EXPECT_EQ(Sense(0, 4)[0] & 0x7F, 0x03);
+		HDC_UnInit();
+		close(other);
+		EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512 + 1], BlockByte(3, 1));
+	}
+}
+
+// One image file serves one drive: a second ACSI target or an IDE drive
+// naming it (or a link to it) is refused with a message, the first keeps it.
+// While this program has it, another one cannot take it for writing.
+TEST_F(HdcTest, OneImageServesOneDrive)
+{
+	const std::string path = Attach(0, 2048);
+	ASSERT_EQ(symlink(path.c_str(), (dir + "/link.img").c_str()), 0);
+	Use(1, path);
+	Use(2, dir + "/link.img");
+	Config.HardDisk.bUseIdeMasterHardDiskImage = true;
+	snprintf(Config.HardDisk.szIdeMasterHardDiskImage, FILE_PATH_MAX, "%s", path.c_str());
+	FileCapture log(LogFile);
 	ASSERT_TRUE(HDC_Init());
+	IDE_Init();
+	const std::string text = log.Text();
+	for (const std::string &name : {path, dir + "/link.img"}) {
+		const std::string refused = "Cannot attach the same hard disk image '" + name + "' to multiple drives!";
+		EXPECT_NE(text.find(refused), std::string::npos) << text;
+	}
+	EXPECT_EQ(std::count(text.begin(), text.end(), '!'), 3) << "targets 1 and 2, the IDE master: " << text;
 	EXPECT_EQ(Send6(0, 0x08, 3, 1), 0);
-	EXPECT_EQ(AtariMemory[BUF + 1], BlockByte(3, 1));
-	EXPECT_EQ(Send6(0, 0x0A, 3, 1), 2);
-	EXPECT_EQ(Sense(0, 4)[0] & 0x7F, 0x03);
+	for (int target : {1, 2}) {
+		EXPECT_EQ(Send6(target, 0x00, 0, 0), 2) << target;
+		EXPECT_EQ(Requests(), 0) << "target " << target << " is absent";
+	}
+	const int other = open(path.c_str(), O_RDONLY);
+	ASSERT_GE(other, 0);
+	EXPECT_NE(flock(other, LOCK_SH | LOCK_NB), 0) << "another program cannot read it as it is written";
 	HDC_UnInit();
-	EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512 + 1], BlockByte(3, 1));
-	chmod(path.c_str(), 0644);
+	IDE_UnInit();
+	EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "closed, the image is free";
+	close(other);
+}
+
+// A read that runs past the end of RAM copies what fits and is told once,
+// not once for each byte that does not.
+TEST_F(HdcTest, AReadPastTheEndOfRamIsToldOnce)
+{
+	Attach(0);
+	ASSERT_TRUE(HDC_Init());
+	const uint32_t at = (1 << 20) - 0x10000; // 64 KB before the end of the 1 MB
+	FileCapture log(LogFile);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Send10(0, 0x28, 0, 2048, at), 2) << "the DMA refused the rest";
+	const std::string messages = testing::internal::GetCapturedStderr() + log.Text();
+	EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 2) << messages;
+	EXPECT_NE(messages.find("Invalid 'ACSI DMA' RAM range 0xf0000+1048576!"), std::string::npos) << messages;
+	EXPECT_EQ(AtariMemory[at + 0xFFFF], BlockByte(127, 511)) << "the part inside RAM arrived";
+	EXPECT_EQ(IoMem_wget(0xFF8606) & 1, 0u) << "DMA error";
 }
 
 // Images that cannot serve as a disk leave their target absent and the

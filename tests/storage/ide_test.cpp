@@ -3,15 +3,19 @@
 // register's write, sectors checked in the image file on the host.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
+#include "host/hostfs.h"
 #include "memory.h"
 #include "m68000.h"
 #include "stmemory.h"
@@ -52,6 +56,7 @@ protected:
 		IDE_UnInit();
 		M68000_BusErrorHook = nullptr;
 		Config = saved_config;
+		std::filesystem::remove_all(dir);
 	}
 
 	std::string Image(const std::string &name, int sectors)
@@ -267,21 +272,68 @@ TEST_F(IdeTest, UnusableImagesGiveADriveWhoseSectorsFail)
 	EXPECT_EQ(DiskFixture_ReadFile(dir + "/small.img"), std::vector<uint8_t>(1032192 - 512));
 }
 
+// Read-only: the host refuses writing, or another program writes the image
+// (it holds the image's lock).
 TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "root may write any file";
 	const std::string path = Image("disk.img", SECTORS);
-	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	for (const bool locked : {true, false}) {
+		SCOPED_TRACE(locked ? "another program writes it" : "no write permission");
+		const int other = open(path.c_str(), O_RDWR);
+		ASSERT_GE(other, 0);
+		if (locked) {
+			ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+		} else {
+			HostFs_WriteRefusedHook = [](const char *) { return true; };
+		}
+		Master(path);
+		HostFs_WriteRefusedHook = nullptr;
+		Command(0x20, 3, 1);
+		EXPECT_EQ(ReadData(512)[1], SectorByte(3, 1));
+		Command(0x30, 3, 1);
+		WriteData(std::vector<uint8_t>(512, 0xAB));
+		EXPECT_EQ(Status(), 0x41);
+		IDE_UnInit();
+		close(other);
+		EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512], SectorByte(3, 0));
+	}
+}
+
+// A transfer the image file cannot complete (it was cut short after the
+// drive took its size) says how many bytes it moved.
+TEST_F(IdeTest, AShortTransferTellsTheBytesItMoved)
+{
+	const std::string path = Image("disk.img", SECTORS);
 	Master(path);
-	Command(0x20, 3, 1);
-	EXPECT_EQ(ReadData(512)[1], SectorByte(3, 1));
-	Command(0x30, 3, 1);
-	WriteData(std::vector<uint8_t>(512, 0xAB));
+	ASSERT_EQ(truncate(path.c_str(), (SECTORS - 1) * 512 + 100), 0);
+	testing::internal::CaptureStderr();
+	Command(0x20, SECTORS - 1, 1);
+	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(Status(), 0x41);
-	IDE_UnInit();
-	EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512], SectorByte(3, 0));
-	chmod(path.c_str(), 0644);
+	EXPECT_NE(err.find("IDE: bdrv_read error (100 != 512 length) at sector 2015!"), std::string::npos) << err;
+}
+
+// The CHS capacity (words 57-58) of disks of about 1 TB and more: the
+// product of the geometry, or the most 32 bits hold above 2 TB; the 48-bit
+// count (words 100-103) is the image's. Sparse images: nothing is written.
+TEST_F(IdeTest, IdentifyOfTerabyteImagesKeepsItsCapacities)
+{
+	for (const uint64_t sectors : {uint64_t{1} << 31, uint64_t{3} << 31}) {
+		SCOPED_TRACE(sectors);
+		const std::string path = dir + "/big.img";
+		ASSERT_TRUE(DiskFixture_WriteFile(path, {}));
+		ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(sectors * 512)), 0);
+		Master(path);
+		Command(0xEC, 0, 0);
+		const std::vector<uint8_t> id = ReadData(512);
+		const uint64_t chs = std::min<uint64_t>(sectors / 1008 * 1008, UINT32_MAX);
+		EXPECT_EQ(Word(id, 57) | uint64_t{Word(id, 58)} << 16, chs);
+		uint64_t total = 0;
+		for (int w = 103; w >= 100; w--)
+			total = total << 16 | Word(id, w);
+		EXPECT_EQ(total, sectors);
+		IDE_UnInit();
+	}
 }
 
 // A CD-ROM drive on the master position: the image holds 2048-byte blocks.

@@ -73,11 +73,15 @@ std::string TestData_ScratchDir(const std::string &name)
 	return dir.string();
 }
 
-TestData_RemovedAtEnd::~TestData_RemovedAtEnd()
+void TestData_RemoveTree(const std::string &dir)
 {
 	std::error_code ec;
 	std::filesystem::remove_all(dir, ec);
 }
+
+TestData_RemovedAtEnd::~TestData_RemovedAtEnd() { TestData_RemoveTree(dir); }
+
+TestData_Scratch::~TestData_Scratch() { TestData_RemoveTree(dir); }
 
 std::string TestData_ReadText(const std::string &path)
 {
@@ -87,11 +91,12 @@ std::string TestData_ReadText(const std::string &path)
 	return text.str();
 }
 
-int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input)
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input,
+                       const std::string &tos)
 {
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            (tos.empty() ? TestData_Path("tos/etos256us.img") : tos) + "' " + options +
 	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
 	const int status = std::system(command.c_str());
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -18,19 +18,34 @@ bool TestData_Exists(const std::string &relative);
 // when the test ends, also when it fails (a suite set-up's when the program
 // ends).
 std::string TestData_ScratchDir(const std::string &name);
+// Removes a folder and all it holds (nothing when it is missing).
+void TestData_RemoveTree(const std::string &dir);
+
 // Removes a test's scratch folder when it goes out of scope, whether the
 // test passed or failed.
 struct TestData_RemovedAtEnd {
 	std::string dir;
 	~TestData_RemovedAtEnd();
 };
+
+// A scratch folder that is removed with all it holds when the object goes,
+// also when the test fails.
+class TestData_Scratch {
+public:
+	explicit TestData_Scratch(const std::string &name) : dir(TestData_ScratchDir(name)) {}
+	~TestData_Scratch();
+	TestData_Scratch(const TestData_Scratch &) = delete;
+	TestData_Scratch &operator=(const TestData_Scratch &) = delete;
+	const std::string dir;
+};
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
 // Runs the dovrin program headless in dir (also its HOME) with the shared
-// EmuTOS image and the given options, standard input from `input` in dir when
-// not empty, its output into dir/out.txt; the exit value, or -1 when it did
-// not end by itself.
-int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input = "");
+// EmuTOS image (or the ROM image `tos` in dir) and the given options,
+// standard input from `input` in dir when not empty, its output into
+// dir/out.txt; the exit value, or -1 when it did not end by itself.
+int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input = "",
+                       const std::string &tos = "");
 
 #define TESTDATA_REQUIRE(relative)                                                   \
 	do {                                                                         \

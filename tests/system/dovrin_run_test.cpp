@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -562,6 +563,59 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 		}
 	}
 	std::filesystem::remove(user_cfg);
+}
+
+// What the program cannot use as it was given is said at the start, and the
+// machine runs on without it: a host folder that is not there, an IDE slave
+// without a master, ACSI images on the Falcon (it has no ACSI bus), a TOS
+// image of half a ROM's size, and an image another program is writing (it
+// holds the image's lock: here the test), which is attached read-only.
+// Each is said at the error level, the one whose messages are alerts by
+// default: the log shows no other level here.
+TEST(DovrinStart, WhatCannotBeUsedIsSaid)
+{
+	const TestData_Scratch scratch("start_said");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	const std::string disk = dir + "/disk.img";
+	ASSERT_TRUE(DiskFixture_WriteFile(disk, std::vector<uint8_t>(1 << 20)));
+	std::vector<uint8_t> half = ReadWholeFile(tos);
+	half.resize(half.size() / 2);
+	const std::string half_tos = dir + "/half.img";
+	ASSERT_TRUE(DiskFixture_WriteFile(half_tos, half));
+	const int holder = open(disk.c_str(), O_RDWR);
+	ASSERT_GE(holder, 0);
+	const struct {
+		const char *name;
+		std::vector<std::string> args;
+		std::string message;
+	} cases[] = {
+		{"a missing host folder", {"--harddrive", dir + "/missing"},
+		 "Error: GEMDOS hard disk emulation failed:\n Can not access '" + dir + "/missing'."},
+		{"an IDE slave alone", {"--ide-slave", disk},
+		 "IDE slave hard drive image '" + disk + "' is not used: there is no IDE master image."},
+		{"ACSI on the Falcon", {"--machine", "falcon", "--acsi", "0=" + disk},
+		 "ACSI hard drive image '" + disk + "' is ignored: the Falcon has no ACSI bus."},
+		{"half a TOS ROM", {"--tos", half_tos},
+		 "TOS image '" + half_tos + "' holds 128 KB, not the 256, 512 or 1024 KB of a TOS ROM at $e00000: it may "
+		 "be cut short and fail."},
+		{"an image another program writes", {"--acsi", "0=" + disk},
+		 "HD image '" + disk + "' is in use by another program: it is attached read-only, writes to it will fail."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		flock(holder, c.args[0] == "--acsi" && c.args.size() == 2 ? LOCK_EX | LOCK_NB : LOCK_UN);
+		std::vector<std::string> args = {"--tos", tos, "--run-vbls", "3", "--log-level", "error"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		DovrinProcess dovrin(dir, args);
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+		EXPECT_NE(output.find(c.message), std::string::npos) << output;
+	}
+	close(holder);
 }
 
 } // namespace

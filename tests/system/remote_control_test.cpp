@@ -120,7 +120,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	    "'--printer' with 'outside/setopt.txt' refused",
 	    "'breakpoint :file' refused",
 	    "'memdump' refused",
-	    "'SELF.TXT' is being read already",
+	    "'SELF.TXT' is already being read",
 	    "'savebin' with '../outside/parsed.bin' refused",
 	    "'--printer' with 'outside/printer.txt' refused",
 	    "'--disk-a' with 'outside/disk.st' refused",

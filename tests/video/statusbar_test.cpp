@@ -2,11 +2,19 @@
 // the recording light and the corner light without a bar.
 #include "video/statusbar.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "debug/debugui.h"
+#include "gui/sdlgui.h"
 #include "host/hostdisplay.h"
+#include "host/hostevents.h"
+#include "log.h"
+#include "support/guiscript.h"
 #include "main.h"
+#include "memory.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
 #include "support/display.h"
@@ -374,6 +382,51 @@ TEST(TextFont, EveryPrintableCharacterHasItsOwnGlyph)
 				EXPECT_FALSE(TextFont_Pixel(size, 200, x, y));
 			}
 	}
+}
+
+// Entering the debugger's console: the window leaves full screen and lets
+// the mouse go, the bar shows "Console Debugger", and an error's alert does
+// not open over the console (it would wait for a key in the window).
+TEST_F(StatusbarTest, ConsoleEntryShowsItsMessageAndKeepsAlertsAway)
+{
+	Memory_Init(); // the console shows the instruction at the PC
+	Memory_InitMap(0x400000, 0, 0xE00000);
+	StartScreen();
+	Screen_EnterFullScreen();
+	ASSERT_TRUE(HostScreen.FullScreen);
+	HostScreen.GrabMouse = true; // the user took the mouse: leaving full screen alone keeps it
+	HostDisplay_GrabInput(true);
+	HostEvents_UseScript(true);
+	SDLGUI_AskWhenHeadless(true);
+	ASSERT_EQ(SDLGUI_InitFonts(), 0); // an alert could open
+	HostEvents_Push(Key(SDLK_RETURN));
+	const int previous_level = Log_SetAlertLevel(LOG_INFO);
+	// The console reads its commands from standard input: a file here
+	char input[] = "/tmp/dovrin-console-entry-XXXXXX";
+	const int fd = mkstemp(input);
+	ASSERT_GE(fd, 0);
+	const std::string commands = "statesave /no/such/folder/state.sav\n";
+	ASSERT_EQ(write(fd, commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
+	lseek(fd, 0, SEEK_SET);
+	const int saved_stdin = dup(0);
+	dup2(fd, 0);
+	close(fd);
+	unlink(input);
+	clearerr(stdin);
+	DebugUI(REASON_USER);
+	dup2(saved_stdin, 0);
+	close(saved_stdin);
+	clearerr(stdin);
+	EXPECT_FALSE(HostScreen.FullScreen);
+	EXPECT_FALSE(HostHeadless.grabbed);
+	EXPECT_TRUE(ShowsMessage("Console Debugger"));
+	EXPECT_EQ(Log_SetAlertLevel(previous_level), LOG_INFO) << "the level is back after the console";
+	HostEvent event;
+	EXPECT_TRUE(HostEvents_Poll(&event) && event.type == HostEventType::KeyDown) << "an alert took the key";
+	SDLGUI_AskWhenHeadless(false);
+	HostEvents_UseScript(false);
+	HostScreen.GrabMouse = false;
+	Screen_UnInit();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // its frames drawn by the frame event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/desktop.h"
 #include "support/display.h"
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 #include "video/screen.h"
@@ -204,6 +206,59 @@ TEST_F(VidelTest, SnapshotBringsBackThePicturesHostMode)
 	const HostPicture picture(saved);
 	ASSERT_TRUE(picture.FillsTheArea());
 	CheckPicture(picture);
+}
+
+// A Videl block holding a size no frame leaves is refused, and the machine
+// runs on with its picture: a host size of 0 would divide by zero where the
+// host mode is chosen (at the restore, and at every start that restores an
+// auto-save holding it).
+TEST_F(VidelTest, ASnapshotWithImpossibleSizesIsRefused)
+{
+	const ModeCase &mode = Modes[2];
+	const TestData_Scratch scratch("videl_sizes");
+	const std::string path = scratch.dir + "/state.sav", damaged = scratch.dir + "/damaged.sav";
+	GuestMachine machine;
+	RunMode(machine, mode);
+	MemorySnapShot_SaveFile(path.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	// The block as the save writes it: its sizes from byte 8 on, 16 bits
+	// each, little-endian.
+	std::vector<uint8_t> block = {Videl.StShiftInUse, Videl.MonitorConfig, Videl.MonitorBits, 0};
+	for (int i = 0; i < 4; i++)
+		block.push_back(static_cast<uint8_t>(Videl.ScreenAddress >> (8 * i)));
+	for (const int v : {int{Videl.LeftBorder}, int{Videl.RightBorder}, int{Videl.UpperBorder}, int{Videl.LowerBorder},
+	                    int{Videl.LineWidth}, int{Videl.DisplayHeight}, int{Videl.HostWidth}, int{Videl.HostHeight}}) {
+		block.push_back(static_cast<uint8_t>(v));
+		block.push_back(static_cast<uint8_t>(v >> 8));
+	}
+	const std::vector<uint8_t> stream = TestGz_Read(path);
+	const auto found = std::search(stream.begin(), stream.end(), block.begin(), block.end());
+	ASSERT_NE(found, stream.end());
+	const struct {
+		const char *what;
+		int offset;
+		uint16_t value;
+	} rows[] = {
+		{"host width 0", 20, 0},
+		{"host height 0", 22, 0},
+		{"a negative left border", 8, 0xFFFF},
+		{"a lower border past the vertical counters", 14, 0x800},
+		{"a line wider than VWRAP gives", 16, 0x4000},
+		{"a display height past the vertical counters", 18, 0x800},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.what);
+		std::vector<uint8_t> bytes = stream;
+		const size_t at = static_cast<size_t>(found - stream.begin()) + static_cast<size_t>(row.offset);
+		bytes[at] = static_cast<uint8_t>(row.value);
+		bytes[at + 1] = static_cast<uint8_t>(row.value >> 8);
+		ASSERT_TRUE(TestGz_Write(damaged, bytes));
+		MemorySnapShot_RestoreFile(damaged.c_str(), false);
+		EXPECT_TRUE(MemorySnapShot_HasFailed());
+		machine.RunVbls(2);
+		EXPECT_EQ(HostScreen.Surface->w, mode.surface_w);
+		EXPECT_EQ(HostScreen.Surface->h, mode.surface_h);
+	}
 }
 
 // The program's own start on `--machine falcon`: the last frame of its AVI

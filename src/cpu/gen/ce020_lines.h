@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "cpu/gen/describe.h"
@@ -22,6 +23,36 @@ const char *Ce020_LineOfMode(const Ce020ModeLine (&lines)[N], int mode)
 {
 	return Ce020_LineOfMode(lines, N, mode);
 }
+// The row's line from the one of `lines` (one per group) that has one; a
+// privileged row's line gets the privilege violation as its first path
+// (exception 8 before any time step or access). Two groups with a line for
+// one row stop the generator.
+std::string Ce020_OneLine(const InstrForm &form, std::initializer_list<std::string> lines);
+
+// LEA, PEA, JSR and JMP by the mode of their address; the line of a form in
+// a table of them, empty where it has none.
+struct Ce020ControlLine {
+	int mode;
+	const char *lea, *pea, *jsr, *jmp;
+};
+std::string Ce020_ControlLineOf(const Ce020ControlLine *lines, size_t count, const InstrForm &form);
+template <size_t N>
+std::string Ce020_ControlLineOf(const Ce020ControlLine (&lines)[N], const InstrForm &form)
+{
+	return Ce020_ControlLineOf(lines, N, form);
+}
+
+// The shifts' and rotates' internal cycles, the same on the 68020 and the
+// 68030: a register form's by kind of count, a memory form's before its
+// write; null for another instruction. `memory` is set to whether the form
+// is the memory one.
+struct Ce020ShiftTime {
+	int mnemonic, memory_mnemonic;
+	int immediate, by_register; // a register form's internal cycles
+	int memory;                 // a memory form's cycles before its write
+};
+const Ce020ShiftTime *Ce020_ShiftTimeOf(int mnemonic, bool &memory);
+
 // A fetch offset as the lines write it: o + plus.
 std::string Ce020_Offset(int o, int plus = 0);
 // The line of a memory operand read into a register (ADD <ea>,Dn): the

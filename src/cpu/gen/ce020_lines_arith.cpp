@@ -137,34 +137,40 @@ std::string MultiplyDivideLine(const InstrForm &form)
 }
 
 // The shifts and rotates. A register form: IRC, then internal cycles by
-// kind and count source, the same for every size and count.
-struct ShiftTime {
-	int mnemonic, memory_mnemonic;
-	int immediate, by_register; // a register form's internal cycles
-	int plain;                  // a memory form's plain cycles before its write
-};
-constexpr ShiftTime kShifts[] = {
+// kind and count source, the same for every size and count; a memory form
+// reads its word as ADD <ea>,Dn reads it, then writes it back after a
+// balance 0 and plain cycles.
+std::string ShiftLine(const InstrForm &form)
+{
+	bool memory;
+	const Ce020ShiftTime *shift = Ce020_ShiftTimeOf(form.mnemonic, memory);
+	if (shift == nullptr)
+		return "";
+	if (!memory)
+		return "fetch 2 -> IRC; internal " +
+		       std::to_string(form.src_mode == Dreg ? shift->by_register : shift->immediate) + "; PC += 2";
+	return SourceWithTail(form.src_mode, OPERAND_SIZE_WORD,
+	                      "balance 0; plain " + std::to_string(shift->memory) + "; write word");
+}
+
+constexpr Ce020ShiftTime kShifts[] = {
 	{MN_ASL, MN_ASLW, 4, 4, 2},     {MN_ASR, MN_ASRW, 4, 4, 2},     {MN_LSL, MN_LSLW, 2, 4, 2},
 	{MN_LSR, MN_LSRW, 2, 4, 2},     {MN_ROXL, MN_ROXLW, 10, 10, 2}, {MN_ROXR, MN_ROXRW, 10, 10, 2},
 	{MN_ROL, MN_ROLW, 4, 6, 4},     {MN_ROR, MN_RORW, 4, 6, 4},
 };
 
-// A memory form reads its word as ADD <ea>,Dn reads it, then writes it
-// back after a balance 0 and plain cycles.
-std::string ShiftLine(const InstrForm &form)
-{
-	for (const ShiftTime &shift : kShifts) {
-		if (form.mnemonic == shift.mnemonic)
-			return "fetch 2 -> IRC; internal " +
-			       std::to_string(form.src_mode == Dreg ? shift.by_register : shift.immediate) + "; PC += 2";
-		if (form.mnemonic == shift.memory_mnemonic)
-			return SourceWithTail(form.src_mode, OPERAND_SIZE_WORD,
-			                      "balance 0; plain " + std::to_string(shift.plain) + "; write word");
-	}
-	return "";
-}
-
 } // namespace
+
+const Ce020ShiftTime *Ce020_ShiftTimeOf(int mnemonic, bool &memory)
+{
+	for (const Ce020ShiftTime &shift : kShifts) {
+		if (mnemonic == shift.mnemonic || mnemonic == shift.memory_mnemonic) {
+			memory = mnemonic == shift.memory_mnemonic;
+			return &shift;
+		}
+	}
+	return nullptr;
+}
 
 std::string Ce020_ArithmeticLines(const InstrForm &form)
 {

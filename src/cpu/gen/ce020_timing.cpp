@@ -235,11 +235,7 @@ std::string MovemLine(const InstrForm &form)
 
 // LEA, PEA, JSR and JMP by the mode of their address ("odd" is the test
 // of an odd target, which the line places but which is no access).
-struct ControlLine {
-	int mode;
-	const char *lea, *pea, *jsr, *jmp;
-};
-constexpr ControlLine kControl[] = {
+constexpr Ce020ControlLine kControl[] = {
 	{Aind, "clamp 4; internal 2; fetch 2 -> IRC; PC += 2",
 	 "clamp 2; internal 2; fetch 2 -> IRC; balance 0; plain 2; write long; PC += 2",
 	 "clamp 2; internal 2; balance 0; odd; write long; refill", "clamp 6; internal 2; odd; refill"},
@@ -265,22 +261,6 @@ constexpr ControlLine kControl[] = {
 	 "balance 0; PC += 2; EA indexed; balance 0; odd; write long; refill",
 	 "balance 0; PC += 2; EA indexed; clamp 4; odd; refill"},
 };
-
-std::string ControlLineOf(const InstrForm &form)
-{
-	for (const ControlLine &c : kControl) {
-		if (c.mode != form.src_mode)
-			continue;
-		switch (form.mnemonic) {
-		case MN_LEA: return c.lea;
-		case MN_PEA: return c.pea;
-		case MN_JSR: return c.jsr;
-		case MN_JMP: return c.jmp;
-		default: return "";
-		}
-	}
-	return "";
-}
 
 // Bcc, BRA and BSR: the displacement's words (none for the byte form),
 // then the refill; a Bcc refills its own way where it is not taken; BSR
@@ -319,7 +299,7 @@ std::string OwnLine(const InstrForm &form)
 	if (form.mnemonic == MN_MVMLE || form.mnemonic == MN_MVMEL)
 		return MovemLine(form);
 	if (form.mnemonic == MN_LEA || form.mnemonic == MN_PEA || form.mnemonic == MN_JSR || form.mnemonic == MN_JMP)
-		return ControlLineOf(form);
+		return Ce020_ControlLineOf(kControl, form);
 	if (line == 0x6)
 		return BranchLine(form);
 	return "";
@@ -328,24 +308,8 @@ std::string OwnLine(const InstrForm &form)
 // The row's line from the one group that has it.
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form),
-	                             Ce020_SystemLines(form)};
-	std::string found;
-	for (const std::string &line : lines) {
-		if (line.empty())
-			continue;
-		if (!found.empty()) {
-			fprintf(stderr, "dovrin_cpugen: two groups give a step line to the row %04x\n", form.opcode);
-			exit(1);
-		}
-		found = line;
-	}
-	// A privileged row's first path is the privilege violation: exception
-	// 8 before any time step or access.
-	const bool privileged = form.privilege == PRIVILEGE_SUPERVISOR || form.privilege == PRIVILEGE_FROM_68010;
-	if (privileged && !found.empty())
-		found = "exception 8 | " + found;
-	return found;
+	return Ce020_OneLine(form, {OwnLine(form), Ce020_OperandLines(form), Ce020_ArithmeticLines(form),
+	                            Ce020_SystemLines(form)});
 }
 
 Ce020Step Parse(const std::string &text)
@@ -392,6 +356,40 @@ const char *Ce020_LineOfMode(const Ce020ModeLine *lines, size_t count, int mode)
 }
 
 std::string Ce020_Offset(int o, int plus) { return std::to_string(o + plus); }
+
+std::string Ce020_OneLine(const InstrForm &form, std::initializer_list<std::string> lines)
+{
+	std::string found;
+	for (const std::string &line : lines) {
+		if (line.empty())
+			continue;
+		if (!found.empty()) {
+			fprintf(stderr, "dovrin_cpugen: two groups give a step line to the row %04x\n", form.opcode);
+			exit(1);
+		}
+		found = line;
+	}
+	const bool privileged = form.privilege == PRIVILEGE_SUPERVISOR || form.privilege == PRIVILEGE_FROM_68010;
+	if (privileged && !found.empty())
+		found = "exception 8 | " + found;
+	return found;
+}
+
+std::string Ce020_ControlLineOf(const Ce020ControlLine *lines, size_t count, const InstrForm &form)
+{
+	for (size_t i = 0; i < count; i++) {
+		if (lines[i].mode != form.src_mode)
+			continue;
+		switch (form.mnemonic) {
+		case MN_LEA: return lines[i].lea;
+		case MN_PEA: return lines[i].pea;
+		case MN_JSR: return lines[i].jsr;
+		case MN_JMP: return lines[i].jmp;
+		default: return "";
+		}
+	}
+	return "";
+}
 
 const char *Ce020_ReadOperandLine(int mode, int size)
 {

@@ -2,8 +2,9 @@
 // notation's reading and the operand rule the groups share.
 #include "cpu/gen/ce030.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "cpu/gen/ce020_lines.h"
+
+#include <cctype>
 #include <map>
 
 #include "cpu/readcpu.h"
@@ -110,24 +111,8 @@ std::string InCommonWords(const std::string &line)
 
 std::string LineText(const InstrForm &form)
 {
-	const std::string lines[] = {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form), Ce030_FlowLines(form),
-	                             Ce030_ShiftFieldAndCoprocessorLines(form)};
-	std::string found;
-	for (const std::string &line : lines) {
-		if (line.empty())
-			continue;
-		if (!found.empty()) {
-			fprintf(stderr, "dovrin_cpugen: two groups give a 68030 step line to the row %04x\n", form.opcode);
-			exit(1);
-		}
-		found = line;
-	}
-	// A privileged row's first path is the privilege violation: exception
-	// 8 before any time step or access.
-	const bool privileged = form.privilege == PRIVILEGE_SUPERVISOR || form.privilege == PRIVILEGE_FROM_68010;
-	if (privileged && !found.empty())
-		found = "exception 8 | " + found;
-	return found;
+	return Ce020_OneLine(form, {Ce030_MoveAndArithmeticLines(form), Ce030_OperandLines(form), Ce030_FlowLines(form),
+	                            Ce030_ShiftFieldAndCoprocessorLines(form)});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the test the family places ("odd"), no access.
 #include <string>
 
+#include "cpu/gen/ce020_lines.h"
 #include "cpu/gen/ce030.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
@@ -67,51 +68,27 @@ std::string CheckLine(const InstrForm &form)
 	       (Indexed(mode) ? "" : "P " + std::to_string(form.length) + ", ") + "N 0";
 }
 
-// LEA, PEA, JMP and JSR by the mode of their address.
-struct ControlLine {
-	int mode;
-	const char *lea, *pea, *jmp, *jsr;
-};
-constexpr ControlLine kControl[] = {
-	{Aind, "L 4, I 2, N 2, An, P 2", "L 2, I 2, N 2, L 0, A7, I 2, W.l, P 2", "L 6, I 2, odd, jump, refill",
-	 "L 2, I 2, L 0, odd, jump, A7, W.l, refill"},
-	{Ad16, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4", "L 8, E 2, odd, jump, refill",
-	 "L 4, E 2, L 0, odd, jump, A7, W.l, refill"},
-	{Ad8r, "L 6, P 2, X, N 0, An", "L 4, P 2, X, N 0, L 0, A7, I 2, W.l", "P 2, L 0, X, L 4, odd, jump, refill",
-	 "P 2, L 0, X, L 0, odd, jump, A7, W.l, refill"},
-	{absw, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4", "L 6, E 2, odd, jump, refill",
-	 "L 2, E 2, L 0, odd, jump, A7, W.l, refill"},
+// LEA, PEA, JSR and JMP by the mode of their address.
+constexpr Ce020ControlLine kControl[] = {
+	{Aind, "L 4, I 2, N 2, An, P 2", "L 2, I 2, N 2, L 0, A7, I 2, W.l, P 2",
+	 "L 2, I 2, L 0, odd, jump, A7, W.l, refill", "L 6, I 2, odd, jump, refill"},
+	{Ad16, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4",
+	 "L 4, E 2, L 0, odd, jump, A7, W.l, refill", "L 8, E 2, odd, jump, refill"},
+	{Ad8r, "L 6, P 2, X, N 0, An", "L 4, P 2, X, N 0, L 0, A7, I 2, W.l",
+	 "P 2, L 0, X, L 0, odd, jump, A7, W.l, refill", "P 2, L 0, X, L 4, odd, jump, refill"},
+	{absw, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4",
+	 "L 2, E 2, L 0, odd, jump, A7, W.l, refill", "L 6, E 2, odd, jump, refill"},
 	{absl, "L 6, E 2, E 4, N 6, An, P 6", "L 4, E 2, E 4, N 6, L 0, A7, I 2, W.l, P 6",
-	 "L 6, E 2, E 4, odd, jump, refill", "L 2, E 2, E 4, L 0, odd, jump, A7, W.l, refill"},
-	{PC16, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4", "L 8, E 2, odd, jump, refill",
-	 "L 4, E 2, L 0, odd, jump, A7, W.l, refill"},
-	{PC8r, "L 6, P 2, X, N 0, An", "L 4, P 2, X, N 0, L 0, A7, I 2, W.l", "L 0, P 2, X, L 4, odd, jump, refill",
-	 "L 0, P 2, X, L 0, odd, jump, A7, W.l, refill"},
+	 "L 2, E 2, E 4, L 0, odd, jump, A7, W.l, refill", "L 6, E 2, E 4, odd, jump, refill"},
+	{PC16, "L 4, E 2, N 4, An, P 4", "L 2, E 2, N 4, L 0, A7, I 2, W.l, P 4",
+	 "L 4, E 2, L 0, odd, jump, A7, W.l, refill", "L 8, E 2, odd, jump, refill"},
+	{PC8r, "L 6, P 2, X, N 0, An", "L 4, P 2, X, N 0, L 0, A7, I 2, W.l",
+	 "L 0, P 2, X, L 0, odd, jump, A7, W.l, refill", "L 0, P 2, X, L 4, odd, jump, refill"},
 };
-
-std::string ControlLineOf(const InstrForm &form)
-{
-	for (const ControlLine &c : kControl) {
-		if (c.mode != form.src_mode)
-			continue;
-		switch (form.mnemonic) {
-		case MN_LEA: return c.lea;
-		case MN_PEA: return c.pea;
-		case MN_JMP: return c.jmp;
-		case MN_JSR: return c.jsr;
-		default: return "";
-		}
-	}
-	return "";
-}
 
 // MOVE from SR and from CCR (compose SR before the end prefetch but in the
 // (An)+ form), by destination.
-struct ModeLine {
-	int mode;
-	const char *line;
-};
-constexpr ModeLine kMoveFromSr[] = {
+constexpr Ce020ModeLine kMoveFromSr[] = {
 	{Dreg, "compose SR, N 2, I 2, Dn, P 2"},
 	{Aind, "L 4, I 2, compose SR, N 2, I 2, W.w, P 2"},
 	{Aipi, "L 0, I 2, An, N 2, L 2, compose SR, I 2, W.w, P 2"},
@@ -121,14 +98,6 @@ constexpr ModeLine kMoveFromSr[] = {
 	{Ad8r, "L 6, P 2, X, compose SR, N 0, I 2, W.w"},
 	{absl, "L 6, E 2, E 4, compose SR, N 6, I 2, W.w, P 6"},
 };
-
-const char *LineOfMode(const ModeLine *lines, size_t count, int mode)
-{
-	for (size_t i = 0; i < count; i++)
-		if (lines[i].mode == mode)
-			return lines[i].line;
-	return nullptr;
-}
 
 // MOVE to CCR and to SR: the source read as the operand rule's column A
 // (an immediate or Dn its own), the end prefetch, L 0, then the new SR
@@ -194,7 +163,7 @@ std::string SystemLine(const InstrForm &form)
 {
 	switch (form.mnemonic) {
 	case MN_MVSR2: {
-		const char *line = LineOfMode(kMoveFromSr, sizeof kMoveFromSr / sizeof kMoveFromSr[0], form.src_mode);
+		const char *line = Ce020_LineOfMode(kMoveFromSr, form.src_mode);
 		return line ? line : "";
 	}
 	case MN_MV2SR: return MoveToSrLine(form);
@@ -234,7 +203,7 @@ std::string Ce030_FlowLines(const InstrForm &form)
 	case MN_TRAPcc: return TrapccLine(form);
 	case MN_Bcc: case MN_BSR: return BranchLine(form);
 	case MN_CHK: return CheckLine(form);
-	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return ControlLineOf(form);
+	case MN_LEA: case MN_PEA: case MN_JMP: case MN_JSR: return Ce020_ControlLineOf(kControl, form);
 	default: break;
 	}
 	if ((form.opcode >> 12) == 0x7)

@@ -2,42 +2,32 @@
 // and the FPU's instructions.
 #include <string>
 
+#include "cpu/gen/ce020_lines.h"
 #include "cpu/gen/ce030.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
 namespace {
 
-// A register form's internal cycles by operation and kind of count (the
-// same for every size and count); a memory form's before its write.
-struct ShiftTime {
-	int mnemonic, memory_mnemonic;
-	int immediate, by_register, memory;
-};
-constexpr ShiftTime kShifts[] = {
-	{MN_ASL, MN_ASLW, 4, 4, 2},     {MN_ASR, MN_ASRW, 4, 4, 2},     {MN_LSL, MN_LSLW, 2, 4, 2},
-	{MN_LSR, MN_LSRW, 2, 4, 2},     {MN_ROXL, MN_ROXLW, 10, 10, 2}, {MN_ROXR, MN_ROXRW, 10, 10, 2},
-	{MN_ROL, MN_ROLW, 4, 6, 4},     {MN_ROR, MN_RORW, 4, 6, 4},
-};
-
+// The shifts and rotates: a register form's internal cycles after the end
+// prefetch; a memory form reads its word as the operand rule's column A,
+// then the end prefetch, L 0 and the cycles before the write, always
+// charged in full.
 std::string ShiftLine(const InstrForm &form)
 {
-	for (const ShiftTime &shift : kShifts) {
-		if (form.mnemonic == shift.mnemonic)
-			return "cc, N 2, I " + std::to_string(form.src_mode == Dreg ? shift.by_register : shift.immediate) +
-			       ", Dn, P 2";
-		if (form.mnemonic != shift.memory_mnemonic)
-			continue;
-		// The word read as the operand rule's column A, the end prefetch,
-		// L 0, then the cycles before the write: always charged in full.
-		const char *steps = Ce030_OperandSteps(form.src_mode, Ce030Column::A);
-		if (steps == nullptr)
-			return "";
-		const std::string last = Ce030_FinalStep(form.src_mode, OPERAND_SIZE_WORD, 0);
-		return std::string(steps) + ", N " + std::to_string(Ce030_EndOffset(form.src_mode, OPERAND_SIZE_WORD, 0)) +
-		       ", L 0, cc, I " + std::to_string(shift.memory) + ", W.w" + (last.empty() ? "" : ", " + last);
-	}
-	return "";
+	bool memory;
+	const Ce020ShiftTime *shift = Ce020_ShiftTimeOf(form.mnemonic, memory);
+	if (shift == nullptr)
+		return "";
+	if (!memory)
+		return "cc, N 2, I " + std::to_string(form.src_mode == Dreg ? shift->by_register : shift->immediate) +
+		       ", Dn, P 2";
+	const char *steps = Ce030_OperandSteps(form.src_mode, Ce030Column::A);
+	if (steps == nullptr)
+		return "";
+	const std::string last = Ce030_FinalStep(form.src_mode, OPERAND_SIZE_WORD, 0);
+	return std::string(steps) + ", N " + std::to_string(Ce030_EndOffset(form.src_mode, OPERAND_SIZE_WORD, 0)) +
+	       ", L 0, cc, I " + std::to_string(shift->memory) + ", W.w" + (last.empty() ? "" : ", " + last);
 }
 
 // The bit fields: no limit and no internal cycle; the extension word, the
@@ -78,13 +68,29 @@ std::string FpuLine(const InstrForm &form)
 	return entry + ", exception | " + (branches ? entry + ", resync | " : "") + entry + ", N 0";
 }
 
+// The 68030 MMU's instructions: the extension word, the operand's words,
+// the service, then the end prefetch at the moved PC where it took no
+// exception. No time of their own.
+std::string MmuLine(const InstrForm &form)
+{
+	std::string words;
+	switch (form.src_mode) {
+	case Ad16: case absw: words = "E 4, "; break;
+	case absl: words = "E 4, E 6, "; break;
+	case Ad8r: words = "P 4, X, "; break;
+	default: break;
+	}
+	const std::string operation = "E 2, " + words + "call";
+	return operation + ", exit | " + operation + ", N 0";
+}
+
 } // namespace
 
 std::string Ce030_ShiftFieldAndCoprocessorLines(const InstrForm &form)
 {
 	const int line = form.opcode >> 12;
 	if (line == 0xF)
-		return FpuLine(form);
+		return form.mnemonic == MN_MMUOP030 ? MmuLine(form) : FpuLine(form);
 	if (line != 0xE)
 		return "";
 	if (form.mnemonic >= MN_BFTST && form.mnemonic <= MN_BFINS)
