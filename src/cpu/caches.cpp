@@ -39,7 +39,7 @@ inline uint8_t TimingClass(uint32_t address) { return BankTimingClass[address >>
 
 inline void AdvancePc(uint32_t bytes)
 {
-	if (regs.pc_access_mode == 0)
+	if (regs.pc_access_mode <= 0)
 		regs.pc_host += bytes;
 	else
 		regs.pc += bytes;

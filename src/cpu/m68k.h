@@ -75,7 +75,8 @@ struct CpuRegFile {
 	int32_t memory_cycle_balance; // 1/256-cycle units of bus time later decodes may absorb
 	int32_t fast_fetch_count;    // instruction words fetched at negative speed (cycle-exact)
 	uint8_t memory_access_done;  // set by the timed data accessors, cleared by cache misses
-	int32_t pc_access_mode;      // how pc is kept (handler-table dependent)
+	int32_t pc_access_mode;      // how pc is kept (by the handler table): 0 a host pointer, its stream read
+	                             // in place; -1 a host pointer, its stream read through the banks; 1 counted
 	int32_t cycleunit;           // 1/256-cycle units per bus cycle of the emulated CPU
 };
 
@@ -171,11 +172,12 @@ inline uint32_t m68k_next_host_long()
 	return value;
 }
 
-// The current program counter: in fast mode (host-pointer access) pc plus
-// how far the host pointer has moved since pc was last set.
+// The current program counter: where the PC is a host pointer (the fast
+// mode, pc_access_mode 0, and the alternate indirect-access table, -1) pc
+// plus how far the host pointer has moved since pc was last set.
 inline uint32_t m68k_getpc()
 {
-	if (regs.pc_access_mode == 0 && regs.pc_host != nullptr)
+	if (regs.pc_access_mode <= 0 && regs.pc_host != nullptr)
 		return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base);
 	return regs.pc;
 }

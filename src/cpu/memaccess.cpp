@@ -51,6 +51,26 @@ uint32_t PcFetchNextLong()
 	return value;
 }
 
+// Host-pointer PC with the stream through the banks (the alternate
+// indirect-access table): the bank's instruction reads at the guest
+// address of pc_host + offset; the next forms move the pointer.
+uint32_t HostPc() { return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base); }
+uint32_t BankPcFetchByte(int offset) { return PcWord(HostPc() + offset) & 0xFF; }
+uint32_t BankPcFetchWord(int offset) { return PcWord(HostPc() + offset); }
+uint32_t BankPcFetchLong(int offset) { return PcLong(HostPc() + offset); }
+uint32_t BankPcFetchNextWord()
+{
+	const uint32_t value = PcWord(HostPc());
+	regs.pc_host += 2;
+	return value;
+}
+uint32_t BankPcFetchNextLong()
+{
+	const uint32_t value = PcLong(HostPc());
+	regs.pc_host += 4;
+	return value;
+}
+
 // 68000 cycle-exact family. Each word or byte is one bus access, timed by
 // the class of its bank: fixed-cost banks take 4 cycles, chip-bus banks go
 // through the bus wrappers (which wait for the video's slot), the rest cost
@@ -405,6 +425,12 @@ void m68k_select_fetch_funcs()
 		x_fetch_long = HostFetchLong;
 		x_fetch_next_word = HostFetchNextWord;
 		x_fetch_next_long = HostFetchNextLong;
+	} else if (regs.pc_access_mode < 0) {
+		x_fetch_byte = BankPcFetchByte;
+		x_fetch_word = BankPcFetchWord;
+		x_fetch_long = BankPcFetchLong;
+		x_fetch_next_word = BankPcFetchNextWord;
+		x_fetch_next_long = BankPcFetchNextLong;
 	} else {
 		InstallCountedPcFetch(true);
 	}

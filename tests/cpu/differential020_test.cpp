@@ -1,18 +1,15 @@
 // The prefetch and the cycle-exact 68020 handler tables against the fast
-// 68020 table, their reference, and the 68040/68060 cache tables, in the
-// prefetch and the cycle-exact modes, against the fast 68040 and 68060
-// tables. Every row of each table runs, for several opcodes of
+// 68020 table, their reference. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
-// plain-RAM CPU of the table's model (no FPU, no MMU), over a background of random memory
+// plain-RAM 68020 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
-// wrote, and the buffered 68020 table's IRC must be the word at the new PC
-// (the 68040 has no IRC). Time and bus order are not compared.
+// wrote, and the buffered table's IRC must be the word at the new PC.
+// Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
-// line: --gtest_filter='*Differential020*Line5*' (the cache tables:
-// '*Differential040*Line5*'). The states of a row do
+// line: --gtest_filter='*Differential020*Line5*'. The states of a row do
 // not depend on the other rows, so a line's states are the same alone.
 #include <gtest/gtest.h>
 
@@ -21,237 +18,25 @@
 #include <string>
 #include <vector>
 
-#include "memory.h"
 #include "cpu/handlertable.h"
-#include "cpu/instrdef.h"
-#include "cpu/readcpu.h"
-#include "cache040_handlers.h"
 #include "ce020_handlers.h"
+#include "differential_states.h"
 #include "prefetch020_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
 namespace {
 
-constexpr uint64_t SEED = 0x68020D1FF5EEDull;
-constexpr int OPCODES_PER_ROW = 8; // the row's base and others of its merged pattern
-constexpr int STATES_PER_ROW = 64; // shared out among them, each in both modes
-constexpr int WORDS_AFTER_OPCODE = 15; // more than the longest instruction's 10
-constexpr int REPORTED_MAX = 6;       // states reported in full
-constexpr size_t ROWS_LISTED_MAX = 40; // differing rows named
+using namespace differential;
 
-// The code goes anywhere below the exception handlers, clear of the vector
-// table; exception vector n leads to HANDLERS + 8n, so the PC and the frame
-// tell which exception an instruction took.
-constexpr uint32_t CODE_LOW = 0x400;
-constexpr uint32_t CODE_HIGH = 0xFE0000;
-constexpr uint32_t HANDLERS = 0xFF0000;
-
-constexpr uint16_t SR_S = 0x2000, SR_M = 0x1000;
-
-// SplitMix64: one seeded stream per row and state.
-class Random {
-public:
-	explicit Random(uint64_t seed) : state_(seed) {}
-	uint32_t Next()
-	{
-		uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-		z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-		z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-		return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
-	}
-	uint32_t Below(uint32_t n) { return Next() % n; }
-
-private:
-	uint64_t state_;
-};
-
-// A data register: any value, a small one (shift counts, bit numbers and
-// offsets, quotients that fit) or one at a boundary of the sizes.
-uint32_t DataValue(Random &r)
+// The differences of the shared comparison, and the next instruction's
+// first word: one the instruction itself wrote after prefetching it is
+// stale on the 68020 too. STOP fetches none: the exception that ends the
+// stopped state refills.
+std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
 {
-	static constexpr uint32_t edges[] = {0,          1,          0x7F,       0x80,       0xFF,       0x7FFF,
-	                                     0x8000,     0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
-	                                     0xFFFFFF80, 0xFFFF8000, 0x00FF00FF, 0x0000FFFE};
-	switch (r.Below(4)) {
-	case 0: return static_cast<uint32_t>(static_cast<int32_t>(r.Below(256)) - 128);
-	case 1: return edges[r.Below(std::size(edges))];
-	default: return r.Next();
-	}
-}
-
-// The 24-bit space of random bytes that every state starts from, with the
-// vector table in its first 1 KB.
-const std::vector<uint8_t> &Background()
-{
-	static const std::vector<uint8_t> bytes = [] {
-		std::vector<uint8_t> b(ATARI_MEMORY_SIZE);
-		Random r(SEED);
-		for (size_t i = 0; i < b.size(); i += 2)
-			Memory_StoreBE16(&b[i], r.Next());
-		for (uint32_t n = 0; n < 256; n++)
-			Memory_StoreBE32(&b[4 * n], HANDLERS + 8 * n);
-		return b;
-	}();
-	return bytes;
-}
-
-// What a CPU of `level` runs of the row of `base`: the base and the
-// opcodes merged into it, each an instruction it implements.
-std::vector<uint16_t> Members(uint32_t base, int level)
-{
-	static std::vector<std::vector<std::vector<uint16_t>>> by_level(HANDLER_LEVELS);
-	std::vector<std::vector<uint16_t>> &lists = by_level[level];
-	if (lists.empty()) {
-		const std::vector<DecodedInstruction> &decoded = table_rows::Decoded();
-		lists.resize(OPCODE_COUNT);
-		for (uint32_t i = 0; i < OPCODE_COUNT; i++) {
-			const DecodedInstruction &d = decoded[i];
-			const bool implemented = d.mnemonic != MN_ILLEGAL && d.min_level <= level &&
-			                         (d.unimpl_level == 0 || d.unimpl_level > level);
-			if (implemented)
-				lists[d.merged_opcode >= 0 ? static_cast<uint32_t>(d.merged_opcode) & 0xFFFF : i].push_back(
-					static_cast<uint16_t>(i));
-		}
-	}
-	return lists[base];
-}
-
-struct State {
-	VectorTest test;
-	uint32_t row;     // the table row's base opcode
-	uint16_t words[1 + WORDS_AFTER_OPCODE];
-};
-
-// Up to OPCODES_PER_ROW opcodes of the row (its base first, the others
-// drawn from its merged pattern: other registers, conditions, quick
-// values), taking turns in the row's states: random registers (A7 and the
-// stacks anywhere, odd ones too), SR with a random mask and CCR, S
-// alternating from one turn to the next and M random, the T bits clear; the
-// instruction anywhere, random words after the opcode (so every indexed
-// word is in the brief or the full format by its bit 8, with random
-// displacement sizes and indirection, and displacements, immediates and
-// the extension words of the bit fields and the long multiplies take any
-// value).
-void AddStates(uint32_t base, int level, std::vector<State> &states)
-{
-	std::vector<uint16_t> members = Members(base, level);
-	Random pick(SEED ^ (static_cast<uint64_t>(base) << 32));
-	std::vector<uint16_t> opcodes;
-	if (std::find(members.begin(), members.end(), base) != members.end())
-		opcodes.push_back(static_cast<uint16_t>(base));
-	members.erase(std::remove(members.begin(), members.end(), base), members.end());
-	while (opcodes.size() < OPCODES_PER_ROW && !members.empty()) {
-		const size_t i = pick.Below(static_cast<uint32_t>(members.size()));
-		opcodes.push_back(members[i]);
-		members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
-	}
-	if (opcodes.empty())
-		return;
-	for (int k = 0; k < STATES_PER_ROW; k++) {
-		const uint16_t opcode = opcodes[static_cast<size_t>(k) % opcodes.size()];
-		const bool user = (static_cast<size_t>(k) / opcodes.size()) & 1;
-		Random r(SEED ^ (static_cast<uint64_t>(base) << 24) ^ static_cast<uint64_t>(k + 1));
-		State st{};
-		st.row = base;
-		VectorState &s = st.test.initial;
-		for (uint32_t &d : s.d)
-			d = DataValue(r);
-		for (uint32_t &a : s.a)
-			a = r.Next();
-		s.usp = r.Next();
-		s.ssp = r.Next();
-		s.msp = r.Next();
-		s.sr = (user ? 0 : SR_S) | (r.Below(2) ? SR_M : 0) | (r.Below(8) << 8) | r.Below(32);
-		const uint32_t code = CODE_LOW + 2 * r.Below((CODE_HIGH - CODE_LOW) / 2);
-		st.words[0] = opcode;
-		for (int i = 1; i <= WORDS_AFTER_OPCODE; i++)
-			st.words[i] = static_cast<uint16_t>(r.Next());
-		s.pc = code + 4;
-		s.prefetch[0] = st.words[0];
-		s.prefetch[1] = st.words[1];
-		for (int i = 2; i <= WORDS_AFTER_OPCODE; i++)
-			s.ram.push_back({code + 2u * static_cast<uint32_t>(i), st.words[i]});
-		char name[40];
-		snprintf(name, sizeof(name), "opcode $%04X (row $%04X)", opcode, base);
-		st.test.name = name;
-		states.push_back(std::move(st));
-	}
-}
-
-std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
-                                  const std::vector<State> &states)
-{
-	std::vector<VectorOutcome> outcomes(states.size());
-	VectorRun_Begin(matrix, family, model);
-	VectorRun_SetBackground(Background());
-	for (size_t i = 0; i < states.size(); i++)
-		VectorRun_Execute(states[i].test, outcomes[i]);
-	VectorRun_End();
-	return outcomes;
-}
-
-// A word's value after a run: what the run wrote there, else what the
-// state or the background put there.
-uint16_t WordAfter(const VectorOutcome &o, const State &st, uint32_t address)
-{
-	address &= 0xFFFFFE;
-	const auto w = std::lower_bound(o.written.begin(), o.written.end(), address,
-	                                [](const VectorRamWord &x, uint32_t a) { return x.address < a; });
-	if (w != o.written.end() && w->address == address)
-		return w->value;
-	const VectorState &s = st.test.initial;
-	const uint32_t code = s.pc - 4;
-	if (address - code < 2u * (1 + WORDS_AFTER_OPCODE))
-		return st.words[(address - code) / 2];
-	return static_cast<uint16_t>(Memory_LoadBE16(&Background()[address]));
-}
-
-bool Wrote(const VectorOutcome &o, uint32_t address)
-{
-	address &= 0xFFFFFE;
-	return std::any_of(o.written.begin(), o.written.end(), [&](const VectorRamWord &w) { return w.address == address; });
-}
-
-// The differences of the run of the table `name` from the fast one, one
-// line each; empty when alike.
-std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name, bool irc)
-{
-	std::string text;
-	auto compare = [&](const std::string &what, uint32_t x, uint32_t y, int digits = 8) {
-		if (x == y)
-			return;
-		char line[120];
-		snprintf(line, sizeof(line), "    %s $%0*X on the %s table, $%0*X on the fast one\n", what.c_str(), digits, x,
-		         name, digits, y);
-		text += line;
-	};
-	for (int i = 0; i < 8; i++)
-		compare("D" + std::to_string(i), p.d[i], f.d[i]);
-	for (int i = 0; i < 7; i++)
-		compare("A" + std::to_string(i), p.a[i], f.a[i]);
-	compare("USP", p.usp, f.usp);
-	compare("ISP", p.ssp, f.ssp);
-	compare("MSP", p.msp, f.msp);
-	compare("SR", p.sr, f.sr, 4);
-	compare("PC", p.pc, f.pc);
-	compare("stopped", p.stopped, f.stopped, 1);
-	std::vector<uint32_t> addresses;
-	for (const VectorRamWord &w : p.written)
-		addresses.push_back(w.address);
-	for (const VectorRamWord &w : f.written)
-		addresses.push_back(w.address);
-	std::sort(addresses.begin(), addresses.end());
-	addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
-	for (uint32_t address : addresses) {
-		char word[24];
-		snprintf(word, sizeof(word), "word at $%06X", address);
-		compare(word, WordAfter(p, st, address), WordAfter(f, st, address), 4);
-	}
-	// The next instruction's first word; one the instruction itself wrote
-	// after prefetching it is stale on the 68020 too. STOP fetches none:
-	// the exception that ends the stopped state refills.
-	if (irc && !(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
+	std::string text = Differences(p, f, st, name);
+	if (!(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
 		const uint16_t at_pc = WordAfter(p, st, p.pc);
 		if (p.irc != at_pc) {
 			char line[120];
@@ -263,77 +48,34 @@ std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const St
 	return text;
 }
 
-const char *MnemonicName(int id)
-{
-	for (const MnemonicEntry &m : mnemonic_table)
-		if (m.id == id && m.name[0] != '\0')
-			return m.name;
-	return "?";
-}
-
-// The state a mismatch report starts with: the instruction and the
-// registers before it.
-std::string Describe(const State &st)
-{
-	const VectorState &s = st.test.initial;
-	const uint16_t opcode = st.words[0];
-	std::string text;
-	char line[200];
-	snprintf(line, sizeof(line), "  %s %s at $%06X, words", st.test.name.c_str(),
-	         MnemonicName(table_rows::Decoded()[opcode].mnemonic), s.pc - 4);
-	text += line;
-	for (int i = 0; i < 8; i++) {
-		snprintf(line, sizeof(line), " %04X", st.words[i]);
-		text += line;
-	}
-	text += "\n    before:";
-	for (int i = 0; i < 8; i++) {
-		snprintf(line, sizeof(line), " D%d=%08X", i, s.d[i]);
-		text += line;
-	}
-	text += "\n           ";
-	for (int i = 0; i < 7; i++) {
-		snprintf(line, sizeof(line), " A%d=%08X", i, s.a[i]);
-		text += line;
-	}
-	snprintf(line, sizeof(line), "\n            USP=%08X ISP=%08X MSP=%08X SR=%04X\n", s.usp, s.ssp, s.msp, s.sr);
-	text += line;
-	return text;
-}
-
-// The table of `family` (prefetch or cycle-exact) of a model, in its slot
-// of a copy of the matrix; whether its handlers keep IRC.
+// The 68020 table of `family` (prefetch or cycle-exact), in its slot of a
+// copy of the matrix.
 struct Table020 {
 	const char *name;
 	VectorFamily family;
 	const OpcodeTableEntry *rows;
-	uint32_t model = 68020;
-	bool irc = true;
 };
 
 void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 {
-	const int level = table.model == 68060 ? CPU_LEVEL_68060 : static_cast<int>(table.model - 68000) / 10;
 	std::vector<OpcodeTableEntry> rows = table_rows::Rows(table.rows, line << 12, (line << 12) | 0xFFF);
 	if (rows.empty())
-		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the " << std::dec << table.model << " "
-		             << table.name << " table has no rows there";
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
+		             << " table has no rows there";
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
-		AddStates(row.opcode, level, states);
+		AddStates(row.opcode, CPU_LEVEL_68020, states);
 	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
 	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
 	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);
-	slots[level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
-	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, table.model, states);
-	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, table.model, states);
-	int mismatches = 0;
-	std::vector<std::pair<uint32_t, int>> differing_rows; // base, states
-	std::string report;
+	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
+	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, 68020, states);
+	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, 68020, states);
+	Mismatches mismatches;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
-		const std::string diff = Differences(tested[i], fast[i], states[i], table.name, table.irc);
+		const std::string diff = Differences020(tested[i], fast[i], states[i], table.name);
 		if (diff.empty())
 			continue;
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
@@ -342,35 +84,22 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 			excused++;
 			continue;
 		}
-		// A 68020 or 68040/68060 DBcc that branches to an odd target faults
-		// with PC at the target, the fast tables' with PC on the DBcc: the
-		// frames differ.
+		// A 68020 DBcc that branches to an odd target faults with PC at the
+		// target, the fast tables' with PC on the DBcc: the frames differ.
 		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
 			excused++;
 			continue;
 		}
-		if (++mismatches <= REPORTED_MAX)
-			report += Describe(states[i]) + diff;
-		if (differing_rows.empty() || differing_rows.back().first != states[i].row)
-			differing_rows.push_back({states[i].row, 0});
-		differing_rows.back().second++;
+		mismatches.Add(states[i], diff);
 	}
-	std::string row_list;
-	for (size_t i = 0; i < differing_rows.size() && i < ROWS_LISTED_MAX; i++) {
-		char item[24];
-		snprintf(item, sizeof(item), " %04X (%d)", differing_rows[i].first, differing_rows[i].second);
-		row_list += item;
-	}
-	if (differing_rows.size() > ROWS_LISTED_MAX)
-		row_list += " and " + std::to_string(differing_rows.size() - ROWS_LISTED_MAX) + " more";
 	if (excused != 0)
 		testing::Test::RecordProperty("not_compared", std::to_string(excused) +
 		                                                  " states: RTE of a 68040 frame, which the fast RTE takes "
 		                                                  "back; DBcc to an odd target, whose fault the fast DBcc "
 		                                                  "takes with PC on the DBcc");
-	EXPECT_EQ(mismatches, 0) << "of " << states.size() << " states; rows (states):" << row_list
-	                         << "\nthe first ones:\n"
-	                         << report;
+	EXPECT_EQ(mismatches.count, 0) << "of " << states.size() << " states; rows (states):" << mismatches.RowNames()
+	                               << "\nthe first ones:\n"
+	                               << mismatches.report;
 }
 
 class Differential020 : public testing::TestWithParam<int> {};
@@ -387,34 +116,9 @@ TEST_P(Differential020, CycleExactTableMatchesTheFastOne)
 	                        static_cast<uint32_t>(GetParam()));
 }
 
-std::string LineName(const testing::TestParamInfo<int> &info)
-{
+INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {
 	static constexpr char digits[] = "0123456789ABCDEF";
 	return std::string("Line") + digits[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), LineName);
-
-// The one cache table of each model serves its prefetch and its
-// cycle-exact mode, each with its own access set.
-class Differential040 : public testing::TestWithParam<int> {};
-
-TEST_P(Differential040, The68040TableMatchesTheFastOne)
-{
-	const uint32_t line = static_cast<uint32_t>(GetParam());
-	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_cache040_68040, 68040, false}, line);
-	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_cache040_68040, 68040, false},
-	                        line);
-}
-
-TEST_P(Differential040, The68060TableMatchesTheFastOne)
-{
-	const uint32_t line = static_cast<uint32_t>(GetParam());
-	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_cache040_68060, 68060, false}, line);
-	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_cache040_68060, 68060, false},
-	                        line);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, Differential040, testing::Range(0, 16), LineName);
+});
 
 } // namespace

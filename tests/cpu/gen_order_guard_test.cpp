@@ -311,14 +311,15 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 
 std::string Prefetch020Rule(const Path &p) { return Stream020Rule(p, "m68k_iword_020", false); }
 
-// The fast stream: the pointer moves once, besides its moves to an
-// indexed operand's word, which the indexed step takes.
+// The fast stream (and the alternate sets' host pointer): the pointer
+// moves once, besides its moves to an indexed operand's word, which the
+// indexed step takes.
 std::string FastRule(const Path &p)
 {
 	int moves = 0;
 	for (size_t i = 0; i < p.size(); i++)
 		if (p[i].rfind("regs.pc_host += ", 0) == 0 &&
-		    !(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed_fast(")))
+		    !(i + 1 < p.size() && (Contains(p[i + 1], "m68k_ea_indexed_fast(") || Contains(p[i + 1], "m68k_ea_indexed("))))
 			moves++;
 	return moves > 1 ? std::to_string(moves) + " moves of the stream pointer" : "";
 }
@@ -400,6 +401,8 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"prefetch020", Prefetch020Rule, {68020}, true},
 		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, true},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"cache040", Cache040Rule, {68040, 68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {

@@ -453,12 +453,9 @@ TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
 	const std::vector<std::pair<int, int>> expected_not_required = {{0, 5}, {1, 5}, {2, 5}};
 	EXPECT_EQ(not_required, expected_not_required);
 	const std::vector<std::pair<int, int>> expected_missing = {
-		{0, 1}, {0, 2},                         // 68000: alternates
-		{1, 1}, {1, 2},                         // 68010
-		{2, 1}, {2, 2},                         // 68020
-		{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, // 68030 with MMU
-		{4, 1}, {4, 2}, {4, 5},                 // 68040: cache040 serves modes 3 and 4
-		{5, 1}, {5, 2}, {5, 5},                 // 68060
+		{3, 3}, {3, 4}, {3, 5}, // 68030 with MMU
+		{4, 5},                 // 68040: cache040 serves modes 3 and 4
+		{5, 5},                 // 68060
 	};
 	EXPECT_EQ(missing, expected_missing);
 }

@@ -67,9 +67,9 @@ constexpr Kernel kernels[] = {
 
 // A handler table and the code it runs: the fast tables of every model run
 // the kernels compiled for it (the 68010 the 68000's), and so does the
-// prefetch and cycle-exact 68020 tables and the 68040/68060 cache tables
-// in both their modes; the other tables of the 68000 and 68010 run the
-// 68000 kernels.
+// prefetch and cycle-exact 68020 tables, the 68040/68060 cache tables in
+// both their modes and the alternate tables of three models; the other
+// tables of the 68000 and 68010 run the 68000 kernels.
 struct Table {
 	VectorFamily family;
 	uint32_t model;
@@ -85,6 +85,11 @@ constexpr Table tables[] = {
 	{VectorFamily::Prefetch, 68020, 68020},   {VectorFamily::CycleExact, 68020, 68020},
 	{VectorFamily::Prefetch, 68040, 68040},   {VectorFamily::CycleExact, 68040, 68040},
 	{VectorFamily::Prefetch, 68060, 68060},   {VectorFamily::CycleExact, 68060, 68060},
+	// The alternate fast and alternate indirect-access tables, installed by
+	// the runner as a translation-cache size would select them.
+	{VectorFamily::AltFast, 68000, 68000},    {VectorFamily::AltIndirect, 68000, 68000},
+	{VectorFamily::AltFast, 68030, 68030},    {VectorFamily::AltIndirect, 68030, 68030},
+	{VectorFamily::AltFast, 68060, 68060},    {VectorFamily::AltIndirect, 68060, 68060},
 };
 
 struct Case {

@@ -8,11 +8,18 @@
 // frames).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "configuration.h"
+#include "cpu/cpuconfig.h"
+#include "cpu/handlertable.h"
+#include "cpu/m68k.h"
+#include "cpu/memaccess.h"
+#include "altfast_handlers.h"
+#include "altindirect_handlers.h"
 #include "host/hostdisplay.h"
 #include "options.h"
 #include "support/desktop.h"
@@ -51,9 +58,13 @@ protected:
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
 		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		if (after_boot_)
+			after_boot_();
 		const bool fast = !machine.Cfg().System.bCompatibleCpu && !machine.Cfg().System.bCycleExactCpu;
 		const int frames = (fast ? DESKTOP_VBLS_FAST : DESKTOP_VBLS) + extra_vbls;
 		machine.RunVbls(frames);
+		if (after_run_)
+			after_run_();
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
 		// The TT shows even the ST's modes through the generic converter.
 		// On the Falcon this TOS leaves the Videl as reset: the desktop is
@@ -78,6 +89,10 @@ protected:
 			EXPECT_EQ(Cookie(machine, 0x5F435055), static_cast<uint32_t>(cpu_cookie)); // "_CPU"
 		}
 	}
+
+	// What the test does between the cold boot and the run, and after the
+	// run (nothing by default).
+	std::function<void()> after_boot_, after_run_;
 
 	static uint32_t Cookie(GuestMachine &machine, uint32_t name)
 	{
@@ -178,6 +193,52 @@ INSTANTIATE_TEST_SUITE_P(Fast, EmuTosFastDesktop,
                          testing::Combine(testing::Values("st", "ste"), testing::Values(0, 1, 2, 3, 4, 6)),
                          [](const testing::TestParamInfo<std::tuple<const char *, int>> &info) {
 	                         return std::string(std::get<0>(info.param)) + "_level" +
+	                                std::to_string(std::get<1>(info.param));
+                         });
+
+// The alternate fast and the alternate indirect-access tables, which the
+// configuration never selects (its translation-cache size is always 0),
+// installed by the test after the cold boot as the CPU core selects them
+// with a cache size set, on an STE in the fast mode with a 68000 and with a
+// 68030: TOS reaches its desktop on them, and they are still installed at
+// the end.
+struct AlternateSet {
+	const char *name;
+	uint32_t alt_mode; // 0 the alternate fast column, 1 the alternate indirect-access one
+	cpuop_func nop;    // the table's NOP handler
+};
+
+class EmuTosAlternateDesktop : public EmuTosDesktop,
+                               public testing::WithParamInterface<std::tuple<AlternateSet, int>> {};
+
+TEST_P(EmuTosAlternateDesktop, ReachedOnAnSte)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const auto [set, level] = GetParam();
+	const std::string level_text = std::to_string(level);
+	after_boot_ = [set = set] {
+		current_cpu_config.jit_cache_size = 1;
+		current_cpu_config.jit_alt_mode = set.alt_mode;
+		m68k_select_handlers();
+		m68k_select_access_funcs();
+		ASSERT_EQ(opcode_handler_table[0x4E71], set.nop);
+	};
+	after_run_ = [set = set] {
+		EXPECT_EQ(handler_table_mode, set.alt_mode ? HANDLER_MODE_JIT_ALT : HANDLER_MODE_JIT);
+		EXPECT_EQ(opcode_handler_table[0x4E71], set.nop);
+		EXPECT_EQ(regs.pc_access_mode, set.alt_mode ? -1 : 0);
+	};
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", level_text.c_str(), "--compatible", "off", "--cpu-exact", "off"},
+	              false, level * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, EmuTosAlternateDesktop,
+                         testing::Combine(testing::Values(AlternateSet{"altfast", 0, handler_altfast_4e71},
+                                                          AlternateSet{"altindirect", 1, handler_altindirect_4e71}),
+                                          testing::Values(0, 3)),
+                         [](const testing::TestParamInfo<std::tuple<AlternateSet, int>> &info) {
+	                         return std::string(std::get<0>(info.param).name) + "_level" +
 	                                std::to_string(std::get<1>(info.param));
                          });
 

@@ -21,6 +21,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmuop.h"
 #include "cpu/runloop.h"
 
 namespace {
@@ -60,6 +61,7 @@ struct SavedMachine {
 	int32_t cycint_count;
 	CycIntHandler cycint_handler;
 	int exception_debug_mask;
+	Mmu030RegisterCopies mmu030; // what PMOVE without an MMU model reads and writes
 };
 
 struct Runner {
@@ -176,6 +178,7 @@ void SaveMachine(SavedMachine &s)
 	s.cycint_count = pending_count;
 	s.cycint_handler = pending_handler;
 	s.exception_debug_mask = Config.Log.nExceptionDebugMask;
+	s.mmu030 = mmu030_copies;
 }
 
 void RestoreMachine(const SavedMachine &s)
@@ -196,6 +199,7 @@ void RestoreMachine(const SavedMachine &s)
 	pending_count = s.cycint_count;
 	pending_handler = s.cycint_handler;
 	Config.Log.nExceptionDebugMask = s.exception_debug_mask;
+	mmu030_copies = s.mmu030;
 	m68k_select_access_funcs();
 }
 
@@ -213,12 +217,16 @@ void ClearTouchedRam()
 // prefetch buffer.
 bool BufferedPrefetch()
 {
-	return runner->family != VectorFamily::Fast && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
+	return !VectorRun_FastLike(runner->family) && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
 }
 
 // The 68040 and 68060 prefetch and cycle-exact tables read the whole
 // instruction from memory through the instruction cache.
-bool CacheStream() { return runner->family != VectorFamily::Fast && runner->cpu_model >= 68040; }
+bool CacheStream()
+{
+	const bool cache_mode = runner->family == VectorFamily::Prefetch || runner->family == VectorFamily::CycleExact;
+	return cache_mode && runner->cpu_model >= 68040;
+}
 
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
 // 68060 has one supervisor stack).
@@ -263,7 +271,7 @@ void LoadState(const VectorTest &test)
 		m68k_areg(7) = regs.msp;
 	regs.pc = regs.instr_pc = s.pc - 4;
 	regs.pc_host = regs.pc_host_base = nullptr;
-	if (runner->family == VectorFamily::Fast || BufferedPrefetch() || CacheStream()) {
+	if (VectorRun_FastLike(runner->family) || BufferedPrefetch() || CacheStream()) {
 		// The fast mode has no prefetch pipeline: it reads the opcode and
 		// the word after it from memory at the PC, through the host pointer;
 		// the 68020/68030 buffer is filled from there.
@@ -312,7 +320,7 @@ void LoadState(const VectorTest &test)
 // The fast family fetches the opcode at the PC as its run loop does.
 void RunOneInstruction()
 {
-	const bool fast = runner->family == VectorFamily::Fast;
+	const bool fast = VectorRun_FastLike(runner->family);
 	regs.instr_pc = m68k_getpc();
 	const uint32_t opcode = fast ? static_cast<uint32_t>(x_fetch_word(0)) : regs.ir;
 	regs.opcode = opcode;
@@ -603,8 +611,15 @@ const char *VectorRun_FamilyName(VectorFamily family)
 	switch (family) {
 	case VectorFamily::Prefetch: return "prefetch";
 	case VectorFamily::Fast: return "fast";
+	case VectorFamily::AltFast: return "altfast";
+	case VectorFamily::AltIndirect: return "altindirect";
 	default: return "ce";
 	}
+}
+
+bool VectorRun_FastLike(VectorFamily family)
+{
+	return family == VectorFamily::Fast || family == VectorFamily::AltFast || family == VectorFamily::AltIndirect;
 }
 
 int VectorRun_FamilyMode(VectorFamily family)
@@ -612,6 +627,8 @@ int VectorRun_FamilyMode(VectorFamily family)
 	switch (family) {
 	case VectorFamily::Prefetch: return HANDLER_MODE_PREFETCH;
 	case VectorFamily::Fast: return HANDLER_MODE_FAST;
+	case VectorFamily::AltFast: return HANDLER_MODE_JIT;
+	case VectorFamily::AltIndirect: return HANDLER_MODE_JIT_ALT;
 	default: return HANDLER_MODE_CYCLE_EXACT;
 	}
 }
@@ -651,8 +668,14 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	current_cpu_config.address_24bit = cpu_model <= 68010;
 	if (family != VectorFamily::CycleExact)
 		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
-	if (family == VectorFamily::Fast)
+	if (VectorRun_FastLike(family))
 		current_cpu_config.prefetch = 0;
+	// The translation-cache columns: selected by a cache size, which only
+	// a test sets (for any level: no fix-up runs here).
+	if (family == VectorFamily::AltFast || family == VectorFamily::AltIndirect) {
+		current_cpu_config.jit_cache_size = 1;
+		current_cpu_config.jit_alt_mode = family == VectorFamily::AltIndirect;
+	}
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();
@@ -698,7 +721,7 @@ uint32_t VectorRun_Compare(const VectorTest &test, std::string &report_text)
 	const uint32_t expected = r.family == VectorFamily::Prefetch ? RoundUp4(test.cycles) : test.cycles;
 
 	Report report(report_text);
-	const bool timed = r.family != VectorFamily::Fast; // the fast family: no pipeline, time or bus order
+	const bool timed = !VectorRun_FastLike(r.family); // the fast family: no pipeline, time or bus order
 	uint32_t diff = CompareRegisters(report, test.final, timed);
 	diff |= CompareRam(report, test.final);
 	if (timed && cycles != expected) {
@@ -840,7 +863,7 @@ const VectorRule *VectorRun_FindRule(std::string_view file, const VectorTest &te
 {
 	const VectorFamily running = runner ? runner->family : VectorFamily::CycleExact;
 	const uint8_t family = running == VectorFamily::Prefetch ? VECTOR_FAMILY_PREFETCH
-	                       : running == VectorFamily::Fast   ? VECTOR_FAMILY_FAST
+	                       : VectorRun_FastLike(running)     ? VECTOR_FAMILY_FAST
 	                                                         : VECTOR_FAMILY_CE;
 	// The rules that apply to this test and allow one of its differences.
 	std::vector<const VectorRule *> applying;

@@ -46,10 +46,14 @@
 #include "cpu/handlertable.h"
 #include "vectorfile.h"
 
-// The handler family the vectors run on.
-enum class VectorFamily { CycleExact, Prefetch, Fast };
-// "ce", "prefetch" or "fast"
+// The handler family the vectors run on. The alternate fast and the
+// alternate indirect-access tables (the translation-cache columns, which
+// the configuration never selects) run as the fast family does.
+enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect };
+// "ce", "prefetch", "fast", "altfast" or "altindirect"
 const char *VectorRun_FamilyName(VectorFamily family);
+// Whether the family runs as the fast one: no prefetch pipeline, no time, no bus order.
+bool VectorRun_FastLike(VectorFamily family);
 // The matrix mode of a family's tables (HANDLER_MODE_*)
 int VectorRun_FamilyMode(VectorFamily family);
 

@@ -166,16 +166,22 @@ void Backend::write_locked(Handler &h, int size, const std::string &address, con
 	write(h, size, address, value);
 }
 
-std::string Backend::write_call(Handler &h, int, const std::string &, const std::string &)
-{
-	h.refuse("a data write as an expression");
-	return "";
-}
-
 void Backend::leave_after_routine(Handler &h, const char *, const char *)
 {
 	h.refuse("the end after a CPU-core routine");
 	h.leave();
+}
+
+std::string Backend::stream_word_at(Handler &h, int)
+{
+	h.refuse("a stream word by its place");
+	return "0";
+}
+
+std::string Backend::data_routine(Handler &h, const char *routine)
+{
+	h.refuse("a data routine by name");
+	return routine;
 }
 
 void Backend::odd_target(Handler &h, const std::string &target, const OddTarget &how)

@@ -193,6 +193,12 @@ public:
 		disp1 = row_extension_position(form);
 		disp2 = 0;
 	}
+	// The same for the table of `level`, for a back-end whose tables have
+	// two row formats; by default row_positions.
+	virtual void row_positions_at(const InstrForm &form, int length, int /*level*/, int &disp1, int &disp2) const
+	{
+		row_positions(form, length, disp1, disp2);
+	}
 	// The mode columns of handler_table_matrix its tables fill (empty: a
 	// back-end under construction stays out of the matrix).
 	virtual std::vector<int> matrix_modes() const = 0;
@@ -257,6 +263,16 @@ public:
 	virtual std::string later_level_only_name(const std::string &hex) const
 	{
 		return std::string("handler_") + name() + "_" + hex;
+	}
+	// The name of a handler once every table is written: `name` as the
+	// emitter gave it, `levels` the levels whose tables point at it (bit L
+	// for level L), `alone` whether it is the only handler of its opcode. A
+	// back-end whose names say which tables hold a handler gives its own;
+	// by default the emitter's name stands.
+	virtual std::string final_handler_name(const InstrForm &, const std::string &name, unsigned /*levels*/,
+	                                       bool /*alone*/) const
+	{
+		return name;
 	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
@@ -353,11 +369,6 @@ public:
 	virtual void bus_error_offset(Handler &h, int offset) = 0;
 	virtual std::string read(Handler &h, int size, const std::string &address) = 0; // expression
 	virtual void write(Handler &h, int size, const std::string &address, const std::string &value) = 0;
-	// A data write of `size` (a long one access) as a call expression, for a
-	// statement the family places itself (MOVE16's loop over its line):
-	// refused by default, written by the sequencers whose data accesses
-	// are single calls.
-	virtual std::string write_call(Handler &h, int size, const std::string &address, const std::string &value);
 	// Leaves the handler with an address error when `address` is odd: PC
 	// advanced by `pc_offset`, the read or write entry called.
 	virtual void odd_test(Handler &h, const std::string &address, int pc_offset, bool write) = 0;
@@ -366,6 +377,14 @@ public:
 	// The next extension word as an expression, not taken (the 68000
 	// queue: irc, without its refill).
 	virtual std::string stream_word(Handler &h) = 0;
+	// The instruction word `offset` bytes from the opcode, as an expression,
+	// for a family of the fast stream that reads its words by their place
+	// (MOVE16, LPSTOP); refused by the other sequencers.
+	virtual std::string stream_word_at(Handler &h, int offset);
+	// The name under which the handler calls the data routine `routine`
+	// ("get_long" ...) of the sequencer's data path, for a family that
+	// writes a loop of accesses itself (MOVE16); refused by default.
+	virtual std::string data_routine(Handler &h, const char *routine);
 	// The address of the executing instruction's opcode word.
 	virtual std::string pc(Handler &h) = 0;
 	// PC and instruction PC := target (the refill stays the family's: its
@@ -631,14 +650,6 @@ public:
 		ledger.data_words++;
 		steps += 'w';
 		be.write(*this, size, address, value);
-	}
-	// The same as an expression (see Backend::write_call).
-	std::string write_call(int size, const std::string &address, const std::string &value)
-	{
-		count(4);
-		ledger.data_words++;
-		steps += 'w';
-		return be.write_call(*this, size, address, value);
 	}
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement) { be.register_update(*this, statement); }

@@ -18,6 +18,8 @@ FastConfig Config()
 	c.runtime_header = "cpu/gen/handler_runtime_cache040.h";
 	c.word = "m68k_iword_040";
 	c.data_prefix = "x_";
+	c.bitfield_get = "x_get_bitfield";
+	c.bitfield_put = "x_put_bitfield";
 	return c;
 }
 

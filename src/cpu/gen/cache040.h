@@ -63,8 +63,6 @@ public:
 	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
-	const char *bitfield_get(Handler &) override { return "x_get_bitfield"; }
-	const char *bitfield_put(Handler &) override { return "x_put_bitfield"; }
 	void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken) override;
 	// A new SR needs nothing more: m68k_apply_sr asks for the interrupt
 	// check, which the run loop makes against the new mask.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -148,7 +149,7 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			if (family == nullptr) {
 				const int length = backend.row_length_at(*form, form->length, level);
 				int disp1, disp2;
-				backend.row_positions(*form, length, disp1, disp2);
+				backend.row_positions_at(*form, length, level, disp1, disp2);
 				rows.push_back({form->opcode, unwritten, length, form->flow ? 1 : 0, disp1, disp2, form});
 				continue;
 			}
@@ -228,10 +229,46 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 			if (o != nullptr && o->branch >= 0)
 				branch = o->branch;
 			int disp1, disp2;
-			backend.row_positions(*form, length, disp1, disp2);
+			backend.row_positions_at(*form, length, level, disp1, disp2);
 			if (o != nullptr && o->disp1 >= 0)
 				disp1 = o->disp1;
 			rows.push_back({form->opcode, name, length, branch, disp1, disp2, form});
+		}
+	}
+	// The back-end's own names, now that the tables that hold each handler
+	// are known (the emitter's names where it keeps them).
+	{
+		std::map<std::string, unsigned> levels_of;         // handler -> the levels whose tables hold it
+		std::map<std::string, const InstrForm *> form_of;  // handler -> its form
+		std::map<uint16_t, std::set<std::string>> of_opcode; // opcode -> its handlers
+		for (const auto &[level, rows] : tables)
+			for (const Row &row : rows)
+				if (row.form != nullptr && row.handler != unwritten) {
+					levels_of[row.handler] |= 1u << level;
+					form_of[row.handler] = row.form;
+					of_opcode[row.opcode].insert(row.handler);
+				}
+		std::map<std::string, std::string> renamed;
+		std::set<std::string> taken;
+		for (const auto &[handler, levels] : levels_of) {
+			const InstrForm &form = *form_of[handler];
+			const std::string final_name =
+				backend.final_handler_name(form, handler, levels, of_opcode[form.opcode].size() == 1);
+			if (!taken.insert(final_name).second) {
+				fprintf(stderr, "dovrin_cpugen: %s names two handlers %s\n", backend.name(), final_name.c_str());
+				ok = false;
+			}
+			if (final_name != handler)
+				renamed[handler] = final_name;
+		}
+		if (!renamed.empty()) {
+			for (Function &f : functions)
+				if (const auto found = renamed.find(f.name); found != renamed.end())
+					f.name = found->second;
+			for (auto &[level, rows] : tables)
+				for (Row &row : rows)
+					if (const auto found = renamed.find(row.handler); found != renamed.end())
+						row.handler = found->second;
 		}
 	}
 	const std::string name = backend.name();

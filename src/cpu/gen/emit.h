@@ -9,7 +9,9 @@
 //
 // A handler is written once per table level; when the text is the same on
 // every level (the rule) one function serves all tables, otherwise the
-// later levels' variants are named handler_<name>_<opcode>_<model>.
+// later levels' variants are named handler_<name>_<opcode>_<model>, unless
+// the back-end names each handler by the tables that hold it once all are
+// written (Backend::final_handler_name).
 // Output is deterministic (ascending opcodes, fixed order of levels), and a
 // file whose content is unchanged is not rewritten, so only the changed
 // opcode lines are compiled again.

@@ -1,6 +1,9 @@
 // The fast back-end (see fast.h).
 #include "cpu/gen/fast.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "cpu/gen/ea.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
@@ -10,6 +13,13 @@ namespace {
 bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 
 int IndexedOperands(const InstrForm &form) { return (Indexed(form.src_mode) ? 1 : 0) + (Indexed(form.dst_mode) ? 1 : 0); }
+
+std::string Hex4Of(uint16_t opcode)
+{
+	char buffer[8];
+	snprintf(buffer, sizeof buffer, "%04x", opcode);
+	return buffer;
+}
 
 } // namespace
 
@@ -50,6 +60,28 @@ int FastBackend::row_length_at(const InstrForm &form, int length, int level) con
 void FastBackend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
 {
 	IndexedRowPositions(form, length, disp1, disp2);
+}
+
+// In the 68020+ row format of the alternate sets: the row's length + 2
+// minus the offset of the extension word, the index words of an earlier
+// indexed operand not counted; a row whose length the table does not fix
+// (-1) has none.
+void FastBackend::row_positions_at(const InstrForm &form, int length, int level, int &disp1, int &disp2) const
+{
+	if (!config_.positions_020 || level < 2) {
+		row_positions(form, length, disp1, disp2);
+		return;
+	}
+	disp1 = disp2 = 0;
+	if (length < 0)
+		return;
+	int *next = &disp1;
+	if (Indexed(form.src_mode)) {
+		*next = length + 2 - form.src_ext;
+		next = &disp2;
+	}
+	if (Indexed(form.dst_mode))
+		*next = length + 2 - ((form.dst_ext > 0 ? form.dst_ext : 2) - (Indexed(form.src_mode) ? 2 : 0));
 }
 
 // The fast cycle rule: 4 per 16-bit data transfer (at least one), 2 per
@@ -129,8 +161,9 @@ EaOperand FastBackend::address(Handler &h, int mode, int size, const std::string
 	s.moved += s.word + 2;
 	s.word = 0;
 	s.next_fetch += 2;
-	h.line("const uint32_t %s = m68k_ea_indexed_fast(%s);", name,
-	       mode == Ad8r ? ("m68k_areg(" + reg + ")").c_str() : "fast_pc()");
+	char call[96];
+	snprintf(call, sizeof call, config_.ea_indexed, mode == Ad8r ? ("m68k_areg(" + reg + ")").c_str() : "fast_pc()");
+	h.line("const uint32_t %s = %s;", name, call);
 	return ea;
 }
 
@@ -145,17 +178,12 @@ void FastBackend::control_target(Handler &h, int mode, const std::string &reg, c
 
 std::string FastBackend::read(Handler &, int size, const std::string &address)
 {
-	return Data(size == 0 ? "get_byte" : size == 1 ? "get_word" : "get_long") + "(" + address + ")";
+	return Data(size == 0 ? "get_byte" : "get_word") + "(" + address + ")";
 }
 
 void FastBackend::write(Handler &h, int size, const std::string &address, const std::string &value)
 {
-	h.line("%s;", write_call(h, size, address, value).c_str());
-}
-
-std::string FastBackend::write_call(Handler &, int size, const std::string &address, const std::string &value)
-{
-	return Data(size == 0 ? "put_byte" : size == 1 ? "put_word" : "put_long") + "(" + address + ", " + value + ")";
+	h.line("%s(%s, %s);", Data(size == 0 ? "put_byte" : "put_word").c_str(), address.c_str(), value.c_str());
 }
 
 void FastBackend::read_long(Handler &h, const char *name, const std::string &address)
@@ -192,4 +220,116 @@ void FastBackend::write_locked(Handler &h, int size, const std::string &address,
 		h.line("%s(%s, %s);", Data("put_long").c_str(), address.c_str(), value.c_str());
 	else
 		write(h, size, address, value);
+}
+
+std::string FastBackend::stream_word_at(Handler &h, int offset)
+{
+	return std::string(config_.word) + "(" + std::to_string(offset - Stream(h).moved) + ")";
+}
+
+void FastBackend::odd_target(Handler &h, const std::string &target, const OddTarget &how)
+{
+	if (!config_.dbcc_fault_at_target || how.pc_at_target == 0) {
+		Backend::odd_target(h, target, how);
+		return;
+	}
+	h.code.open("if (%s & 1)", target.c_str());
+	h.line("fast_branch(%s);", target.c_str());
+	h.exception("m68k_address_error_on_fetch(opcode, %s);", target.c_str());
+	h.code.close();
+}
+
+std::vector<Backend::Table> FastBackend::tables() const
+{
+	return config_.tables.empty() ? Backend::tables() : config_.tables;
+}
+
+bool FastBackend::copied_in_table(const InstrForm &form, const Table &) const
+{
+	const std::vector<int> &copied = config_.copied_mnemonics;
+	return std::find(copied.begin(), copied.end(), form.mnemonic) != copied.end();
+}
+
+std::string FastBackend::final_handler_name(const InstrForm &form, const std::string &name, unsigned levels,
+                                            bool alone) const
+{
+	return config_.names ? config_.names(form, Hex4Of(form.opcode), levels, alone) : name;
+}
+
+namespace {
+
+constexpr unsigned LEVELS_68000 = 1u << 0, LEVELS_68010 = 1u << 1, LEVELS_020_030 = (1u << 2) | (1u << 3);
+constexpr unsigned LEVELS_68060 = 1u << 5;
+
+bool Decimal(const InstrForm &form)
+{
+	return form.mnemonic == MN_ABCD || form.mnemonic == MN_SBCD || form.mnemonic == MN_NBCD;
+}
+
+// Bcc, BRA and BSR with displacement byte 0xFF, and TAS: the forms whose
+// 68000/68010 handler is not a brief-format one.
+bool ByteBranchOrTas(const InstrForm &form)
+{
+	return form.mnemonic == MN_TAS || ((form.mnemonic == MN_Bcc || form.mnemonic == MN_BSR) && (form.opcode & 0xFF) == 0xFF);
+}
+
+} // namespace
+
+// handler_altfast_<opcode> is the handler the 68020/68030 tables use, or the
+// only one of its opcode; the others say which tables they serve: _000 the
+// 68000's own, _brief a 68000/68010 one with a brief-format index, _010 the
+// 68000/68010 Bcc/BSR with byte 0xFF and TAS, _040 the 68040/68060 decimal
+// operations.
+FastConfig FastConfig_AlternateFast()
+{
+	FastConfig c;
+	c.name = "altfast";
+	c.matrix_modes = {1};
+	for (int level = 0; level < 6; level++)
+		c.tables.push_back({level, level == 5 ? 68060 : 68000 + 10 * level, level});
+	for (int n = 1; n <= 4; n++)
+		c.tables.push_back({0, 68000, 0, "_dup" + std::to_string(n), "dup" + std::to_string(n)});
+	c.copied_mnemonics = {MN_CLR, MN_Scc, MN_RTE};
+	c.dbcc_fault_at_target = true;
+	c.positions_020 = true;
+	c.names = [](const InstrForm &form, const std::string &hex, unsigned levels, bool alone) {
+		const std::string base = "handler_altfast_" + hex;
+		if (alone || (levels & LEVELS_020_030) != 0)
+			return base;
+		if (levels == LEVELS_68000)
+			return base + "_000";
+		if ((levels & ~(LEVELS_68000 | LEVELS_68010)) == 0)
+			return base + (IndexedOperands(form) == 0 && ByteBranchOrTas(form) ? "_010" : "_brief");
+		return base + "_040";
+	};
+	return c;
+}
+
+// handler_altindirect_<opcode> is a handler the 68060 table holds (the
+// shared ones); handler_altindirect030_<opcode> the 68000-68030 decimal
+// operations, handler_altindirect000_<opcode> a 68000/68010 variant and
+// handler_altindirect68000_<opcode> one of the 68000 table alone.
+FastConfig FastConfig_AlternateIndirect()
+{
+	FastConfig c;
+	c.name = "altindirect";
+	c.matrix_modes = {2};
+	c.runtime_header = "cpu/gen/handler_runtime_altindirect.h";
+	c.word = "altindirect_word";
+	c.data_prefix = "x_";
+	c.ea_indexed = "m68k_ea_indexed(%s, 0)";
+	c.bitfield_get = "x_get_bitfield";
+	c.bitfield_put = "x_put_bitfield";
+	c.dbcc_fault_at_target = true;
+	c.positions_020 = true;
+	c.names = [](const InstrForm &form, const std::string &hex, unsigned levels, bool) {
+		if ((levels & LEVELS_68060) != 0)
+			return "handler_altindirect_" + hex;
+		if (Decimal(form) && (levels & LEVELS_020_030) != 0)
+			return "handler_altindirect030_" + hex;
+		if (levels == LEVELS_68000)
+			return "handler_altindirect68000_" + hex;
+		return "handler_altindirect000_" + hex;
+	};
+	return c;
 }

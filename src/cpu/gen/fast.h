@@ -1,6 +1,8 @@
 // The fast back-end: one handler per opcode pattern for every CPU level
-// (the tables of the fast accuracy mode, matrix mode 0), with no prefetch
-// queue, no bus timing and no alignment test of data.
+// (the tables of the fast accuracy mode, matrix mode 0, and, configured
+// apart, the alternate fast and alternate indirect-access tables of the
+// translation-cache modes 1 and 2), with no prefetch queue, no bus timing
+// and no alignment test of data.
 //
 // Its sequencer reads the instruction stream through the host pointer
 // regs.pc_host: the extension words lie at fixed offsets from it, and the
@@ -14,7 +16,10 @@
 // cycle rule applied to its ledger (FastBackend::declared_count).
 #pragma once
 
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cpu/gen/queue000.h"
 
@@ -30,7 +35,9 @@ struct FastState : QueueState {
 
 // What a configuration of the fast back-end names: its tables, their
 // matrix columns, and the services its handlers call for the stream word
-// and the data (the banks' get_/put_ routines by default).
+// and the data (the banks' get_/put_ routines by default). The fast tables
+// are the default; the alternate fast and the alternate indirect-access
+// sets of the two translation-cache columns are the others (below).
 struct FastConfig {
 	const char *name = "fast";
 	std::vector<int> levels = {0, 1, 2, 3, 4, 5};
@@ -38,7 +45,38 @@ struct FastConfig {
 	const char *runtime_header = "cpu/gen/handler_runtime_fast.h";
 	const char *word = "fast_word";   // (offset): the stream word at the pointer + offset
 	const char *data_prefix = "";     // before get_byte ... put_long
+	// The 68020+ indexed address from the index word at the pointer (%s the base).
+	const char *ea_indexed = "m68k_ea_indexed_fast(%s)";
+	// Memory bit fields.
+	const char *bitfield_get = "get_bitfield";
+	const char *bitfield_put = "put_bitfield";
+	// The tables (empty: one per level) and the mnemonics of the rows a
+	// table with a copy prefix points at its own copies of.
+	std::vector<Backend::Table> tables;
+	std::vector<int> copied_mnemonics;
+	// The name of a handler by the tables that hold it (see
+	// Backend::final_handler_name; `hex` its four digits); empty: the
+	// emitter's names.
+	std::function<std::string(const InstrForm &form, const std::string &hex, unsigned levels, bool alone)> names;
+	// A DBcc whose loop goes on to an odd target takes the address error
+	// with the stream already on the target (the 68020's placement, which
+	// the family marks with OddTarget::pc_at_target), not on the DBcc.
+	bool dbcc_fault_at_target = false;
+	// The 68020+ rows' positions counted as their lengths are (an earlier
+	// index word adds nothing), none on a row of length -1; otherwise the
+	// 68000 offsets of the extension words (the fast tables).
+	bool positions_020 = false;
 };
+
+// The alternate fast set (matrix mode 1): the fast tables' handlers under
+// its own names, with four duplicates of its 68000 table that hold their
+// own copies of the 68000's CLR, Scc and RTE.
+FastConfig FastConfig_AlternateFast();
+// The alternate indirect-access set (matrix mode 2): the PC a host pointer
+// as in the fast tables, the instruction stream read through the banks'
+// instruction fetch at its guest address, every data access through the
+// access set (x_get_byte ... x_put_long).
+FastConfig FastConfig_AlternateIndirect();
 
 class FastBackend : public Queue000Backend {
 public:
@@ -65,6 +103,7 @@ public:
 	// The 68020+ rows leave out the indexed operands' extension words.
 	int row_length_at(const InstrForm &form, int length, int level) const override;
 	void row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const override;
+	void row_positions_at(const InstrForm &form, int length, int level, int &disp1, int &disp2) const override;
 	bool declared_count(const Handler &h, int &count) const override;
 	// The 68000 families' figures are that class's counts: the fast rule
 	// replaces them; the fast families' own figures stand.
@@ -97,7 +136,6 @@ public:
 	void control_target(Handler &h, int mode, const std::string &reg, const char *name) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
-	std::string write_call(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
 	void write_long(Handler &h, const std::string &address, const std::string &value, LongOrder order,
 	                bool sample_between) override;
@@ -107,11 +145,18 @@ public:
 	std::string read_locked(Handler &h, int size, const std::string &address) override;
 	void write_locked(Handler &h, int size, const std::string &address, const std::string &value) override;
 	// Memory bit fields through the banks.
-	const char *bitfield_get(Handler &) override { return "get_bitfield"; }
-	const char *bitfield_put(Handler &) override { return "put_bitfield"; }
+	const char *bitfield_get(Handler &) override { return config_.bitfield_get; }
+	const char *bitfield_put(Handler &) override { return config_.bitfield_put; }
+	std::string stream_word_at(Handler &h, int offset) override;
+	std::string data_routine(Handler &, const char *routine) override { return Data(routine); }
+	std::vector<Table> tables() const override;
+	bool copied_in_table(const InstrForm &form, const Table &table) const override;
+	std::string final_handler_name(const InstrForm &form, const std::string &name, unsigned levels,
+	                               bool alone) const override;
 	// The pointer follows a routine's PC by itself (m68k_setpc re-bases
 	// it): the exit alone.
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
+	void odd_target(Handler &h, const std::string &target, const OddTarget &how) override;
 
 protected:
 	// A data routine's name: the configuration's prefix, then `routine`.

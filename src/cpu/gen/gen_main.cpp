@@ -27,11 +27,14 @@ int main(int argc, char **argv)
 	Ce000Backend ce000;
 	Prefetch000Backend prefetch000;
 	FastBackend fast;
+	FastBackend altfast(FastConfig_AlternateFast());
+	FastBackend altindirect(FastConfig_AlternateIndirect());
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
 	Ce030Backend ce030;
 	Cache040Backend cache040;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &ce030, &cache040};
+	std::vector<Backend *> backends = {&fast,  &ce000,   &prefetch000, &prefetch020, &ce020,
+	                                   &ce030, &altfast, &altindirect, &cache040};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

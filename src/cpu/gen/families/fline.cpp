@@ -12,9 +12,7 @@
 // IRC at the new PC, or resynchronises its buffer at a branch target, or
 // leaves it to the exception the unit took). Every FPU row has its fixed
 // count whatever the operand or outcome. The 68040/68060 rows (MMU,
-// caches, MOVE16, LPSTOP) exist only in the fast and the 68040/68060 cache
-// tables, whose streams are read in place: a stream word at an offset is
-// the word the sequencer's P(k) names.
+// caches, MOVE16, LPSTOP) exist only in the fast tables.
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
 
@@ -137,18 +135,16 @@ void WriteMove16(Handler &h)
 		h.line("const uint32_t from = m68k_areg(%s) & ~15u;", reg.c_str());
 		h.line("const uint32_t to = m68k_areg(ay) & ~15u;");
 	} else {
-		const std::string high = h.ext();
-		h.prefetch(4); // the stream's next word: the address's low word
-		h.line("const uint32_t absolute = (%s << 16) | %s;", high.c_str(), h.ext().c_str());
+		h.line("const uint32_t absolute = (%s << 16) | %s;", h.ext().c_str(), h.be.stream_word_at(h, 4).c_str());
 		const bool to_absolute = op == 0xF600 || op == 0xF610;
 		h.line("const uint32_t from = %s & ~15u;", to_absolute ? ("m68k_areg(" + reg + ")").c_str() : "absolute");
 		h.line("const uint32_t to = %s & ~15u;", to_absolute ? "absolute" : ("m68k_areg(" + reg + ")").c_str());
 	}
 	h.line("uint32_t line[4];");
 	h.line("for (int i = 0; i < 4; i++)");
-	h.line("\tline[i] = %s;", h.read(OPERAND_SIZE_LONG, "from + 4 * i").c_str());
+	h.line("\tline[i] = %s(from + 4 * i);", h.be.data_routine(h, "get_long").c_str());
 	h.line("for (int i = 0; i < 4; i++)");
-	h.line("\t%s;", h.write_call(OPERAND_SIZE_LONG, "to + 4 * i", "line[i]").c_str());
+	h.line("\t%s(to + 4 * i, line[i]);", h.be.data_routine(h, "put_long").c_str());
 	if (op == 0xF620) {
 		h.line("m68k_areg(%s) += 16;", reg.c_str());
 		h.code.open("if (ay != %s)", reg.c_str());
@@ -167,16 +163,14 @@ void WriteMove16(Handler &h)
 void WriteLpstop(Handler &h)
 {
 	h.begin(MN_LPSTOP, 4);
-	h.prefetch(2); // the stream's words, read in place
-	h.code.open("if (%s != 0x01C0)", h.ext().c_str());
+	const std::string mode_word = h.be.stream_word_at(h, 2), sr_word = h.be.stream_word_at(h, 4);
+	h.code.open("if (%s != 0x01C0)", mode_word.c_str());
 	h.exception("m68k_exception(4);");
 	h.code.close();
-	h.prefetch(4);
-	const std::string sr = h.ext();
-	h.code.open("if ((%s & 0x2000) == 0)", sr.c_str());
+	h.code.open("if ((%s & 0x2000) == 0)", sr_word.c_str());
 	h.exception("m68k_exception(8);");
 	h.code.close();
-	h.line("regs.sr = static_cast<uint16_t>(%s);", sr.c_str());
+	h.line("regs.sr = static_cast<uint16_t>(%s);", sr_word.c_str());
 	h.line("m68k_apply_sr();");
 	h.line("m68k_stop();");
 	h.pc_add(6);
