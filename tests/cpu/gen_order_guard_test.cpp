@@ -16,6 +16,9 @@
 // word; the flags are stored before it and no data is read after it; a
 // refill follows a new PC.
 // The fast stream: the pointer moves once on a path.
+// The 68040/68060 cache tables: the mnemonic first, no IRC and no count;
+// PC moves once on a path (besides its moves to an indexed operand's
+// word), after every stream word and every data access.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -331,6 +334,33 @@ std::string FastRule(const Path &p)
 	return moves > 1 ? std::to_string(moves) + " moves of the stream pointer" : "";
 }
 
+// The cache tables: see the head of the file.
+std::string Cache040Rule(const Path &p)
+{
+	if (p.empty() || p[0].rfind("current_mnemonic = ", 0) != 0)
+		return "the mnemonic is not the first statement";
+	int moves = 0;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (Contains(s, "regs.irc") || Contains(s, "instr_base_cycles"))
+			return "IRC or a count written: " + s;
+		if (s.rfind("return ", 0) == 0 && s != "return 0;")
+			return "a count returned: " + s;
+		if (s.rfind("regs.pc += ", 0) == 0) {
+			if (!(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed_040(")))
+				moves++;
+			continue;
+		}
+		if (moves == 0)
+			continue;
+		if (Contains(s, "m68k_iword_040(") || Contains(s, "m68k_ilong_040("))
+			return "a stream word read after PC moved: " + s;
+		if (Contains(s, "x_get_") || Contains(s, "x_put_") || Contains(s, "get_long(") || Contains(s, "put_long("))
+			return "a data access after PC moved: " + s;
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
+}
+
 struct GuardedBackend {
 	const char *name;
 	Rule rule;
@@ -384,6 +414,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"cache040", Cache040Rule, {68040, 68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -402,6 +433,7 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule p020 = Prefetch020Rule;
 	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
+	const Rule cache = Cache040Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -427,6 +459,16 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a queue refill backwards",
 		 {"ce000_prefetch(4);", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
 		{"IR twice", {"regs.ir = regs.irc;", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
+		{"a write after the PC advance",
+		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "x_put_word(0, 0);", "return 0;", "}"}, cache},
+		{"a stream word after the PC advance",
+		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "const uint32_t a = m68k_iword_040(2);", "return 0;", "}"},
+		 cache},
+		{"PC moved twice on one path",
+		 {"current_mnemonic = MN_NOP;", "if (regflags.nzvc) {", "regs.pc += 2;", "}", "regs.pc += 2;", "return 0;",
+		  "}"},
+		 cache},
+		{"a count from a cache handler", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"}, cache},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

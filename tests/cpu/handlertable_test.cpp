@@ -454,8 +454,8 @@ TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
 	EXPECT_EQ(not_required, expected_not_required);
 	const std::vector<std::pair<int, int>> expected_missing = {
 		{3, 4}, {3, 5},         // 68030: the prefetch table (3) is there
-		{4, 3}, {4, 4}, {4, 5}, // 68040: cache040 serves modes 3 and 4
-		{5, 3}, {5, 4}, {5, 5}, // 68060
+		{4, 5},                 // 68040: cache040 serves modes 3 and 4
+		{5, 5},                 // 68060
 	};
 	EXPECT_EQ(missing, expected_missing);
 }

@@ -152,6 +152,31 @@ TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68030)
 	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
+// The 68040 and the 68060 on an STE, in the prefetch and the cycle-exact
+// modes, on their cache tables: TOS finds the model it runs on. Their run
+// loops charge an instruction about a cycle, so TOS's counted waits take
+// as many frames as in the fast mode (the 68060's first delay calibration
+// longer still, as there).
+class EmuTosCacheDesktop : public EmuTosDesktop, public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(EmuTosCacheDesktop, ReachedOnAnSte)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const auto [level, cycle_exact] = GetParam();
+	const std::string level_text = std::to_string(level);
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", level_text.c_str(), "--compatible", "on", "--cpu-exact",
+	               cycle_exact ? "on" : "off"},
+	              cycle_exact, level * 10,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS + (level == 6 ? DESKTOP_EXTRA_VBLS_68060 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache040, EmuTosCacheDesktop, testing::Combine(testing::Values(4, 6), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>> &info) {
+	                         return "level" + std::to_string(std::get<0>(info.param)) +
+	                                (std::get<1>(info.param) ? "_cycle_exact" : "_prefetch");
+                         });
+
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
 // and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
 // TOS names the model it found in its _CPU cookie.
