@@ -47,9 +47,9 @@ void Write(Handler &h)
 		ea = Ea_Address(h, mode, OPERAND_SIZE_LONG, Operand::Src, "address", false);
 	}
 	h.pc_add(h.form.length);
-	// The fast stream has no word to fetch after the operation: there a
-	// form without a step needs no test of the outcome.
-	if (mode == Aipi || mode == Apdi || h.be.cpu_class() != CLASS_FAST) {
+	// Only the 68020/68030 buffer fetches a word after the operation: on the
+	// other streams a form without a step needs no test of the outcome.
+	if (mode == Aipi || mode == Apdi || h.be.cpu_class() == CLASS_68020) {
 		h.code.open("if (mmu_op30(opcode_address, opcode, extension, address) == 0)");
 		if (mode == Aipi || mode == Apdi)
 			Ea_Update(h, ea);
