@@ -1,6 +1,6 @@
 // The prefetch and the cycle-exact 68020 handler tables against the fast
-// 68020 table, their reference, and the prefetch 68030 table against the
-// fast 68030 table. Every row of each table runs, for several opcodes of
+// 68020 table, their reference, and the prefetch and the cycle-exact 68030
+// tables against the fast 68030 table. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
 // plain-RAM 68020 or 68030 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
@@ -25,6 +25,7 @@
 #include "differential_states.h"
 #include "prefetch020_handlers.h"
 #include "prefetch030_handlers.h"
+#include "ce030_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
@@ -137,6 +138,12 @@ class Differential030 : public testing::TestWithParam<int> {};
 TEST_P(Differential030, PrefetchTableMatchesTheFastOne)
 {
 	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_prefetch030_68030, 68030},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+TEST_P(Differential030, CycleExactTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_ce030_68030, 68030},
 	                        static_cast<uint32_t>(GetParam()));
 }
 
