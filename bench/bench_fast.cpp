@@ -21,9 +21,11 @@
 // fast mixes' instructions run through their handlers alone, called one
 // after another by a loop that does nothing else: no run loop that calls
 // the table once per instruction can beat that figure.
-// An argument gives other emulated seconds (a short run under a profiler).
+// An argument gives other emulated seconds (a short run under a profiler),
+// a second one the one workload to run ("ce68020").
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cpumix.h"
 #include "cpu/instrdef.h"
@@ -97,6 +99,8 @@ int main(int argc, char **argv)
 			return 2;
 		}
 	}
+	// A second argument names the one workload to run (under a profiler).
+	const char *only = argc > 2 ? argv[2] : nullptr;
 	const Workload workloads[] = {
 		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0},
 		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
@@ -117,6 +121,8 @@ int main(int argc, char **argv)
 	int status = 0;
 	for (int i = 0; i < WORKLOADS; i++) {
 		const Workload &w = workloads[i];
+		if (only != nullptr && std::string(only) != w.name)
+			continue;
 		if (handler_table_matrix[w.level * HANDLER_MODES + w.mode] == nullptr) {
 			printf("%-10s no handler table in this build; nothing to measure\n", w.name);
 			continue;

@@ -38,12 +38,7 @@ void BankWrite(uint32_t address, int size, uint32_t value)
 }
 
 // The 68020/68030 bus runs on 2-cycle boundaries.
-void AlignToHalfSlot()
-{
-	const uint32_t offset = ce_cycle_counter % UNITS_PER_HALF_SLOT;
-	if (offset != 0)
-		ce_add_cycles(UNITS_PER_HALF_SLOT - offset);
-}
+void AlignToHalfSlot() { ce_cycle_counter = (ce_cycle_counter + UNITS_PER_HALF_SLOT - 1) & ~(UNITS_PER_HALF_SLOT - 1); }
 
 } // namespace
 
@@ -64,30 +59,6 @@ uint32_t ce_accumulate_cycles(uint32_t units)
 }
 static_assert(UNITS_PER_HALF_SLOT == 512, "ce_charge_cycles keeps the remainder below 512");
 
-uint32_t ce_do_cycles_stepwise(uint32_t units)
-{
-	uint32_t left = units;
-	if (left == 0)
-		return units;
-	const uint32_t offset = ce_cycle_counter % UNITS_PER_HALF_SLOT;
-	if (offset != 0) {
-		const uint32_t to_boundary = UNITS_PER_HALF_SLOT - offset;
-		if (left < to_boundary) {
-			ce_add_cycles(left);
-			return units;
-		}
-		ce_add_cycles(to_boundary);
-		left -= to_boundary;
-	}
-	while (left >= UNITS_PER_HALF_SLOT) {
-		ce_add_cycles(UNITS_PER_HALF_SLOT);
-		left -= UNITS_PER_HALF_SLOT;
-	}
-	if (left != 0)
-		ce_add_cycles(left);
-	return units;
-}
-
 uint32_t ce_read_68000(uint32_t address, int size)
 {
 	return ce_read_68000_inline(address, size);
@@ -101,7 +72,7 @@ void ce_write_68000(uint32_t address, int size, uint32_t value)
 uint32_t ce_read_68020(uint32_t address, int size)
 {
 	AlignToHalfSlot();
-	x_cycles_post(BUS_ACCESS_68020);
+	ce_call_time(x_cycles_post, BUS_ACCESS_68020);
 	const uint32_t value = BankRead(address, size);
 	// The 68020 spends one more cycle after the transfer; the 68030 does not.
 	if (current_cpu_config.cpu_model == 68020)
@@ -112,7 +83,7 @@ uint32_t ce_read_68020(uint32_t address, int size)
 void ce_write_68020(uint32_t address, int size, uint32_t value)
 {
 	AlignToHalfSlot();
-	x_cycles_post(BUS_ACCESS_68020);
+	ce_call_time(x_cycles_post, BUS_ACCESS_68020);
 	BankWrite(address, size, value);
 	if (current_cpu_config.cpu_model == 68020)
 		x_cycles_entry(EXTRA_CYCLE_68020, value);

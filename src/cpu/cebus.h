@@ -19,14 +19,31 @@ extern uint32_t ce_accumulated_units; // below 512: what ce_accumulate_cycles ha
 using CeTimeFunction = uint32_t (*)(uint32_t units);
 uint32_t ce_add_cycles(uint32_t units);
 uint32_t ce_accumulate_cycles(uint32_t units);
-uint32_t ce_do_cycles_stepwise(uint32_t units);
+// The 68020-68060 cycle-exact modes' time function: the steps (up to the
+// next half-slot boundary, then a half slot at a time, then the rest) each
+// only add to the counter, so their sum is added in one; 0 changes nothing.
+inline uint32_t ce_do_cycles_stepwise(uint32_t units)
+{
+	ce_cycle_counter += units;
+	return units;
+}
 
 // Time slots of the CPU core's memory-access set. The core's access-set
 // selection installs the function of its mode; both start as ce_add_cycles.
 // x_cycles_entry is x_cycles given the value just transferred.
 extern CeTimeFunction x_cycles;
 extern CeTimeFunction x_cycles_post;
-inline void x_cycles_entry(uint32_t units, uint32_t /*value*/ = 0) { x_cycles(units); }
+// Calls a time slot, the 68020-68060 cycle-exact modes' add made in place
+// (the bus accesses and stream fetches call their slot several times an
+// instruction).
+inline void ce_call_time(CeTimeFunction slot, uint32_t units)
+{
+	if (slot == ce_do_cycles_stepwise)
+		ce_cycle_counter += units;
+	else
+		slot(units);
+}
+inline void x_cycles_entry(uint32_t units, uint32_t /*value*/ = 0) { ce_call_time(x_cycles, units); }
 
 // x_cycles(units), with the 68000 cycle-exact time function done in place:
 // the bus accesses charge their time this way, so the common case costs no

@@ -3,7 +3,8 @@
 // the last bus access (a data access or an instruction-cache miss) that
 // later internal cycles and decode steps may still use; they cost extra time
 // only for what does not fit. At the fastest speed setting the steps only
-// count cycles (the run loop charges the count in bulk).
+// count cycles (the run loop charges the count in bulk). Their time is
+// the cycle-exact modes' time function, ce_do_cycles_stepwise, called in place.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ inline void ce020_internal_cycles(int cycles)
 	}
 	const int32_t charge = regs.memory_cycle_balance > 0 ? k - regs.memory_cycle_balance : k;
 	regs.memory_cycle_balance = 0;
-	x_cycles(static_cast<uint32_t>(charge));
+	ce_do_cycles_stepwise(static_cast<uint32_t>(charge));
 }
 
 // `cycles` charged whole; the balance stays.
@@ -45,7 +46,7 @@ inline void ce020_plain_cycles(int cycles)
 		regs.fast_fetch_count += cycles;
 		return;
 	}
-	x_cycles(static_cast<uint32_t>(cycles * regs.cycleunit));
+	ce_do_cycles_stepwise(static_cast<uint32_t>(cycles * regs.cycleunit));
 }
 
 // The 68030's steps are the same two: its limit of the balance and its
