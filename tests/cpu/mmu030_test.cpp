@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
@@ -21,6 +22,7 @@
 #include "cpu/mmu/physical.h"
 #include "fault_bank.h"
 #include "memory.h"
+#include "support/capture.h"
 #include "support/cpucore.h"
 
 namespace {
@@ -174,18 +176,25 @@ TEST_F(Mmu030, TcDecodingAndItsConfigurationErrors)
 		bool exception;
 		int last_level;
 		uint8_t shifts[3];
+		const char *message;
 	} cases[] = {
-		{"PS 12, IS 0, TIA 7, TIB 7, TIC 6", 0x80C07760, false, 2, {25, 18, 12}},
-		{"PS 12, IS 8, TIA 4, TIB 8", TC_2LEVEL, false, 1, {20, 12, 0}},
-		{"PS 8 (256 bytes), IS 0, TIA 12, TIB 12", 0x8080CC00, false, 1, {20, 8, 0}},
-		{"PS 7: page size below 256 bytes", 0x80707760, true, 0, {}},
-		{"widths adding up to 31", 0x80C07750, true, 0, {}},
-		{"widths adding up to 33", 0x80C07770, true, 0, {}},
+		{"PS 12, IS 0, TIA 7, TIB 7, TIC 6", 0x80C07760, false, 2, {25, 18, 12},
+		 "68030 MMU enabled. Page size = 4096 PC=00001004\n"},
+		{"PS 12, IS 8, TIA 4, TIB 8", TC_2LEVEL, false, 1, {20, 12, 0}, ""},
+		{"PS 8 (256 bytes), IS 0, TIA 12, TIB 12", 0x8080CC00, false, 1, {20, 8, 0}, ""},
+		{"PS 7: page size below 256 bytes", 0x80707760, true, 0, {},
+		 "68030 MMU enabled. Page size = 128 PC=00001004\n"
+		 "MMU Configuration Exception: Bad value in TC register! (bad page size: 128 byte)\n"},
+		{"widths adding up to 31", 0x80C07750, true, 0, {},
+		 "MMU Configuration Exception: Bad value in TC register! (bad sum)\n"},
+		{"widths adding up to 33", 0x80C07770, true, 0, {}, "(bad sum)"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		mmu030_state.enabled = 0;
+		FileCapture log{stderr};
 		const int result = LoadTc(c.tc);
+		EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
 		EXPECT_EQ(result, c.exception ? 1 : 0);
 		EXPECT_EQ(TookException(CONFIG_HANDLER), c.exception);
 		// The value stays in TC either way.
@@ -625,9 +634,12 @@ TEST_F(Mmu030, PtestResults)
 	regs.regs[8 + 2] = 0x1234;
 	EXPECT_EQ(Ptest(0x123ABC, 5, 3, true, 2), 0);
 	EXPECT_EQ(regs.regs[8 + 2], 0u);
-	// Level 0 with the A bit is a line-F exception.
+	// Level 0 with the A bit is a line-F exception whose frame holds the
+	// instruction's address.
+	regs.regs[15] = STACK;
 	Ptest(0x123ABC, 5, 0, true, 1);
 	EXPECT_TRUE(TookException(LINE_F_HANDLER));
+	EXPECT_EQ(Ram(regs.regs[15] + 2), PC);
 }
 
 // Access functions: the fault record

@@ -697,7 +697,7 @@ int mmu030_pload(uint32_t /*pc*/, uint32_t /*opcode*/, uint32_t ext, uint32_t ad
 	return 0;
 }
 
-int mmu030_ptest(uint32_t /*pc*/, uint32_t opcode, uint32_t ext, uint32_t address)
+int mmu030_ptest(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t address)
 {
 	mmu030_regs.mmusr = 0;
 	const int level = static_cast<int>((ext >> 10) & 7);
@@ -707,9 +707,12 @@ int mmu030_ptest(uint32_t /*pc*/, uint32_t opcode, uint32_t ext, uint32_t addres
 	uint32_t &an = regs.regs[8 + ((ext >> 5) & 7)];
 	if (level == 0 && a) {
 		core_log_printf("PTEST: Bad instruction causing F-line unimplemented instruction exception!\n");
+		// As every refused MMU instruction: the frame holds the
+		// instruction's own address and an (An)+ or -(An) step is not kept.
 		(void)opcode;
+		Rebase(pc);
 		m68k_exception(LINE_F);
-		return 0;
+		return 1;
 	}
 	const bool transparent = mmu030_match_ttr(address, fc, write) != 0;
 	if (level == 0) {
@@ -777,7 +780,7 @@ void mmu030_refresh_prefetch()
 			bool missed = false;
 			const int i = EntryFor(pc, fc, false, missed);
 			if (i < 0 || mmu030_atc[i].bus_error)
-				RaiseFault(pc, true, SSW_PROGRAM | SSW_READ | SIZE_WORD | fc);
+				RaiseFault(pc, true, SSW_PROGRAM | SSW_READ | SIZE_BYTE | fc);
 			physical = Physical(pc, mmu030_atc[i]);
 		}
 		uint32_t word = x_prefetch_word(0);

@@ -53,8 +53,9 @@ struct Mmu030Derived {
 extern Mmu030Derived mmu030_state;
 
 // The MMU instructions (called by mmu_op30 with the extension word and the
-// effective address; the PC is past the instruction). pmove returns 1 when
-// it raised an exception, else 0; the others always return 0.
+// effective address; the PC is past the instruction). 1 when the
+// instruction raised an exception instead of completing (PMOVE's
+// configuration error or refused register, PTEST's line-F form), else 0.
 int mmu030_pmove(uint32_t pc, uint32_t opcode, uint32_t extension, uint32_t address);
 int mmu030_ptest(uint32_t pc, uint32_t opcode, uint32_t extension, uint32_t address);
 int mmu030_pload(uint32_t pc, uint32_t opcode, uint32_t extension, uint32_t address);
