@@ -554,16 +554,10 @@ inline bool FinishMmuInstruction(int32_t value)
 // page now maps elsewhere.
 inline uint32_t Mmu030Opcode()
 {
-	if (mmu030_state.fake_prefetch < 0) [[likely]]
-		return x_prefetch_word(0);
-	const uint32_t word = static_cast<uint32_t>(mmu030_state.fake_prefetch);
-	const uint32_t saved = mmu030_state.fake_prefetch_physical;
-	mmu030_state.fake_prefetch = -1;
-	const uint32_t now = mmu030_translate(regs.instr_pc, regs.s != 0, false, false);
-	if (now == saved)
-		return x_prefetch_word(0);
-	core_log_printf("MMU030 fake prefetch remap: %04x, %08x -> %08x\n", word, saved, now);
-	return word;
+	uint32_t opcode;
+	if (mmu030_state.fake_prefetch < 0 || !mmu030_take_fake_prefetch(regs.instr_pc, opcode)) [[likely]]
+		opcode = x_prefetch_word(0);
+	return opcode;
 }
 
 inline void Step_mmu030(bool &exit, InstructionStart &start)

@@ -754,9 +754,23 @@ TEST_F(Mmu030, TcEnableKeepsTheWordPrefetchedUnderTheOldMapping)
 		ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
 		EXPECT_EQ(mmu030_state.fake_prefetch, c.expected);
 		EXPECT_EQ(mmu030_state.fake_prefetch_physical, PC + 4);
-		// Under the new mapping the instruction's page lies elsewhere.
-		EXPECT_EQ(mmu030_translate(PC + 4, true, false, false), PC + 4 + 0x80000);
+		// Under the new mapping the instruction's page lies elsewhere: the
+		// next opcode is that word, once.
+		uint32_t opcode = 0;
+		EXPECT_TRUE(mmu030_take_fake_prefetch(PC + 4, opcode));
+		EXPECT_EQ(opcode, c.expected);
+		EXPECT_FALSE(mmu030_take_fake_prefetch(PC + 4, opcode));
 	}
+	// A mapping that leaves the instruction where it was fetches anew.
+	mmu030_state.enabled = 0;
+	ASSERT_EQ(LoadRoot(19, 0x7FFF0001, 0), 0);
+	ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
+	ASSERT_GE(mmu030_state.fake_prefetch, 0);
+	uint32_t opcode = 0;
+	EXPECT_FALSE(mmu030_take_fake_prefetch(PC + 4, opcode));
+	EXPECT_LT(mmu030_state.fake_prefetch, 0);
+	ASSERT_EQ(LoadRoot(19, 0x7FFF0001, 0x00080000), 0);
+	ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
 	// Turning translation off refreshes it under the mapping still on.
 	ASSERT_EQ(LoadTc(0), 0);
 	EXPECT_EQ(mmu030_state.fake_prefetch_physical, PC + 4 + 0x80000);

@@ -809,6 +809,21 @@ uint32_t mmu030_translate(uint32_t address, bool supervisor, bool data, bool wri
 	return Physical(address, mmu030_atc[i]);
 }
 
+bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode)
+{
+	if (mmu030_state.fake_prefetch < 0)
+		return false;
+	const uint32_t word = static_cast<uint32_t>(mmu030_state.fake_prefetch);
+	const uint32_t saved = mmu030_state.fake_prefetch_physical;
+	mmu030_state.fake_prefetch = -1;
+	const uint32_t now = mmu030_translate(instr_pc, regs.s != 0, false, false);
+	if (now == saved)
+		return false;
+	core_log_printf("MMU030 fake prefetch remap: %04x, %08x -> %08x\n", word, saved, now);
+	opcode = word;
+	return true;
+}
+
 // ATC and table search
 
 int mmu030_find_atc(uint32_t address, uint32_t function_code, bool write)

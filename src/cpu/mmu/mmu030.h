@@ -75,6 +75,10 @@ void mmu030_rederive();
 // The prefetch across a change of TC's enable bit.
 void mmu030_refresh_prefetch();
 uint32_t mmu030_translate(uint32_t address, bool supervisor, bool data, bool write);
+// The run loop's opcode check: with a prefetched word pending, true (and
+// the word in opcode) when the instruction's page now maps elsewhere. The
+// word is used up either way.
+bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode);
 
 // ATC and table search
 
