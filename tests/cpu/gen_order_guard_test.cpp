@@ -10,7 +10,7 @@
 // P(k) reads a word after the last one it read since the PC was loaded
 // (the not-taken branch's stale-word refill excepted), and a path that
 // ends normally copies IRC into IR exactly once.
-// The 68020 prefetch buffer: the instruction's words are read in rising
+// The 68020 and 68030 prefetch buffer: the instruction's words are read in rising
 // order, none skipped and none twice, the indexed step taking its words at
 // PC; one IRC fetch or refill on a path that ends normally, after every
 // word; the flags are stored before it and no data is read after it; a
@@ -164,6 +164,10 @@ bool ExceptionPath(const Path &p)
 	for (const std::string &s : p)
 		if ((s[0] != '!' || Contains(s, "exception_taken")) && std::regex_search(s, exception))
 			return true;
+	// An MMU operation that did not complete took the line-F exception.
+	for (const std::string &s : p)
+		if (s.rfind("! if (mmu_op30(", 0) == 0 && Contains(s, ") == 0"))
+			return true;
 	return false;
 }
 
@@ -225,10 +229,12 @@ std::string QueueRule(const Path &p, const char *fetch)
 	return "";
 }
 
-// The 68020 buffer, read through `word`; `irc_first` where a class may
-// fetch IRC before the read of a read-modify-write (the cycle-exact 68020,
-// by its rows' step lines), whose flags then come after it.
-std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
+// The 68020/68030 buffer, read through `word` and refilled after a change
+// of flow through `refill`; `irc_first` where a class may fetch IRC before
+// the read of a read-modify-write (the cycle-exact 68020, by its rows' step
+// lines), whose flags then come after it.
+std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
+                          const std::string &refill = "m68k_refill_prefetch_020")
 {
 	int next = 2;        // offset from PC of the next word to read
 	int fetches = 0;     // IRC fetches and refills
@@ -249,7 +255,7 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 			next -= n;
 			moved_pc = true;
 		}
-		if (!head && Contains(s, "m68k_refill_prefetch_020(")) {
+		if (!head && Contains(s, (refill + "(").c_str())) {
 			if (!new_pc)
 				return "refill without a new PC";
 			fetches++;
@@ -310,6 +316,10 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 }
 
 std::string Prefetch020Rule(const Path &p) { return Stream020Rule(p, "m68k_iword_020", false); }
+std::string Prefetch030Rule(const Path &p)
+{
+	return Stream020Rule(p, "m68k_iword_030", false, "m68k_refill_prefetch_030");
+}
 
 // The fast stream (and the alternate sets' host pointer): the pointer
 // moves once, besides its moves to an indexed operand's word, which the
@@ -399,7 +409,11 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"ce000", [](const Path &p) { return QueueRule(p, "ce000_prefetch"); }, {68000, 68010}, true},
 		{"prefetch000", [](const Path &p) { return QueueRule(p, "prefetch000_fetch"); }, {68000, 68010}, true},
 		{"prefetch020", Prefetch020Rule, {68020}, true},
+		{"prefetch030", Prefetch030Rule, {68030}, true},
 		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, true},
+		{"ce030",
+		 [](const Path &p) { return Stream020Rule(p, "m68k_iword_030_ce", true, "m68k_refill_prefetch_030"); },
+		 {68030}, true},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
@@ -420,6 +434,7 @@ TEST(OrderGuard, CatchesEachFault)
 		Rule rule;
 	};
 	const Rule p020 = Prefetch020Rule;
+	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
 	const Rule cache = Cache040Rule;
 	const Case cases[] = {
@@ -438,6 +453,10 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a read after IRC",
 		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
 		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},
+		{"the 68020's refill in the 68030 buffer",
+		 {"regs.pc = target;", "m68k_refill_prefetch_020();", "return 10 * 256;", "}"}, p030},
+		{"no IRC after a completed MMU operation",
+		 {"regs.pc += 4;", "if (mmu_op30(pc, opcode, extension, 0) == 0) {", "}", "return 4 * 256;", "}"}, p030},
 		{"a not-taken refill before the last word",
 		 {"regs.pc += 4;", "m68k_refill_prefetch_not_taken();", "return 12 * 256;", "}"}, p020},
 		{"a queue refill backwards",

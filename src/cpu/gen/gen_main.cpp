@@ -12,6 +12,7 @@
 #include "cpu/gen/fast.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
+#include "cpu/gen/prefetch030.h"
 
 int main(int argc, char **argv)
 {
@@ -31,10 +32,11 @@ int main(int argc, char **argv)
 	FastBackend altindirect(FastConfig_AlternateIndirect());
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
+	Prefetch020Backend prefetch030(Prefetch030Config());
 	Ce030Backend ce030;
 	Cache040Backend cache040;
-	std::vector<Backend *> backends = {&fast,  &ce000,   &prefetch000, &prefetch020, &ce020,
-	                                   &ce030, &altfast, &altindirect, &cache040};
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020,
+	                                   &prefetch030, &ce030, &altfast, &altindirect, &cache040};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;
