@@ -15,6 +15,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/memaccess.h"
 
 namespace {
@@ -140,10 +141,12 @@ void m68k_cpu_reset()
 	}
 	MmuRegisterFixup[0].reg = -1;
 	MmuRegisterFixup[1].reg = -1;
-	// With an MMU model, mmu_reset, mmu_write_tc(0) and mmu_set_super(s)
-	// (68040/68060) or mmu030_reset (68030) join here with the MMU units;
-	// without one the 68030 register copies of the MMU instructions reset.
-	if (config.mmu_model == 0)
+	// With a 68040/68060 MMU model, mmu_reset, mmu_write_tc(0) and
+	// mmu_set_super(s) join here with that MMU; without an MMU model the
+	// 68030 register copies of the MMU instructions reset.
+	if (config.mmu_model == 68030)
+		mmu030_reset();
+	else if (config.mmu_model == 0)
 		mmu030_copies_reset();
 
 	regs.pcr = 0;

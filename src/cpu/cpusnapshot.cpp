@@ -20,6 +20,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
+#include "cpu/mmu/mmu030.h"
 
 namespace {
 
@@ -126,11 +127,12 @@ void GetPrefetchBlock(bool longs)
 	}
 }
 
-// The 68030 MMU registers: the copies PMOVE reaches while no 68030 MMU is
-// emulated, in the chunk's order CRP, SRP, TT0, TT1, TC, MMUSR.
+// The 68030 MMU registers in the chunk's order CRP, SRP, TT0, TT1, TC,
+// MMUSR: saved from the 68030 MMU when it is configured, else from the
+// copies PMOVE reaches without it; restored into both.
 void Capture030MmuRegisters(bool save)
 {
-	Mmu030RegisterCopies &c = mmu030_copies;
+	Mmu030RegisterCopies &c = save && current_cpu_config.mmu_model == 68030 ? mmu030_regs : mmu030_copies;
 	if (save) {
 		MemorySnapShot_PutU64(c.crp);
 		MemorySnapShot_PutU64(c.srp);
@@ -145,6 +147,8 @@ void Capture030MmuRegisters(bool save)
 		c.tt1 = MemorySnapShot_GetU32();
 		c.tc = MemorySnapShot_GetU32();
 		c.mmusr = static_cast<uint16_t>(MemorySnapShot_GetU16());
+		mmu030_regs = c;
+		mmu030_rederive();
 	}
 }
 

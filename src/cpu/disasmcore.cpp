@@ -15,6 +15,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/semantics.h"
 #include "stmemory.h"
 
@@ -824,8 +825,8 @@ void m68k_dump_registers(uint32_t address, uint32_t *next)
 		     (fpsr >> 27) & 1, (fpsr >> 26) & 1, (fpsr >> 25) & 1, (fpsr >> 24) & 1);
 	}
 	if (current_cpu_config.mmu_model == 68030) {
-		Dump("SRP: %" PRIX64 " CRP: %" PRIX64 "\n", mmu030_copies.srp, mmu030_copies.crp);
-		Dump("TT0: %08X TT1: %08X TC: %08X\n", mmu030_copies.tt0, mmu030_copies.tt1, mmu030_copies.tc);
+		Dump("SRP: %" PRIX64 " CRP: %" PRIX64 "\n", mmu030_regs.srp, mmu030_regs.crp);
+		Dump("TT0: %08X TT1: %08X TC: %08X\n", mmu030_regs.tt0, mmu030_regs.tt1, mmu030_regs.tc);
 	}
 	if (current_cpu_config.cpu_level == CPU_LEVEL_68000 &&
 	    (current_cpu_config.prefetch || current_cpu_config.cycle_exact)) {

@@ -22,6 +22,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/runloop.h"
 #include "debug/debugui.h"
 #include "io/mfp.h"
@@ -948,10 +949,14 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
-	(void)size;
 	// With an MMU model the MMU units record their own fault status:
-	// mmu030_bus_error (68030) and mmu_raise_fault (68040/68060) join here
-	// with them. Until then the plain record below serves every model.
+	// mmu_raise_fault (68040/68060) joins here with that MMU. The 68030's
+	// record feeds its format B frame; without a recovery point the plain
+	// record below still asks for the bus error before the next instruction.
+	if (current_cpu_config.mmu_model == 68030) {
+		const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
+		mmu030_bus_error(address, read, size_bits, static_cast<uint32_t>(function_code));
+	}
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.fault_e3 = address;
 	e.addr_e3 = m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset);

@@ -59,7 +59,8 @@ struct CpuRegFile {
 	uint32_t fslw;               // 68060 fault status long word
 	uint32_t mmu_fault_addr;     // fault address (68040 FA and WB3A)
 	uint32_t mmu_effective_addr; // 68040 EA field
-	uint16_t mmu_ssw;            // 68040 special status word
+	uint16_t mmu_ssw;            // 68030/68040 special status word of the last access fault
+	uint32_t mmu_page_size;      // MMU page size in bytes, 0 while no page size is set
 	uint32_t wb2_address;        // 68040 write-back 2 address
 	uint32_t wb3_data;           // 68040 write-back 3 data: the faulting write's value
 	uint8_t wb3_status, wb2_status; // 68040 write-back status bytes

@@ -14,6 +14,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu/mmu030.h"
 #include "memory.h"
 
 namespace {
@@ -305,8 +306,12 @@ void InstallData(DataFamily family)
 		x_put_long = phys_ce_put_long;
 		break;
 	case DataFamily::Mmu030:
-		// mmu030_get_* and mmu030_put_* join here when the 68030 MMU exists;
-		// the banks stand in for it.
+		x_get_byte = mmu030_slot_get_byte;
+		x_get_word = mmu030_slot_get_word;
+		x_get_long = mmu030_slot_get_long;
+		x_put_byte = mmu030_slot_put_byte;
+		x_put_word = mmu030_slot_put_word;
+		x_put_long = mmu030_slot_put_long;
 		break;
 	case DataFamily::Mmu040:
 	case DataFamily::Mmu060:
@@ -315,6 +320,9 @@ void InstallData(DataFamily family)
 		break;
 	}
 }
+
+// The low byte of the translated instruction word at PC + offset.
+uint32_t Mmu030FetchByte(int offset) { return mmu030_slot_fetch_word(offset) & 0xFF; }
 
 void InstallCountedPcFetch(bool full)
 {
@@ -363,10 +371,17 @@ void InstallFetch(FetchFamily family)
 		x_fetch_next_long = m68k_next_ilong_040;
 		break;
 	case FetchFamily::Mmu030:
+		x_fetch_byte = Mmu030FetchByte;
+		x_fetch_word = mmu030_slot_fetch_word;
+		x_fetch_long = mmu030_slot_fetch_long;
+		x_fetch_next_word = mmu030_slot_fetch_next_word;
+		x_fetch_next_long = mmu030_slot_fetch_next_long;
+		x_prefetch_word = x_fetch_word;
+		break;
 	case FetchFamily::Mmu040:
 	case FetchFamily::Mmu060:
-		// mmu030_get_iword/ilong and the 68040/68060 MMU instruction reads
-		// join here when the MMUs exist; the counted PC stands in.
+		// The 68040/68060 MMU instruction reads join here when that MMU
+		// exists; the counted PC stands in.
 		InstallCountedPcFetch(true);
 		x_prefetch_word = x_fetch_word;
 		break;
@@ -444,7 +459,7 @@ void m68k_select_access_funcs()
 	x_cycles = row.time;
 	x_cycles_post = row.time;
 	CopyAuxiliarySlots(row.data);
-	// mmu_bind_physical_access and mmu030_bind_physical_access join here
-	// when the MMUs exist, so their physical accessors follow the same
-	// accuracy settings.
+	// The MMUs' physical accessors follow the same accuracy settings
+	// (mmu_bind_physical_access joins here with the 68040/68060 MMU).
+	mmu030_bind_physical_access();
 }

@@ -7,6 +7,7 @@
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/mmu030.h"
 #include "log.h"
 
 Mmu030RegisterCopies mmu030_copies{};
@@ -135,8 +136,15 @@ int Pmove(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 
 int mmu_op30(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 {
-	// mmu030_ptest, mmu030_pflush, mmu030_pload and mmu030_pmove take these
-	// when a 68030 MMU model is configured.
+	if (current_cpu_config.mmu_model == 68030) {
+		if (ext & 0x8000)
+			return mmu030_ptest(pc, opcode, ext, ea);
+		if ((ext >> 13) == 1 && ((ext >> 10) & 7) != 0)
+			return mmu030_pflush(pc, opcode, ext, ea);
+		if ((ext >> 10) == 0x08)
+			return mmu030_pload(pc, opcode, ext, ea);
+		return mmu030_pmove(pc, opcode, ext, ea);
+	}
 	switch (ext >> 13) {
 	case 1: return Pflush(pc, opcode, ext, ea);
 	case 4: return Ptest(pc, ext, ea);

@@ -1,8 +1,10 @@
 // The MMU instructions: the 68030's PMOVE, PFLUSH, PLOAD and PTEST (opcodes
 // F000-F03F with an extension word) and the 68040/68060's PFLUSH, PTEST and
-// PLPA (F500-F5FF). Without an MMU model only what operating systems probe
-// for is there: the 68030 MMU registers as plain copies that PMOVE reads and
-// writes; the other instructions are logged and otherwise ignored.
+// PLPA (F500-F5FF). With the 68030 MMU model mmu_op30 hands the instruction
+// to the MMU (cpu/mmu/mmu030.h). Without an MMU model only what operating
+// systems probe for is there: the 68030 MMU registers as plain copies that
+// PMOVE reads and writes; the other instructions are logged and otherwise
+// ignored.
 #pragma once
 
 #include <cstdint>

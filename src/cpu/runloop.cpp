@@ -44,6 +44,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/semantics.h"
 #include "debug/debugcpu.h"
 #include "debug/disasm.h"
@@ -552,14 +553,26 @@ inline bool FinishMmuInstruction(int32_t value)
 	return true;
 }
 
+// The opcode of the 68030 MMU loop: after a change of TC's enable bit the
+// word prefetched under the old mapping runs once when the instruction's
+// page now maps elsewhere.
+inline uint32_t Mmu030Opcode()
+{
+	uint32_t opcode;
+	if (mmu030_state.fake_prefetch < 0 || !mmu030_take_fake_prefetch(regs.instr_pc, opcode)) [[likely]]
+		opcode = x_prefetch_word(0);
+	return opcode;
+}
+
 inline void Step_mmu030(bool &exit, InstructionStart &start)
 {
 	CaptureStart(start);
 	regs.instr_pc = regs.pc;
 	// The 68030 MMU's per-instruction reset (its three state words, the retry
-	// opcode), its fake-prefetch word and its saved opcode word join here when
-	// the 68030 MMU exists; until then the opcode is always fetched.
-	const uint32_t opcode = x_prefetch_word(0);
+	// opcode) and its saved opcode word join here with its instruction
+	// restart; until then the opcode is fetched unless a TC enable change
+	// left the word prefetched under the old mapping.
+	const uint32_t opcode = Mmu030Opcode();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	// The access log's first entry and index are reset here when the 68030 MMU exists.

@@ -17,6 +17,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
+#include "cpu/mmu/mmu030.h"
 #include "support/capture.h"
 #include "support/testdata.h"
 
@@ -191,6 +192,38 @@ TEST_F(CpuSnapshotTest, EveryModelsLayoutKeepsTheStreamInStep)
 			EXPECT_EQ(mmu030_copies.mmusr, mmu.mmusr);
 		}
 	}
+}
+
+// With the 68030 MMU the chunk carries the MMU's own registers; a restore
+// puts them into both the MMU (decoded again) and the copies.
+TEST_F(CpuSnapshotTest, The68030MmuRegistersComeFromTheMmuAndGoToBoth)
+{
+	const Mmu030RegisterCopies saved_regs = mmu030_regs, saved_copies = mmu030_copies;
+	const Mmu030Derived saved_state = mmu030_state;
+	current_cpu_config.cpu_model = pending_cpu_config.cpu_model = 68030;
+	current_cpu_config.mmu_model = 68030;
+	const Mmu030RegisterCopies mmu{0x7FFF000200001000ull, 0x8000000300002000ull, 0x00FF8507, 0x1, 0x80C84800, 0x42};
+	mmu030_regs = mmu;
+	mmu030_copies = {};
+	Save(false);
+	mmu030_regs = {};
+	mmu030_state.enabled = 0;
+	Restore(false);
+	for (const Mmu030RegisterCopies *r : {&mmu030_regs, &mmu030_copies}) {
+		EXPECT_EQ(r->crp, mmu.crp);
+		EXPECT_EQ(r->tt0, mmu.tt0);
+		EXPECT_EQ(r->tc, mmu.tc);
+		EXPECT_EQ(r->mmusr, mmu.mmusr);
+	}
+	// TC E, 4 KB pages, IS 8, TIA 4, TIB 8; TT0 enabled.
+	EXPECT_EQ(mmu030_state.enabled, 1);
+	EXPECT_EQ(mmu030_state.config_valid, 1);
+	EXPECT_EQ(mmu030_state.page_mask, 0xFFFFF000u);
+	EXPECT_EQ(mmu030_state.levels[1].shift, 12);
+	EXPECT_EQ(mmu030_state.tt_enabled, 1);
+	mmu030_regs = saved_regs;
+	mmu030_copies = saved_copies;
+	mmu030_state = saved_state;
 }
 
 TEST_F(CpuSnapshotTest, RestoreLogNamesTheModel)

@@ -1,0 +1,16 @@
+// The MMUs' physical accessors (cpu/mmu/physical.h).
+#include "cpu/mmu/physical.h"
+
+#include "memory.h"
+
+uint32_t phys_bank_get_long(uint32_t address) { return get_long(address); }
+uint32_t phys_bank_get_word(uint32_t address) { return get_word(address); }
+uint32_t phys_bank_get_byte(uint32_t address) { return get_byte(address); }
+void phys_bank_put_long(uint32_t address, uint32_t value) { put_long(address, value); }
+void phys_bank_put_word(uint32_t address, uint32_t value) { put_word(address, value); }
+void phys_bank_put_byte(uint32_t address, uint32_t value) { put_byte(address, value); }
+
+MmuPhysicalAccess mmu_physical_access = {
+	phys_bank_get_long, phys_bank_get_word, phys_bank_get_long, phys_bank_get_word,
+	phys_bank_get_byte, phys_bank_put_long, phys_bank_put_word, phys_bank_put_byte,
+};
