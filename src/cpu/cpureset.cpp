@@ -13,6 +13,7 @@
 #include "cpu/exceptions.h"
 #include "cpu/fpu/fpu.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
 #include "cpu/memaccess.h"
@@ -131,7 +132,7 @@ void m68k_cpu_reset()
 	regs.caar = 0;
 	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
 	regs.tc = regs.mmusr = regs.urp = regs.srp = regs.buscr = 0;
-	// mmu_update_tt_enabled joins here with the 68040/68060 MMU
+	mmu_update_tt_enabled();
 	if (config.cpu_model == 68020) {
 		regs.cache_holding_addr = 0xFFFFFFFFu;
 		regs.prefetch020_addr2 = 0xFFFFFFFFu;
@@ -140,9 +141,14 @@ void m68k_cpu_reset()
 	}
 	MmuRegisterFixup[0].reg = -1;
 	MmuRegisterFixup[1].reg = -1;
-	// With an MMU model, mmu_reset, mmu_write_tc(0) and mmu_set_super(s)
-	// (68040/68060) or mmu030_reset (68030) join here with the MMU units;
-	// without one the 68030 register copies of the MMU instructions reset.
+	// With a 68040/68060 MMU the ATCs empty and translation is off; with a
+	// 68030 MMU mmu030_reset joins here when it exists; without an MMU the
+	// 68030 register copies of the MMU instructions reset.
+	if (config.mmu_model == 68040 || config.mmu_model == 68060) {
+		mmu_reset();
+		mmu_write_tc(0);
+		mmu_set_super(regs.s != 0);
+	}
 	if (config.mmu_model == 0)
 		mmu030_copies_reset();
 

@@ -14,6 +14,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "memory.h"
 
 namespace {
@@ -310,8 +311,12 @@ void InstallData(DataFamily family)
 		break;
 	case DataFamily::Mmu040:
 	case DataFamily::Mmu060:
-		// The 68040/68060 MMU accessors join here when that MMU exists; the
-		// banks stand in for them.
+		x_get_byte = mmu_data_get_byte;
+		x_get_word = mmu_data_get_word;
+		x_get_long = mmu_data_get_long;
+		x_put_byte = mmu_data_put_byte;
+		x_put_word = mmu_data_put_word;
+		x_put_long = mmu_data_put_long;
 		break;
 	}
 }
@@ -363,11 +368,18 @@ void InstallFetch(FetchFamily family)
 		x_fetch_next_long = m68k_next_ilong_040;
 		break;
 	case FetchFamily::Mmu030:
+		// mmu030_get_iword/ilong join here when the 68030 MMU exists; the
+		// counted PC stands in.
+		InstallCountedPcFetch(true);
+		x_prefetch_word = x_fetch_word;
+		break;
 	case FetchFamily::Mmu040:
 	case FetchFamily::Mmu060:
-		// mmu030_get_iword/ilong and the 68040/68060 MMU instruction reads
-		// join here when the MMUs exist; the counted PC stands in.
-		InstallCountedPcFetch(true);
+		x_fetch_byte = mmu_fetch_byte;
+		x_fetch_word = mmu_fetch_word;
+		x_fetch_long = mmu_fetch_long;
+		x_fetch_next_word = mmu_fetch_next_word;
+		x_fetch_next_long = mmu_fetch_next_long;
 		x_prefetch_word = x_fetch_word;
 		break;
 	}
@@ -444,7 +456,7 @@ void m68k_select_access_funcs()
 	x_cycles = row.time;
 	x_cycles_post = row.time;
 	CopyAuxiliarySlots(row.data);
-	// mmu_bind_physical_access and mmu030_bind_physical_access join here
-	// when the MMUs exist, so their physical accessors follow the same
-	// accuracy settings.
+	// The MMUs' physical accessors follow the same accuracy settings;
+	// mmu030_bind_physical_access joins here when the 68030 MMU exists.
+	mmu_bind_physical_access();
 }
