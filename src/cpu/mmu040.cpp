@@ -60,6 +60,13 @@ uint32_t TtMatch(uint32_t address, bool supervisor, bool data)
 	return 0;
 }
 
+// The address's entry in its ATC: the one that hits, else the victim.
+Mmu040AtcEntry *EntryOf(uint32_t address, bool supervisor, bool data)
+{
+	Mmu040AtcEntry *e = mmu_atc_probe(address, AtcOf(data), KeyOf(supervisor));
+	return e != nullptr ? e : mmu_atc_victim(address, AtcOf(data), KeyOf(supervisor));
+}
+
 // A write may use an entry only when M is set and W clear.
 bool WritableHit(const Mmu040AtcEntry &e)
 {
@@ -581,11 +588,7 @@ uint32_t mmu_translate(uint32_t address, bool supervisor, bool data, bool write)
 {
 	if (!mmu040.enabled)
 		return address;
-	const int atc = AtcOf(data);
-	const uint32_t key = KeyOf(supervisor);
-	Mmu040AtcEntry *e = mmu_atc_probe(address, atc, key);
-	if (e == nullptr)
-		e = mmu_atc_victim(address, atc, key);
+	Mmu040AtcEntry *e = EntryOf(address, supervisor, data);
 	uint32_t status = 0;
 	mmu_walk_tables(address, supervisor, write, *e, status);
 	if ((e->status & MMU_ATC_VALID) && !(write && (e->status & MMU_ATC_WRITE_PROTECT)))
@@ -606,11 +609,7 @@ void Ptest(uint32_t address, bool supervisor, bool data, bool write)
 		if (mmu040.tt_enabled && TtMatch(address, supervisor, data) != 0) {
 			regs.mmusr = 3; // T and R
 		} else {
-			const int atc = AtcOf(data);
-			const uint32_t key = KeyOf(supervisor);
-			Mmu040AtcEntry *e = mmu_atc_probe(address, atc, key);
-			if (e == nullptr)
-				e = mmu_atc_victim(address, atc, key);
+			Mmu040AtcEntry *e = EntryOf(address, supervisor, data);
 			uint32_t status = 0;
 			const uint32_t desc = mmu_walk_tables(address, supervisor, write, *e, status);
 			regs.mmusr = (e->status & MMU_ATC_VALID) ? (desc & ~0x80Au) | 1 : 0x800;

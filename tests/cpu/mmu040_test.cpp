@@ -767,6 +767,20 @@ TEST_F(Mmu040, MovecAndResetDriveTheTranslationState)
 	m68k_areg(0) = LOGICAL;
 	mmu_op(0xF518, 0); // PFLUSHA
 	EXPECT_EQ(mmu_atc_probe(LOGICAL, MMU_ATC_DATA, 0x80000000u), nullptr);
+	// A CPU reset turns translation off, empties the ATCs and drops the
+	// flags of accesses in progress: a MOVEM continuation left set would
+	// otherwise mark the next fault and misdirect the next MOVEM.
+	x_get_long(LOGICAL);
+	mmu040.movem_continue = 1;
+	mmu040.movem_address = 0x1234;
+	regs.dtt0 = 0x0000C000;
+	mmu_update_tt_enabled();
+	m68k_cpu_reset();
+	EXPECT_EQ(mmu040.enabled, 0u);
+	EXPECT_EQ(mmu040.tt_enabled, 0);
+	EXPECT_EQ(mmu040.movem_continue, 0u);
+	EXPECT_EQ(mmu040.super_key, 0x80000000u);
+	EXPECT_EQ(mmu_atc_probe(LOGICAL, MMU_ATC_DATA, 0x80000000u), nullptr);
 }
 
 } // namespace
