@@ -12,7 +12,8 @@
 // at the start is printed with them, as the figures depend on it.
 // The prefetch-accurate and the cycle-exact 68020 (a 16 MHz clock) run the
 // same mix; their aims are at least the cycle-exact 68000's MIPS and at
-// least half of them.
+// least half of them. The prefetch-accurate 68030 (32 MHz) runs it too,
+// without an aim of its own.
 // A last workload runs the fast 68030 over a loop of NOPs, whose handler
 // does nothing but step the PC: its MIPS are the most the run loop's own
 // work per instruction leaves for any program on this host. Last, the
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
 		{"nops68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0, cpumix::Program::Nops},
 		{"pf68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_PREFETCH, 16.0},
 		{"ce68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_CYCLE_EXACT, 16.0},
+		{"pf68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_PREFETCH, 32.0},
 	};
 	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
 	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4, CE68020 = 5;

@@ -455,13 +455,17 @@ inline void Step_2p(bool &exit)
 	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
 	m68k_prev_cycle_value = value;
-	ChargeCycles(RoundUp4(value / 256));
+	// The DSP runs for the cycles the clocks advance by (twice as many of
+	// its own), the count raised to a multiple of 4: a count of 10 takes
+	// 12 cycles of the machine, not 10 of the DSP's 12.
+	const int32_t charged = RoundUp4(value / 256);
+	ChargeCycles(charged);
 	ChargeWaitCycles();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
 	ServiceOnFlags(exit);
 	if (dsp_enabled)
-		DSP_RunCycles(value / 128);
+		DSP_RunCycles(2 * charged);
 	PinInterruptLevel();
 }
 

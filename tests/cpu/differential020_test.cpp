@@ -1,7 +1,8 @@
 // The prefetch and the cycle-exact 68020 handler tables against the fast
-// 68020 table, their reference. Every row of each table runs, for several opcodes of
+// 68020 table, their reference, and the prefetch and the cycle-exact 68030
+// tables against the fast 68030 table. Every row of each table runs, for several opcodes of
 // the row, pseudo-random instruction states (fixed seeds) on both tables: one instruction on the vector runner's
-// plain-RAM 68020 (no FPU, no MMU), over a background of random memory
+// plain-RAM 68020 or 68030 (no FPU, no MMU), over a background of random memory
 // whose vector table leads each exception to a handler address of its own.
 // Both must leave the same D0-D7, A0-A6, USP, ISP, MSP, SR and PC, stop the
 // CPU alike and leave the same value in every memory word either one
@@ -9,7 +10,8 @@
 // Time and bus order are not compared.
 //
 // One test per opcode line, so the developer of a family runs only its
-// line: --gtest_filter='*Differential020*Line5*'. The states of a row do
+// line: --gtest_filter='*Differential020*Line5*' (the 68030:
+// '*Differential030*Line5*'). The states of a row do
 // not depend on the other rows, so a line's states are the same alone.
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include "ce020_handlers.h"
 #include "differential_states.h"
 #include "prefetch020_handlers.h"
+#include "prefetch030_handlers.h"
+#include "ce030_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
@@ -31,7 +35,7 @@ using namespace differential;
 
 // The differences of the shared comparison, and the next instruction's
 // first word: one the instruction itself wrote after prefetching it is
-// stale on the 68020 too. STOP fetches none: the exception that ends the
+// stale on the 68020 and 68030 too. STOP fetches none: the exception that ends the
 // stopped state refills.
 std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
 {
@@ -48,30 +52,32 @@ std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const
 	return text;
 }
 
-// The 68020 table of `family` (prefetch or cycle-exact), in its slot of a
-// copy of the matrix.
+// The table of `family` (prefetch or cycle-exact) for `model`, in its slot
+// of a copy of the matrix.
 struct Table020 {
 	const char *name;
 	VectorFamily family;
 	const OpcodeTableEntry *rows;
+	uint32_t model = 68020;
 };
 
 void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 {
 	std::vector<OpcodeTableEntry> rows = table_rows::Rows(table.rows, line << 12, (line << 12) | 0xFFF);
 	if (rows.empty())
-		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the 68020 " << table.name
-		             << " table has no rows there";
+		GTEST_SKIP() << "line " << std::hex << std::uppercase << line << ": the " << std::dec << table.model << " "
+		             << table.name << " table has no rows there";
+	const int level = static_cast<int>(table.model - 68000) / 10;
 	std::vector<State> states;
 	for (const OpcodeTableEntry &row : rows)
-		AddStates(row.opcode, CPU_LEVEL_68020, states);
+		AddStates(row.opcode, level, states);
 	printf("[   NOTE   ] line %X: %zu rows compared in %zu states\n", line, rows.size(), states.size());
 
 	const OpcodeTableEntry *slots[HANDLER_LEVELS * HANDLER_MODES];
 	std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), slots);
-	slots[CPU_LEVEL_68020 * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
-	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, 68020, states);
-	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, 68020, states);
+	slots[level * HANDLER_MODES + VectorRun_FamilyMode(table.family)] = table.rows;
+	const std::vector<VectorOutcome> tested = RunAll(slots, table.family, table.model, states);
+	const std::vector<VectorOutcome> fast = RunAll(handler_table_matrix, VectorFamily::Fast, table.model, states);
 	Mismatches mismatches;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
@@ -79,12 +85,14 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 		if (diff.empty())
 			continue;
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
-		// formats 4 and 7, which a 68020 refuses with a format error.
+		// formats 4 and 7, which a 68020 or 68030 refuses with a format
+		// error; of another format the fast RTE pops four words before
+		// that error, the 68030's leaves the frame.
 		if (states[i].row == 0x4E73 && tested[i].pc == HANDLERS + 8 * 14) {
 			excused++;
 			continue;
 		}
-		// A 68020 DBcc that branches to an odd target faults with PC at the
+		// A 68020/68030 DBcc that branches to an odd target faults with PC at the
 		// target, the fast tables' with PC on the DBcc: the frames differ.
 		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
 			excused++;
@@ -94,8 +102,9 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 	}
 	if (excused != 0)
 		testing::Test::RecordProperty("not_compared", std::to_string(excused) +
-		                                                  " states: RTE of a 68040 frame, which the fast RTE takes "
-		                                                  "back; DBcc to an odd target, whose fault the fast DBcc "
+		                                                  " states: RTE of a frame the table refuses with a format "
+		                                                  "error, which the fast RTE takes back or pops otherwise; "
+		                                                  "DBcc to an odd target, whose fault the fast DBcc "
 		                                                  "takes with PC on the DBcc");
 	EXPECT_EQ(mismatches.count, 0) << "of " << states.size() << " states; rows (states):" << mismatches.RowNames()
 	                               << "\nthe first ones:\n"
@@ -116,9 +125,28 @@ TEST_P(Differential020, CycleExactTableMatchesTheFastOne)
 	                        static_cast<uint32_t>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), [](const testing::TestParamInfo<int> &info) {
+std::string LineName(const testing::TestParamInfo<int> &info)
+{
 	static constexpr char digits[] = "0123456789ABCDEF";
 	return std::string("Line") + digits[info.param];
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential020, testing::Range(0, 16), LineName);
+
+class Differential030 : public testing::TestWithParam<int> {};
+
+TEST_P(Differential030, PrefetchTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"prefetch", VectorFamily::Prefetch, handler_table_prefetch030_68030, 68030},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+TEST_P(Differential030, CycleExactTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_ce030_68030, 68030},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Differential030, testing::Range(0, 16), LineName);
 
 } // namespace

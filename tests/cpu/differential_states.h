@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
+#include "cpu/mmuop.h"
 #include "cpu/readcpu.h"
 #include "table_rows.h"
 #include "vectorrun.h"
@@ -174,8 +175,14 @@ inline std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamil
 	std::vector<VectorOutcome> outcomes(states.size());
 	VectorRun_Begin(matrix, family, model);
 	VectorRun_SetBackground(Background());
-	for (size_t i = 0; i < states.size(); i++)
+	// The 68030 MMU registers that PMOVE reaches without an MMU model start
+	// every state alike.
+	const Mmu030RegisterCopies saved = mmu030_copies;
+	for (size_t i = 0; i < states.size(); i++) {
+		mmu030_copies = {};
 		VectorRun_Execute(states[i].test, outcomes[i]);
+	}
+	mmu030_copies = saved;
 	VectorRun_End();
 	return outcomes;
 }

@@ -10,12 +10,15 @@
 // P(k) reads a word after the last one it read since the PC was loaded
 // (the not-taken branch's stale-word refill excepted), and a path that
 // ends normally copies IRC into IR exactly once.
-// The 68020 prefetch buffer: the instruction's words are read in rising
+// The 68020 and 68030 prefetch buffer: the instruction's words are read in rising
 // order, none skipped and none twice, the indexed step taking its words at
 // PC; one IRC fetch or refill on a path that ends normally, after every
 // word; the flags are stored before it and no data is read after it; a
 // refill follows a new PC.
 // The fast stream: the pointer moves once on a path.
+// The 68040/68060 cache tables: the mnemonic first, no IRC and no count;
+// PC moves once on a path (besides its moves to an indexed operand's
+// word), after every stream word and every data access.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -161,6 +164,10 @@ bool ExceptionPath(const Path &p)
 	for (const std::string &s : p)
 		if ((s[0] != '!' || Contains(s, "exception_taken")) && std::regex_search(s, exception))
 			return true;
+	// An MMU operation that did not complete took the line-F exception.
+	for (const std::string &s : p)
+		if (s.rfind("! if (mmu_op30(", 0) == 0 && Contains(s, ") == 0"))
+			return true;
 	return false;
 }
 
@@ -222,10 +229,12 @@ std::string QueueRule(const Path &p, const char *fetch)
 	return "";
 }
 
-// The 68020 buffer, read through `word`; `irc_first` where a class may
-// fetch IRC before the read of a read-modify-write (the cycle-exact 68020,
-// by its rows' step lines), whose flags then come after it.
-std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
+// The 68020/68030 buffer, read through `word` and refilled after a change
+// of flow through `refill`; `irc_first` where a class may fetch IRC before
+// the read of a read-modify-write (the cycle-exact 68020, by its rows' step
+// lines), whose flags then come after it.
+std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
+                          const std::string &refill = "m68k_refill_prefetch_020")
 {
 	int next = 2;        // offset from PC of the next word to read
 	int fetches = 0;     // IRC fetches and refills
@@ -246,7 +255,7 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 			next -= n;
 			moved_pc = true;
 		}
-		if (!head && Contains(s, "m68k_refill_prefetch_020(")) {
+		if (!head && Contains(s, (refill + "(").c_str())) {
 			if (!new_pc)
 				return "refill without a new PC";
 			fetches++;
@@ -307,6 +316,10 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first)
 }
 
 std::string Prefetch020Rule(const Path &p) { return Stream020Rule(p, "m68k_iword_020", false); }
+std::string Prefetch030Rule(const Path &p)
+{
+	return Stream020Rule(p, "m68k_iword_030", false, "m68k_refill_prefetch_030");
+}
 
 // The fast stream (and the alternate sets' host pointer): the pointer
 // moves once, besides its moves to an indexed operand's word, which the
@@ -319,6 +332,33 @@ std::string FastRule(const Path &p)
 		    !(i + 1 < p.size() && (Contains(p[i + 1], "m68k_ea_indexed_fast(") || Contains(p[i + 1], "m68k_ea_indexed("))))
 			moves++;
 	return moves > 1 ? std::to_string(moves) + " moves of the stream pointer" : "";
+}
+
+// The cache tables: see the head of the file.
+std::string Cache040Rule(const Path &p)
+{
+	if (p.empty() || p[0].rfind("current_mnemonic = ", 0) != 0)
+		return "the mnemonic is not the first statement";
+	int moves = 0;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (Contains(s, "regs.irc") || Contains(s, "instr_base_cycles"))
+			return "IRC or a count written: " + s;
+		if (s.rfind("return ", 0) == 0 && s != "return 0;")
+			return "a count returned: " + s;
+		if (s.rfind("regs.pc += ", 0) == 0) {
+			if (!(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed_040(")))
+				moves++;
+			continue;
+		}
+		if (moves == 0)
+			continue;
+		if (Contains(s, "m68k_iword_040(") || Contains(s, "m68k_ilong_040("))
+			return "a stream word read after PC moved: " + s;
+		if (Contains(s, "x_get_") || Contains(s, "x_put_") || Contains(s, "get_long(") || Contains(s, "put_long("))
+			return "a data access after PC moved: " + s;
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
 }
 
 struct GuardedBackend {
@@ -369,10 +409,15 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"ce000", [](const Path &p) { return QueueRule(p, "ce000_prefetch"); }, {68000, 68010}, true},
 		{"prefetch000", [](const Path &p) { return QueueRule(p, "prefetch000_fetch"); }, {68000, 68010}, true},
 		{"prefetch020", Prefetch020Rule, {68020}, true},
+		{"prefetch030", Prefetch030Rule, {68030}, true},
 		{"ce020", [](const Path &p) { return Stream020Rule(p, "m68k_iword_020_ce", true); }, {68020}, true},
+		{"ce030",
+		 [](const Path &p) { return Stream020Rule(p, "m68k_iword_030_ce", true, "m68k_refill_prefetch_030"); },
+		 {68030}, true},
 		{"fast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
+		{"cache040", Cache040Rule, {68040, 68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -389,7 +434,9 @@ TEST(OrderGuard, CatchesEachFault)
 		Rule rule;
 	};
 	const Rule p020 = Prefetch020Rule;
+	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
+	const Rule cache = Cache040Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -406,11 +453,25 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a read after IRC",
 		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
 		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},
+		{"the 68020's refill in the 68030 buffer",
+		 {"regs.pc = target;", "m68k_refill_prefetch_020();", "return 10 * 256;", "}"}, p030},
+		{"no IRC after a completed MMU operation",
+		 {"regs.pc += 4;", "if (mmu_op30(pc, opcode, extension, 0) == 0) {", "}", "return 4 * 256;", "}"}, p030},
 		{"a not-taken refill before the last word",
 		 {"regs.pc += 4;", "m68k_refill_prefetch_not_taken();", "return 12 * 256;", "}"}, p020},
 		{"a queue refill backwards",
 		 {"ce000_prefetch(4);", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
 		{"IR twice", {"regs.ir = regs.irc;", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
+		{"a write after the PC advance",
+		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "x_put_word(0, 0);", "return 0;", "}"}, cache},
+		{"a stream word after the PC advance",
+		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "const uint32_t a = m68k_iword_040(2);", "return 0;", "}"},
+		 cache},
+		{"PC moved twice on one path",
+		 {"current_mnemonic = MN_NOP;", "if (regflags.nzvc) {", "regs.pc += 2;", "}", "regs.pc += 2;", "return 0;",
+		  "}"},
+		 cache},
+		{"a count from a cache handler", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"}, cache},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -66,9 +66,11 @@ constexpr Kernel kernels[] = {
 };
 
 // A handler table and the code it runs: the fast tables of every model run
-// the kernels compiled for it (the 68010 the 68000's), and so does the
-// prefetch and cycle-exact 68020 tables and the alternate tables of three
-// models; the other tables of the 68000 and 68010 run the 68000 kernels.
+// the kernels compiled for it (the 68010 the 68000's), and so do the
+// prefetch and cycle-exact 68020 and 68030 tables, the
+// 68040/68060 cache tables in both their modes and the alternate tables of
+// three models; the other tables of the 68000 and 68010 run the 68000
+// kernels.
 struct Table {
 	VectorFamily family;
 	uint32_t model;
@@ -82,6 +84,9 @@ constexpr Table tables[] = {
 	{VectorFamily::Fast, 68020, 68020},       {VectorFamily::Fast, 68030, 68030},
 	{VectorFamily::Fast, 68040, 68040},       {VectorFamily::Fast, 68060, 68060},
 	{VectorFamily::Prefetch, 68020, 68020},   {VectorFamily::CycleExact, 68020, 68020},
+	{VectorFamily::Prefetch, 68030, 68030},   {VectorFamily::CycleExact, 68030, 68030},
+	{VectorFamily::Prefetch, 68040, 68040},   {VectorFamily::CycleExact, 68040, 68040},
+	{VectorFamily::Prefetch, 68060, 68060},   {VectorFamily::CycleExact, 68060, 68060},
 	// The alternate fast and alternate indirect-access tables, installed by
 	// the runner as a translation-cache size would select them.
 	{VectorFamily::AltFast, 68000, 68000},    {VectorFamily::AltIndirect, 68000, 68000},

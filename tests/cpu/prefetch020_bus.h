@@ -1,6 +1,7 @@
-// Test fixture: the prefetch 68020 handlers on a recording bus. Every 64 KB
+// Test fixture: the prefetch 68020 handlers on a recording bus (and, as
+// Prefetch030Bus, the prefetch 68030 handlers). Every 64 KB
 // bank maps onto AtariMemory (24-bit addresses) through functions that log
-// each access; the 68020 prefetch configuration is installed with its table,
+// each access; the 68020 (68030) prefetch configuration is installed with its table,
 // so the pipeline tracker and the instruction cache run as in the machine.
 // One handler run yields its data accesses as text, each access whole (the
 // 68020 moves a long in one access):
@@ -39,6 +40,10 @@ struct Bus020Event {
 };
 
 class Prefetch020Bus : public testing::Test {
+protected:
+	// The CPU model whose prefetch table and buffer run: 68020 or 68030.
+	explicit Prefetch020Bus(uint32_t model = 68020) : model_(model) {}
+
 public:
 	static constexpr uint32_t CODE = 0x1000; // where the instruction under test starts
 
@@ -57,8 +62,8 @@ protected:
 		Memory_UpdateWindow();
 		std::fill(AtariMemory, AtariMemory + ATARI_MEMORY_SIZE, 0);
 		current_cpu_config = CpuConfig{};
-		current_cpu_config.cpu_model = 68020;
-		current_cpu_config.cpu_level = CPU_LEVEL_68020;
+		current_cpu_config.cpu_model = model_;
+		current_cpu_config.cpu_level = model_ == 68030 ? CPU_LEVEL_68030 : CPU_LEVEL_68020;
 		current_cpu_config.prefetch = 1;
 		current_cpu_config.address_24bit = 1;
 		regs = CpuRegFile{};
@@ -67,6 +72,10 @@ protected:
 		// entry hits even with the cache off.
 		for (ICache020Entry &entry : icache020)
 			entry.valid = 0;
+		for (Cache030Line &line : icache030)
+			line.Invalidate();
+		for (Cache030Line &line : dcache030)
+			line.Invalidate();
 		regs.cycleunit = 256;
 		regs.s = 1;
 		regs.imask = 7;
@@ -120,7 +129,10 @@ protected:
 			Memory_StoreBE16(AtariMemory + at + 2 * i, words[i]);
 		regs.pc = at;
 		regs.instr_pc = at;
-		m68k_refill_prefetch_020();
+		if (current_cpu_config.cpu_model == 68030)
+			m68k_refill_prefetch_030();
+		else
+			m68k_refill_prefetch_020();
 	}
 
 	// Place(), the instruction's words followed by a NOP, the word the
@@ -298,4 +310,11 @@ private:
 	}
 
 	CpuMachineSave saved_;
+	const uint32_t model_;
+};
+
+// The prefetch 68030 handlers on the same recording bus.
+class Prefetch030Bus : public Prefetch020Bus {
+protected:
+	Prefetch030Bus() : Prefetch020Bus(68030) {}
 };

@@ -142,6 +142,50 @@ TEST_F(EmuTosDesktop, ReachedOnAnSteWithTheCycleExact68020)
 	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
+// The prefetch 68030 on an STE, on its own table: TOS finds a 68030, and
+// waits for the empty drives as long as in the fast mode.
+TEST_F(EmuTosDesktop, ReachedOnAnSteWithThePrefetch68030)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", "3", "--compatible", "on", "--cpu-exact", "off"}, false, 30,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
+}
+
+// The cycle-exact 68030 on an STE, on its own table, as far.
+TEST_F(EmuTosDesktop, ReachedOnAnSteWithTheCycleExact68030)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", "3", "--compatible", "on", "--cpu-exact", "on"}, true, 30,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS);
+}
+
+// The 68040 and the 68060 on an STE, in the prefetch and the cycle-exact
+// modes, on their cache tables: TOS finds the model it runs on. Their run
+// loops charge an instruction about a cycle, so TOS's counted waits take
+// as many frames as in the fast mode (the 68060's first delay calibration
+// longer still, as there).
+class EmuTosCacheDesktop : public EmuTosDesktop, public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(EmuTosCacheDesktop, ReachedOnAnSte)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const auto [level, cycle_exact] = GetParam();
+	const std::string level_text = std::to_string(level);
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", level_text.c_str(), "--compatible", "on", "--cpu-exact",
+	               cycle_exact ? "on" : "off"},
+	              cycle_exact, level * 10,
+	              DESKTOP_VBLS_FAST - DESKTOP_VBLS + (level == 6 ? DESKTOP_EXTRA_VBLS_68060 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache040, EmuTosCacheDesktop, testing::Combine(testing::Values(4, 6), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>> &info) {
+	                         return "level" + std::to_string(std::get<0>(info.param)) +
+	                                (std::get<1>(info.param) ? "_cycle_exact" : "_prefetch");
+                         });
+
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
 // and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
 // TOS names the model it found in its _CPU cookie.
@@ -217,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, EmuTosAlternateDesktop,
 	                                std::to_string(std::get<1>(info.param));
                          });
 
-// The TT, whose configured 68030 runs on the fast table. This image is
+// The TT in its default CPU mode, the cycle-exact 68030. This image is
 // built for the STE class: it keeps the ST low resolution, which the TT
 // shows in the colours its ST palette writes put into the TT palette,
 // and, knowing no TT, names the machine with the system control unit it
@@ -228,8 +272,8 @@ TEST_F(EmuTosDesktop, ReachedOnTheTt)
 	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt"}, true, 30);
 }
 
-// The Falcon as the --machine preset gives it (the 68030 at 16 MHz on the
-// fast table, the DSP left out until it is emulated). This STE-class image
+// The Falcon as the --machine preset gives it (the 68030 at 16 MHz in the
+// cycle-exact mode). This STE-class image
 // knows no Videl: it names the machine an STE with an STE shifter (_MCH
 // and _VDO), sets up the ST low resolution through the ST shifter's
 // registers alone and never writes the Videl's display window (VDB, VDE),
@@ -239,6 +283,14 @@ TEST_F(EmuTosDesktop, ReachedInRamOnTheFalcon)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	BootToDesktop(MACHINE_FALCON, 0x00010000, {"--machine", "falcon"}, true, 30);
+}
+
+// The TT with its 68030 in the prefetch mode, on the prefetch 68030 table.
+TEST_F(EmuTosDesktop, ReachedOnTheTtWithThePrefetch68030)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt", "--compatible", "on", "--cpu-exact", "off"}, false,
+	              30, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
 
 // A monochrome monitor: the high-resolution desktop, black on white, in

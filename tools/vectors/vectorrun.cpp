@@ -12,6 +12,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "cpu/caches.h"
+#include "cpu/cpustart.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
@@ -219,6 +220,14 @@ bool BufferedPrefetch()
 	return !VectorRun_FastLike(runner->family) && (runner->cpu_model == 68020 || runner->cpu_model == 68030);
 }
 
+// The 68040 and 68060 prefetch and cycle-exact tables read the whole
+// instruction from memory through the instruction cache.
+bool CacheStream()
+{
+	const bool cache_mode = runner->family == VectorFamily::Prefetch || runner->family == VectorFamily::CycleExact;
+	return cache_mode && runner->cpu_model >= 68040;
+}
+
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
 // 68060 has one supervisor stack).
 bool MasterState() { return runner->cpu_model >= 68020 && runner->cpu_model != 68060 && regs.s && regs.m; }
@@ -262,7 +271,7 @@ void LoadState(const VectorTest &test)
 		m68k_areg(7) = regs.msp;
 	regs.pc = regs.instr_pc = s.pc - 4;
 	regs.pc_host = regs.pc_host_base = nullptr;
-	if (VectorRun_FastLike(runner->family) || BufferedPrefetch()) {
+	if (VectorRun_FastLike(runner->family) || BufferedPrefetch() || CacheStream()) {
 		// The fast mode has no prefetch pipeline: it reads the opcode and
 		// the word after it from memory at the PC, through the host pointer;
 		// the 68020/68030 buffer is filled from there.
@@ -292,6 +301,12 @@ void LoadState(const VectorTest &test)
 	pending_count = PENDING_COUNT_START;
 	if (BufferedPrefetch())
 		FillPrefetchBuffer();
+	if (CacheStream()) {
+		// Nothing held over from the previous test: the cache off and empty,
+		// the line read with it off dropped.
+		regs.cacr = 0;
+		m68k_flush_caches(0);
+	}
 	regs.opcode = regs.ir;
 }
 

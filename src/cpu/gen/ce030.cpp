@@ -34,7 +34,6 @@ CeTiming Ce030Timing()
 	t.clamp = "ce030_limit_balance";
 	t.internal = "ce030_internal_cycles";
 	t.plain = "ce020_plain_cycles";
-	t.complete = false;
 	return t;
 }
 

@@ -18,7 +18,9 @@
 // exception 8, repeat, transfers, field read, field write, latch). The
 // operand reads of the common families follow one rule, by what the
 // instruction fetched before its operand (Ce030_OperandSteps); the groups
-// add what each instruction does after it (ce030_lines*.cpp).
+// add what each instruction does after it (ce030_lines*.cpp). Every row has
+// its line (a row without one stops the generator); the table fills the
+// matrix's cycle-exact slot of the 68030.
 #pragma once
 
 #include <string>

@@ -78,7 +78,7 @@ FastConfig FastConfig_AlternateFast();
 // access set (x_get_byte ... x_put_long).
 FastConfig FastConfig_AlternateIndirect();
 
-class FastBackend final : public Queue000Backend {
+class FastBackend : public Queue000Backend {
 public:
 	FastBackend() = default;
 	explicit FastBackend(FastConfig config) : config_(std::move(config)) {}
@@ -158,7 +158,7 @@ public:
 	void leave_after_routine(Handler &h, const char *, const char *) override { h.leave(); }
 	void odd_target(Handler &h, const std::string &target, const OddTarget &how) override;
 
-private:
+protected:
 	// A data routine's name: the configuration's prefix, then `routine`.
 	std::string Data(const char *routine) const { return std::string(config_.data_prefix) + routine; }
 	const FastConfig config_{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cpu/gen/cache040.h"
 #include "cpu/gen/ce000.h"
 #include "cpu/gen/ce020.h"
 #include "cpu/gen/ce030.h"
@@ -11,6 +12,7 @@
 #include "cpu/gen/fast.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
+#include "cpu/gen/prefetch030.h"
 
 int main(int argc, char **argv)
 {
@@ -30,8 +32,11 @@ int main(int argc, char **argv)
 	FastBackend altindirect(FastConfig_AlternateIndirect());
 	Prefetch020Backend prefetch020;
 	Ce020Backend ce020;
+	Prefetch020Backend prefetch030(Prefetch030Config());
 	Ce030Backend ce030;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020, &ce030, &altfast, &altindirect};
+	Cache040Backend cache040;
+	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020,
+	                                   &prefetch030, &ce030, &altfast, &altindirect, &cache040};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

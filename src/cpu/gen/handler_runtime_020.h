@@ -17,6 +17,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmuop.h"     // the 68030 MMU's instructions (the 68030 tables)
 #include "cpu/mnemonics.h"
 #include "cpu/muldiv.h"
 #include "cpu/semantics.h"

@@ -35,8 +35,20 @@ int Prefetch020Backend::row_length(const InstrForm &form, int length) const
 void Prefetch020Backend::row_positions(const InstrForm &form, int length, int &disp1, int &disp2) const
 {
 	disp1 = disp2 = 0;
+	// The 68030 MMU's own rows: the index word follows the MMU extension
+	// word, its position taken on the row's length as it stands (-1: the
+	// tracker stops before it is due).
+	if (form.mnemonic == MN_MMUOP030) {
+		if (Indexed(form.src_mode))
+			disp1 = row_length(form, length) - 2;
+		return;
+	}
 	if ((form.opcode >> 12) == 0xF)
 		return; // the coprocessor decodes the operand: no position to track
+	// A form the table's model no longer has (CALLM on the 68030) takes the
+	// illegal instruction at its opcode: no operand of it is tracked.
+	if (form.last_level < config_.levels.front())
+		return;
 	int *next = &disp1;
 	if (Indexed(form.src_mode)) {
 		*next = length; // the source's words come first

@@ -25,9 +25,9 @@ bool Claims(const InstrForm &form, int level)
 
 // The tables whose CAS writes the destination back when the comparison
 // fails: the fast tables, whose one handler serves every model from the
-// 68020 on (the 68040 and 68060 write it back). The 68020's
-// read-modify-write cycle ends without a write then.
-constexpr uint8_t CAS_WRITES_BACK = CLASS_FAST;
+// 68020 on, and the 68040/68060 cache tables (the 68040 and 68060 write
+// it back). The 68020's read-modify-write cycle ends without a write then.
+constexpr uint8_t CAS_WRITES_BACK = CLASS_FAST | CLASS_68040;
 
 // A memory operand of `size` written at `address`, a long as one access.
 void Store(Handler &h, int size, const std::string &address, const std::string &value)

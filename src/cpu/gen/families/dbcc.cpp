@@ -68,8 +68,8 @@ void Write(Handler &h)
 // branch. Every word is read in order where the stream does so (the 68020
 // reads the displacement before it looks at the condition, DBT too). An
 // odd target faults only where the branch is taken, with Dn counted down,
-// PC at the odd target on the 68020 and still on the DBcc in the fast
-// tables. The loop's end goes on at the
+// PC at the odd target on the 68020 and the 68040/68060 cache tables and
+// still on the DBcc in the fast tables. The loop's end goes on at the
 // next instruction, the instruction PC with it. A taken branch counts 10,
 // the other paths 12.
 void WriteFast(Handler &h)
@@ -103,7 +103,7 @@ void WriteFast(Handler &h)
 	h.code.close();
 	h.line("const uint32_t target = pc + 2 + sem_sext16(%s);", displacement.c_str());
 	OddTarget odd;
-	odd.pc_at_target = CLASS_68020;
+	odd.pc_at_target = CLASS_68020 | CLASS_68040;
 	h.odd_target("target", odd);
 	h.branch("target");
 	h.refill();

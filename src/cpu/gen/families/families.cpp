@@ -81,6 +81,10 @@ bool Claims(const Family &family, const InstrForm &form, int level, CpuClass cpu
 {
 	if ((family.classes & consumed) == 0 || !CpuClass_HasLevel(cpu_class, level))
 		return false;
+	// A table that takes the fast families takes their forms as the fast
+	// tables of its level do.
+	if ((consumed & CLASS_FAST) != 0)
+		cpu_class = CLASS_FAST;
 	// A form a later model no longer implements (CALLM and RTM from the
 	// 68030, the 68030 MMU rows on the 68040/68060, MOVEP, CAS2 and PTEST
 	// on the 68060) keeps its row there with the handler of its last level: the

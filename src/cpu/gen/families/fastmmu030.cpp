@@ -1,13 +1,17 @@
-// The 68030 MMU instructions of the fast tables (PMOVE, PFLUSH, PLOAD and
-// PTEST, opcodes F000-F03F with an MMU extension word): the handler reads
-// the extension word and the operand's address and hands both to the
-// core's mmu_op30 with the stream past the whole instruction. Dn and An
-// give the address 0; (An)+ and -(An) step An by 4 whatever the register's
-// size. The step is kept only when mmu_op30 carries the instruction out:
-// without an MMU model it refuses those two modes with the line-F
-// exception, and a refused instruction leaves An as it was. The count is
-// 4, 2 more for -(An), 4 for each extension word of the operand (an
-// indexed operand's counting as one). Privileged (begin()).
+// The 68030 MMU instructions (PMOVE, PFLUSH, PLOAD and PTEST, opcodes
+// F000-F03F with an MMU extension word) of the fast tables and of the
+// prefetch 68030 table: the handler reads the extension word and the
+// operand's address and hands both to the core's mmu_op30 with the stream
+// past the whole instruction. Dn and An give the address 0; (An)+ and
+// -(An) step An by 4 whatever the register's size. The step is kept only
+// when mmu_op30 carries the instruction out: without an MMU model it
+// refuses those two modes with the line-F exception, and a refused
+// instruction leaves An as it was (its frame holds the instruction's
+// address, so a handler that emulates it finds An unchanged). The 68030
+// prefetch buffer then reads the next instruction's word, after a refusal
+// the exception's refill stands. The count is 4, 2 more for -(An), 4 for
+// each extension word of the operand (an indexed operand's counting as
+// one), in both tables. Privileged (begin()).
 #include "cpu/gen/ea.h"
 #include "cpu/gen/families/families.h"
 #include "cpu/mnemonics.h"
@@ -29,7 +33,9 @@ int OperandWords(int mode)
 void Write(Handler &h)
 {
 	const int mode = h.form.src_mode;
-	h.begin(MN_MMUOP030, 4 + (mode == Apdi ? 2 : 0) + 4 * OperandWords(mode));
+	const int cycles = 4 + (mode == Apdi ? 2 : 0) + 4 * OperandWords(mode);
+	h.begin(MN_MMUOP030, cycles);
+	h.fixed_count(CLASS_68020, cycles);
 	h.line("const uint32_t opcode_address = %s;", h.pc().c_str());
 	h.take_word("extension");
 	EaOperand ea;
@@ -41,9 +47,13 @@ void Write(Handler &h)
 		ea = Ea_Address(h, mode, OPERAND_SIZE_LONG, Operand::Src, "address", false);
 	}
 	h.pc_add(h.form.length);
-	if (mode == Aipi || mode == Apdi) {
+	// Only the 68020/68030 buffer fetches a word after the operation: on the
+	// other streams a form without a step needs no test of the outcome.
+	if (mode == Aipi || mode == Apdi || h.be.cpu_class() == CLASS_68020) {
 		h.code.open("if (mmu_op30(opcode_address, opcode, extension, address) == 0)");
-		Ea_Update(h, ea);
+		if (mode == Aipi || mode == Apdi)
+			Ea_Update(h, ea);
+		h.end_fetch();
 		h.code.close();
 	} else {
 		h.line("mmu_op30(opcode_address, opcode, extension, address);");
@@ -53,4 +63,4 @@ void Write(Handler &h)
 
 } // namespace
 
-const Family family_fastmmu030 = {"fastmmu030", Claims, Write, {}, CLASS_FAST};
+const Family family_fastmmu030 = {"fastmmu030", Claims, Write, {}, CLASS_FAST | CLASS_68020};

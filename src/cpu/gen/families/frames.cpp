@@ -188,9 +188,12 @@ constexpr FrameSize frames_68020[] = {{2, 12}, {9, 20}, {0xA, 32}, {0xB, 92}};
 
 // RTE from the 68010 on: SR, PC and the format word read at A7; a
 // throwaway frame's SR applied and the frame under it read; A7 past the
-// frame; any other format is a format error with A7 past the first four
-// words and SR unchanged. The popped SR is in force before the PC is
-// tested. A bus error on its reads reports the address after the RTE.
+// frame; any other format is a format error with SR unchanged, A7 past the
+// first four words in the 68010 and 68020 tables (their published
+// sequence), while the 68030 tables leave the frame on the stack, as the
+// processor does, so the format error's own frame stands above it. The
+// popped SR is in force before the PC is tested. A bus error on its reads
+// reports the address after the RTE.
 void WriteRteFrames(Handler &h)
 {
 	const bool throwaway = h.level >= 2;
@@ -223,10 +226,14 @@ void WriteRteFrames(Handler &h)
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
 		h.code.otherwise();
 	}
-	h.areg_update("m68k_areg(7) = sp + 8;");
+	const bool frame_kept = h.level >= 3;
+	if (!frame_kept)
+		h.areg_update("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();
+	if (frame_kept)
+		h.areg_update("m68k_areg(7) = sp + 8;");
 	for (size_t i = 0; i < frames.size(); i++)
 		h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
