@@ -12,8 +12,9 @@
 // at the start is printed with them, as the figures depend on it.
 // The prefetch-accurate and the cycle-exact 68020 (a 16 MHz clock) run the
 // same mix; their aims are at least the cycle-exact 68000's MIPS and at
-// least half of them. The prefetch-accurate 68030 (32 MHz) runs it too,
-// without an aim of its own.
+// least half of them. The prefetch-accurate and the cycle-exact 68030
+// (32 MHz) run it too, the cycle-exact one with the same aim as the
+// cycle-exact 68020.
 // A last workload runs the fast 68030 over a loop of NOPs, whose handler
 // does nothing but step the PC: its MIPS are the most the run loop's own
 // work per instruction leaves for any program on this host. Last, the
@@ -33,7 +34,7 @@ int64_t seconds = 40; // emulated; the first argument sets it
 constexpr int TIMED_RUNS = 3;
 constexpr double AIM_FAST68000_X_CE = 4.0;
 constexpr double AIM_FAST68030_MIPS = 300.0;
-constexpr double AIM_CE68020_X_CE = 0.5;
+constexpr double AIM_CE68020_X_CE = 0.5; // and the cycle-exact 68030's
 
 struct Workload {
 	const char *name;
@@ -104,9 +105,10 @@ int main(int argc, char **argv)
 		{"pf68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_PREFETCH, 16.0},
 		{"ce68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_CYCLE_EXACT, 16.0},
 		{"pf68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_PREFETCH, 32.0},
+		{"ce68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_CYCLE_EXACT, 32.0},
 	};
 	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
-	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4, CE68020 = 5;
+	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4, CE68020 = 5, CE68030 = 7;
 	double load[3] = {-1, -1, -1};
 	const bool have_load = getloadavg(load, 3) == 3;
 
@@ -172,11 +174,14 @@ int main(int argc, char **argv)
 	         ce.mips > 0 ? p020.mips / ce.mips : 0, ce.mips, p020.real);
 	PrintAim("prefetch 68020 at least the cycle-exact 68000", p020.mips > 0 && ce.mips > 0, p020.mips >= ce.mips,
 	         figure);
-	const Figures &c020 = figures[CE68020];
-	snprintf(aim, sizeof aim, "cycle-exact 68020 at least %.2f x cycle-exact 68000", AIM_CE68020_X_CE);
-	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.2f x real", c020.mips,
-	         ce.mips > 0 ? c020.mips / ce.mips : 0, ce.mips, c020.real);
-	PrintAim(aim, c020.mips > 0 && ce.mips > 0, c020.mips >= AIM_CE68020_X_CE * ce.mips, figure);
+	for (const int i : {CE68020, CE68030}) {
+		const Figures &c = figures[i];
+		snprintf(aim, sizeof aim, "cycle-exact %d at least %.2f x cycle-exact 68000", workloads[i].model,
+		         AIM_CE68020_X_CE);
+		snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.2f x real", c.mips,
+		         ce.mips > 0 ? c.mips / ce.mips : 0, ce.mips, c.real);
+		PrintAim(aim, c.mips > 0 && ce.mips > 0, c.mips >= AIM_CE68020_X_CE * ce.mips, figure);
+	}
 	if (f000.alone > 0 && f030.alone > 0 && ce.mips > 0)
 		printf("  (the handlers alone, called one after another by a loop that keeps no time and tests nothing,\n"
 		       "   reach %.1f MIPS = %.2f x the cycle-exact 68000 on the fast 68000 and %.1f MIPS on the fast 68030)\n",

@@ -17,6 +17,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/instrdef.h"
 #include "ce020_handlers.h"
+#include "ce030_handlers.h"
 
 namespace {
 
@@ -200,29 +201,42 @@ TEST(Ce020StepLines, EveryRowOfTheGroupsWithLinesBuilt)
 	EXPECT_EQ(counts.built, counts.rows);
 }
 
-// The whole table: the 68020's 1827 bases, each with its own handler
-// (none on the stand-in), in the prefetch table's row format, and in the
-// matrix's cycle-exact slot of the 68020.
-TEST(Ce020Tables, EveryBaseInThePrefetchRowFormat)
+// The whole tables: the 68020's 1827 and the 68030's 1836 bases, each
+// with its own handler (none on the stand-in), in the row format of the
+// prefetch table of the model, and in the matrix's cycle-exact slot.
+TEST(CycleExactTables, EveryBaseInThePrefetchRowFormat)
 {
-	const std::map<unsigned, GeneratedRow> rows = GeneratedTableRows("ce020_table_68020.cpp");
-	const std::map<unsigned, GeneratedRow> prefetch = GeneratedTableRows("prefetch020_table_68020.cpp");
-	ASSERT_EQ(rows.size(), 1827u);
-	ASSERT_EQ(prefetch.size(), rows.size());
-	int differing = 0;
-	for (const auto &[opcode, row] : rows) {
-		SCOPED_TRACE(Hex(opcode));
-		ASSERT_EQ(prefetch.count(opcode), 1u);
-		const GeneratedRow &p = prefetch.at(opcode);
-		EXPECT_EQ(row.handler.substr(0, 14), "handler_ce020_");
-		EXPECT_NE(row.handler, "handler_ce020_unwritten");
-		if (row.length != p.length || row.disp1 != p.disp1 || row.disp2 != p.disp2 || row.branch != p.branch)
-			differing++;
+	const struct {
+		const char *backend, *model;
+		int level;
+		size_t rows;
+		const OpcodeTableEntry *table;
+	} tables[] = {
+		{"ce020", "68020", CPU_LEVEL_68020, 1827, handler_table_ce020_68020},
+		{"ce030", "68030", CPU_LEVEL_68030, 1836, handler_table_ce030_68030},
+	};
+	for (const auto &t : tables) {
+		SCOPED_TRACE(t.backend);
+		const std::string backend = t.backend, model = t.model;
+		const std::map<unsigned, GeneratedRow> rows = GeneratedTableRows(backend + "_table_" + model + ".cpp");
+		const std::map<unsigned, GeneratedRow> prefetch =
+			GeneratedTableRows("prefetch0" + model.substr(3, 1) + "0_table_" + model + ".cpp");
+		ASSERT_EQ(rows.size(), t.rows);
+		ASSERT_EQ(prefetch.size(), rows.size());
+		int differing = 0;
+		for (const auto &[opcode, row] : rows) {
+			SCOPED_TRACE(Hex(opcode));
+			ASSERT_EQ(prefetch.count(opcode), 1u);
+			const GeneratedRow &p = prefetch.at(opcode);
+			EXPECT_EQ(row.handler.substr(0, 14), "handler_" + backend + "_");
+			EXPECT_NE(row.handler, "handler_" + backend + "_unwritten");
+			if (row.length != p.length || row.disp1 != p.disp1 || row.disp2 != p.disp2 || row.branch != p.branch)
+				differing++;
+		}
+		EXPECT_EQ(differing, 0);
+		EXPECT_EQ(handler_table_matrix[t.level * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT], t.table);
+		EXPECT_NE(GeneratedFile("handler_tables.h").find("#define HAVE_handler_table_" + backend + "_" + model + " 1"),
+		          std::string::npos);
 	}
-	EXPECT_EQ(differing, 0);
-	EXPECT_EQ(handler_table_matrix[CPU_LEVEL_68020 * HANDLER_MODES + HANDLER_MODE_CYCLE_EXACT],
-	          handler_table_ce020_68020);
-	EXPECT_NE(GeneratedFile("handler_tables.h").find("#define HAVE_handler_table_ce020_68020 1"), std::string::npos);
 }
-
 } // namespace
