@@ -2,7 +2,9 @@
 // 44.1 kHz) booting EmuTOS, headless and without frame pacing (fast forward):
 // - the host time from the program's start to the EmuTOS desktop;
 // - the ratio to real time of 20 emulated seconds at the idle desktop;
-// - the same with the sound off.
+// - the same with the sound off;
+// - the TT in its default CPU mode (the cycle-exact 68030 at 32 MHz): its
+//   boot and its idle desktop, with the aim of at least 20 times real time.
 // The desktop counts as reached when GEM's menu bar is in screen memory: a
 // top line of background, menu titles on the lines below it and a solid
 // line across the whole screen under them. The benchmark looks for it after
@@ -26,6 +28,7 @@
 #include "log.h"
 #include "m68000.h"
 #include "main.h"
+#include "options.h"
 #include "memory.h"
 #include "paths.h"
 #include "reset.h"
@@ -46,7 +49,7 @@
 
 namespace {
 
-constexpr double CPU_MHZ = 8.0;
+constexpr double AIM_TT_X_REAL = 20.0; // the TT at its idle desktop
 constexpr int IDLE_SECONDS = 20;       // emulated, at the desktop
 constexpr int DESKTOP_VBL_LIMIT = 6000;   // two minutes of emulated time
 
@@ -59,7 +62,7 @@ std::string DefaultImage()
 
 // The program's start-up as far as the emulated machine needs it, with the
 // display and the audio device headless, then the cold boot.
-bool StartMachine(const std::string &image, bool sound)
+bool StartMachine(const std::string &image, bool sound, const char *machine)
 {
 	Log_SetDefaults();
 	Paths_Init("bench_desktop");
@@ -67,6 +70,9 @@ bool StartMachine(const std::string &image, bool sound)
 	FDC_Init();
 	Video_InitTimings();
 	Configuration_SetDefaults();
+	const char *argv[] = {"bench_desktop", "--machine", machine};
+	if (!Options_Parse(3, argv))
+		return false;
 	Config.System.bFastForward = true;
 	Config.Sound.bEnableSound = sound;
 	snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s", image.c_str());
@@ -175,11 +181,11 @@ struct Figures {
 	double idle_mhz = 0;
 };
 
-bool Measure(const std::string &image, bool sound, Figures *out)
+bool Measure(const std::string &image, bool sound, const char *machine, Figures *out)
 {
 	const int64_t start = HostClock_Micros();
 	CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameEventWatchingForDesktop);
-	if (!StartMachine(image, sound)) {
+	if (!StartMachine(image, sound, machine)) {
 		printf("bench_desktop: the machine did not start with %s\n", image.c_str());
 		return false;
 	}
@@ -203,7 +209,7 @@ bool Measure(const std::string &image, bool sound, Figures *out)
 	const int64_t micros = std::max<int64_t>(HostClock_Micros() - idle_start, 1);
 	const double cycles = static_cast<double>(GlobalCpuClock - clock_start);
 	out->idle_mhz = cycles / static_cast<double>(micros);
-	out->idle_ratio = out->idle_mhz / CPU_MHZ;
+	out->idle_ratio = out->idle_mhz / Config.System.nCpuFreq;
 	if (!MenuBarShown()) {
 		printf("bench_desktop: the desktop went away while idle\n");
 		return false;
@@ -221,13 +227,23 @@ int main(int argc, char **argv)
 		       "(give its path as the argument)\n", image.c_str());
 		return 0;
 	}
-	Figures with_sound, without_sound;
-	if (!Measure(image, true, &with_sound) || !Measure(image, false, &without_sound))
-		return 1;
+	const struct {
+		const char *name, *machine;
+		bool sound;
+	} workloads[] = {
+		{"ST desktop, sound", "st", true},
+		{"ST desktop, no sound", "st", false},
+		{"TT desktop, sound", "tt", true},
+	};
+	Figures figures[3];
+	for (int i = 0; i < 3; i++)
+		if (!Measure(image, workloads[i].sound, workloads[i].machine, &figures[i]))
+			return 1;
 	printf("%-22s %12s %12s %14s %10s\n", "workload", "desktop s", "at VBL", "emulated MHz", "x real");
-	printf("%-22s %12.3f %12d %14.1f %10.2f\n", "ST desktop, sound", with_sound.desktop_seconds,
-	       with_sound.desktop_vbls, with_sound.idle_mhz, with_sound.idle_ratio);
-	printf("%-22s %12.3f %12d %14.1f %10.2f\n", "ST desktop, no sound", without_sound.desktop_seconds,
-	       without_sound.desktop_vbls, without_sound.idle_mhz, without_sound.idle_ratio);
+	for (int i = 0; i < 3; i++)
+		printf("%-22s %12.3f %12d %14.1f %10.2f\n", workloads[i].name, figures[i].desktop_seconds,
+		       figures[i].desktop_vbls, figures[i].idle_mhz, figures[i].idle_ratio);
+	printf("\nAim: the TT at its idle desktop in its default CPU mode at least %.0f x real time: %.2f x, %s\n",
+	       AIM_TT_X_REAL, figures[2].idle_ratio, figures[2].idle_ratio >= AIM_TT_X_REAL ? "met" : "NOT met");
 	return 0;
 }
