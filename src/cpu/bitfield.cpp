@@ -32,6 +32,19 @@ struct AuxPath {
 	static void PutLong(uint32_t a, uint32_t v) { aux_put_long(a, v); }
 };
 
+// Units given at run time, for the duration of one call.
+struct ViaPath {
+	static constexpr const char *get_name = "x_get_bitfield";
+	static constexpr const char *put_name = "x_put_bitfield";
+	static inline const BitfieldUnitAccess *units = nullptr;
+	static uint32_t Byte(uint32_t a) { return units->get_byte(a); }
+	static uint32_t Word(uint32_t a) { return units->get_word(a); }
+	static uint32_t Long(uint32_t a) { return units->get_long(a); }
+	static void PutByte(uint32_t a, uint32_t v) { units->put_byte(a, v); }
+	static void PutWord(uint32_t a, uint32_t v) { units->put_word(a, v); }
+	static void PutLong(uint32_t a, uint32_t v) { units->put_long(a, v); }
+};
+
 // The top `width` bits of a long.
 inline uint32_t FieldMask(int width) { return width >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> width); }
 
@@ -131,4 +144,18 @@ uint32_t x_get_bitfield(uint32_t address, BitfieldNeighbours neighbours, int32_t
 void x_put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t value, int32_t offset, int width)
 {
 	PutBitfield<AuxPath>(address, neighbours, value, offset, width);
+}
+
+uint32_t x_get_bitfield_via(const BitfieldUnitAccess &units, uint32_t address, BitfieldNeighbours neighbours,
+                            int32_t offset, int width)
+{
+	ViaPath::units = &units;
+	return GetBitfield<ViaPath>(address, neighbours, offset, width);
+}
+
+void x_put_bitfield_via(const BitfieldUnitAccess &units, uint32_t address, const BitfieldNeighbours neighbours,
+                        uint32_t value, int32_t offset, int width)
+{
+	ViaPath::units = &units;
+	PutBitfield<ViaPath>(address, neighbours, value, offset, width);
 }

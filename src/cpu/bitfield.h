@@ -21,3 +21,18 @@ uint32_t get_bitfield(uint32_t address, BitfieldNeighbours neighbours, int32_t o
 void put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t value, int32_t offset, int width);
 uint32_t x_get_bitfield(uint32_t address, BitfieldNeighbours neighbours, int32_t offset, int width);
 void x_put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t value, int32_t offset, int width);
+
+// The same algorithm over units that the caller supplies (the MMU's
+// read-modify-write accesses); messages as for x_get_/x_put_bitfield.
+struct BitfieldUnitAccess {
+	uint32_t (*get_byte)(uint32_t address);
+	uint32_t (*get_word)(uint32_t address);
+	uint32_t (*get_long)(uint32_t address);
+	void (*put_byte)(uint32_t address, uint32_t value);
+	void (*put_word)(uint32_t address, uint32_t value);
+	void (*put_long)(uint32_t address, uint32_t value);
+};
+uint32_t x_get_bitfield_via(const BitfieldUnitAccess &units, uint32_t address, BitfieldNeighbours neighbours,
+                            int32_t offset, int width);
+void x_put_bitfield_via(const BitfieldUnitAccess &units, uint32_t address, const BitfieldNeighbours neighbours,
+                        uint32_t value, int32_t offset, int width);

@@ -2,6 +2,7 @@
 // supervisor and master bits, the interrupt mask and the condition codes in
 // host layout, composed on demand and split back after every write.
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
@@ -144,9 +145,8 @@ void m68k_apply_sr()
 			regs.t0 = 0;
 	}
 
-	if (current_cpu_config.mmu_model != 0) {
-		// mmu_set_super joins here when the 68040/68060 MMU exists
-	}
+	if (current_cpu_config.mmu_model != 0)
+		mmu_set_super(regs.s != 0);
 
 	m68k_recheck_interrupts();
 

@@ -13,6 +13,7 @@
 #include "cpu/exceptions.h"
 #include "cpu/fpu/fpu.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmuop.h"
 #include "cpu/mmu/mmu030.h"
@@ -132,7 +133,7 @@ void m68k_cpu_reset()
 	regs.caar = 0;
 	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
 	regs.tc = regs.mmusr = regs.urp = regs.srp = regs.buscr = 0;
-	// mmu_update_tt_enabled joins here with the 68040/68060 MMU
+	mmu_update_tt_enabled();
 	if (config.cpu_model == 68020) {
 		regs.cache_holding_addr = 0xFFFFFFFFu;
 		regs.prefetch020_addr2 = 0xFFFFFFFFu;
@@ -141,12 +142,16 @@ void m68k_cpu_reset()
 	}
 	MmuRegisterFixup[0].reg = -1;
 	MmuRegisterFixup[1].reg = -1;
-	// With a 68040/68060 MMU model, mmu_reset, mmu_write_tc(0) and
-	// mmu_set_super(s) join here with that MMU; without an MMU model the
-	// 68030 register copies of the MMU instructions reset.
-	if (config.mmu_model == 68030)
+	// With a 68040/68060 MMU the ATCs empty and translation is off; the
+	// 68030 MMU resets itself; without an MMU the 68030 register copies of
+	// the MMU instructions reset.
+	if (config.mmu_model == 68040 || config.mmu_model == 68060) {
+		mmu_reset();
+		mmu_write_tc(0);
+		mmu_set_super(regs.s != 0);
+	} else if (config.mmu_model == 68030) {
 		mmu030_reset();
-	else if (config.mmu_model == 0)
+	} else if (config.mmu_model == 0)
 		mmu030_copies_reset();
 
 	regs.pcr = 0;

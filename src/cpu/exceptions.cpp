@@ -20,6 +20,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
@@ -193,7 +194,8 @@ void EnterSupervisor(bool master_allowed)
 		regs.s = 1;
 		A7() = (master_allowed && Model() >= 68020 && regs.m) ? regs.msp : regs.isp;
 	}
-	// mmu_set_super(1) joins here with the MMU units (any MMU model)
+	if (current_cpu_config.mmu_model != 0)
+		mmu_set_super(true);
 }
 
 // A device that answers no vector during the acknowledge leaves the CPU
@@ -625,10 +627,9 @@ void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int 
 		PushLong(address);
 		break;
 	case 0x7:
-		// The MOVE16 line buffer (four longs at 44-56) joins here with the
-		// 68040 MMU's access functions; until then it stacks 0.
-		for (int i = 0; i < 4; i++)
-			PushLong(0);
+		// The MOVE16 line buffer, PD0 at 44 to PD3 at 56
+		for (int i = 3; i >= 0; i--)
+			PushLong(mmu_move16_line[i]);
 		PushLong(0);                  // WB1A
 		PushLong(0);                  // WB2D
 		PushLong(regs.wb2_address);   // WB2A
@@ -949,10 +950,10 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
-	// With an MMU model the MMU units record their own fault status:
-	// mmu_raise_fault (68040/68060) joins here with that MMU. The 68030's
-	// record feeds its format B frame; without a recovery point the plain
-	// record below still asks for the bus error before the next instruction.
+	// With an MMU model the MMU units record their own fault status as
+	// well (the 68040/68060's below). The 68030's record feeds its format B
+	// frame; without a recovery point the plain record below still asks for
+	// the bus error before the next instruction.
 	if (current_cpu_config.mmu_model == 68030) {
 		const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
 		mmu030_bus_error(address, read, size_bits, static_cast<uint32_t>(function_code));
@@ -964,6 +965,14 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	e.instruction_access = (function_code & 1) == 0 ? 1 : 0;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
+	const uint32_t mmu_model = current_cpu_config.mmu_model;
+	if (mmu_model == 68040 || mmu_model == 68060) {
+		// The bank reports the access's size in bytes; the privilege is the
+		// CPU's, the program or data space the bank's function code.
+		const int mmu_size = size == 4 ? MMU_SIZE_LONG : size == 2 ? MMU_SIZE_WORD : MMU_SIZE_BYTE;
+		const uint32_t fc = (regs.s ? 4u : 0u) | ((function_code & 1) ? 1u : 2u);
+		mmu_raise_fault(address, fc, read == 0, mmu_size, false, 0, true);
+	}
 	if (mmu_try_active())
 		m68k_raise_fault(CPU_FAULT_VALUE);
 

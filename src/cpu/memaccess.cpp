@@ -15,6 +15,7 @@
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu040.h"
 #include "memory.h"
 
 namespace {
@@ -315,8 +316,12 @@ void InstallData(DataFamily family)
 		break;
 	case DataFamily::Mmu040:
 	case DataFamily::Mmu060:
-		// The 68040/68060 MMU accessors join here when that MMU exists; the
-		// banks stand in for them.
+		x_get_byte = mmu_data_get_byte;
+		x_get_word = mmu_data_get_word;
+		x_get_long = mmu_data_get_long;
+		x_put_byte = mmu_data_put_byte;
+		x_put_word = mmu_data_put_word;
+		x_put_long = mmu_data_put_long;
 		break;
 	}
 }
@@ -380,9 +385,11 @@ void InstallFetch(FetchFamily family)
 		break;
 	case FetchFamily::Mmu040:
 	case FetchFamily::Mmu060:
-		// The 68040/68060 MMU instruction reads join here when that MMU
-		// exists; the counted PC stands in.
-		InstallCountedPcFetch(true);
+		x_fetch_byte = mmu_fetch_byte;
+		x_fetch_word = mmu_fetch_word;
+		x_fetch_long = mmu_fetch_long;
+		x_fetch_next_word = mmu_fetch_next_word;
+		x_fetch_next_long = mmu_fetch_next_long;
 		x_prefetch_word = x_fetch_word;
 		break;
 	}
@@ -459,7 +466,7 @@ void m68k_select_access_funcs()
 	x_cycles = row.time;
 	x_cycles_post = row.time;
 	CopyAuxiliarySlots(row.data);
-	// The MMUs' physical accessors follow the same accuracy settings
-	// (mmu_bind_physical_access joins here with the 68040/68060 MMU).
+	// The MMUs' physical accessors follow the same accuracy settings.
 	mmu030_bind_physical_access();
+	mmu_bind_physical_access();
 }

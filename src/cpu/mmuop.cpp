@@ -6,6 +6,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
 #include "log.h"
@@ -157,8 +158,10 @@ int mmu_op30(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 
 void mmu_op(uint32_t opcode, uint32_t /*ext*/)
 {
-	// mmu_execute_op takes the instruction when a 68040/68060 MMU model is
-	// configured.
+	if (current_cpu_config.mmu_model == 68040 || current_cpu_config.mmu_model == 68060) {
+		mmu_execute_op(opcode);
+		return;
+	}
 	const uint32_t model = current_cpu_config.cpu_model;
 	core_log_printf("mmu_op %04X PC=%08X\n", opcode, m68k_getpc());
 	if ((opcode & 0xFE0) == 0x500) {

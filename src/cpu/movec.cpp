@@ -9,6 +9,7 @@
 #include "cpu/cpustart.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "log.h"
 
 namespace {
@@ -161,9 +162,10 @@ bool m68k_movec_write(int number, const uint32_t *reg)
 		// The cache commands act at once and their bits clear again.
 		m68k_cacr_changed(regs.cacr);
 	} else if (number == NUMBER_TC) {
-		// With an MMU model mmu_write_tc(regs.tc) joins here with the 68040/68060 MMU.
+		if (current_cpu_config.mmu_model == 68040 || current_cpu_config.mmu_model == 68060)
+			mmu_write_tc(regs.tc);
 	} else if (number >= NUMBER_ITT0 && number <= NUMBER_DTT1) {
-		// mmu_update_tt_enabled joins here with the 68040/68060 MMU.
+		mmu_update_tt_enabled();
 	} else if (IsActiveStack(number)) {
 		// The stack in use takes the new value at once.
 		regs.regs[15] = regs.*r->field;

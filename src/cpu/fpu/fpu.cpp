@@ -12,6 +12,7 @@
 #include "cpu/fpu/fpucommon.h"
 #include "cpu/fpu/fpuformat.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/semantics.h"
@@ -51,7 +52,8 @@ void EnterSupervisorForFpu()
 	const bool master = Model() >= 68020 && Model() != 68060 && regs.m;
 	regs.regs[15] = master ? regs.msp : regs.isp;
 	regs.s = 1;
-	// mmu_set_super joins here with the 68040/68060 MMU.
+	if (current_cpu_config.mmu_model != 0)
+		mmu_set_super(true);
 }
 
 // The host's floating-point exception flags as FPSR exception bits.
