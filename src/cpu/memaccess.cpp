@@ -15,18 +15,14 @@
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu/physical.h"
 #include "cpu/mmu040.h"
 #include "memory.h"
 
 namespace {
 
-// Bank family: the bank functions of the map (inline where the bank allows)
-uint32_t BankGetByte(uint32_t address) { return get_byte(address); }
-uint32_t BankGetWord(uint32_t address) { return get_word(address); }
-uint32_t BankGetLong(uint32_t address) { return get_long(address); }
-void BankPutByte(uint32_t address, uint32_t value) { put_byte(address, value); }
-void BankPutWord(uint32_t address, uint32_t value) { put_word(address, value); }
-void BankPutLong(uint32_t address, uint32_t value) { put_long(address, value); }
+// Bank family: the bank functions of the map (the MMUs' plain physical
+// accessors, cpu/mmu/physical.h)
 
 // Host-pointer fetch (fast mode): big-endian from pc_host + offset
 uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
@@ -260,12 +256,12 @@ AccessRow ChooseRow(const CpuConfig &c)
 
 void InstallBankData()
 {
-	x_get_byte = BankGetByte;
-	x_get_word = BankGetWord;
-	x_get_long = BankGetLong;
-	x_put_byte = BankPutByte;
-	x_put_word = BankPutWord;
-	x_put_long = BankPutLong;
+	x_get_byte = phys_bank_get_byte;
+	x_get_word = phys_bank_get_word;
+	x_get_long = phys_bank_get_long;
+	x_put_byte = phys_bank_put_byte;
+	x_put_word = phys_bank_put_word;
+	x_put_long = phys_bank_put_long;
 }
 
 void InstallData(DataFamily family)
@@ -415,24 +411,24 @@ void CopyAuxiliarySlots(DataFamily family)
 
 } // namespace
 
-MemoryReadFunc x_get_byte = BankGetByte;
-MemoryReadFunc x_get_word = BankGetWord;
-MemoryReadFunc x_get_long = BankGetLong;
-MemoryWriteFunc x_put_byte = BankPutByte;
-MemoryWriteFunc x_put_word = BankPutWord;
-MemoryWriteFunc x_put_long = BankPutLong;
+MemoryReadFunc x_get_byte = phys_bank_get_byte;
+MemoryReadFunc x_get_word = phys_bank_get_word;
+MemoryReadFunc x_get_long = phys_bank_get_long;
+MemoryWriteFunc x_put_byte = phys_bank_put_byte;
+MemoryWriteFunc x_put_word = phys_bank_put_word;
+MemoryWriteFunc x_put_long = phys_bank_put_long;
 FetchFunc x_fetch_byte = PcFetchByte;
 FetchFunc x_fetch_word = PcFetchWord;
 FetchFunc x_fetch_long = PcFetchLong;
 FetchNextFunc x_fetch_next_word = PcFetchNextWord;
 FetchNextFunc x_fetch_next_long = PcFetchNextLong;
 FetchFunc x_prefetch_word = nullptr;
-MemoryReadFunc aux_get_byte = BankGetByte;
-MemoryReadFunc aux_get_word = BankGetWord;
-MemoryReadFunc aux_get_long = BankGetLong;
-MemoryWriteFunc aux_put_byte = BankPutByte;
-MemoryWriteFunc aux_put_word = BankPutWord;
-MemoryWriteFunc aux_put_long = BankPutLong;
+MemoryReadFunc aux_get_byte = phys_bank_get_byte;
+MemoryReadFunc aux_get_word = phys_bank_get_word;
+MemoryReadFunc aux_get_long = phys_bank_get_long;
+MemoryWriteFunc aux_put_byte = phys_bank_put_byte;
+MemoryWriteFunc aux_put_word = phys_bank_put_word;
+MemoryWriteFunc aux_put_long = phys_bank_put_long;
 FetchNextFunc aux_next_iword = PcFetchNextWord;
 FetchNextFunc aux_next_ilong = PcFetchNextLong;
 EaIndexedFunc aux_ea_indexed = nullptr;
