@@ -13,20 +13,9 @@ CeTimeFunction x_cycles_post = ce_add_cycles;
 
 namespace {
 
-constexpr uint32_t UNITS_PER_HALF_SLOT = 512;
-constexpr uint32_t BUS_ACCESS_68020 = 0x200; // 2 cycles
-constexpr uint32_t EXTRA_CYCLE_68020 = 0x100;
+constexpr uint32_t UNITS_PER_HALF_SLOT = CE_HALF_SLOT_UNITS;
 
-// Through the map, with plain RAM and ROM read and written in place.
-uint32_t BankRead(uint32_t address, int size)
-{
-	if (size < 0)
-		return get_long(address);
-	if (size > 0)
-		return get_word(address);
-	return get_byte(address);
-}
-
+// Through the map, with plain RAM and ROM written in place.
 void BankWrite(uint32_t address, int size, uint32_t value)
 {
 	if (size < 0)
@@ -37,8 +26,6 @@ void BankWrite(uint32_t address, int size, uint32_t value)
 		put_byte(address, value);
 }
 
-// The 68020/68030 bus runs on 2-cycle boundaries.
-void AlignToHalfSlot() { ce_cycle_counter = (ce_cycle_counter + UNITS_PER_HALF_SLOT - 1) & ~(UNITS_PER_HALF_SLOT - 1); }
 
 } // namespace
 
@@ -69,24 +56,15 @@ void ce_write_68000(uint32_t address, int size, uint32_t value)
 	ce_write_68000_inline(address, size, value);
 }
 
-uint32_t ce_read_68020(uint32_t address, int size)
-{
-	AlignToHalfSlot();
-	ce_call_time(x_cycles_post, BUS_ACCESS_68020);
-	const uint32_t value = BankRead(address, size);
-	// The 68020 spends one more cycle after the transfer; the 68030 does not.
-	if (current_cpu_config.cpu_model == 68020)
-		x_cycles_entry(EXTRA_CYCLE_68020, value);
-	return value;
-}
+uint32_t ce_read_68020(uint32_t address, int size) { return ce_read_68020_inline(address, size); }
 
 void ce_write_68020(uint32_t address, int size, uint32_t value)
 {
-	AlignToHalfSlot();
-	ce_call_time(x_cycles_post, BUS_ACCESS_68020);
+	ce_align_to_half_slot();
+	ce_call_time(x_cycles_post, CE_BUS_ACCESS_68020);
 	BankWrite(address, size, value);
 	if (current_cpu_config.cpu_model == 68020)
-		x_cycles_entry(EXTRA_CYCLE_68020, value);
+		x_cycles_entry(CE_EXTRA_CYCLE_68020, value);
 }
 
 bool tas_write_blocked() { return false; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "cycles.h"
 #include "memory.h"
@@ -92,6 +93,25 @@ inline void ce_write_68000_inline(uint32_t address, int size, uint32_t value)
 	else
 		put_byte(address, value);
 	ce_charge_cycles(0x400);
+}
+// The 68020/68030 wrappers: the access starts on a 2-cycle boundary and
+// takes 2 cycles (the post slot), the 68020 one more after the transfer
+// (the 68030 none). Size: below 0 a long, above 0 a word, 0 a byte.
+constexpr uint32_t CE_HALF_SLOT_UNITS = 512;
+constexpr uint32_t CE_BUS_ACCESS_68020 = 0x200; // 2 cycles
+constexpr uint32_t CE_EXTRA_CYCLE_68020 = 0x100;
+inline void ce_align_to_half_slot()
+{
+	ce_cycle_counter = (ce_cycle_counter + CE_HALF_SLOT_UNITS - 1) & ~(CE_HALF_SLOT_UNITS - 1);
+}
+inline uint32_t ce_read_68020_inline(uint32_t address, int size)
+{
+	ce_align_to_half_slot();
+	ce_call_time(x_cycles_post, CE_BUS_ACCESS_68020);
+	const uint32_t value = size < 0 ? get_long(address) : size > 0 ? get_word(address) : get_byte(address);
+	if (current_cpu_config.cpu_model == 68020)
+		x_cycles_entry(CE_EXTRA_CYCLE_68020, value);
+	return value;
 }
 uint32_t ce_read_68020(uint32_t address, int size);
 void ce_write_68020(uint32_t address, int size, uint32_t value);

@@ -44,14 +44,75 @@ uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 // absorbed by the bus time the instruction has already spent.
 inline void ChargeDecode() { ce020_internal_cycles(2); }
 
+// The tracker's step for one stream word (m68k_pipeline_track_word),
+// inline in this file's fetch paths.
+inline void TrackWord(uint16_t w)
+{
+	int32_t &remaining = regs.pipeline_remaining;
+	if (remaining < 0)
+		return;
+	if (remaining != 0 && (remaining == regs.pipeline_ext1 || remaining == regs.pipeline_ext2)) {
+		// An indexed extension word: a full one brings its displacements.
+		(remaining == regs.pipeline_ext1 ? regs.pipeline_ext1 : regs.pipeline_ext2) = 0;
+		if (w & 0x100) {
+			static constexpr int32_t size[4] = {0, 0, 2, 4};
+			remaining += size[(w >> 4) & 3] + size[w & 3];
+		}
+		return;
+	}
+	if (remaining > 2) {
+		remaining -= 2;
+		if (regs.pipeline_branch == 1 && remaining == 2)
+			regs.pipeline_branch = -1;
+		return;
+	}
+	// A new instruction starts with this word; after a branch the stream
+	// stops until the refill.
+	if (regs.pipeline_branch != 0) {
+		regs.pipeline_branch = -1;
+		return;
+	}
+	const OpcodeInfo &info = opcode_info_table[w];
+	remaining = info.length;
+	regs.pipeline_ext1 = info.disp1;
+	regs.pipeline_ext2 = info.disp2;
+	if (info.branch && info.length > 0)
+		regs.pipeline_branch = 1;
+}
+
 // One model's fetch of a buffer long.
 using RefillFunc = void (*)(uint32_t address);
 
+// The 68020's instruction cache (m68k_icache020_fetch), inline in this
+// file's fetch paths.
+inline void ICache020Fetch(uint32_t address, InstructionFill fill)
+{
+	const uint32_t a = address & ~3u;
+	if (a == regs.cache_holding_addr)
+		return;
+	ICache020Entry &entry = icache020[(a >> 2) & 63];
+	const uint32_t tag = m68k_cache_tag(a);
+	if (entry.valid && entry.tag == tag) {
+		cpu_cache_counters.icache_hits++;
+		regs.cache_holding_data = entry.data;
+	} else {
+		cpu_cache_counters.icache_misses++;
+		const uint32_t value = FillCountingBalance(a, fill);
+		if (!(regs.cacr & CACR_FREEZE)) {
+			entry.tag = tag;
+			entry.data = value;
+			entry.valid = (regs.cacr & CACR_ENABLE) ? 1 : 0;
+		}
+		regs.cache_holding_data = value;
+	}
+	regs.cache_holding_addr = a;
+}
+
 void Refill020(uint32_t address)
 {
-	m68k_icache020_fetch(address, current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed : InstructionLong);
+	ICache020Fetch(address, current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed : InstructionLong);
 }
-void Refill020Ce(uint32_t address) { m68k_icache020_fetch(address, m68k_fetch_long_timed); }
+void Refill020Ce(uint32_t address) { ICache020Fetch(address, m68k_fetch_long_timed); }
 void Refill030(uint32_t address) { m68k_icache030_fetch(address); }
 
 // The word at PC + offset from the buffer. The buffer stays one long ahead:
@@ -63,7 +124,7 @@ uint32_t IWord(int offset)
 	const uint32_t a = m68k_getpc() + static_cast<uint32_t>(offset);
 	if (a & 2) {
 		const uint32_t word = regs.prefetch020[0] & 0xFFFF;
-		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1]));
+		TrackWord(static_cast<uint16_t>(regs.prefetch020[1]));
 		regs.prefetch020[0] = regs.prefetch020[1];
 		if (regs.pipeline_branch >= 0) {
 			Refill((a + 6) & ~3u);
@@ -72,7 +133,7 @@ uint32_t IWord(int offset)
 		regs.data_bus = static_cast<uint16_t>(regs.prefetch020[0] >> 16); // the word at PC + o + 2
 		return word;
 	}
-	m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
+	TrackWord(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
 	regs.data_bus = static_cast<uint16_t>(regs.prefetch020[1] >> 16); // the word at PC + o + 4
 	return regs.prefetch020[0] >> 16;
 }
@@ -82,11 +143,11 @@ void TrackRefilledWords()
 {
 	const uint32_t pc = m68k_getpc();
 	if (pc & 2) {
-		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0]));
-		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
+		TrackWord(static_cast<uint16_t>(regs.prefetch020[0]));
+		TrackWord(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
 	} else {
-		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0] >> 16));
-		m68k_pipeline_track_word(static_cast<uint16_t>(regs.prefetch020[0]));
+		TrackWord(static_cast<uint16_t>(regs.prefetch020[0] >> 16));
+		TrackWord(static_cast<uint16_t>(regs.prefetch020[0]));
 	}
 }
 
@@ -144,15 +205,15 @@ uint32_t m68k_fetch_long_timed(uint32_t a)
 		return value;
 	}
 	case 1: {
-		const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
-		return (high << 16) | ce_read_68020(a + 2, CE_SIZE_WORD);
+		const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
+		return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
 	}
 	case 2:
 		if ((a & 3) == 0)
-			return ce_read_68020(a, CE_SIZE_LONG);
+			return ce_read_68020_inline(a, CE_SIZE_LONG);
 		{
-			const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
-			return (high << 16) | ce_read_68020(a + 2, CE_SIZE_WORD);
+			const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
+			return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
 		}
 	case 4: {
 		const uint32_t value = InstructionLong(a);
@@ -164,28 +225,7 @@ uint32_t m68k_fetch_long_timed(uint32_t a)
 	}
 }
 
-void m68k_icache020_fetch(uint32_t address, InstructionFill fill)
-{
-	const uint32_t a = address & ~3u;
-	if (a == regs.cache_holding_addr)
-		return;
-	ICache020Entry &entry = icache020[(a >> 2) & 63];
-	const uint32_t tag = m68k_cache_tag(a);
-	if (entry.valid && entry.tag == tag) {
-		cpu_cache_counters.icache_hits++;
-		regs.cache_holding_data = entry.data;
-	} else {
-		cpu_cache_counters.icache_misses++;
-		const uint32_t value = FillCountingBalance(a, fill);
-		if (!(regs.cacr & CACR_FREEZE)) {
-			entry.tag = tag;
-			entry.data = value;
-			entry.valid = (regs.cacr & CACR_ENABLE) ? 1 : 0;
-		}
-		regs.cache_holding_data = value;
-	}
-	regs.cache_holding_addr = a;
-}
+void m68k_icache020_fetch(uint32_t address, InstructionFill fill) { ICache020Fetch(address, fill); }
 
 void m68k_icache030_fetch(uint32_t address)
 {
@@ -229,39 +269,7 @@ void m68k_icache030_fetch(uint32_t address)
 	regs.cache_holding_data = value;
 }
 
-void m68k_pipeline_track_word(uint16_t w)
-{
-	int32_t &remaining = regs.pipeline_remaining;
-	if (remaining < 0)
-		return;
-	if (remaining != 0 && (remaining == regs.pipeline_ext1 || remaining == regs.pipeline_ext2)) {
-		// An indexed extension word: a full one brings its displacements.
-		(remaining == regs.pipeline_ext1 ? regs.pipeline_ext1 : regs.pipeline_ext2) = 0;
-		if (w & 0x100) {
-			static constexpr int32_t size[4] = {0, 0, 2, 4};
-			remaining += size[(w >> 4) & 3] + size[w & 3];
-		}
-		return;
-	}
-	if (remaining > 2) {
-		remaining -= 2;
-		if (regs.pipeline_branch == 1 && remaining == 2)
-			regs.pipeline_branch = -1;
-		return;
-	}
-	// A new instruction starts with this word; after a branch the stream
-	// stops until the refill.
-	if (regs.pipeline_branch != 0) {
-		regs.pipeline_branch = -1;
-		return;
-	}
-	const OpcodeInfo &info = opcode_info_table[w];
-	remaining = info.length;
-	regs.pipeline_ext1 = info.disp1;
-	regs.pipeline_ext2 = info.disp2;
-	if (info.branch && info.length > 0)
-		regs.pipeline_branch = 1;
-}
+void m68k_pipeline_track_word(uint16_t w) { TrackWord(w); }
 
 uint32_t m68k_iword_020(int offset) { return IWord<Refill020>(offset); }
 

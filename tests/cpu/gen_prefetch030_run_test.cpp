@@ -652,8 +652,9 @@ TEST_F(Prefetch030Run, IllegalAndCoprocessorOpcodes)
 		Start(c.words);
 		Run();
 		ExpectException(c.vector, CODE);
-		if (c.words[0] >= 0xF000)
+		if (c.words[0] >= 0xF000) {
 			EXPECT_EQ(Cycles(), c.cycles);
+		}
 	}
 }
 
