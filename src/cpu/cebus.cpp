@@ -13,8 +13,6 @@ CeTimeFunction x_cycles_post = ce_add_cycles;
 
 namespace {
 
-constexpr uint32_t UNITS_PER_HALF_SLOT = CE_HALF_SLOT_UNITS;
-
 // Through the map, with plain RAM and ROM written in place.
 void BankWrite(uint32_t address, int size, uint32_t value)
 {
@@ -25,7 +23,6 @@ void BankWrite(uint32_t address, int size, uint32_t value)
 	else
 		put_byte(address, value);
 }
-
 
 } // namespace
 
@@ -39,12 +36,12 @@ uint32_t ce_accumulate_cycles(uint32_t units)
 {
 	ce_accumulated_units += units;
 	// The whole half slots reach the counter, the remainder waits.
-	const uint32_t whole = ce_accumulated_units - ce_accumulated_units % UNITS_PER_HALF_SLOT;
+	const uint32_t whole = ce_accumulated_units - ce_accumulated_units % CE_HALF_SLOT_UNITS;
 	ce_cycle_counter += whole;
 	ce_accumulated_units -= whole;
 	return units;
 }
-static_assert(UNITS_PER_HALF_SLOT == 512, "ce_charge_cycles keeps the remainder below 512");
+static_assert(CE_HALF_SLOT_UNITS == 512, "ce_charge_cycles keeps the remainder below 512");
 
 uint32_t ce_read_68000(uint32_t address, int size)
 {

@@ -92,9 +92,7 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 			excused++;
 			continue;
 		}
-		// A 68020/68030 DBcc that branches to an odd target faults with PC at the
-		// target, the fast tables' with PC on the DBcc: the frames differ.
-		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
+		if (OddDbccTargetFault(states[i], tested[i])) {
 			excused++;
 			continue;
 		}

@@ -46,9 +46,7 @@ void CompareWithTheFastTable(const OpcodeTableEntry *table, uint32_t model, Vect
 		const std::string diff = Differences(tested[i], fast[i], states[i], name);
 		if (diff.empty())
 			continue;
-		// A 68040/68060 DBcc that branches to an odd target faults with PC at
-		// the target, the fast tables' with PC on the DBcc: the frames differ.
-		if ((states[i].row & 0xF0F8) == 0x50C8 && tested[i].pc == HANDLERS + 8 * 3) {
+		if (OddDbccTargetFault(states[i], tested[i])) {
 			excused++;
 			continue;
 		}

@@ -317,4 +317,12 @@ struct Mismatches {
 	std::string RowNames() const { return RowList(rows); }
 };
 
+// A DBcc that branches to an odd target: the 68020-68060 tables take the
+// fault with PC at the target, the fast tables with PC on the DBcc, so the
+// frames differ (the state is left out of the comparison).
+inline bool OddDbccTargetFault(const State &st, const VectorOutcome &tested)
+{
+	return (st.row & 0xF0F8) == 0x50C8 && tested.pc == HANDLERS + 8 * 3;
+}
+
 } // namespace differential

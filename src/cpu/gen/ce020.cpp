@@ -19,7 +19,7 @@ Stream020Config Ce020Config()
 	c.refill = "m68k_refill_prefetch_020";
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_ce";
 	c.indexed = "m68k_ea_indexed_ce020(%s)";
-	c.bank_stack = false; // RTS's and BSR's stack longs are timed bus accesses too
+	c.return_stack = Stream020Config::StackLong::AccessSet; // RTS's and BSR's stack longs are timed bus accesses too
 	return c;
 }
 

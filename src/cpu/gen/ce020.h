@@ -71,22 +71,13 @@ struct CeTiming {
 	const char *clamp = "ce020_clamp_balance";
 	const char *internal = "ce020_internal_cycles";
 	const char *plain = "ce020_plain_cycles";
-	// Whether every row has its line: until then the table is built for the
-	// rows that have one, the others on the stand-in, and stays out of the
-	// matrix.
-	bool complete = true;
 };
 
 class Ce020Backend : public Prefetch020Backend {
 public:
 	Ce020Backend();
 	Ce020Backend(Stream020Config stream, CeTiming timing);
-	bool complete() const override { return timing_.complete; }
-	bool builds(const InstrForm &form) const override { return timing_.complete || !timing_.line(form).empty(); }
-	std::vector<int> matrix_modes() const override
-	{
-		return timing_.complete ? std::vector<int>{4} : std::vector<int>{};
-	}
+	std::vector<int> matrix_modes() const override { return {4}; }
 	// The time is charged as the handler runs: no count is declared.
 	bool declared_count(const Handler &, int &count) const override
 	{

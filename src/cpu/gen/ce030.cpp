@@ -22,8 +22,7 @@ Stream020Config Ce030Config()
 	// The 68030's not-taken refill goes through its own instruction cache.
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_030";
 	c.indexed = "m68k_ea_indexed_ce030(%s)";
-	c.bank_stack = false;
-	c.data_cache_stack = true;
+	c.return_stack = Stream020Config::StackLong::DataCache;
 	return c;
 }
 

@@ -15,7 +15,6 @@ bool Indexed(int mode) { return mode == Ad8r || mode == PC8r; }
 // The returned count of a taken branch, whatever the form.
 constexpr int TAKEN_BRANCH_CYCLES = 10;
 
-bool BankStackForm(const Handler &h) { return h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR; }
 
 } // namespace
 
@@ -310,21 +309,23 @@ void Prefetch020Backend::write_long(Handler &h, const std::string &address, cons
 void Prefetch020Backend::read_stack_long(Handler &h, const char *name, const std::string &address)
 {
 	h.count_long();
-	if (config_.data_cache_stack && BankStackForm(h)) {
+	const Stream020Config::StackLong kind = ReturnStack(h);
+	if (kind == Stream020Config::StackLong::DataCache)
 		h.line("const uint32_t %s = m68k_dcache030_read(%s, DCACHE_LONG);", name, address.c_str());
-		return;
-	}
-	h.line("const uint32_t %s = %s(%s);", name, config_.bank_stack && BankStackForm(h) ? "get_long" : "x_get_long", address.c_str());
+	else
+		h.line("const uint32_t %s = %s(%s);", name, kind == Stream020Config::StackLong::Bank ? "get_long" : "x_get_long",
+		       address.c_str());
 }
 
 void Prefetch020Backend::write_stack_long(Handler &h, const std::string &address, const std::string &value)
 {
 	h.count_long();
-	if (config_.data_cache_stack && BankStackForm(h)) {
+	const Stream020Config::StackLong kind = ReturnStack(h);
+	if (kind == Stream020Config::StackLong::DataCache)
 		h.line("m68k_dcache030_write(%s, %s, DCACHE_LONG);", address.c_str(), value.c_str());
-		return;
-	}
-	h.line("%s(%s, %s);", config_.bank_stack && BankStackForm(h) ? "put_long" : "x_put_long", address.c_str(), value.c_str());
+	else
+		h.line("%s(%s, %s);", kind == Stream020Config::StackLong::Bank ? "put_long" : "x_put_long", address.c_str(),
+		       value.c_str());
 }
 
 std::string Prefetch020Backend::read_locked(Handler &, int size, const std::string &address)

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "cpu/gen/backend.h"
+#include "cpu/mnemonics.h"
 
 // Where the stream stands in one handler: `pos` the offset from regs.pc of
 // the next word to read, `end` the offset of the next instruction (both in
@@ -43,12 +44,11 @@ struct Stream020Config {
 	const char *refill = "m68k_refill_prefetch_020";            // after a change of flow
 	const char *refill_not_taken = "m68k_refill_prefetch_not_taken"; // after a branch not taken
 	const char *indexed = "m68k_ea_indexed(%s, 0)";             // the indexed address, from its base
-	// RTS pops and BSR pushes through the stack page's bank, bypassing the
-	// access set (and its time); otherwise every stack long is an access of the set.
-	bool bank_stack = true;
-	// RTS pops and BSR pushes through the 68030's data cache (its read and
-	// write services) in place of the access set.
-	bool data_cache_stack = false;
+	// How RTS pops and BSR pushes their long: through the stack page's bank
+	// (bypassing the access set and its time), as one access of the set, or
+	// through the 68030's data cache (its read and write services). Every
+	// other stack long is an access of the set.
+	enum class StackLong { Bank, AccessSet, DataCache } return_stack = StackLong::Bank;
 };
 
 class Prefetch020Backend : public Backend {
@@ -141,5 +141,12 @@ protected:
 	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }
 	// PC := PC + pos, so the indexed extension word stands at PC.
 	void Rebase(Handler &h);
+	// How this handler's stack long goes: the configured way for RTS and
+	// BSR, an access of the set for every other.
+	Stream020Config::StackLong ReturnStack(const Handler &h) const
+	{
+		const bool returns = h.form.mnemonic == MN_RTS || h.form.mnemonic == MN_BSR;
+		return returns ? config_.return_stack : Stream020Config::StackLong::AccessSet;
+	}
 	const Stream020Config config_{};
 };
