@@ -7,6 +7,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/restart030.h"
 #include "memory.h"
 
 namespace {
@@ -120,7 +121,37 @@ struct Cache040Path {
 	static void Charge(int) {}
 };
 
+// The 68030 MMU table: every word and the indirect long through the
+// restart log, the words counted for the restart state.
+struct Mmu030Path {
+	uint32_t words = 0;
+	uint32_t Word()
+	{
+		const uint32_t value = mmu030_logged_iword(regs.pc);
+		regs.pc += 2;
+		words++;
+		return value;
+	}
+	uint32_t Long()
+	{
+		const uint32_t value = mmu030_logged_ilong(regs.pc);
+		regs.pc += 4;
+		words += 2;
+		return value;
+	}
+	static uint32_t Indirect(uint32_t address) { return mmu030_logged_read(address, 2, mmu030_data_fc()); }
+	static void Charge(int) {}
+};
+
 } // namespace
+
+uint32_t m68k_ea_indexed_mmu030(uint32_t base, uint32_t &words)
+{
+	Mmu030Path path;
+	const uint32_t address = EaIndexed(base, path);
+	words = path.words;
+	return address;
+}
 
 uint32_t m68k_ea_indexed_ce020(uint32_t base)
 {

@@ -18,3 +18,6 @@ uint32_t m68k_ea_indexed(uint32_t base, int slot);
 uint32_t m68k_ea_indexed_ce020(uint32_t base);
 uint32_t m68k_ea_indexed_ce030(uint32_t base);
 uint32_t m68k_ea_indexed_040(uint32_t base);
+// The 68030 MMU table's computation: every read through the restart log;
+// `words` receives the number of extension words it took.
+uint32_t m68k_ea_indexed_mmu030(uint32_t base, uint32_t &words);

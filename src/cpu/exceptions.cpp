@@ -24,6 +24,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu/restart030.h"
 #include "cpu/runloop.h"
 #include "debug/debugui.h"
 #include "io/mfp.h"
@@ -473,8 +474,8 @@ void ExceptionMmu030(int n)
 	} else if (n == VECTOR_BUS_ERROR) {
 		m68k_push_exception_frame(regs.mmu_fault_addr, pc, regs.mmu_ssw, n, 0xB);
 	} else if (n == VECTOR_ADDRESS_ERROR) {
-		// The 68030 MMU's state words and retry counter are cleared here when
-		// the 68030 MMU exists.
+		// The short frame carries no MOVEM progress.
+		mmu030_forget_restart();
 		regs.mmu_fault_addr = AddressErrorInfo.fault_e3;
 		m68k_push_exception_frame(regs.mmu_fault_addr, pc, (regs.sr & SR_S_BIT) ? 0x66 : 0x62, n, 0xA);
 	} else {
@@ -645,30 +646,33 @@ void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int 
 		PushLong(regs.mmu_effective_addr);
 		break;
 	case 0xB:
-		// The 68030 MMU's restart state (access log values, state words,
-		// log index, data-fault address, second indexed-address slot)
-		// joins here with the 68030 MMU; until then it stacks 0.
-		for (int i = 0; i < 9; i++)
-			PushLong(0);
-		PushWord(0); // access-log index
-		PushWord(0); // state word 2
-		PushWord(0); // state word 1
-		PushWord(0); // state word 0
-		PushLong(address);
+		// The 68030 MMU's restart state: the access-log values (entry i at
+		// 0x58 - 4i, up to the index; FMOVEM's two longs at 0x3C and 0x38
+		// while it flags them), the log index, the three state words, the
+		// data input buffer, the stage B address and indexed slot 1.
+		for (int i = 0; i < MMU030_FRAME_LOG_VALUES; i++) {
+			uint32_t value = i <= mmu030_log_index ? mmu030_log[i].value : 0;
+			if ((mmu030_restart.restart_flags & MMU030_FPU_VALUES) && i > mmu030_log_index && i >= 7)
+				value = mmu030_restart.fpu_values[i - 7];
+			PushLong(value);
+		}
+		PushWord(static_cast<uint32_t>(mmu030_log_index));
+		PushWord(mmu030_restart.indexed_ea_words);
+		PushWord(mmu030_restart.restart_flags);
+		PushWord(mmu030_restart.movem_count);
+		PushLong(address); // data input buffer
 		PushWord(0);
 		PushWord(0);
-		PushLong(0); // data-fault address
-		PushLong(0); // indexed-address slot 1
+		PushLong(mmu030_data_fault_address); // stage B address
+		PushLong(mmu030_restart.indexed_ea[1]);
 		[[fallthrough]];
 	case 0xA:
-		// Retry opcode, data output buffer and indexed-address slot 0 come
-		// from the 68030 MMU's restart state; until it exists they stack 0.
-		PushLong(0); // indexed-address slot 0
-		PushLong(0); // data output buffer
-		PushLong(0); // retry opcode
+		PushLong(mmu030_restart.indexed_ea[0]);
+		PushLong(mmu030_data_output());
+		PushLong(static_cast<uint32_t>(mmu030_frame_opcode));
 		PushLong(address);
-		PushWord(0);
-		PushWord(0);
+		PushWord(0); // stage B
+		PushWord(0); // stage C
 		PushWord(ssw);
 		PushWord(0);
 		break;

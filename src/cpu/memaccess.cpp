@@ -15,6 +15,7 @@
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu/restart030.h"
 #include "cpu/mmu/physical.h"
 #include "cpu/mmu040.h"
 #include "memory.h"
@@ -404,8 +405,17 @@ void CopyAuxiliarySlots(DataFamily family)
 	aux_next_ilong = x_fetch_next_long;
 	aux_ea_indexed = m68k_ea_indexed;
 	if (family == DataFamily::Mmu030) {
-		// The 68030 MMU's access-log variants and mmu030_ea_indexed join
-		// the auxiliary slots here when the 68030 MMU exists.
+		// The bit-field and FPU routines reach memory through the restart
+		// log, as the handlers of the 68030 MMU table do.
+		aux_get_byte = mmu030_logged_get_byte;
+		aux_get_word = mmu030_logged_get_word;
+		aux_get_long = mmu030_logged_get_long;
+		aux_put_byte = mmu030_logged_put_byte;
+		aux_put_word = mmu030_logged_put_word;
+		aux_put_long = mmu030_logged_put_long;
+		aux_next_iword = mmu030_logged_next_iword;
+		aux_next_ilong = mmu030_logged_next_ilong;
+		aux_ea_indexed = mmu030_ea_indexed;
 	}
 }
 

@@ -45,6 +45,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu/restart030.h"
 #include "cpu/semantics.h"
 #include "debug/debugcpu.h"
 #include "debug/disasm.h"
@@ -564,23 +565,58 @@ inline uint32_t Mmu030Opcode()
 	return opcode;
 }
 
+// An instruction slot that still asks for a re-run after its last allowed
+// run halts the CPU, as a double fault does.
+void HaltAfterReruns()
+{
+	core_log_printf("CPU halted: the instruction at PC=$%x was run %d times\n", regs.instr_pc, MMU030_MAX_RUNS);
+	if (m68k_halt_hook && m68k_halt_hook())
+		return;
+	regs.halted = 1;
+	M68000_SetSpecial(SPCFLAG_STOP);
+}
+
+// One instruction of the 68030 MMU loop with its restart: the restart
+// state is reset, the opcode fetched (or taken from the guest's stage B
+// fix), and the handler runs; when it is an RTE that brought back a
+// faulted instruction's frame, that instruction runs again at once, from
+// the flags the RTE restored, with the log as the frame left it.
 inline void Step_mmu030(bool &exit, InstructionStart &start)
 {
 	CaptureStart(start);
 	regs.instr_pc = regs.pc;
-	// The 68030 MMU's per-instruction reset (its three state words, the retry
-	// opcode) and its saved opcode word join here with its instruction
-	// restart; until then the opcode is fetched unless a TC enable change
-	// left the word prefetched under the old mapping.
-	const uint32_t opcode = Mmu030Opcode();
+	mmu030_new_instruction();
+	uint32_t opcode;
+	if (mmu030_pending_opcode >= 0) [[unlikely]] {
+		opcode = static_cast<uint32_t>(mmu030_pending_opcode);
+		mmu030_pending_opcode = -1;
+	} else {
+		opcode = Mmu030Opcode();
+	}
 	regs.opcode = opcode;
+	mmu030_frame_opcode = static_cast<int32_t>(opcode);
 	TraceIfEnabled();
-	// The access log's first entry and index are reset here when the 68030 MMU exists.
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
-	// The 68030 MMU's retry loop (the handler of the retry opcode run again,
-	// at most 51 passes, the halt dialog on the last) joins here when the
-	// 68030 MMU exists; until then the handler runs once.
-	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	int32_t value = 0;
+	for (int run = 1;; run++) {
+		mmu030_log_index = 0;
+		mmu030_rerun_request = 0;
+		value += ScaleCycleValue(opcode_handler_table[opcode](opcode));
+		MmuRegisterFixup[0].reg = -1;
+		MmuRegisterFixup[1].reg = -1;
+		if (!mmu030_rerun_request) [[likely]]
+			break;
+		if (mmu030_frame_opcode < 0)
+			break; // the fault was on the opcode fetch: the next instruction starts at PC
+		if (run == MMU030_MAX_RUNS) {
+			HaltAfterReruns();
+			break;
+		}
+		opcode = static_cast<uint32_t>(mmu030_frame_opcode) & 0xFFFF;
+		regs.opcode = opcode;
+		CaptureStart(start);
+	}
+	mmu030_frame_opcode = -1;
 	m68k_prev_cycle_value = value;
 	if (!FinishMmuInstruction(value))
 		exit = true;

@@ -223,8 +223,8 @@ TEST_F(CpuStart, SwitchTo68030CopiesTheCorrectedConfiguration)
 	m68k_apply_changed_config();
 	EXPECT_EQ(m68k_cpu_change_flags, CPU_CHANGE_REBUILT | CPU_CHANGE_TIMING);
 	EXPECT_EQ(current_cpu_config.cpu_model, 68030u);
-	// No MMU table yet: the 68030 runs on its fast table, without the MMU.
-	EXPECT_EQ(current_cpu_config.mmu_model, 0u);
+	// The 68030 MMU table takes it, the MMU kept.
+	EXPECT_EQ(current_cpu_config.mmu_model, 68030u);
 	EXPECT_EQ(current_cpu_config.fpu_model, 68882u);
 	EXPECT_EQ(current_cpu_config.address_24bit, 0);
 	EXPECT_EQ(current_cpu_config.cycle_exact, 0);

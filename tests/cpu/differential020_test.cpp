@@ -26,6 +26,7 @@
 #include "prefetch020_handlers.h"
 #include "prefetch030_handlers.h"
 #include "ce030_handlers.h"
+#include "mmu030_handlers.h"
 #include "table_rows.h"
 #include "vectorrun.h"
 
@@ -37,10 +38,11 @@ using namespace differential;
 // first word: one the instruction itself wrote after prefetching it is
 // stale on the 68020 and 68030 too. STOP fetches none: the exception that ends the
 // stopped state refills.
-std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
+std::string Differences020(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name,
+                           bool prefetched = true)
 {
 	std::string text = Differences(p, f, st, name);
-	if (!(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
+	if (prefetched && !(p.pc & 1) && !Wrote(p, p.pc) && !p.stopped) {
 		const uint16_t at_pc = WordAfter(p, st, p.pc);
 		if (p.irc != at_pc) {
 			char line[120];
@@ -81,9 +83,18 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 	Mismatches mismatches;
 	int excused = 0;
 	for (size_t i = 0; i < states.size(); i++) {
-		const std::string diff = Differences020(tested[i], fast[i], states[i], table.name);
+		const bool mmu = table.family == VectorFamily::Mmu;
+		const std::string diff = Differences020(tested[i], fast[i], states[i], table.name, !mmu);
 		if (diff.empty())
 			continue;
+		// With its MMU the 68030 stacks the short bus-fault frame (format
+		// $A) for an address error where it stacks the long one without;
+		// its MMU instructions change the translation, which the fast
+		// table's only copy.
+		if (mmu && (tested[i].address_error || (states[i].row >= 0xF000 && states[i].row <= 0xF03F))) {
+			excused++;
+			continue;
+		}
 		// The fast tables' one RTE of the 68010-68060 takes back the 68040's
 		// formats 4 and 7, which a 68020 or 68030 refuses with a format
 		// error; of another format the fast RTE pops four words before
@@ -103,7 +114,8 @@ void CompareWithTheFastTable(const Table020 &table, uint32_t line)
 		                                                  " states: RTE of a frame the table refuses with a format "
 		                                                  "error, which the fast RTE takes back or pops otherwise; "
 		                                                  "DBcc to an odd target, whose fault the fast DBcc "
-		                                                  "takes with PC on the DBcc");
+		                                                  "takes with PC on the DBcc; on the MMU table an "
+		                                                  "address error's frame and the MMU instructions");
 	EXPECT_EQ(mismatches.count, 0) << "of " << states.size() << " states; rows (states):" << mismatches.RowNames()
 	                               << "\nthe first ones:\n"
 	                               << mismatches.report;
@@ -142,6 +154,14 @@ TEST_P(Differential030, PrefetchTableMatchesTheFastOne)
 TEST_P(Differential030, CycleExactTableMatchesTheFastOne)
 {
 	CompareWithTheFastTable({"cycle-exact", VectorFamily::CycleExact, handler_table_ce030_68030, 68030},
+	                        static_cast<uint32_t>(GetParam()));
+}
+
+// The 68030 MMU table with the MMU on and every address translated to
+// itself (so the accesses go through the ATC and the page-crossing forms).
+TEST_P(Differential030, MmuTableMatchesTheFastOne)
+{
+	CompareWithTheFastTable({"MMU", VectorFamily::Mmu, handler_table_mmu030_68030, 68030},
 	                        static_cast<uint32_t>(GetParam()));
 }
 

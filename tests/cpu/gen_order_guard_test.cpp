@@ -21,6 +21,7 @@
 // word), after every stream word and every data access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -361,6 +362,59 @@ std::string Cache040Rule(const Path &p)
 	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
 }
 
+// The 68030 MMU table: the mnemonic first; no IRC and no refill (the run
+// loop fetches each opcode); every access through the restart log (no
+// access of the set or of a bank); the stream words and longs at rising
+// offsets from PC, none skipped and none twice, the indexed step taking
+// its words at PC; and an address register changed while an access still
+// follows only after its fix-up, so a fault puts it back.
+std::string Mmu030Rule(const Path &p)
+{
+	if (p.empty() || p[0].rfind("current_mnemonic = ", 0) != 0)
+		return "the mnemonic is not the first statement";
+	static const std::regex unlogged("(^|[^_a-z])(x_)?(get|put)_(byte|word|long)\\(");
+	static const std::regex stream("mmu030_i(word|long)\\((\\d+)\\)");
+	static const std::regex an_write("^m68k_areg\\((.+?)\\) = ");
+	static const std::regex access("mmu030_(logged_|iword|ilong|ea_indexed|movem_|restore_)|x_(get|put)_bitfield|fpu_");
+	int next = 2;
+	std::vector<std::string> fixed;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (s[0] == '!')
+			continue;
+		if (Contains(s, "regs.irc") || Contains(s, "m68k_refill_prefetch") || Contains(s, "m68k_resync_prefetch"))
+			return "a prefetch step: " + s;
+		if (std::regex_search(s, unlogged))
+			return "an access outside the log: " + s;
+		next -= PcAdvance(s);
+		if (s.rfind("regs.pc = ", 0) == 0)
+			next = -1000; // no stream word after a new PC
+		if (Contains(s, "mmu030_ea_indexed(")) {
+			if (next != 0)
+				return "indexed step with its word at PC + " + std::to_string(next);
+			next = 0;
+		}
+		for (std::sregex_iterator m(s.begin(), s.end(), stream), end; m != end; ++m) {
+			const int k = std::stoi((*m)[2]);
+			if (k != next)
+				return "stream " + (*m)[1].str() + " PC + " + std::to_string(k) + " read where PC + " +
+				       std::to_string(next) + " is next";
+			next = k + ((*m)[1] == "long" ? 4 : 2);
+		}
+		std::smatch fix;
+		if (s.rfind("mmu030_fixup(", 0) == 0)
+			fixed.push_back(s.substr(13, s.size() - 15));
+		if (std::regex_search(s, fix, an_write)) {
+			bool follows = false;
+			for (size_t j = i + 1; j < p.size() && !follows; j++)
+				follows = p[j][0] != '!' && std::regex_search(p[j], access);
+			if (follows && std::find(fixed.begin(), fixed.end(), fix[1].str()) == fixed.end())
+				return "A" + fix[1].str() + " changed without its fix-up while an access follows: " + s;
+		}
+	}
+	return "";
+}
+
 struct GuardedBackend {
 	const char *name;
 	Rule rule;
@@ -418,6 +472,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"cache040", Cache040Rule, {68040, 68060}, true},
+		{"mmu030", Mmu030Rule, {68030}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -437,6 +492,7 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
 	const Rule cache = Cache040Rule;
+	const Rule mmu = Mmu030Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -472,6 +528,17 @@ TEST(OrderGuard, CatchesEachFault)
 		  "}"},
 		 cache},
 		{"a count from a cache handler", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"}, cache},
+		{"an access outside the restart log",
+		 {"current_mnemonic = MN_CLR;", "x_put_word(0, 0);", "regs.pc += 2;", "return 4 * 256;", "}"}, mmu},
+		{"an MMU stream word skipped",
+		 {"current_mnemonic = MN_ORI;", "const uint32_t a = mmu030_iword(4);", "return 4 * 256;", "}"}, mmu},
+		{"An changed before an access without its fix-up",
+		 {"current_mnemonic = MN_MOVE;", "m68k_areg(src_reg) = a + 2;", "mmu030_logged_write(b, v, 1, 5);",
+		  "return 4 * 256;", "}"},
+		 mmu},
+		{"a refill in the MMU table",
+		 {"current_mnemonic = MN_JMP;", "regs.pc = target;", "m68k_refill_prefetch_030();", "return 4 * 256;", "}"},
+		 mmu},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

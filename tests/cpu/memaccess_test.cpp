@@ -5,6 +5,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/eaindexed.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu/restart030.h"
 #include "cycles.h"
 #include "memory.h"
 
@@ -106,7 +107,20 @@ TEST_F(AccessSet, SlotsAndTimeFunctionOfEachMode)
 		}
 		EXPECT_EQ(x_cycles, c.time);
 		EXPECT_EQ(x_cycles_post, c.time);
-		// The FPU and bit-field slots follow the handler slots.
+		// The FPU and bit-field slots follow the handler slots; with the
+		// 68030 MMU they are the restart log's accessors.
+		if (c.mmu == 68030) {
+			EXPECT_EQ(aux_get_byte, mmu030_logged_get_byte);
+			EXPECT_EQ(aux_get_word, mmu030_logged_get_word);
+			EXPECT_EQ(aux_get_long, mmu030_logged_get_long);
+			EXPECT_EQ(aux_put_byte, mmu030_logged_put_byte);
+			EXPECT_EQ(aux_put_word, mmu030_logged_put_word);
+			EXPECT_EQ(aux_put_long, mmu030_logged_put_long);
+			EXPECT_EQ(aux_next_iword, mmu030_logged_next_iword);
+			EXPECT_EQ(aux_next_ilong, mmu030_logged_next_ilong);
+			EXPECT_EQ(aux_ea_indexed, mmu030_ea_indexed);
+			continue;
+		}
 		EXPECT_EQ(aux_get_byte, x_get_byte);
 		EXPECT_EQ(aux_get_word, x_get_word);
 		EXPECT_EQ(aux_get_long, x_get_long);
@@ -115,8 +129,6 @@ TEST_F(AccessSet, SlotsAndTimeFunctionOfEachMode)
 		EXPECT_EQ(aux_put_long, x_put_long);
 		EXPECT_EQ(aux_next_iword, x_fetch_next_word);
 		EXPECT_EQ(aux_next_ilong, x_fetch_next_long);
-		// The FPU's indexed address is the access set's own (the 68030
-		// MMU's variant replaces it once that MMU exists).
 		EXPECT_EQ(aux_ea_indexed, m68k_ea_indexed);
 	}
 }

@@ -452,6 +452,9 @@ TEST_F(Mmu030, RootPointerLimitAndEarlyTermination)
 	ASSERT_EQ(LoadRoot(19, 0x7FFF0001, 0x00080000), 0);
 	ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
 	EXPECT_EQ(mmu030_translate(0x012345, true, true, false), 0x092345u);
+	// Writes go through it too: the ATC entry its search fills is modified.
+	EXPECT_FALSE(Faults([] { mmu030_put_byte(0x012345, 0xA5, 5); }));
+	EXPECT_EQ(AtariMemory[0x092345], 0xA5);
 }
 
 TEST_F(Mmu030, EarlyTerminationAtTheSecondOfThreeLevels)

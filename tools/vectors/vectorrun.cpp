@@ -22,6 +22,7 @@
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmuop.h"
+#include "cpu/mmu/restart030.h"
 #include "cpu/runloop.h"
 
 namespace {
@@ -62,6 +63,8 @@ struct SavedMachine {
 	CycIntHandler cycint_handler;
 	int exception_debug_mask;
 	Mmu030RegisterCopies mmu030; // what PMOVE without an MMU model reads and writes
+	Mmu030RegisterCopies mmu030_live; // the 68030 MMU's registers (the MMU family turns it on)
+	Mmu030Derived mmu030_derived;
 };
 
 struct Runner {
@@ -179,6 +182,8 @@ void SaveMachine(SavedMachine &s)
 	s.cycint_handler = pending_handler;
 	s.exception_debug_mask = Config.Log.nExceptionDebugMask;
 	s.mmu030 = mmu030_copies;
+	s.mmu030_live = mmu030_regs;
+	s.mmu030_derived = mmu030_state;
 }
 
 void RestoreMachine(const SavedMachine &s)
@@ -200,6 +205,9 @@ void RestoreMachine(const SavedMachine &s)
 	pending_handler = s.cycint_handler;
 	Config.Log.nExceptionDebugMask = s.exception_debug_mask;
 	mmu030_copies = s.mmu030;
+	mmu030_regs = s.mmu030_live;
+	mmu030_state = s.mmu030_derived;
+	mmu030_flush_atc_all();
 	m68k_select_access_funcs();
 }
 
@@ -248,6 +256,18 @@ void FillPrefetchBuffer()
 	m68k_restore_handler_state();
 	m68k_refill_prefetch();
 	regs.ir = regs.irc;
+}
+
+// The 68030 MMU on, every address its own: 4 KB pages (so accesses can
+// cross a page), the search ended at the root pointers by an early page
+// descriptor at physical 0, the ATC empty.
+void TranslateOneToOne()
+{
+	mmu030_regs = {};
+	mmu030_regs.crp = mmu030_regs.srp = 0x7FFF000100000000ull;
+	mmu030_regs.tc = 0x80C0F500; // E, PS 12, IS 0, TIA 15, TIB 5
+	mmu030_rederive();
+	mmu030_flush_atc_all();
 }
 
 void LoadState(const VectorTest &test)
@@ -308,6 +328,8 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
+	if (runner->family == VectorFamily::Mmu)
+		TranslateOneToOne();
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -326,10 +348,17 @@ void RunOneInstruction()
 	regs.opcode = opcode;
 	ce_cycle_counter = 0;
 	extra_instruction_cycles = 0;
+	if (runner->family == VectorFamily::Mmu) {
+		// The 68030 MMU loop's state before a new instruction.
+		mmu030_new_instruction();
+		mmu030_frame_opcode = static_cast<int32_t>(opcode);
+		mmu030_log_index = 0;
+	}
 	const int depth = mmu_try_depth();
 	mmu_try_push();
 	try {
 		const uint32_t value = opcode_handler_table[opcode](opcode);
+		MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 		if (runner->family == VectorFamily::Prefetch)
 			GlobalCpuClock += RoundUp4(value / UNITS_PER_CYCLE + static_cast<uint32_t>(extra_instruction_cycles));
 	} catch (const CpuFault &fault) {
@@ -613,13 +642,15 @@ const char *VectorRun_FamilyName(VectorFamily family)
 	case VectorFamily::Fast: return "fast";
 	case VectorFamily::AltFast: return "altfast";
 	case VectorFamily::AltIndirect: return "altindirect";
+	case VectorFamily::Mmu: return "mmu";
 	default: return "ce";
 	}
 }
 
 bool VectorRun_FastLike(VectorFamily family)
 {
-	return family == VectorFamily::Fast || family == VectorFamily::AltFast || family == VectorFamily::AltIndirect;
+	return family == VectorFamily::Fast || family == VectorFamily::AltFast || family == VectorFamily::AltIndirect ||
+	       family == VectorFamily::Mmu;
 }
 
 int VectorRun_FamilyMode(VectorFamily family)
@@ -629,6 +660,7 @@ int VectorRun_FamilyMode(VectorFamily family)
 	case VectorFamily::Fast: return HANDLER_MODE_FAST;
 	case VectorFamily::AltFast: return HANDLER_MODE_JIT;
 	case VectorFamily::AltIndirect: return HANDLER_MODE_JIT_ALT;
+	case VectorFamily::Mmu: return HANDLER_MODE_MMU;
 	default: return HANDLER_MODE_CYCLE_EXACT;
 	}
 }
@@ -676,6 +708,8 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 		current_cpu_config.jit_cache_size = 1;
 		current_cpu_config.jit_alt_mode = family == VectorFamily::AltIndirect;
 	}
+	if (family == VectorFamily::Mmu)
+		current_cpu_config.mmu_model = cpu_model;
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();
@@ -683,6 +717,8 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	}
 	m68k_select_handlers_from(matrix);
 	m68k_select_access_funcs();
+	if (family == VectorFamily::Mmu)
+		TranslateOneToOne();
 
 	// No interrupt source and no scheduler event: nothing but the instruction runs.
 	pending_interrupts = 0;

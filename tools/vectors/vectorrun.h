@@ -49,8 +49,11 @@
 // The handler family the vectors run on. The alternate fast and the
 // alternate indirect-access tables (the translation-cache columns, which
 // the configuration never selects) run as the fast family does.
-enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect };
-// "ce", "prefetch", "fast", "altfast" or "altindirect"
+// The MMU family (the 68030 MMU table) runs as the fast one does, with the
+// MMU translating every address one to one (TC enabled, the root pointers
+// ending the search at once) and the restart log reset per instruction.
+enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect, Mmu };
+// "ce", "prefetch", "fast", "altfast", "altindirect" or "mmu"
 const char *VectorRun_FamilyName(VectorFamily family);
 // Whether the family runs as the fast one: no prefetch pipeline, no time, no bus order.
 bool VectorRun_FastLike(VectorFamily family);

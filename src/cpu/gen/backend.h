@@ -418,6 +418,19 @@ public:
 	// of a field and write them back): the access set's by default.
 	virtual const char *bitfield_get(Handler &) { return "x_get_bitfield"; }
 	virtual const char *bitfield_put(Handler &) { return "x_put_bitfield"; }
+	// MOVEM's register walk from or to `address` (the start address, a
+	// variable the walk may move), with An's write-back of (An)+ and -(An):
+	// a sequencer that resumes the walk after a fault writes it all and
+	// says true; by default (false) the family writes its loop of accesses.
+	virtual bool movem_transfer(Handler &, int /*mode*/, bool /*is_long*/, bool /*to_memory*/,
+	                            const std::string & /*address*/)
+	{
+		return false;
+	}
+	// The bus-fault frames ($A, $B) RTE takes back at `sp`: the statements
+	// of a sequencer that restarts the faulted instruction from them (the
+	// 68030 MMU), before A7 moves past the frame; nothing by default.
+	virtual void frame_restore(Handler &, int /*format*/) {}
 	// The end of an instruction a CPU-core routine carried on (the FPU
 	// unit): it read the words it needed and left PC at the next
 	// instruction, unless it took an exception (`exception_taken` set) or

@@ -371,6 +371,11 @@ void Walk(Search &s)
 	if (dt == DT_PAGE) {
 		core_log_printf("Root pointer is early termination page descriptor.\n");
 		EarlyTermination(s, cur, !(mmu030_regs.tc & TC_FCL));
+		// No descriptor in memory keeps an M bit for this mapping: a write
+		// search marks the ATC entry modified, or every write would search
+		// again and fault.
+		if (s.write && !s.test())
+			s.status |= ST_M;
 		return;
 	}
 	uint32_t entry_size = dt == DT_SHORT ? 4 : 8;

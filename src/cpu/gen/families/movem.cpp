@@ -121,9 +121,11 @@ void WriteMovem(Handler &h, bool fast)
 	const int k = h.form.length < 6 ? 6 : h.form.length;
 	h.odd_test(address, k, to_memory);
 	h.offset(k);
-	if (to_memory)
+	// A sequencer that resumes the walk after a fault writes it itself.
+	const bool walked = h.be.movem_transfer(h, mode, is_long, to_memory, address);
+	if (!walked && to_memory)
 		WriteToMemory(h, mode, is_long, fast);
-	else
+	else if (!walked)
 		WriteToRegisters(h, mode, is_long, fast);
 	// Every access is made before the end fetch.
 	Operand_Finish(h, OperationEnd{});
