@@ -21,6 +21,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/runloop.h"
 
 namespace cpumix {
@@ -94,6 +95,15 @@ inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &cod
 	m68k_startup();
 	m68k_cpu_reset();
 	regs.SpecialFlags = 0;
+	if (config.mmu_model == 68030) {
+		// The 68030 MMU on, translating every address to itself: 4 KB
+		// pages, the search ended at the root pointers (an early page
+		// descriptor at 0), so every access goes through the ATC.
+		mmu030_regs.crp = mmu030_regs.srp = 0x7FFF000100000000ull;
+		mmu030_regs.tc = 0x80C0F500;
+		mmu030_rederive();
+		mmu030_flush_atc_all();
+	}
 }
 
 struct Result {

@@ -414,6 +414,61 @@ TEST_F(Restart030, FiftyOneRunsOfOneSlotAtMost)
 	}
 }
 
+// An address error stacks the short frame (format $A, 32 bytes) with the
+// fault address and the retry opcode.
+TEST_F(Restart030, AnAddressErrorStacksTheShortFrame)
+{
+	const Case c = {"JMP (A0) to an odd address", {0x4ED0}, {{8, DATA + 1}}, 0x2700};
+	Load(c);
+	Poke32(4 * 3, bank.end);
+	m68k_run_mmu030();
+	const uint32_t frame = SSP - 32;
+	EXPECT_EQ(regs.regs[15], frame);
+	EXPECT_EQ(Peek16(frame + 0x06), 0xA00Cu);
+	EXPECT_EQ(Peek32(frame + 0x02), CODE);
+	EXPECT_EQ(Peek32(frame + 0x10), DATA + 1);
+	EXPECT_EQ(Peek32(frame + 0x14), 0x4ED0u);
+}
+
+// A real translation fault: a two-level tree maps page $12 elsewhere and
+// leaves page $14 invalid. The program reads through both; the read of the
+// invalid page takes the bus error, the guest's handler maps the page
+// (descriptor written, PFLUSHA) and returns, and the read completes from the
+// new page.
+TEST_F(Restart030, AHandlerMapsTheInvalidPageAndTheReadCompletes)
+{
+	constexpr uint32_t TABLE_A = 0x40000, TABLE_B = 0x41000;
+	const Case c = {"MOVE.L $12000.L,D0; MOVE.L $14000.L,D1",
+	                {0x2039, 0x0001, 0x2000, 0x2239, 0x0001, 0x4000}, {}, 0x2700};
+	Load(c);
+	const uint16_t handler[] = {0x23FC, 0x0001, 0x6001, 0x0004, 0x1050, // MOVE.L #$16001,TABLE_B + 4 * $14
+	                            0xF000, 0x2400,                         // PFLUSHA
+	                            0x5278, COUNTER, 0x4E73};
+	for (size_t i = 0; i < std::size(handler); i++)
+		Poke16(HANDLER + 2 * static_cast<uint32_t>(i), handler[i]);
+	Poke32(TABLE_A, TABLE_B | 2);
+	for (uint32_t page = 0; page < 256; page++)
+		Poke32(TABLE_B + 4 * page, (page << 12) | 1);
+	Poke32(TABLE_B + 4 * 0x12, 0x15000 | 1); // mapped elsewhere
+	Poke32(TABLE_B + 4 * 0x14, 0);           // invalid
+	Poke32(0x15000, 0x15151515);
+	Poke32(0x16000, 0x16161616);
+	mmu030_regs.crp = mmu030_regs.srp = (0x7FFF0002ull << 32) | TABLE_A;
+	mmu030_regs.tc = 0x80C84800; // PS 12, IS 8, TIA 4, TIB 8
+	mmu030_rederive();
+	mmu030_flush_atc_all();
+	m68k_run_mmu030();
+	EXPECT_EQ(Peek16(COUNTER), 1u);
+	EXPECT_EQ(regs.regs[0], 0x15151515u);
+	EXPECT_EQ(regs.regs[1], 0x16161616u);
+	EXPECT_EQ(regs.pc, bank.end + 2);
+	const uint32_t frame = SSP - 92;
+	EXPECT_EQ(Peek16(frame + 0x06), 0xB008u);
+	EXPECT_EQ(Peek32(frame + 0x10), 0x14000u);
+	EXPECT_EQ(Peek16(frame + 0x0A) & 0x0340u, 0x0340u); // a data read that faulted
+	EXPECT_EQ(Peek32(frame + 0x02), CODE + 6);          // the second instruction
+}
+
 INSTANTIATE_TEST_SUITE_P(Instructions, Restart030Each, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return std::to_string(info.index); });
 
