@@ -268,6 +268,9 @@ const Case kCases[] = {
 	{"CMPM.B (A0)+,(A0)+", {0xB108}, {{8, DATA + 3}}},
 	{"MOVES.L D0,(A0)", {0x0E90, 0x0800}, {{0, 0x12345678}, {8, DATA}}, 0x2000},
 	{"MOVES.W (A0)+,D1", {0x0E58, 0x1000}, {{8, DATA + 6}}, 0x2000},
+	{"TAS (d16,A0)", {0x4AE8, 0x0005}, {{8, DATA}}},
+	{"BSR.W to the next word", {0x6100, 0x0002}, {}},
+	{"JSR (A0)", {0x4E90}, {{8, CODE + 2}}},
 };
 
 class Restart030Each : public Restart030, public testing::WithParamInterface<Case> {};
@@ -371,8 +374,9 @@ TEST_F(Restart030, AGuestCompletedCycleIsNotMadeAgain)
 		EXPECT_EQ(Peek16(COUNTER), 1u);
 		EXPECT_EQ(regs.pc, bank.end + 2);
 		EXPECT_EQ(regs.regs[row.reg], row.reg_value);
-		if (row.address != 0)
+		if (row.address != 0) {
 			EXPECT_EQ(Peek32(row.address), row.value);
+		}
 		int writes = 0, data_reads = 0;
 		for (const Access &x : bank.seen) {
 			writes += x.kind == 'w';
@@ -408,8 +412,9 @@ TEST_F(Restart030, FiftyOneRunsOfOneSlotAtMost)
 		Poke16(sp + 6, 0x0000);
 		m68k_run_mmu030();
 		EXPECT_EQ(halts, frames == 51 ? 1 : 0);
-		if (frames == 50)
+		if (frames == 50) {
 			EXPECT_EQ(regs.pc, bank.end + 2);
+		}
 		halts = 0;
 	}
 }
@@ -428,6 +433,54 @@ TEST_F(Restart030, AnAddressErrorStacksTheShortFrame)
 	EXPECT_EQ(Peek32(frame + 0x02), CODE);
 	EXPECT_EQ(Peek32(frame + 0x10), DATA + 1);
 	EXPECT_EQ(Peek32(frame + 0x14), 0x4ED0u);
+}
+
+// CHK out of bounds: the format-2 frame holds the next instruction as its
+// PC and the CHK's own address as the instruction address.
+TEST_F(Restart030, TheFormatTwoFrameNamesTheInstruction)
+{
+	const Case c = {"CHK.W #5,D0", {0x41BC, 0x0005}, {{0, 10}}, 0x2700};
+	Load(c);
+	Poke32(4 * 6, bank.end);
+	m68k_run_mmu030();
+	const uint32_t frame = SSP - 12;
+	EXPECT_EQ(Peek16(frame + 0x06), 0x2018u);
+	EXPECT_EQ(Peek32(frame + 0x02), CODE + 4);
+	EXPECT_EQ(Peek32(frame + 0x08), CODE);
+}
+
+// The counts that do not follow from the operands' costs alone: the
+// immediate to CCR and SR, CALLM, the word multiply and divide, MOVES,
+// TAS, the bit fields, ADDX and SUBX in memory; and MOVE's -(An)
+// destination, which costs as (An).
+TEST_F(Restart030, CountsOfTheFormsWithTheirOwnRules)
+{
+	struct Row {
+		Case c;
+		uint32_t cycles;
+	};
+	const Row rows[] = {
+		{{"ORI #$1F,CCR", {0x003C, 0x001F}, {}}, 8},
+		{{"ANDI #$2700,SR", {0x027C, 0x2700}, {}, 0x2000}, 8},
+		{{"CALLM #0,(A0)", {0x06D0, 0x0000}, {{8, DATA}}}, 4},
+		{{"MULU.W (d16,A0),D1", {0xC2E8, 0x0010}, {{8, DATA}}}, 66},
+		{{"DIVU.W #3,D0", {0x80FC, 0x0003}, {{0, 100}}}, 114},
+		{{"DIVS.W (xxx).L,D0", {0x81F9, 0x0001, 0x2000}, {{0, 100}}}, 154},
+		{{"MOVES.L D0,-(A0)", {0x0EA0, 0x0800}, {{8, DATA + 8}}, 0x2000}, 28},
+		{{"TAS (A0)", {0x4AD0}, {{8, DATA}}}, 12},
+		{{"BFEXTU (xxx).L{0:8},D0", {0xE9F9, 0x0008, 0x0001, 0x2000}, {}}, 16},
+		{{"ADDX.L -(A0),-(A1)", {0xD388}, {{8, DATA + 0x10}, {9, DATA + 0x30}}}, 28},
+		{{"MOVE.W -(A0),(A1)", {0x32A0}, {{8, DATA + 0x10}, {9, DATA + 0x30}}}, 14},
+		{{"MOVE.B #1,-(A1)", {0x133C, 0x0001}, {{9, DATA + 0x30}}}, 16},
+	};
+	for (const Row &row : rows) {
+		Load(row.c);
+		mmu030_new_instruction();
+		mmu030_log_index = 0;
+		const uint32_t opcode = row.c.words[0];
+		const uint32_t value = opcode_handler_table[opcode](opcode);
+		EXPECT_EQ(value, row.cycles * 256) << row.c.name;
+	}
 }
 
 // A real translation fault: a two-level tree maps page $12 elsewhere and

@@ -19,6 +19,9 @@ struct MmuPipeState : PipeState {
 		std::string reg;
 	};
 	std::vector<Update> updates;
+	// A jump's target, stored into PC at the path's end: a fault on an
+	// access after it (JSR's push) must find PC still at the instruction.
+	std::string jump_target;
 };
 
 MmuPipeState &State(Handler &h) { return static_cast<MmuPipeState &>(*h.state); }
@@ -78,9 +81,43 @@ int AddressCost(int mode)
 	}
 }
 
+// The forms whose table gives a count outright: the control instructions
+// of line 4 (their stack accesses and targets count nothing further).
+struct FixedCount {
+	uint16_t opcode;
+	int cycles;
+};
+constexpr FixedCount kFixedCounts[] = {
+	{0x4808, 22}, {0x4E40, 4}, {0x4E50, 18}, {0x4E58, 4}, {0x4E60, 4}, {0x4E68, 4}, {0x4E70, 4},
+	{0x4E71, 4},  {0x4E72, 8}, {0x4E73, 16}, {0x4E74, 16}, {0x4E75, 8}, {0x4E76, 4}, {0x4E77, 16},
+	{0x4E7A, 8},  {0x4E7B, 8}, {0x4E90, 8},  {0x4EA8, 8},  {0x4EB0, 8}, {0x4EB8, 8}, {0x4EB9, 8},
+	{0x4EBA, 8},  {0x4EBB, 8}, {0x4ED0, 4},  {0x4EE8, 8},  {0x4EF0, 8}, {0x4EF8, 8}, {0x4EF9, 12},
+	{0x4EFA, 8},  {0x4EFB, 8},
+};
+
+bool Bitfield(int mnemonic) { return mnemonic >= MN_BFTST && mnemonic <= MN_BFINS; }
+
 } // namespace
 
 Mmu030Backend::Mmu030Backend() : Prefetch020Backend(Mmu030Config()) {}
+
+void Mmu030Backend::jump(Handler &h, const std::string &target) { State(h).jump_target = target; }
+
+// The jump is made once the path's accesses are done.
+void Mmu030Backend::refill(Handler &h)
+{
+	MmuPipeState &s = State(h);
+	if (s.jump_target.empty())
+		return;
+	Prefetch020Backend::jump(h, s.jump_target);
+	s.jump_target.clear();
+}
+
+void Mmu030Backend::leave(Handler &h)
+{
+	refill(h);
+	Prefetch020Backend::leave(h);
+}
 
 std::unique_ptr<SequencerState> Mmu030Backend::new_state(const InstrForm &form) const
 {
@@ -102,16 +139,81 @@ bool Mmu030Backend::declared_count(const Handler &h, int &count) const
 		count = 4 + AddressCost(f.src_mode) + (f.mnemonic == MN_PEA ? 8 : 0);
 		return true;
 	}
-	if (h.ledger.fixed_count >= 0)
+	for (const FixedCount &fixed : kFixedCounts)
+		if (fixed.opcode == f.opcode) {
+			count = fixed.cycles;
+			return true;
+		}
+	switch (f.mnemonic) {
+	case MN_ORSR: // the immediate to CCR or SR, a word
+	case MN_ANDSR:
+	case MN_EORSR:
+		count = 8;
+		return true;
+	case MN_CALLM: // not carried out: the illegal-instruction path only
+	case MN_RTM:
+		count = 4;
+		return true;
+	case MN_MULU: // the word forms: the operation's own count, then the source's cost
+	case MN_MULS:
+		count = 58 + EaCost(f.src_mode, OPERAND_SIZE_WORD);
+		return true;
+	case MN_DIVU:
+		count = 110 + EaCost(f.src_mode, OPERAND_SIZE_WORD);
+		return true;
+	case MN_DIVS:
+		count = 142 + EaCost(f.src_mode, OPERAND_SIZE_WORD);
+		return true;
+	case MN_MOVES: // the extension word, then the operand's cost twice
+		count = 8 + 2 * EaCost(f.dst_mode, f.size);
+		return true;
+	case MN_MVPMR:
+	case MN_MVPRM:
+		count = f.size == OPERAND_SIZE_LONG ? 16 : 8;
+		return true;
+	case MN_TRAPcc: // the opcode and its operand words
+		count = f.src_mode == imm1 ? 8 : f.src_mode == imm2 ? 12 : 4;
+		return true;
+	case MN_ABCD:
+	case MN_SBCD:
+	case MN_ADDX:
+	case MN_SUBX:
+		if (f.src_mode == Apdi) {
+			count = f.size == OPERAND_SIZE_LONG ? 28 : 16;
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	if (Bitfield(f.mnemonic)) {
+		// The extension word, the operand's address cost without an access.
+		count = 8 + (Memory(f.dst_mode) ? AddressCost(f.dst_mode) : 0);
+		return true;
+	}
+	// A count the family gives the 68020 class outright stands (the flow,
+	// the coprocessor and MMU rows, PACK and UNPK), except TAS's: here its
+	// locked write counts as a read-modify-write's.
+	if (h.ledger.fixed_count >= 0 && f.mnemonic != MN_TAS)
 		return Prefetch020Backend::declared_count(h, count);
 	int dst_cost = EaCost(f.dst_mode, f.size);
 	if (f.mnemonic == MN_MOVE && f.dst_mode == Apdi)
 		dst_cost = EaCost(Aind, f.size);
-	count = 4 + EaCost(f.src_mode, f.size) + dst_cost;
+	// MOVE to CCR and SR: an immediate costs as a word.
+	const int src_size = f.mnemonic == MN_MV2SR ? OPERAND_SIZE_WORD : f.size;
+	count = 4 + EaCost(f.src_mode, src_size) + dst_cost;
+	// The instruction's own extension word (CAS's registers, MULL's and
+	// DIVL's, a static bit number).
+	const bool bit = f.mnemonic >= MN_BTST && f.mnemonic <= MN_BSET;
+	if (f.mnemonic == MN_CAS || f.mnemonic == MN_MULL || f.mnemonic == MN_DIVL || (bit && f.src_mode == imm1))
+		count += 4;
 	// A memory destination both read and written: its write.
 	const size_t reads = std::count(h.steps.begin(), h.steps.end(), 'r') + std::count(h.steps.begin(), h.steps.end(), 'R');
 	const size_t writes = std::count(h.steps.begin(), h.steps.end(), 'w') + std::count(h.steps.begin(), h.steps.end(), 'W');
-	if (Memory(f.dst_mode) && writes > 0 && reads > (Memory(f.src_mode) ? 1u : 0u))
+	// (A single operand in the source field, TAS's, is its own destination.)
+	const bool rmw = Memory(f.dst_mode) ? reads > (Memory(f.src_mode) ? 1u : 0u)
+	                                    : f.dst_mode == am_none && Memory(f.src_mode) && reads > 0;
+	if (rmw && writes > 0)
 		count += f.size == OPERAND_SIZE_LONG ? 8 : 4;
 	return true;
 }

@@ -36,7 +36,9 @@ public:
 	void discard_word(Handler &h, const char *name) override;
 	void immediate(Handler &h, int size, const char *name) override;
 	void end_fetch(Handler &) override {}
-	void refill(Handler &) override {}
+	void jump(Handler &h, const std::string &target) override;
+	void refill(Handler &h) override;
+	void leave(Handler &h) override;
 	void refill_not_taken(Handler &, bool) override {}
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
