@@ -18,6 +18,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/mmu030.h"
 #include "altfast_handlers.h"
 #include "altindirect_handlers.h"
 #include "host/hostdisplay.h"
@@ -57,7 +58,7 @@ protected:
 		ASSERT_EQ(machine.Cfg().System.bCycleExactCpu, cycle_exact);
 		machine.Cfg().Screen.nFrameSkips = 0; // every frame drawn, also the last one
 		StartScreen();
-		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		ASSERT_TRUE(machine.BootTos(TestData_Path(rom_)));
 		if (after_boot_)
 			after_boot_();
 		const bool fast = !machine.Cfg().System.bCompatibleCpu && !machine.Cfg().System.bCycleExactCpu;
@@ -66,14 +67,19 @@ protected:
 		if (after_run_)
 			after_run_();
 		const bool mono = machine.Cfg().Screen.nMonitorType == MONITOR_TYPE_MONO;
+		const bool vdi = vdi_screen_.width != 0;
 		// The TT shows even the ST's modes through the generic converter.
 		// On the Falcon this TOS leaves the Videl as reset: the desktop is
 		// only in RAM.
-		const DesktopPicture picture = mono ? Desktop_FromMonoSurface(HostScreen.Surface)
+		const DesktopPicture picture = vdi    ? Desktop_FromVdiSurface(HostScreen.Surface)
+		                               : mono ? Desktop_FromMonoSurface(HostScreen.Surface)
 		                               : model == MACHINE_TT ? Desktop_FromGenericSurface(HostScreen.Surface)
 		                               : model == MACHINE_FALCON ? Desktop_FromStLowRam(machine)
 		                                                     : Desktop_FromSurface(HostScreen.Surface);
-		const std::string missing = mono ? Desktop_MonoMissing(picture) : Desktop_Missing(picture);
+		const std::string missing =
+			vdi ? Desktop_VdiMissing(picture, vdi_screen_.width, vdi_screen_.height, vdi_screen_.planes)
+			: mono ? Desktop_MonoMissing(picture)
+			       : Desktop_Missing(picture);
 		if (!missing.empty()) {
 			const std::string shot = TestData_ScratchDir("desktop") + "/screen.ppm";
 			Desktop_WritePpm(picture, shot);
@@ -93,6 +99,12 @@ protected:
 	// What the test does between the cold boot and the run, and after the
 	// run (nothing by default).
 	std::function<void()> after_boot_, after_run_;
+	// The TOS booted (the STE-class image by default), and the screen it
+	// sets up when that is not the ST's (width 0): shown 1:1 at the top.
+	const char *rom_ = "tos/etos256us.img";
+	struct {
+		int width = 0, height = 0, planes = 0;
+	} vdi_screen_;
 
 	static uint32_t Cookie(GuestMachine &machine, uint32_t name)
 	{
@@ -292,6 +304,31 @@ TEST_F(EmuTosDesktop, ReachedOnTheTtWithThePrefetch68030)
 	BootToDesktop(MACHINE_TT, 0x00010010, {"--machine", "tt", "--compatible", "on", "--cpu-exact", "off"}, false,
 	              30, DESKTOP_VBLS_FAST - DESKTOP_VBLS);
 }
+
+// The TT and the Falcon with the 68030's MMU, on its table: this TT- and
+// Falcon-class image turns the MMU's translation on with a table of its
+// own before its desktop comes, which it shows on the VGA monitor in the
+// 640 x 480 mode of 16 colours.
+class EmuTosMmuDesktop : public EmuTosDesktop,
+                         public testing::WithParamInterface<std::tuple<MachineType, uint32_t, const char *>> {};
+
+TEST_P(EmuTosMmuDesktop, ReachedWithTranslationOn)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const auto [model, mch, name] = GetParam();
+	rom_ = "tos/etos512us.img";
+	vdi_screen_ = {640, 480, 4};
+	after_run_ = [] {
+		EXPECT_EQ(current_cpu_config.mmu_model, 68030u);
+		EXPECT_NE(mmu030_regs.tc & 0x80000000u, 0u) << "TOS left translation off";
+	};
+	BootToDesktop(model, mch, {"--machine", name, "--mmu", "on", "--monitor", "vga"}, true, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mmu030, EmuTosMmuDesktop,
+                         testing::Values(std::make_tuple(MACHINE_TT, 0x00020000u, "tt"),
+                                         std::make_tuple(MACHINE_FALCON, 0x00030000u, "falcon")),
+                         [](const auto &info) { return std::string(std::get<2>(info.param)); });
 
 // A monochrome monitor: the high-resolution desktop, black on white, in
 // the generic converter's 640 x 400 picture.
