@@ -178,6 +178,8 @@ TEST_F(Selection, ConfigurationPicksTheMatrixSlot)
 		{"68060 fast with traps", traps, 5, 0, Slot(5, 0), 0, 0,
 		 "FPU=68060, MMU=0, JIT=0. no unimplemented integer instructions no unimplemented floating point instructions\n"},
 		{"68030 MMU, cycle-exact", config(68030, 1, 0, 68030), 3, 5, Slot(3, 5), 1, 0, "MMU=68030, JIT=0. ~cycle-exact\n"},
+		{"68030 MMU, prefetch", config(68030, 0, 1, 68030), 3, 5, Slot(3, 5), 1, 0, "MMU=68030, JIT=0."},
+		{"68030 MMU, fast", config(68030, 0, 0, 68030), 3, 5, Slot(3, 5), 1, 0, "MMU=68030, JIT=0."},
 		{"68060 MMU", config(68060, 0, 1, 68060), 5, 5, Slot(5, 5), 1, 0, " fake prefetch\n"},
 		{"translation cache", jit, 2, 1, Slot(2, 1), 0, 0, "JIT=CPU=8192.\n"},
 		{"translation cache, alternate", jit_alt, 2, 2, Slot(2, 2), -1, 0, "JIT=CPU/FPU=8192.\n"},
