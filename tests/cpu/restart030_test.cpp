@@ -435,6 +435,19 @@ TEST_F(Restart030, AnAddressErrorStacksTheShortFrame)
 	EXPECT_EQ(Peek32(frame + 0x14), 0x4ED0u);
 }
 
+// MOVEM to -(An) with An in the list stores An's start value less the
+// size, also when the store of An faulted and was made again.
+TEST_F(Restart030, MovemPredecrementStoresAListedAnLessTheSize)
+{
+	const Case c = {"MOVEM.L D0-D1/A1,-(A1)", {0x48E1, 0xC040}, {{9, DATA + 0x80}}};
+	for (int fault_at : {0, 3}) { // the opcode, the mask, then the store of A1
+		const Outcome o = Run(c, fault_at);
+		EXPECT_EQ(o.handler_entries, fault_at ? 1u : 0u);
+		EXPECT_EQ(Peek32(DATA + 0x7C), DATA + 0x7C) << fault_at;
+		EXPECT_EQ(o.r[9], DATA + 0x74);
+	}
+}
+
 // CHK out of bounds: the format-2 frame holds the next instruction as its
 // PC and the CHK's own address as the instruction address.
 TEST_F(Restart030, TheFormatTwoFrameNamesTheInstruction)
