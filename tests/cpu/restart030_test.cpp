@@ -271,6 +271,10 @@ const Case kCases[] = {
 	{"TAS (d16,A0)", {0x4AE8, 0x0005}, {{8, DATA}}},
 	{"BSR.W to the next word", {0x6100, 0x0002}, {}},
 	{"JSR (A0)", {0x4E90}, {{8, CODE + 2}}},
+	{"MOVE.B (A3)+,(A3)+", {0x16DB}, {{11, DATA + 1}}},
+	{"MOVE.B D0,-(A7)", {0x1F00}, {{0, 0x5A}}},
+	{"CAS2.W D0:D1,D2:D3,(A0):(A1)", {0x0CFC, 0x8080, 0x90C1}, {{8, DATA}, {9, DATA + 0x40}}},
+	{"BTST D0,([16,A0])", {0x0130, 0x0161, 0x0010}, {{0, 5}, {8, DATA + 0x200}}},
 };
 
 class Restart030Each : public Restart030, public testing::WithParamInterface<Case> {};
