@@ -139,6 +139,7 @@ struct Case {
 	// parts, so a fault in the second part makes the re-run read the first
 	// part again (RAM reads alike; the operand is not changed by it).
 	bool page_crossing = false;
+	std::vector<std::pair<uint32_t, uint32_t>> longs = {}; // memory longs set up: address, value
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -191,6 +192,8 @@ protected:
 		for (uint32_t i = 0; i < 0x100; i++)
 			Poke32(DATA + 4 * i, 0x01020304u * (i + 1) ^ 0x5A5AA5A5u);
 		Poke32(DATA + 0x210, DATA + 0x300); // the indirect long of ([16,A0])
+		for (const auto &[address, value] : c.longs)
+			Poke32(address, value);
 		for (int i = 0; i < 16; i++)
 			regs.regs[i] = 0;
 		for (const auto &[n, v] : c.regs)
@@ -272,6 +275,9 @@ const Case kCases[] = {
 	{"BSR.W to the next word", {0x6100, 0x0002}, {}},
 	{"JSR (A0)", {0x4E90}, {{8, CODE + 2}}},
 	{"MOVE.B (A3)+,(A3)+", {0x16DB}, {{11, DATA + 1}}},
+	{"MOVEM.L (A0),D0/A0/A1", {0x4CD0, 0x0301}, {{8, DATA + 0x10}}},
+	{"MOVEM.W (d16,A2),D0/A2/A3", {0x4CAA, 0x0C01, 0x0020}, {{10, DATA}}},
+	{"RTS", {0x4E75}, {}, 0, false, {{USP, CODE + 2}}},
 	{"MOVE.B D0,-(A7)", {0x1F00}, {{0, 0x5A}}},
 	{"CAS2.W D0:D1,D2:D3,(A0):(A1)", {0x0CFC, 0x8080, 0x90C1}, {{8, DATA}, {9, DATA + 0x40}}},
 	{"BTST D0,([16,A0])", {0x0130, 0x0161, 0x0010}, {{0, 5}, {8, DATA + 0x200}}},

@@ -120,10 +120,10 @@ void mmu030_movem_load(uint32_t mask, uint32_t address, int size, int an)
 	Mmu030RestartState &r = mmu030_restart;
 	r.restart_flags |= MMU030_MOVEM_BUSY;
 	// The start address travels in the frame as the value of the entry at
-	// the index (not done); a re-run whose read the guest completed takes it
-	// from there.
+	// the index (not done); a re-run that resumes the list takes it from
+	// there, since the registers already loaded may include the base.
 	Mmu030LogEntry &start = mmu030_log[mmu030_log_index];
-	if (r.restart_flags & MMU030_MOVEM_DATA_GIVEN)
+	if (r.movem_count > 0 || (r.restart_flags & MMU030_MOVEM_DATA_GIVEN))
 		address = start.value;
 	else
 		start.value = address;
