@@ -454,6 +454,10 @@ void ExceptionGeneral(int n)
 void ExceptionMmu030(int n)
 {
 	const int original = n;
+	// An exception the instruction itself takes after RTE brought back a
+	// faulted instruction (the frame's PC odd): its handler runs, not the
+	// faulted instruction.
+	mmu030_rerun_request = 0;
 	if (IsInterrupt(n))
 		n = AcknowledgeInterrupt(n);
 	m68k_compose_sr();

@@ -429,6 +429,25 @@ TEST_F(Restart030, FiftyOneRunsOfOneSlotAtMost)
 	}
 }
 
+// RTE of a long frame whose PC is odd takes the address error; the
+// frame's instruction (MOVEQ #1,D1) is not run.
+TEST_F(Restart030, AnOddPcInTheLongFrameRunsNoInstructionOfIt)
+{
+	const Case c = {"RTE", {0x4E73}, {}, 0x2700};
+	Load(c);
+	const uint32_t sp = SSP - 92;
+	regs.regs[15] = sp;
+	Poke16(sp, 0x2700);
+	Poke32(sp + 2, DATA + 1);
+	Poke16(sp + 6, 0xB008);
+	Poke32(sp + 0x14, 0x7201);
+	Poke32(4 * 3, bank.end);
+	m68k_run_mmu030();
+	EXPECT_EQ(regs.regs[1], 0u);
+	EXPECT_EQ(regs.pc, bank.end + 2);
+	EXPECT_EQ(Peek16(SSP - 32 + 0x06), 0xA00Cu);
+}
+
 // An address error stacks the short frame (format $A, 32 bytes) with the
 // fault address and the retry opcode.
 TEST_F(Restart030, AnAddressErrorStacksTheShortFrame)
