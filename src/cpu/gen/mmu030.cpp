@@ -119,6 +119,14 @@ void Mmu030Backend::leave(Handler &h)
 	Prefetch020Backend::leave(h);
 }
 
+// The instruction's own exception (CHK, a division by zero) stacks a frame,
+// which can fault: an (An)+ / -(An) update before it needs its fix-up.
+void Mmu030Backend::leave_exception(Handler &h)
+{
+	h.steps += STEP_ROUTINE;
+	Prefetch020Backend::leave_exception(h);
+}
+
 std::unique_ptr<SequencerState> Mmu030Backend::new_state(const InstrForm &form) const
 {
 	auto state = std::make_unique<MmuPipeState>();

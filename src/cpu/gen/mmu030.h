@@ -39,6 +39,7 @@ public:
 	void jump(Handler &h, const std::string &target) override;
 	void refill(Handler &h) override;
 	void leave(Handler &h) override;
+	void leave_exception(Handler &h) override;
 	void refill_not_taken(Handler &, bool) override {}
 	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
 	                  bool predecrement_cycles) override;
