@@ -598,6 +598,10 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 	TraceIfEnabled();
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
 	int32_t value = 0;
+	// The address of the instruction run last: a handler that jumps leaves
+	// its target in the instruction PC, and a trace taken after the
+	// instruction names the instruction itself.
+	uint32_t run_pc = regs.instr_pc;
 	for (int run = 1;; run++) {
 		mmu030_log_index = 0;
 		mmu030_rerun_request = 0;
@@ -606,6 +610,7 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 		MmuRegisterFixup[1].reg = -1;
 		if (!mmu030_rerun_request) [[likely]]
 			break;
+		run_pc = regs.instr_pc; // RTE brought the faulted instruction back
 		if (mmu030_frame_opcode < 0)
 			break; // the fault was on the opcode fetch: the next instruction starts at PC
 		if (run == MMU030_MAX_RUNS) {
@@ -616,6 +621,7 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 		regs.opcode = opcode;
 		CaptureStart(start);
 	}
+	regs.instr_pc = run_pc;
 	mmu030_frame_opcode = -1;
 	m68k_prev_cycle_value = value;
 	if (!FinishMmuInstruction(value))

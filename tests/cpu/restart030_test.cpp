@@ -477,18 +477,32 @@ TEST_F(Restart030, MovemPredecrementStoresAListedAnLessTheSize)
 	}
 }
 
-// CHK out of bounds: the format-2 frame holds the next instruction as its
-// PC and the CHK's own address as the instruction address.
+// CHK out of bounds, and the trace after a jump: the format-2 frame holds
+// the next instruction as its PC and the instruction's own address as the
+// instruction address.
 TEST_F(Restart030, TheFormatTwoFrameNamesTheInstruction)
 {
-	const Case c = {"CHK.W #5,D0", {0x41BC, 0x0005}, {{0, 10}}, 0x2700};
-	Load(c);
-	Poke32(4 * 6, bank.end);
-	m68k_run_mmu030();
-	const uint32_t frame = SSP - 12;
-	EXPECT_EQ(Peek16(frame + 0x06), 0x2018u);
-	EXPECT_EQ(Peek32(frame + 0x02), CODE + 4);
-	EXPECT_EQ(Peek32(frame + 0x08), CODE);
+	struct Row {
+		Case c;
+		int vector;
+		uint32_t pc;
+	};
+	const Row rows[] = {
+		{{"CHK.W #5,D0", {0x41BC, 0x0005}, {{0, 10}}, 0x2700}, 6, CODE + 4},
+		{{"JMP (A0), traced", {0x4ED0}, {{8, CODE + 2}}, 0xA700}, 9, CODE + 2},
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.c.name);
+		Load(row.c);
+		if (row.c.sr & 0x8000)
+			regs.SpecialFlags |= SPCFLAG_TRACE | SPCFLAG_DOTRACE; // traced from its first instruction
+		Poke32(4 * static_cast<uint32_t>(row.vector), bank.end);
+		m68k_run_mmu030();
+		const uint32_t frame = SSP - 12;
+		EXPECT_EQ(Peek16(frame + 0x06), 0x2000u + 4 * static_cast<uint32_t>(row.vector));
+		EXPECT_EQ(Peek32(frame + 0x02), row.pc);
+		EXPECT_EQ(Peek32(frame + 0x08), CODE);
+	}
 }
 
 // The counts that do not follow from the operands' costs alone: the
