@@ -274,6 +274,7 @@ const Case kCases[] = {
 	{"TAS (d16,A0)", {0x4AE8, 0x0005}, {{8, DATA}}},
 	{"BSR.W to the next word", {0x6100, 0x0002}, {}},
 	{"JSR (A0)", {0x4E90}, {{8, CODE + 2}}},
+	{"JSR (0,A0,D0.W)", {0x4EB0, 0x0000}, {{8, CODE + 4}}},
 	{"MOVE.B (A3)+,(A3)+", {0x16DB}, {{11, DATA + 1}}},
 	{"MOVEM.L (A0),D0/A0/A1", {0x4CD0, 0x0301}, {{8, DATA + 0x10}}},
 	{"MOVEM.W (d16,A2),D0/A2/A3", {0x4CAA, 0x0C01, 0x0020}, {{10, DATA}}},
