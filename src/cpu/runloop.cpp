@@ -448,14 +448,22 @@ void Step_2(bool &exit, Carry &carry)
 	}
 }
 
+// After the handler: the instruction address is the instruction's own
+// again. A handler that jumps leaves its target there (an odd target's
+// address error reports it), but a trace taken after the instruction
+// stacks the address of the instruction traced.
+inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
+
 inline void Step_2p(bool &exit)
 {
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	EndInstruction(start_pc);
 	m68k_prev_cycle_value = value;
 	// The DSP runs for the cycles the clocks advance by (twice as many of
 	// its own), the count raised to a multiple of 4: a count of 10 takes
@@ -473,12 +481,14 @@ inline void Step_2p(bool &exit)
 
 inline void Step_2ce(bool &exit)
 {
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	ce_cycle_counter = 0;
 	opcode_handler_table[opcode](opcode);
+	EndInstruction(start_pc);
 	ChargeFastFetchCount();
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
@@ -493,11 +503,13 @@ inline void Step_2ce(bool &exit)
 // the handler returns.
 inline void Step_3p(bool &exit)
 {
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
+	EndInstruction(start_pc);
 	m68k_prev_cycle_value = 256;
 	ChargeCycles(1);
 	ChargeWaitCycles();
@@ -510,12 +522,14 @@ inline void Step_3p(bool &exit)
 
 inline void Step_3ce(bool &exit)
 {
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
+	EndInstruction(start_pc);
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
@@ -621,7 +635,7 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 		regs.opcode = opcode;
 		CaptureStart(start);
 	}
-	regs.instr_pc = run_pc;
+	EndInstruction(run_pc);
 	mmu030_frame_opcode = -1;
 	m68k_prev_cycle_value = value;
 	if (!FinishMmuInstruction(value))

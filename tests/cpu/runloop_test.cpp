@@ -42,6 +42,7 @@ constexpr uint16_t OP_FAULT = 0x4E70;     // a read that ends in a bus error
 constexpr uint16_t OP_MMU_FAULT = 0x2018; // (An)+ updates, flags changed, then a bus error
 constexpr uint16_t OP_RECORD = 0x4E7A;    // records the registers (first word of the bus error handler)
 constexpr uint16_t OP_CHANGE = 0x4E7B;    // runs the test's configuration change
+constexpr uint16_t OP_JUMP = 0x4ED0;      // jumps past the next word, leaving the target in the instruction PC
 
 constexpr uint32_t PROGRAM = 0x1000;
 constexpr uint32_t BUS_ERROR_HANDLER = 0x3000;
@@ -167,6 +168,11 @@ uint32_t Interpret(uint32_t opcode)
 		if (change_action)
 			change_action();
 		Advance(2);
+		break;
+	case OP_JUMP: // as the generated jumps do
+		regs.pc = pc + 4;
+		regs.pc_host = nullptr;
+		regs.instr_pc = regs.pc;
 		break;
 	default:
 		ADD_FAILURE() << "unexpected opcode word " << std::hex << word << " at " << pc;
@@ -851,6 +857,31 @@ TEST_F(RunLoopTest, BusErrorInAnInstructionIsTakenAndTheLoopGoesOn)
 		EXPECT_EQ(AddressErrorInfo.fault_e3, BUS_ERROR_ADDRESS);
 		EXPECT_LT(m68k_areg(7), STACK); // a frame was stacked
 		EXPECT_EQ(mmu_try_depth(), 0);
+	}
+}
+
+// A trace taken after a jump: the 68020-and-later frame (format 2) stacks
+// the next instruction as its PC and the traced instruction's own address,
+// whatever the handler left in the instruction PC.
+TEST_F(RunLoopTest, TraceFrameAfterAJumpNamesTheJump)
+{
+	constexpr uint32_t TRACE_HANDLER = 0x6000;
+	for (const LoopCase *loop : {&LOOP_2P, &LOOP_2CE, &LOOP_3P, &LOOP_3CE, &LOOP_MMU030}) {
+		SCOPED_TRACE(loop->name);
+		Reset();
+		Configure(*loop);
+		STMemory_WriteLong(4 * 9, TRACE_HANDLER);
+		Program(TRACE_HANDLER, {OP_BRK});
+		Program(PROGRAM, {OP_JUMP, OP_BRK, OP_BRK});
+		Start(PROGRAM);
+		regs.t1 = 1;
+		regs.SpecialFlags |= SPCFLAG_TRACE | SPCFLAG_DOTRACE;
+		loop->run();
+		const uint32_t frame = STACK - 12;
+		ASSERT_EQ(m68k_areg(7), frame);
+		EXPECT_EQ(STMemory_ReadWord(frame + 6), 0x2024u) << "format 2, vector 9";
+		EXPECT_EQ(STMemory_ReadLong(frame + 2), PROGRAM + 4) << "the next instruction";
+		EXPECT_EQ(STMemory_ReadLong(frame + 8), PROGRAM) << "the traced instruction";
 	}
 }
 
