@@ -205,6 +205,12 @@ uint32_t mmu_get_bitfield_rmw(uint32_t address, BitfieldNeighbours neighbours, i
 void mmu_put_bitfield_rmw(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
                           int width);
 
+// The bit-field write of the 68040 MMU table: the field's bytes written
+// as x_put_bitfield writes them, both parts of a 3- or 5-byte field checked
+// first.
+void mmu040_put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
+                         int width);
+
 // Stack accesses that complete only when their access succeeded
 void mmu_rts_040();
 void mmu_rts_060();

@@ -726,6 +726,25 @@ void UndoRegisterFixups(int pairs)
 	}
 }
 
+} // namespace
+
+// A complete instruction (its final write faulted) keeps its condition
+// codes and PC. A 68040 write that faults in an instruction to be run
+// again leaves no pending write-back in the frame: running it again makes
+// the write (a checked write, which has no value yet, makes none at all).
+void m68k_mmu040_unwind_instruction(uint32_t start_nzvc, uint32_t start_x)
+{
+	if (mmu040_restartable) {
+		regflags.nzvc = start_nzvc;
+		regflags.x = start_x;
+		regs.pc = regs.instr_pc;
+		regs.wb2_status = regs.wb3_status = 0;
+	}
+	UndoRegisterFixups(1);
+}
+
+namespace {
+
 // The frame of the MMU loops: the faulting instruction's start state comes
 // back, then the exception the fault carries is taken under a second
 // recovery point; a fault while taking it is a double fault, which halts.
@@ -744,11 +763,14 @@ void RunMmuLoop(const char *name)
 		} catch (const CpuFault &fault) {
 			DropLevelsAbove(depth + 1);
 			mmu_try_fault_value = fault.value;
-			regflags.nzvc = start.nzvc;
-			regflags.x = start.x;
-			if (restart != MmuRestart::Mmu040 || mmu040_restartable)
+			if (restart == MmuRestart::Mmu040) {
+				m68k_mmu040_unwind_instruction(start.nzvc, start.x);
+			} else {
+				regflags.nzvc = start.nzvc;
+				regflags.x = start.x;
 				regs.pc = regs.instr_pc;
-			UndoRegisterFixups(restart == MmuRestart::Mmu040 ? 1 : 2);
+				UndoRegisterFixups(2);
+			}
 			bool double_fault = false;
 			mmu_try_push();
 			try {

@@ -19,8 +19,16 @@
 // The 68040/68060 cache tables: the mnemonic first, no IRC and no count;
 // PC moves once on a path (besides its moves to an indexed operand's
 // word), after every stream word and every data access.
+// The 68040 MMU table: the mnemonic and the declared count first, every
+// exit returning the count (or a taken branch's 10) x 256; PC moves once,
+// after every access but a committed final write; a commit (the restart
+// flag cleared) comes with no register fix-up recorded and is followed by
+// the PC and instruction PC and then exactly one write (one per write
+// checked before it: UNPK's two bytes), nothing after it;
+// no fix-up is recorded after the commit or left recorded at an exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -361,6 +369,72 @@ std::string Cache040Rule(const Path &p)
 	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
 }
 
+// The 68040 MMU table: see the head of the file.
+std::string Mmu040Rule(const Path &p)
+{
+	if (p.size() < 2 || p[0].rfind("current_mnemonic = ", 0) != 0 || p[1].rfind("instr_base_cycles = ", 0) != 0)
+		return "the mnemonic and the count are not the first statements";
+	static const std::regex access("\\b(mmu040_get_\\w+|mmu040_put_\\w+|mmu_get_\\w+|mmu_put_\\w+|mmu_moves_\\w+|"
+	                               "x_get_\\w+|x_put_\\w+|m68k_ea_indexed)\\(");
+	static const std::regex write("\\b(mmu040_put_\\w+|mmu_put_\\w+|mmu_moves_put_\\w+)\\(");
+	bool fixup = false, committed = false, written = false;
+	int moves = 0, probes = 0, writes = 0;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (s.rfind("MmuRegisterFixup[0] = {", 0) == 0) {
+			if (committed)
+				return "a fix-up recorded after the commit";
+			fixup = true;
+			continue;
+		}
+		if (s == "MmuRegisterFixup[0].reg = -1;") {
+			fixup = false;
+			continue;
+		}
+		if (s.rfind("return ", 0) == 0) {
+			if (fixup)
+				return "a fix-up left recorded at the exit";
+			if (s != "return instr_base_cycles * 256;" && s != "return 10 * 256;")
+				return "another count returned: " + s;
+			if (committed && !written)
+				return "a commit without its final write";
+			continue;
+		}
+		if (Contains(s, "mmu_probe_write(")) {
+			probes++;
+			continue;
+		}
+		if (s == "mmu040_restartable = 0;") {
+			if (fixup)
+				return "the restart flag cleared with a fix-up recorded";
+			if (committed)
+				return "the restart flag cleared twice";
+			committed = true;
+			continue;
+		}
+		if (s.rfind("regs.pc += ", 0) == 0) {
+			if (!(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed(")))
+				moves++;
+			continue;
+		}
+		if (committed && s != "regs.instr_pc = regs.pc;" && !std::regex_search(s, write) && s[0] != '?' &&
+		    s[0] != '!')
+			return std::string(written ? "a step after the final write: " : "a step between the commit and the final write: ") + s;
+		if (!std::regex_search(s, access))
+			continue;
+		if (committed) {
+			// Several writes only where each was checked before the commit.
+			if (!std::regex_search(s, write) || ++writes > std::max(probes, 1))
+				return "an access after the final write was committed: " + s;
+			written = true;
+			continue;
+		}
+		if (moves > 0)
+			return "an access after PC moved: " + s;
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
+}
+
 struct GuardedBackend {
 	const char *name;
 	Rule rule;
@@ -418,6 +492,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"altfast", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"cache040", Cache040Rule, {68040, 68060}, true},
+		{"mmu040", Mmu040Rule, {68040}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -437,6 +512,7 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
 	const Rule cache = Cache040Rule;
+	const Rule mmu = Mmu040Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -472,6 +548,37 @@ TEST(OrderGuard, CatchesEachFault)
 		  "}"},
 		 cache},
 		{"a count from a cache handler", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"}, cache},
+		{"a fix-up left at the exit",
+		 {"current_mnemonic = MN_CMPM;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
+		  "m68k_areg(0) += 2;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"the restart flag cleared with a fix-up recorded",
+		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
+		  "mmu040_restartable = 0;", "regs.pc += 2;", "regs.instr_pc = regs.pc;", "mmu040_put_word(a, r);",
+		  "MmuRegisterFixup[0].reg = -1;", "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"a read after the commit",
+		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
+		  "regs.instr_pc = regs.pc;", "const uint32_t v = mmu040_get_word(a);", "mmu040_put_word(a, v);",
+		  "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"two writes after the commit",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
+		  "regs.instr_pc = regs.pc;", "mmu040_put_word(a, v);", "mmu040_put_word(a + 2, v);",
+		  "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"a register written between the commit and the write",
+		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
+		  "regs.instr_pc = regs.pc;", "m68k_areg(6) = sp;", "mmu040_put_long(sp, v);",
+		  "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"no count stored", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
+		 mmu},
+		{"a register written after the final write",
+		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
+		  "regs.instr_pc = regs.pc;", "mmu040_put_long(sp, v);", "m68k_areg(6) = sp;",
+		  "return instr_base_cycles * 256;", "}"},
+		 mmu},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

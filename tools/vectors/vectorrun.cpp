@@ -21,6 +21,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu040.h"
 #include "cpu/mmuop.h"
 #include "cpu/runloop.h"
 
@@ -301,6 +302,18 @@ void LoadState(const VectorTest &test)
 	pending_count = PENDING_COUNT_START;
 	if (BufferedPrefetch())
 		FillPrefetchBuffer();
+	if (runner->family == VectorFamily::Mmu) {
+		// Translation off, no transparent translation, the ATCs empty, no
+		// MOVEM continuation, the instruction restartable.
+		regs.tc = regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+		mmu_update_tt_enabled();
+		mmu_reset();
+		mmu040.enabled = 0;
+		mmu_set_super(regs.s != 0);
+		mmu040.movem_continue = 0;
+		mmu040_restartable = 1;
+		MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
+	}
 	if (CacheStream()) {
 		// Nothing held over from the previous test: the cache off and empty,
 		// the line read with it off dropped.
@@ -613,13 +626,15 @@ const char *VectorRun_FamilyName(VectorFamily family)
 	case VectorFamily::Fast: return "fast";
 	case VectorFamily::AltFast: return "altfast";
 	case VectorFamily::AltIndirect: return "altindirect";
+	case VectorFamily::Mmu: return "mmu";
 	default: return "ce";
 	}
 }
 
 bool VectorRun_FastLike(VectorFamily family)
 {
-	return family == VectorFamily::Fast || family == VectorFamily::AltFast || family == VectorFamily::AltIndirect;
+	return family == VectorFamily::Fast || family == VectorFamily::AltFast || family == VectorFamily::AltIndirect ||
+	       family == VectorFamily::Mmu;
 }
 
 int VectorRun_FamilyMode(VectorFamily family)
@@ -629,6 +644,7 @@ int VectorRun_FamilyMode(VectorFamily family)
 	case VectorFamily::Fast: return HANDLER_MODE_FAST;
 	case VectorFamily::AltFast: return HANDLER_MODE_JIT;
 	case VectorFamily::AltIndirect: return HANDLER_MODE_JIT_ALT;
+	case VectorFamily::Mmu: return HANDLER_MODE_MMU;
 	default: return HANDLER_MODE_CYCLE_EXACT;
 	}
 }
@@ -676,6 +692,8 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 		current_cpu_config.jit_cache_size = 1;
 		current_cpu_config.jit_alt_mode = family == VectorFamily::AltIndirect;
 	}
+	if (family == VectorFamily::Mmu)
+		current_cpu_config.mmu_model = cpu_model;
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();

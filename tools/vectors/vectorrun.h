@@ -49,8 +49,11 @@
 // The handler family the vectors run on. The alternate fast and the
 // alternate indirect-access tables (the translation-cache columns, which
 // the configuration never selects) run as the fast family does.
-enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect };
-// "ce", "prefetch", "fast", "altfast" or "altindirect"
+// The MMU family (a 68040 or later with its MMU model, translation off at
+// the start of every test) runs as the fast one too, through the MMU's
+// access functions.
+enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect, Mmu };
+// "ce", "prefetch", "fast", "altfast", "altindirect" or "mmu"
 const char *VectorRun_FamilyName(VectorFamily family);
 // Whether the family runs as the fast one: no prefetch pipeline, no time, no bus order.
 bool VectorRun_FastLike(VectorFamily family);

@@ -414,6 +414,23 @@ public:
 	// access where the sequencer makes longs so (its override).
 	virtual std::string read_locked(Handler &h, int size, const std::string &address);
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
+	// Before an instruction's first write of several (CAS2): a sequencer
+	// whose writes can fault one by one checks that the write of `size` at
+	// `address` will succeed, so a fault comes before anything is written;
+	// nothing by default.
+	virtual void probe_write(Handler &, int /*size*/, const std::string & /*address*/) {}
+	// MOVEM's continuation across an access fault (a sequencer whose
+	// faulting MOVEM is run again at the address it had reached): its
+	// transfers whole, no access after the list, and `movem_start` once the
+	// start address is in `address`, `movem_end` after the transfers;
+	// nothing by default.
+	virtual bool movem_continues() const { return false; }
+	virtual void movem_start(Handler &, const std::string & /*address*/) {}
+	virtual void movem_end(Handler &) {}
+	// RTE's frame of `format` at `sp`, before it is popped: what a
+	// sequencer takes from a frame beside SR and PC (the 68040 MMU's
+	// access-error frame); nothing by default.
+	virtual void frame_return(Handler &, const char * /*sp*/, const char * /*format*/) {}
 	// The CPU core's memory bit-field routines (they read the 1 to 5 bytes
 	// of a field and write them back): the access set's by default.
 	virtual const char *bitfield_get(Handler &) { return "x_get_bitfield"; }

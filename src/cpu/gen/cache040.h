@@ -30,9 +30,11 @@
 
 #include "cpu/gen/fast.h"
 
-class Cache040Backend final : public FastBackend {
+class Cache040Backend : public FastBackend {
 public:
 	Cache040Backend();
+	// A table of the same stream over other services (the 68040 MMU's).
+	explicit Cache040Backend(FastConfig config) : FastBackend(std::move(config)) {}
 	CpuClass cpu_class() const override { return CLASS_68040; }
 	uint8_t consumes() const override { return CLASS_FAST; }
 	// The 68040 and the 68060 share every handler.

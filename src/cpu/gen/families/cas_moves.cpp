@@ -125,6 +125,8 @@ void WriteCas2(Handler &h)
 	h.code.close();
 	h.flags("regflags.nzvc = nzvc;");
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
+	h.be.probe_write(h, size, "address1");
+	h.be.probe_write(h, size, "address2");
 	h.write_locked(size, "address1", "m68k_dreg(du1)");
 	h.write_locked(size, "address2", "m68k_dreg(du2)");
 	h.code.otherwise();

@@ -262,6 +262,7 @@ void WriteRteFast(Handler &h)
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
+	h.be.frame_return(h, "sp", "format");
 	h.code.open("if (frame_size[format] == 0)");
 	h.areg_update("m68k_areg(7) = sp + 8;");
 	h.exception("m68k_exception(14);");

@@ -60,6 +60,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 		}
 		h.code.close();
 		h.code.close();
+		h.be.movem_end(h);
 		h.areg_update("m68k_areg(%s) = address;", an.c_str());
 		return;
 	}
@@ -75,6 +76,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 	}
 	h.code.close();
 	h.code.close();
+	h.be.movem_end(h);
 }
 
 // Words are sign-extended into data registers too. The 68000/68010 read
@@ -97,6 +99,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 	h.code.close();
 	if (fast || h.level < 2)
 		h.line("%s;", h.read(1, "address").c_str());
+	h.be.movem_end(h);
 	if (mode == Aipi)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
@@ -121,6 +124,7 @@ void WriteMovem(Handler &h, bool fast)
 	const int k = h.form.length < 6 ? 6 : h.form.length;
 	h.odd_test(address, k, to_memory);
 	h.offset(k);
+	h.be.movem_start(h, address);
 	if (to_memory)
 		WriteToMemory(h, mode, is_long, fast);
 	else
@@ -130,7 +134,9 @@ void WriteMovem(Handler &h, bool fast)
 }
 
 void Write(Handler &h) { WriteMovem(h, false); }
-void WriteFast(Handler &h) { WriteMovem(h, true); }
+// A sequencer that continues a faulting MOVEM moves whole registers and
+// reads nothing after the list, as the 68020 does.
+void WriteFast(Handler &h) { WriteMovem(h, !h.be.movem_continues()); }
 
 } // namespace
 
