@@ -716,15 +716,30 @@ enum class MmuRestart {
 	Mmu060, // PC always, both register fix-ups
 };
 
+// The second pair first: a register an instruction updated twice is in
+// both, the first pair holding its value from before the instruction.
 void UndoRegisterFixups(int pairs)
 {
-	for (int i = 0; i < pairs; i++) {
+	for (int i = pairs - 1; i >= 0; i--) {
 		MmuRegisterFixupPair &fixup = MmuRegisterFixup[i];
 		if (fixup.reg >= 0 && fixup.reg < 16)
 			regs.regs[fixup.reg] = fixup.value;
 		fixup.reg = -1;
 	}
 }
+
+} // namespace
+
+void m68k_mmu_undo_instruction(uint32_t nzvc, uint32_t x, bool pc, int pairs)
+{
+	regflags.nzvc = nzvc;
+	regflags.x = x;
+	if (pc)
+		regs.pc = regs.instr_pc;
+	UndoRegisterFixups(pairs);
+}
+
+namespace {
 
 // The frame of the MMU loops: the faulting instruction's start state comes
 // back, then the exception the fault carries is taken under a second
@@ -744,11 +759,8 @@ void RunMmuLoop(const char *name)
 		} catch (const CpuFault &fault) {
 			DropLevelsAbove(depth + 1);
 			mmu_try_fault_value = fault.value;
-			regflags.nzvc = start.nzvc;
-			regflags.x = start.x;
-			if (restart != MmuRestart::Mmu040 || mmu040_restartable)
-				regs.pc = regs.instr_pc;
-			UndoRegisterFixups(restart == MmuRestart::Mmu040 ? 1 : 2);
+			m68k_mmu_undo_instruction(start.nzvc, start.x, restart != MmuRestart::Mmu040 || mmu040_restartable,
+			                          restart == MmuRestart::Mmu040 ? 1 : 2);
 			bool double_fault = false;
 			mmu_try_push();
 			try {

@@ -46,3 +46,8 @@ extern bool pairing_detected;         // the last instruction paired with the on
 // fetched, 1 from the handler call on).
 extern uint8_t mmu040_restartable;
 extern uint32_t mmu060_opcode_fetched;
+// What the MMU loops put back after a fault, before they take its
+// exception: the condition codes of the instruction's start (`nzvc`, `x`),
+// PC at the instruction when `pc` is set, and the address registers the
+// first `pairs` MmuRegisterFixup pairs recorded (the second first).
+void m68k_mmu_undo_instruction(uint32_t nzvc, uint32_t x, bool pc, int pairs);

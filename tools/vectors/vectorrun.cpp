@@ -21,6 +21,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu040.h"
 #include "cpu/mmuop.h"
 #include "cpu/runloop.h"
 
@@ -225,7 +226,20 @@ bool BufferedPrefetch()
 bool CacheStream()
 {
 	const bool cache_mode = runner->family == VectorFamily::Prefetch || runner->family == VectorFamily::CycleExact;
-	return cache_mode && runner->cpu_model >= 68040;
+	return (cache_mode && runner->cpu_model >= 68040) || runner->family == VectorFamily::Mmu;
+}
+
+// The MMU family starts each instruction with translation off and the
+// ATCs empty, in the privilege of SR.
+void ResetMmu()
+{
+	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+	regs.tc = regs.urp = regs.srp = 0;
+	mmu_update_tt_enabled();
+	mmu_reset();
+	mmu_write_tc(0);
+	mmu_set_super(regs.s != 0);
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 }
 
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
@@ -308,6 +322,8 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
+	if (runner->family == VectorFamily::Mmu)
+		ResetMmu();
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -327,6 +343,7 @@ void RunOneInstruction()
 	ce_cycle_counter = 0;
 	extra_instruction_cycles = 0;
 	const int depth = mmu_try_depth();
+	const uint32_t nzvc = regflags.nzvc, x = regflags.x;
 	mmu_try_push();
 	try {
 		const uint32_t value = opcode_handler_table[opcode](opcode);
@@ -336,7 +353,12 @@ void RunOneInstruction()
 		while (mmu_try_depth() > depth + 1)
 			mmu_try_pop();
 		mmu_try_fault_value = fault.value;
-		m68k_bus_error_exception();
+		if (runner->family == VectorFamily::Mmu) {
+			m68k_mmu_undo_instruction(nzvc, x, true, 2);
+			m68k_take_exception(fault.value);
+		} else {
+			m68k_bus_error_exception();
+		}
 	}
 	while (mmu_try_depth() > depth)
 		mmu_try_pop();
@@ -613,6 +635,7 @@ const char *VectorRun_FamilyName(VectorFamily family)
 	case VectorFamily::Fast: return "fast";
 	case VectorFamily::AltFast: return "altfast";
 	case VectorFamily::AltIndirect: return "altindirect";
+	case VectorFamily::Mmu: return "mmu";
 	default: return "ce";
 	}
 }
@@ -629,6 +652,7 @@ int VectorRun_FamilyMode(VectorFamily family)
 	case VectorFamily::Fast: return HANDLER_MODE_FAST;
 	case VectorFamily::AltFast: return HANDLER_MODE_JIT;
 	case VectorFamily::AltIndirect: return HANDLER_MODE_JIT_ALT;
+	case VectorFamily::Mmu: return HANDLER_MODE_MMU;
 	default: return HANDLER_MODE_CYCLE_EXACT;
 	}
 }
@@ -668,8 +692,10 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	current_cpu_config.address_24bit = cpu_model <= 68010;
 	if (family != VectorFamily::CycleExact)
 		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
-	if (VectorRun_FastLike(family))
+	if (VectorRun_FastLike(family) || family == VectorFamily::Mmu)
 		current_cpu_config.prefetch = 0;
+	if (family == VectorFamily::Mmu)
+		current_cpu_config.mmu_model = cpu_model;
 	// The translation-cache columns: selected by a cache size, which only
 	// a test sets (for any level: no fix-up runs here).
 	if (family == VectorFamily::AltFast || family == VectorFamily::AltIndirect) {

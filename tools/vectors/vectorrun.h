@@ -49,8 +49,13 @@
 // The handler family the vectors run on. The alternate fast and the
 // alternate indirect-access tables (the translation-cache columns, which
 // the configuration never selects) run as the fast family does.
-enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect };
-// "ce", "prefetch", "fast", "altfast" or "altindirect"
+// The MMU family runs a table of matrix mode 5 with the model's MMU
+// configured and translation off (TC, the TT registers and the ATCs
+// cleared before each instruction), the instruction read from memory at
+// the PC; a fault puts back what the MMU run loop puts back before the
+// access-fault exception.
+enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect, Mmu };
+// "ce", "prefetch", "fast", "altfast", "altindirect" or "mmu"
 const char *VectorRun_FamilyName(VectorFamily family);
 // Whether the family runs as the fast one: no prefetch pipeline, no time, no bus order.
 bool VectorRun_FastLike(VectorFamily family);

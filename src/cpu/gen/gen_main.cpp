@@ -10,6 +10,7 @@
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
+#include "cpu/gen/mmu060.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/gen/prefetch030.h"
@@ -35,8 +36,9 @@ int main(int argc, char **argv)
 	Prefetch020Backend prefetch030(Prefetch030Config());
 	Ce030Backend ce030;
 	Cache040Backend cache040;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020,
-	                                   &prefetch030, &ce030, &altfast, &altindirect, &cache040};
+	Mmu060Backend mmu060;
+	std::vector<Backend *> backends = {&fast,   &ce000,   &prefetch000, &prefetch020, &ce020,  &prefetch030,
+	                                   &ce030,  &altfast, &altindirect, &cache040,    &mmu060};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

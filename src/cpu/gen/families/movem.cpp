@@ -46,7 +46,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 			       an.c_str(), an.c_str(), is_long ? 4 : 2);
 		else
 			h.line("const uint32_t value = regs.regs[15 - bit];");
-		if (is_long && fast) {
+		if (is_long && fast && !h.be.restartable()) {
 			// The fast tables write the long as its two words.
 			h.write(1, "address - 4", "value >> 16");
 			h.write(1, "address - 2", "value & 0xFFFF");
@@ -80,23 +80,36 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 // Words are sign-extended into data registers too. The 68000/68010 read
 // one more word after the list (and the fast tables, whose one handler
 // serves every level), the 68020 none; (An)+ then leaves An at the final
-// address.
+// address. A table whose instructions restart after a fault reads the
+// whole list before it loads any register (a fault then leaves every
+// register as it was) and reads nothing past it.
 void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 {
+	const bool restartable = h.be.restartable();
+	const char *target = restartable ? "loaded[bit]" : "regs.regs[bit]";
+	if (restartable)
+		h.line("uint32_t loaded[16];");
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
 	h.code.open("if (mask & (1u << bit))");
 	if (is_long) {
 		h.read_long("value", "address");
-		h.line("regs.regs[bit] = value;");
+		h.line("%s = value;", target);
 		h.line("address += 4;");
 	} else {
-		h.line("regs.regs[bit] = sem_sext16(%s);", h.read(1, "address").c_str());
+		h.line("%s = sem_sext16(%s);", target, h.read(1, "address").c_str());
 		h.line("address += 2;");
 	}
 	h.code.close();
 	h.code.close();
-	if (fast || h.level < 2)
+	if (restartable) {
+		h.code.open("for (int bit = 0; bit < 16; bit++)");
+		h.code.open("if (mask & (1u << bit))");
+		h.line("regs.regs[bit] = loaded[bit];");
+		h.code.close();
+		h.code.close();
+	} else if (fast || h.level < 2) {
 		h.line("%s;", h.read(1, "address").c_str());
+	}
 	if (mode == Aipi)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
