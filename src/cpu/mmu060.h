@@ -198,12 +198,17 @@ inline void mmu060_put_word(uint32_t address, uint32_t value)
 	else
 		mmu060_put_word_aligned(address, value, false);
 }
+// The write-back of a read-modify-write that crosses a page checks both
+// pages first: a fault on the second piece after the first was written
+// would have the restarted instruction read its own half-written result.
 inline void mmu060_put_word_rmw(uint32_t address, uint32_t value)
 {
-	if (mmu_crosses_page(address, 2))
+	if (mmu_crosses_page(address, 2)) {
+		mmu_probe_write(address, MMU_SIZE_WORD, true);
 		mmu_put_word_unaligned(address, value & 0xFFFF, true, true);
-	else
-		mmu060_put_word_aligned(address, value, true);
+		return;
+	}
+	mmu060_put_word_aligned(address, value, true);
 }
 inline void mmu060_put_long_aligned(uint32_t address, uint32_t value, bool rmw)
 {
@@ -218,8 +223,10 @@ inline void mmu060_put_long(uint32_t address, uint32_t value)
 }
 inline void mmu060_put_long_rmw(uint32_t address, uint32_t value)
 {
-	if (mmu_crosses_page(address, 4))
+	if (mmu_crosses_page(address, 4)) {
+		mmu_probe_write(address, MMU_SIZE_LONG, true);
 		mmu_put_long_unaligned(address, value, true, true);
-	else
-		mmu060_put_long_aligned(address, value, true);
+		return;
+	}
+	mmu060_put_long_aligned(address, value, true);
 }

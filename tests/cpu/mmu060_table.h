@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cpu/handlertable.h"
+#include "cpu/instrdef.h"
 #include "mmu060_handlers.h"
 
 namespace mmu060_table {

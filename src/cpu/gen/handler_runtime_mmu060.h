@@ -31,3 +31,13 @@ inline void mmu060_probe_locked_write(uint32_t address, int size)
 	mmu_probe_write(address, size, true);
 	mmu040.locked = 0;
 }
+
+// The locked write of TAS and CAS: one that crosses a page is checked
+// first, so a fault on its second piece cannot leave the first written
+// (the restarted CAS would compare against its own result).
+inline void mmu060_put_locked(uint32_t address, uint32_t value, int size)
+{
+	if (size != 0 && mmu_crosses_page(address, size == 1 ? 2 : 4))
+		mmu060_probe_locked_write(address, size);
+	mmu_put_locked(address, value, size);
+}

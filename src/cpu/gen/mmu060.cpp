@@ -168,7 +168,7 @@ std::string Mmu060Backend::read_locked(Handler &, int size, const std::string &a
 
 void Mmu060Backend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
 {
-	h.line("mmu_put_locked(%s, %s, %d);", address.c_str(), value.c_str(), size);
+	h.line("mmu060_put_locked(%s, %s, %d);", address.c_str(), value.c_str(), size);
 }
 
 void Mmu060Backend::probe_locked_write(Handler &h, int size, const std::string &address)
