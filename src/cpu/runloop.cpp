@@ -716,9 +716,11 @@ enum class MmuRestart {
 	Mmu060, // PC always, both register fix-ups
 };
 
+// The second pair first: a register an instruction updated twice is in
+// both, the first pair holding its value from before the instruction.
 void UndoRegisterFixups(int pairs)
 {
-	for (int i = 0; i < pairs; i++) {
+	for (int i = pairs - 1; i >= 0; i--) {
 		MmuRegisterFixupPair &fixup = MmuRegisterFixup[i];
 		if (fixup.reg >= 0 && fixup.reg < 16)
 			regs.regs[fixup.reg] = fixup.value;
@@ -728,19 +730,15 @@ void UndoRegisterFixups(int pairs)
 
 } // namespace
 
-// A complete instruction (its final write faulted) keeps its condition
-// codes and PC. A 68040 write that faults in an instruction to be run
-// again leaves no pending write-back in the frame: running it again makes
-// the write (a checked write, which has no value yet, makes none at all).
-void m68k_mmu040_unwind_instruction(uint32_t start_nzvc, uint32_t start_x)
+void m68k_mmu_undo_instruction(uint32_t nzvc, uint32_t x, bool restart, int pairs)
 {
-	if (mmu040_restartable) {
-		regflags.nzvc = start_nzvc;
-		regflags.x = start_x;
+	if (restart) {
+		regflags.nzvc = nzvc;
+		regflags.x = x;
 		regs.pc = regs.instr_pc;
 		regs.wb2_status = regs.wb3_status = 0;
 	}
-	UndoRegisterFixups(1);
+	UndoRegisterFixups(pairs);
 }
 
 namespace {
@@ -763,14 +761,8 @@ void RunMmuLoop(const char *name)
 		} catch (const CpuFault &fault) {
 			DropLevelsAbove(depth + 1);
 			mmu_try_fault_value = fault.value;
-			if (restart == MmuRestart::Mmu040) {
-				m68k_mmu040_unwind_instruction(start.nzvc, start.x);
-			} else {
-				regflags.nzvc = start.nzvc;
-				regflags.x = start.x;
-				regs.pc = regs.instr_pc;
-				UndoRegisterFixups(2);
-			}
+			m68k_mmu_undo_instruction(start.nzvc, start.x, restart != MmuRestart::Mmu040 || mmu040_restartable,
+			                          restart == MmuRestart::Mmu040 ? 1 : 2);
 			bool double_fault = false;
 			mmu_try_push();
 			try {

@@ -114,20 +114,21 @@ TEST(Mmu040Table, RestartPoints)
 		 {"const uint32_t displacement = mmu040_get_iword(regs.pc + 2);", "m68k_areg(src_reg) = sp;",
 		  "m68k_areg(7) = sp + sem_sext16(displacement);", "MmuRegisterFixup[0].reg = -1;", "mmu040_restartable = 0;",
 		  "mmu040_put_long(sp, value);"}},
-		// JSR's push restartable, its PC at the instruction until then.
+		// JSR's push restartable, before it jumps.
 		{0x4E90, "JSR (An)",
-		 {"regs.pc = target;", "MmuRegisterFixup[0] = {8 + static_cast<int32_t>(7)", "m68k_areg(7) = sp;",
-		  "mmu040_put_long(sp, return_pc);", "MmuRegisterFixup[0].reg = -1;", "regs.instr_pc = regs.pc;"}},
+		 {"MmuRegisterFixup[0] = {8 + static_cast<int32_t>(7)", "m68k_areg(7) = sp;",
+		  "mmu040_put_long(sp, return_pc);", "regs.pc = target;", "MmuRegisterFixup[0].reg = -1;",
+		  "regs.instr_pc = regs.pc;"}},
 		// MOVEM: the continuation around the transfers, every register whole.
 		{0x4CD8, "MOVEM.L (An)+,list",
 		 {"const uint32_t mask = mmu040_get_iword(regs.pc + 2);", "if (mmu040.movem_continue) {",
 		  "address = mmu040.movem_address;", "mmu040.movem_address = address;", "mmu040.movem_continue = 1;",
 		  "uint32_t value = mmu040_get_long(address);", "mmu040.movem_continue = 0;", "m68k_areg(dst_reg) = address;",
 		  "regs.pc += 4;"}},
-		// CAS2 checks both writes before the first.
+		// CAS2 checks its second write before the first.
 		{0x0EFC, "CAS2.L",
 		 {"uint32_t dst1 = mmu_get_locked(address1, 2);", "uint32_t dst2 = mmu_get_locked(address2, 2);",
-		  "mmu_probe_write(address1, 2, true);", "mmu_probe_write(address2, 2, true);",
+		  "mmu_probe_write(address2, 2, true);",
 		  "mmu_put_locked(address1, m68k_dreg(du1), 2);", "mmu_put_locked(address2, m68k_dreg(du2), 2);"}},
 		// UNPK checks its two bytes, then commits before writing them.
 		{0x8188, "UNPK -(An),-(An)",

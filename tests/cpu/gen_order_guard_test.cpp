@@ -26,6 +26,12 @@
 // the PC and instruction PC and then exactly one write (one per write
 // checked before it: UNPK's two bytes), nothing after it;
 // no fix-up is recorded after the commit or left recorded at an exit.
+// The 68060 MMU table: the mnemonic and the count first; every stream word
+// and data access through the MMU's operations (none through the banks,
+// the access set's data slots or the host pointer); PC moves once, after
+// every access; an address register changed before a later access (or an
+// exception) has been recorded in a fix-up pair first on the path, and a
+// path that recorded one empties the pairs before it returns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +441,51 @@ std::string Mmu040Rule(const Path &p)
 	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
 }
 
+// The 68060 MMU table: see the head of the file.
+std::string Mmu060Rule(const Path &p)
+{
+	if (p.size() < 2 || p[0].rfind("current_mnemonic = ", 0) != 0 || p[1].rfind("instr_base_cycles = ", 0) != 0)
+		return "the mnemonic and the count are not the first statements";
+	static const std::regex past_the_mmu(
+		R"((^|[^_a-z0-9])(x_(get|put)_(byte|word|long)|get_(byte|word|long)|put_(byte|word|long)|m68k_iword_040|m68k_ilong_040)\(|regs\.pc_host|regs\.irc)");
+	static const std::regex access(
+		R"(mmu060_(iword|ilong|get_|put_|probe)|mmu_(get|put|moves|move16)_|x_get_bitfield\(|m68k_ea_indexed\()");
+	static const std::regex exception(R"(m68k_exception\(|m68k_address_error|m68k_unimplemented_060\()");
+	static const std::regex areg(R"(^m68k_areg\(([^)]*)\) (=|\+=|-=) )");
+	int moves = 0;
+	bool recorded_any = false, emptied = false;
+	std::vector<std::string> recorded, unrecorded;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (std::regex_search(s, past_the_mmu))
+			return "an access past the MMU: " + s;
+		if (s.rfind("mmu060_fixup_record(", 0) == 0) {
+			const size_t comma = s.find(", ");
+			recorded.push_back(s.substr(comma + 2, s.rfind(')') - comma - 2));
+			recorded_any = true;
+			continue;
+		}
+		if (s.rfind("MmuRegisterFixup[0].reg = ", 0) == 0)
+			emptied = true;
+		std::smatch m;
+		if (std::regex_search(s, m, areg) &&
+		    std::find(recorded.begin(), recorded.end(), m[1].str()) == recorded.end())
+			unrecorded.push_back(m[1].str());
+		const bool accesses = std::regex_search(s, access);
+		if ((accesses || std::regex_search(s, exception)) && !unrecorded.empty())
+			return "A" + unrecorded[0] + " changed before an access without its fix-up: " + s;
+		if (accesses) {
+			if (moves > 0 && !(i > 0 && p[i - 1].rfind("regs.pc += ", 0) == 0 && Contains(s, "m68k_ea_indexed(")))
+				return "an access after PC moved: " + s;
+		}
+		if (s.rfind("regs.pc += ", 0) == 0 && !(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed(")))
+			moves++;
+		if (s.rfind("return ", 0) == 0 && recorded_any && !emptied)
+			return "a return with its fix-up pairs still recorded";
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
+}
+
 struct GuardedBackend {
 	const char *name;
 	Rule rule;
@@ -493,6 +544,7 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"cache040", Cache040Rule, {68040, 68060}, true},
 		{"mmu040", Mmu040Rule, {68040}, true},
+		{"mmu060", Mmu060Rule, {68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -512,7 +564,8 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule p030 = Prefetch030Rule;
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
 	const Rule cache = Cache040Rule;
-	const Rule mmu = Mmu040Rule;
+	const Rule mmu040 = Mmu040Rule;
+	const Rule mmu060 = Mmu060Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -551,34 +604,52 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a fix-up left at the exit",
 		 {"current_mnemonic = MN_CMPM;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
 		  "m68k_areg(0) += 2;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"the restart flag cleared with a fix-up recorded",
 		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
 		  "mmu040_restartable = 0;", "regs.pc += 2;", "regs.instr_pc = regs.pc;", "mmu040_put_word(a, r);",
 		  "MmuRegisterFixup[0].reg = -1;", "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"a read after the commit",
 		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
 		  "regs.instr_pc = regs.pc;", "const uint32_t v = mmu040_get_word(a);", "mmu040_put_word(a, v);",
 		  "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"two writes after the commit",
 		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
 		  "regs.instr_pc = regs.pc;", "mmu040_put_word(a, v);", "mmu040_put_word(a + 2, v);",
 		  "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"a register written between the commit and the write",
 		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
 		  "regs.instr_pc = regs.pc;", "m68k_areg(6) = sp;", "mmu040_put_long(sp, v);",
 		  "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"no count stored", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
 		{"a register written after the final write",
 		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
 		  "regs.instr_pc = regs.pc;", "mmu040_put_long(sp, v);", "m68k_areg(6) = sp;",
 		  "return instr_base_cycles * 256;", "}"},
-		 mmu},
+		 mmu040},
+		{"an MMU handler without its count", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 mmu060},
+		{"a data access past the MMU",
+		 {"current_mnemonic = MN_CLR;", "instr_base_cycles = 8;", "x_put_word(0, 0);", "regs.pc += 2;",
+		  "return 8 * 256;", "}"},
+		 mmu060},
+		{"an update an access follows without its fix-up",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "m68k_areg(src_reg) = address + 2;",
+		  "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
+		 mmu060},
+		{"a return with a pair recorded",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "mmu060_fixup_record(0, src_reg);",
+		  "m68k_areg(src_reg) = address + 2;", "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
+		 mmu060},
+		{"an access after the PC advance",
+		 {"current_mnemonic = MN_TST;", "instr_base_cycles = 8;", "regs.pc += 4;", "const uint32_t a = mmu060_iword(2);",
+		  "return 8 * 256;", "}"},
+		 mmu060},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

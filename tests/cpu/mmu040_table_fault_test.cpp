@@ -3,7 +3,7 @@
 // off, so every access of the instruction is one physical access: the
 // opcode, its extension words, the operands, their page-crossing parts),
 // is recorded as the MMU records a fault there, and unwinds to what the
-// run loop does (m68k_mmu040_unwind_instruction); then what a guest's
+// run loop does (m68k_mmu_undo_instruction); then what a guest's
 // access-error handler does: it performs a pending write-back, and its RTE
 // of the frame gives back a MOVEM continuation and returns to the frame's
 // PC, which runs the instruction again or goes on after it. Whatever
@@ -178,7 +178,7 @@ protected:
 				while (mmu_try_depth() > depth)
 					mmu_try_pop();
 			}
-			m68k_mmu040_unwind_instruction(start_nzvc, start_x);
+			m68k_mmu_undo_instruction(start_nzvc, start_x, mmu040_restartable != 0, 1);
 			fault_at = -1;
 			mmu_physical = plain;
 			// A page the fault found not resident is paged in (a misaligned

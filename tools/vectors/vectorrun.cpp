@@ -226,7 +226,22 @@ bool BufferedPrefetch()
 bool CacheStream()
 {
 	const bool cache_mode = runner->family == VectorFamily::Prefetch || runner->family == VectorFamily::CycleExact;
-	return cache_mode && runner->cpu_model >= 68040;
+	return (cache_mode && runner->cpu_model >= 68040) || runner->family == VectorFamily::Mmu;
+}
+
+// The MMU family starts each instruction with translation off and the
+// ATCs empty, in the privilege of SR.
+void ResetMmu()
+{
+	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+	regs.tc = regs.urp = regs.srp = 0;
+	mmu_update_tt_enabled();
+	mmu_reset();
+	mmu_write_tc(0);
+	mmu_set_super(regs.s != 0);
+	mmu040.movem_continue = 0;
+	mmu040_restartable = 1;
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 }
 
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
@@ -302,18 +317,6 @@ void LoadState(const VectorTest &test)
 	pending_count = PENDING_COUNT_START;
 	if (BufferedPrefetch())
 		FillPrefetchBuffer();
-	if (runner->family == VectorFamily::Mmu) {
-		// Translation off, no transparent translation, the ATCs empty, no
-		// MOVEM continuation, the instruction restartable.
-		regs.tc = regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
-		mmu_update_tt_enabled();
-		mmu_reset();
-		mmu040.enabled = 0;
-		mmu_set_super(regs.s != 0);
-		mmu040.movem_continue = 0;
-		mmu040_restartable = 1;
-		MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
-	}
 	if (CacheStream()) {
 		// Nothing held over from the previous test: the cache off and empty,
 		// the line read with it off dropped.
@@ -321,6 +324,8 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
+	if (runner->family == VectorFamily::Mmu)
+		ResetMmu();
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -340,6 +345,7 @@ void RunOneInstruction()
 	ce_cycle_counter = 0;
 	extra_instruction_cycles = 0;
 	const int depth = mmu_try_depth();
+	const uint32_t nzvc = regflags.nzvc, x = regflags.x;
 	mmu_try_push();
 	try {
 		const uint32_t value = opcode_handler_table[opcode](opcode);
@@ -349,7 +355,14 @@ void RunOneInstruction()
 		while (mmu_try_depth() > depth + 1)
 			mmu_try_pop();
 		mmu_try_fault_value = fault.value;
-		m68k_bus_error_exception();
+		if (runner->family == VectorFamily::Mmu) {
+			// The 68040 keeps a complete instruction and one fix-up pair.
+			const bool mmu040 = runner->cpu_model == 68040;
+			m68k_mmu_undo_instruction(nzvc, x, !mmu040 || mmu040_restartable, mmu040 ? 1 : 2);
+			m68k_take_exception(fault.value);
+		} else {
+			m68k_bus_error_exception();
+		}
 	}
 	while (mmu_try_depth() > depth)
 		mmu_try_pop();
@@ -686,14 +699,14 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
 	if (VectorRun_FastLike(family))
 		current_cpu_config.prefetch = 0;
+	if (family == VectorFamily::Mmu)
+		current_cpu_config.mmu_model = cpu_model;
 	// The translation-cache columns: selected by a cache size, which only
 	// a test sets (for any level: no fix-up runs here).
 	if (family == VectorFamily::AltFast || family == VectorFamily::AltIndirect) {
 		current_cpu_config.jit_cache_size = 1;
 		current_cpu_config.jit_alt_mode = family == VectorFamily::AltIndirect;
 	}
-	if (family == VectorFamily::Mmu)
-		current_cpu_config.mmu_model = cpu_model;
 	regs.cycleunit = static_cast<int32_t>(UNITS_PER_CYCLE);
 	if (decoded_instruction_table == nullptr) {
 		readcpu_build_table();

@@ -49,9 +49,11 @@
 // The handler family the vectors run on. The alternate fast and the
 // alternate indirect-access tables (the translation-cache columns, which
 // the configuration never selects) run as the fast family does.
-// The MMU family (a 68040 or later with its MMU model, translation off at
-// the start of every test) runs as the fast one too, through the MMU's
-// access functions.
+// The MMU family runs a table of matrix mode 5 with the model's MMU
+// configured and translation off (TC, the TT registers and the ATCs
+// cleared before each instruction), the instruction read from memory at
+// the PC (timed as the fast family: not at all); a fault puts back what the MMU run loop puts back before the
+// access-fault exception.
 enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect, Mmu };
 // "ce", "prefetch", "fast", "altfast", "altindirect" or "mmu"
 const char *VectorRun_FamilyName(VectorFamily family);

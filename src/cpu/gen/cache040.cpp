@@ -19,6 +19,7 @@ FastConfig Config()
 	c.matrix_modes = {3, 4};
 	c.runtime_header = "cpu/gen/handler_runtime_cache040.h";
 	c.word = "m68k_iword_040";
+	c.stream_long = "m68k_ilong_040";
 	c.ea_indexed = "m68k_ea_indexed_040(%s)";
 	c.data_prefix = "x_";
 	c.bitfield_get = "x_get_bitfield";
@@ -87,7 +88,7 @@ void Cache040Backend::leave(Handler &h) { h.line("return 0;"); }
 
 void Cache040Backend::take_long(Handler &h, const char *name)
 {
-	h.line("const uint32_t %s = m68k_ilong_040(%d);", name, Stream(h).word);
+	h.line("const uint32_t %s = %s(%d);", name, config_.stream_long, Stream(h).word);
 	final_prefetch(h);
 	final_prefetch(h);
 }

@@ -33,8 +33,6 @@
 class Cache040Backend : public FastBackend {
 public:
 	Cache040Backend();
-	// A table of the same stream over other services (the 68040 MMU's).
-	explicit Cache040Backend(FastConfig config) : FastBackend(std::move(config)) {}
 	CpuClass cpu_class() const override { return CLASS_68040; }
 	uint8_t consumes() const override { return CLASS_FAST; }
 	// The 68040 and the 68060 share every handler.
@@ -69,4 +67,9 @@ public:
 	// A new SR needs nothing more: m68k_apply_sr asks for the interrupt
 	// check, which the run loop makes against the new mask.
 	void sr_changed(Handler &) override {}
+
+protected:
+	// Another table of the 68040/68060 sequencer (the MMU tables): its
+	// names, levels, stream and data services.
+	explicit Cache040Backend(FastConfig config) : FastBackend(std::move(config)) {}
 };

@@ -11,6 +11,7 @@
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
 #include "cpu/gen/mmu040.h"
+#include "cpu/gen/mmu060.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/gen/prefetch030.h"
@@ -37,8 +38,9 @@ int main(int argc, char **argv)
 	Ce030Backend ce030;
 	Cache040Backend cache040;
 	Mmu040Backend mmu040;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020,
-	                                   &prefetch030, &ce030, &altfast, &altindirect, &cache040, &mmu040};
+	Mmu060Backend mmu060;
+	std::vector<Backend *> backends = {&fast,   &ce000,   &prefetch000, &prefetch020, &ce020,  &prefetch030, &ce030,
+	                                   &altfast, &altindirect, &cache040,    &mmu040, &mmu060};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

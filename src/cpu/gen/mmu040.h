@@ -37,6 +37,7 @@ class Mmu040Backend final : public Cache040Backend {
 public:
 	Mmu040Backend();
 	std::vector<std::vector<int>> level_groups() const override { return {{4}}; }
+	bool restartable() const override { return true; }
 	// The cache tables' rows, but CAS counts its extension words once.
 	int row_length_at(const InstrForm &form, int length, int level) const override;
 	bool declared_count(const Handler &h, int &count) const override;

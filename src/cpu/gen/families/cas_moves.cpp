@@ -29,15 +29,6 @@ bool Claims(const InstrForm &form, int level)
 // it back). The 68020's read-modify-write cycle ends without a write then.
 constexpr uint8_t CAS_WRITES_BACK = CLASS_FAST | CLASS_68040;
 
-// A memory operand of `size` written at `address`, a long as one access.
-void Store(Handler &h, int size, const std::string &address, const std::string &value)
-{
-	if (size == OPERAND_SIZE_LONG)
-		h.write_long(address, value, LongOrder::HighFirst, false);
-	else
-		h.write(size, address, value);
-}
-
 // The locked read of an operand of `size` into `name`, declared as an
 // operand read declares it (a long not const).
 void ReadLocked(Handler &h, int size, const std::string &address, const char *name)
@@ -103,7 +94,8 @@ void WriteCas(Handler &h)
 
 // CAS2 Dc1:Dc2,Du1:Du2,(Rn1):(Rn2): both operands read, the second
 // compared only when the first is equal; both written when both are
-// equal, else both compare registers loaded (Dc2 first, so a shared one
+// equal (where a fault on the second write would leave the first made, the
+// second is checked first), else both compare registers loaded (Dc2 first, so a shared one
 // keeps operand 1); all of it before the end fetch. 12 cycles in both
 // sizes, whatever the accesses.
 void WriteCas2(Handler &h)
@@ -125,7 +117,6 @@ void WriteCas2(Handler &h)
 	h.code.close();
 	h.flags("regflags.nzvc = nzvc;");
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
-	h.be.probe_write(h, size, "address1");
 	h.be.probe_write(h, size, "address2");
 	h.write_locked(size, "address1", "m68k_dreg(du1)");
 	h.write_locked(size, "address2", "m68k_dreg(du2)");
@@ -151,9 +142,9 @@ void WriteMoves(Handler &h)
 		h.term(2);
 	h.code.open("if (extension & 0x800)");
 	Ea_Update(h, ea);
-	Store(h, size, ea.address, "value");
+	h.be.moves_write(h, size, ea.address, "value");
 	h.code.otherwise();
-	Ea_Read(h, ea, "operand");
+	h.be.moves_read(h, size, ea.address, "operand");
 	Ea_Update(h, ea);
 	h.code.open("if (general >= 8)");
 	h.line("regs.regs[general] = sem_sext(operand, %d);", size);
