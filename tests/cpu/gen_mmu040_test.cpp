@@ -101,7 +101,7 @@ TEST(Mmu040Table, RestartPoints)
 	const Row rows[] = {
 		// The source's update is recorded while the destination's word may still fault.
 		{0x2158, "MOVE.L (An)+,(d16,An)",
-		 {"uint32_t value = mmu040_get_long(src_address);", "MmuRegisterFixup[0] = {8 + static_cast<int32_t>(src_reg)",
+		 {"uint32_t value = mmu040_get_long(src_address);", "mmu_fixup_record(0, src_reg);",
 		  "m68k_areg(src_reg) = src_address + 4;", "const uint32_t address_d16 = mmu040_get_iword(regs.pc + 2);",
 		  "MmuRegisterFixup[0].reg = -1;", "mmu040_restartable = 0;", "regs.pc += 4;", "regs.instr_pc = regs.pc;",
 		  "mmu040_put_long(address, value);"}},
@@ -116,7 +116,7 @@ TEST(Mmu040Table, RestartPoints)
 		  "mmu040_put_long(sp, value);"}},
 		// JSR's push restartable, before it jumps.
 		{0x4E90, "JSR (An)",
-		 {"MmuRegisterFixup[0] = {8 + static_cast<int32_t>(7)", "m68k_areg(7) = sp;",
+		 {"mmu_fixup_record(0, 7);", "m68k_areg(7) = sp;",
 		  "mmu040_put_long(sp, return_pc);", "regs.pc = target;", "MmuRegisterFixup[0].reg = -1;",
 		  "regs.instr_pc = regs.pc;"}},
 		// MOVEM: the continuation around the transfers, every register whole.
@@ -128,11 +128,11 @@ TEST(Mmu040Table, RestartPoints)
 		// CAS2 checks its second write before the first.
 		{0x0EFC, "CAS2.L",
 		 {"uint32_t dst1 = mmu_get_locked(address1, 2);", "uint32_t dst2 = mmu_get_locked(address2, 2);",
-		  "mmu_probe_write(address2, 2, true);",
-		  "mmu_put_locked(address1, m68k_dreg(du1), 2);", "mmu_put_locked(address2, m68k_dreg(du2), 2);"}},
+		  "mmu_probe_locked_write(address2, 2);",
+		  "mmu_put_locked_whole(address1, m68k_dreg(du1), 2);", "mmu_put_locked_whole(address2, m68k_dreg(du2), 2);"}},
 		// UNPK checks its two bytes, then commits before writing them.
 		{0x8188, "UNPK -(An),-(An)",
-		 {"MmuRegisterFixup[0] = {8 + static_cast<int32_t>(src_reg)", "mmu_probe_write(address + ", "mmu_probe_write(address, 0, false);",
+		 {"mmu_fixup_record(0, src_reg);", "mmu_probe_write(address + ", "mmu_probe_write(address, 0, false);",
 		  "m68k_areg(dst_reg) = address;", "MmuRegisterFixup[0].reg = -1;", "mmu040_restartable = 0;", "mmu040_put_byte(",
 		  "mmu040_put_byte("}},
 		// A bit field's write checks both parts of a 3- or 5-byte field.
@@ -140,7 +140,7 @@ TEST(Mmu040Table, RestartPoints)
 		// RTE of an access-error frame takes back its continuation state.
 		{0x4E73, "RTE", {"const uint32_t format = mmu040_get_word(sp + 6) >> 12;", "if (format == 7) {", "mmu_rte_040(sp);"}},
 		// MOVES reaches the spaces of SFC and DFC.
-		{0x0E90, "MOVES.L (An)", {"mmu_moves_put_long(address, value);", "uint32_t operand = mmu_moves_get_long(address);"}},
+		{0x0E90, "MOVES.L (An)", {"mmu_moves_put_long(address, value);", "const uint32_t operand = mmu_moves_get_long(address);"}},
 	};
 	for (const Row &row : rows)
 		EXPECT_EQ(StepOrder(BodyOf(row.opcode), row.steps), "in order") << row.form << "\n"

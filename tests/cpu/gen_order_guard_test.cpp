@@ -383,11 +383,13 @@ std::string Mmu040Rule(const Path &p)
 	static const std::regex access("\\b(mmu040_get_\\w+|mmu040_put_\\w+|mmu_get_\\w+|mmu_put_\\w+|mmu_moves_\\w+|"
 	                               "x_get_\\w+|x_put_\\w+|m68k_ea_indexed)\\(");
 	static const std::regex write("\\b(mmu040_put_\\w+|mmu_put_\\w+|mmu_moves_put_\\w+)\\(");
+	const std::string count = "return " + p[1].substr(20, p[1].size() - 21) + " * 256;";
+	static const std::regex probe("\\bmmu_probe_(locked_)?write\\(");
 	bool fixup = false, committed = false, written = false;
 	int moves = 0, probes = 0, writes = 0;
 	for (size_t i = 0; i < p.size(); i++) {
 		const std::string &s = p[i];
-		if (s.rfind("MmuRegisterFixup[0] = {", 0) == 0) {
+		if (s.rfind("mmu_fixup_record(0, ", 0) == 0) {
 			if (committed)
 				return "a fix-up recorded after the commit";
 			fixup = true;
@@ -400,13 +402,13 @@ std::string Mmu040Rule(const Path &p)
 		if (s.rfind("return ", 0) == 0) {
 			if (fixup)
 				return "a fix-up left recorded at the exit";
-			if (s != "return instr_base_cycles * 256;" && s != "return 10 * 256;")
+			if (s != count && s != "return 10 * 256;")
 				return "another count returned: " + s;
 			if (committed && !written)
 				return "a commit without its final write";
 			continue;
 		}
-		if (Contains(s, "mmu_probe_write(")) {
+		if (std::regex_search(s, probe)) {
 			probes++;
 			continue;
 		}
@@ -449,7 +451,7 @@ std::string Mmu060Rule(const Path &p)
 	static const std::regex past_the_mmu(
 		R"((^|[^_a-z0-9])(x_(get|put)_(byte|word|long)|get_(byte|word|long)|put_(byte|word|long)|m68k_iword_040|m68k_ilong_040)\(|regs\.pc_host|regs\.irc)");
 	static const std::regex access(
-		R"(mmu060_(iword|ilong|get_|put_|probe)|mmu_(get|put|moves|move16)_|x_get_bitfield\(|m68k_ea_indexed\()");
+		R"(mmu060_(get_|put_)|mmu_(probe|get|put|moves|move16)_|x_get_bitfield\(|m68k_ea_indexed\()");
 	static const std::regex exception(R"(m68k_exception\(|m68k_address_error|m68k_unimplemented_060\()");
 	static const std::regex areg(R"(^m68k_areg\(([^)]*)\) (=|\+=|-=) )");
 	int moves = 0;
@@ -459,7 +461,7 @@ std::string Mmu060Rule(const Path &p)
 		const std::string &s = p[i];
 		if (std::regex_search(s, past_the_mmu))
 			return "an access past the MMU: " + s;
-		if (s.rfind("mmu060_fixup_record(", 0) == 0) {
+		if (s.rfind("mmu_fixup_record(", 0) == 0) {
 			const size_t comma = s.find(", ");
 			recorded.push_back(s.substr(comma + 2, s.rfind(')') - comma - 2));
 			recorded_any = true;
@@ -602,35 +604,35 @@ TEST(OrderGuard, CatchesEachFault)
 		 cache},
 		{"a count from a cache handler", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"}, cache},
 		{"a fix-up left at the exit",
-		 {"current_mnemonic = MN_CMPM;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
-		  "m68k_areg(0) += 2;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
+		 {"current_mnemonic = MN_CMPM;", "instr_base_cycles = 12;", "mmu_fixup_record(0, 0);",
+		  "m68k_areg(0) += 2;", "regs.pc += 2;", "return 12 * 256;", "}"},
 		 mmu040},
 		{"the restart flag cleared with a fix-up recorded",
-		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "MmuRegisterFixup[0] = {8, m68k_areg(0)};",
+		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu_fixup_record(0, 0);",
 		  "mmu040_restartable = 0;", "regs.pc += 2;", "regs.instr_pc = regs.pc;", "mmu040_put_word(a, r);",
-		  "MmuRegisterFixup[0].reg = -1;", "return instr_base_cycles * 256;", "}"},
+		  "MmuRegisterFixup[0].reg = -1;", "return 12 * 256;", "}"},
 		 mmu040},
 		{"a read after the commit",
 		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
 		  "regs.instr_pc = regs.pc;", "const uint32_t v = mmu040_get_word(a);", "mmu040_put_word(a, v);",
-		  "return instr_base_cycles * 256;", "}"},
+		  "return 12 * 256;", "}"},
 		 mmu040},
 		{"two writes after the commit",
 		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
 		  "regs.instr_pc = regs.pc;", "mmu040_put_word(a, v);", "mmu040_put_word(a + 2, v);",
-		  "return instr_base_cycles * 256;", "}"},
+		  "return 12 * 256;", "}"},
 		 mmu040},
 		{"a register written between the commit and the write",
 		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
 		  "regs.instr_pc = regs.pc;", "m68k_areg(6) = sp;", "mmu040_put_long(sp, v);",
-		  "return instr_base_cycles * 256;", "}"},
+		  "return 16 * 256;", "}"},
 		 mmu040},
-		{"no count stored", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return instr_base_cycles * 256;", "}"},
+		{"no count stored", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"},
 		 mmu040},
 		{"a register written after the final write",
 		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
 		  "regs.instr_pc = regs.pc;", "mmu040_put_long(sp, v);", "m68k_areg(6) = sp;",
-		  "return instr_base_cycles * 256;", "}"},
+		  "return 16 * 256;", "}"},
 		 mmu040},
 		{"an MMU handler without its count", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"},
 		 mmu060},
@@ -643,11 +645,11 @@ TEST(OrderGuard, CatchesEachFault)
 		  "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
 		 mmu060},
 		{"a return with a pair recorded",
-		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "mmu060_fixup_record(0, src_reg);",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "mmu_fixup_record(0, src_reg);",
 		  "m68k_areg(src_reg) = address + 2;", "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
 		 mmu060},
 		{"an access after the PC advance",
-		 {"current_mnemonic = MN_TST;", "instr_base_cycles = 8;", "regs.pc += 4;", "const uint32_t a = mmu060_iword(2);",
+		 {"current_mnemonic = MN_TST;", "instr_base_cycles = 8;", "regs.pc += 4;", "const uint32_t a = mmu060_get_iword(regs.pc + 2);",
 		  "return 8 * 256;", "}"},
 		 mmu060},
 	};

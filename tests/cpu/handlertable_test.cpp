@@ -453,9 +453,7 @@ TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
 	const std::vector<std::pair<int, int>> expected_not_required = {{0, 5}, {1, 5}, {2, 5}};
 	EXPECT_EQ(not_required, expected_not_required);
 	const std::vector<std::pair<int, int>> expected_missing = {
-		{3, 5},                 // 68030: the MMU table
-		{4, 5},                 // 68040: cache040 serves modes 3 and 4
-		{5, 5},                 // 68060
+		{3, 5}, // 68030: the MMU table
 	};
 	EXPECT_EQ(missing, expected_missing);
 }

@@ -11,7 +11,6 @@
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
 #include "cpu/gen/mmu040.h"
-#include "cpu/gen/mmu060.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/gen/prefetch030.h"
@@ -37,8 +36,8 @@ int main(int argc, char **argv)
 	Prefetch020Backend prefetch030(Prefetch030Config());
 	Ce030Backend ce030;
 	Cache040Backend cache040;
-	Mmu040Backend mmu040;
-	Mmu060Backend mmu060;
+	MmuTableBackend mmu040{Mmu040TableConfig()};
+	MmuTableBackend mmu060{Mmu060TableConfig()};
 	std::vector<Backend *> backends = {&fast,   &ce000,   &prefetch000, &prefetch020, &ce020,  &prefetch030, &ce030,
 	                                   &altfast, &altindirect, &cache040,    &mmu040, &mmu060};
 	bool ok = true;

@@ -1,9 +1,7 @@
-// What the generated 68040 MMU handlers call besides the CPU core's
-// interfaces: the eight translated accesses of instruction words and data
-// (mmu040_get_iword ... mmu040_put_long), the restart flag and the register
-// fix-up of the run loop, the MMU's locked, MOVES, bit-field and
-// access-error-frame services. Included first by every generated file of
-// the family.
+// What the generated 68040 MMU handlers call besides what the 68060's call
+// (handler_runtime_mmu.h): the eight translated accesses of instruction
+// words and data (mmu040_get_iword ... mmu040_put_long). Included first by
+// every generated file of the family.
 //
 // Each access takes the fast path inline: a word or long that crosses a
 // page goes whole to the MMU's page-crossing functions (also with
@@ -20,10 +18,7 @@
 
 #include <cstdint>
 
-#include "cpu/gen/handler_runtime_cache040.h"
-#include "cpu/faults.h"
-#include "cpu/mmu040.h"
-#include "cpu/runloop.h"
+#include "cpu/gen/handler_runtime_mmu.h"
 
 namespace mmu040_access {
 
