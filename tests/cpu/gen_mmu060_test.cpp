@@ -17,7 +17,8 @@
 #include "cpu/m68k.h"
 #include "cpu/mmu040.h"
 #include "generated_output.h"
-#include "mmu060_table.h"
+#include "cpu/handlertable.h"
+#include "mmu060_handlers.h"
 #include "vectorrun.h"
 
 namespace {
@@ -71,13 +72,13 @@ TEST(Mmu060Table, RowsOfThe68060AndTheirFamilies)
 
 class Mmu060Selection : public testing::Test {
 protected:
-	void SetUp() override { VectorRun_Begin(mmu060_table::Matrix(), VectorFamily::Mmu, 68060); }
+	void SetUp() override { VectorRun_Begin(handler_table_matrix, VectorFamily::Mmu, 68060); }
 	void TearDown() override { VectorRun_End(); }
 
 	static void Select(bool trap_integer)
 	{
 		current_cpu_config.trap_unimplemented_integer = trap_integer;
-		m68k_select_handlers_from(mmu060_table::Matrix());
+		m68k_select_handlers_from(handler_table_matrix);
 	}
 	static cpuop_func Own(uint32_t opcode)
 	{

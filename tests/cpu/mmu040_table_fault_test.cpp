@@ -114,10 +114,8 @@ protected:
 		current_cpu_config.mmu_model = 68040;
 		current_cpu_config.address_24bit = 0;
 		m68k_select_access_funcs();
-		static const OpcodeTableEntry *rows[HANDLER_LEVELS * HANDLER_MODES];
-		std::copy(std::begin(handler_table_matrix), std::end(handler_table_matrix), rows);
-		rows[CPU_LEVEL_68040 * HANDLER_MODES + HANDLER_MODE_MMU] = handler_table_mmu040_68040;
-		m68k_select_handlers_from(reinterpret_cast<HandlerTableMatrix &>(rows));
+		m68k_select_handlers();
+		ASSERT_EQ(handler_table_mode, HANDLER_MODE_MMU);
 		mmu_reset();
 		mmu_write_tc(0);
 		plain = mmu_physical;

@@ -26,7 +26,8 @@
 #include "cpu/memaccess.h"
 #include "cpu/mmu040.h"
 #include "cpu/runloop.h"
-#include "mmu060_table.h"
+#include "cpu/handlertable.h"
+#include "mmu060_handlers.h"
 #include "vectorrun.h"
 
 namespace {
@@ -91,7 +92,7 @@ class Mmu060Restart : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		VectorRun_Begin(mmu060_table::Matrix(), VectorFamily::Mmu, 68060);
+		VectorRun_Begin(handler_table_matrix, VectorFamily::Mmu, 68060);
 		regs.tc = 0x8000;
 		mmu_write_tc(regs.tc);
 		injection.plain = mmu_physical;

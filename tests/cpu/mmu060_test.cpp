@@ -12,7 +12,8 @@
 #include "cpu/m68k.h"
 #include "cpu/mmu040.h"
 #include "cpu/mmu060.h"
-#include "mmu060_table.h"
+#include "cpu/handlertable.h"
+#include "mmu060_handlers.h"
 #include "vectorrun.h"
 
 namespace {
@@ -45,7 +46,7 @@ class Mmu060Access : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		VectorRun_Begin(mmu060_table::Matrix(), VectorFamily::Mmu, 68060);
+		VectorRun_Begin(handler_table_matrix, VectorFamily::Mmu, 68060);
 		for (uint32_t i = 0; i < 128; i++)
 			put_long(ROOT + 4 * i, i == 0 ? POINTERS | 2 : 0);
 		for (uint32_t i = 0; i < 128; i++)

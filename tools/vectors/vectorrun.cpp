@@ -74,6 +74,7 @@ struct Runner {
 	std::vector<BusAccess> bus;    // accesses of the running instruction
 	bool recording = false;
 	int64_t start_clock = 0;
+	uint32_t root = 0, tc = 0; // the translation registers each test starts with
 	SavedMachine saved;
 };
 
@@ -229,15 +230,15 @@ bool CacheStream()
 	return (cache_mode && runner->cpu_model >= 68040) || runner->family == VectorFamily::Mmu;
 }
 
-// The MMU family starts each instruction with translation off and the
-// ATCs empty, in the privilege of SR.
+// The MMU family starts each instruction with the translation the runner
+// was given (none by default) and the ATCs empty, in the privilege of SR.
 void ResetMmu()
 {
 	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
-	regs.tc = regs.urp = regs.srp = 0;
+	regs.urp = regs.srp = runner->root;
 	mmu_update_tt_enabled();
 	mmu_reset();
-	mmu_write_tc(0);
+	mmu_write_tc(runner->tc);
 	mmu_set_super(regs.s != 0);
 	mmu040.movem_continue = 0;
 	mmu040_restartable = 1;
@@ -324,8 +325,12 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
-	if (runner->family == VectorFamily::Mmu)
+	if (runner->family == VectorFamily::Mmu) {
 		ResetMmu();
+	} else if (runner->root != 0) {
+		regs.urp = regs.srp = runner->root;
+		regs.tc = runner->tc;
+	}
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -720,6 +725,12 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	pending_handler = nullptr;
 	pending_count = PENDING_COUNT_START;
 	Config.Log.nExceptionDebugMask = 0;
+}
+
+void VectorRun_SetTranslation(uint32_t root, uint32_t tc)
+{
+	runner->root = root;
+	runner->tc = tc;
 }
 
 void VectorRun_SetBackground(std::span<const uint8_t> bytes)

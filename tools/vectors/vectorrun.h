@@ -75,6 +75,11 @@ void VectorRun_End();
 // most ATARI_MEMORY_SIZE of them) instead of zeros, from now until
 // VectorRun_End. Each test starts from it again.
 void VectorRun_SetBackground(std::span<const uint8_t> bytes);
+// The 68040/68060 translation registers every test starts with, from now
+// until VectorRun_End: the root table `root` in URP and SRP, TC `tc` (the
+// MMU family translates through the tables when TC enables it; the others
+// only hold the values, so MOVEC reads them alike). 0, 0: none.
+void VectorRun_SetTranslation(uint32_t root, uint32_t tc);
 // Whether `matrix` has the table of `family` for `cpu_model` at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                         uint32_t cpu_model = 68000);
