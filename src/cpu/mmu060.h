@@ -135,34 +135,26 @@ inline uint32_t mmu060_get_word_aligned(uint32_t address, bool rmw)
 {
 	return mmu060_read(address, MMU_ATC_DATA, MMU_SIZE_WORD, rmw, mmu_physical.phys_get_word, mmu_get_word_miss);
 }
-inline uint32_t mmu060_get_word(uint32_t address)
+inline uint32_t mmu060_get_word_as(uint32_t address, bool rmw)
 {
 	if (mmu_crosses_page(address, 2))
-		return mmu_get_word_unaligned(address, true, false);
-	return mmu060_get_word_aligned(address, false);
+		return mmu_get_word_unaligned(address, true, rmw);
+	return mmu060_get_word_aligned(address, rmw);
 }
-inline uint32_t mmu060_get_word_rmw(uint32_t address)
-{
-	if (mmu_crosses_page(address, 2))
-		return mmu_get_word_unaligned(address, true, true);
-	return mmu060_get_word_aligned(address, true);
-}
+inline uint32_t mmu060_get_word(uint32_t address) { return mmu060_get_word_as(address, false); }
+inline uint32_t mmu060_get_word_rmw(uint32_t address) { return mmu060_get_word_as(address, true); }
 inline uint32_t mmu060_get_long_aligned(uint32_t address, bool rmw)
 {
 	return mmu060_read(address, MMU_ATC_DATA, MMU_SIZE_LONG, rmw, mmu_physical.phys_get_long, mmu_get_long_miss);
 }
-inline uint32_t mmu060_get_long(uint32_t address)
+inline uint32_t mmu060_get_long_as(uint32_t address, bool rmw)
 {
 	if (mmu_crosses_page(address, 4))
-		return mmu_get_long_unaligned(address, true, false);
-	return mmu060_get_long_aligned(address, false);
+		return mmu_get_long_unaligned(address, true, rmw);
+	return mmu060_get_long_aligned(address, rmw);
 }
-inline uint32_t mmu060_get_long_rmw(uint32_t address)
-{
-	if (mmu_crosses_page(address, 4))
-		return mmu_get_long_unaligned(address, true, true);
-	return mmu060_get_long_aligned(address, true);
-}
+inline uint32_t mmu060_get_long(uint32_t address) { return mmu060_get_long_as(address, false); }
+inline uint32_t mmu060_get_long_rmw(uint32_t address) { return mmu060_get_long_as(address, true); }
 
 // Instruction-stream reads (words are always even: no crossing test)
 inline uint32_t mmu060_get_iword(uint32_t address)

@@ -23,20 +23,6 @@
 
 namespace {
 
-// Handler name -> the family its comment names, over a back-end's line files.
-std::map<std::string, std::string> Families(const std::string &backend)
-{
-	std::map<std::string, std::string> families;
-	for (int line = 0; line < 16; line++) {
-		std::istringstream in(GeneratedFile(backend + "_line" + "0123456789abcdef"[line] + ".cpp"));
-		std::string previous;
-		for (std::string text; std::getline(in, text); previous = text)
-			if (text.rfind("uint32_t handler_", 0) == 0 && previous.rfind("// ", 0) == 0)
-				families[text.substr(9, text.find('(') - 9)] = previous.substr(previous.rfind('('));
-	}
-	return families;
-}
-
 // The rows are the 68060 cache table's, column for column (the same
 // sequencer's row format), each with a handler of its own opcode's name
 // that the fast 68060 handler's family wrote.
@@ -47,7 +33,7 @@ TEST(Mmu060Table, RowsOfThe68060AndTheirFamilies)
 	const auto fast = GeneratedTableRows("fast_table_68060.cpp");
 	EXPECT_EQ(rows.size(), 1870u);
 	ASSERT_EQ(rows.size(), cache.size());
-	const auto families = Families("mmu060"), fast_families = Families("fast");
+	const auto families = GeneratedFamilies("mmu060"), fast_families = GeneratedFamilies("fast");
 	for (const auto &[opcode, row] : rows) {
 		SCOPED_TRACE(Hex(opcode));
 		ASSERT_EQ(cache.count(opcode), 1u);
