@@ -341,6 +341,7 @@ const std::vector<Case> &Cases()
 		{"MOVE.L (xxx).L,(d8,A1,D0.W*4)", {0x23B9, 0x0000, DATA, 0x0400}, [] { regs.regs[0] = 3; }},
 		{"UNPK -(A0),-(A1),#0 across a page", {0x8388, 0x0000}, [] { regs.regs[9] = DATA2 + 0x1001; }},
 		{"BFCHG (A0){4:32} across a page", {0xEAD0, 0x0100}, [] { regs.regs[8] = DATA + 0xFFE; }},
+		{"BFCHG (A0){4:16} across a page", {0xEAD0, 0x0110}, [] { regs.regs[8] = DATA + 0xFFE; }},
 	};
 	return cases;
 }
