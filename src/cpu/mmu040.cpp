@@ -905,15 +905,21 @@ uint32_t mmu_get_bitfield_rmw(uint32_t address, BitfieldNeighbours neighbours, i
 
 namespace {
 
-// A 3- or 5-byte field is written as a word or long and a trailing byte.
-// Both are checked first, so a fault on the byte cannot leave the first
-// unit written (a restarted BFCHG would invert it back).
+// A 3- or 5-byte field is written as a word or long and a trailing byte,
+// a 2- or 4-byte one across a page as a word or long in pieces. Both parts
+// are checked first, so a fault on the second cannot leave the first
+// written (a restarted BFCHG would invert it back).
 void ProbeFieldWrites(uint32_t address, int32_t offset, int width, bool rmw)
 {
 	const int span = ((offset & 7) + width + 7) / 8;
 	if (span == 3 || span == 5) {
 		mmu_probe_write(address, span == 3 ? MMU_SIZE_WORD : MMU_SIZE_LONG, rmw);
 		mmu_probe_write(address + static_cast<uint32_t>(span) - 1, MMU_SIZE_BYTE, rmw);
+	} else if (span == 2 || span == 4) {
+		// A word or long across a page is written in pieces too.
+		const int size = span == 2 ? MMU_SIZE_WORD : MMU_SIZE_LONG;
+		if (mmu_crosses_page(address, span))
+			mmu_probe_write(address, size, rmw);
 	}
 }
 

@@ -139,6 +139,10 @@ TEST(Mmu040Table, RestartPoints)
 		{0xEAD0, "BFCHG (An)", {"const uint32_t field = x_get_bitfield(", "mmu040_put_bitfield("}},
 		// RTE of an access-error frame takes back its continuation state.
 		{0x4E73, "RTE", {"const uint32_t format = mmu040_get_word(sp + 6) >> 12;", "if (format == 7) {", "mmu_rte_040(sp);"}},
+		// An operand or displacement no path uses is read all the same (it may fault).
+		{0x51FA, "TRAPF.W", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc += 4;"}},
+		{0x50C8, "DBT", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc = pc + 4;"}},
+		{0x51FB, "TRAPF.L", {"static_cast<void>(mmu040_get_ilong(regs.pc + 2));", "regs.pc += 6;"}},
 		// MOVES reaches the spaces of SFC and DFC.
 		{0x0E90, "MOVES.L (An)", {"mmu_moves_put_long(address, value);", "const uint32_t operand = mmu_moves_get_long(address);"}},
 	};

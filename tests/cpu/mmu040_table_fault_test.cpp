@@ -342,6 +342,7 @@ const std::vector<Case> &Cases()
 		{"UNPK -(A0),-(A1),#0 across a page", {0x8388, 0x0000}, [] { regs.regs[9] = DATA2 + 0x1001; }},
 		{"BFCHG (A0){4:32} across a page", {0xEAD0, 0x0100}, [] { regs.regs[8] = DATA + 0xFFE; }},
 		{"BFCHG (A0){4:16} across a page", {0xEAD0, 0x0110}, [] { regs.regs[8] = DATA + 0xFFE; }},
+		{"BFCHG (A0){4:8} across a page", {0xEAD0, 0x0108}, [] { regs.regs[8] = DATA + 0xFFF; }},
 	};
 	return cases;
 }

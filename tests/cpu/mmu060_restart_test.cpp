@@ -280,6 +280,8 @@ TEST_F(Mmu060Restart, BitFieldsAndReadModifyWrite)
 		     Case{"BFCHG (A0){4:32}", {0xEAD0, 0x0100}, {{A0, 0x20FFE}}, {}, {0x20, 0x21}},
 		     // BFCHG (A0){4:16}: three bytes, a word and a byte on the next page.
 		     Case{"BFCHG (A0){4:16}", {0xEAD0, 0x0110}, {{A0, 0x20FFE}}, {}, {0x20, 0x21}},
+		     // BFCHG (A0){4:8}: two bytes, a word across the page.
+		     Case{"BFCHG (A0){4:8}", {0xEAD0, 0x0108}, {{A0, 0x20FFF}}, {}, {0x20, 0x21}},
 		     Case{"BFINS D1,(A0){7:20}", {0xEFD0, 0x11D4}, {{A0, 0x21FFF}}, {}, {0x21, 0x22}},
 		     Case{"ADD.L D0,(A0)+ across a page", {0xD198}, {{A0, 0x20FFE}}, {}, {0x20, 0x21}},
 		     Case{"NEG.W -(A0) across a page", {0x4460}, {{A0, 0x22001}}, {}, {0x21, 0x22}},

@@ -385,6 +385,19 @@ void MmuTableBackend::take_long(Handler &h, const char *name)
 	final_prefetch(h);
 }
 
+void MmuTableBackend::discard_word(Handler &h, const char *)
+{
+	h.line("static_cast<void>(%s);", stream_word(h).c_str());
+	final_prefetch(h);
+}
+
+void MmuTableBackend::discard_long(Handler &h, const char *)
+{
+	h.line("static_cast<void>(%s(regs.pc + %d));", config_.stream_long, Stream(h).word);
+	final_prefetch(h);
+	final_prefetch(h);
+}
+
 std::string MmuTableBackend::read(Handler &h, int size, const std::string &address)
 {
 	return Data(size == OPERAND_SIZE_BYTE ? "get_byte" : "get_word") + (Mmu(h).rmw_read ? "_rmw(" : "(") + address +
@@ -573,10 +586,6 @@ void MmuTableBackend::frame_return(Handler &h, const char *sp, const char *forma
 }
 
 // The FPU unit left PC where the instruction goes on (a branch target
-// included): no cache stream to resynchronise, its branch flag cleared.
-void MmuTableBackend::leave_after_routine(Handler &h, const char *, const char *branch_taken)
-{
-	if (branch_taken != nullptr)
-		h.line("%s = 0;", branch_taken);
-	h.leave();
-}
+// included): no cache stream to resynchronise, its branch flag as the
+// unit left it.
+void MmuTableBackend::leave_after_routine(Handler &h, const char *, const char *) { h.leave(); }

@@ -81,6 +81,10 @@ public:
 	std::string peek_word(Handler &h, const char *name) override;
 	void take_long(Handler &h, const char *name) override;
 	void take_long_last(Handler &h, const char *name) override { take_long(h, name); }
+	// A word or long no path uses (TRAPcc's operand, DBT's displacement) is
+	// read all the same: the read may fault.
+	void discard_word(Handler &h, const char *name) override;
+	void discard_long(Handler &h, const char *name) override;
 
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
