@@ -139,6 +139,13 @@ TEST(Mmu040Table, RestartPoints)
 		{0xEAD0, "BFCHG (An)", {"const uint32_t field = x_get_bitfield(", "mmu040_put_bitfield("}},
 		// RTE of an access-error frame takes back its continuation state.
 		{0x4E73, "RTE", {"const uint32_t format = mmu040_get_word(sp + 6) >> 12;", "if (format == 7) {", "mmu_rte_040(sp);"}},
+		// CAS is complete before its locked write, Dc loaded before the write back.
+		{0x0ED0, "CAS.L (An)",
+		 {"uint32_t dst = mmu_get_locked(address, 2);", "mmu040_restartable = 0;", "regs.pc += 4;",
+		  "regs.instr_pc = regs.pc;", "mmu_put_locked(address, m68k_dreg(du), 2);", "handler_merge_dreg(dc, dst, 2);",
+		  "mmu_put_locked(address, dst, 2);"}},
+		// TRAP is complete before its exception.
+		{0x4E40, "TRAP", {"mmu040_restartable = 0;", "regs.pc += 2;", "regs.instr_pc = regs.pc;", "m68k_exception(32 + "}},
 		// An operand or displacement no path uses is read all the same (it may fault).
 		{0x51FA, "TRAPF.W", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc += 4;"}},
 		{0x50C8, "DBT", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc = pc + 4;"}},

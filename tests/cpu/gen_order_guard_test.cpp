@@ -23,8 +23,9 @@
 // exit returning the count (or a taken branch's 10) x 256; PC moves once,
 // after every access but a committed final write; a commit (the restart
 // flag cleared) comes with no register fix-up recorded and is followed by
-// the PC and instruction PC and then exactly one write (one per write
-// checked before it: UNPK's two bytes), nothing after it;
+// the PC and instruction PC (and a data register's result) and then
+// exactly one write (one per write checked before it: UNPK's two bytes;
+// TRAP's exception in its place), nothing after it;
 // no fix-up is recorded after the commit or left recorded at an exit.
 // The 68060 MMU table: the mnemonic and the count first; every stream word
 // and data access through the MMU's operations (none through the banks,
@@ -423,6 +424,15 @@ std::string Mmu040Rule(const Path &p)
 		if (s.rfind("regs.pc += ", 0) == 0) {
 			if (!(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed(")))
 				moves++;
+			continue;
+		}
+		// Between the commit and the write: the instruction PC, and a data
+		// register's result (CAS's Dc), which a complete instruction has.
+		if (committed && !written && s.rfind("handler_merge_dreg(", 0) == 0)
+			continue;
+		// TRAP: complete, then its exception in place of a write.
+		if (committed && !written && s.rfind("m68k_exception(32 + ", 0) == 0) {
+			written = true;
 			continue;
 		}
 		if (committed && s != "regs.instr_pc = regs.pc;" && !std::regex_search(s, write) && s[0] != '?' &&

@@ -418,6 +418,10 @@ public:
 	virtual void register_update(Handler &h, const std::string &statement);
 	virtual void store_flags(Handler &h, const std::string &statement);
 	virtual void commit(Handler &) {}
+	// Whether commit() declares the instruction complete before its final
+	// write (a fault there leaves it done, the write pending): its register
+	// results then come before that write.
+	virtual bool commits() const { return false; }
 	// The read of a read-modify-write operand into `<name>` and its (An)+ /
 	// -(An) update, as one step, so a sequencer can place the end fetch or
 	// its own time around it.

@@ -29,6 +29,8 @@ struct MmuState : FastState {
 	std::string rmw_address;
 	// Every exit's patch point, where the recorded fix-ups are emptied.
 	std::vector<std::string> exits;
+	// 68040: the instruction declared complete (its final write pending).
+	bool committed = false;
 	// A jump's instruction PC is stored at the exit; per open block.
 	bool jumped = false;
 	std::vector<bool> jumped_at_open;
@@ -459,9 +461,13 @@ std::string MmuTableBackend::read_locked(Handler &, int size, const std::string 
 	return "mmu_get_locked(" + address + ", " + std::to_string(size) + ")";
 }
 
+// Before the instruction is complete, a page-crossing locked write is
+// checked whole first; after it (the 68040's CAS), a fault in its second
+// piece leaves the whole write pending in the frame.
 void MmuTableBackend::write_locked(Handler &h, int size, const std::string &address, const std::string &value)
 {
-	h.line("mmu_put_locked_whole(%s, %s, %d);", address.c_str(), value.c_str(), size);
+	h.line("%s(%s, %s, %d);", Mmu(h).committed ? "mmu_put_locked" : "mmu_put_locked_whole", address.c_str(),
+	       value.c_str(), size);
 }
 
 // A later write checked before the first: CAS2's as a locked write.
@@ -527,6 +533,7 @@ void MmuTableBackend::commit(Handler &h)
 	if (!is040())
 		return;
 	Mmu(h).commits.push_back(Marker(h));
+	Mmu(h).committed = true;
 	h.line("mmu040_restartable = 0;");
 	advance_pc(h, h.form.length);
 	Stream(h).moved = h.form.length;

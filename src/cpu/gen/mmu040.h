@@ -107,6 +107,7 @@ public:
 	// The 68040's: the commit before a final write, MOVEM's continuation,
 	// RTE's access-error frame and the jump's instruction PC at the exit.
 	void commit(Handler &h) override;
+	bool commits() const override { return is040(); }
 	void finish_operation(Handler &h, const OperationEnd &end) override;
 	void jump(Handler &h, const std::string &target) override;
 	bool movem_continues() const override { return table_.restart == MmuRestart::Restart040; }

@@ -80,13 +80,20 @@ void WriteCas(Handler &h)
 	OperationEnd end;
 	end.flags = "regflags.nzvc = sem_cmp_flags(dst, m68k_dreg(dc), " + std::to_string(size) + ");";
 	end.flags_before_fetch_000 = true;
+	// Where the instruction is complete before its locked write (commit),
+	// Dc is loaded before the write back.
 	end.result = [&h, &ea, size, writes_back] {
+		h.commit();
+		const bool dc_first = h.be.commits();
 		h.code.open("if (regflags.nzvc & CCR_NZVC_Z)");
 		h.write_locked(size, ea.address, "m68k_dreg(du)");
 		h.code.otherwise();
+		if (dc_first)
+			h.line("handler_merge_dreg(dc, dst, %d);", size);
 		if (writes_back)
 			h.write_locked(size, ea.address, "dst");
-		h.line("handler_merge_dreg(dc, dst, %d);", size);
+		if (!dc_first)
+			h.line("handler_merge_dreg(dc, dst, %d);", size);
 		h.code.close();
 	};
 	Operand_Finish(h, end);
