@@ -376,6 +376,7 @@ void mmu_reset()
 	// fault: the MOVEM continuation one would misdirect the next MOVEM.
 	mmu040.movem_continue = 0;
 	mmu040.movem_address = 0;
+	mmu040.movem_resume = 0;
 	mmu040.moves = 0;
 	mmu040.locked = 0;
 	mmu_bind_physical_access();
@@ -969,8 +970,9 @@ void mmu_rte_040(uint32_t frame)
 		M68000_SetSpecial(SPCFLAG_DOTRACE);
 	}
 	if (ssw & MMU_SSW_CM) {
-		mmu040.movem_address = DataLong(frame + 8, false);
-		mmu040.movem_continue = 1;
+		mmu040.movem_resume_address = DataLong(frame + 8, false);
+		mmu040.movem_resume_pc = DataLong(frame + 2, false);
+		mmu040.movem_resume = 1;
 	}
 }
 

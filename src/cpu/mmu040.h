@@ -57,6 +57,13 @@ struct Mmu040State {
 	uint8_t locked;            // a locked cycle of CAS, CAS2 or TAS: LK
 	uint32_t movem_continue;   // 68040 MOVEM continuation: CM, EA = movem_address
 	uint32_t movem_address;
+	// The continuation an RTE gave back (CM in its access error frame):
+	// the MOVEM at movem_resume_pc, the frame's PC, goes on at
+	// movem_resume_address; any other MOVEM (one of an interrupt taken
+	// before it) computes its own.
+	uint32_t movem_resume;
+	uint32_t movem_resume_address;
+	uint32_t movem_resume_pc;
 };
 extern Mmu040State mmu040;
 

@@ -121,8 +121,8 @@ TEST(Mmu040Table, RestartPoints)
 		  "regs.instr_pc = regs.pc;"}},
 		// MOVEM: the continuation around the transfers, every register whole.
 		{0x4CD8, "MOVEM.L (An)+,list",
-		 {"const uint32_t mask = mmu040_get_iword(regs.pc + 2);", "if (mmu040.movem_continue) {",
-		  "address = mmu040.movem_address;", "mmu040.movem_address = address;", "mmu040.movem_continue = 1;",
+		 {"const uint32_t mask = mmu040_get_iword(regs.pc + 2);", "if (mmu040.movem_resume && mmu040.movem_resume_pc == regs.instr_pc) {",
+		  "address = mmu040.movem_resume_address;", "mmu040.movem_resume = 0;", "mmu040.movem_address = address;", "mmu040.movem_continue = 1;",
 		  "uint32_t value = mmu040_get_long(address);", "mmu040.movem_continue = 0;", "m68k_areg(dst_reg) = address;",
 		  "regs.pc += 4;"}},
 		// CAS2 checks its second write before the first.

@@ -146,7 +146,7 @@ protected:
 		regflags.nzvc = 0x8001;
 		regflags.x = 0;
 		regs.pc = regs.instr_pc = CODE;
-		mmu040.movem_continue = 0;
+		mmu040.movem_continue = mmu040.movem_resume = 0;
 		MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 		c.setup();
 	}
@@ -202,8 +202,9 @@ protected:
 			}
 			regs.wb3_status = regs.wb2_status = 0;
 			if (regs.mmu_ssw & MMU_SSW_CM) {
-				mmu040.movem_continue = 1;
-				mmu040.movem_address = regs.mmu_effective_addr;
+				mmu040.movem_resume = 1;
+				mmu040.movem_resume_address = regs.mmu_effective_addr;
+				mmu040.movem_resume_pc = regs.pc;
 			}
 			regs.mmu_ssw = 0;
 			if (regs.pc != start_pc)
@@ -212,6 +213,7 @@ protected:
 		mmu_physical = plain;
 		EXPECT_EQ(MmuRegisterFixup[0].reg, -1) << "a fix-up left recorded";
 		EXPECT_EQ(mmu040.movem_continue, 0u) << "a MOVEM continuation left set";
+		EXPECT_EQ(mmu040.movem_resume, 0u) << "a MOVEM continuation not taken";
 		return access_count;
 	}
 
@@ -367,6 +369,28 @@ TEST_F(Mmu040TableFaults, APageNotResidentOrWriteProtected)
 {
 	for (const Case &c : Cases())
 		CheckEveryPage(c);
+}
+
+// The continuation an RTE gave back belongs to the MOVEM at the frame's
+// PC: another MOVEM (an interrupt handler's, taken right after the RTE)
+// stores at its own address and leaves it; the MOVEM at that PC takes it.
+TEST_F(Mmu040TableFaults, TheMovemContinuationIsTheFaultedMovemsAlone)
+{
+	const Case movem = {"MOVEM.L D0-D1,(A0)", {0x48D0, 0x0003}, None};
+	for (const bool own : {false, true}) {
+		SCOPED_TRACE(own ? "the MOVEM at the frame's PC" : "another MOVEM");
+		Start(movem);
+		mmu040.movem_resume = 1;
+		mmu040.movem_resume_address = DATA2;
+		mmu040.movem_resume_pc = own ? CODE : CODE + 0x100;
+		const uint32_t opcode = x_prefetch_word(0);
+		opcode_handler_table[opcode](opcode);
+		const uint32_t at = own ? DATA2 : DATA;
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + at), regs.regs[0]);
+		EXPECT_EQ(Memory_LoadBE32(AtariMemory + at + 4), regs.regs[1]);
+		EXPECT_EQ(mmu040.movem_resume, own ? 0u : 1u);
+		EXPECT_EQ(mmu040.movem_continue, 0u);
+	}
 }
 
 } // namespace

@@ -240,7 +240,7 @@ void ResetMmu()
 	mmu_reset();
 	mmu_write_tc(runner->tc);
 	mmu_set_super(regs.s != 0);
-	mmu040.movem_continue = 0;
+	mmu040.movem_continue = mmu040.movem_resume = 0;
 	mmu040_restartable = 1;
 	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 }

@@ -562,14 +562,15 @@ void MmuTableBackend::jump(Handler &h, const std::string &target)
 }
 
 // 68040: the address a faulted MOVEM had reached, which the return from
-// the access error gave back, replaces the one just computed; it is kept
-// until the transfers are done.
+// the access error gave back for the MOVEM at its PC, replaces the one
+// just computed (once); the address is kept until the transfers are done.
 void MmuTableBackend::movem_start(Handler &h, const std::string &address)
 {
 	if (!is040())
 		return;
-	h.code.open("if (mmu040.movem_continue)");
-	h.line("%s = mmu040.movem_address;", address.c_str());
+	h.code.open("if (mmu040.movem_resume && mmu040.movem_resume_pc == regs.instr_pc)");
+	h.line("%s = mmu040.movem_resume_address;", address.c_str());
+	h.line("mmu040.movem_resume = 0;");
 	h.code.close();
 	h.line("mmu040.movem_address = %s;", address.c_str());
 	h.line("mmu040.movem_continue = 1;");
