@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "configuration.h"
+#include "cpu/cpuconfig.h"
 #include "cycint.h"
+#include "cycles.h"
 #include "log.h"
 #include "m68000.h"
 #include "memory.h"
@@ -132,23 +134,63 @@ void RecordSample(int16_t value)
 		StopChannel(ch, CONTROL_RECORD);
 }
 
-// A word into the DSP's receiver; a record handshake skips the frame sync.
+void ReceiveAtDsp(uint32_t value, int frame_sync)
+{
+	DSP_SsiWriteRxValue(value);
+	if (frame_sync >= 0)
+		DSP_SsiReceiveFrameSync(frame_sync);
+	DSP_SsiReceive();
+}
+
+// The clock whose tick is being served: a word sent to the DSP's receiver
+// arrives at that clock's next tick.
+bool ticking_clock32;
+
+// A word into the DSP's receiver. A word the DSP asked for by its record
+// handshake goes at once, without the frame sync; any other is shifted in
+// during its slot and received at the slot's end, the next tick of its
+// clock (ReceiveFromWire). A DSP that answers each word at once thus
+// transmits it two slots later, in the channel it came from.
 void SendToDsp(int16_t value, bool frame_start)
 {
 	if (Crossbar.dsp_rx_tristated)
 		return;
-	DSP_SsiWriteRxValue(static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFFFFF);
-	if (!Crossbar.record_handshake)
-		DSP_SsiReceiveFrameSync(frame_start ? 1 : 0);
-	Crossbar.record_handshake = false;
-	DSP_SsiReceive();
+	const uint32_t word = static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFFFFF;
+	if (Crossbar.record_handshake) {
+		Crossbar.record_handshake = false;
+		ReceiveAtDsp(word, -1);
+		return;
+	}
+	Crossbar.dsp_rx_wire = CrossbarWire{word, frame_start, true, ticking_clock32};
+}
+
+// A tick of a clock ends the slot of the word its last tick sent.
+void ReceiveFromWire(bool clock32)
+{
+	ticking_clock32 = clock32;
+	CrossbarWire &wire = Crossbar.dsp_rx_wire;
+	if (!wire.pending || wire.on_clock32 != clock32)
+		return;
+	wire.pending = false;
+	if (!Crossbar.dsp_rx_tristated)
+		ReceiveAtDsp(wire.value, wire.frame_start ? 1 : 0);
 }
 
 uint32_t NextSlot(uint32_t slot) { return slot + 1 >= 2 * Crossbar.tracks ? 0 : slot + 1; }
 
-void PlaySample()
+// One playback word in `slot` of its clock's frame.
+void PlaySample(uint32_t slot)
 {
 	CrossbarDmaChannel &ch = Crossbar.play;
+	// Outside the handshake the channel keeps to its clock's frame: started
+	// within a frame, it waits for the next one, so that its first word
+	// lands in the left slot of track 0 (the DSP's transmitter and receiver
+	// count their slots in the same frame).
+	if (!Crossbar.dsp_rx_from_dma_play_handshake && ch.frame_counter != slot) {
+		if (slot != 0)
+			return;
+		ch.frame_counter = 0;
+	}
 	const uint32_t address = ch.start + ch.position;
 	int16_t value;
 	uint32_t advance;
@@ -203,7 +245,8 @@ void PlaySample()
 	}
 }
 
-void DspTransmitSample()
+// The DSP transmitter's word of `slot` of its clock's frame.
+void DspTransmitSample(uint32_t slot)
 {
 	if (Crossbar.dsp_tx_tristated)
 		return;
@@ -218,7 +261,6 @@ void DspTransmitSample()
 	}
 	if (!Crossbar.dac_from_dsp_tx && !Crossbar.record_from_dsp_tx && !Crossbar.dsp_rx_from_dsp_tx)
 		return;
-	const uint32_t slot = Crossbar.dsp_tx_frame_counter;
 	DSP_SsiTransmitFrameSync(slot == 0 ? 1 : 0);
 	DSP_SsiTransmit();
 	const uint32_t word = DSP_SsiReadTxValue();
@@ -230,7 +272,6 @@ void DspTransmitSample()
 		RecordSample(value);
 	if (Crossbar.dsp_rx_from_dsp_tx)
 		SendToDsp(value, slot == 0);
-	Crossbar.dsp_tx_frame_counter = NextSlot(slot);
 }
 
 void AdcSample()
@@ -425,8 +466,9 @@ void Crossbar_SoundModeControl_WriteByte()
 	// slot beyond the new frame starts the frame again.
 	if (Crossbar.play.frame_counter >= 2 * Crossbar.tracks)
 		Crossbar.play.frame_counter = 0;
-	if (Crossbar.dsp_tx_frame_counter >= 2 * Crossbar.tracks)
-		Crossbar.dsp_tx_frame_counter = 0;
+	for (CrossbarClock *clock : {&Crossbar.clock25, &Crossbar.clock32})
+		if (clock->slot >= 2 * Crossbar.tracks)
+			clock->slot = 0;
 }
 
 void Crossbar_AdditionalModeControl_WriteByte()
@@ -439,8 +481,10 @@ void Crossbar_AdditionalModeControl_WriteByte()
 	Recalculate_clock_Cycles();
 }
 
-// The guest sees the mask inverted for 8 cycles, as while an STE
-// Microwire transfer shifts it.
+// The guest sees the mask inverted for 8 cycles from the write, as while
+// an STE Microwire transfer shifts it. The cycle-exact mode counts them
+// from the write's place in its instruction: the instruction's earlier
+// cycles are charged only at its end.
 void Crossbar_MicrowireMask_WriteWord()
 {
 	const uint16_t value = RegWord(0x24);
@@ -448,7 +492,8 @@ void Crossbar_MicrowireMask_WriteWord()
 	const uint16_t inverted = static_cast<uint16_t>(~value);
 	Memory_StoreBE16(&Reg(0x24), inverted);
 	TraceWrite("Crossbar : $ff8924 (MicroWire Mask) NOT value: 0x%04x\n", inverted);
-	CycInt_AddRelative(8, CYCINT_CYCLES_CPU, CYCINT_ID_DMASND_MICROWIRE);
+	CycInt_AddRelativeWithOffset(8, CYCINT_CYCLES_CPU, CYCINT_ID_DMASND_MICROWIRE,
+	                             current_cpu_config.cycle_exact ? Cycles_InstrOffsetOnWrite() * CYCINT_UNITS_PER_CPU_CYCLE : 0);
 }
 
 void Crossbar_RestoreMicrowireMask()
@@ -501,18 +546,21 @@ void Crossbar_Clock25Event()
 {
 	CrossbarState &x = Crossbar;
 	TakeLateness(x.clock25);
+	ReceiveFromWire(false);
+	const uint32_t slot = x.clock25.slot;
 	if (x.ste_clock) {
-		DspTransmitSample();
+		DspTransmitSample(slot);
 		if (x.play.enabled)
-			PlaySample();
+			PlaySample(slot);
 		AdcSample();
 	} else {
 		AdcSample();
 		if (x.dsp_tx_clock == CLOCK_SELECT_25MHZ)
-			DspTransmitSample();
+			DspTransmitSample(slot);
 		if (x.dma_play_clock == CLOCK_SELECT_25MHZ && x.play.enabled)
-			PlaySample();
+			PlaySample(slot);
 	}
+	x.clock25.slot = NextSlot(slot);
 	Reschedule(x.clock25, CYCINT_ID_CROSSBAR_25MHZ);
 }
 
@@ -520,12 +568,15 @@ void Crossbar_Clock32Event()
 {
 	CrossbarState &x = Crossbar;
 	TakeLateness(x.clock32);
+	ReceiveFromWire(true);
+	const uint32_t slot = x.clock32.slot;
 	if (!x.ste_clock) {
 		if (x.dsp_tx_clock == CLOCK_SELECT_32MHZ)
-			DspTransmitSample();
+			DspTransmitSample(slot);
 		if (x.dma_play_clock == CLOCK_SELECT_32MHZ && x.play.enabled)
-			PlaySample();
+			PlaySample(slot);
 	}
+	x.clock32.slot = NextSlot(slot);
 	Reschedule(x.clock32, CYCINT_ID_CROSSBAR_32MHZ);
 }
 
@@ -568,10 +619,10 @@ void Crossbar_Reset(bool cold)
 		ch->frame_counter = 0;
 	}
 	x.record_handshake = x.play_handshake = false;
-	x.dsp_tx_frame_counter = 0;
+	x.dsp_rx_wire = CrossbarWire{};
 	x.handshake_previous = 0;
 	for (CrossbarClock *clock : {&x.clock25, &x.clock32})
-		*clock = CrossbarClock{160, 0, 0, 0};
+		*clock = CrossbarClock{160, 0, 0, 0, 0};
 	x.record_set_selected = false;
 	x.monitored_track = 0;
 	x.ste_clock = true;
@@ -606,7 +657,7 @@ namespace {
 // recording, settings, DAC, ADC, source flags, destination flags. A flag
 // the groups share is written in each of them; the copies of a restored
 // block must agree.
-constexpr int BLOCK_SIZE = 2 + 56 + 56 + 160 + 8224 + 8224 + 24 + 24;
+constexpr int BLOCK_SIZE = 2 + 56 + 56 + 168 + 8224 + 8224 + 20 + 36;
 constexpr uint32_t LATENESS_LIMIT = 1u << 20; // far above any instruction's lateness
 
 class BlockStream {
@@ -650,6 +701,7 @@ public:
 		U32(c.fraction);
 		U32(c.fraction_acc);
 		U32(c.lateness);
+		U32(c.slot);
 	}
 	void Frame(CrossbarFrameRegisters &r)
 	{
@@ -692,7 +744,6 @@ private:
 
 void Transfer(BlockStream &s, CrossbarState &x)
 {
-	uint32_t v;
 	s.U16(x.control_copy);
 
 	s.Channel(x.play);
@@ -768,15 +819,16 @@ void Transfer(BlockStream &s, CrossbarState &x)
 	s.Again(x.dac_from_dsp_tx);
 	s.Flag(x.dsp_rx_from_dsp_tx);
 	s.Again(x.record_from_dsp_tx);
-	s.U32(x.dsp_tx_frame_counter);
 
 	s.Flag(x.dsp_rx_tristated);
 	s.Flag(x.dsp_rx_handshake_bit);
 	s.Again(x.dsp_rx_from_adc);
 	s.Again(x.dsp_rx_from_dsp_tx);
 	s.Again(x.dsp_rx_from_dma_play);
-	v = 0;
-	s.U32(v);
+	s.U32(x.dsp_rx_wire.value);
+	s.Flag(x.dsp_rx_wire.frame_start);
+	s.Flag(x.dsp_rx_wire.pending);
+	s.Flag(x.dsp_rx_wire.on_clock32);
 }
 
 bool InTable(const uint16_t (&table)[16], uint16_t v) { return std::find(table, table + 16, v) != table + 16; }
@@ -789,7 +841,8 @@ int Routes(bool a, bool b, bool c) { return a + b + c; }
 bool Plausible(const CrossbarState &x)
 {
 	const bool ranges = x.tracks >= 1 && x.tracks <= 4 && x.play.frame_counter < 2 * x.tracks &&
-		x.dsp_tx_frame_counter < 2 * x.tracks && x.record.frame_counter == 0 && x.record_track_select <= 3 &&
+		x.clock25.slot < 2 * x.tracks && x.clock32.slot < 2 * x.tracks && x.dsp_rx_wire.value <= 0xFFFFFF &&
+		x.record.frame_counter == 0 && x.record_track_select <= 3 &&
 		x.monitored_track <= 3 && x.ste_rate_index <= 3 && x.divider <= 15 && x.dsp_tx_clock <= 3 &&
 		x.dma_play_clock <= 3 && x.codec_input <= 3 && x.adc_input <= 3;
 	const bool gains = InTable(CodecGain, x.adc_gain_left) && InTable(CodecGain, x.adc_gain_right) &&

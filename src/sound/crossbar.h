@@ -37,6 +37,16 @@ struct CrossbarClock {
 	uint32_t fraction;
 	uint32_t fraction_acc;  // carries the fractions into whole cycles
 	uint32_t lateness;      // cycles the events came late, taken off the next delays
+	uint32_t slot;          // channel slot of the next tick, 0 .. 2 x tracks - 1: the frame every device on this clock shares
+};
+
+// The word on the DSP receiver's wire: the receiver has a slot's word at
+// the slot's end, at the next tick of the clock that sent it.
+struct CrossbarWire {
+	uint32_t value;
+	bool frame_start;  // the word of slot 0
+	bool pending;
+	bool on_clock32;   // sent at a tick of the 32 MHz clock, else of the codec clock
 };
 
 // The codec's two channel buffers and their indices.
@@ -72,7 +82,7 @@ struct CrossbarState {
 	bool dac_from_dma_play, dac_from_dsp_tx, dac_from_adc;
 	bool record_from_dma_play, record_from_dsp_tx, record_from_dsp_tx_handshake, record_from_adc;
 	bool dsp_rx_from_dma_play, dsp_rx_from_dma_play_handshake, dsp_rx_from_dsp_tx, dsp_rx_from_adc;
-	uint32_t dsp_tx_frame_counter; // channel slot of the DSP transmitter's next word
+	CrossbarWire dsp_rx_wire;
 
 	// DSP handshakes
 	bool record_handshake;        // the DSP asked for the next word (SC1)

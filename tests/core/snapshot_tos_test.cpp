@@ -123,8 +123,15 @@ void StartHeadlessScreen(GuestMachine &m)
 // save, shared by the tests.
 enum class Kind { St, Ste, StWithDevices };
 
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct SavedDesktop {
-	std::string path;               // the snapshot
+	std::string path;               // the snapshot, in the scratch folder of the test that made it
+	std::vector<uint8_t> snapshot;  // its bytes, for the tests after that one
 	std::vector<FrameRecord> after; // the frames after the save
 	uint16_t open_handle = 0;       // StWithDevices: the GEMDOS handle open at the save
 	std::string disk, root;         // StWithDevices: the disk in drive A and the folder of C:
@@ -216,8 +223,10 @@ const SavedDesktop &SnapshotDesktop::Desktop(Kind kind)
 			d.open_handle = static_cast<uint16_t>(handle);
 		}
 		MemorySnapShot_SaveFile(d.path.c_str(), false);
-		if (!MemorySnapShot_HasFailed())
+		if (!MemorySnapShot_HasFailed()) {
+			d.snapshot = ReadFile(d.path);
 			d.after = RunFrames(m, RUN_FRAMES);
+		}
 	}
 	Floppy_EjectDiskFromDrive(0);
 	GemDOS_UnInitDrives();
@@ -276,11 +285,6 @@ TEST_F(SnapshotDesktop, RestoredMachineRunsAsTheSavedOne)
 	}
 }
 
-std::vector<uint8_t> ReadFile(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> Unpack(const std::string &path)
 {
@@ -311,10 +315,12 @@ TEST_F(SnapshotDesktop, DamagedSnapshotsAreReportedAndTheMachineRunsOn)
 	TESTDATA_REQUIRE(ETOS);
 	const SavedDesktop &d = Desktop(Kind::St);
 	ASSERT_FALSE(d.after.empty());
-	const std::vector<uint8_t> good = Unpack(d.path);
-	const std::vector<uint8_t> packed = ReadFile(d.path);
+	const std::string dir = TestData_ScratchDir("snapshot_tos_damaged");
+	const std::string path = dir + "/damaged.sav";
+	Guest_WriteFile(dir + "/good.sav", d.snapshot);
+	const std::vector<uint8_t> good = Unpack(dir + "/good.sav");
+	const std::vector<uint8_t> &packed = d.snapshot;
 	ASSERT_GT(good.size(), 1u << 20);
-	const std::string path = TestData_ScratchDir("snapshot_tos_damaged") + "/damaged.sav";
 	const std::string failed = "Full memory state restore failed!\nPlease reboot emulation.\n";
 	const std::string refused = "Unable to restore memory state from file: " + path + "\n";
 
@@ -393,7 +399,7 @@ TEST_F(SnapshotDesktop, SaveOntoAFullDiskKeepsTheEarlierFile)
 	ASSERT_FALSE(d.after.empty());
 	const std::string dir = TestData_ScratchDir("snapshot_tos_full");
 	const std::string path = dir + "/state.sav";
-	const std::vector<uint8_t> earlier = ReadFile(d.path);
+	const std::vector<uint8_t> &earlier = d.snapshot;
 	Guest_WriteFile(path, earlier);
 
 	GuestMachine m;

@@ -16,11 +16,10 @@
 namespace {
 
 constexpr uint32_t VECTORS = 0x4000, STACK = 0x8000, DATA = 0x2000;
-constexpr uint16_t NEXT = 0x4E71; // the word after the instruction under test
 
 class FlineRows : public Prefetch020Bus {
 protected:
-	// The instruction's words, then NEXT; every vector leads to VECTORS +
+	// The instruction's words, then a NOP; every vector leads to VECTORS +
 	// 4 x its number (a word there: the vector's number), the supervisor
 	// stack at STACK; `fpu` the configured FPU (0 none).
 	static void Start(std::vector<uint16_t> words, uint32_t fpu, uint32_t at = CODE)

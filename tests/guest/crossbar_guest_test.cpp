@@ -47,11 +47,6 @@ protected:
 		machine.Cfg().System.nCpuLevel = 3;
 		machine.Cfg().System.nCpuFreq = 16;
 		machine.Cfg().System.nDSPType = DSP_TYPE_NONE;
-		// The fast mode: the Microwire mask's 8-cycle window after its write
-		// is counted in the fast mode's cycles (the cycle-exact 68030's bus
-		// accesses to the I/O area pass it before the read).
-		machine.Cfg().System.bCompatibleCpu = false;
-		machine.Cfg().System.bCycleExactCpu = false;
 		ASSERT_TRUE(machine.BootRom("crossbar_rom"));
 		machine.RunVbls(5);
 		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);

@@ -72,9 +72,16 @@ copy:	move.w	(%a0)+,%d2
 	dbra	%d0,copy
 	dbra	%d1,period
 
-	| The Microwire mask reads inverted until 8 cycles have passed.
-	move.w	#0x07FF,XB_MW_MASK
-	move.w	XB_MW_MASK,MASK_INVERTED
+	| The Microwire mask reads inverted until 8 cycles have passed: read
+	| straight after the write, the second time round from the
+	| instruction cache.
+	lea	XB_MW_MASK,%a3
+	moveq	#1,%d3
+mask_write:
+	move.w	#0x07FF,(%a3)
+	move.w	(%a3),%d4
+	dbra	%d3,mask_write
+	move.w	%d4,MASK_INVERTED
 mask:	cmp.w	#0x07FF,XB_MW_MASK
 	bne.s	mask
 	move.w	XB_MW_MASK,MASK_RESTORED

@@ -75,28 +75,41 @@ TEST(GuestDspHost, SnapshotCarriesTheDsp)
 }
 
 // DMA playback through the DSP's SSI and back out to the DAC: the recorded
-// WAV holds the sine at its frequency and at the half amplitude the DSP gives it.
-// The 68030 runs in the fast mode: in the cycle-exact mode at 16 MHz the
-// route stays silent (at 8 and 32 MHz it plays), a fault still open.
+// WAV holds the sine at its frequency and at the half amplitude the DSP
+// gives it, in the left channel it was played in (the DSP answers each word
+// two slots later, a frame on), and the right channel stays silent, at every
+// clock and CPU mode, however long the start took.
 TEST(GuestDspHost, SamplesRouteThroughTheSsi)
 {
-	const std::string path = TestData_ScratchDir("guest_dsphost") + "/ssi.wav";
-	GuestMachine machine;
-	machine.Cfg().System.bCompatibleCpu = false;
-	machine.Cfg().System.bCycleExactCpu = false;
-	ASSERT_TRUE(BootFalconWithDsp(machine, "dspssi_rom"));
-	machine.RunVbls(5);
-	ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
-	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
-	machine.RunVbls(30);
-	Sound_StopRecording();
-	const SoundProbeWav wav = SoundProbe_ReadWav(path);
-	ASSERT_TRUE(wav.ok);
-	int peak = 0;
-	for (const int16_t v : wav.left)
-		peak = std::max(peak, std::abs(static_cast<int>(v)));
-	EXPECT_NEAR(peak, 8000, 200);
-	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
+	struct Mode {
+		int cpu_freq;
+		bool compatible, cycle_exact;
+	};
+	for (const Mode mode : {Mode{16, true, true}, Mode{8, true, true}, Mode{32, true, true}, Mode{16, false, false},
+	                        Mode{16, true, false}}) {
+		SCOPED_TRACE(testing::Message() << mode.cpu_freq << " MHz, compatible " << mode.compatible
+		                                << ", cycle-exact " << mode.cycle_exact);
+		const std::string path = TestData_ScratchDir("guest_dsphost") + "/ssi.wav";
+		GuestMachine machine;
+		machine.Cfg().System.bCompatibleCpu = mode.compatible;
+		machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+		ASSERT_TRUE(BootFalconWithDsp(machine, "dspssi_rom", mode.cpu_freq));
+		machine.RunVbls(5);
+		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du);
+		ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+		machine.RunVbls(30);
+		Sound_StopRecording();
+		const SoundProbeWav wav = SoundProbe_ReadWav(path);
+		ASSERT_TRUE(wav.ok);
+		int peak = 0, right_peak = 0;
+		for (const int16_t v : wav.left)
+			peak = std::max(peak, std::abs(static_cast<int>(v)));
+		for (const int16_t v : wav.right)
+			right_peak = std::max(right_peak, std::abs(static_cast<int>(v)));
+		EXPECT_NEAR(peak, 8000, 200);
+		EXPECT_LT(right_peak, 100);
+		EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 49170.0 / 64, 0.5);
+	}
 }
 
 // A DSP stuck on an illegal instruction: one message while it runs, and

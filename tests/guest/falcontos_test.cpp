@@ -6,22 +6,15 @@
 // Or it runs a DSP program while it waits in Vsync.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "configuration.h"
 #include "dsp/dsp.h"
-#include "host/hostdisplay.h"
-#include "storage/gemdos.h"
-#include "support/guestmachine.h"
+#include "support/autorun.h"
 #include "support/testdata.h"
-#include "video/resolution.h"
-#include "video/screen.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int BOOT_FRAMES_MAX = 1500; // the program runs after some 430 frames
 constexpr double FRAME_ENDS_PER_TICK = 49170.0 / 256 / 200; // 256 sample frames at 49170 Hz, 200 Hz ticks
@@ -33,44 +26,20 @@ constexpr double DSP_CLOCK = 32084988.0;
 std::map<std::string, std::string> RunAutoProgram(const char *program, const char *file_name,
                                                   const char *result_file)
 {
-	const std::string scratch = TestData_ScratchDir("falcontos");
-	const std::string root = scratch + "/c";
-	struct RemoveAtEnd {
-		std::string dir;
-		~RemoveAtEnd()
-		{
-			std::error_code ec;
-			fs::remove_all(dir, ec);
-		}
-	} remove_at_end{scratch};
-	fs::create_directories(root + "/AUTO");
-	EXPECT_TRUE(Guest_WriteFile(root + "/AUTO/" + file_name, Guest_Program(program)));
-	const std::string result = root + "/" + result_file;
-	GuestMachine machine;
-	machine.Cfg().System.nModelType = MACHINE_FALCON;
-	machine.Cfg().System.nCpuLevel = 3;
-	machine.Cfg().System.nCpuFreq = 16;
-	machine.Cfg().System.nDSPType = DSP_TYPE_EMU;
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
-	HostDisplay_UseHeadless();
-	Resolution_Init();
-	Screen_Init();
-	if (machine.BootTos(TestData_Path("tos/etos512us.img"))) {
-		EXPECT_TRUE(DSP_IsEnabled());
-		for (int vbls = 0; vbls < BOOT_FRAMES_MAX && !fs::exists(result); vbls += 10)
-			machine.RunVbls(10);
-	} else {
-		ADD_FAILURE() << "EmuTOS did not boot";
-	}
-	const std::string text = TestData_ReadText(result);
-	Screen_UnInit();
-	HostDisplay_Install(nullptr);
-	GemDOS_UnInitDrives();
-	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+	GuestAutoRun run;
+	run.tos_path = TestData_Path("tos/etos512us.img");
+	run.program = program;
+	run.file_name = file_name;
+	run.result_file = result_file;
+	run.frames_max = BOOT_FRAMES_MAX;
+	run.configure = [](ConfigParams &cfg) {
+		cfg.System.nModelType = MACHINE_FALCON;
+		cfg.System.nCpuLevel = 3;
+		cfg.System.nCpuFreq = 16;
+		cfg.System.nDSPType = DSP_TYPE_EMU;
+	};
+	run.booted = [] { EXPECT_TRUE(DSP_IsEnabled()); };
+	return Guest_RunAutoProgram(run);
 }
 
 unsigned long HexValue(const std::map<std::string, std::string> &result, const char *name)

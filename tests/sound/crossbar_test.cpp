@@ -480,7 +480,7 @@ TEST_F(CrossbarTest, SnapshotKeepsTheStateAndRefusesWhatNoSaveWrites)
 	// The block: control copy, playback (14 longs), recording (14 longs),
 	// settings, DAC, ADC, source and destination flags.
 	const std::vector<uint8_t> stream = TestGz_Read(path);
-	constexpr size_t BLOCK = 2 + 56 + 56 + 160 + 8224 + 8224 + 24 + 24;
+	constexpr size_t BLOCK = 2 + 56 + 56 + 168 + 8224 + 8224 + 20 + 36;
 	ASSERT_GE(stream.size(), BLOCK);
 	const size_t at = stream.size() - BLOCK;
 	EXPECT_EQ(MemorySnapShot_LoadLE(&stream[at], 2), 0x33u) << "control copy";
@@ -494,11 +494,12 @@ TEST_F(CrossbarTest, SnapshotKeepsTheStateAndRefusesWhatNoSaveWrites)
 		uint32_t value;
 		int bytes;
 	};
-	const size_t settings = at + 114, dac = settings + 160, adc = dac + 8224;
+	const size_t settings = at + 114, dac = settings + 168, adc = dac + 8224;
 	const Damage damages[] = {
 		{"five tracks", {settings + 4}, 5, 4},
 		{"a flag of 2", {at + 2 + 16}, 2, 4},
 		{"an attenuation not in the table", {settings + 56}, 1234, 2},
+		{"the codec clock's slot beyond the frame", {settings + 80}, 4, 4},
 		{"a DAC index outside the buffer", {dac + 8192 + 8}, 2048, 4},
 		{"an ADC index outside the buffer", {adc + 8192 + 12}, 4096, 4},
 		{"copies of a routing flag that disagree", {adc + 8192 + 16}, 1, 4},

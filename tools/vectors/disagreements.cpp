@@ -73,7 +73,7 @@ constexpr VectorCondition exception = VectorCondition::ExceptionTaken;
 constexpr uint8_t prefetch_only = VECTOR_FAMILY_PREFETCH;
 constexpr uint8_t fast_only = VECTOR_FAMILY_FAST;
 
-constexpr uint32_t DREG = VECTOR_DIFF_DREG, STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
+constexpr uint32_t STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
                    FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
                    RAM = VECTOR_DIFF_RAM, CYCLES = VECTOR_DIFF_CYCLES, EARLY = VECTOR_DIFF_BUS_EARLY,
                    LATE = VECTOR_DIFF_BUS_LATE, BUS = VECTOR_DIFF_BUS, FC = VECTOR_DIFF_WORD_FC,
