@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cpu/gen/ea.h"
+#include "cpu/gen/mmu_counts.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -77,13 +78,20 @@ std::unique_ptr<SequencerState> Mmu060Backend::new_state(const InstrForm &) cons
 }
 
 // The mnemonic and the count first, so a device or the debugger that looks
-// during an access sees them.
+// during an access sees them. The count is the table's own, from the form.
 void Mmu060Backend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
+	declared_count(h, h.declared);
 	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
 	h.line("instr_base_cycles = %s;", h.declared_text().c_str());
 }
+
+bool Mmu060Backend::declared_count(const Handler &h, int &count) const { return Mmu060DeclaredCount(h.form, count); }
+
+// A family names its taken-branch exit; what it returns is the table's
+// (the declared count where the table gives the exit none of its own).
+void Mmu060Backend::exit_count(Handler &h, int) { Cache040Backend::exit_count(h, MmuTakenBranchCount(h.form)); }
 
 // Each exit empties the fix-up pairs the handler used (filled in by
 // finish, once every update is known), then returns its count.

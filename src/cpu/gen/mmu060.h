@@ -43,6 +43,8 @@ public:
 	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
+	bool declared_count(const Handler &h, int &count) const override;
+	void exit_count(Handler &h, int cycles) override;
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override { leave(h); }
 	void finish(Handler &h) override;
