@@ -87,7 +87,11 @@ void Mmu060Backend::begin(Handler &h, int mnemonic, int cycles)
 	h.line("instr_base_cycles = %s;", h.declared_text().c_str());
 }
 
-bool Mmu060Backend::declared_count(const Handler &h, int &count) const { return Mmu060DeclaredCount(h.form, count); }
+// The count of the table of the handler's level (the 68060's here).
+bool Mmu060Backend::declared_count(const Handler &h, int &count) const
+{
+	return MmuDeclaredCount(h.level, h.form, count);
+}
 
 // A family names its taken-branch exit; what it returns is the table's
 // (the declared count where the table gives the exit none of its own).

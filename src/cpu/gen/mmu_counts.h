@@ -21,8 +21,8 @@ constexpr int MMU_COUNT_LEVEL_68040 = 4;
 constexpr int MMU_COUNT_LEVEL_68060 = 5;
 
 // The count the handler of `form` declares in the MMU table of `level`
-// (4: 68040, 5: 68060); false when that table has no count for it (a
-// form of another CPU).
+// (4: 68040, 5: 68060; a back-end passes its handler's level); false for
+// any other level.
 bool MmuDeclaredCount(int level, const InstrForm &form, int &count);
 
 inline bool Mmu040DeclaredCount(const InstrForm &form, int &count)
