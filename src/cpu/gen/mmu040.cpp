@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "cpu/gen/ea.h"
+#include "cpu/gen/mmu_counts.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
 
@@ -270,65 +271,23 @@ int MmuTableBackend::row_length_at(const InstrForm &form, int length, int level)
 	return Cache040Backend::row_length_at(form, length, level);
 }
 
-// The 68040's rule: 4 per instruction word (an indexed operand one), 4 per
-// byte or word access and 8 per long, 2 per -(An) operand of the EA field;
-// a byte immediate counts two words; the word multiplies and divides add
-// their time; MOVEM counts one transfer of its size (2 more to -(An)),
-// CAS2 and the bit fields their instruction words alone; the control
-// transfers have constants of their own (Bcc.B 8, .W and .L 12, BSR 10,
-// DBcc 12, JSR and RTS 8, UNLK 4, RTE 16) and LINK's push counts as a
-// predecrement. The 68060's are the families' own.
+// The count of the table of the handler's level, from the form.
 bool MmuTableBackend::declared_count(const Handler &h, int &count) const
 {
-	if (!is040())
-		return Cache040Backend::declared_count(h, count);
-	const InstrForm &form = h.form;
-	const Ledger &l = h.ledger;
-	const bool is_long = form.size == OPERAND_SIZE_LONG;
-	switch (form.mnemonic) {
-	case MN_MVMLE: case MN_MVMEL:
-		count = (is_long ? 8 : 4) + (form.mnemonic == MN_MVMLE && form.dst_mode == Apdi ? 2 : 0);
-		return true;
-	case MN_CAS2: case MN_BFTST: case MN_BFEXTU: case MN_BFCHG: case MN_BFEXTS: case MN_BFCLR: case MN_BFFFO:
-	case MN_BFSET: case MN_BFINS:
-		count = 2 * form.length;
-		return true;
-	case MN_Bcc: count = (form.opcode & 0xFF) == 0 || (form.opcode & 0xFF) == 0xFF ? 12 : 8; return true;
-	case MN_BSR: count = 10; return true;
-	case MN_DBcc: count = 12; return true;
-	case MN_JSR: case MN_RTS: count = 8; return true;
-	case MN_UNLK: count = 4; return true;
-	case MN_RTE: count = 16; return true;
-	default: break;
-	}
-	const int words = form.length > 0 ? form.length / 2 : 1;
-	count = 4 * words + 4 * l.data_words + 2 * l.predecrement;
-	if (l.immediate_size == OPERAND_SIZE_BYTE)
-		count += 4;
-	if (form.mnemonic == MN_LINK)
-		count += 2; // its push counts as a predecrement
-	switch (form.mnemonic) {
-	case MN_MULU: case MN_MULS:
-		if (form.size == OPERAND_SIZE_WORD)
-			count += 54;
-		break;
-	case MN_DIVU: if (form.size == OPERAND_SIZE_WORD) count += 106; break;
-	case MN_DIVS: if (form.size == OPERAND_SIZE_WORD) count += 138; break;
-	default: break;
-	}
-	return true;
+	return MmuDeclaredCount(h.level, h.form, count);
 }
 
-bool MmuTableBackend::takes_explicit_count(uint8_t family_classes) const
-{
-	return !is040() && Cache040Backend::takes_explicit_count(family_classes);
-}
+// A family names its taken-branch exit; what it returns is the table's
+// (the declared count where the table gives the exit none of its own).
+void MmuTableBackend::exit_count(Handler &h, int) { Cache040Backend::exit_count(h, MmuTakenBranchCount(h.form)); }
+
 
 // The mnemonic and the count first, so a device or the debugger that looks
-// during an access sees them.
+// during an access sees them. The count is the table's own, from the form.
 void MmuTableBackend::begin(Handler &h, int mnemonic, int cycles)
 {
 	h.declared = cycles;
+	declared_count(h, h.declared);
 	h.line("current_mnemonic = %s;", Describe_MnemonicEnum(mnemonic).c_str());
 	h.line("instr_base_cycles = %s;", h.declared_text().c_str());
 }

@@ -63,10 +63,12 @@ public:
 	std::unique_ptr<SequencerState> new_state(const InstrForm &form) const override;
 	bool restartable() const override { return true; }
 	// The 68040's rows: the cache tables' but CAS counts its extension
-	// words once; its declared counts by its own rule.
+	// words once.
 	int row_length_at(const InstrForm &form, int length, int level) const override;
+	// The tables' counts (mmu_counts.h), whatever count a family names.
 	bool declared_count(const Handler &h, int &count) const override;
-	bool takes_explicit_count(uint8_t family_classes) const override;
+	bool takes_explicit_count(uint8_t) const override { return false; }
+	void exit_count(Handler &h, int cycles) override;
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void leave(Handler &h) override;
