@@ -150,8 +150,10 @@ TEST(Mmu040Table, RestartPoints)
 		{0x51FA, "TRAPF.W", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc += 4;"}},
 		{0x50C8, "DBT", {"static_cast<void>(mmu040_get_iword(regs.pc + 2));", "regs.pc = pc + 4;"}},
 		{0x51FB, "TRAPF.L", {"static_cast<void>(mmu040_get_ilong(regs.pc + 2));", "regs.pc += 6;"}},
-		// MOVES reaches the spaces of SFC and DFC.
-		{0x0E90, "MOVES.L (An)", {"mmu_moves_put_long(address, value);", "const uint32_t operand = mmu_moves_get_long(address);"}},
+		// MOVES reaches the spaces of SFC and DFC; a store is complete before its write.
+		{0x0E98, "MOVES.L (An)+",
+		 {"m68k_areg(dst_reg) = address + 4;", "mmu040_restartable = 0;", "regs.pc += 4;", "regs.instr_pc = regs.pc;",
+		  "mmu_moves_put_long(address, value);", "const uint32_t operand = mmu_moves_get_long(address);"}},
 	};
 	for (const Row &row : rows)
 		EXPECT_EQ(StepOrder(BodyOf(row.opcode), row.steps), "in order") << row.form << "\n"

@@ -32,9 +32,11 @@ struct MmuState : FastState {
 	std::vector<std::string> exits;
 	// 68040: the instruction declared complete (its final write pending).
 	bool committed = false;
-	// A jump's instruction PC is stored at the exit; per open block.
+	// A jump's instruction PC is stored at the exit; per open block, with
+	// how far PC had moved (a branch that committed and left moved it).
 	bool jumped = false;
 	std::vector<bool> jumped_at_open;
+	std::vector<int> moved_at_open;
 
 	// 68040: the updates that may need a fix-up (marker and register) and
 	// the commits, which empty a recorded one like the exits.
@@ -318,10 +320,17 @@ void MmuTableBackend::settle(Handler &h, HandlerCode::Boundary boundary)
 	MmuState &s = Mmu(h);
 	if (boundary == HandlerCode::Boundary::Open) {
 		s.jumped_at_open.push_back(s.jumped);
+		s.moved_at_open.push_back(Stream(h).moved);
 	} else {
 		s.jumped = s.jumped_at_open.back();
-		if (boundary == HandlerCode::Boundary::Close)
+		// The other branch starts where the block did, unless the first
+		// went on from where it moved PC.
+		if (boundary == HandlerCode::Boundary::Otherwise && s.path_left)
+			Stream(h).moved = s.moved_at_open.back();
+		if (boundary == HandlerCode::Boundary::Close) {
 			s.jumped_at_open.pop_back();
+			s.moved_at_open.pop_back();
+		}
 	}
 	SettlePath(s, boundary);
 }

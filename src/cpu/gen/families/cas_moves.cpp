@@ -149,7 +149,14 @@ void WriteMoves(Handler &h)
 		h.term(2);
 	h.code.open("if (extension & 0x800)");
 	Ea_Update(h, ea);
-	h.be.moves_write(h, size, ea.address, "value");
+	if (h.be.commits()) {
+		// Complete before its write, which is the last step.
+		h.commit();
+		h.be.moves_write(h, size, ea.address, "value");
+		h.leave();
+	} else {
+		h.be.moves_write(h, size, ea.address, "value");
+	}
 	h.code.otherwise();
 	h.be.moves_read(h, size, ea.address, "operand");
 	Ea_Update(h, ea);
