@@ -14,8 +14,9 @@
 // same mix; their aims are at least the cycle-exact 68000's MIPS and at
 // least half of them. The prefetch-accurate and the cycle-exact 68030
 // (32 MHz) run it too, the cycle-exact one with the same aim as the
-// cycle-exact 68020, and so does the 68030 with its MMU on (every address
-// translated to itself), without an aim.
+// cycle-exact 68020, and so do the 68030 (every address translated to
+// itself), the 68040 and the 68060 (a 40 and a 50 MHz clock) with their MMU
+// on, without an aim.
 // A last workload runs the fast 68030 over a loop of NOPs, whose handler
 // does nothing but step the PC: its MIPS are the most the run loop's own
 // work per instruction leaves for any program on this host. Last, the
@@ -114,6 +115,8 @@ int main(int argc, char **argv)
 		{"pf68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_PREFETCH, 32.0},
 		{"ce68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_CYCLE_EXACT, 32.0},
 		{"mmu68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_MMU, 32.0},
+		{"mmu68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_MMU, 40.0},
+		{"mmu68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_MMU, 50.0},
 	};
 	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
 	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4, CE68020 = 5, CE68030 = 7;

@@ -22,6 +22,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mmu/mmu030.h"
+#include "cpu/mmu040.h"
 #include "cpu/runloop.h"
 
 namespace cpumix {
@@ -32,6 +33,7 @@ constexpr uint32_t STACK = 0x3FFF00;
 constexpr uint32_t TRAP = 0x800;          // every exception vector leads here
 constexpr uint16_t BRA_SELF = 0x60FE;     // bra.s *
 constexpr int32_t SLICE_CYCLES = 100000;  // scheduler slice, inside pending_count's range
+constexpr uint32_t MMU_TABLES = 0x300000; // the 68040/68060 page tables, clear of the mix
 
 inline int64_t slices_left = 0;
 
@@ -103,6 +105,21 @@ inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &cod
 		mmu030_regs.tc = 0x80C0F500;
 		mmu030_rederive();
 		mmu030_flush_atc_all();
+	} else if (config.mmu_model == 68040 || config.mmu_model == 68060) {
+		// The 68040/68060 MMU on, translating the 16 MB space to itself
+		// through page tables: one root and one pointer descriptor, 4096
+		// page descriptors of 4 KB, every descriptor already used and
+		// modified, so the table search reads and never writes; the
+		// instruction stream translated too.
+		constexpr uint32_t POINTERS = MMU_TABLES + 0x200, PAGES = MMU_TABLES + 0x400;
+		for (uint32_t i = 0; i < 128; i++) {
+			STMemory_WriteLong(MMU_TABLES + 4 * i, i == 0 ? POINTERS | 0x0A : 0);
+			STMemory_WriteLong(POINTERS + 4 * i, i < 64 ? (PAGES + 256 * i) | 0x0A : 0);
+		}
+		for (uint32_t page = 0; page < 4096; page++)
+			STMemory_WriteLong(PAGES + 4 * page, (page << 12) | 0x19);
+		regs.urp = regs.srp = MMU_TABLES;
+		mmu_write_tc(0x8000);
 	}
 }
 

@@ -199,9 +199,14 @@ void AmendLaterPartRead(uint32_t start)
 	regs.mmu_ssw |= MMU_SSW_MA;
 	regs.mmu_fault_addr = start;
 }
-void AmendWrite(uint32_t start, uint32_t value)
+// The write-back then covers the whole access too: its size is the
+// access's (WB3S SIZE), so completing it writes every byte of the value.
+void AmendWrite(uint32_t start, uint32_t value, int size)
 {
+	static constexpr uint8_t SIZE_BITS[3] = {0x20, 0x40, 0x00};
 	regs.wb3_data = value;
+	if (regs.wb3_status & 0x80)
+		regs.wb3_status = static_cast<uint8_t>((regs.wb3_status & ~0x60u) | SIZE_BITS[size & 3]);
 	if (regs.mmu_fault_addr != start) {
 		regs.fslw |= MMU_FSLW_MA;
 		regs.mmu_ssw |= MMU_SSW_MA;
@@ -225,14 +230,14 @@ void LaterParts(uint32_t start, Work work)
 	}
 }
 template <class Work>
-void AllWriteParts(uint32_t start, uint32_t value, Work work)
+void AllWriteParts(uint32_t start, uint32_t value, int size, Work work)
 {
 	mmu_try_push();
 	try {
 		work();
 		mmu_try_pop();
 	} catch (const CpuFault &) {
-		AmendWrite(start, value);
+		AmendWrite(start, value, size);
 		mmu_try_pop();
 		throw;
 	}
@@ -267,7 +272,7 @@ uint32_t CrossingWord(uint32_t address, ByteReader byte)
 template <class ByteWriter, class WordWriter>
 void CrossingPutLong(uint32_t address, uint32_t value, ByteWriter byte, WordWriter word)
 {
-	AllWriteParts(address, value, [&] {
+	AllWriteParts(address, value, MMU_SIZE_LONG, [&] {
 		if (address & 1) {
 			byte(address, value >> 24);
 			byte(address + 1, (value >> 16) & 0xFF);
@@ -282,7 +287,7 @@ void CrossingPutLong(uint32_t address, uint32_t value, ByteWriter byte, WordWrit
 template <class ByteWriter>
 void CrossingPutWord(uint32_t address, uint32_t value, ByteWriter byte)
 {
-	AllWriteParts(address, value, [&] {
+	AllWriteParts(address, value, MMU_SIZE_WORD, [&] {
 		byte(address, (value >> 8) & 0xFF);
 		byte(address + 1, value & 0xFF);
 	});
@@ -371,6 +376,7 @@ void mmu_reset()
 	// fault: the MOVEM continuation one would misdirect the next MOVEM.
 	mmu040.movem_continue = 0;
 	mmu040.movem_address = 0;
+	mmu040.movem_resume = 0;
 	mmu040.moves = 0;
 	mmu040.locked = 0;
 	mmu_bind_physical_access();
@@ -875,7 +881,7 @@ void mmu_probe_write(uint32_t address, int size, bool rmw)
 	const uint32_t last = address + bytes - 1;
 	if (((address ^ last) & mmu040.page_size) == 0)
 		return;
-	AllWriteParts(address, 0, [&] { Translate(last, s, true, true, true, size, rmw, 0, physical); });
+	AllWriteParts(address, 0, size, [&] { Translate(last, s, true, true, true, size, rmw, 0, physical); });
 }
 
 // Read-modify-write bit fields
@@ -898,18 +904,40 @@ uint32_t mmu_get_bitfield_rmw(uint32_t address, BitfieldNeighbours neighbours, i
 	return x_get_bitfield_via(RmwUnits, address, neighbours, offset, width);
 }
 
+namespace {
+
+// A 3- or 5-byte field is written as a word or long and a trailing byte,
+// a 2- or 4-byte one across a page as a word or long in pieces. Both parts
+// are checked first, so a fault on the second cannot leave the first
+// written (a restarted BFCHG would invert it back).
+void ProbeFieldWrites(uint32_t address, int32_t offset, int width, bool rmw)
+{
+	const int span = ((offset & 7) + width + 7) / 8;
+	if (span == 3 || span == 5) {
+		mmu_probe_write(address, span == 3 ? MMU_SIZE_WORD : MMU_SIZE_LONG, rmw);
+		mmu_probe_write(address + static_cast<uint32_t>(span) - 1, MMU_SIZE_BYTE, rmw);
+	} else if (span == 2 || span == 4) {
+		// A word or long across a page is written in pieces too.
+		const int size = span == 2 ? MMU_SIZE_WORD : MMU_SIZE_LONG;
+		if (mmu_crosses_page(address, span))
+			mmu_probe_write(address, size, rmw);
+	}
+}
+
+} // namespace
+
 void mmu_put_bitfield_rmw(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
                           int width)
 {
-	// A 3- or 5-byte field is written as a word or long and a trailing
-	// byte. Both are checked first, so a fault on the byte cannot leave the
-	// first unit written (a restarted BFCHG would invert it back).
-	const int span = ((offset & 7) + width + 7) / 8;
-	if (span == 3 || span == 5) {
-		mmu_probe_write(address, span == 3 ? MMU_SIZE_WORD : MMU_SIZE_LONG, true);
-		mmu_probe_write(address + static_cast<uint32_t>(span) - 1, MMU_SIZE_BYTE, true);
-	}
+	ProbeFieldWrites(address, offset, width, true);
 	x_put_bitfield_via(RmwUnits, address, neighbours, field, offset, width);
+}
+
+void mmu040_put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
+                         int width)
+{
+	ProbeFieldWrites(address, offset, width, false);
+	x_put_bitfield(address, neighbours, field, offset, width);
 }
 
 // Stack accesses
@@ -942,8 +970,9 @@ void mmu_rte_040(uint32_t frame)
 		M68000_SetSpecial(SPCFLAG_DOTRACE);
 	}
 	if (ssw & MMU_SSW_CM) {
-		mmu040.movem_address = DataLong(frame + 8, false);
-		mmu040.movem_continue = 1;
+		mmu040.movem_resume_address = DataLong(frame + 8, false);
+		mmu040.movem_resume_pc = DataLong(frame + 2, false);
+		mmu040.movem_resume = 1;
 	}
 }
 

@@ -57,6 +57,13 @@ struct Mmu040State {
 	uint8_t locked;            // a locked cycle of CAS, CAS2 or TAS: LK
 	uint32_t movem_continue;   // 68040 MOVEM continuation: CM, EA = movem_address
 	uint32_t movem_address;
+	// The continuation an RTE gave back (CM in its access error frame):
+	// the MOVEM at movem_resume_pc, the frame's PC, goes on at
+	// movem_resume_address; any other MOVEM (one of an interrupt taken
+	// before it) computes its own.
+	uint32_t movem_resume;
+	uint32_t movem_resume_address;
+	uint32_t movem_resume_pc;
 };
 extern Mmu040State mmu040;
 
@@ -204,6 +211,12 @@ void mmu_probe_write(uint32_t address, int size, bool rmw);
 uint32_t mmu_get_bitfield_rmw(uint32_t address, BitfieldNeighbours neighbours, int32_t offset, int width);
 void mmu_put_bitfield_rmw(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
                           int width);
+
+// The bit-field write of the 68040 MMU table: the field's bytes written
+// as x_put_bitfield writes them, both parts of a 3- or 5-byte field checked
+// first.
+void mmu040_put_bitfield(uint32_t address, const BitfieldNeighbours neighbours, uint32_t field, int32_t offset,
+                         int width);
 
 // Stack accesses that complete only when their access succeeded
 void mmu_rts_040();

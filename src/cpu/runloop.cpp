@@ -645,13 +645,15 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 inline void Step_mmu040(bool &exit, InstructionStart &start)
 {
 	CaptureStart(start);
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	mmu040_restartable = 1;
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
 	const uint32_t opcode = x_prefetch_word(0);
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	EndInstruction(start_pc);
 	m68k_prev_cycle_value = value;
 	if (!FinishMmuInstruction(value))
 		exit = true;
@@ -660,7 +662,8 @@ inline void Step_mmu040(bool &exit, InstructionStart &start)
 inline void Step_mmu060(bool &exit, InstructionStart &start)
 {
 	CaptureStart(start);
-	regs.instr_pc = regs.pc;
+	const uint32_t start_pc = regs.pc;
+	regs.instr_pc = start_pc;
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
 	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = x_prefetch_word(0);
@@ -668,6 +671,7 @@ inline void Step_mmu060(bool &exit, InstructionStart &start)
 	TraceIfEnabled();
 	mmu060_opcode_fetched = 1;
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
+	EndInstruction(start_pc);
 	m68k_prev_cycle_value = value;
 	if (!FinishMmuInstruction(value))
 		exit = true;
@@ -772,15 +776,32 @@ enum class MmuRestart {
 	Mmu060, // PC always, both register fix-ups
 };
 
+// The second pair first: a register an instruction updated twice is in
+// both, the first pair holding its value from before the instruction.
 void UndoRegisterFixups(int pairs)
 {
-	for (int i = 0; i < pairs; i++) {
+	for (int i = pairs - 1; i >= 0; i--) {
 		MmuRegisterFixupPair &fixup = MmuRegisterFixup[i];
 		if (fixup.reg >= 0 && fixup.reg < 16)
 			regs.regs[fixup.reg] = fixup.value;
 		fixup.reg = -1;
 	}
 }
+
+} // namespace
+
+void m68k_mmu_undo_instruction(uint32_t nzvc, uint32_t x, bool restart, int pairs)
+{
+	if (restart) {
+		regflags.nzvc = nzvc;
+		regflags.x = x;
+		regs.pc = regs.instr_pc;
+		regs.wb2_status = regs.wb3_status = 0;
+	}
+	UndoRegisterFixups(pairs);
+}
+
+namespace {
 
 // The frame of the MMU loops: the faulting instruction's start state comes
 // back, then the exception the fault carries is taken under a second
@@ -800,11 +821,8 @@ void RunMmuLoop(const char *name)
 		} catch (const CpuFault &fault) {
 			DropLevelsAbove(depth + 1);
 			mmu_try_fault_value = fault.value;
-			regflags.nzvc = start.nzvc;
-			regflags.x = start.x;
-			if (restart != MmuRestart::Mmu040 || mmu040_restartable)
-				regs.pc = regs.instr_pc;
-			UndoRegisterFixups(restart == MmuRestart::Mmu040 ? 1 : 2);
+			m68k_mmu_undo_instruction(start.nzvc, start.x, restart != MmuRestart::Mmu040 || mmu040_restartable,
+			                          restart == MmuRestart::Mmu040 ? 1 : 2);
 			bool double_fault = false;
 			mmu_try_push();
 			try {

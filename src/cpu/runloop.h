@@ -46,3 +46,11 @@ extern bool pairing_detected;         // the last instruction paired with the on
 // fetched, 1 from the handler call on).
 extern uint8_t mmu040_restartable;
 extern uint32_t mmu060_opcode_fetched;
+// What the MMU loops put back after a fault, before they take its
+// exception. An instruction to be run again (`restart`) gets back the
+// condition codes it started with (`nzvc`, `x`) and its own address as PC,
+// and leaves no pending 68040 write-back (running it again makes the
+// write); one declared complete (a 68040 final write faulted) keeps them.
+// Either way the address registers the first `pairs` MmuRegisterFixup
+// pairs recorded are written back, the second pair first.
+void m68k_mmu_undo_instruction(uint32_t nzvc, uint32_t x, bool restart, int pairs);

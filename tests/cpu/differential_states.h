@@ -169,12 +169,17 @@ inline void AddStates(uint32_t base, int level, std::vector<State> &states)
 	}
 }
 
+// `background` what memory holds besides the state's words; `root` and
+// `tc` the 68040/68060 translation every state starts with (none: 0, 0).
 inline std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
-                                         const std::vector<State> &states)
+                                         const std::vector<State> &states,
+                                         const std::vector<uint8_t> &background = Background(), uint32_t root = 0,
+                                         uint32_t tc = 0)
 {
 	std::vector<VectorOutcome> outcomes(states.size());
 	VectorRun_Begin(matrix, family, model);
-	VectorRun_SetBackground(Background());
+	VectorRun_SetBackground(background);
+	VectorRun_SetTranslation(root, tc);
 	// The 68030 MMU registers that PMOVE reaches without an MMU model start
 	// every state alike.
 	const Mmu030RegisterCopies saved = mmu030_copies;

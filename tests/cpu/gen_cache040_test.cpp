@@ -34,20 +34,6 @@ const Rows &Table(int model)
 	return model == 68040 ? t40 : t60;
 }
 
-// Handler name -> the family its comment names, over a back-end's line files.
-std::map<std::string, std::string> Families(const std::string &backend)
-{
-	std::map<std::string, std::string> families;
-	for (int line = 0; line < 16; line++) {
-		std::istringstream in(GeneratedFile(backend + "_line" + "0123456789abcdef"[line] + ".cpp"));
-		std::string previous;
-		for (std::string text; std::getline(in, text); previous = text)
-			if (text.rfind("uint32_t handler_", 0) == 0 && previous.rfind("// ", 0) == 0)
-				families[text.substr(9, text.find('(') - 9)] = previous.substr(previous.rfind('('));
-	}
-	return families;
-}
-
 TEST(Cache040Tables, BothTablesAlikeButTheThreeRowsOfThe68060)
 {
 	const Rows &t40 = Table(68040), &t60 = Table(68060);
@@ -185,7 +171,7 @@ TEST(Cache040Tables, IrregularRows)
 // comes from the family that writes the fast table's row of its model.
 TEST(Cache040Tables, TheFamiliesOfTheFastTables)
 {
-	const std::map<std::string, std::string> cache = Families("cache040"), fast = Families("fast");
+	const std::map<std::string, std::string> cache = GeneratedFamilies("cache040"), fast = GeneratedFamilies("fast");
 	for (int model : {68040, 68060}) {
 		const Rows fast_rows = GeneratedTableRows("fast_table_" + std::to_string(model) + ".cpp");
 		ASSERT_EQ(fast_rows.size(), Table(model).size());

@@ -19,6 +19,20 @@
 // The 68040/68060 cache tables: the mnemonic first, no IRC and no count;
 // PC moves once on a path (besides its moves to an indexed operand's
 // word), after every stream word and every data access.
+// The 68040 MMU table: the mnemonic and the declared count first, every
+// exit returning the count (or a taken branch's 10) x 256; PC moves once,
+// after every access but a committed final write; a commit (the restart
+// flag cleared) comes with no register fix-up recorded and is followed by
+// the PC and instruction PC (and a data register's result) and then
+// exactly one write (one per write checked before it: UNPK's two bytes;
+// TRAP's exception in its place), nothing after it;
+// no fix-up is recorded after the commit or left recorded at an exit.
+// The 68060 MMU table: the mnemonic and the count first; every stream word
+// and data access through the MMU's operations (none through the banks,
+// the access set's data slots or the host pointer); PC moves once, after
+// every access; an address register changed before a later access (or an
+// exception) has been recorded in a fix-up pair first on the path, and a
+// path that recorded one empties the pairs before it returns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -415,6 +429,128 @@ std::string Mmu030Rule(const Path &p)
 	return "";
 }
 
+// The 68040 MMU table: see the head of the file.
+std::string Mmu040Rule(const Path &p)
+{
+	if (p.size() < 2 || p[0].rfind("current_mnemonic = ", 0) != 0 || p[1].rfind("instr_base_cycles = ", 0) != 0)
+		return "the mnemonic and the count are not the first statements";
+	static const std::regex access("\\b(mmu040_get_\\w+|mmu040_put_\\w+|mmu_get_\\w+|mmu_put_\\w+|mmu_moves_\\w+|"
+	                               "x_get_\\w+|x_put_\\w+|m68k_ea_indexed)\\(");
+	static const std::regex write("\\b(mmu040_put_\\w+|mmu_put_\\w+|mmu_moves_put_\\w+)\\(");
+	const std::string count = "return " + p[1].substr(20, p[1].size() - 21) + " * 256;";
+	static const std::regex probe("\\bmmu_probe_(locked_)?write\\(");
+	bool fixup = false, committed = false, written = false;
+	int moves = 0, probes = 0, writes = 0;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (s.rfind("mmu_fixup_record(0, ", 0) == 0) {
+			if (committed)
+				return "a fix-up recorded after the commit";
+			fixup = true;
+			continue;
+		}
+		if (s == "MmuRegisterFixup[0].reg = -1;") {
+			fixup = false;
+			continue;
+		}
+		if (s.rfind("return ", 0) == 0) {
+			if (fixup)
+				return "a fix-up left recorded at the exit";
+			if (s != count && s != "return 10 * 256;")
+				return "another count returned: " + s;
+			if (committed && !written)
+				return "a commit without its final write";
+			continue;
+		}
+		if (std::regex_search(s, probe)) {
+			probes++;
+			continue;
+		}
+		if (s == "mmu040_restartable = 0;") {
+			if (fixup)
+				return "the restart flag cleared with a fix-up recorded";
+			if (committed)
+				return "the restart flag cleared twice";
+			committed = true;
+			continue;
+		}
+		if (s.rfind("regs.pc += ", 0) == 0) {
+			if (!(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed(")))
+				moves++;
+			continue;
+		}
+		// Between the commit and the write: the instruction PC, and a data
+		// register's result (CAS's Dc), which a complete instruction has.
+		if (committed && !written && s.rfind("handler_merge_dreg(", 0) == 0)
+			continue;
+		// TRAP: complete, then its exception in place of a write.
+		if (committed && !written && s.rfind("m68k_exception(32 + ", 0) == 0) {
+			written = true;
+			continue;
+		}
+		if (committed && s != "regs.instr_pc = regs.pc;" && !std::regex_search(s, write) && s[0] != '?' &&
+		    s[0] != '!')
+			return std::string(written ? "a step after the final write: " : "a step between the commit and the final write: ") + s;
+		if (!std::regex_search(s, access))
+			continue;
+		if (committed) {
+			// Several writes only where each was checked before the commit.
+			if (!std::regex_search(s, write) || ++writes > std::max(probes, 1))
+				return "an access after the final write was committed: " + s;
+			written = true;
+			continue;
+		}
+		if (moves > 0)
+			return "an access after PC moved: " + s;
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
+}
+
+// The 68060 MMU table: see the head of the file.
+std::string Mmu060Rule(const Path &p)
+{
+	if (p.size() < 2 || p[0].rfind("current_mnemonic = ", 0) != 0 || p[1].rfind("instr_base_cycles = ", 0) != 0)
+		return "the mnemonic and the count are not the first statements";
+	static const std::regex past_the_mmu(
+		R"((^|[^_a-z0-9])(x_(get|put)_(byte|word|long)|get_(byte|word|long)|put_(byte|word|long)|m68k_iword_040|m68k_ilong_040)\(|regs\.pc_host|regs\.irc)");
+	static const std::regex access(
+		R"(mmu060_(get_|put_)|mmu_(probe|get|put|moves|move16)_|x_get_bitfield\(|m68k_ea_indexed\()");
+	static const std::regex exception(R"(m68k_exception\(|m68k_address_error|m68k_unimplemented_060\()");
+	static const std::regex areg(R"(^m68k_areg\(([^)]*)\) (=|\+=|-=) )");
+	int moves = 0;
+	bool recorded_any = false, emptied = false;
+	std::vector<std::string> recorded, unrecorded;
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (std::regex_search(s, past_the_mmu))
+			return "an access past the MMU: " + s;
+		if (s.rfind("mmu_fixup_record(", 0) == 0) {
+			const size_t comma = s.find(", ");
+			recorded.push_back(s.substr(comma + 2, s.rfind(')') - comma - 2));
+			recorded_any = true;
+			continue;
+		}
+		if (s.rfind("MmuRegisterFixup[0].reg = ", 0) == 0)
+			emptied = true;
+		std::smatch m;
+		if (std::regex_search(s, m, areg) &&
+		    std::find(recorded.begin(), recorded.end(), m[1].str()) == recorded.end())
+			unrecorded.push_back(m[1].str());
+		const bool accesses = std::regex_search(s, access);
+		if ((accesses || std::regex_search(s, exception)) && !unrecorded.empty())
+			return "A" + unrecorded[0] + " changed before an access without its fix-up: " + s;
+		if (accesses) {
+			if (moves > 0 && !(i > 0 && p[i - 1].rfind("regs.pc += ", 0) == 0 && Contains(s, "m68k_ea_indexed(")))
+				return "an access after PC moved: " + s;
+		}
+		if (s.rfind("regs.pc += ", 0) == 0 && !(i + 1 < p.size() && Contains(p[i + 1], "m68k_ea_indexed(")))
+			moves++;
+		if (s.rfind("return ", 0) == 0 && recorded_any && !emptied)
+			return "a return with its fix-up pairs still recorded";
+	}
+	return moves > 1 ? std::to_string(moves) + " moves of PC" : "";
+}
+
 struct GuardedBackend {
 	const char *name;
 	Rule rule;
@@ -473,6 +609,8 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		{"altindirect", FastRule, {68000, 68010, 68020, 68030, 68040, 68060}, true},
 		{"cache040", Cache040Rule, {68040, 68060}, true},
 		{"mmu030", Mmu030Rule, {68030}, true},
+		{"mmu040", Mmu040Rule, {68040}, true},
+		{"mmu060", Mmu060Rule, {68060}, true},
 	};
 	for (const GuardedBackend &b : backends) {
 		SCOPED_TRACE(b.name);
@@ -493,6 +631,8 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule queue = [](const Path &p) { return QueueRule(p, "ce000_prefetch"); };
 	const Rule cache = Cache040Rule;
 	const Rule mmu = Mmu030Rule;
+	const Rule mmu040 = Mmu040Rule;
+	const Rule mmu060 = Mmu060Rule;
 	const Case cases[] = {
 		{"flags after IRC",
 		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
@@ -539,6 +679,55 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a refill in the MMU table",
 		 {"current_mnemonic = MN_JMP;", "regs.pc = target;", "m68k_refill_prefetch_030();", "return 4 * 256;", "}"},
 		 mmu},
+		{"a fix-up left at the exit",
+		 {"current_mnemonic = MN_CMPM;", "instr_base_cycles = 12;", "mmu_fixup_record(0, 0);",
+		  "m68k_areg(0) += 2;", "regs.pc += 2;", "return 12 * 256;", "}"},
+		 mmu040},
+		{"the restart flag cleared with a fix-up recorded",
+		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu_fixup_record(0, 0);",
+		  "mmu040_restartable = 0;", "regs.pc += 2;", "regs.instr_pc = regs.pc;", "mmu040_put_word(a, r);",
+		  "MmuRegisterFixup[0].reg = -1;", "return 12 * 256;", "}"},
+		 mmu040},
+		{"a read after the commit",
+		 {"current_mnemonic = MN_ADD;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
+		  "regs.instr_pc = regs.pc;", "const uint32_t v = mmu040_get_word(a);", "mmu040_put_word(a, v);",
+		  "return 12 * 256;", "}"},
+		 mmu040},
+		{"two writes after the commit",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 12;", "mmu040_restartable = 0;", "regs.pc += 2;",
+		  "regs.instr_pc = regs.pc;", "mmu040_put_word(a, v);", "mmu040_put_word(a + 2, v);",
+		  "return 12 * 256;", "}"},
+		 mmu040},
+		{"a register written between the commit and the write",
+		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
+		  "regs.instr_pc = regs.pc;", "m68k_areg(6) = sp;", "mmu040_put_long(sp, v);",
+		  "return 16 * 256;", "}"},
+		 mmu040},
+		{"no count stored", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 mmu040},
+		{"a register written after the final write",
+		 {"current_mnemonic = MN_LINK;", "instr_base_cycles = 16;", "mmu040_restartable = 0;", "regs.pc += 4;",
+		  "regs.instr_pc = regs.pc;", "mmu040_put_long(sp, v);", "m68k_areg(6) = sp;",
+		  "return 16 * 256;", "}"},
+		 mmu040},
+		{"an MMU handler without its count", {"current_mnemonic = MN_NOP;", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 mmu060},
+		{"a data access past the MMU",
+		 {"current_mnemonic = MN_CLR;", "instr_base_cycles = 8;", "x_put_word(0, 0);", "regs.pc += 2;",
+		  "return 8 * 256;", "}"},
+		 mmu060},
+		{"an update an access follows without its fix-up",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "m68k_areg(src_reg) = address + 2;",
+		  "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
+		 mmu060},
+		{"a return with a pair recorded",
+		 {"current_mnemonic = MN_MOVE;", "instr_base_cycles = 8;", "mmu_fixup_record(0, src_reg);",
+		  "m68k_areg(src_reg) = address + 2;", "mmu060_put_word(0, 0);", "regs.pc += 2;", "return 8 * 256;", "}"},
+		 mmu060},
+		{"an access after the PC advance",
+		 {"current_mnemonic = MN_TST;", "instr_base_cycles = 8;", "regs.pc += 4;", "const uint32_t a = mmu060_get_iword(regs.pc + 2);",
+		  "return 8 * 256;", "}"},
+		 mmu060},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

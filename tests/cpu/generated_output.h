@@ -59,6 +59,20 @@ struct HandlerText {
 	std::vector<std::string> body;
 };
 
+// Handler name -> the family its comment names, over a back-end's line files.
+inline std::map<std::string, std::string> GeneratedFamilies(const std::string &backend)
+{
+	std::map<std::string, std::string> families;
+	for (int line = 0; line < 16; line++) {
+		std::istringstream in(GeneratedFile(backend + "_line" + "0123456789abcdef"[line] + ".cpp"));
+		std::string previous;
+		for (std::string text; std::getline(in, text); previous = text)
+			if (text.rfind("uint32_t handler_", 0) == 0 && previous.rfind("// ", 0) == 0)
+				families[text.substr(9, text.find('(') - 9)] = previous.substr(previous.rfind('('));
+	}
+	return families;
+}
+
 inline HandlerText Handler(const std::string &file, const std::string &function)
 {
 	const std::string text = GeneratedFile(file);

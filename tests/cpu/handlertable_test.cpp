@@ -440,9 +440,9 @@ TEST_F(Selection, NoMmuTableBelowThe68030IsAnInternalError)
 	             "no CPU emulation cores available CPU=68000!\nInternal error; file .*handlertable.cpp");
 }
 
-// The machine's own matrix: the slots still waiting for their generated
-// table. A table that lands leaves this list.
-TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
+// The machine's own matrix: every slot a CPU can select holds its generated
+// table; the MMU column below the 68030 is the only one not required.
+TEST(HandlerTableMatrix, EveryRequiredSlotHoldsItsTable)
 {
 	std::vector<std::pair<int, int>> missing, not_required;
 	for (int level = 0; level < HANDLER_LEVELS; level++)
@@ -454,11 +454,7 @@ TEST(HandlerTableMatrix, SlotsStillWaitingForTheirTable)
 		}
 	const std::vector<std::pair<int, int>> expected_not_required = {{0, 5}, {1, 5}, {2, 5}};
 	EXPECT_EQ(not_required, expected_not_required);
-	const std::vector<std::pair<int, int>> expected_missing = {
-		{4, 5},                 // 68040: cache040 serves modes 3 and 4
-		{5, 5},                 // 68060
-	};
-	EXPECT_EQ(missing, expected_missing);
+	EXPECT_EQ(missing, (std::vector<std::pair<int, int>>{}));
 }
 
 } // namespace

@@ -692,25 +692,32 @@ TEST_F(Mmu040, MovemContinuationFromRteAndReset)
 	for (uint32_t i = 0; i < 72; i += 4)
 		Poke(FRAME_A + 0x200 + i, 0xEEEEEEEE);
 	Poke(FRAME_A + 0x208, 0x00ABC000); // EA
+	Poke(FRAME_A + 0x202, 0x00012340); // PC: the MOVEM
 	Memory_StoreBE16(AtariMemory + FRAME_A + 0x20C, MMU_SSW_CM | MMU_SSW_CT);
 	regs.SpecialFlags = 0;
 	mmu_rte_040(FRAME);
-	EXPECT_EQ(mmu040.movem_continue, 1u);
-	EXPECT_EQ(mmu040.movem_address, 0x00ABC000u);
+	// The continuation is for the MOVEM at the frame's PC.
+	EXPECT_EQ(mmu040.movem_resume, 1u);
+	EXPECT_EQ(mmu040.movem_resume_address, 0x00ABC000u);
+	EXPECT_EQ(mmu040.movem_resume_pc, 0x00012340u);
 	// CT asks for the pending trace; nothing past the 60-byte frame is written.
 	EXPECT_NE(regs.SpecialFlags & SPCFLAG_DOTRACE, 0u);
 	for (uint32_t i = 60; i < 72; i += 4)
 		EXPECT_EQ(Peek(FRAME_A + 0x200 + i), 0xEEEEEEEEu);
-	// The next fault reports CM with the MOVEM address as EA.
+	// A fault outside a MOVEM reports no continuation; one inside reports
+	// the MOVEM's address as EA.
+	EXPECT_TRUE(Faults([] { x_get_word(LOGICAL + 0x3000); }));
+	EXPECT_EQ(regs.mmu_ssw & MMU_SSW_CM, 0);
+	mmu040.movem_continue = 1;
+	mmu040.movem_address = 0x00ABC000;
 	EXPECT_TRUE(Faults([] { x_get_word(LOGICAL + 0x3000); }));
 	EXPECT_EQ(regs.mmu_ssw & MMU_SSW_CM, MMU_SSW_CM);
 	EXPECT_EQ(regs.mmu_effective_addr, 0x00ABC000u);
 	EXPECT_EQ(mmu040.movem_continue, 0u);
 	// A reset clears a continuation left set.
-	mmu_rte_040(FRAME);
-	ASSERT_EQ(mmu040.movem_continue, 1u);
+	ASSERT_EQ(mmu040.movem_resume, 1u);
 	mmu_reset();
-	EXPECT_EQ(mmu040.movem_continue, 0u);
+	EXPECT_EQ(mmu040.movem_resume, 0u);
 }
 
 TEST_F(Mmu040, Move16LinesAndTheirFaults)
@@ -771,7 +778,7 @@ TEST_F(Mmu040, MovecAndResetDriveTheTranslationState)
 	// flags of accesses in progress: a MOVEM continuation left set would
 	// otherwise mark the next fault and misdirect the next MOVEM.
 	x_get_long(LOGICAL);
-	mmu040.movem_continue = 1;
+	mmu040.movem_continue = mmu040.movem_resume = 1;
 	mmu040.movem_address = 0x1234;
 	regs.dtt0 = 0x0000C000;
 	mmu_update_tt_enabled();
@@ -779,6 +786,7 @@ TEST_F(Mmu040, MovecAndResetDriveTheTranslationState)
 	EXPECT_EQ(mmu040.enabled, 0u);
 	EXPECT_EQ(mmu040.tt_enabled, 0);
 	EXPECT_EQ(mmu040.movem_continue, 0u);
+	EXPECT_EQ(mmu040.movem_resume, 0u);
 	EXPECT_EQ(mmu040.super_key, 0x80000000u);
 	EXPECT_EQ(mmu_atc_probe(LOGICAL, MMU_ATC_DATA, 0x80000000u), nullptr);
 }

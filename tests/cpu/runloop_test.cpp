@@ -866,7 +866,8 @@ TEST_F(RunLoopTest, BusErrorInAnInstructionIsTakenAndTheLoopGoesOn)
 TEST_F(RunLoopTest, TraceFrameAfterAJumpNamesTheJump)
 {
 	constexpr uint32_t TRACE_HANDLER = 0x6000;
-	for (const LoopCase *loop : {&LOOP_2P, &LOOP_2CE, &LOOP_3P, &LOOP_3CE, &LOOP_MMU030}) {
+	for (const LoopCase *loop :
+	     {&LOOP_2P, &LOOP_2CE, &LOOP_3P, &LOOP_3CE, &LOOP_MMU030, &LOOP_MMU040, &LOOP_MMU060}) {
 		SCOPED_TRACE(loop->name);
 		Reset();
 		Configure(*loop);
@@ -939,8 +940,11 @@ TEST_F(RunLoopTest, MmuFaultRestoresTheInstructionsStartState)
 		const Record &r = records[0];
 		EXPECT_EQ(r.a0, 0x8000u);
 		EXPECT_EQ(r.a1, row.a1_restored ? 0x9000u : 0x9004u);
-		EXPECT_EQ(r.nzvc & (CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C), CCR_NZVC_C);
-		EXPECT_EQ(r.x & CCR_X, 0u);
+		// A complete instruction (its final write faulted) keeps the
+		// condition codes it set.
+		EXPECT_EQ(r.nzvc & (CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C),
+		          row.not_restartable ? CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_C : CCR_NZVC_C);
+		EXPECT_EQ(r.x & CCR_X, row.not_restartable ? CCR_X : 0u);
 		EXPECT_EQ(r.stacked_pc, row.stacked_pc);
 		EXPECT_EQ(MmuRegisterFixup[0].reg, -1);
 		EXPECT_EQ(MmuRegisterFixup[1].reg, row.a1_restored ? -1 : 9);

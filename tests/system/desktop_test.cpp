@@ -198,6 +198,26 @@ INSTANTIATE_TEST_SUITE_P(Cache040, EmuTosCacheDesktop, testing::Combine(testing:
 	                                (std::get<1>(info.param) ? "_cycle_exact" : "_prefetch");
                          });
 
+// The 68040 and the 68060 on an STE with their MMU on (--mmu on), in the
+// fast mode: TOS reaches its desktop on the MMU tables, which are still
+// installed at the end.
+class EmuTosMmuSteDesktop : public EmuTosDesktop, public testing::WithParamInterface<int> {};
+
+TEST_P(EmuTosMmuSteDesktop, ReachedOnAnSte)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const int level = GetParam();
+	const std::string level_text = std::to_string(level);
+	after_run_ = [] { EXPECT_EQ(handler_table_mode, HANDLER_MODE_MMU); };
+	BootToDesktop(MACHINE_STE, 0x00010000,
+	              {"--machine", "ste", "--cpulevel", level_text.c_str(), "--mmu", "on", "--compatible", "off",
+	               "--cpu-exact", "off"},
+	              false, level * 10, level == 6 ? DESKTOP_EXTRA_VBLS_68060 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mmu, EmuTosMmuSteDesktop, testing::Values(4, 6),
+                         [](const testing::TestParamInfo<int> &info) { return "level" + std::to_string(info.param); });
+
 // The fast CPU mode (neither prefetch nor cycle-exact) on the default ST,
 // and on an ST and an STE with each CPU model (--cpulevel 6 is the 68060):
 // TOS names the model it found in its _CPU cookie.

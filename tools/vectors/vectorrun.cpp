@@ -21,6 +21,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu040.h"
 #include "cpu/mmuop.h"
 #include "cpu/mmu/restart030.h"
 #include "cpu/runloop.h"
@@ -76,6 +77,7 @@ struct Runner {
 	std::vector<BusAccess> bus;    // accesses of the running instruction
 	bool recording = false;
 	int64_t start_clock = 0;
+	uint32_t root = 0, tc = 0; // the translation registers each test starts with
 	SavedMachine saved;
 };
 
@@ -233,7 +235,22 @@ bool BufferedPrefetch()
 bool CacheStream()
 {
 	const bool cache_mode = runner->family == VectorFamily::Prefetch || runner->family == VectorFamily::CycleExact;
-	return cache_mode && runner->cpu_model >= 68040;
+	return (cache_mode || runner->family == VectorFamily::Mmu) && runner->cpu_model >= 68040;
+}
+
+// The MMU family starts each instruction with the translation the runner
+// was given (none by default) and the ATCs empty, in the privilege of SR.
+void ResetMmu()
+{
+	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+	regs.urp = regs.srp = runner->root;
+	mmu_update_tt_enabled();
+	mmu_reset();
+	mmu_write_tc(runner->tc);
+	mmu_set_super(regs.s != 0);
+	mmu040.movem_continue = mmu040.movem_resume = 0;
+	mmu040_restartable = 1;
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
 }
 
 // Whether A7 is the master stack pointer: S and M set on a 68020-68040 (the
@@ -328,8 +345,15 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
-	if (runner->family == VectorFamily::Mmu)
-		TranslateOneToOne();
+	if (runner->family == VectorFamily::Mmu) {
+		if (runner->cpu_model == 68030)
+			TranslateOneToOne();
+		else
+			ResetMmu();
+	} else if (runner->root != 0) {
+		regs.urp = regs.srp = runner->root;
+		regs.tc = runner->tc;
+	}
 }
 
 // One instruction as the cycle-exact 68000 run loop executes it: the
@@ -348,13 +372,14 @@ void RunOneInstruction()
 	regs.opcode = opcode;
 	ce_cycle_counter = 0;
 	extra_instruction_cycles = 0;
-	if (runner->family == VectorFamily::Mmu) {
+	if (runner->family == VectorFamily::Mmu && runner->cpu_model == 68030) {
 		// The 68030 MMU loop's state before a new instruction.
 		mmu030_new_instruction();
 		mmu030_frame_opcode = static_cast<int32_t>(opcode);
 		mmu030_log_index = 0;
 	}
 	const int depth = mmu_try_depth();
+	const uint32_t nzvc = regflags.nzvc, x = regflags.x;
 	mmu_try_push();
 	try {
 		const uint32_t value = opcode_handler_table[opcode](opcode);
@@ -365,7 +390,14 @@ void RunOneInstruction()
 		while (mmu_try_depth() > depth + 1)
 			mmu_try_pop();
 		mmu_try_fault_value = fault.value;
-		m68k_bus_error_exception();
+		if (runner->family == VectorFamily::Mmu) {
+			// The 68040 keeps a complete instruction and one fix-up pair.
+			const bool mmu040 = runner->cpu_model == 68040;
+			m68k_mmu_undo_instruction(nzvc, x, !mmu040 || mmu040_restartable, mmu040 ? 1 : 2);
+			m68k_take_exception(fault.value);
+		} else {
+			m68k_bus_error_exception();
+		}
 	}
 	while (mmu_try_depth() > depth)
 		mmu_try_pop();
@@ -702,6 +734,8 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 		current_cpu_config.cycle_exact = current_cpu_config.memory_cycle_exact = 0;
 	if (VectorRun_FastLike(family))
 		current_cpu_config.prefetch = 0;
+	if (family == VectorFamily::Mmu)
+		current_cpu_config.mmu_model = cpu_model;
 	// The translation-cache columns: selected by a cache size, which only
 	// a test sets (for any level: no fix-up runs here).
 	if (family == VectorFamily::AltFast || family == VectorFamily::AltIndirect) {
@@ -725,6 +759,12 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	pending_handler = nullptr;
 	pending_count = PENDING_COUNT_START;
 	Config.Log.nExceptionDebugMask = 0;
+}
+
+void VectorRun_SetTranslation(uint32_t root, uint32_t tc)
+{
+	runner->root = root;
+	runner->tc = tc;
 }
 
 void VectorRun_SetBackground(std::span<const uint8_t> bytes)

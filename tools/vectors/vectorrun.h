@@ -49,9 +49,14 @@
 // The handler family the vectors run on. The alternate fast and the
 // alternate indirect-access tables (the translation-cache columns, which
 // the configuration never selects) run as the fast family does.
-// The MMU family (the 68030 MMU table) runs as the fast one does, with the
-// MMU translating every address one to one (TC enabled, the root pointers
-// ending the search at once) and the restart log reset per instruction.
+// The MMU family runs a table of matrix mode 5 with the model's MMU
+// configured: the 68030's translating every address one to one (TC
+// enabled, the root pointers ending the search at once) and its restart
+// log reset per instruction; the 68040's and the 68060's with translation
+// off (TC, the TT registers and the ATCs cleared before each instruction),
+// the instruction read from memory at the PC (timed as the fast family: not
+// at all). A fault puts back what the MMU run loop puts back before the
+// access-fault exception.
 enum class VectorFamily { CycleExact, Prefetch, Fast, AltFast, AltIndirect, Mmu };
 // "ce", "prefetch", "fast", "altfast", "altindirect" or "mmu"
 const char *VectorRun_FamilyName(VectorFamily family);
@@ -73,6 +78,11 @@ void VectorRun_End();
 // most ATARI_MEMORY_SIZE of them) instead of zeros, from now until
 // VectorRun_End. Each test starts from it again.
 void VectorRun_SetBackground(std::span<const uint8_t> bytes);
+// The 68040/68060 translation registers every test starts with, from now
+// until VectorRun_End: the root table `root` in URP and SRP, TC `tc` (the
+// MMU family translates through the tables when TC enables it; the others
+// only hold the values, so MOVEC reads them alike). 0, 0: none.
+void VectorRun_SetTranslation(uint32_t root, uint32_t tc);
 // Whether `matrix` has the table of `family` for `cpu_model` at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                         uint32_t cpu_model = 68000);

@@ -6,6 +6,7 @@
 
 #include "cpu/gen/ea.h"
 #include "cpu/gen/emit.h"
+#include "cpu/readcpu.h"
 
 namespace {
 
@@ -203,6 +204,31 @@ void Backend::refill_with(Handler &h, const RefillWith &with)
 	if (with.between)
 		with.between();
 	refill(h);
+}
+
+void Backend::moves_read(Handler &h, int size, const std::string &address, const char *name)
+{
+	EaOperand ea;
+	ea.size = size;
+	ea.address = address;
+	Ea_Read(h, ea, name);
+}
+
+void Backend::moves_write(Handler &h, int size, const std::string &address, const std::string &value)
+{
+	if (size == OPERAND_SIZE_LONG)
+		h.write_long(address, value, LongOrder::HighFirst, false);
+	else
+		h.write(size, address, value);
+}
+
+void Backend::move16_line(Handler &h, const char *from, const char *to)
+{
+	h.line("uint32_t line[4];");
+	h.line("for (int i = 0; i < 4; i++)");
+	h.line("\tline[i] = %s(%s + 4 * i);", data_routine(h, "get_long").c_str(), from);
+	h.line("for (int i = 0; i < 4; i++)");
+	h.line("\t%s(%s + 4 * i, line[i]);", data_routine(h, "put_long").c_str(), to);
 }
 
 void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }

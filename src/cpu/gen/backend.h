@@ -276,6 +276,19 @@ public:
 	}
 	// After a family wrote the body: a back-end's last touch.
 	virtual void finish(Handler &) {}
+	// Whether the sequencer's instructions are restarted from their
+	// opcode after an access fault (the MMU tables): a family then changes
+	// no register before its last access may fault, unless the sequencer
+	// can put it back (an address-register update), and makes no access
+	// the instruction does not need.
+	virtual bool restartable() const { return false; }
+	// MOVES: the read of its operand into `const`/`uint32_t <name>` and its
+	// write, through the accesses of the function codes in SFC and DFC
+	// where the sequencer has them; by default the plain data accesses.
+	virtual void moves_read(Handler &h, int size, const std::string &address, const char *name);
+	virtual void moves_write(Handler &h, int size, const std::string &address, const std::string &value);
+	// MOVE16: the 16-byte line at `from` (aligned) read, then written at `to`.
+	virtual void move16_line(Handler &h, const char *from, const char *to);
 	// Whether an explicit figure of a family written for `family_classes`
 	// (Handler::begin(mnemonic, cycles)) is this back-end's count: the
 	// figures of the 68000 families are that class's published counts, which
@@ -405,6 +418,10 @@ public:
 	virtual void register_update(Handler &h, const std::string &statement);
 	virtual void store_flags(Handler &h, const std::string &statement);
 	virtual void commit(Handler &) {}
+	// Whether commit() declares the instruction complete before its final
+	// write (a fault there leaves it done, the write pending): its register
+	// results then come before that write.
+	virtual bool commits() const { return false; }
 	// The read of a read-modify-write operand into `<name>` and its (An)+ /
 	// -(An) update, as one step, so a sequencer can place the end fetch or
 	// its own time around it.
@@ -414,6 +431,23 @@ public:
 	// access where the sequencer makes longs so (its override).
 	virtual std::string read_locked(Handler &h, int size, const std::string &address);
 	virtual void write_locked(Handler &h, int size, const std::string &address, const std::string &value);
+	// Before an instruction's first write of several (CAS2's second
+	// operand, UNPK's two bytes): a sequencer whose writes can fault one by
+	// one checks that the write of `size` at `address` would translate, so
+	// a fault comes before anything is written; nothing by default.
+	virtual void probe_write(Handler &, int /*size*/, const std::string & /*address*/) {}
+	// MOVEM's continuation across an access fault (a sequencer whose
+	// faulting MOVEM is run again at the address it had reached): its
+	// transfers whole, no access after the list, and `movem_start` once the
+	// start address is in `address`, `movem_end` after the transfers;
+	// nothing by default.
+	virtual bool movem_continues() const { return false; }
+	virtual void movem_start(Handler &, const std::string & /*address*/) {}
+	virtual void movem_end(Handler &) {}
+	// RTE's frame of `format` at `sp`, before it is popped: what a
+	// sequencer takes from a frame beside SR and PC (the 68040 MMU's
+	// access-error frame); nothing by default.
+	virtual void frame_return(Handler &, const char * /*sp*/, const char * /*format*/) {}
 	// The CPU core's memory bit-field routines (they read the 1 to 5 bytes
 	// of a field and write them back): the access set's by default.
 	virtual const char *bitfield_get(Handler &) { return "x_get_bitfield"; }

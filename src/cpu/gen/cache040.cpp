@@ -1,6 +1,8 @@
 // The 68040/68060 cache back-end (see cache040.h).
 #include "cpu/gen/cache040.h"
 
+#include <cstdio>
+
 #include "cpu/gen/ea.h"
 #include "cpu/mnemonics.h"
 #include "cpu/readcpu.h"
@@ -17,6 +19,8 @@ FastConfig Config()
 	c.matrix_modes = {3, 4};
 	c.runtime_header = "cpu/gen/handler_runtime_cache040.h";
 	c.word = "m68k_iword_040";
+	c.stream_long = "m68k_ilong_040";
+	c.ea_indexed = "m68k_ea_indexed_040(%s)";
 	c.data_prefix = "x_";
 	c.bitfield_get = "x_get_bitfield";
 	c.bitfield_put = "x_put_bitfield";
@@ -84,7 +88,7 @@ void Cache040Backend::leave(Handler &h) { h.line("return 0;"); }
 
 void Cache040Backend::take_long(Handler &h, const char *name)
 {
-	h.line("const uint32_t %s = m68k_ilong_040(%d);", name, Stream(h).word);
+	h.line("const uint32_t %s = %s(%d);", name, config_.stream_long, Stream(h).word);
 	final_prefetch(h);
 	final_prefetch(h);
 }
@@ -134,8 +138,9 @@ EaOperand Cache040Backend::address(Handler &h, int mode, int size, const std::st
 	s.moved += s.word + 2;
 	s.word = 0;
 	s.next_fetch += 2;
-	h.line("const uint32_t %s = m68k_ea_indexed_040(%s);", name,
-	       mode == Ad8r ? ("m68k_areg(" + reg + ")").c_str() : "regs.pc");
+	char call[96];
+	snprintf(call, sizeof call, config_.ea_indexed, mode == Ad8r ? ("m68k_areg(" + reg + ")").c_str() : "regs.pc");
+	h.line("const uint32_t %s = %s;", name, call);
 	return ea;
 }
 

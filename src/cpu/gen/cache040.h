@@ -30,7 +30,7 @@
 
 #include "cpu/gen/fast.h"
 
-class Cache040Backend final : public FastBackend {
+class Cache040Backend : public FastBackend {
 public:
 	Cache040Backend();
 	CpuClass cpu_class() const override { return CLASS_68040; }
@@ -67,4 +67,9 @@ public:
 	// A new SR needs nothing more: m68k_apply_sr asks for the interrupt
 	// check, which the run loop makes against the new mask.
 	void sr_changed(Handler &) override {}
+
+protected:
+	// Another table of the 68040/68060 sequencer (the MMU tables): its
+	// names, levels, stream and data services.
+	explicit Cache040Backend(FastConfig config) : FastBackend(std::move(config)) {}
 };

@@ -44,6 +44,7 @@ struct FastConfig {
 	std::vector<int> matrix_modes = {0};
 	const char *runtime_header = "cpu/gen/handler_runtime_fast.h";
 	const char *word = "fast_word";   // (offset): the stream word at the pointer + offset
+	const char *stream_long = "";     // (offset): a stream long as one read, where the back-end reads it so
 	const char *data_prefix = "";     // before get_byte ... put_long
 	// The 68020+ indexed address from the index word at the pointer (%s the base).
 	const char *ea_indexed = "m68k_ea_indexed_fast(%s)";

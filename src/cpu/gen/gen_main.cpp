@@ -11,6 +11,7 @@
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
 #include "cpu/gen/mmu030.h"
+#include "cpu/gen/mmu040.h"
 #include "cpu/gen/prefetch000.h"
 #include "cpu/gen/prefetch020.h"
 #include "cpu/gen/prefetch030.h"
@@ -37,8 +38,11 @@ int main(int argc, char **argv)
 	Ce030Backend ce030;
 	Cache040Backend cache040;
 	Mmu030Backend mmu030;
-	std::vector<Backend *> backends = {&fast, &ce000, &prefetch000, &prefetch020, &ce020,
-	                                   &prefetch030, &ce030, &altfast, &altindirect, &cache040, &mmu030};
+	MmuTableBackend mmu040{Mmu040TableConfig()};
+	MmuTableBackend mmu060{Mmu060TableConfig()};
+	std::vector<Backend *> backends = {&fast,     &ce000,       &prefetch000, &prefetch020, &ce020,
+	                                   &prefetch030, &ce030,    &altfast,     &altindirect, &cache040,
+	                                   &mmu030,   &mmu040,      &mmu060};
 	bool ok = true;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;

@@ -29,15 +29,6 @@ bool Claims(const InstrForm &form, int level)
 // it back). The 68020's read-modify-write cycle ends without a write then.
 constexpr uint8_t CAS_WRITES_BACK = CLASS_FAST | CLASS_68040;
 
-// A memory operand of `size` written at `address`, a long as one access.
-void Store(Handler &h, int size, const std::string &address, const std::string &value)
-{
-	if (size == OPERAND_SIZE_LONG)
-		h.write_long(address, value, LongOrder::HighFirst, false);
-	else
-		h.write(size, address, value);
-}
-
 // The locked read of an operand of `size` into `name`, declared as an
 // operand read declares it (a long not const).
 void ReadLocked(Handler &h, int size, const std::string &address, const char *name)
@@ -89,13 +80,20 @@ void WriteCas(Handler &h)
 	OperationEnd end;
 	end.flags = "regflags.nzvc = sem_cmp_flags(dst, m68k_dreg(dc), " + std::to_string(size) + ");";
 	end.flags_before_fetch_000 = true;
+	// Where the instruction is complete before its locked write (commit),
+	// Dc is loaded before the write back.
 	end.result = [&h, &ea, size, writes_back] {
+		h.commit();
+		const bool dc_first = h.be.commits();
 		h.code.open("if (regflags.nzvc & CCR_NZVC_Z)");
 		h.write_locked(size, ea.address, "m68k_dreg(du)");
 		h.code.otherwise();
+		if (dc_first)
+			h.line("handler_merge_dreg(dc, dst, %d);", size);
 		if (writes_back)
 			h.write_locked(size, ea.address, "dst");
-		h.line("handler_merge_dreg(dc, dst, %d);", size);
+		if (!dc_first)
+			h.line("handler_merge_dreg(dc, dst, %d);", size);
 		h.code.close();
 	};
 	Operand_Finish(h, end);
@@ -103,7 +101,8 @@ void WriteCas(Handler &h)
 
 // CAS2 Dc1:Dc2,Du1:Du2,(Rn1):(Rn2): both operands read, the second
 // compared only when the first is equal; both written when both are
-// equal, else both compare registers loaded (Dc2 first, so a shared one
+// equal (where a fault on the second write would leave the first made, the
+// second is checked first), else both compare registers loaded (Dc2 first, so a shared one
 // keeps operand 1); all of it before the end fetch. 12 cycles in both
 // sizes, whatever the accesses.
 void WriteCas2(Handler &h)
@@ -125,6 +124,7 @@ void WriteCas2(Handler &h)
 	h.code.close();
 	h.flags("regflags.nzvc = nzvc;");
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
+	h.be.probe_write(h, size, "address2");
 	h.write_locked(size, "address1", "m68k_dreg(du1)");
 	h.write_locked(size, "address2", "m68k_dreg(du2)");
 	h.code.otherwise();
@@ -149,9 +149,16 @@ void WriteMoves(Handler &h)
 		h.term(2);
 	h.code.open("if (extension & 0x800)");
 	Ea_Update(h, ea);
-	Store(h, size, ea.address, "value");
+	if (h.be.commits()) {
+		// Complete before its write, which is the last step.
+		h.commit();
+		h.be.moves_write(h, size, ea.address, "value");
+		h.leave();
+	} else {
+		h.be.moves_write(h, size, ea.address, "value");
+	}
 	h.code.otherwise();
-	Ea_Read(h, ea, "operand");
+	h.be.moves_read(h, size, ea.address, "operand");
 	Ea_Update(h, ea);
 	h.code.open("if (general >= 8)");
 	h.line("regs.regs[general] = sem_sext(operand, %d);", size);

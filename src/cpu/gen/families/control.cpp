@@ -142,7 +142,6 @@ void WriteJsr(Handler &h)
 		h.term(2, CLASS_68020);
 	WriteTarget(h);
 	h.line("const uint32_t return_pc = %s + %d;", h.pc().c_str(), h.form.length);
-	h.jump("target");
 	RefillWith push;
 	push.between = [&h] {
 		h.line("const uint32_t sp = m68k_areg(7) - 4;");
@@ -150,7 +149,16 @@ void WriteJsr(Handler &h)
 		h.offset(2);
 		h.be.write_stack_long(h, "sp", "return_pc");
 	};
-	h.refill_with(push);
+	// A table whose instructions restart after a fault pushes before it
+	// jumps, so a fault there finds the instruction's own address in place.
+	if (h.be.restartable()) {
+		push.between();
+		h.jump("target");
+		h.refill();
+	} else {
+		h.jump("target");
+		h.refill_with(push);
+	}
 	h.leave();
 }
 

@@ -140,11 +140,7 @@ void WriteMove16(Handler &h)
 		h.line("const uint32_t from = %s & ~15u;", to_absolute ? ("m68k_areg(" + reg + ")").c_str() : "absolute");
 		h.line("const uint32_t to = %s & ~15u;", to_absolute ? "absolute" : ("m68k_areg(" + reg + ")").c_str());
 	}
-	h.line("uint32_t line[4];");
-	h.line("for (int i = 0; i < 4; i++)");
-	h.line("\tline[i] = %s(from + 4 * i);", h.be.data_routine(h, "get_long").c_str());
-	h.line("for (int i = 0; i < 4; i++)");
-	h.line("\t%s(to + 4 * i, line[i]);", h.be.data_routine(h, "put_long").c_str());
+	h.be.move16_line(h, "from", "to");
 	if (op == 0xF620) {
 		h.line("m68k_areg(%s) += 16;", reg.c_str());
 		h.code.open("if (ay != %s)", reg.c_str());

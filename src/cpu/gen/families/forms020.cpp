@@ -40,10 +40,16 @@ void WriteIndexedJsr(Handler &h)
 	Ea_ControlTarget(h, h.form.src_mode, h.form.src_mode == Ad8r ? h.src_reg() : "", "target");
 	h.odd_target("target");
 	h.line("const uint32_t return_pc = %s;", h.pc().c_str());
-	h.jump("target");
+	// A table whose instructions restart after a fault pushes first, so a
+	// fault there finds the instruction's own address still in place.
+	const bool restartable = h.be.restartable();
+	if (!restartable)
+		h.jump("target");
 	h.line("const uint32_t sp = m68k_areg(7) - 4;");
 	h.areg_update("m68k_areg(7) = sp;");
 	h.write_long("sp", "return_pc", LongOrder::HighFirst, false);
+	if (restartable)
+		h.jump("target");
 	h.refill();
 	h.leave();
 }

@@ -118,16 +118,21 @@ void WriteRts(Handler &h)
 }
 
 // RTD #d16: the return address popped, A7 moved by the displacement too,
-// also when the address is odd.
+// also when the address is odd. A table whose instructions restart after a
+// fault reads the displacement first, before A7 moves.
 void WriteRtd(Handler &h)
 {
 	h.begin(MN_RTD);
+	const bool displacement_first = h.be.restartable();
+	if (displacement_first)
+		h.take_word("displacement");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	StackTest(h, "sp", 2, false);
 	h.offset(2);
 	PopLong(h, "target", "sp");
 	h.areg_update("m68k_areg(7) = sp + 4;");
-	h.take_word("displacement");
+	if (!displacement_first)
+		h.take_word("displacement");
 	h.areg_update("m68k_areg(7) += sem_sext16(displacement);");
 	TargetTest(h);
 	Return(h);
@@ -264,6 +269,7 @@ void WriteRteFast(Handler &h)
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
+	h.be.frame_return(h, "sp", "format");
 	h.code.open("if (frame_size[format] == 0)");
 	h.areg_update("m68k_areg(7) = sp + 8;");
 	h.exception("m68k_exception(14);");

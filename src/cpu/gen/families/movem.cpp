@@ -60,6 +60,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 		}
 		h.code.close();
 		h.code.close();
+		h.be.movem_end(h);
 		h.areg_update("m68k_areg(%s) = address;", an.c_str());
 		return;
 	}
@@ -75,28 +76,44 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 	}
 	h.code.close();
 	h.code.close();
+	h.be.movem_end(h);
 }
 
 // Words are sign-extended into data registers too. The 68000/68010 read
 // one more word after the list (and the fast tables, whose one handler
 // serves every level), the 68020 none; (An)+ then leaves An at the final
-// address.
+// address. A table whose instructions restart after a fault from their
+// first transfer, with no continuation to give back the start address,
+// reads the whole list before it loads any register (a fault then leaves
+// every register as it was).
 void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 {
+	const bool buffered = h.be.restartable() && !h.be.movem_continues();
+	const char *target = buffered ? "loaded[bit]" : "regs.regs[bit]";
+	if (buffered)
+		h.line("uint32_t loaded[16];");
 	h.code.open("for (int bit = 0; bit < 16; bit++)");
 	h.code.open("if (mask & (1u << bit))");
 	if (is_long) {
 		h.read_long("value", "address");
-		h.line("regs.regs[bit] = value;");
+		h.line("%s = value;", target);
 		h.line("address += 4;");
 	} else {
-		h.line("regs.regs[bit] = sem_sext16(%s);", h.read(1, "address").c_str());
+		h.line("%s = sem_sext16(%s);", target, h.read(1, "address").c_str());
 		h.line("address += 2;");
 	}
 	h.code.close();
 	h.code.close();
-	if (fast || h.level < 2)
+	if (buffered) {
+		h.code.open("for (int bit = 0; bit < 16; bit++)");
+		h.code.open("if (mask & (1u << bit))");
+		h.line("regs.regs[bit] = loaded[bit];");
+		h.code.close();
+		h.code.close();
+	} else if (fast || h.level < 2) {
 		h.line("%s;", h.read(1, "address").c_str());
+	}
+	h.be.movem_end(h);
 	if (mode == Aipi)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
@@ -121,6 +138,7 @@ void WriteMovem(Handler &h, bool fast)
 	const int k = h.form.length < 6 ? 6 : h.form.length;
 	h.odd_test(address, k, to_memory);
 	h.offset(k);
+	h.be.movem_start(h, address);
 	// A sequencer that resumes the walk after a fault writes it itself.
 	const bool walked = h.be.movem_transfer(h, mode, is_long, to_memory, address);
 	if (!walked && to_memory)
@@ -132,7 +150,9 @@ void WriteMovem(Handler &h, bool fast)
 }
 
 void Write(Handler &h) { WriteMovem(h, false); }
-void WriteFast(Handler &h) { WriteMovem(h, true); }
+// A table whose instructions restart after a fault moves whole registers
+// and reads nothing after the list, as the 68020 does.
+void WriteFast(Handler &h) { WriteMovem(h, !h.be.restartable()); }
 
 } // namespace
 

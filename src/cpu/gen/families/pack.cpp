@@ -40,7 +40,8 @@ void ReadPredecrement(Handler &h, const std::string &reg, const char *address, c
 // -(Ay),-(Ax): PACK reads two bytes (the low one first, at the higher
 // address) and writes one at -(Ax); UNPK reads one byte and writes a word
 // as two bytes, Ax moved down by two steps first, the low byte written at
-// the new Ax plus one step, then the high byte at the new Ax.
+// the new Ax plus one step, then the high byte at the new Ax. The
+// instruction is complete (commit) before its first write.
 void WriteMemory(Handler &h, bool pack, const std::string &src, const std::string &dst)
 {
 	const std::string step = Ea_Step(OPERAND_SIZE_BYTE, dst);
@@ -50,13 +51,19 @@ void WriteMemory(Handler &h, bool pack, const std::string &src, const std::strin
 		h.take_word("adjustment");
 		h.line("const uint32_t address = m68k_areg(%s) - %s;", dst.c_str(), step.c_str());
 		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
+		h.commit();
 		h.write(OPERAND_SIZE_BYTE, "address", "sem_pack(((high << 8) | low) + adjustment)");
 	} else {
 		ReadPredecrement(h, src, "source_address", "packed");
 		h.take_word("adjustment");
 		h.line("const uint32_t unpacked = sem_unpk(packed) + adjustment;");
 		h.line("const uint32_t address = m68k_areg(%s) - 2 * %s;", dst.c_str(), step.c_str());
+		// Where the bytes can fault one by one, both are checked first,
+		// so the instruction is complete before either is written.
+		h.be.probe_write(h, OPERAND_SIZE_BYTE, "address + " + step);
+		h.be.probe_write(h, OPERAND_SIZE_BYTE, "address");
 		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
+		h.commit();
 		h.write(OPERAND_SIZE_BYTE, "address + " + step, "unpacked");
 		h.write(OPERAND_SIZE_BYTE, "address", "unpacked >> 8");
 	}

@@ -34,8 +34,12 @@ void Write(Handler &h)
 	OperationEnd end;
 	switch (mnemonic) {
 	case MN_TRAP:
-		// The exception sequence makes every bus cycle; it stacks the PC after the TRAP.
-		h.pc_add(2);
+		// The exception sequence makes every bus cycle; it stacks the PC
+		// after the TRAP, which is complete (commit) before it.
+		if (h.be.commits())
+			h.commit();
+		else
+			h.pc_add(2);
 		h.exception("m68k_exception(32 + static_cast<int>(opcode & 15));");
 		return;
 	case MN_TRAPV:

@@ -1,0 +1,69 @@
+// The 68040 and the 68060 with their MMU, on an STE from a test ROM: the
+// program maps a page, faults on an invalid one, maps it in its handler
+// and carries on, through the MMU handler tables in every CPU mode.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "configuration.h"
+#include "cpu/handlertable.h"
+#include "support/guestmachine.h"
+
+namespace {
+
+// The 68040 and the 68060 on an STE, from a test ROM: the mapped page reads
+// its target, the read through the invalid page takes one access error
+// (the 68040's format 7 frame with the fault address and a supervisor data
+// read in its SSW, the 68060's format 4 with the fault address and a read
+// of an invalid page in its FSLW), runs again once the handler mapped the
+// page, and the write through the mapped page lands in its target.
+TEST(GuestMmu, The68040And68060MapFaultAndContinue)
+{
+	constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04, HOLE = 0x21000;
+	struct Mode {
+		const char *name;
+		bool prefetch, cycle_exact;
+	};
+	const Mode modes[] = {{"fast", false, false}, {"prefetch", true, false}, {"cycle-exact", true, true}};
+	for (const int level : {4, 5})
+		for (const Mode &mode : modes) {
+			SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + mode.name);
+			GuestMachine machine;
+			machine.Cfg().System.nModelType = MACHINE_STE;
+			machine.Cfg().System.nCpuLevel = level;
+			machine.Cfg().System.n_FPUType = FPU_CPU;
+			machine.Cfg().System.bAddressSpace24 = false;
+			machine.Cfg().System.bMMU = true;
+			machine.Cfg().System.bCompatibleCpu = mode.prefetch;
+			machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+			ASSERT_TRUE(machine.BootRom("mmu040_rom"));
+			// Whatever the CPU mode, the MMU table runs the program.
+			EXPECT_EQ(handler_table_level, level);
+			EXPECT_EQ(handler_table_mode, HANDLER_MODE_MMU);
+			machine.RunVbls(4);
+			ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 0x54415247u);
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x04), 0x52455041u);
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x08), 0x44444444u);
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x0C), 0u);
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x10), 1u);
+			const uint16_t frame = machine.ReadWord(RESULTS + 0x14);
+			const uint32_t at8 = machine.ReadLong(RESULTS + 0x18), at12 = machine.ReadLong(RESULTS + 0x1C),
+			               at20 = machine.ReadLong(RESULTS + 0x20);
+			if (level == 4) {
+				EXPECT_EQ(frame, 0x7008u);
+				EXPECT_EQ(at20, HOLE) << "fault address";
+				const uint32_t ssw = at12 >> 16;
+				EXPECT_EQ(ssw & 0x0507, 0x0505u) << std::hex << "ATC fault, read, supervisor data: " << ssw;
+			} else {
+				EXPECT_EQ(frame, 0x4008u);
+				EXPECT_EQ(at8, HOLE) << "fault address";
+				EXPECT_EQ((at12 >> 23) & 3, 2u) << std::hex << "a read (RW 10): " << at12;
+				EXPECT_EQ((at12 >> 16) & 7, 5u) << std::hex << "supervisor data: " << at12;
+				EXPECT_NE(at12 & (1u << 9), 0u) << std::hex << "an invalid page: " << at12;
+			}
+		}
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+| The 68040's and the 68060's MMU: translation on with a table that maps
+| the first 256 KB of RAM onto itself, instruction fetches transparent
+| (ITT0 matches every address, so the program runs on from the ROM), and
+| in a buffer one page MAPPED onto the page TARGET and one page HOLE
+| invalid. The program reads through both and writes through MAPPED. The
+| read through HOLE takes the access error; the handler notes the first
+| frame, maps HOLE onto the page REPAIR and returns, and the instruction
+| runs again. Translation off, it stores at RESULTS:
+|   0x00 the long read through MAPPED (TARGET's "TARG")
+|   0x04 the long read through HOLE once mapped (REPAIR's "REPA")
+|   0x08 the long the write through MAPPED left in TARGET
+|   0x0C MAPPED's own long there (untouched: 0)
+|   0x10 the access errors taken
+|   0x14 the first frame's format and vector offset word
+|   0x18 the first frame's longs at 8, 12 and 20 from its start
+RESULTS		= 0x1000
+DONE		= 0x0F04	| long: 0x600DF00D at the end
+
+ROOT		= 0x10000	| 128 root descriptors of 32 MB
+POINTERS	= 0x10200	| 128 pointer descriptors of 256 KB
+PAGES		= 0x10400	| 64 page descriptors of 4 KB: the first 256 KB
+MAPPED		= 0x20000
+HOLE		= 0x21000
+TARGET		= 0x22000
+REPAIR		= 0x23000
+
+	.arch	68040
+	.text
+	lea	0x8000,%sp
+	move.l	#access_error,0x08
+	lea	RESULTS,%a0
+	moveq	#9,%d1
+0:	clr.l	(%a0)+
+	dbra	%d1,0b
+
+	move.l	#0x11111111,MAPPED
+	clr.l	MAPPED+4
+	move.l	#0x22222222,HOLE
+	move.l	#0x54415247,TARGET	| "TARG"
+	clr.l	TARGET+4
+	move.l	#0x52455041,REPAIR	| "REPA"
+
+	lea	ROOT,%a0		| the first 32 MB through POINTERS
+	move.l	#POINTERS+2,(%a0)+
+	moveq	#126,%d1
+1:	clr.l	(%a0)+
+	dbra	%d1,1b
+	lea	POINTERS,%a0		| the first 256 KB through PAGES
+	move.l	#PAGES+2,(%a0)+
+	moveq	#126,%d1
+2:	clr.l	(%a0)+
+	dbra	%d1,2b
+	lea	PAGES,%a0		| every page onto itself
+	moveq	#1,%d0
+	moveq	#63,%d1
+3:	move.l	%d0,(%a0)+
+	add.l	#0x1000,%d0
+	dbra	%d1,3b
+	move.l	#TARGET+1,PAGES+(MAPPED>>10)
+	clr.l	PAGES+(HOLE>>10)
+
+	moveq	#0,%d0
+	movec	%d0,%dtt0
+	movec	%d0,%dtt1
+	movec	%d0,%itt1
+	move.l	#0x00FFC000,%d0		| every address, both modes
+	movec	%d0,%itt0
+	move.l	#ROOT,%d0
+	movec	%d0,%urp
+	movec	%d0,%srp
+	pflusha
+	move.l	#0x8000,%d0		| enabled, 4 KB pages
+	movec	%d0,%tc
+
+	move.l	MAPPED,RESULTS+0x00
+	move.l	HOLE,RESULTS+0x04
+	move.l	#0x44444444,MAPPED+4
+
+	moveq	#0,%d0
+	movec	%d0,%tc
+	pflusha
+	move.l	TARGET+4,RESULTS+0x08
+	move.l	MAPPED+4,RESULTS+0x0C
+	move.l	#0x600DF00D,DONE
+loop:	bra.s	loop
+
+| Notes the first frame, maps HOLE onto REPAIR and returns; after three
+| faults translation goes off, so that a read that never succeeds still ends.
+access_error:
+	addq.l	#1,RESULTS+0x10
+	cmp.l	#1,RESULTS+0x10
+	bne.s	1f
+	move.w	6(%sp),RESULTS+0x14
+	move.l	8(%sp),RESULTS+0x18
+	move.l	12(%sp),RESULTS+0x1C
+	move.l	20(%sp),RESULTS+0x20
+1:	move.l	#REPAIR+1,PAGES+(HOLE>>10)
+	pflusha
+	cmp.l	#3,RESULTS+0x10
+	blo.s	2f
+	move.l	%d0,-(%sp)
+	moveq	#0,%d0
+	movec	%d0,%tc
+	move.l	(%sp)+,%d0
+2:	rte
