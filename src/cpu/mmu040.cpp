@@ -13,7 +13,7 @@
 #include "log.h"
 #include "memory.h"
 
-Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0};
+Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint32_t mmu_move16_line[4] = {};
 
 MmuPhysicalAccess mmu_physical = {phys_bank_get_long, phys_bank_get_word, phys_bank_get_long,

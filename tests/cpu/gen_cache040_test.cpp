@@ -310,8 +310,9 @@ TEST_P(Cache040Machine, Move16CopiesWholeLines)
 		EXPECT_EQ(GetLong(0x3FFC), 0xAAAAAAAAu); // nothing around the lines
 		EXPECT_EQ(GetLong(0x4010), 0xBBBBBBBBu);
 		EXPECT_EQ(m68k_areg(0), c.a0_after);
-		if (c.a1 != 0)
+		if (c.a1 != 0) {
 			EXPECT_EQ(m68k_areg(1), c.a1_after);
+		}
 	}
 }
 
@@ -400,8 +401,9 @@ TEST_P(Cache040Machine, CasOnAnOddAddress)
 		EXPECT_EQ(m68k_areg(0), c.a0);
 		EXPECT_EQ(m68k_dreg(0), c.d0_after);
 		EXPECT_EQ(((GetWord(0x5000) & 0xFF) << 8) | (GetWord(0x5002) >> 8), c.word_after);
-		if (c.pc == HANDLERS + 8 * 61) // the frame: the instruction, for its emulation
+		if (c.pc == HANDLERS + 8 * 61) { // the frame: the instruction, for its emulation
 			EXPECT_EQ(GetLong(m68k_areg(7) + 2), CODE);
+		}
 	}
 	current_cpu_config.trap_unimplemented_integer = 0;
 }
