@@ -41,7 +41,7 @@ void FoldPendingCycles()
 	PendingCpuCycles = 0;
 }
 
-bool CycleExactCpu() { return current_cpu_config.cycle_exact != 0; }
+bool CycleExactCpu() { return cpu_cycle_exact_timing(); }
 int CycleExactOffset() { return static_cast<int>(ce_cycle_counter / 256) + 4; }
 bool IsMnemonic(Mnemonic m) { return current_mnemonic == m; }
 

@@ -63,11 +63,13 @@ void InitPairing()
 				PairingArray[prev][cur] = 1;
 }
 
-// Wait cycles of a device access: the cycle-exact mode counts 1/256 cycles.
-// Accesses the blitter makes while it owns the bus are charged to its pass.
+// Wait cycles of a device access: the cycle-exact mode counts 1/256 cycles
+// (not with the MMU on, whose loops charge the wait states as the other
+// modes do). Accesses the blitter makes while it owns the bus are charged
+// to its pass.
 void AddWaitCycles(int n)
 {
-	if (Config.System.bCycleExactCpu && BusMode != BUS_MODE_BLITTER)
+	if (Config.System.bCycleExactCpu && current_cpu_config.mmu_model == 0 && BusMode != BUS_MODE_BLITTER)
 		ce_cycle_counter += static_cast<uint32_t>(n) * 256;
 	else
 		WaitCycleCount += n;

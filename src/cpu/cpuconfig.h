@@ -30,6 +30,15 @@ struct CpuConfig {
 extern CpuConfig current_cpu_config; // what the core runs with
 extern CpuConfig pending_cpu_config; // what the glue asks for next
 
+// Whether the running CPU keeps cycle-exact time: the cycle-exact mode of a
+// CPU without MMU. The MMU tables take their counts in every mode, so there
+// the position of an access within its instruction and its wait states
+// come from the counts, as in the other modes.
+inline bool cpu_cycle_exact_timing()
+{
+	return current_cpu_config.cycle_exact != 0 && current_cpu_config.mmu_model == 0;
+}
+
 // Corrects a configuration the core cannot run (FPU or MMU on CPUs without
 // one, addressing of the 68000/68010, prefetch under cycle-exact timing).
 void cpu_config_fixup(CpuConfig &config);

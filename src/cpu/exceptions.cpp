@@ -733,7 +733,7 @@ void RunDueEventsInAck(bool evaluate_mfp)
 
 int m68k_interrupt_ack(int vector)
 {
-	const bool cycle_exact = current_cpu_config.cycle_exact && current_cpu_config.mmu_model == 0;
+	const bool cycle_exact = cpu_cycle_exact_timing();
 	const uint32_t unit = static_cast<uint32_t>(regs.cycleunit);
 	int result = vector;
 

@@ -934,10 +934,7 @@ inline uint32_t StoppedPassUnits() { return current_cpu_config.cycle_exact ? 102
 
 // The counter is charged and emptied per pass: only the cycle-exact modes
 // without MMU.
-inline bool StoppedPassChargesCounter()
-{
-	return current_cpu_config.cycle_exact != 0 && current_cpu_config.mmu_model == 0;
-}
+inline bool StoppedPassChargesCounter() { return cpu_cycle_exact_timing(); }
 
 // The DSP runs on while the CPU is stopped: a pass gives it the pass's time,
 // counted as the run loops count it (two per CPU cycle).

@@ -493,7 +493,7 @@ void Crossbar_MicrowireMask_WriteWord()
 	Memory_StoreBE16(&Reg(0x24), inverted);
 	TraceWrite("Crossbar : $ff8924 (MicroWire Mask) NOT value: 0x%04x\n", inverted);
 	CycInt_AddRelativeWithOffset(8, CYCINT_CYCLES_CPU, CYCINT_ID_DMASND_MICROWIRE,
-	                             current_cpu_config.cycle_exact ? Cycles_InstrOffsetOnWrite() * CYCINT_UNITS_PER_CPU_CYCLE : 0);
+	                             cpu_cycle_exact_timing() ? Cycles_InstrOffsetOnWrite() * CYCINT_UNITS_PER_CPU_CYCLE : 0);
 }
 
 void Crossbar_RestoreMicrowireMask()

@@ -27,6 +27,7 @@ namespace {
 struct Instruction {
 	int bus_mode = BUS_MODE_CPU;
 	bool cycle_exact = false;
+	uint32_t mmu = 0; // the MMU model: its tables take their counts in every mode
 	uint32_t ce_counter = 0;
 	uint32_t opcode = 0x4E71;
 	int mnemonic = MN_NOP;
@@ -40,6 +41,7 @@ void Enter(const Instruction &in)
 {
 	BusMode = in.bus_mode;
 	current_cpu_config.cycle_exact = in.cycle_exact;
+	current_cpu_config.mmu_model = in.mmu;
 	ce_cycle_counter = in.ce_counter;
 	regs.opcode = in.opcode;
 	current_mnemonic = in.mnemonic;
@@ -96,6 +98,7 @@ TEST_F(CyclesTest, ReadOffsetFollowsTheInstruction)
 	const OffsetRow rows[] = {
 		{ "blitter owns the bus", { .bus_mode = BUS_MODE_BLITTER, .cycle_exact = true, .base = 12, .wait = 3 }, 7 },
 		{ "cycle-exact counter", { .cycle_exact = true, .ce_counter = 10 * 256 + 255, .opcode = 0x11F8, .base = 12 }, 14 },
+		{ "cycle-exact mode with the MMU: the counts", { .cycle_exact = true, .mmu = 68030, .ce_counter = 7000000u * 256, .mnemonic = MN_TST, .base = 12 }, 8 },
 		{ "MOVE.B abs.w,abs.w", { .opcode = 0x11F8, .mnemonic = MN_MOVE, .base = 20, .wait = 2 }, 10 },
 		{ "MOVEP to memory, third access", { .mnemonic = MN_MVPRM, .base = 24, .wait = 1, .index = 2 }, 13 },
 		{ "last 4 cycles of the instruction", { .mnemonic = MN_TST, .base = 12, .wait = 4 }, 12 },
@@ -117,6 +120,7 @@ TEST_F(CyclesTest, WriteOffsetFollowsTheInstruction)
 	const OffsetRow rows[] = {
 		{ "blitter owns the bus", { .bus_mode = BUS_MODE_BLITTER, .mnemonic = MN_ADD, .base = 12, .wait = 2 }, 6 },
 		{ "cycle-exact counter", { .cycle_exact = true, .ce_counter = 3 * 256, .mnemonic = MN_ADD, .base = 12 }, 7 },
+		{ "cycle-exact mode with the MMU: the counts", { .cycle_exact = true, .mmu = 68040, .ce_counter = 7000000u * 256, .mnemonic = MN_ADD, .base = 12 }, 12 },
 		{ "ADD.W to memory", { .mnemonic = MN_ADD, .base = 12 }, 12 },
 		{ "BSET with wait cycles", { .mnemonic = MN_BSET, .base = 12, .wait = 4, .size = 1 }, 16 },
 		{ "MOVEP to memory, second access", { .mnemonic = MN_MVPRM, .base = 16, .wait = 1, .index = 1 }, 9 },

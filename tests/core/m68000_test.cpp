@@ -192,16 +192,24 @@ TEST_F(M68000Test, LevelUpdateLeavesTheLatchedLevelToTheInstruction)
 	}
 }
 
+// The MMU tables take their counts in every mode: with the MMU on, the
+// cycle-exact mode's wait states are charged as the other modes' are.
 TEST_F(M68000Test, WaitCyclesGoToTheCounterOfTheAccuracyMode)
 {
-	for (bool cycle_exact : {false, true}) {
-		Config.System.bCycleExactCpu = cycle_exact;
-		WaitCycleCount = 2;
-		ce_cycle_counter = 0x100;
-		M68000_AddCpuCycles(6);
-		EXPECT_EQ(WaitCycleCount, cycle_exact ? 2 : 8);
-		EXPECT_EQ(ce_cycle_counter, cycle_exact ? 0x100u + 6 * 256 : 0x100u);
-	}
+	const uint32_t saved_mmu = current_cpu_config.mmu_model;
+	for (uint32_t mmu : {0u, 68030u})
+		for (bool cycle_exact : {false, true}) {
+			SCOPED_TRACE(mmu);
+			Config.System.bCycleExactCpu = cycle_exact;
+			current_cpu_config.mmu_model = mmu;
+			const bool counter = cycle_exact && mmu == 0;
+			WaitCycleCount = 2;
+			ce_cycle_counter = 0x100;
+			M68000_AddCpuCycles(6);
+			EXPECT_EQ(WaitCycleCount, counter ? 2 : 8);
+			EXPECT_EQ(ce_cycle_counter, counter ? 0x100u + 6 * 256 : 0x100u);
+		}
+	current_cpu_config.mmu_model = saved_mmu;
 }
 
 TEST_F(M68000Test, WaitEClockCountsToTheNextTenCycleEdge)

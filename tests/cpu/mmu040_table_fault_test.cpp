@@ -280,8 +280,9 @@ protected:
 				Poke32(PageDescriptor(page), descriptor);
 				paged_out_ = page;
 				Run(-1);
-				if (descriptor == 0)
+				if (descriptor == 0) {
 					EXPECT_EQ(paged_out_, 0u) << c.name << ": page " << std::hex << page << " was not reached";
+				}
 				paged_out_ = 0;
 				const EndState got = Capture();
 				EXPECT_TRUE(got == expected) << c.name << ": page " << std::hex << page
