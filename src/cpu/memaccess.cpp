@@ -22,9 +22,6 @@
 
 namespace {
 
-// Bank family: the bank functions of the map (the MMUs' plain physical
-// accessors, cpu/mmu/physical.h)
-
 // Host-pointer fetch (fast mode): big-endian from pc_host + offset
 uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
 uint32_t HostFetchLong(int offset) { return m68k_host_long(offset); }
@@ -37,18 +34,18 @@ uint32_t PcLong(uint32_t address) { return Memory_GetBank(address)->lgeti(addres
 uint32_t PcFetchByte(int offset) { return PcWord(regs.pc + offset) & 0xFF; }
 uint32_t PcFetchWord(int offset) { return PcWord(regs.pc + offset); }
 uint32_t PcFetchLong(int offset) { return PcLong(regs.pc + offset); }
-uint32_t PcFetchNextWord()
+
+// The next word or long of a counted-PC stream read through `Fetch` at
+// PC + 0, PC moved past it.
+template <FetchFunc Fetch, uint32_t Size>
+uint32_t FetchNext()
 {
-	const uint32_t value = PcWord(regs.pc);
-	regs.pc += 2;
+	const uint32_t value = Fetch(0);
+	regs.pc += Size;
 	return value;
 }
-uint32_t PcFetchNextLong()
-{
-	const uint32_t value = PcLong(regs.pc);
-	regs.pc += 4;
-	return value;
-}
+constexpr FetchNextFunc PcFetchNextWord = FetchNext<PcFetchWord, 2>;
+constexpr FetchNextFunc PcFetchNextLong = FetchNext<PcFetchLong, 4>;
 
 // Host-pointer PC with the stream through the banks (the alternate
 // indirect-access table): the bank's instruction reads at the guest
@@ -376,8 +373,8 @@ void InstallFetch(FetchFamily family)
 		x_fetch_byte = Mmu030FetchByte;
 		x_fetch_word = mmu030_slot_fetch_word;
 		x_fetch_long = mmu030_slot_fetch_long;
-		x_fetch_next_word = mmu030_slot_fetch_next_word;
-		x_fetch_next_long = mmu030_slot_fetch_next_long;
+		x_fetch_next_word = FetchNext<mmu030_slot_fetch_word, 2>;
+		x_fetch_next_long = FetchNext<mmu030_slot_fetch_long, 4>;
 		x_prefetch_word = x_fetch_word;
 		break;
 	case FetchFamily::Mmu040:
@@ -385,8 +382,8 @@ void InstallFetch(FetchFamily family)
 		x_fetch_byte = mmu_fetch_byte;
 		x_fetch_word = mmu_fetch_word;
 		x_fetch_long = mmu_fetch_long;
-		x_fetch_next_word = mmu_fetch_next_word;
-		x_fetch_next_long = mmu_fetch_next_long;
+		x_fetch_next_word = FetchNext<mmu_fetch_word, 2>;
+		x_fetch_next_long = FetchNext<mmu_fetch_long, 4>;
 		x_prefetch_word = x_fetch_word;
 		break;
 	}

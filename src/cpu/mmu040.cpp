@@ -1001,15 +1001,3 @@ uint32_t mmu_fetch_long(int offset)
 		return mmu_get_ilong_unaligned(address);
 	return mmu_get_long(address, false, MMU_SIZE_LONG, false);
 }
-uint32_t mmu_fetch_next_word()
-{
-	const uint32_t value = mmu_fetch_word(0);
-	regs.pc += 2;
-	return value;
-}
-uint32_t mmu_fetch_next_long()
-{
-	const uint32_t value = mmu_fetch_long(0);
-	regs.pc += 4;
-	return value;
-}

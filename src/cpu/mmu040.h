@@ -238,5 +238,3 @@ void mmu_data_put_long(uint32_t address, uint32_t value);
 uint32_t mmu_fetch_byte(int offset);
 uint32_t mmu_fetch_word(int offset);
 uint32_t mmu_fetch_long(int offset);
-uint32_t mmu_fetch_next_word();
-uint32_t mmu_fetch_next_long();

@@ -932,10 +932,6 @@ constexpr int64_t IDLE_PASSES_MAX = int64_t{1} << 24; // keeps one charge well i
 // What one pass adds to the cycle-exact counter (1/256 cycles).
 inline uint32_t StoppedPassUnits() { return current_cpu_config.cycle_exact ? 1024 : 2048; }
 
-// The counter is charged and emptied per pass: only the cycle-exact modes
-// without MMU.
-inline bool StoppedPassChargesCounter() { return cpu_cycle_exact_timing(); }
-
 // The DSP runs on while the CPU is stopped: a pass gives it the pass's time,
 // counted as the run loops count it (two per CPU cycle).
 inline void RunDspThroughStoppedPass()
@@ -947,7 +943,7 @@ inline void RunDspThroughStoppedPass()
 void PassStoppedTime()
 {
 	x_cycles(StoppedPassUnits());
-	if (!StoppedPassChargesCounter()) {
+	if (!cpu_cycle_exact_timing()) {
 		ChargeCycles(STOPPED_PASS_CYCLES);
 	} else {
 		ChargeCeCounter();
@@ -975,7 +971,7 @@ bool StoppedPassIsIdle()
 			return false;
 		}
 	}
-	if (!StoppedPassChargesCounter())
+	if (!cpu_cycle_exact_timing())
 		return x_cycles == ce_add_cycles;
 	// From an empty counter a pass charges exactly 4 cycles and empties it
 	// again; the accumulating time function keeps its remainder, since a
@@ -997,7 +993,7 @@ void PassIdleStoppedTime()
 		return;
 	const int64_t passes = std::min((pending_count - 1) / STOPPED_PASS_SCHEDULER_UNITS, IDLE_PASSES_MAX);
 	const auto charge = [](int64_t n) {
-		if (!StoppedPassChargesCounter())
+		if (!cpu_cycle_exact_timing())
 			ce_cycle_counter += StoppedPassUnits() * static_cast<uint32_t>(n);
 		ChargeCycles(static_cast<int32_t>(n) * STOPPED_PASS_CYCLES);
 	};

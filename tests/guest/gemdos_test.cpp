@@ -34,11 +34,7 @@ std::string Read(const std::string &path)
 // the run logged. False when the machine did not boot.
 bool RunWithHostFolder(GuestMachine &machine, const std::string &root, const char *rom, std::string *log = nullptr)
 {
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
+	machine.UseHostDrive(root);
 	const bool booted = machine.BootRom(rom);
 	if (booted) {
 		FileCapture capture(LogFile);

@@ -74,11 +74,7 @@ protected:
 			GuestMachine machine;
 			machine.Cfg().System.nModelType = machine_type;
 			machine.Cfg().Screen.nFrameSkips = 0;
-			machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-			machine.Cfg().HardDisk.nGemdosDrive = 0;
-			snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-			GemDOS_Init();
-			GemDOS_InitDrives();
+			machine.UseHostDrive(root);
 			HostDisplay_UseHeadless();
 			Resolution_Init();
 			Screen_Init();

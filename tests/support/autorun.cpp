@@ -27,11 +27,7 @@ std::map<std::string, std::string> Guest_RunAutoProgram(const GuestAutoRun &run)
 	const std::string result = root + "/" + run.result_file;
 	GuestMachine machine;
 	run.configure(machine.Cfg());
-	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
-	machine.Cfg().HardDisk.nGemdosDrive = 0;
-	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
-	GemDOS_Init();
-	GemDOS_InitDrives();
+	machine.UseHostDrive(root);
 	HostDisplay_UseHeadless();
 	Resolution_Init();
 	Screen_Init();

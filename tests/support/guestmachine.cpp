@@ -19,6 +19,7 @@
 #include "host/hostrandom.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
+#include "storage/gemdos.h"
 
 extern bool QuitRequested;
 
@@ -90,6 +91,15 @@ bool Guest_WriteRomImage(const std::string &name, const std::string &path)
 		return false;
 	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
 	return Guest_WriteFile(path, image);
+}
+
+void GuestMachine::UseHostDrive(const std::string &root)
+{
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	Config.HardDisk.nGemdosDrive = 0;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", root.c_str());
+	GemDOS_Init();
+	GemDOS_InitDrives();
 }
 
 bool GuestMachine::BootRom(const std::string &name)

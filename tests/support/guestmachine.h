@@ -43,6 +43,8 @@ public:
 	// before calling a Boot function.
 	ConfigParams &Cfg() { return Config; }
 
+	// The host folder `root` as GEMDOS drive C: for the next boot.
+	void UseHostDrive(const std::string &root);
 	// Cold-boots the machine with a ROM whose reset code is NAME_rom.s.
 	bool BootRom(const std::string &name);
 	// Cold-boots the machine with the TOS image at `tos_path`.

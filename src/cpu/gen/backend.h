@@ -444,9 +444,11 @@ public:
 	virtual bool movem_continues() const { return false; }
 	virtual void movem_start(Handler &, const std::string & /*address*/) {}
 	virtual void movem_end(Handler &) {}
-	// RTE's frame of `format` at `sp`, before it is popped: what a
-	// sequencer takes from a frame beside SR and PC (the 68040 MMU's
-	// access-error frame); nothing by default.
+	// RTE's frame of `format` (a variable, or the literal of the one format
+	// a branch of the handler pops) at `sp`, before A7 moves past it: what a
+	// sequencer takes from a frame beside SR and PC (the 68030 MMU's
+	// bus-fault frames $A and $B, the 68040 MMU's access-error frame);
+	// nothing by default.
 	virtual void frame_return(Handler &, const char * /*sp*/, const char * /*format*/) {}
 	// The CPU core's memory bit-field routines (they read the 1 to 5 bytes
 	// of a field and write them back): the access set's by default.
@@ -461,10 +463,6 @@ public:
 	{
 		return false;
 	}
-	// The bus-fault frames ($A, $B) RTE takes back at `sp`: the statements
-	// of a sequencer that restarts the faulted instruction from them (the
-	// 68030 MMU), before A7 moves past the frame; nothing by default.
-	virtual void frame_restore(Handler &, int /*format*/) {}
 	// The end of an instruction a CPU-core routine carried on (the FPU
 	// unit): it read the words it needed and left PC at the next
 	// instruction, unless it took an exception (`exception_taken` set) or

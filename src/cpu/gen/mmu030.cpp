@@ -264,20 +264,12 @@ void Mmu030Backend::immediate(Handler &h, int size, const char *name)
 	h.steps += STEP_FETCH;
 }
 
-// The indexed modes: PC moves to the extension word; the first indexed
-// operand of the instruction takes slot 0, a second one slot 1.
-EaOperand Mmu030Backend::address(Handler &h, int mode, int size, const std::string &reg, const char *name,
-                                 bool predecrement_cycles)
+// The indexed step: the first indexed operand of the instruction takes
+// slot 0, a second one slot 1.
+std::string Mmu030Backend::indexed_address(Handler &h, const std::string &base)
 {
-	const EaOperand ea = Ea_OperandAt(h, mode, size, reg, name, predecrement_cycles, Pipe(h).pos);
-	if (mode != Ad8r && mode != PC8r)
-		return ea;
-	Rebase(h);
-	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : "regs.pc";
-	h.line("const uint32_t %s = mmu030_ea_indexed(%s, %d);", name, base.c_str(), State(h).indexed++);
 	h.steps += STEP_INDEXED;
-	Pipe(h).end -= 2;
-	return ea;
+	return "mmu030_ea_indexed(" + base + ", " + std::to_string(State(h).indexed++) + ")";
 }
 
 std::string Mmu030Backend::read(Handler &h, int size, const std::string &address)
@@ -378,12 +370,12 @@ bool Mmu030Backend::movem_transfer(Handler &h, int mode, bool is_long, bool to_m
 	return true;
 }
 
-// The frame's restart state comes back before A7 moves past it; a frame
-// whose log does not fit is a format error.
-void Mmu030Backend::frame_restore(Handler &h, int)
+// A bus-fault frame's restart state comes back before A7 moves past it; a
+// frame whose log does not fit is a format error.
+void Mmu030Backend::frame_return(Handler &h, const char *sp, const char *)
 {
 	h.steps += STEP_ROUTINE;
-	h.code.open("if (!mmu030_restore_bus_error_frame(sp))");
+	h.code.open("if (!mmu030_restore_bus_error_frame(%s))", sp);
 	h.exception("m68k_exception(14);");
 	h.code.close();
 }

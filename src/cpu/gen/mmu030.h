@@ -41,8 +41,7 @@ public:
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override;
 	void refill_not_taken(Handler &, bool) override {}
-	EaOperand address(Handler &h, int mode, int size, const std::string &reg, const char *name,
-	                  bool predecrement_cycles) override;
+	std::string indexed_address(Handler &h, const std::string &base) override;
 	std::string read(Handler &h, int size, const std::string &address) override;
 	void write(Handler &h, int size, const std::string &address, const std::string &value) override;
 	void read_long(Handler &h, const char *name, const std::string &address) override;
@@ -57,5 +56,5 @@ public:
 	const char *bitfield_put(Handler &h) override;
 	void leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken) override;
 	bool movem_transfer(Handler &h, int mode, bool is_long, bool to_memory, const std::string &address) override;
-	void frame_restore(Handler &h, int format) override;
+	void frame_return(Handler &h, const char *sp, const char *format) override;
 };

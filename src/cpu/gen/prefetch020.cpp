@@ -181,11 +181,16 @@ EaOperand Prefetch020Backend::address(Handler &h, int mode, int size, const std:
 		return ea;
 	Rebase(h);
 	const std::string base = mode == Ad8r ? "m68k_areg(" + reg + ")" : "regs.pc";
-	char call[128];
-	snprintf(call, sizeof call, config_.indexed, base.c_str());
-	h.line("const uint32_t %s = %s;", name, call);
+	h.line("const uint32_t %s = %s;", name, indexed_address(h, base).c_str());
 	Pipe(h).end -= 2;
 	return ea;
+}
+
+std::string Prefetch020Backend::indexed_address(Handler &, const std::string &base)
+{
+	char call[128];
+	snprintf(call, sizeof call, config_.indexed, base.c_str());
+	return call;
 }
 
 void Prefetch020Backend::immediate(Handler &h, int size, const char *name)

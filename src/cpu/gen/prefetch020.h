@@ -141,6 +141,9 @@ protected:
 	static PipeState &Pipe(Handler &h) { return static_cast<PipeState &>(*h.state); }
 	// PC := PC + pos, so the indexed extension word stands at PC.
 	void Rebase(Handler &h);
+	// The indexed step's expression: the address from `base`, with the
+	// extension word at PC (the configured call by default).
+	virtual std::string indexed_address(Handler &h, const std::string &base);
 	// How this handler's stack long goes: the configured way for RTS and
 	// BSR, an access of the set for every other.
 	Stream020Config::StackLong ReturnStack(const Handler &h) const

@@ -1058,15 +1058,3 @@ uint32_t mmu030_slot_fetch_long(int offset)
 	const uint32_t a = regs.pc + static_cast<uint32_t>(offset);
 	return ((a & 3) && CrossesPage(a, 4)) ? mmu030_get_ilong_unaligned(a, ProgramFc()) : mmu030_get_ilong(a, ProgramFc());
 }
-uint32_t mmu030_slot_fetch_next_word()
-{
-	const uint32_t v = mmu030_slot_fetch_word(0);
-	regs.pc += 2;
-	return v;
-}
-uint32_t mmu030_slot_fetch_next_long()
-{
-	const uint32_t v = mmu030_slot_fetch_long(0);
-	regs.pc += 4;
-	return v;
-}

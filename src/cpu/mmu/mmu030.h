@@ -150,5 +150,3 @@ void mmu030_slot_put_word(uint32_t address, uint32_t value);
 void mmu030_slot_put_long(uint32_t address, uint32_t value);
 uint32_t mmu030_slot_fetch_word(int offset);
 uint32_t mmu030_slot_fetch_long(int offset);
-uint32_t mmu030_slot_fetch_next_word();
-uint32_t mmu030_slot_fetch_next_long();

@@ -229,7 +229,7 @@ void WriteRteFrames(Handler &h)
 	for (const FrameSize &frame : frames) {
 		h.code.open("if (format == %d)", frame.format);
 		if (frame.format >= 0xA)
-			h.be.frame_restore(h, frame.format);
+			h.be.frame_return(h, "sp", std::to_string(frame.format).c_str());
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
 		h.code.otherwise();
 	}
