@@ -33,6 +33,7 @@ Stream020Config Mmu030Config()
 	c.levels = {3};
 	c.runtime_header = "cpu/gen/handler_runtime_mmu030.h";
 	c.word = "mmu030_iword";
+	c.resync = nullptr; // no prefetch: the run loop fetches each opcode
 	c.return_stack = Stream020Config::StackLong::AccessSet;
 	return c;
 }
@@ -343,22 +344,13 @@ const char *Mmu030Backend::bitfield_put(Handler &h)
 	return Prefetch020Backend::bitfield_put(h);
 }
 
-// After the FPU unit: it left PC at the next instruction, or at its
-// exception's handler, or at its branch target; nothing to refill.
+// After the FPU unit, a routine that reached memory through the log: it
+// left PC at the next instruction, or at its exception's handler, or at its
+// branch target; nothing to refill.
 void Mmu030Backend::leave_after_routine(Handler &h, const char *exception_taken, const char *branch_taken)
 {
 	h.steps += STEP_ROUTINE;
-	h.code.open("if (%s)", exception_taken);
-	h.leave();
-	h.code.close();
-	if (branch_taken != nullptr) {
-		h.code.open("if (%s)", branch_taken);
-		h.line("%s = 0;", branch_taken);
-		h.leave();
-		h.code.close();
-	}
-	Pipe(h).end = 0;
-	h.leave();
+	Prefetch020Backend::leave_after_routine(h, exception_taken, branch_taken);
 }
 
 bool Mmu030Backend::movem_transfer(Handler &h, int mode, bool is_long, bool to_memory, const std::string &address)

@@ -358,7 +358,8 @@ void Prefetch020Backend::leave_after_routine(Handler &h, const char *exception_t
 	if (branch_taken != nullptr) {
 		h.code.open("if (%s)", branch_taken);
 		h.line("%s = 0;", branch_taken);
-		h.line("m68k_resync_prefetch();");
+		if (config_.resync != nullptr)
+			h.line("%s();", config_.resync);
 		h.leave();
 		h.code.close();
 	}

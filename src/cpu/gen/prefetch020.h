@@ -44,6 +44,7 @@ struct Stream020Config {
 	const char *refill = "m68k_refill_prefetch_020";            // after a change of flow
 	const char *refill_not_taken = "m68k_refill_prefetch_not_taken"; // after a branch not taken
 	const char *indexed = "m68k_ea_indexed(%s, 0)";             // the indexed address, from its base
+	const char *resync = "m68k_resync_prefetch";                // at a CPU-core routine's branch target; null: no buffer
 	// How RTS pops and BSR pushes their long: through the stack page's bank
 	// (bypassing the access set and its time), as one access of the set, or
 	// through the 68030's data cache (its read and write services). Every
