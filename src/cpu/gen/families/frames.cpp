@@ -324,4 +324,4 @@ constexpr RowOverride kRows[] = {
 } // namespace
 
 const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000 | CLASS_68020};
-const Family family_frames_fast = {"frames", Claims, WriteFast, kRows, CLASS_FAST};
+const Family family_frames_fast = {"frames_fast", Claims, WriteFast, kRows, CLASS_FAST};
