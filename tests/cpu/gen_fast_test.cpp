@@ -493,7 +493,7 @@ TEST_F(FastFaults, OddStackIsAccessedAsItIs)
 
 // RTE from the 68010 on takes back every frame the fast mode stacks, drops
 // a throwaway frame to read the one under it, and takes a format error for
-// any other format, A7 past the first four words.
+// any other format with the frame left on the stack.
 TEST_F(FastFaults, RteFramesByFormat)
 {
 	const struct {
@@ -517,8 +517,9 @@ TEST_F(FastFaults, RteFramesByFormat)
 		EXPECT_EQ(Pc(), c.pc);
 		if (c.pc != 0x4100) {
 			EXPECT_EQ(m68k_areg(7), c.sp);
-		} else { // the format error's frame, below A7 + 8
-			EXPECT_EQ(m68k_areg(7), 0x7008u - 8);
+		} else { // the format error's frame, below the kept frame
+			EXPECT_EQ(m68k_areg(7), 0x7000u - 8);
+			EXPECT_EQ(Memory_LoadBE16(AtariMemory + 0x7006), c.stack[3]);
 			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE);
 		}
 	}
