@@ -69,7 +69,7 @@ protected:
 				c.setup();
 			const OpcodeTableEntry *row = RowFor(c.table, c.words[0]);
 			ASSERT_NE(row, nullptr);
-			ASSERT_NE(row->handler, handler_ce000_unwritten);
+			ASSERT_NE(row->handler, nullptr);
 			AddressErrorInfo = {};
 			const StartState start = SaveStart();
 			const std::string log = Run(row->handler);

@@ -63,9 +63,9 @@ inline std::string Ce020Steps(unsigned opcode) { return CeSteps("ce020", opcode)
 
 // The rows of the cycle-exact 68020 table counted by the group that
 // `group_of(opcode)` gives them (rows it gives a negative group are left
-// out): all of them, and those built (not on the stand-in).
+// out).
 struct Ce020RowCounts {
-	std::map<int, int> rows, built;
+	std::map<int, int> rows;
 };
 
 template <class GroupOf>
@@ -79,10 +79,8 @@ Ce020RowCounts Ce020CountRows(GroupOf group_of, const std::string &backend = "ce
 		if (sscanf(line.c_str(), " {%63[^,], 0x%x,", handler, &opcode) != 2)
 			continue;
 		const int group = group_of(opcode);
-		if (group < 0)
-			continue;
-		counts.rows[group]++;
-		counts.built[group] += std::string(handler) != "handler_" + backend + "_unwritten" ? 1 : 0;
+		if (group >= 0)
+			counts.rows[group]++;
 	}
 	return counts;
 }

@@ -71,7 +71,7 @@ TEST(Ce000Tables, RowsAreSortedEndedAndCountedPerLevel)
 }
 
 // Rows per opcode line as far as the families are generated: the same
-// handlers in both tables, no MOVES rows, no stand-in.
+// handlers in both tables, no MOVES rows.
 TEST(Ce000Tables, GeneratedLinesAreSharedByBothLevels)
 {
 	const struct {
@@ -99,29 +99,9 @@ TEST(Ce000Tables, GeneratedLinesAreSharedByBothLevels)
 			EXPECT_EQ(ra[i].handler, rb[i].handler) << std::hex << ra[i].opcode;
 			EXPECT_EQ(ra[i].length, rb[i].length);
 			EXPECT_EQ(ra[i].branch, 0);
-			EXPECT_NE(ra[i].handler, handler_ce000_unwritten) << std::hex << ra[i].opcode;
+			EXPECT_NE(ra[i].handler, nullptr) << std::hex << ra[i].opcode;
 			EXPECT_FALSE(ra[i].opcode >= 0x0E00 && ra[i].opcode <= 0x0EFF) << std::hex << ra[i].opcode;
 		}
-	}
-}
-
-// The bases whose family is not generated yet still run the stand-in
-// (illegal instruction). A family that lands removes its opcodes here.
-TEST(Ce000Tables, BasesStillOnTheStandIn)
-{
-	const struct {
-		const OpcodeTableEntry *table;
-		std::vector<uint16_t> waiting;
-	} cases[] = {
-		{handler_table_ce000_68000, {}},
-		{handler_table_ce000_68010, {}},
-	};
-	for (const auto &c : cases) {
-		std::vector<uint16_t> waiting;
-		for (const OpcodeTableEntry &row : Rows(c.table))
-			if (row.handler == handler_ce000_unwritten)
-				waiting.push_back(row.opcode);
-		EXPECT_EQ(waiting, c.waiting);
 	}
 }
 

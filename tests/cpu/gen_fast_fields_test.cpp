@@ -85,7 +85,7 @@ protected:
 		SCOPED_TRACE(std::string(c.what) + " on the " + std::to_string(kModels[table]));
 		const OpcodeTableEntry *row = RowFor(kTables[table], c.words[0]);
 		ASSERT_NE(row, nullptr);
-		ASSERT_NE(row->handler, handler_fast_unwritten);
+		ASSERT_NE(row->handler, nullptr);
 		PlaceFast(c.words);
 		current_cpu_config.cpu_model = kModels[table];
 		regs.vbr = 0;
@@ -305,7 +305,7 @@ TEST_F(FastFieldHandlers, MembersCountsAndMnemonics)
 			const OpcodeTableEntry *row = RowFor(kTables[table], member.opcode);
 			ASSERT_NE(row, nullptr);
 			EXPECT_EQ(row->handler, first->handler) << kModels[table];
-			EXPECT_NE(row->handler, handler_fast_unwritten);
+			EXPECT_NE(row->handler, nullptr);
 		}
 		PlaceFast({member.opcode});
 		EXPECT_EQ(first->handler(member.opcode), member.count * 256);

@@ -14,6 +14,7 @@
 #include "memory.h"
 #include "prefetch000_handlers.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/exceptions.h"
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
@@ -81,7 +82,7 @@ TEST(FastTables, The68000And68010TablesAreWhole)
 		const std::vector<OpcodeTableEntry> twins = Rows(prefetch[level]);
 		ASSERT_EQ(rows.size(), twins.size());
 		for (size_t i = 0; i < rows.size(); i++) {
-			EXPECT_NE(rows[i].handler, handler_fast_unwritten) << std::hex << rows[i].opcode;
+			EXPECT_NE(rows[i].handler, nullptr) << std::hex << rows[i].opcode;
 			EXPECT_EQ(rows[i].opcode, twins[i].opcode);
 			EXPECT_EQ(rows[i].length, twins[i].length) << std::hex << rows[i].opcode;
 			EXPECT_EQ(rows[i].branch, twins[i].branch) << std::hex << rows[i].opcode;
@@ -112,13 +113,13 @@ TEST(FastTables, FLineRowsOfThe68020AndLater)
 		for (uint16_t opcode : {0xF200, 0xF248, 0xF280, 0xF2C0, 0xF310, 0xF350}) {
 			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
 			ASSERT_NE(row, nullptr) << level << std::hex << " " << opcode;
-			EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+			EXPECT_NE(row->handler, nullptr) << level << std::hex << " " << opcode;
 		}
 		for (uint16_t opcode : {0xF408, 0xF418, 0xF438, 0xF500, 0xF600, 0xF620}) {
 			const OpcodeTableEntry *row = RowOf(kFastTables[level], opcode);
 			EXPECT_EQ(row != nullptr, level >= 4) << level << std::hex << " " << opcode;
 			if (row != nullptr) {
-				EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << opcode;
+				EXPECT_NE(row->handler, nullptr) << level << std::hex << " " << opcode;
 			}
 		}
 	}
@@ -492,7 +493,7 @@ TEST_F(FastFaults, OddStackIsAccessedAsItIs)
 
 // RTE from the 68010 on takes back every frame the fast mode stacks, drops
 // a throwaway frame to read the one under it, and takes a format error for
-// any other format, A7 past the first four words.
+// any other format with the frame left on the stack.
 TEST_F(FastFaults, RteFramesByFormat)
 {
 	const struct {
@@ -516,8 +517,9 @@ TEST_F(FastFaults, RteFramesByFormat)
 		EXPECT_EQ(Pc(), c.pc);
 		if (c.pc != 0x4100) {
 			EXPECT_EQ(m68k_areg(7), c.sp);
-		} else { // the format error's frame, below A7 + 8
-			EXPECT_EQ(m68k_areg(7), 0x7008u - 8);
+		} else { // the format error's frame, below the kept frame
+			EXPECT_EQ(m68k_areg(7), 0x7000u - 8);
+			EXPECT_EQ(Memory_LoadBE16(AtariMemory + 0x7006), c.stack[3]);
 			EXPECT_EQ(Memory_LoadBE32(AtariMemory + m68k_areg(7) + 2), CODE);
 		}
 	}
@@ -595,7 +597,7 @@ TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
 			for (const OpcodeTableEntry &row : Rows(kFastTables[level]))
 				if (Decoded()[row.opcode].mnemonic == m.mnemonic) {
 					rows++;
-					EXPECT_NE(row.handler, handler_fast_unwritten) << level << std::hex << " " << row.opcode;
+					EXPECT_NE(row.handler, nullptr) << level << std::hex << " " << row.opcode;
 				}
 			EXPECT_EQ(rows, level >= m.first_level ? m.rows : 0u) << level << " mnemonic " << m.mnemonic;
 		}
@@ -609,7 +611,7 @@ TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
 			ASSERT_NE(row, nullptr) << level << std::hex << " " << g.opcode;
 			EXPECT_EQ(row->handler, RowOf(kFastTables[g.last_level], g.opcode)->handler) << level << std::hex << " "
 			                                                                             << g.opcode;
-			EXPECT_NE(row->handler, handler_fast_unwritten) << level << std::hex << " " << g.opcode;
+			EXPECT_NE(row->handler, nullptr) << level << std::hex << " " << g.opcode;
 		}
 }
 
@@ -632,7 +634,7 @@ protected:
 		const int merged = Decoded()[words[0]].merged_opcode;
 		const OpcodeTableEntry *row = RowOf(table, merged >= 0 ? static_cast<uint16_t>(merged) : words[0]);
 		EXPECT_NE(row, nullptr) << std::hex << words[0];
-		return row != nullptr ? row->handler : handler_fast_unwritten;
+		return row != nullptr ? row->handler : m68k_handler_illegal;
 	}
 	// The vector the last exception entered (-1: none) and the PC it stacked.
 	static int Vector() { return m68k_areg(7) == STACK ? -1 : static_cast<int>((regs.pc - VECTORS) / 4); }

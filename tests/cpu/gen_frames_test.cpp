@@ -120,7 +120,8 @@ TEST_F(Ce000FramesBus, Returns)
 		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x2008}); SetVector(14, 0x3800); },
 		 "rw rw rw rw", 0, [] {
 			 EXPECT_EQ(regs.pc, 0x3800u);
-			 EXPECT_EQ(regs.regs[15], 0x7000u); // popped 8, then the exception's own 8
+			 EXPECT_EQ(regs.regs[15], 0x7000u - 8); // the frame kept, the exception's own 8 below it
+			 EXPECT_EQ(Word(0x7006), 0x2008);
 		 }, handler_table_ce000_68010},
 		{"RTE, 68010: an odd PC has applied the popped SR", {0x4E73},
 		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2500, 0x0000, 0x3001, 0x0000}); }, "rw rw rw rw", 0, [] {

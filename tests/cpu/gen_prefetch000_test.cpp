@@ -64,7 +64,7 @@ TEST(Prefetch000Tables, RowsMembershipAndHandlerCount)
 	std::vector<uint16_t> extra010; // rows the 68000 table lacks
 	for (const OpcodeTableEntry &row : r010) {
 		const OpcodeTableEntry *twin = RowOf(handler_table_prefetch000_68000, row.opcode);
-		EXPECT_NE(row.handler, handler_prefetch000_unwritten) << std::hex << row.opcode;
+		EXPECT_NE(row.handler, nullptr) << std::hex << row.opcode;
 		if (twin == nullptr) {
 			extra010.push_back(row.opcode);
 			only010.insert(row.handler);

@@ -54,7 +54,7 @@ TEST_F(BitField020, Rows)
 			expected++;
 			ASSERT_NE(row, nullptr);
 			EXPECT_EQ(row->opcode, opcode);
-			EXPECT_NE(row->handler, handler_prefetch020_unwritten);
+			EXPECT_NE(row->handler, nullptr);
 			EXPECT_EQ(row->length, m.length);
 			EXPECT_EQ(row->disp1, m.disp1);
 			EXPECT_EQ(row->branch, 0);

@@ -51,7 +51,7 @@ TEST_F(FlineRows, RowsOfLineF)
 		SCOPED_TRACE(Hex(row.opcode));
 		EXPECT_GE(row.opcode, 0xF200);
 		EXPECT_LE(row.opcode, 0xF37B);
-		EXPECT_NE(row.handler, handler_prefetch020_unwritten);
+		EXPECT_NE(row.handler, nullptr);
 		EXPECT_EQ(row.length, -1);
 		EXPECT_EQ(row.disp1, 0);
 		EXPECT_EQ(row.disp2, 0);

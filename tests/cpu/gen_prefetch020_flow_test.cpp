@@ -353,7 +353,8 @@ TEST_F(Prefetch020Flow, Returns)
 
 // RTE: SR, PC and the format word read; A7 past the frame of its format;
 // a throwaway frame's SR applied first and the frame under it taken; an
-// unknown format a format error with A7 past eight bytes and SR kept; in
+// unknown format a format error with the frame left on the stack and SR
+// kept; in
 // user state a privilege violation, nothing read.
 TEST_F(Prefetch020Flow, ReturnFromException)
 {
@@ -385,8 +386,9 @@ TEST_F(Prefetch020Flow, ReturnFromException)
 	SetWord(STACK + 6, 0x3000);
 	Run();
 	ExpectException(14, CODE);
-	EXPECT_EQ(regs.regs[15], STACK + 8 - 8); // its format-0 frame below A7 + 8
-	EXPECT_EQ(Word(regs.regs[15]), 0x2700);  // the SR it kept
+	EXPECT_EQ(regs.regs[15], STACK - 8);    // its format-0 frame below the kept frame
+	EXPECT_EQ(Word(regs.regs[15]), 0x2700); // the SR it kept
+	EXPECT_EQ(Word(STACK + 6), 0x3000);
 
 	Start({0x4E73}); // an odd return address: the new SR and A7 in place
 	SetWord(STACK, 0x2000);

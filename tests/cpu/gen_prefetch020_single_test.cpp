@@ -28,8 +28,8 @@ constexpr uint32_t FAULT = 0x50000;
 
 class Prefetch020Single : public Prefetch020Bus {
 protected:
-	// The opcode's installed handler is a family's, not the stand-in.
-	static bool Built(uint16_t opcode) { return opcode_handler_table[opcode] != handler_prefetch020_unwritten; }
+	// The opcode has an installed handler.
+	static bool Built(uint16_t opcode) { return opcode_handler_table[opcode] != nullptr; }
 };
 
 // The published counts of the one-operand instructions (the transfer rule,

@@ -101,19 +101,15 @@ TEST(Prefetch020Handlers, JumpIndexed)
 	EXPECT_EQ(g.comment, Handler("prefetch000_line4.cpp", "handler_prefetch000_4ef0").comment);
 }
 
-// The table has every 68020 base, 1827 rows (by opcode line as published);
-// the bases built so far have their handlers, every other row the
-// stand-in. Rows leave the indexed extension words out of the length (line
+// The table has every 68020 base, 1827 rows (by opcode line as published).
+// Rows leave the indexed extension words out of the length (line
 // F says -1); an indexed word's position is the remaining length when it
 // arrives; the flow rows carry branch kind 1.
 TEST(Prefetch020Tables, RowsOfTheBuiltBases)
 {
 	const std::map<unsigned, Row> rows = GeneratedTableRows("prefetch020_table_68020.cpp");
 	EXPECT_EQ(rows.size(), 1827u);
-	std::map<unsigned, Row> built;
-	for (const auto &[opcode, row] : rows)
-		if (row.handler != "handler_prefetch020_unwritten")
-			built[opcode] = row;
+	const std::map<unsigned, Row> &built = rows;
 	std::map<unsigned, Row> expected = {
 		{0xD0B0, {"handler_prefetch020_d0b0", 2, 2, 0, 0}},
 		{0x4EF0, {"handler_prefetch020_4ef0", 2, 2, 0, 1}},

@@ -537,9 +537,9 @@ TEST_F(Prefetch030Run, SubroutinesAndReturns)
 }
 
 // RTE: a throwaway frame, then a format-0 frame on the stack its SR
-// selects; format $B steps over 92 bytes. Departure: a frame of a format
-// the 68030 does not take back is left on the stack for the format error
-// (vector 14), whose own frame lies below it, as the processor does.
+// selects; format $B steps over 92 bytes. A frame of a format the 68030
+// does not take back is left on the stack for the format error (vector
+// 14), whose own frame lies below it, as the processor does.
 TEST_F(Prefetch030Run, ReturnFromException)
 {
 	// Format 1 on the interrupt stack (its SR selects the master stack),

@@ -3,8 +3,7 @@
 // length, indexed operand and branch kind), the declared counts and the
 // count each path returns, and its handlers: the 68020 sequencer's
 // handlers configured with the 68030 buffer, so every handler the 68020
-// table has too is that handler with the 68030's stream services, apart
-// from RTE, whose format error leaves the frame on the 68030.
+// table has too is that handler with the 68030's stream services.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -295,8 +294,7 @@ TEST(Prefetch030Table, DeclaredAndReturnedCounts)
 // One sequencer, two configurations: a handler of the 68030 table whose
 // form the 68020 table has too is the 68020's handler with the 68030's
 // buffer and refills (the not-taken refill through the 68030's cache as
-// well). Apart from it stand the MMU rows, which only the 68030 table has,
-// and RTE, whose format error leaves the frame on the 68030.
+// well). Apart from it stand the MMU rows, which only the 68030 table has.
 TEST(Prefetch030Table, TheHandlersOfThe68020SequencerWithThe68030Buffer)
 {
 	static const std::pair<const char *, const char *> services[] = {
@@ -322,8 +320,8 @@ TEST(Prefetch030Table, TheHandlersOfThe68020SequencerWithThe68030Buffer)
 		else
 			apart.insert(opcode);
 	}
-	EXPECT_EQ(same, 1836 - 10);
-	const std::set<unsigned> expected = {0xF000, 0xF008, 0xF010, 0xF018, 0xF020, 0xF028, 0xF030, 0xF038, 0xF039, 0x4E73};
+	EXPECT_EQ(same, 1836 - 9);
+	const std::set<unsigned> expected = {0xF000, 0xF008, 0xF010, 0xF018, 0xF020, 0xF028, 0xF030, 0xF038, 0xF039};
 	EXPECT_EQ(apart, expected);
 }
 

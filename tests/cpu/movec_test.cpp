@@ -58,7 +58,7 @@ TEST(Movec, RowsOfThe68010Table)
 		EXPECT_EQ(RowFor(handler_table_ce000_68000, op), nullptr) << std::hex << op;
 		const OpcodeTableEntry *row = RowFor(handler_table_ce000_68010, op);
 		ASSERT_NE(row, nullptr) << std::hex << op;
-		EXPECT_NE(row->handler, handler_ce000_unwritten);
+		EXPECT_NE(row->handler, nullptr);
 		EXPECT_EQ(row->length, 4);
 		EXPECT_EQ(row->branch, 0);
 	}

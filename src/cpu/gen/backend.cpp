@@ -1,4 +1,4 @@
-// Shared parts of the handler under construction.
+// Shared parts of the back-ends and of the handler being written.
 #include "cpu/gen/backend.h"
 
 #include <cstdarg>
@@ -233,6 +233,42 @@ void Backend::move16_line(Handler &h, const char *from, const char *to)
 
 void Backend::register_update(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
 void Backend::store_flags(Handler &h, const std::string &statement) { h.line("%s", statement.c_str()); }
+
+void Handler::Follow(HandlerCode::Boundary boundary)
+{
+	if (boundary == HandlerCode::Boundary::Open) {
+		blocks_.push_back(path);
+		order_blocks_.push_back({order_});
+		return;
+	}
+	path = blocks_.back();
+	BlockOrder &block = order_blocks_.back();
+	block.after = Join(block.after, order_);
+	order_ = block.at_open;
+	if (boundary == HandlerCode::Boundary::Otherwise) {
+		block.otherwise = true;
+		return;
+	}
+	if (!block.otherwise)
+		block.after = Join(block.after, block.at_open);
+	order_ = block.after;
+	blocks_.pop_back();
+	order_blocks_.pop_back();
+}
+
+void Handler::check_body()
+{
+	if (!code.fault.empty())
+		fail(code.fault);
+	else if (!begun_)
+		fail("no begin()");
+	else if (!blocks_.empty())
+		fail(std::to_string(blocks_.size()) + (blocks_.size() == 1 ? " block" : " blocks") + " left open");
+	else if (exits_ == 0)
+		fail("no leave() nor any other exit");
+	else if (normal_exits_ > 0 && stream_ends_ == 0)
+		fail("no end fetch on any path that leaves");
+}
 
 bool Handler::settle_declared()
 {

@@ -174,13 +174,6 @@ public:
 	// mask): its own by default; a 68040-class table takes the 68020+ and
 	// the fast families.
 	virtual uint8_t consumes() const { return cpu_class(); }
-	// False while the back-end is under construction: a base no family
-	// claims for its class then takes the stand-in handler; in a complete
-	// back-end it is a generator error. Two claims are always an error.
-	virtual bool complete() const { return true; }
-	// The bases a back-end under construction builds so far (every other
-	// base of its tables takes the stand-in handler); all by default.
-	virtual bool builds(const InstrForm &) const { return true; }
 	// The header every generated file of the family includes first.
 	virtual const char *runtime_header() const = 0;
 	// The first 68020 extension-word position a row of `form` carries for
@@ -199,8 +192,8 @@ public:
 	{
 		row_positions(form, length, disp1, disp2);
 	}
-	// The mode columns of handler_table_matrix its tables fill (empty: a
-	// back-end under construction stays out of the matrix).
+	// The mode columns of handler_table_matrix its tables fill (empty: the
+	// back-end's tables stay out of the matrix).
 	virtual std::vector<int> matrix_modes() const = 0;
 	// The tables it writes, listed apart from its levels: each holds the
 	// rows of `level`, is named handler_table_<name>_<model> and fills the
@@ -364,8 +357,17 @@ public:
 	// class's order, then the exit.
 	virtual void finish_operation(Handler &h, const OperationEnd &end) = 0;
 
-	// Steps of the 68000/68010 prefetch queue alone; another sequencer
-	// refuses them, so a family that uses them serves that class only.
+	// Steps of the 68000/68010 prefetch queue alone. A family reaches them
+	// only on a sequencer that says queue_steps(); every other one (the
+	// fast stream's configurations too, whose queue steps serve their own
+	// sequence) refuses them, so a family that uses them serves the 68000
+	// class only.
+	virtual bool queue_steps() const { return false; }
+	// Whether moving PC (past the instruction, or to a target) is all the
+	// stream needs at the end of an instruction, with no end fetch or
+	// refill (the fast stream's pointer and the 68040/68060 tables, whose
+	// run loops fetch each opcode).
+	virtual bool stream_ends_at_pc() const { return false; }
 	virtual void prefetch(Handler &h, int offset);    // P(k): irc = word at PC + k
 	virtual void final_prefetch(Handler &h);          // P(L + 2): the refill after the last word
 	virtual void ir_from_irc(Handler &h);             // IR
@@ -516,8 +518,8 @@ public:
 	HandlerCode code;
 	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
 	// A step the sequencer refused (a 68000 queue step in a handler of
-	// another class, a step a back-end under construction lacks); the
-	// generator reports it and fails.
+	// another class) or a fault in the family's order (see check_body); the
+	// generator reports the first and fails.
 	std::string refused;
 	void refuse(const char *step);
 	// A fault the sequencer found in the family's steps, said as it stands.
@@ -604,6 +606,7 @@ public:
 	// supervisor state (exception 8, no bus access).
 	void begin(int mnemonic)
 	{
+		BeginOrder();
 		derived_ = true;
 		be.begin(*this, mnemonic, DECLARED);
 		if (privileged())
@@ -615,6 +618,7 @@ public:
 			begin(mnemonic);
 			return;
 		}
+		BeginOrder();
 		be.begin(*this, mnemonic, cycles);
 		if (privileged())
 			privilege_test();
@@ -637,17 +641,35 @@ public:
 	{
 		if (blocks_.empty())
 			main_path = path;
+		Exit("leave()", true);
 		be.leave(*this);
 	}
-	// Steps (see Backend)
+	// Steps (see Backend). The 68000 queue's own steps reach a sequencer
+	// that takes them from a family (Backend::queue_steps) and no other.
 	void prefetch(int offset)
 	{
+		if (!QueueStep("the 68000 queue's P(k)"))
+			return;
 		count(4);
 		be.prefetch(*this, offset);
 	}
-	void ir() { be.ir_from_irc(*this); }
-	void sample() { be.sample(*this); }
-	void pc_add(int bytes) { be.advance_pc(*this, bytes); }
+	void ir()
+	{
+		if (!QueueStep("the 68000 queue's IR"))
+			return;
+		stream_ends_++; // the family's own refill
+		be.ir_from_irc(*this);
+	}
+	void sample()
+	{
+		if (QueueStep("the 68000 queue's S"))
+			be.sample(*this);
+	}
+	void pc_add(int bytes)
+	{
+		PcMoved();
+		be.advance_pc(*this, bytes);
+	}
 	void internal(int cycles)
 	{
 		count(cycles);
@@ -681,12 +703,28 @@ public:
 	}
 	std::string ext() { return be.stream_word(*this); }
 	std::string pc() { return be.pc(*this); }
-	void jump(const std::string &target) { be.jump(*this, target); }
-	void branch(const std::string &target) { be.branch(*this, target); }
-	void jump_next(const std::string &target) { be.jump_next(*this, target); }
+	void jump(const std::string &target)
+	{
+		PcMoved();
+		be.jump(*this, target);
+	}
+	void branch(const std::string &target)
+	{
+		PcMoved();
+		be.branch(*this, target);
+	}
+	void jump_next(const std::string &target)
+	{
+		PcMoved();
+		be.jump_next(*this, target);
+	}
 	void privilege_test() { be.privilege_test(*this); }
 	void sr_changed() { be.sr_changed(*this); }
-	void leave_exception() { be.leave_exception(*this); }
+	void leave_exception()
+	{
+		Exit("an exception exit", false);
+		be.leave_exception(*this);
+	}
 	// Calls the exception entry `call` (a statement) and leaves.
 	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void write(int size, const std::string &address, const std::string &value)
@@ -698,7 +736,11 @@ public:
 	}
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement) { be.register_update(*this, statement); }
-	void store_flags(const std::string &statement) { be.store_flags(*this, statement); }
+	void store_flags(const std::string &statement)
+	{
+		AfterEndFetch("flags");
+		be.store_flags(*this, statement);
+	}
 	// An address-register update (a stack pointer or an (An)+ / -(An)
 	// operand) written printf-style, placed as register_update.
 	void areg_update(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -724,7 +766,13 @@ public:
 	// The end after a CPU-core routine (see Backend::leave_after_routine).
 	void leave_after_routine(const char *exception_taken, const char *branch_taken = nullptr)
 	{
-		be.leave_after_routine(*this, exception_taken, branch_taken);
+		Composite("the end after a CPU-core routine",
+		          [&] { be.leave_after_routine(*this, exception_taken, branch_taken); });
+	}
+	// The end of an ordinary operation (see Backend::finish_operation).
+	void finish_operation(const OperationEnd &end)
+	{
+		Composite("the end of an operation", [&] { be.finish_operation(*this, end); });
 	}
 	// The test of an odd new PC (see Backend::odd_target).
 	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, {pc_offset, false}); }
@@ -734,45 +782,75 @@ public:
 	// sequencer's rule (the 68000 queue: irc, then its refill).
 	void take_word(const char *name)
 	{
+		AfterEndFetch("take_word()");
 		ledger.stream_words++;
 		be.take_word(*this, name);
 	}
 	// A long from the stream into `name` (see Backend::take_long).
 	void take_long(const char *name)
 	{
+		AfterEndFetch("take_long()");
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
 	}
 	void take_long_last(const char *name)
 	{
+		AfterEndFetch("take_long_last()");
 		ledger.stream_words += 2;
 		be.take_long_last(*this, name);
 	}
 	// An extension word the operation does not use (see Backend::discard_word).
 	void discard_word(const char *name)
 	{
+		AfterEndFetch("discard_word()");
 		ledger.stream_words++;
 		be.discard_word(*this, name);
 	}
 	void discard_long(const char *name)
 	{
+		AfterEndFetch("discard_long()");
 		ledger.stream_words += 2;
 		be.discard_long(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)
 	{
+		AfterEndFetch("peek_word()");
 		ledger.stream_words++;
 		return be.peek_word(*this, name);
 	}
 	// The 68000 queue's refill after the last word, P(L + 2).
-	void final_prefetch() { be.final_prefetch(*this); }
+	void final_prefetch()
+	{
+		if (QueueStep("the 68000 queue's final prefetch"))
+			be.final_prefetch(*this);
+	}
 	// The end fetch of a sequence (the 68000: IR, S, P(L + 2)).
-	void end_fetch() { be.end_fetch(*this); }
+	void end_fetch()
+	{
+		EndFetch("end_fetch()");
+		be.end_fetch(*this);
+	}
 	// The refills after a change of flow (see Backend).
-	void refill() { be.refill(*this); }
-	void refill_not_taken(bool latch) { be.refill_not_taken(*this, latch); }
-	void refill_with(const RefillWith &with) { be.refill_with(*this, with); }
+	void refill()
+	{
+		EndFetch("refill()");
+		be.refill(*this);
+	}
+	void refill_not_taken(bool latch)
+	{
+		EndFetch("refill_not_taken()");
+		be.refill_not_taken(*this, latch);
+	}
+	void refill_with(const RefillWith &with)
+	{
+		EndFetch("refill_with()");
+		be.refill_with(*this, with);
+	}
+	// Once the family's body is written: the faults of its form as a whole
+	// (no begin(), no exit, a block left open, a block closed that was
+	// never opened), recorded as `refused`.
+	void check_body();
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.
@@ -785,18 +863,97 @@ public:
 private:
 	std::string field(const char *name, int position, bool &declared);
 	// Blocks leave the main path: inside one the path goes on from where the
-	// block opened, and after it the main path resumes there.
-	void Follow(HandlerCode::Boundary boundary)
+	// block opened, and after it the main path resumes there. The family's
+	// order follows the paths too (see PathOrder).
+	void Follow(HandlerCode::Boundary boundary);
+
+	// The family's order on the path being written: whether the path has
+	// left the handler, and whether its end fetch (or refill) is made. A
+	// block's paths start from the state where it opened; after it the path
+	// is what every way through the block that goes on has in common (the
+	// way around it too, for a block with no else).
+	struct PathOrder {
+		bool left = false;
+		bool fetched = false;
+	};
+	struct BlockOrder {
+		PathOrder at_open;
+		PathOrder after{true, true}; // what the ways through so far share (none yet)
+		bool otherwise = false;
+	};
+	static PathOrder Join(const PathOrder &a, const PathOrder &b)
 	{
-		if (boundary == HandlerCode::Boundary::Open) {
-			blocks_.push_back(path);
-		} else {
-			path = blocks_.back();
-			if (boundary == HandlerCode::Boundary::Close)
-				blocks_.pop_back();
-		}
+		if (a.left)
+			return b;
+		if (b.left)
+			return a;
+		return {false, a.fetched && b.fetched};
+	}
+	// The order checks record a fault only for the family's own steps, not
+	// for those the sequencer makes within a composite step.
+	void Fault(const std::string &why)
+	{
+		if (composite_ == 0)
+			fail(why);
+	}
+	bool QueueStep(const char *step)
+	{
+		if (be.queue_steps())
+			return true;
+		refuse(step);
+		return false;
+	}
+	void BeginOrder()
+	{
+		if (begun_)
+			Fault("begin() twice");
+		begun_ = true;
+	}
+	void Exit(const char *step, bool normal)
+	{
+		if (order_.left)
+			Fault(std::string(step) + " on a path that has left the handler");
+		order_.left = true;
+		exits_++;
+		normal_exits_ += normal ? 1 : 0;
+	}
+	void EndFetch(const char *step)
+	{
+		if (order_.left)
+			Fault(std::string(step) + " on a path that has left the handler");
+		else if (order_.fetched)
+			Fault(std::string(step) + " after the end fetch of its path");
+		order_.fetched = true;
+		stream_ends_++;
+	}
+	// A move of PC that puts the stream at the next instruction on a
+	// sequencer whose stream ends so (Backend::stream_ends_at_pc).
+	void PcMoved()
+	{
+		if (be.stream_ends_at_pc())
+			stream_ends_++;
+	}
+	void AfterEndFetch(const char *step)
+	{
+		if (order_.fetched && !order_.left)
+			Fault(std::string(step) + " after the end fetch of its path");
+	}
+	// A step the sequencer writes whole, end fetch and exit included: the
+	// family's order up to it is checked, the sequencer's within it not.
+	template <typename Write> void Composite(const char *step, Write write)
+	{
+		EndFetch(step);
+		composite_++;
+		write();
+		composite_--;
 	}
 	std::vector<int> blocks_;
+	std::vector<BlockOrder> order_blocks_;
+	PathOrder order_;
+	int composite_ = 0;
+	int exits_ = 0, normal_exits_ = 0;
+	int stream_ends_ = 0; // end fetches, refills and the like on any path
+	bool begun_ = false;
 	bool derived_ = false;
 	bool src_declared_ = false, dst_declared_ = false;
 };

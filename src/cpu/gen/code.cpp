@@ -34,6 +34,11 @@ void HandlerCode::open(const char *format, ...)
 
 void HandlerCode::close()
 {
+	if (depth_ <= 1) {
+		if (fault.empty())
+			fault = "close() with no open block";
+		return;
+	}
 	if (before_block)
 		before_block(Boundary::Close);
 	depth_--;
@@ -43,6 +48,11 @@ void HandlerCode::close()
 
 void HandlerCode::otherwise()
 {
+	if (depth_ <= 1) {
+		if (fault.empty())
+			fault = "otherwise() with no open block";
+		return;
+	}
 	if (before_block)
 		before_block(Boundary::Otherwise);
 	text_.append(static_cast<size_t>(depth_ - 1), '\t');

@@ -15,6 +15,9 @@ public:
 	void close();
 	// "} else {" at the current block.
 	void otherwise();
+	// A close() or otherwise() with no block open, said as it stands (the
+	// text is left as it was); empty when there was none.
+	std::string fault;
 	const std::string &text() const { return text_; }
 	int depth() const { return depth_; }
 	// Removes the first line equal to `line` (indentation included).

@@ -23,8 +23,18 @@
 #include "cpu/gen/backend.h"
 #include "cpu/gen/describe.h"
 
-// Writes every file of `backend` into `folder`; false after an I/O error.
+// Writes every file of `backend` into `folder`; false after an I/O error
+// or a fault of the generator's input (a base no family or two families
+// claim, a family's body the generator refuses), each said on stderr.
 bool Emit_Backend(Backend &backend, const Description &description, const std::string &folder);
+
+// Writes the body of `h` (its form and level) by `family`, with the
+// back-end's last touch; false with `message` naming the back-end, the
+// opcode, the form and the family when the body is at fault (a step its
+// sequencer refuses, a step out of order, a block misused, no begin() or
+// no exit, no fixed main path to derive the declared count from).
+struct Family;
+bool Emit_WriteHandler(Handler &h, const Family &family, std::string &message);
 
 // Writes handler_tables.h for the back-ends given.
 bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string &folder);

@@ -3,10 +3,8 @@
 // instructions, MOVE ...) and is entered once in family_list
 // (cpu/gen/families/families.cpp). For every base opcode of a table the
 // generator asks the families written for the back-end's CPU class; the one
-// that claims it writes its handler (two claims are a generator error). A
-// base that no family claims gets the stand-in handler <prefix>_unwritten,
-// which takes the illegal-instruction exception (a generator error in a
-// complete back-end).
+// that claims it writes its handler (none or two claims are a generator
+// error).
 #pragma once
 
 #include <cstdint>
@@ -49,9 +47,9 @@ std::span<const Family *const> Family_List();
 
 // The family that writes `form` at `level` for a sequencer of `cpu_class`
 // that consumes the families of the classes `consumed` (a CpuClass mask;
-// its own class by default), null when none does yet.
+// its own class by default), null when none does.
 const Family *Family_Find(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed);
 
 // How many families claim `form` at `level` for `cpu_class` (the generator
-// allows one, and none only in a back-end under construction).
+// allows one).
 int Family_ClaimCount(const InstrForm &form, int level, CpuClass cpu_class, uint8_t consumed);

@@ -9,9 +9,9 @@
 // pointer moves once, by the instruction's length, at the end (a 68020+
 // indexed operand moves it to its index word and lets
 // m68k_ea_indexed_fast take the extension words, the words after it then
-// lying at offsets from the moved pointer). The 68000 families serve it
-// through their queue steps: a refill P(k) only makes the word at k the
-// next stream word, IR and S write nothing. Data moves through the banks,
+// lying at offsets from the moved pointer). The queue's sequence serves
+// it: a refill P(k) only makes the word at k the next stream word, IR and
+// S write nothing; a family that calls those steps itself is refused. Data moves through the banks,
 // a long as one access. Each handler returns one fixed count, the fast
 // cycle rule applied to its ledger (FastBackend::declared_count).
 #pragma once
@@ -86,9 +86,6 @@ public:
 	const char *name() const override { return config_.name; }
 	std::vector<int> levels() const override { return config_.levels; }
 	CpuClass cpu_class() const override { return CLASS_FAST; }
-	// Every row of the six tables has its family: an unclaimed base is a
-	// generator error.
-	bool complete() const override { return true; }
 	const char *runtime_header() const override { return config_.runtime_header; }
 	std::vector<int> matrix_modes() const override { return config_.matrix_modes; }
 	// The 68000, the 68010, the 68020/68030 and the 68040/68060 each have
@@ -119,6 +116,11 @@ public:
 
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override;
+	// The queue's own steps serve the stream's sequence (a refill names the
+	// next stream word, IR and S write nothing); a family reaches none of
+	// them.
+	bool queue_steps() const override { return false; }
+	bool stream_ends_at_pc() const override { return true; }
 	void prefetch(Handler &h, int offset) override;
 	void ir_from_irc(Handler &) override {}
 	void sample(Handler &) override {}

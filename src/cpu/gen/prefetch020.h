@@ -8,9 +8,7 @@
 // handler's ledger) and returns it on every path, except a taken branch,
 // which returns 10.
 //
-// Every row of its table has its family's handler (a base no family
-// claims is a generator error); the table fills the prefetch column of the
-// matrix at the 68020's level.
+// The table fills the prefetch column of the matrix at the 68020's level.
 #pragma once
 
 #include <utility>
@@ -59,7 +57,6 @@ public:
 	const char *name() const override { return config_.name; }
 	std::vector<int> levels() const override { return config_.levels; }
 	CpuClass cpu_class() const override { return CLASS_68020; }
-	bool complete() const override { return true; }
 	const char *runtime_header() const override { return config_.runtime_header; }
 	std::vector<int> matrix_modes() const override { return {3}; }
 	bool per_level_handler(const InstrForm &) const override { return false; }

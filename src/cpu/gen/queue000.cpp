@@ -77,14 +77,14 @@ void Queue000Backend::take_long_last(Handler &h, const char *name)
 void Queue000Backend::final_prefetch(Handler &h)
 {
 	QueueState &q = Queue(h);
-	h.prefetch(q.next_fetch);
+	Fetch(h, q.next_fetch);
 	q.next_fetch += 2;
 }
 
 void Queue000Backend::end_fetch(Handler &h)
 {
-	h.ir();
-	h.sample();
+	ir_from_irc(h);
+	sample(h);
 	final_prefetch(h);
 }
 
@@ -92,10 +92,10 @@ void Queue000Backend::end_fetch(Handler &h)
 // the next word into IRC.
 void Queue000Backend::refill(Handler &h)
 {
-	h.prefetch(0);
-	h.ir();
-	h.sample();
-	h.prefetch(2);
+	Fetch(h, 0);
+	ir_from_irc(h);
+	sample(h);
+	Fetch(h, 2);
 }
 
 // PC holds the next instruction: irc has its first word unless the
@@ -103,11 +103,11 @@ void Queue000Backend::refill(Handler &h)
 void Queue000Backend::refill_not_taken(Handler &h, bool latch)
 {
 	if (Queue(h).next_fetch != h.form.length + 2)
-		h.prefetch(0);
-	h.ir();
+		Fetch(h, 0);
+	ir_from_irc(h);
 	if (latch)
-		h.sample();
-	h.prefetch(2);
+		sample(h);
+	Fetch(h, 2);
 }
 
 // The target's first word into IR and IRC with `between` done after its
@@ -115,14 +115,14 @@ void Queue000Backend::refill_not_taken(Handler &h, bool latch)
 void Queue000Backend::refill_with(Handler &h, const RefillWith &with)
 {
 	if (with.latch_first_000)
-		h.sample();
-	h.prefetch(0);
+		sample(h);
+	Fetch(h, 0);
 	if (with.between)
 		with.between();
-	h.ir();
+	ir_from_irc(h);
 	if (!with.latch_first_000)
-		h.sample();
-	h.prefetch(2);
+		sample(h);
+	Fetch(h, 2);
 }
 
 // JMP and JSR read their extension words without refilling them: only the
@@ -140,7 +140,7 @@ void Queue000Backend::control_target(Handler &h, int mode, const std::string &re
 	case absw: h.line("const uint32_t %s = sem_sext16(%s);", name, ext.c_str()); break;
 	case absl:
 		h.line("const uint32_t %s_high = %s;", name, ext.c_str());
-		h.prefetch(4);
+		Fetch(h, 4);
 		h.line("const uint32_t %s = (%s_high << 16) | %s;", name, name, h.ext().c_str()); // the word P(4) took
 		break;
 	case PC16: h.line("const uint32_t %s = %s + 2 + sem_sext16(%s);", name, pc.c_str(), ext.c_str()); break;
@@ -168,7 +168,7 @@ void Queue000Backend::write_long(Handler &h, const std::string &address, const s
 	else
 		h.write(1, address + " + 2", low);
 	if (sample_between)
-		h.sample();
+		sample(h);
 	if (order == LongOrder::HighFirst)
 		h.write(1, address + " + 2", low);
 	else
@@ -265,10 +265,10 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.commit();
 		if (ea.size == OPERAND_SIZE_LONG) {
 			if (end.sample_before_long_000)
-				h.sample();
+				sample(h);
 			h.write_long(ea.address, end.value, order, true);
 		} else {
-			h.sample();
+			sample(h);
 			if (end.locked)
 				h.write_locked(ea.size, ea.address, end.value);
 			else
@@ -283,7 +283,7 @@ void Queue000Backend::finish_operation(Handler &h, const OperationEnd &end)
 		h.pc_add(h.form.length);
 	if (end.refetch_000 > 0) {
 		h.internal(end.refetch_000);
-		h.prefetch(Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took
+		Fetch(h, Queue(h).next_fetch - 2 - h.form.length); // the word the end fetch took
 	}
 	h.leave();
 }
@@ -303,7 +303,7 @@ void Queue000Backend::FinishFetchLast(Handler &h, const OperationEnd &end)
 		const EaOperand &ea = *end.write;
 		h.commit();
 		if (end.sample_before_write_000)
-			h.sample();
+			sample(h);
 		if (ea.size == OPERAND_SIZE_LONG)
 			h.write_long(ea.address, end.value, end.long_high_first_000 ? LongOrder::HighFirst : LongOrder::LowFirst,
 			             false);
@@ -314,11 +314,11 @@ void Queue000Backend::FinishFetchLast(Handler &h, const OperationEnd &end)
 	h.pc_add(length);
 	QueueState &q = Queue(h);
 	if (q.next_fetch == length)
-		h.prefetch(0);
-	h.ir();
+		Fetch(h, 0);
+	ir_from_irc(h);
 	if (!end.sample_before_write_000)
-		h.sample();
-	h.prefetch(2);
+		sample(h);
+	Fetch(h, 2);
 	q.next_fetch = length + 4;
 	h.leave();
 }

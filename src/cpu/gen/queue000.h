@@ -17,6 +17,7 @@ class Queue000Backend : public Backend {
 public:
 	const char *runtime_header() const override { return "cpu/gen/handler_runtime.h"; }
 	CpuClass cpu_class() const override { return CLASS_68000; }
+	bool queue_steps() const override { return true; }
 
 	std::unique_ptr<SequencerState> new_state(const InstrForm &) const override { return std::make_unique<QueueState>(); }
 	static QueueState &Queue(Handler &h) { return static_cast<QueueState &>(*h.state); }
@@ -52,6 +53,17 @@ public:
 	// The penalty a brief-format indexed operand costs besides its internal
 	// cycles (nothing where the sequence times it).
 	virtual void index_penalty(Handler &h) = 0;
+
+protected:
+	// P(k) in the queue's own sequences, its 4 cycles on the path (a
+	// family's P(k) comes through Handler::prefetch).
+	void Fetch(Handler &h, int offset)
+	{
+		h.count(4);
+		prefetch(h, offset);
+	}
+
+public:
 
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void ir_from_irc(Handler &h) override;

@@ -114,4 +114,4 @@ void WriteFast(Handler &h)
 } // namespace
 
 const Family family_dbcc = {"dbcc", Claims, Write, {}, CLASS_68000};
-const Family family_dbcc_fast = {"dbcc", Claims, WriteFast, {}, CLASS_68020 | CLASS_FAST};
+const Family family_dbcc_fast = {"dbcc_fast", Claims, WriteFast, {}, CLASS_68020 | CLASS_FAST};

@@ -58,9 +58,9 @@ namespace {
 // The fast tables of the 68020-68060 take the forms the 68010 has from the
 // families written for the 68000 class (a family of the fast class alone
 // claims its own forms at each level), as those claim them at the 68010's
-// level; the 68020 forms wait for families of their own. JSR with an
-// indexed target stays on the stand-in there: its return address follows
-// the full format's words, which the 68000 family cannot know; Bcc and BSR
+// level; the 68020 forms have families of their own. JSR with an indexed
+// target is forms020's there: its return address follows the full
+// format's words, which the 68000 family cannot know; Bcc and BSR
 // with displacement byte 0xFF are the 68020's long branches there.
 // Of the 68020 forms, TST and CMPI with a PC-relative operand are the
 // 68000 operations on one more memory mode, which the families' operand

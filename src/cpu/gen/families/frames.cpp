@@ -193,12 +193,11 @@ constexpr FrameSize frames_68020[] = {{2, 12}, {9, 20}, {0xA, 32}, {0xB, 92}};
 
 // RTE from the 68010 on: SR, PC and the format word read at A7; a
 // throwaway frame's SR applied and the frame under it read; A7 past the
-// frame; any other format is a format error with SR unchanged, A7 past the
-// first four words in the 68010 and 68020 tables (their published
-// sequence), while the 68030 tables leave the frame on the stack, as the
-// processor does, so the format error's own frame stands above it. The
-// popped SR is in force before the PC is tested. A bus error on its reads
-// reports the address after the RTE.
+// frame; any other format is a format error with SR unchanged and the
+// frame left on the stack, as the processor leaves it, so the format
+// error's own frame stands below it. The popped SR is in force before the
+// PC is tested. A bus error on its reads reports the address after the
+// RTE.
 void WriteRteFrames(Handler &h)
 {
 	const bool throwaway = h.level >= 2;
@@ -233,14 +232,10 @@ void WriteRteFrames(Handler &h)
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
 		h.code.otherwise();
 	}
-	const bool frame_kept = h.level >= 3;
-	if (!frame_kept)
-		h.areg_update("m68k_areg(7) = sp + 8;");
 	h.code.open("if (format != 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();
-	if (frame_kept)
-		h.areg_update("m68k_areg(7) = sp + 8;");
+	h.areg_update("m68k_areg(7) = sp + 8;");
 	for (size_t i = 0; i < frames.size(); i++)
 		h.code.close();
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
@@ -254,9 +249,9 @@ void WriteRteFrames(Handler &h)
 // exception sequences stack is taken back whole (nothing of it beyond SR
 // and PC is used); a throwaway frame (format 1) is dropped and the frame
 // under it, on the stack its SR selects, read next; any other format is a
-// format error with A7 past the first four words and SR unchanged (the
-// fast mode's 68010 stacks format $B, not its format 8, for a bus or
-// address error). One handler serves the 68010 to the 68060, so it also
+// format error with the frame left on the stack and SR unchanged, as the
+// other tables take it (the fast mode's 68010 stacks format $B, not its
+// format 8, for a bus or address error). One handler serves the 68010 to the 68060, so it also
 // takes back the 68040's formats 4 and 7 on a 68020 or 68030, which never
 // stacks them.
 void WriteRteFast(Handler &h)
@@ -271,7 +266,6 @@ void WriteRteFast(Handler &h)
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
 	h.be.frame_return(h, "sp", "format");
 	h.code.open("if (frame_size[format] == 0)");
-	h.areg_update("m68k_areg(7) = sp + 8;");
 	h.exception("m68k_exception(14);");
 	h.code.close();
 	h.areg_update("m68k_areg(7) = sp + frame_size[format];");
@@ -324,4 +318,4 @@ constexpr RowOverride kRows[] = {
 } // namespace
 
 const Family family_frames = {"frames", Claims, Write, kRows, CLASS_68000 | CLASS_68020};
-const Family family_frames_fast = {"frames", Claims, WriteFast, kRows, CLASS_FAST};
+const Family family_frames_fast = {"frames_fast", Claims, WriteFast, kRows, CLASS_FAST};

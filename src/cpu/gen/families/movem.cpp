@@ -157,4 +157,4 @@ void WriteFast(Handler &h) { WriteMovem(h, !h.be.restartable()); }
 } // namespace
 
 const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_68020};
-const Family family_movem_fast = {"movem", Claims, WriteFast, {}, CLASS_FAST};
+const Family family_movem_fast = {"movem_fast", Claims, WriteFast, {}, CLASS_FAST};

@@ -36,4 +36,4 @@ EaOperand Operand_ReadModify(Handler &h, int size)
 	return ea;
 }
 
-void Operand_Finish(Handler &h, const OperationEnd &end) { h.be.finish_operation(h, end); }
+void Operand_Finish(Handler &h, const OperationEnd &end) { h.finish_operation(end); }
