@@ -104,25 +104,28 @@ int CmdDisasm(int argc, char *argv[])
 {
 	if (!DspPresent())
 		return DebugCmd_Done;
+	// A range includes its end address, as a DSP memory dump's does, so the
+	// last program word $FFFF can be shown; without an end it covers
+	// nDisasmLines words.
 	uint16_t start = disasm_address != 0 ? disasm_address : DSP_GetPC(), end = 0;
 	if (argc > 1) {
-		if (!ReadRange(argv[1], &start, &end, Config.Debugger.nDisasmLines))
+		if (!ReadRange(argv[1], &start, &end, Config.Debugger.nDisasmLines - 1))
 			return DebugCmd_Done;
 	} else {
-		end = EndAfter(start, Config.Debugger.nDisasmLines);
+		end = EndAfter(start, Config.Debugger.nDisasmLines - 1);
 	}
 	fprintf(DebuggerOutputFile, "DSP disasm 0x%hx-0x%hx:\n", start, end);
-	uint16_t address = start;
-	while (address < end && !DebugUI_Interrupted()) {
-		if (const char *symbol = Symbols_GetByDspAddress(address))
+	uint32_t address = start;
+	while (address <= end && !DebugUI_Interrupted()) {
+		if (const char *symbol = Symbols_GetByDspAddress(static_cast<uint16_t>(address)))
 			fprintf(DebuggerOutputFile, "%s:\n", symbol);
-		const uint16_t next = DSP_DisasmAddress(DebuggerOutputFile, address, address);
-		if (next <= address)
-			break;
-		address = next;
+		const uint16_t here = static_cast<uint16_t>(address);
+		const uint16_t next = DSP_DisasmAddress(DebuggerOutputFile, here, here);
+		// The last instruction of program memory wraps its next address to 0
+		address = next > here ? next : 0x10000;
 	}
 	fflush(DebuggerOutputFile);
-	disasm_address = address;
+	disasm_address = static_cast<uint16_t>(address);
 	return DebugCmd_Repeat;
 }
 

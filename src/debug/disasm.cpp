@@ -891,45 +891,62 @@ void DataPointer(Decoder &d)
 // The most characters a text line shows, and the longest text it takes
 constexpr uint32_t TEXT_LINE_MAX = 64, TEXT_MAX = 0x10000;
 
-// Text up to its zero byte (or `limit` bytes), escapes for line feed,
-// carriage return and tab, other unprintable bytes left out; the text
-// shows at most TEXT_LINE_MAX of its characters. Returns its length.
-uint32_t TextOperand(Decoder &d, uint32_t limit, std::string &text)
+// Text up to its zero byte or `limit` bytes: runs of printable characters
+// in quotes (line feed, carriage return and tab as the escapes \n, \r and
+// \t), every other byte as a number between them, so no byte of the text
+// goes unseen. At most TEXT_LINE_MAX bytes are shown, then "...". `length`
+// gets the bytes before the zero byte (or the limit), `terminated` whether
+// a zero byte ended the text.
+std::string TextOperand(uint32_t address, uint32_t limit, uint32_t &length, bool &terminated)
 {
-	uint32_t length = 0;
-	while (length < limit) {
-		const int c = debug_peek_byte(d.address + length) & 0xFF;
-		if (c == 0)
+	std::string text;
+	bool quoted = false;
+	length = 0;
+	terminated = false;
+	for (; length < limit; length++) {
+		const int c = debug_peek_byte(address + length) & 0xFF;
+		if (c == 0) {
+			terminated = true;
 			break;
-		length++;
-		if (length > TEXT_LINE_MAX)
+		}
+		if (length >= TEXT_LINE_MAX)
 			continue;
-		if (c == '\n')
-			text += "\\n";
-		else if (c == '\r')
-			text += "\\r";
-		else if (c == '\t')
-			text += "\\t";
-		else if (c >= 32 && c <= 126)
-			text += static_cast<char>(c);
+		const char *escape = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+		if (escape != nullptr || (c >= 32 && c <= 126)) {
+			if (!quoted)
+				text += text.empty() ? "'" : ",'";
+			quoted = true;
+			text += escape != nullptr ? std::string(escape) : std::string(1, static_cast<char>(c));
+		} else {
+			if (quoted)
+				text += '\'';
+			quoted = false;
+			text += Format(text.empty() ? "$%02x" : ",$%02x", c);
+		}
 	}
-	return length;
+	if (quoted)
+		text += '\'';
+	if (length > TEXT_LINE_MAX)
+		text += "...";
+	return text;
 }
 
-// Zero-terminated text: "DC.B" 'text',0 over the text rounded down to even
-// plus 2; a text longer than a line shows its start and "..."
-void DataText(Decoder &d)
+// Zero-terminated text inside its entry: "DC.B" 'text',0 over the text
+// rounded down to even plus 2 (never past the entry's end); text that
+// fills the entry without a zero byte ends with it, without the 0
+void DataText(Decoder &d, uint32_t left)
 {
 	d.mnemonic = OpcodeCase("DC.B");
-	std::string text;
-	const uint32_t length = TextOperand(d, TEXT_MAX, text);
+	uint32_t length = 0;
+	bool terminated = false;
+	const std::string text = TextOperand(d.address, std::min(left, TEXT_MAX), length, terminated);
 	if (length == 0) {
 		d.operands = "0";
-		d.pos = d.address + 2;
+		d.pos = d.address + std::min(left, 2u);
 		return;
 	}
-	d.operands = "'" + text + (length > TEXT_LINE_MAX ? "'...,0" : "',0");
-	d.pos = d.address + (length & ~1u) + 2;
+	d.operands = terminated ? text + ",0" : text;
+	d.pos = d.address + (terminated ? std::min((length & ~1u) + 2, left) : length);
 }
 
 // One line of a structure: the member that holds the address, its name
@@ -961,10 +978,11 @@ void DataStructLine(Decoder &d, const DisasmSymbolEntry &entry, uint32_t offset)
 	case LAYOUT_POINTER:
 	case LAYOUT_FUNCTION: return DataPointer(d);
 	case LAYOUT_FIXED_TEXT: {
-		std::string text;
-		TextOperand(d, member->size, text);
+		uint32_t length = 0;
+		bool terminated = false;
+		const std::string text = TextOperand(d.address, member->size, length, terminated);
 		d.mnemonic = OpcodeCase("DC.B");
-		d.operands = "'" + text + "'";
+		d.operands = text.empty() ? "''" : text;
 		d.pos = d.address + member->size;
 		return;
 	}
@@ -989,7 +1007,7 @@ void DataLine(Decoder &d, const DisasmSymbolEntry &entry)
 	}
 	switch (entry.type) {
 	case LAYOUT_STRUCT: return DataStructLine(d, entry, offset);
-	case LAYOUT_TEXT: return DataText(d);
+	case LAYOUT_TEXT: return DataText(d, left);
 	case LAYOUT_CODE: break;
 	default: {
 		// A line that starts between two elements (or in the last, cut

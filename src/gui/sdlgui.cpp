@@ -32,6 +32,11 @@ struct Colours {
 // The object found under the pointer at the start of the last run
 int CurrentObject = SDLGUI_NOTFOUND;
 
+// A mouse press that ended an edit: it goes on to the dialog as well, so
+// the first click on a button after typing presses that button
+HostEvent EditEndingPress{};
+bool EditEndingPressPending = false;
+
 SDL_Surface *BuildFont(TextFontSize size)
 {
 	const TextFontCell cell = TextFont_CellSize(size);
@@ -325,6 +330,8 @@ void EditField(DialogObject *dialog, int i)
 			do {
 				switch (ev.type) {
 				case HostEventType::MouseButtonDown:
+					EditEndingPress = ev;
+					EditEndingPressPending = true;
 					editing = false;
 					break;
 				case HostEventType::Quit:
@@ -662,8 +669,10 @@ int SDLGui_ObjectAt(const DialogObject *dialog, int x, int y)
 
 int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_current)
 {
-	if (!keep_current)
+	if (!keep_current) {
 		CurrentObject = 0;
+		EditEndingPressPending = false; // a new dialog takes no click of an earlier one
+	}
 	if (!Target || !Font || Target->h / CellH < dialog[0].h) {
 		fputs("Screen size too small for dialog!\n", stderr);
 		return SDLGUI_ERROR;
@@ -733,7 +742,10 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 		int pressed = (CurrentObject >= 0 && (dialog[CurrentObject].flags & SG_TOUCHEXIT)) ? CurrentObject : -1;
 		while (!QuitRequested) {
 			HostEvent ev;
-			if (!HostEvents_Wait(&ev)) {
+			if (EditEndingPressPending) {
+				ev = EditEndingPress;
+				EditEndingPressPending = false;
+			} else if (!HostEvents_Wait(&ev)) {
 				// Nothing more can arrive (a scripted queue ran dry, or the
 				// host's wait failed): the run ends as an error, so that
 				// the dialogs' loops end too instead of waiting forever.

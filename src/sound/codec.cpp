@@ -1,9 +1,13 @@
 // The Falcon's codec: DAC and ADC buffers, gain and attenuation, and the
 // conversion of its output to the host rate inside the mix ring.
 //
-// The crossbar writes the words routed to the DAC at the codec rate; the
-// mix reads them at the same rate, stepped per output frame, about 1024
-// codec samples behind. The ADC hears the YM2149, which the ring holds
+// The crossbar writes the words routed to the DAC at the codec rate into a
+// queue; the mix reads them at the same rate, stepped per output frame. A
+// playback that starts into an empty queue is put as far ahead of the reads
+// as the time since the last mix, plus a few samples of margin, so it is
+// heard when it plays; every word queued is played, the tail of a
+// playback too, and the reads wait at the write position when the queue
+// runs dry. The ADC hears the YM2149, which the ring holds
 // (DC-blocked) when the mix runs, or the microphone buffers, which nothing
 // fills, so the microphone is silent. The codec's output replaces the ring's
 // frames: on the Falcon even the YM2149 reaches the output through it.
@@ -55,12 +59,33 @@ int16_t CodecOutput(int32_t adc, int32_t dac, uint16_t gain, uint16_t attenuatio
 	return static_cast<int16_t>((sum * attenuation) >> 16);
 }
 
-// A 32.32 position stepped once; its whole part moves the index.
-void Advance(uint64_t &position, uint32_t &index, uint64_t step)
+// A 32.32 position stepped once; its whole part moves the index, by at
+// most `limit`.
+void Advance(uint64_t &position, uint32_t &index, uint64_t step, uint32_t limit = CROSSBAR_CODEC_BUFFER)
 {
 	position += step;
-	index = static_cast<uint32_t>(index + (position >> 32)) & CROSSBAR_CODEC_MASK;
+	index = static_cast<uint32_t>(index + std::min<uint64_t>(position >> 32, limit)) & CROSSBAR_CODEC_MASK;
 	position &= 0xFFFFFFFFu;
+}
+
+// Samples of margin between the reads and a playback that starts: the
+// codec rate against the output frames rounds by a sample or two.
+constexpr uint32_t DAC_START_MARGIN = 16;
+
+// The words queued for the DAC and not played yet
+uint32_t DacQueued(const CrossbarState &x) { return (x.dac.write_index - x.dac.read_index) & CROSSBAR_CODEC_MASK; }
+
+// The queue is empty and a playback starts: the reads reach its first word
+// at the time it was written. The stretch before it is cleared, so nothing
+// left in the buffer from an earlier playback is played.
+void StartDacQueue(CrossbarState &x)
+{
+	const uint64_t since_mix = (uint64_t{Sound_FramesDue()} * x.step + x.dac_position) >> 32;
+	const uint32_t lead =
+		static_cast<uint32_t>(std::min<uint64_t>(since_mix + DAC_START_MARGIN, CROSSBAR_DAC_LEAD));
+	for (uint32_t n = 0, i = x.dac.read_index; n < lead; n++, i = (i + 1) & CROSSBAR_CODEC_MASK)
+		x.dac.left[i] = x.dac.right[i] = 0;
+	x.dac.write_index = (x.dac.read_index + lead) & CROSSBAR_CODEC_MASK;
 }
 
 } // namespace
@@ -123,10 +148,18 @@ void Codec_WriteDac(uint32_t slot, int16_t value)
 	x.dac_sample_count++;
 	const uint32_t left_slot = 2u * x.monitored_track;
 	if (slot == left_slot) {
+		// Only a mix reads the queue, so an empty one had no word since the
+		// last mix; with none before it either, this word starts a playback
+		// (one that the reads caught up with goes on as it is)
+		if (DacQueued(x) == 0 && x.dac_words_last_mix == 0)
+			StartDacQueue(x);
 		x.dac.left[x.dac.write_index] = value;
 	} else if (slot == left_slot + 1) {
 		x.dac.right[x.dac.write_index] = value;
 		x.dac.write_index = (x.dac.write_index + 1) & CROSSBAR_CODEC_MASK;
+		// A full queue drops its oldest word rather than all it holds
+		if (x.dac.write_index == x.dac.read_index)
+			x.dac.read_index = (x.dac.read_index + 1) & CROSSBAR_CODEC_MASK;
 	}
 }
 
@@ -151,27 +184,29 @@ void Crossbar_MixIntoRing(uint32_t first, uint32_t count)
 {
 	CrossbarState &x = Crossbar;
 	if (x.dac_muted) {
+		// The muted DAC drops what was queued: it is not heard later
 		for (uint32_t n = 0, r = first; n < count; n++, r = (r + 1) % SOUND_RING_FRAMES)
 			SoundMixRing.frames[r][0] = SoundMixRing.frames[r][1] = 0;
-		x.dac.read_index = (x.dac.write_index - CROSSBAR_DAC_LEAD) & CROSSBAR_CODEC_MASK;
+		x.dac.read_index = x.dac.write_index;
 		x.adc_mix_index = x.adc.write_index;
+		x.dac_words_last_mix = 0;
+		x.dac_sample_count = 0;
 		return;
 	}
-	const bool dac_fed = x.dac_sample_count != 0;
 	for (uint32_t n = 0, r = first; n < count; n++, r = (r + 1) % SOUND_RING_FRAMES) {
 		int16_t *frame = SoundMixRing.frames[r];
 		const int32_t adc_left = (x.adc_input & ADC_LEFT_FROM_PSG) ? frame[0] : x.adc.left[x.adc_mix_index];
 		const int32_t adc_right = (x.adc_input & ADC_RIGHT_FROM_PSG) ? frame[1] : x.adc.right[x.adc_mix_index];
-		const int32_t dac_left = dac_fed ? x.dac.left[x.dac.read_index] : 0;
-		const int32_t dac_right = dac_fed ? x.dac.right[x.dac.read_index] : 0;
+		// An empty queue gives 0 and its reads wait at the write position
+		const uint32_t queued = DacQueued(x);
+		const int32_t dac_left = queued != 0 ? x.dac.left[x.dac.read_index] : 0;
+		const int32_t dac_right = queued != 0 ? x.dac.right[x.dac.read_index] : 0;
 		frame[0] = CodecOutput(adc_left, dac_left, x.adc_gain_left, x.dac_attenuation_left);
 		frame[1] = CodecOutput(adc_right, dac_right, x.adc_gain_right, x.dac_attenuation_right);
-		Advance(x.dac_position, x.dac.read_index, x.step);
+		Advance(x.dac_position, x.dac.read_index, x.step, queued);
 		Advance(x.adc_mix_position, x.adc_mix_index, x.step);
 	}
-	// Nothing was routed to the DAC: it waits one lead ahead of the reads.
-	if (!dac_fed)
-		x.dac.write_index = (x.dac.read_index + CROSSBAR_DAC_LEAD) & CROSSBAR_CODEC_MASK;
+	x.dac_words_last_mix = x.dac_sample_count;
 	x.dac_sample_count = 0;
 }
 
@@ -206,11 +241,10 @@ void Codec_Reset()
 		memset(buffer->right, 0, sizeof buffer->right);
 		buffer->read_index = buffer->write_index = 0;
 	}
-	x.dac.write_index = CROSSBAR_DAC_LEAD;
 	x.dac_position = x.adc_mix_position = 0;
 	x.adc_mix_index = 0;
 	x.adc_channel_right = false;
-	x.dac_sample_count = 0;
+	x.dac_sample_count = x.dac_words_last_mix = 0;
 	x.adc_gain_left = x.adc_gain_right = CodecGain[0];
 	x.dac_attenuation_left = x.dac_attenuation_right = 0xFFFF;
 	x.step = x.inverse_step = 0;

@@ -791,7 +791,7 @@ void Transfer(BlockStream &s, CrossbarState &x)
 	s.Zero(4);
 	s.U64(x.adc_mix_position);
 	s.U32(x.handshake_previous);
-	s.Zero(4);
+	s.U32(x.dac_words_last_mix); // zero in snapshots of versions before it
 
 	s.Samples(x.dac.left, CROSSBAR_CODEC_BUFFER);
 	s.Samples(x.dac.right, CROSSBAR_CODEC_BUFFER);
@@ -890,6 +890,7 @@ void Crossbar_MemorySnapShot_Capture(bool save)
 	Crossbar.clock25.fraction_acc = restored.clock25.fraction_acc;
 	Crossbar.clock32.fraction_acc = restored.clock32.fraction_acc;
 	Crossbar.dac_sample_count = restored.dac_sample_count;
+	Crossbar.dac_words_last_mix = restored.dac_words_last_mix;
 }
 
 /*-----------------------------------------------------------------------*/

@@ -13,7 +13,7 @@
 
 constexpr uint32_t CROSSBAR_CODEC_BUFFER = 2048; // words per codec buffer channel
 constexpr uint32_t CROSSBAR_CODEC_MASK = CROSSBAR_CODEC_BUFFER - 1;
-constexpr uint32_t CROSSBAR_DAC_LEAD = 1024;     // the DAC plays this far behind the crossbar's writes
+constexpr uint32_t CROSSBAR_DAC_LEAD = 1024;     // the most a starting playback waits ahead of the DAC's reads
 
 // One DMA channel: the frame latched at its start.
 struct CrossbarDmaChannel {
@@ -100,6 +100,7 @@ struct CrossbarState {
 	CrossbarCodecBuffer dac, adc;
 	uint64_t dac_position;        // 32.32 DAC read position; the integer part moves the read index
 	uint32_t dac_sample_count;    // words written to the DAC since the last mix
+	uint32_t dac_words_last_mix;  // the words written before the last mix: 0 once playback stopped
 	uint32_t adc_mix_index;       // the mix's ADC read index
 	uint64_t adc_mix_position;
 	bool adc_channel_right;       // the crossbar's ADC transfer: the next word is the right one

@@ -521,6 +521,16 @@ void Sound_Reset()
 	Cycles_SetCounterValue(CYCLES_COUNTER_SOUND, 0);
 }
 
+uint32_t Sound_FramesDue()
+{
+	const SoundMixRingRecord &ring = SoundMixRing;
+	const uint32_t target = ring.frames_this_vbl;
+	const uint32_t c = static_cast<uint32_t>(Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO)) >> CpuClockShift;
+	const uint32_t v = std::max<uint32_t>(BeamCyclesPerVbl(), 1);
+	const uint32_t due = std::min(target, static_cast<uint32_t>(uint64_t{target} * c / v));
+	return due > ring.generated ? due - ring.generated : 0;
+}
+
 void Sound_GenerateToCycle(bool fill_frame)
 {
 	SoundMixRingRecord &ring = SoundMixRing;
@@ -528,15 +538,7 @@ void Sound_GenerateToCycle(bool fill_frame)
 	Audio_Lock();
 	const uint32_t target = ring.frames_this_vbl;
 	const uint32_t done = ring.generated;
-	uint32_t count;
-	if (fill_frame) {
-		count = target > done ? target - done : 0;
-	} else {
-		const uint32_t c = static_cast<uint32_t>(Cycles_GetCounterValue(CYCLES_COUNTER_VIDEO)) >> CpuClockShift;
-		const uint32_t v = std::max<uint32_t>(BeamCyclesPerVbl(), 1);
-		const uint32_t due = std::min(target, target * c / v);
-		count = due > done ? due - done : 0;
-	}
+	const uint32_t count = fill_frame ? (target > done ? target - done : 0) : Sound_FramesDue();
 
 	if (SOUND_RING_FRAMES - std::min(ring.pending, SOUND_RING_FRAMES) < count && !Config.System.bFastForward &&
 	    Config.Sound.bEnableSound) {

@@ -65,6 +65,8 @@ extern SoundMixRingRecord SoundMixRing;
 void Sound_Init();
 void Sound_Reset();
 void Sound_GenerateToCycle(bool fill_frame);
+// Output frames of the time up to the current cycle not generated yet
+uint32_t Sound_FramesDue();
 void Sound_EndOfFrame(); // once per emulated frame: finishes the frame's sound
 void Sound_ResyncRing();
 int32_t Sound_DcBlockLeft(int32_t x);

@@ -116,7 +116,7 @@ TEST(ConsoleInput, DisassemblyShowsTheDataLayoutsOfTheUsersFolder)
 	ASSERT_EQ(mkdir((dir + "/.dovrin").c_str(), 0700), 0);
 	WriteText(dir + "/.dovrin/DisassStructs.txt", "{pair\r\n#W first\n#A4 tag\n#p next\n#Q odd\n}\n");
 	WriteText(dir + "/.dovrin/DisassSymbols.txt", "1000 L, 2, table , the table\n"
-	                                              "1008 A,1,greeting\n"
+	                                              "1008 A,4,greeting\n"
 	                                              "1020 pair,1,item\n"
 	                                              "1042 C,2,code,entry point\n"
 	                                              "1050 x,1,bad\n"

@@ -209,13 +209,15 @@ TEST_F(Disasm, DataLayoutLinesStayInsideTheirEntries)
 {
 	const TestData_Scratch scratch("disasm_layouts");
 	std::ofstream(scratch.dir + "/DisassSymbols.txt") << "10000 L,2,longs\n";
-	std::ofstream(scratch.dir + "/DisassSymbols_0206.txt") << "10010 A,1,text\n10060 A,1,empty\n10070 W,3,words\n"
-	                                                        << "10080 B,3,bytes\n";
+	std::ofstream(scratch.dir + "/DisassSymbols_0206.txt") << "10010 A,80,text\n10060 A,2,empty\n10070 W,3,words\n"
+	                                                        << "10080 B,3,bytes\n10090 A,8,mixed\n100a0 A,3,cut\n";
 	Disasm_ReadLayouts(scratch.dir.c_str(), 0x0206);
 	Load({0x1122, 0x3344, 0x5566, 0x7788});
 	const std::string text(70, 'x');
 	std::memcpy(AtariMemory + 0x10010, text.c_str(), text.size() + 1);
 	Load({0x0000, 0, 0, 0, 0, 0, 0, 0, 0xAAAA, 0xBBBB, 0xCCCC, 0, 0, 0, 0, 0, 0x0102, 0x0300}, 0x10060);
+	// Texts that run past their entry's count: bytes outside 32-126 among them
+	Load({0x4142, 0x0143, 0x1B0A, 0x4445, 0x4647, 0, 0, 0, 0x5859, 0x5A00, 0x4141}, 0x10090);
 	struct Case {
 		uint32_t address;
 		std::string line; // from the label column on
@@ -229,6 +231,8 @@ TEST_F(Disasm, DataLayoutLinesStayInsideTheirEntries)
 		{0x10070, "words:      dc.w      $aaaa,$bbbb,$cccc", 6},
 		{0x10071, "            dc.b      $aa", 1},
 		{0x10080, "bytes:      dc.b      $01,$02,$03", 3},
+		{0x10090, "mixed:      dc.b      'AB',$01,'C',$1b,'\\nDE'", 8}, // its count, every byte shown
+		{0x100a0, "cut:        dc.b      'XYZ'", 3}, // ends with its entry, before its zero byte
 	};
 	for (const Case &c : cases) {
 		char line[256];

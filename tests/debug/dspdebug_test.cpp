@@ -50,7 +50,8 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	// The program waits at p:$42 for a word from the host; p:$44 reads it
 	std::ofstream(dir + "/start.ini") << "history dsp 10\ndspbreak pc=$44 :once\n";
 	std::ofstream(dir + "/input.txt") << "dspreg\n"
-	                                     "dspdisasm $40-$48\n"
+	                                     "dspdisasm $40-$47\n"
+	                                     "dd $ffff\n"
 	                                     "dm p:$40-$43\n"
 	                                     "dm y:$10\n"
 	                                     "\n"
@@ -92,12 +93,14 @@ TEST(DebugDsp, BreakpointStopsTheDspAndTheConsoleShowsItsState)
 	EXPECT_TRUE(has("X: X1: 000000  X0: 000001\n")) << out;
 	EXPECT_TRUE(has("LA: 0000   LC: 0000   PC: 0044\n")) << out;
 	// The program's code as the bootstrap loaded it
-	EXPECT_TRUE(has("> DSP disasm 0x40-0x48:\n"
+	EXPECT_TRUE(has("> DSP disasm 0x40-0x47:\n"
 	                "p:0040  44f400 000001  (04 cyc)  move #$000001,x0")) << out;
 	EXPECT_TRUE(has("\np:0042  0aa980 000042  (06 cyc)  jclr #0,x:$ffe9,p:$0042")) << out;
 	EXPECT_TRUE(has("\np:0046  200040         (02 cyc)  add x0,a")) << out;
 	EXPECT_TRUE(has("\np:0047  0aa981 000047  (06 cyc)  jclr #1,x:$ffe9,p:$0047")) << out;
-	EXPECT_TRUE(std::regex_search(out, std::regex("p:\\$0047 *\n> DSP memdump from 0x40 "))) << "the range ends before $48";
+	// A range includes its end, as a memory dump's does, up to the last word
+	EXPECT_TRUE(std::regex_search(out, std::regex("p:\\$0047 *\n> DSP disasm 0xffff-0xffff:\np:ffff  [0-9a-f]{6} "))) << out;
+	EXPECT_TRUE(has("\n> DSP memdump from 0x40 ")) << out;
 	// Memory dumps: a range, nMemdumpLines words from a start, an empty line continuing
 	EXPECT_TRUE(has("> DSP memdump from 0x40 in 'P' address space:\n"
 	                "P ram:0040  44f400\nP ram:0041  000001\nP ram:0042  0aa980\nP ram:0043  000042\n> ")) << out;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "configuration.h"
 #include "memorysnapshot.h"
@@ -70,6 +72,20 @@ protected:
 		return SoundProbe_ReadWav(path);
 	}
 
+	// Records while the program takes each request in turn for its frames.
+	SoundProbeWav Record(const std::vector<std::pair<uint8_t, int>> &steps, const std::string &name)
+	{
+		const std::string path = dir + "/" + name + ".wav";
+		EXPECT_TRUE(Sound_StartRecording(path.c_str()));
+		for (const auto &[request, frames] : steps) {
+			STMemory_WriteByte(REQUEST, request);
+			machine.RunVbls(frames);
+			EXPECT_EQ(machine.ReadByte(PLAYING), request);
+		}
+		Sound_StopRecording();
+		return SoundProbe_ReadWav(path);
+	}
+
 	GuestMachine machine;
 	std::string dir;
 	uint32_t play_ends = 0, record_ends = 0;
@@ -124,6 +140,36 @@ TEST_F(GuestCrossbar, DmaFramePlaysAtEachRateAndIsRecordedWithItsFrameEnds)
 			}
 		}
 	}
+}
+
+// A playback is heard when it plays, all of it, and a later one starts with
+// its own samples, not with what an earlier one left in the DAC's buffer.
+TEST_F(GuestCrossbar, PlaybackIsHeardWhenItPlaysAndStartsWithItsOwnSamples)
+{
+	const auto loud = [](const std::vector<int16_t> &samples, size_t from, size_t to) {
+		return std::count_if(samples.begin() + static_cast<long>(from), samples.begin() + static_cast<long>(to),
+		                     [](int16_t v) { return std::abs(v) > 2000; });
+	};
+	// One pass of 128 sample frames at 49170 Hz: about 115 output frames of
+	// the sine, within the frame the program starts it in.
+	const SoundProbeWav once = Record({{0xC0, 1}}, "once");
+	ASSERT_TRUE(once.ok);
+	EXPECT_NEAR(Peak(once.left), 16000, 320);
+	EXPECT_NEAR(static_cast<double>(loud(once.left, 0, once.left.size())), 115 * 0.92, 8);
+
+	// The 49170 Hz sine (amplitude 16000) repeated, stopped, and after a
+	// pause the 8-bit mono one (amplitude 3968): once the tail of the first
+	// has played, nothing louder than the second is heard, and the second
+	// is heard from the frame the program starts it in.
+	Play(0x80, "before");
+	const SoundProbeWav after = Record({{0xC1, 10}, {0x82, 10}}, "after");
+	ASSERT_TRUE(after.ok);
+	const size_t frame = after.left.size() / 20;
+	ASSERT_GT(frame, 0u);
+	EXPECT_EQ(Peak(std::vector<int16_t>(after.left.begin() + 2 * static_cast<long>(frame),
+	                                    after.left.begin() + 10 * static_cast<long>(frame))), 0);
+	EXPECT_NEAR(Peak(after.left, 2 * frame), 62 * 64, 62 * 64 / 50);
+	EXPECT_GT(loud(after.left, 10 * frame, 11 * frame), static_cast<long>(frame / 2));
 }
 
 TEST_F(GuestCrossbar, YmToneReachesTheOutputThroughTheCodecAtItsGain)

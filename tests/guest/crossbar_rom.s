@@ -13,6 +13,9 @@
 | YM2149, which reaches the output through the codec's ADC at the gain the
 | case sets, with the divider the case sets.
 |
+| Request 0xC0 plays the stereo frame once at 49170 Hz, 0xC1 stops all
+| sound.
+|
 | The test writes 0x80 + a DMA case or 0x40 + a YM case into REQUEST; the
 | program then switches to it and copies the request to PLAYING.
 RESULTS		= 0x600
@@ -106,6 +109,8 @@ wait:	move.b	XB_COUNT_HI,COUNTER+1
 	move.b	MFP_GPIP,GPIP_STOPPED
 	moveq	#0,%d1
 	move.b	%d0,%d1
+	cmp.b	#0xC0,%d0
+	bhs	once
 	tst.b	%d0
 	bmi.s	dma
 
@@ -134,10 +139,10 @@ dma:	move.b	#8,0xFF8800
 	move.b	#0x80,XB_CONTROL	| the record set
 	move.l	#RECORD,%d1
 	lea	XB_START_HI,%a0
-	bsr.s	address
+	bsr	address
 	move.l	8(%a2),%d1		| record end
 	lea	XB_END_HI,%a0
-	bsr.s	address
+	bsr	address
 	clr.b	XB_CONTROL		| the play set
 	move.l	(%a2),%d1
 	lea	XB_START_HI,%a0
@@ -149,6 +154,22 @@ dma:	move.b	#8,0xFF8800
 	move.b	MFP_GPIP,GPIP_PLAYING	| bit 7 inverted while playing
 done:	move.b	%d0,PLAYING
 	bra	wait
+
+	| One pass of the stereo frame at 49170 Hz, or (0xC1) nothing
+once:	move.b	#8,0xFF8800
+	clr.b	0xFF8802
+	cmp.b	#0xC1,%d0
+	beq.s	done
+	move.b	#1,XB_DIVIDER
+	move.b	#0x40,XB_MODE
+	move.l	#STEREO,%d1
+	lea	XB_START_HI,%a0
+	bsr	address
+	move.l	#STEREO_END,%d1
+	lea	XB_END_HI,%a0
+	bsr	address
+	move.b	#0x01,XB_CONTROL	| play, not repeated
+	bra.s	done
 
 	FRAME_ADDRESS_SUBROUTINE
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum { FOLDER_LINE = 3, UP = 6, FIRST_ROW = 12, SCROLLBAR = 28, HIDDEN = 31, OK = 32, CANCEL = 33 };
+enum { FOLDER_LINE = 3, FILE_LINE = 5, UP = 6, FIRST_ROW = 12, SCROLLBAR = 28, HIDDEN = 31, OK = 32, CANCEL = 33 };
 
 const std::string LongName = "long_" + std::string(70, 'x') + ".st";
 
@@ -127,6 +127,17 @@ TEST_F(FileSelectTest, ChoicesAndWhatOkReturns)
 	ClickOn(OK);
 	EXPECT_EQ(Select(root), parent);
 	EXPECT_EQ(std::string(DlgFileSelect_Dialog()[FOLDER_LINE].text), parent.substr(0, 62));
+}
+
+// A new name typed into the file line: the click on OK that ends the edit
+// also presses OK, so the first click takes the name
+TEST_F(FileSelectTest, FirstClickOnOkAfterTypingANameTakesIt)
+{
+	ClickOn(FILE_LINE);
+	for (const char c : std::string("new.st"))
+		HostEvents_Push(Key(c, c));
+	ClickOn(OK);
+	EXPECT_EQ(Select(root, nullptr, true), root + "new.st");
 }
 
 TEST_F(FileSelectTest, BrowseTakesFilesAndEmptiesTheFieldForAFolder)

@@ -172,11 +172,12 @@ TEST_F(CrossbarTest, PlaybackFeedsTheDacAndRecordingAsTheModeSays)
 		EXPECT_FALSE(Crossbar.play.enabled);
 		EXPECT_FALSE(Crossbar.record.enabled);
 		EXPECT_EQ(IoMem_bget(0xFF8901), 0x00) << "both channels ended their frames";
+		// The words wait in the DAC's queue, the last before its write index
+		const uint32_t first = (Crossbar.dac.write_index - static_cast<uint32_t>(c.left.size())) & CROSSBAR_CODEC_MASK;
 		for (size_t i = 0; i < c.left.size(); i++) {
-			EXPECT_EQ(Crossbar.dac.left[CROSSBAR_DAC_LEAD + i], c.left[i]) << i;
-			EXPECT_EQ(Crossbar.dac.right[CROSSBAR_DAC_LEAD + i], c.right[i]) << i;
+			EXPECT_EQ(Crossbar.dac.left[(first + i) & CROSSBAR_CODEC_MASK], c.left[i]) << i;
+			EXPECT_EQ(Crossbar.dac.right[(first + i) & CROSSBAR_CODEC_MASK], c.right[i]) << i;
 		}
-		EXPECT_EQ(Crossbar.dac.write_index, CROSSBAR_DAC_LEAD + c.left.size());
 		for (size_t i = 0; i < c.recorded.size(); i++)
 			EXPECT_EQ(AtariMemory[RECORD + i], c.recorded[i]) << i;
 		EXPECT_EQ(AtariMemory[RECORD + c.recorded.size()], 0xAA) << "nothing past the record frame";
@@ -391,37 +392,57 @@ TEST_F(CrossbarTest, CodecMixesTheAdcAndTheDacAsItsRegistersSay)
 	}
 }
 
-TEST_F(CrossbarTest, DacPlaysOneLeadBehindAndWaitsWhenNothingIsRouted)
+// The DAC's queue: a start waits only the time since the last mix (none
+// here) and a margin, every queued word is played, the tail of a playback
+// too, the reads wait when the queue runs dry, and what an earlier playback
+// left in the buffer is never heard.
+TEST_F(CrossbarTest, DacPlaysEveryQueuedWordAndWaitsWhenTheQueueRunsDry)
 {
-	// 49170 Hz into 44100 Hz: a second of output reads 49170 codec samples
-	// (the step truncated: the 49170th is a hair short).
 	IoMem_bput(0xFF8935, 1);
-	for (uint32_t i = 0; i < 44100; i++)
-		Codec_WriteDac(0, 0);
-	Crossbar_MixIntoRing(0, 44100 % SOUND_RING_FRAMES);
-	Crossbar_MixIntoRing(0, 44100 - 44100 % SOUND_RING_FRAMES);
-	EXPECT_EQ(Crossbar.dac.read_index, 49169u % CROSSBAR_CODEC_BUFFER);
-	EXPECT_EQ(Crossbar.dac.write_index, (49169u + CROSSBAR_DAC_LEAD) % CROSSBAR_CODEC_BUFFER)
-		<< "no words in the last mix: the DAC waits one lead ahead";
-
-	// Words in the buffer but none routed since the last mix: the DAC gives 0.
-	for (uint32_t i = 0; i < CROSSBAR_CODEC_BUFFER; i++) {
-		Codec_WriteDac(0, 1000);
-		Codec_WriteDac(1, 1000);
+	Audio_SetOutputRate(49170); // one codec sample per output frame
+	const auto queued = [] { return (Crossbar.dac.write_index - Crossbar.dac.read_index) & CROSSBAR_CODEC_MASK; };
+	const auto mix = [](uint32_t frames) {
+		std::vector<int16_t> left;
+		for (uint32_t i = 0; i < frames; i++) {
+			SoundMixRing.frames[i][0] = SoundMixRing.frames[i][1] = 0;
+			Crossbar_MixIntoRing(i, 1);
+			left.push_back(SoundMixRing.frames[i][0]);
+		}
+		return left;
+	};
+	for (int16_t word : {1000, 3000}) {
+		Codec_WriteDac(0, word);
+		Codec_WriteDac(1, static_cast<int16_t>(-word));
 	}
-	Crossbar_MixIntoRing(0, 1);
-	EXPECT_EQ(SoundMixRing.frames[0][0], 999);
-	SoundMixRing.frames[1][0] = SoundMixRing.frames[1][1] = 0;
-	Crossbar_MixIntoRing(1, 1);
-	EXPECT_EQ(SoundMixRing.frames[1][0], 0);
+	const uint32_t lead = queued() - 2;
+	ASSERT_GT(lead, 0u);
+	ASSERT_LT(lead, 64u);
+	std::vector<int16_t> expected(lead, 0);
+	expected.insert(expected.end(), {999, 2999, 0, 0});
+	EXPECT_EQ(mix(lead + 4), expected) << "the words, then the waiting DAC";
+	EXPECT_EQ(queued(), 0u);
 
-	// A divider the codec cannot convert silences the ring, the YM included.
+	// An old playback's words all over the buffer: the idle DAC gives 0 and
+	// a new start clears its stretch ahead of the reads.
+	for (uint32_t i = 0; i < CROSSBAR_CODEC_BUFFER; i++)
+		Crossbar.dac.left[i] = 5000;
+	EXPECT_EQ(mix(3), std::vector<int16_t>(3, 0));
+	Codec_WriteDac(0, 100);
+	Codec_WriteDac(1, 100);
+	expected.assign(queued() - 1, 0);
+	expected.insert(expected.end(), {99, 0});
+	EXPECT_EQ(mix(static_cast<uint32_t>(expected.size())), expected);
+
+	// A divider the codec cannot convert silences the ring, the YM included,
+	// and drops what was queued.
+	Codec_WriteDac(0, 100);
+	Codec_WriteDac(1, 100);
 	IoMem_bput(0xFF8935, 6);
 	SoundMixRing.frames[2][0] = SoundMixRing.frames[2][1] = 10000;
 	Crossbar_MixIntoRing(2, 1);
 	EXPECT_EQ(SoundMixRing.frames[2][0], 0);
 	EXPECT_EQ(SoundMixRing.frames[2][1], 0);
-	EXPECT_EQ(Crossbar.dac.read_index, (Crossbar.dac.write_index - CROSSBAR_DAC_LEAD) & CROSSBAR_CODEC_MASK);
+	EXPECT_EQ(queued(), 0u);
 
 	// A new output rate steps the codec again.
 	IoMem_bput(0xFF8935, 1);
