@@ -1,21 +1,40 @@
-// The order guard: every handler each back-end generates, read from the
-// generator's output and walked along every straight path (each block
-// entered or skipped, each loop run once or not at all, to the first
-// return), must keep the rules of its CPU class's frame. A family that
-// writes a step order of its own, or a sequencer step placed wrong, shows
-// here for every handler it touches, not only for the handlers a test
-// names.
+// The order guard: every handler of every back-end the generator writes
+// (found from its output: each back-end writes <name>_handlers.h; one with
+// no rule here fails), read from the generated files and walked along
+// every straight path (each block entered or skipped, each loop run once
+// or not at all, to the first return), must keep the rules of its CPU
+// class's frame and make the data accesses of the rows it serves. A family
+// that writes a step order of its own, or a sequencer step placed wrong,
+// shows here for every handler it touches, not only for the handlers a
+// test names.
 //
+// Data accesses, in every class: the reads and writes of each path that
+// ends normally (outside loops; MOVEM's loop makes one transfer per turn)
+// are those of each row the handler serves, taken from the row itself:
+// its cycle-exact step line on the 68020/68030 cycle-exact tables, else its
+// form's operand modes and sizes (a read-modify-write operand is one read
+// and one write of its size, MOVE one read and one write, a push or pop of
+// its own besides), with each chip's exceptions declared below (the 68000
+// reads the destination of CLR, Scc and MOVE from SR, its bus a long as
+// two words and one word after a list MOVEM loads, CAS writes only where
+// it compared equal); the instructions whose accesses a core routine or
+// the frame decides are listed apart.
 // The 68000/68010 queue (cycle-exact and prefetch back-ends): every refill
-// P(k) reads a word after the last one it read since the PC was loaded
+// P(k) reads the word after the last one it read since the PC was loaded
 // (the not-taken branch's stale-word refill excepted), and a path that
-// ends normally copies IRC into IR exactly once.
+// ends normally copies IRC into IR exactly once and ends with the word
+// after the next opcode read.
 // The 68020 and 68030 prefetch buffer: the instruction's words are read in rising
 // order, none skipped and none twice, the indexed step taking its words at
 // PC; one IRC fetch or refill on a path that ends normally, after every
-// word; the flags are stored before it and no data is read after it; a
+// word, IRC the word at the new PC; the flags are stored before it and no
+// data is read after it (on the cycle-exact tables, except where the row's
+// step line has a read or the operation's time after the IRC fetch); a
 // refill follows a new PC.
-// The fast stream: the pointer moves once on a path.
+// The fast stream, the 68040/68060 cache and MMU tables' streams: the words
+// in rising order, none twice, and PC moved once past them by the row's
+// length on a path that ends normally without a new PC (besides its move
+// to an indexed operand's word).
 // The 68040/68060 cache tables: the mnemonic first, no IRC and no count;
 // PC moves once on a path (besides its moves to an indexed operand's
 // word), after every stream word and every data access.
@@ -33,6 +52,11 @@
 // every access; an address register changed before a later access (or an
 // exception) has been recorded in a fix-up pair first on the path, and a
 // path that recorded one empties the pairs before it returns.
+// The 68030 MMU table: see its rule.
+//
+// The guard's own test plants seven faults of the kinds the generator had
+// before in the generated handlers and must fail on every table each one
+// reaches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
