@@ -841,13 +841,13 @@ void StatementAccesses(const std::string &s, bool looped, std::vector<Access> &o
 std::vector<Access> PathAccesses(const Path &p)
 {
 	std::vector<Access> accesses;
-	std::vector<bool> loops; // per open block: a loop
+	std::vector<bool> in_loop; // per open block: a loop entered
 	int looped = 0;
 	for (const std::string &s : p) {
 		if (s == "}") {
-			if (!loops.empty()) {
-				looped -= loops.back() ? 1 : 0;
-				loops.pop_back();
+			if (!in_loop.empty()) {
+				looped -= in_loop.back() ? 1 : 0;
+				in_loop.pop_back();
 			}
 			continue;
 		}
@@ -855,10 +855,8 @@ std::vector<Access> PathAccesses(const Path &p)
 			const bool loop = s.compare(1, 6, " for (") == 0;
 			if (!loop)
 				StatementAccesses(s.substr(2), looped > 0, accesses);
-			loops.push_back(loop);
-			looped += loop && s[0] == '?' ? 1 : 0;
-			if (loop && s[0] == '!')
-				loops.back() = false;
+			in_loop.push_back(loop && s[0] == '?');
+			looped += in_loop.back() ? 1 : 0;
 			continue;
 		}
 		StatementAccesses(s, looped > 0, accesses);
@@ -868,7 +866,8 @@ std::vector<Access> PathAccesses(const Path &p)
 
 // What a row's form asks of its data accesses.
 struct Expected {
-	bool modelled = true;          // false: a core routine or a frame decides them (see Unmodelled)
+	bool modelled = true;          // false: a core routine or a frame decides them (see kUnmodelled)
+	bool declared = true;          // false: the instruction is in neither list below
 	std::vector<std::string> once; // the accesses outside any loop, sorted
 	std::string transfer;          // MOVEM: the access of each register of the list
 	std::string optional_write;    // CAS: the write made only where it compared equal
@@ -940,8 +939,9 @@ void AddUse(char role, int mode, int size, std::vector<std::string> &once)
 
 // What the CPU class of a back-end is, from the levels of its tables.
 struct BackendClass {
-	bool word_bus = false; // the 68000/68010 bus: a long is two word accesses
-	bool queue_000 = false; // the 68000/68010 tables of their own chip
+	// The 68000/68010 tables of their own chip: their bus moves a long as
+	// two words.
+	bool chip_000 = false;
 };
 
 // A row's expected data accesses from its form's operand modes and sizes,
@@ -958,8 +958,7 @@ Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 		if (u.mnemonic == form.mnemonic)
 			use = &u;
 	if (use == nullptr) {
-		e.modelled = false;
-		e.once = {"(an instruction the guard has no operand use for: declare it)"};
+		e.modelled = e.declared = false;
 		return e;
 	}
 	char dst = use->dst, src = use->src;
@@ -980,7 +979,7 @@ Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 	case MN_MVMEL:
 		e.transfer = Token('r', form.size);
 		// The 68000/68010 bus reads one word after the list.
-		if (c.queue_000)
+		if (c.chip_000)
 			e.once.push_back("r2");
 		break;
 	case MN_MVMLE:
@@ -1111,12 +1110,14 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 		return "data accesses " + kinds + " where the step line has none such";
 	}
 	const Expected e = FormAccesses(*row.form, row.level, c);
+	if (!e.declared)
+		return "an instruction the guard has no operand use for: declare it";
 	if (!e.modelled)
-		return e.once.empty() ? "" : e.once[0];
+		return "";
 	std::vector<std::string> expected = e.once;
 	// The fast 68000 table's CLR is the 68000's own: it reads a long
 	// destination as its two words.
-	const bool word_bus = c.word_bus || (row.level == 0 && row.form->mnemonic == MN_CLR);
+	const bool word_bus = c.chip_000 || (row.level == 0 && row.form->mnemonic == MN_CLR);
 	const std::vector<std::string> made = OnTheBus(once, word_bus);
 	std::vector<std::string> without = expected;
 	const auto optional = std::find(without.begin(), without.end(), e.optional_write);
@@ -1126,8 +1127,8 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 	if (!SameAccesses(made, expected) && !SameAccesses(made, OnTheBus(without, word_bus)))
 		return "data accesses " + Listed(made) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
-		const std::vector<std::string> turn = OnTheBus(looped, c.word_bus);
-		const std::vector<std::string> one = OnTheBus({e.transfer.empty() ? "(none)" : e.transfer}, c.word_bus);
+		const std::vector<std::string> turn = OnTheBus(looped, c.chip_000);
+		const std::vector<std::string> one = OnTheBus({e.transfer.empty() ? "(none)" : e.transfer}, c.chip_000);
 		if (e.transfer.empty() || !SameAccesses(turn, one))
 			return "data accesses " + Listed(turn) + " in one turn of a loop where the form makes " +
 			       (e.transfer.empty() ? "none" : Listed(one));
@@ -1178,7 +1179,7 @@ int LevelOfModel(int model)
 BackendClass ClassOf(const std::set<int> &models)
 {
 	BackendClass c;
-	c.queue_000 = c.word_bus = !models.empty() && *models.rbegin() <= 68010;
+	c.chip_000 = !models.empty() && *models.rbegin() <= 68010;
 	return c;
 }
 
