@@ -1,6 +1,8 @@
 // Programs of the 68020 and later on the machine, in the fast CPU mode:
 // the FPU's results on a 68030 with a 68882 and on a 68040, CMP2 and CHK2
-// on a 68030, LPSTOP on a 68060. Each program reports through RAM.
+// on a 68030, LPSTOP on a 68060; MOVEM lists that end at the end of RAM
+// in the fast and the 68040/68060 cache tables. Each program reports
+// through RAM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,13 +16,14 @@ namespace {
 constexpr uint32_t RESULTS = 0x1000, TRAPS = 0x0F00, DONE = 0x0F04;
 
 // Boots the ROM program on CPU level `level` with FPU `fpu` in the fast
-// mode and runs it to its end.
-void RunProgram(GuestMachine &machine, const char *rom, int level, int fpu)
+// mode (or the prefetch or cycle-exact one) and runs it to its end.
+void RunProgram(GuestMachine &machine, const char *rom, int level, int fpu, bool prefetch = false,
+                bool cycle_exact = false)
 {
 	machine.Cfg().System.nCpuLevel = level;
 	machine.Cfg().System.n_FPUType = fpu;
-	machine.Cfg().System.bCompatibleCpu = false;
-	machine.Cfg().System.bCycleExactCpu = false;
+	machine.Cfg().System.bCompatibleCpu = prefetch || cycle_exact;
+	machine.Cfg().System.bCycleExactCpu = cycle_exact;
 	ASSERT_TRUE(machine.BootRom(rom));
 	machine.RunVbls(4);
 	ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
@@ -127,6 +130,31 @@ TEST(CpuGuest, LpstopChecksItsWordsThenStopsUntilAnInterrupt)
 	EXPECT_EQ(machine.ReadLong(RESULTS + 0x10), machine.ReadLong(RESULTS + 0x14)) << "at the LPSTOP";
 	EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), 1u) << "the VBL that ended the stop";
 	EXPECT_EQ(machine.ReadWord(RESULTS + 0x1C), 0x2300u);
+}
+
+// MOVEM.L (A0),D0-D3 and MOVEM.W (A0)+,D4-D7 with lists ending at the last
+// byte of 4 MB of ST RAM, where the bus-error region begins: the fast
+// 68030 and the 68040/68060 cache tables take one access per register and
+// no bus error; the cycle-exact 68000 reads the word after each list, as
+// the chip does, and takes two.
+TEST(CpuGuest, MovemListEndingAtTheEndOfRamReadsNothingAfterIt)
+{
+	const struct {
+		int level;
+		bool prefetch, cycle_exact;
+		uint32_t bus_errors;
+	} cases[] = {{3, false, false, 0}, {4, true, false, 0}, {5, true, false, 0}, {0, false, true, 2}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.level);
+		GuestMachine machine;
+		machine.Cfg().Memory.nMemorySize = 4;
+		RunProgram(machine, "movemend_rom", c.level, FPU_NONE, c.prefetch, c.cycle_exact);
+		EXPECT_EQ(machine.ReadLong(RESULTS), c.bus_errors) << "bus errors";
+		if (c.bus_errors != 0)
+			continue;
+		ExpectLongs(machine, {0x04, {0x11112222, 0x33334444, 0x55556666, 0x77778888}, "MOVEM.L (A0),D0-D3"});
+		ExpectLongs(machine, {0x14, {0x5555, 0x6666, 0x7777, 0xFFFF8888, 0x400000}, "MOVEM.W (A0)+,D4-D7 and A0"});
+	}
 }
 
 } // namespace

@@ -46,12 +46,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 			       an.c_str(), an.c_str(), is_long ? 4 : 2);
 		else
 			h.line("const uint32_t value = regs.regs[15 - bit];");
-		if (is_long && fast) {
-			// The fast tables write the long as its two words.
-			h.write(1, "address - 4", "value >> 16");
-			h.write(1, "address - 2", "value & 0xFFFF");
-			h.line("address -= 4;");
-		} else if (is_long) {
+		if (is_long) {
 			h.write_long("address - 4", "value", LongOrder::HighFirst, false);
 			h.line("address -= 4;");
 		} else {
@@ -79,10 +74,12 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 	h.be.movem_end(h);
 }
 
-// Words are sign-extended into data registers too. The 68000/68010 read
-// one more word after the list (and the fast tables, whose one handler
-// serves every level), the 68020 none; (An)+ then leaves An at the final
-// address. A table whose instructions restart after a fault from their
+// Words are sign-extended into data registers too. The 68000/68010 bus
+// reads one more word after the list (the cycle-exact and prefetch tables
+// of those chips); the 68020 on, and the fast tables, whose one handler
+// serves every level, take one access per register and nothing after the
+// list, which may end just before an unmapped address or an I/O register
+// the program never named. (An)+ then leaves An at the final address. A table whose instructions restart after a fault from their
 // first transfer, with no continuation to give back the start address,
 // reads the whole list before it loads any register (a fault then leaves
 // every register as it was).
@@ -110,7 +107,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 		h.line("regs.regs[bit] = loaded[bit];");
 		h.code.close();
 		h.code.close();
-	} else if (fast || h.level < 2) {
+	} else if (!fast && h.level < 2) {
 		h.line("%s;", h.read(1, "address").c_str());
 	}
 	h.be.movem_end(h);
@@ -150,8 +147,10 @@ void WriteMovem(Handler &h, bool fast)
 }
 
 void Write(Handler &h) { WriteMovem(h, false); }
-// A table whose instructions restart after a fault moves whole registers
-// and reads nothing after the list, as the 68020 does.
+// The fast-class tables move whole registers and read nothing after the
+// list, as the 68020 does; one handler serves every level of the fast
+// tables, which ask the configured model for a listed An of -(An), while a
+// table whose instructions restart after a fault serves one level.
 void WriteFast(Handler &h) { WriteMovem(h, !h.be.restartable()); }
 
 } // namespace
