@@ -354,8 +354,6 @@ void BuildCommands()
 	const DebuggerCommand *dsp = nullptr;
 	const int dsp_count = DebugDsp_Init(&dsp);
 	commands.insert(commands.end(), dsp, dsp + dsp_count);
-	if (!parse_file.empty())
-		DebugUI_RunCommandFile(parse_file.c_str(), true);
 }
 
 // The words of the commands that name host files: on a remote line each
@@ -769,6 +767,15 @@ bool DebugUI_AskToContinue(const char *prompt)
 		return false;
 	const char *first = Str_Trim(answer.data());
 	return first[0] != 'q' && first[0] != 'Q';
+}
+
+void DebugUI_RunParseFile()
+{
+	if (parse_file.empty())
+		return;
+	const std::string file = parse_file;
+	parse_file.clear();
+	DebugUI_RunCommandFile(file.c_str(), true);
 }
 
 bool DebugUI_SetParseFile(const char *path)
