@@ -200,7 +200,9 @@ void m68k_save_state()
 	MemorySnapShot_PutU32(FLAGS_WRITTEN | (config.address_24bit ? FLAG_24BIT : 0));
 	for (int i = 0; i < 15; i++)
 		MemorySnapShot_PutU32(regs.regs[i]);
-	MemorySnapShot_PutU32(regs.pc);
+	// The current PC: where the stream runs through a host pointer, pc is
+	// only where the pointer was last based.
+	MemorySnapShot_PutU32(m68k_getpc());
 	MemorySnapShot_PutU16(regs.irc);
 	MemorySnapShot_PutU16(regs.ir);
 	m68k_compose_sr();

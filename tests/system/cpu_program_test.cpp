@@ -1,9 +1,12 @@
-// Programs of the 68020 and later in the fast CPU mode, each in a dovrin
-// process of its own (headless, EmuTOS booting from a host folder as drive
-// C:), so that a program that kills the emulator fails its case alone.
+// Programs in the fast CPU mode, each in a dovrin process of its own
+// (headless, EmuTOS booting from a host folder as drive C:), so that a
+// program that kills the emulator fails its case alone, and a snapshot is
+// restored in a new process as a user restores it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,59 @@ TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
 		ASSERT_EQ(lines.count("FAR"), 1u) << "the program did not reach its last far target:\n" << text;
 		EXPECT_EQ(lines.at("FAR").substr(0, 2), "22");
 		EXPECT_NE(text.find("DONE\r\n"), std::string::npos) << text;
+	}
+}
+
+// A result file of a guest program as its NAME=value lines
+std::map<std::string, std::string> ResultLinesOf(const std::string &path)
+{
+	const std::string text = TestData_ReadText(path);
+	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A debugger statesave at a breakpoint half-way through straight-line code
+// (tests/guest/snappc_prg.s) in the fast mode, where the PC is a host
+// pointer: the snapshot used to hold the PC of the last jump (the program's
+// start), and the restored machine counted 16 increments again. Restored
+// in a new process, the program finishes as the run that saved it did. The
+// restored run's own command file (--parse) acts on the restored machine:
+// its breakpoint, once removed by the restore, stops after the last
+// increment.
+TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::vector<uint8_t> program = Guest_Program("snappc_prg");
+	ASSERT_FALSE(program.empty());
+	const struct {
+		const char *name, *options;
+	} cases[] = {
+		{"ST, 68000", "--machine st"},
+		{"TT, 68030", "--machine tt"},
+		{"TT, 68040", "--machine tt --cpulevel 4"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string dir = TestData_ScratchDir("snappc");
+		const std::string root = dir + "/drive", result = root + "/SNAPPC.TXT";
+		std::filesystem::create_directories(root + "/AUTO");
+		ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/SNAPPC.PRG", program));
+		std::ofstream(dir + "/save.txt") << "b d7 = $5A5A0001 :trace :once :file save_here.txt\n";
+		std::ofstream(dir + "/save_here.txt") << "statesave snap.sav\n";
+		std::ofstream(dir + "/end.txt") << "b d7 = $5A5A0002 :trace :once\n";
+		const std::string tos = TestData_Path("tos/etos512us.img");
+		const std::string run = std::string(c.options) + " --compatible off --cpu-exact off --fast-forward on --sound off";
+
+		ASSERT_EQ(TestData_RunDovrin(dir, run + " --run-vbls 1000 --parse save.txt drive", "", tos), 0)
+		    << "output in " << dir << "/out.txt";
+		ASSERT_TRUE(std::filesystem::is_regular_file(dir + "/snap.sav")) << TestData_ReadText(dir + "/out.txt");
+		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the run that saved";
+
+		std::filesystem::remove(result);
+		ASSERT_EQ(TestData_RunDovrin(dir, "--memstate snap.sav --fast-forward on --sound off --run-vbls 300 --parse end.txt drive",
+		                             "", tos), 0) << "output in " << dir << "/out.txt";
+		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the restored run";
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		EXPECT_NE(out.find("CPU breakpoint condition(s) matched 1 times.\n\td7 = $5A5A0002"), std::string::npos) << out;
 	}
 }
 
