@@ -154,16 +154,17 @@ void TestHostDelays()
 
 // ---- Signals
 
-// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
-// SIGALRM, whose default action ends the program, end it here. Until
-// the emulation starts nothing needs saving, so a signal ends it at once,
-// whatever start-up step is under way; from then on it becomes a Terminate
-// host event and the program ends through its shut-down, which writes the
-// floppy changes, the NVRAM and the AVI file. A signal ignored when the
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU (a CPU-time limit reached), whose
+// default action ends the program, end it here. Until the emulation starts
+// nothing needs saving, so a signal ends it at once, whatever start-up step
+// is under way; from then on it becomes a Terminate host event and the
+// program ends through its shut-down, which writes the floppy changes, the
+// NVRAM and the AVI file. A signal ignored when the
 // program started (nohup, a background job) stays ignored. SIGPIPE is
 // ignored: a closed pipe on standard error must not end the program
 // without its shut-down (writes to it simply fail).
-constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 volatile sig_atomic_t EmulationStarted = 0;
 
 void EndSignalHandler(int sig)

@@ -205,7 +205,8 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
-			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
+			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+					SIGPIPE, SIGXFSZ})
 				signal(sig, SIG_DFL);
 			sigset_t none;
 			sigemptyset(&none);
@@ -338,14 +339,14 @@ struct FloppyRun {
 	}
 };
 
-// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
-// SIGALRM while the machine runs:
-// the program ends through its quit and shut-down, so the floppy changes
-// are written back, the auto-save snapshot is written and the AVI file is
-// finished, and it returns 0.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU (a CPU-time limit) while the
+// machine runs: the program ends through its quit and shut-down, so the
+// floppy changes are written back, the NVRAM is stored, the auto-save
+// snapshot is written and the AVI file is finished, and it returns 0.
 TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 {
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
 		SCOPED_TRACE(strsignal(sig));
 		const FloppyRun run(std::string("signal_") + std::to_string(sig));
 		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
@@ -367,6 +368,7 @@ TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after the signal";
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
 		EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(run.disk))) << "the floppy changes";
+		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/.dovrin/dovrin.nvram")) << "the NVRAM";
 		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/auto.sav")) << "the auto-save snapshot";
 		ExpectCompleteAvi(avi);
 	}
