@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "clockstimings.h"
 #include "configuration.h"
@@ -225,6 +228,8 @@ private:
 
 // Whether the auto-save snapshot of this run's quit could not be written.
 bool AutoSaveFailed = false;
+// What else this run could not write, each said once at the end.
+std::vector<std::string> NotSaved;
 
 // Writes the auto-save snapshot; no overwrite question, and a failure is
 // reported (by the snapshot code, and at the end of the shut-down) while the
@@ -253,7 +258,9 @@ bool ReportLostData(bool floppy_lost, bool nvram_lost)
 	if (AutoSaveFailed)
 		fprintf(stderr, "The auto-save snapshot could not be written: '%s' is left as it was.\n",
 		        Config.Memory.szAutoSaveFileName);
-	return floppy_lost || nvram_lost || AutoSaveFailed;
+	for (const std::string &message : NotSaved)
+		fprintf(stderr, "%s\n", message.c_str());
+	return floppy_lost || nvram_lost || AutoSaveFailed || !NotSaved.empty();
 }
 
 // A host key event for the keyboard mapping.
@@ -277,6 +284,7 @@ int Main_Program(int argc, char **argv)
 	// Start-up
 	const SignalHandling signals;
 	AutoSaveFailed = false;
+	NotSaved.clear();
 	const time_t start_time = HostTime_Now();
 	srand(static_cast<unsigned>(start_time));
 	HostRandom_Seed(static_cast<uint32_t>(start_time));
@@ -437,6 +445,12 @@ bool Main_Resume()
 	if (HostScreen.GrabMouse)
 		HostDisplay_GrabInput(true);
 	return true;
+}
+
+void Main_NoteNotSaved(const std::string &message)
+{
+	if (std::find(NotSaved.begin(), NotSaved.end(), message) == NotSaved.end())
+		NotSaved.push_back(message);
 }
 
 void Main_AskQuit(int exit_value)

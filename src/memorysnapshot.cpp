@@ -196,8 +196,14 @@ constexpr SnapshotBlock ConfigurationBlocks[] = {
 const char *CaptureFile = nullptr;
 
 // The debugger's breakpoints go to a file beside the snapshot; nothing of
-// them is in the stream.
-void DebuggerBreakpoints(bool save) { DebugUI_SnapshotBreakpoints(CaptureFile, save); }
+// them is in the stream. A restore reads them here; a save writes them only
+// once the snapshot itself is complete (MemorySnapShot_SaveFile), so a
+// failed save leaves both files as they were.
+void DebuggerBreakpoints(bool save)
+{
+	if (!save)
+		DebugUI_SnapshotBreakpoints(CaptureFile, false);
+}
 
 constexpr SnapshotBlock MachineBlocks[] = {
 	STMemory_MemorySnapShot_Capture,
@@ -346,6 +352,7 @@ void MemorySnapShot_SaveFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_ERROR, "Unable to save memory state to file: %s", file);
 		return;
 	}
+	DebugUI_SnapshotBreakpoints(file, true);
 	if (confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file saved: %s", file);
 	else

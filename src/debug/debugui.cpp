@@ -271,9 +271,14 @@ int CmdStateLoad(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+// A snapshot that could not be written (a full or read-only disk) leaves
+// the file as it was, and the run does not end as a success.
 int CmdStateSave(int argc, char *argv[])
 {
-	MemorySnapShot_SaveFile(SnapshotFile(argc, argv), true);
+	const char *file = SnapshotFile(argc, argv);
+	MemorySnapShot_SaveFile(file, true);
+	if (MemorySnapShot_HasFailed())
+		Main_NoteNotSaved(std::string("The memory state file could not be saved: '") + file + "' is left as it was.");
 	return DebugCmd_Done;
 }
 

@@ -461,11 +461,35 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
+// A debugger statesave on a disk without room for it (a file size limit):
+// the snapshot is not made, and neither is its breakpoint file; the run
+// goes on, says at its end what it could not save and returns 1.
+TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
+{
+	const std::string dir = TestData_ScratchDir("statesave_full_disk");
+	const TestData_RemovedAtEnd removed{dir};
+	WriteText(dir + "/save.txt", "b pc = $123456\nstatesave snap.sav\n");
+	DovrinProcess dovrin(dir,
+			     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
+			      "--parse", "save.txt"},
+			     Launch{.file_size_limit = 4096});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Unable to save memory state to file: snap.sav"), std::string::npos) << output;
+	EXPECT_NE(output.find("The memory state file could not be saved: 'snap.sav' is left as it was."), std::string::npos)
+	    << output;
+	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav"));
+	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav.debug"));
+}
+
 // A recording on a disk without room for it (a file size limit): one
 // that cannot write its headers fails to start and leaves no file; one
 // whose first frame or index meets the limit ends with the file cut back to
 // the chunks before, its RIFF header saying the file's size. The run goes
-// on to its end.
+// on to its end and returns 1.
 TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 {
 	const struct {
@@ -488,7 +512,8 @@ TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 		ASSERT_TRUE(dovrin.Started());
 		int status = 0;
 		ASSERT_TRUE(dovrin.WaitForEnd(&status));
-		EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << dovrin.Output();
+		// (The limit cuts the output file short too: its messages are not all there.)
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << dovrin.Output();
 		ASSERT_EQ(std::filesystem::exists(avi), c.file_left);
 		if (!c.file_left)
 			continue;
