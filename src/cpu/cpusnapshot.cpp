@@ -272,6 +272,13 @@ void m68k_restore_state()
 	for (int i = 0; i < 15; i++)
 		regs.regs[i] = MemorySnapShot_GetU32();
 	regs.pc = MemorySnapShot_GetU32();
+	// The PC is always even (an odd jump target faults before the PC takes
+	// it): an odd one comes from no machine, and its first fetch would read
+	// a word across the end of a bank.
+	if (regs.pc & 1) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
 	regs.irc = MemorySnapShot_GetU16();
 	regs.ir = MemorySnapShot_GetU16();
 	regs.usp = MemorySnapShot_GetU32();

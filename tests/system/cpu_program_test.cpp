@@ -4,6 +4,7 @@
 // restored in a new process as a user restores it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
 #include "support/testdata.h"
 
 namespace {
@@ -107,6 +109,47 @@ TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
 		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the restored run";
 		const std::string out = TestData_ReadText(dir + "/out.txt");
 		EXPECT_NE(out.find("CPU breakpoint condition(s) matched 1 times.\n\td7 = $5A5A0002"), std::string::npos) << out;
+	}
+}
+
+// Where the CPU block's PC lies in a snapshot's stream: after the model
+// (the flags that follow it have the clock-word bit set) and 15 registers.
+size_t PcOffset(const std::vector<uint8_t> &stream, uint32_t model)
+{
+	const auto le32 = [&](size_t at) {
+		return stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 | static_cast<uint32_t>(stream[at + 3]) << 24;
+	};
+	for (size_t at = 0; at + 72 <= stream.size(); at++)
+		if (le32(at) == model && (le32(at + 4) & 0x80000000u))
+			return at + 8 + 15 * 4;
+	return std::string::npos;
+}
+
+// A snapshot whose PC is $FFFFFFFF, restored on a 68030 or 68040 with the
+// MMU in the fast mode: the first fetch read a word across the end of the
+// I/O page, whose error value indexed the handler table far past its end
+// and killed the emulator. The odd PC is refused as a damaged field is:
+// the restore fails and the machine starts afresh.
+TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string tos = TestData_Path("tos/etos512us.img");
+	for (int level : {3, 4}) {
+		SCOPED_TRACE(level);
+		const std::string dir = TestData_ScratchDir("oddpc");
+		std::ofstream(dir + "/save.txt") << "statesave snap.sav\n";
+		const std::string run = "--machine tt --cpulevel " + std::to_string(level) +
+		                        " --mmu on --compatible off --cpu-exact off --fast-forward on --sound off --run-vbls 20";
+		ASSERT_EQ(TestData_RunDovrin(dir, run + " --parse save.txt", "", tos), 0) << "output in " << dir << "/out.txt";
+		std::vector<uint8_t> stream = TestGz_Read(dir + "/snap.sav");
+		const size_t pc = PcOffset(stream, 68000 + 10 * static_cast<uint32_t>(level));
+		ASSERT_NE(pc, std::string::npos);
+		std::fill(stream.begin() + static_cast<long>(pc), stream.begin() + static_cast<long>(pc) + 4, 0xFF);
+		ASSERT_TRUE(TestGz_Write(dir + "/odd.sav", stream));
+
+		EXPECT_EQ(TestData_RunDovrin(dir, run + " --memstate odd.sav", "", tos), 0) << "output in " << dir << "/out.txt";
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		EXPECT_NE(out.find("Full memory state restore failed!"), std::string::npos) << out;
 	}
 }
 
