@@ -246,6 +246,16 @@ void StopForQuit()
 	M68000_SetSpecial(SPCFLAG_BRK);
 }
 
+// The host ends the program (a signal): auto-save as at any quit, but no
+// question, which nobody might be there to answer.
+void QuitForTerminate()
+{
+	if (Config.Memory.bAutoSave)
+		SaveAutoSnapshot();
+	QuitExitValue = 0;
+	StopForQuit();
+}
+
 // What the shut-down could not save, said on standard error after the
 // messages of the components that failed; true when something was lost.
 bool ReportLostData(bool floppy_lost, bool nvram_lost)
@@ -447,6 +457,15 @@ bool Main_Resume()
 	return true;
 }
 
+bool Main_QuitIfEnding()
+{
+	HostEvent event;
+	if (!QuitRequested && HostEvents_TerminatePending() && HostEvents_Poll(&event) &&
+	    event.type == HostEventType::Terminate)
+		QuitForTerminate();
+	return QuitRequested;
+}
+
 void Main_NoteNotSaved(const std::string &message)
 {
 	if (std::find(NotSaved.begin(), NotSaved.end(), message) == NotSaved.end())
@@ -588,12 +607,7 @@ void Main_PollHostEvents()
 			Main_AskQuit(0);
 			break;
 		case HostEventType::Terminate:
-			// The host ends the program (a signal): auto-save as at any quit,
-			// but no question, which nobody might be there to answer.
-			if (Config.Memory.bAutoSave)
-				SaveAutoSnapshot();
-			QuitExitValue = 0;
-			StopForQuit();
+			QuitForTerminate();
 			break;
 		case HostEventType::None:
 		case HostEventType::Other:

@@ -37,6 +37,10 @@ void Main_NoteNotSaved(const std::string &message);
 bool Main_Pause(bool visualize);
 bool Main_Resume();
 void Main_AskQuit(int exit_value);
+// Where the emulation may not reach its next frame's event poll (between
+// remote lines, after a snapshot restore): a signal that ended the program
+// meanwhile starts its quit now. True when a quit is under way.
+bool Main_QuitIfEnding();
 void Main_SetExitAfterVbls(int n);
 bool Main_SetSlowdown(int factor);
 

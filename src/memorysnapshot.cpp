@@ -28,6 +28,7 @@
 #include "dsp/dsp.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/gemdos.h"
@@ -385,4 +386,8 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
 	else
 		Log_Print(LOG_INFO, "Memory state file restored: %s", file);
+	// A restore takes the machine back in time: one asked for again and again
+	// (a guest's remote line) keeps it from the frame whose event poll would
+	// take a signal that ended the program.
+	Main_QuitIfEnding();
 }

@@ -374,6 +374,36 @@ TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 	}
 }
 
+// A guest that restores the snapshot it saved, again and again, through
+// XBIOS 255 (tests/guest/stateloop_prg.s): its machine never reaches the
+// next frame, whose event poll would take a signal, and SIGTERM went
+// unanswered. The signal is taken after a restore and between remote
+// lines: the program ends through its shut-down.
+TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("restore_loop");
+	const TestData_RemovedAtEnd removed{dir};
+	std::filesystem::create_directories(dir + "/drive/AUTO");
+	ASSERT_TRUE(Guest_WriteFile(dir + "/drive/AUTO/LOOP.PRG", Guest_Program("stateloop_prg")));
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
+				   "--sound", "off", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	const auto restores = [&] {
+		const std::string output = dovrin.Output();
+		int count = 0;
+		for (size_t at = output.find("Memory state file restored"); at != std::string::npos;
+		     at = output.find("Memory state file restored", at + 1))
+			count++;
+		return count;
+	};
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return restores() >= 20; })) << dovrin.Output();
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+}
+
 // A signal during the start-up ends it: here the start-up reads a keymap
 // from an endless device, which used to hold it (and SDL's handlers only
 // queued the signal as an event nobody read).
