@@ -163,10 +163,10 @@ void TestHostDelays()
 // nothing needs saving, so a signal ends it at once, whatever start-up step
 // is under way; from then on it becomes a Terminate host event and the
 // program ends through its shut-down, which writes the floppy changes, the
-// NVRAM and the AVI file. A signal ignored when the
-// program started (nohup, a background job) stays ignored. SIGPIPE is
-// ignored: a closed pipe on standard error must not end the program
-// without its shut-down (writes to it simply fail).
+// NVRAM and the AVI file. A signal ignored when the program started (nohup,
+// a background job) stays ignored. SIGPIPE is ignored: a closed pipe on
+// standard error must not end the program without its shut-down (writes to
+// it simply fail).
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 volatile sig_atomic_t EmulationStarted = 0;
 
