@@ -11,6 +11,7 @@
 
 #include "configuration.h"
 #include "cycles.h"
+#include "debug/debugui.h"
 #include "main.h"
 #include "memorysnapshot.h"
 #include "tos.h"
@@ -126,6 +127,7 @@ void M68000_Run()
 		MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, false);
 	else if (RestoreAutoSaveAtStart)
 		MemorySnapShot_RestoreFile(Config.Memory.szAutoSaveFileName, false);
+	DebugUI_RunParseFile();
 	m68k_go(1);
 }
 

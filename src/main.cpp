@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "clockstimings.h"
 #include "configuration.h"
@@ -154,16 +157,17 @@ void TestHostDelays()
 
 // ---- Signals
 
-// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
-// SIGALRM, whose default action ends the program, end it here. Until
-// the emulation starts nothing needs saving, so a signal ends it at once,
-// whatever start-up step is under way; from then on it becomes a Terminate
-// host event and the program ends through its shut-down, which writes the
-// floppy changes, the NVRAM and the AVI file. A signal ignored when the
-// program started (nohup, a background job) stays ignored. SIGPIPE is
-// ignored: a closed pipe on standard error must not end the program
-// without its shut-down (writes to it simply fail).
-constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU (a CPU-time limit reached), whose
+// default action ends the program, end it here. Until the emulation starts
+// nothing needs saving, so a signal ends it at once, whatever start-up step
+// is under way; from then on it becomes a Terminate host event and the
+// program ends through its shut-down, which writes the floppy changes, the
+// NVRAM and the AVI file. A signal ignored when the program started (nohup,
+// a background job) stays ignored. SIGPIPE is ignored: a closed pipe on
+// standard error must not end the program without its shut-down (writes to
+// it simply fail).
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 volatile sig_atomic_t EmulationStarted = 0;
 
 void EndSignalHandler(int sig)
@@ -224,6 +228,8 @@ private:
 
 // Whether the auto-save snapshot of this run's quit could not be written.
 bool AutoSaveFailed = false;
+// What else this run could not write, each said once at the end.
+std::vector<std::string> NotSaved;
 
 // Writes the auto-save snapshot; no overwrite question, and a failure is
 // reported (by the snapshot code, and at the end of the shut-down) while the
@@ -240,6 +246,16 @@ void StopForQuit()
 	M68000_SetSpecial(SPCFLAG_BRK);
 }
 
+// The host ends the program (a signal): auto-save as at any quit, but no
+// question, which nobody might be there to answer.
+void QuitForTerminate()
+{
+	if (Config.Memory.bAutoSave)
+		SaveAutoSnapshot();
+	QuitExitValue = 0;
+	StopForQuit();
+}
+
 // What the shut-down could not save, said on standard error after the
 // messages of the components that failed; true when something was lost.
 bool ReportLostData(bool floppy_lost, bool nvram_lost)
@@ -252,7 +268,9 @@ bool ReportLostData(bool floppy_lost, bool nvram_lost)
 	if (AutoSaveFailed)
 		fprintf(stderr, "The auto-save snapshot could not be written: '%s' is left as it was.\n",
 		        Config.Memory.szAutoSaveFileName);
-	return floppy_lost || nvram_lost || AutoSaveFailed;
+	for (const std::string &message : NotSaved)
+		fprintf(stderr, "%s\n", message.c_str());
+	return floppy_lost || nvram_lost || AutoSaveFailed || !NotSaved.empty();
 }
 
 // A host key event for the keyboard mapping.
@@ -276,6 +294,7 @@ int Main_Program(int argc, char **argv)
 	// Start-up
 	const SignalHandling signals;
 	AutoSaveFailed = false;
+	NotSaved.clear();
 	const time_t start_time = HostTime_Now();
 	srand(static_cast<unsigned>(start_time));
 	HostRandom_Seed(static_cast<uint32_t>(start_time));
@@ -438,6 +457,21 @@ bool Main_Resume()
 	return true;
 }
 
+bool Main_QuitIfEnding()
+{
+	HostEvent event;
+	if (!QuitRequested && HostEvents_TerminatePending() && HostEvents_Poll(&event) &&
+	    event.type == HostEventType::Terminate)
+		QuitForTerminate();
+	return QuitRequested;
+}
+
+void Main_NoteNotSaved(const std::string &message)
+{
+	if (std::find(NotSaved.begin(), NotSaved.end(), message) == NotSaved.end())
+		NotSaved.push_back(message);
+}
+
 void Main_AskQuit(int exit_value)
 {
 	if (Config.Memory.bAutoSave) {
@@ -573,12 +607,7 @@ void Main_PollHostEvents()
 			Main_AskQuit(0);
 			break;
 		case HostEventType::Terminate:
-			// The host ends the program (a signal): auto-save as at any quit,
-			// but no question, which nobody might be there to answer.
-			if (Config.Memory.bAutoSave)
-				SaveAutoSnapshot();
-			QuitExitValue = 0;
-			StopForQuit();
+			QuitForTerminate();
 			break;
 		case HostEventType::None:
 		case HostEventType::Other:

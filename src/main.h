@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Run state
 extern bool EmulationActive;        // false while paused
@@ -23,13 +24,23 @@ extern bool RecordAviAtStart;       // --avirecord
 // The whole program: start-up, the emulation, shut-down; returns the exit value.
 int Main_Program(int argc, char **argv);
 // The exit value of a run whose shut-down could not save everything (floppy
-// changes, NVRAM, auto-save snapshot), when the quit asked for 0.
+// changes, NVRAM, auto-save snapshot), or that could not write a file it was
+// asked for (a debugger statesave, an AVI recording), when the quit asked
+// for 0.
 constexpr int MAIN_EXIT_NOT_SAVED = 1;
+// A file of this run that could not be written whole: `message` says so
+// again at the end of the shut-down, and the run ends with
+// MAIN_EXIT_NOT_SAVED.
+void Main_NoteNotSaved(const std::string &message);
 
 // Run-state changes
 bool Main_Pause(bool visualize);
 bool Main_Resume();
 void Main_AskQuit(int exit_value);
+// Where the emulation may not reach its next frame's event poll (between
+// remote lines, after a snapshot restore): a signal that ended the program
+// meanwhile starts its quit now. True when a quit is under way.
+bool Main_QuitIfEnding();
 void Main_SetExitAfterVbls(int n);
 bool Main_SetSlowdown(int factor);
 

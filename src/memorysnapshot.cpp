@@ -28,6 +28,7 @@
 #include "dsp/dsp.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "storage/gemdos.h"
@@ -196,8 +197,14 @@ constexpr SnapshotBlock ConfigurationBlocks[] = {
 const char *CaptureFile = nullptr;
 
 // The debugger's breakpoints go to a file beside the snapshot; nothing of
-// them is in the stream.
-void DebuggerBreakpoints(bool save) { DebugUI_SnapshotBreakpoints(CaptureFile, save); }
+// them is in the stream. A restore reads them here; a save writes them only
+// once the snapshot itself is complete (MemorySnapShot_SaveFile), so a
+// failed save leaves both files as they were.
+void DebuggerBreakpoints(bool save)
+{
+	if (!save)
+		DebugUI_SnapshotBreakpoints(CaptureFile, false);
+}
 
 constexpr SnapshotBlock MachineBlocks[] = {
 	STMemory_MemorySnapShot_Capture,
@@ -346,6 +353,7 @@ void MemorySnapShot_SaveFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_ERROR, "Unable to save memory state to file: %s", file);
 		return;
 	}
+	DebugUI_SnapshotBreakpoints(file, true);
 	if (confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file saved: %s", file);
 	else
@@ -378,4 +386,8 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
 	else
 		Log_Print(LOG_INFO, "Memory state file restored: %s", file);
+	// A restore takes the machine back in time: one asked for again and again
+	// (a guest's remote line) keeps it from the frame whose event poll would
+	// take a signal that ended the program.
+	Main_QuitIfEnding();
 }

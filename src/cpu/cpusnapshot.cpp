@@ -200,7 +200,9 @@ void m68k_save_state()
 	MemorySnapShot_PutU32(FLAGS_WRITTEN | (config.address_24bit ? FLAG_24BIT : 0));
 	for (int i = 0; i < 15; i++)
 		MemorySnapShot_PutU32(regs.regs[i]);
-	MemorySnapShot_PutU32(regs.pc);
+	// The current PC: where the stream runs through a host pointer, pc is
+	// only where the pointer was last based.
+	MemorySnapShot_PutU32(m68k_getpc());
 	MemorySnapShot_PutU16(regs.irc);
 	MemorySnapShot_PutU16(regs.ir);
 	m68k_compose_sr();
@@ -270,6 +272,13 @@ void m68k_restore_state()
 	for (int i = 0; i < 15; i++)
 		regs.regs[i] = MemorySnapShot_GetU32();
 	regs.pc = MemorySnapShot_GetU32();
+	// The PC is always even (an odd jump target faults before the PC takes
+	// it): an odd one comes from no machine, and its first fetch would read
+	// a word across the end of a bank.
+	if (regs.pc & 1) {
+		MemorySnapShot_MarkFailed();
+		return;
+	}
 	regs.irc = MemorySnapShot_GetU16();
 	regs.ir = MemorySnapShot_GetU16();
 	regs.usp = MemorySnapShot_GetU32();

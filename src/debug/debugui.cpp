@@ -271,9 +271,14 @@ int CmdStateLoad(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+// A snapshot that could not be written (a full or read-only disk) leaves
+// the file as it was, and the run does not end as a success.
 int CmdStateSave(int argc, char *argv[])
 {
-	MemorySnapShot_SaveFile(SnapshotFile(argc, argv), true);
+	const char *file = SnapshotFile(argc, argv);
+	MemorySnapShot_SaveFile(file, true);
+	if (MemorySnapShot_HasFailed())
+		Main_NoteNotSaved(std::string("The memory state file could not be saved: '") + file + "' is left as it was.");
 	return DebugCmd_Done;
 }
 
@@ -354,8 +359,6 @@ void BuildCommands()
 	const DebuggerCommand *dsp = nullptr;
 	const int dsp_count = DebugDsp_Init(&dsp);
 	commands.insert(commands.end(), dsp, dsp + dsp_count);
-	if (!parse_file.empty())
-		DebugUI_RunCommandFile(parse_file.c_str(), true);
 }
 
 // The words of the commands that name host files: on a remote line each
@@ -769,6 +772,15 @@ bool DebugUI_AskToContinue(const char *prompt)
 		return false;
 	const char *first = Str_Trim(answer.data());
 	return first[0] != 'q' && first[0] != 'Q';
+}
+
+void DebugUI_RunParseFile()
+{
+	if (parse_file.empty())
+		return;
+	const std::string file = parse_file;
+	parse_file.clear();
+	DebugUI_RunCommandFile(file.c_str(), true);
 }
 
 bool DebugUI_SetParseFile(const char *path)

@@ -32,6 +32,10 @@ extern uint32_t ExceptionDebugFlags;
 void DebugUI(DebuggerReason reason);
 void DebugUI_Init();
 bool DebugUI_SetParseFile(const char *path);
+// Runs the --parse file, once, on the machine the run starts with: after
+// the start-up restore of a snapshot, whose breakpoint file would otherwise
+// replace the breakpoints it sets.
+void DebugUI_RunParseFile();
 bool DebugUI_RunCommandLine(const char *line);
 bool DebugUI_RunCommandFile(const char *path, bool reinit);
 int DebugUI_DispatchLine(const char *line);

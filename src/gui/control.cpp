@@ -268,7 +268,10 @@ void Control_ProcessCommands(const char *text)
 			fputs(CommandHelp, stderr);
 			return;
 		}
-		if (!newline || !result || !newline[1])
+		// A signal that ended the program is taken between the lines: a text
+		// of many lines (a restore among them) may keep the machine from its
+		// next frame.
+		if (!newline || !result || !newline[1] || Main_QuitIfEnding())
 			return;
 		line = newline + 1;
 	}

@@ -54,6 +54,7 @@ struct AviRecord {
 	uint32_t Chunks;        // chunks in the movi list
 	long MoviPosition, MoviEnd;
 	bool FailureReported;   // a failed chunk has told the user already
+	bool NotWrittenNoted;   // the end of the run says that the file is not whole
 	uint8_t Header[HEADER_BYTES];
 };
 
@@ -159,6 +160,16 @@ void BuildHeader()
 	Put16(h + 310, 16);
 }
 
+// A recording that could not be written as asked (a full or read-only
+// disk): the run does not end as a success.
+void NoteNotWritten(const char *what)
+{
+	if (Avi.NotWrittenNoted)
+		return;
+	Avi.NotWrittenNoted = true;
+	Main_NoteNotSaved(std::string("The AVI recording could not be written whole: '") + Avi.FileName + "' " + what);
+}
+
 // A recording that could not start leaves no file: what it created holds
 // no whole header (a full disk keeps only a part of it, or zeros up to its
 // size). Only a regular file is removed, never a device named as the file.
@@ -166,6 +177,7 @@ bool StartFailed(const char *message)
 {
 	perror("AviStartRecording");
 	Log_AlertDlg(LOG_ERROR, "%s", message);
+	NoteNotWritten("was not made.");
 	if (Avi.File) {
 		fclose(Avi.File);
 		Avi.File = nullptr;
@@ -193,6 +205,7 @@ bool HeaderUpdateFailed()
 {
 	perror("AviStopRecording");
 	Log_AlertDlg(LOG_ERROR, "%s", "AVI recording : failed to update header");
+	NoteNotWritten("may not read to its end.");
 	if (Avi.File)
 		fclose(Avi.File);
 	Avi.File = nullptr;
@@ -218,6 +231,7 @@ bool ChunkFailed(long chunk_start, const char *function, const char *message)
 	if (function)
 		perror(function);
 	Log_AlertDlg(LOG_ERROR, "%s", message);
+	NoteNotWritten("holds what was recorded before the failure.");
 	Avi.FailureReported = true;
 	if (!ReopenCutTo(chunk_start))
 		return HeaderUpdateFailed();
@@ -557,6 +571,7 @@ bool AviStopRecording()
 	const bool indexed = BuildIndex();
 	if (!indexed) {
 		perror("AviStopRecording");
+		NoteNotWritten("has no index.");
 		if (!ReopenCutTo(Avi.MoviEnd))
 			return HeaderUpdateFailed();
 	}

@@ -205,7 +205,8 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
-			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
+			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+					SIGPIPE, SIGXFSZ})
 				signal(sig, SIG_DFL);
 			sigset_t none;
 			sigemptyset(&none);
@@ -338,14 +339,14 @@ struct FloppyRun {
 	}
 };
 
-// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1 and
-// SIGALRM while the machine runs:
-// the program ends through its quit and shut-down, so the floppy changes
-// are written back, the auto-save snapshot is written and the AVI file is
-// finished, and it returns 0.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU (a CPU-time limit) while the
+// machine runs: the program ends through its quit and shut-down, so the
+// floppy changes are written back, the NVRAM is stored, the auto-save
+// snapshot is written and the AVI file is finished, and it returns 0.
 TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 {
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
 		SCOPED_TRACE(strsignal(sig));
 		const FloppyRun run(std::string("signal_") + std::to_string(sig));
 		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
@@ -367,9 +368,40 @@ TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after the signal";
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
 		EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(run.disk))) << "the floppy changes";
+		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/.dovrin/dovrin.nvram")) << "the NVRAM";
 		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/auto.sav")) << "the auto-save snapshot";
 		ExpectCompleteAvi(avi);
 	}
+}
+
+// A guest that restores the snapshot it saved, again and again, through
+// XBIOS 255 (tests/guest/stateloop_prg.s): its machine never reaches the
+// next frame, whose event poll would take a signal, and SIGTERM went
+// unanswered. The signal is taken after a restore and between remote
+// lines: the program ends through its shut-down.
+TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("restore_loop");
+	const TestData_RemovedAtEnd removed{dir};
+	std::filesystem::create_directories(dir + "/drive/AUTO");
+	ASSERT_TRUE(Guest_WriteFile(dir + "/drive/AUTO/LOOP.PRG", Guest_Program("stateloop_prg")));
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
+				   "--sound", "off", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	const auto restores = [&] {
+		const std::string output = dovrin.Output();
+		int count = 0;
+		for (size_t at = output.find("Memory state file restored"); at != std::string::npos;
+		     at = output.find("Memory state file restored", at + 1))
+			count++;
+		return count;
+	};
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return restores() >= 20; })) << dovrin.Output();
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 }
 
 // A signal during the start-up ends it: here the start-up reads a keymap
@@ -459,11 +491,35 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
+// A debugger statesave on a disk without room for it (a file size limit):
+// the snapshot is not made, and neither is its breakpoint file; the run
+// goes on, says at its end what it could not save and returns 1.
+TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
+{
+	const std::string dir = TestData_ScratchDir("statesave_full_disk");
+	const TestData_RemovedAtEnd removed{dir};
+	WriteText(dir + "/save.txt", "b pc = $123456\nstatesave snap.sav\n");
+	DovrinProcess dovrin(dir,
+			     {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--fast-forward", "on", "--run-vbls", "5",
+			      "--parse", "save.txt"},
+			     Launch{.file_size_limit = 4096});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Unable to save memory state to file: snap.sav"), std::string::npos) << output;
+	EXPECT_NE(output.find("The memory state file could not be saved: 'snap.sav' is left as it was."), std::string::npos)
+	    << output;
+	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav"));
+	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav.debug"));
+}
+
 // A recording on a disk without room for it (a file size limit): one
 // that cannot write its headers fails to start and leaves no file; one
 // whose first frame or index meets the limit ends with the file cut back to
 // the chunks before, its RIFF header saying the file's size. The run goes
-// on to its end.
+// on to its end and returns 1.
 TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 {
 	const struct {
@@ -486,7 +542,8 @@ TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 		ASSERT_TRUE(dovrin.Started());
 		int status = 0;
 		ASSERT_TRUE(dovrin.WaitForEnd(&status));
-		EXPECT_TRUE(WIFEXITED(status)) << StatusText(status) << "\n" << dovrin.Output();
+		// (The limit cuts the output file short too: its messages are not all there.)
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << dovrin.Output();
 		ASSERT_EQ(std::filesystem::exists(avi), c.file_left);
 		if (!c.file_left)
 			continue;

@@ -24,9 +24,25 @@
 	return regs.pc + static_cast<uint32_t>(regs.pc_host - regs.pc_host_base);
 }
 
-// A taken relative branch: the pointer moves to `target` within the code it
-// reads, no bank is looked up, PC and the instruction PC stay.
+// A branch out of the 64 KB page of `pc`: the target may lie in another
+// bank, or beyond the host memory of this one (a 32-bit displacement reaches
+// any address), so the stream is based on the target's bank as a jump's is;
+// the instruction PC stays.
+[[gnu::cold, gnu::noinline]] inline void fast_branch_to_another_page(uint32_t target)
+{
+	const uint32_t instr_pc = regs.instr_pc;
+	m68k_setpc(target);
+	regs.instr_pc = instr_pc;
+}
+
+// A taken relative branch: within the page of `pc` (a bank's storage is
+// contiguous there) the pointer moves to `target`, no bank is looked up, PC
+// and the instruction PC stay.
 [[gnu::always_inline]] inline void fast_branch(uint32_t target)
 {
+	if ((target ^ regs.pc) >> 16 != 0) [[unlikely]] {
+		fast_branch_to_another_page(target);
+		return;
+	}
 	regs.pc_host = regs.pc_host_base + static_cast<int32_t>(target - regs.pc);
 }

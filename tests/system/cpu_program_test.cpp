@@ -1,0 +1,156 @@
+// Programs in the fast CPU mode, each in a dovrin process of its own
+// (headless, EmuTOS booting from a host folder as drive C:), so that a
+// program that kills the emulator fails its case alone, and a snapshot is
+// restored in a new process as a user restores it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/guestmachine.h"
+#include "support/gzfile.h"
+#include "support/testdata.h"
+
+namespace {
+
+// BRA.L, BSR.L and a taken BEQ.L with displacements of $01000000, $40000000
+// and $E1000000 (tests/guest/farbranch_prg.s) in user mode: the fast loop
+// used to read on through its host pointer, moved far past the memory it
+// points into, and the emulator died of SIGSEGV. Each far target is
+// reached as a jump's is, through the bank map: the 24-bit machines'
+// address bus drops the upper byte, and the fast mode reads an address
+// without memory at the ST RAM below it (as it does for JMP), so the program
+// goes on at each next label with the far PC and ends cleanly.
+TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::vector<uint8_t> program = Guest_Program("farbranch_prg");
+	ASSERT_FALSE(program.empty());
+	const struct {
+		const char *name, *options;
+	} cases[] = {
+		{"TT, 68030", "--machine tt"},
+		{"TT, 68040", "--machine tt --cpulevel 4"},
+		{"TT, 68060", "--machine tt --cpulevel 6"},
+		{"Falcon, 68030", "--machine falcon"},
+		{"STE, 68020", "--machine ste --cpulevel 2"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string dir = TestData_ScratchDir("farbranch");
+		const std::string root = dir + "/drive";
+		std::filesystem::create_directories(root + "/AUTO");
+		ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FARBRANC.PRG", program));
+		const int exit_value =
+		    TestData_RunDovrin(dir, std::string(c.options) + " --compatible off --cpu-exact off --fast-forward on "
+		                       "--sound off --run-vbls 1000 drive", "", TestData_Path("tos/etos512us.img"));
+		EXPECT_EQ(exit_value, 0) << "output in " << dir << "/out.txt";
+		// The PC the last branch reached: $22000000 above the program's own
+		// address of its label.
+		const std::string text = TestData_ReadText(root + "/FARBRANC.TXT");
+		const auto lines = Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+		ASSERT_EQ(lines.count("FAR"), 1u) << "the program did not reach its last far target:\n" << text;
+		EXPECT_EQ(lines.at("FAR").substr(0, 2), "22");
+		EXPECT_NE(text.find("DONE\r\n"), std::string::npos) << text;
+	}
+}
+
+// A result file of a guest program as its NAME=value lines
+std::map<std::string, std::string> ResultLinesOf(const std::string &path)
+{
+	const std::string text = TestData_ReadText(path);
+	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A debugger statesave at a breakpoint half-way through straight-line code
+// (tests/guest/snappc_prg.s) in the fast mode, where the PC is a host
+// pointer: the snapshot used to hold the PC of the last jump (the program's
+// start), and the restored machine counted 16 increments again. Restored
+// in a new process, the program finishes as the run that saved it did. The
+// restored run's own command file (--parse) acts on the restored machine:
+// its breakpoint, once removed by the restore, stops after the last
+// increment.
+TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::vector<uint8_t> program = Guest_Program("snappc_prg");
+	ASSERT_FALSE(program.empty());
+	const struct {
+		const char *name, *options;
+	} cases[] = {
+		{"ST, 68000", "--machine st"},
+		{"TT, 68030", "--machine tt"},
+		{"TT, 68040", "--machine tt --cpulevel 4"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string dir = TestData_ScratchDir("snappc");
+		const std::string root = dir + "/drive", result = root + "/SNAPPC.TXT";
+		std::filesystem::create_directories(root + "/AUTO");
+		ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/SNAPPC.PRG", program));
+		std::ofstream(dir + "/save.txt") << "b d7 = $5A5A0001 :trace :once :file save_here.txt\n";
+		std::ofstream(dir + "/save_here.txt") << "statesave snap.sav\n";
+		std::ofstream(dir + "/end.txt") << "b d7 = $5A5A0002 :trace :once\n";
+		const std::string tos = TestData_Path("tos/etos512us.img");
+		const std::string run = std::string(c.options) + " --compatible off --cpu-exact off --fast-forward on --sound off";
+
+		ASSERT_EQ(TestData_RunDovrin(dir, run + " --run-vbls 1000 --parse save.txt drive", "", tos), 0)
+		    << "output in " << dir << "/out.txt";
+		ASSERT_TRUE(std::filesystem::is_regular_file(dir + "/snap.sav")) << TestData_ReadText(dir + "/out.txt");
+		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the run that saved";
+
+		std::filesystem::remove(result);
+		ASSERT_EQ(TestData_RunDovrin(dir, "--memstate snap.sav --fast-forward on --sound off --run-vbls 300 --parse end.txt drive",
+		                             "", tos), 0) << "output in " << dir << "/out.txt";
+		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the restored run";
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		EXPECT_NE(out.find("CPU breakpoint condition(s) matched 1 times.\n\td7 = $5A5A0002"), std::string::npos) << out;
+	}
+}
+
+// Where the CPU block's PC lies in a snapshot's stream: after the model
+// (the flags that follow it have the clock-word bit set) and 15 registers.
+size_t PcOffset(const std::vector<uint8_t> &stream, uint32_t model)
+{
+	const auto le32 = [&](size_t at) {
+		return stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 | static_cast<uint32_t>(stream[at + 3]) << 24;
+	};
+	for (size_t at = 0; at + 72 <= stream.size(); at++)
+		if (le32(at) == model && (le32(at + 4) & 0x80000000u))
+			return at + 8 + 15 * 4;
+	return std::string::npos;
+}
+
+// A snapshot whose PC is $FFFFFFFF, restored on a 68030 or 68040 with the
+// MMU in the fast mode: the first fetch read a word across the end of the
+// I/O page, whose error value indexed the handler table far past its end
+// and killed the emulator. The odd PC is refused as a damaged field is:
+// the restore fails and the machine starts afresh.
+TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string tos = TestData_Path("tos/etos512us.img");
+	for (int level : {3, 4}) {
+		SCOPED_TRACE(level);
+		const std::string dir = TestData_ScratchDir("oddpc");
+		std::ofstream(dir + "/save.txt") << "statesave snap.sav\n";
+		const std::string run = "--machine tt --cpulevel " + std::to_string(level) +
+		                        " --mmu on --compatible off --cpu-exact off --fast-forward on --sound off --run-vbls 20";
+		ASSERT_EQ(TestData_RunDovrin(dir, run + " --parse save.txt", "", tos), 0) << "output in " << dir << "/out.txt";
+		std::vector<uint8_t> stream = TestGz_Read(dir + "/snap.sav");
+		const size_t pc = PcOffset(stream, 68000 + 10 * static_cast<uint32_t>(level));
+		ASSERT_NE(pc, std::string::npos);
+		std::fill(stream.begin() + static_cast<long>(pc), stream.begin() + static_cast<long>(pc) + 4, 0xFF);
+		ASSERT_TRUE(TestGz_Write(dir + "/odd.sav", stream));
+
+		EXPECT_EQ(TestData_RunDovrin(dir, run + " --memstate odd.sav", "", tos), 0) << "output in " << dir << "/out.txt";
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		EXPECT_NE(out.find("Full memory state restore failed!"), std::string::npos) << out;
+	}
+}
+
+} // namespace
