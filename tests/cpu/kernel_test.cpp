@@ -278,16 +278,27 @@ testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table
 	return testing::AssertionSuccess();
 }
 
+// Without the cross compiler there are no images: the test skips with the
+// reason (and fails under CI).
+#ifdef DOVRIN_KERNEL_IMAGES
+#define REQUIRE_KERNEL_IMAGES() \
+	do {                        \
+	} while (0)
+#else
+#define REQUIRE_KERNEL_IMAGES()                                                                      \
+	do {                                                                                         \
+		if (std::getenv("CI"))                                                               \
+			FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time"; \
+		GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: " \
+		                "no kernel images";                                                  \
+	} while (0)
+#endif
+
 class KernelRun : public testing::TestWithParam<Case> {};
 
 TEST_P(KernelRun, ResultsMatchTheHost)
 {
-#ifndef DOVRIN_KERNEL_IMAGES
-	if (std::getenv("CI"))
-		FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time";
-	GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: "
-	                "no kernel images";
-#else
+	REQUIRE_KERNEL_IMAGES();
 	const Case &c = GetParam();
 	if (!VectorRun_HasTable(handler_table_matrix, c.table->family, c.table->model))
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
@@ -304,7 +315,6 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	ASSERT_EQ(results.size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
 		EXPECT_EQ(results[i], expected[i]) << "result " << i;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseName);
@@ -314,12 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseNam
 // where the kernel would be.
 TEST(KernelMovedLayout, StopsAtOnceWithoutTheTranslation)
 {
-#ifndef DOVRIN_KERNEL_IMAGES
-	if (std::getenv("CI"))
-		FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time";
-	GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: "
-	                "no kernel images";
-#else
+	REQUIRE_KERNEL_IMAGES();
 	for (const Table &t : tables) {
 		if (t.family != VectorFamily::Mmu)
 			continue;
@@ -333,7 +338,6 @@ TEST(KernelMovedLayout, StopsAtOnceWithoutTheTranslation)
 		EXPECT_EQ(ending.vector, ILLEGAL_VECTOR);
 		EXPECT_TRUE(results.empty());
 	}
-#endif
 }
 
 // A second opinion on the 68020+ kernels: Debian's user-mode emulator runs
