@@ -2,10 +2,10 @@
 // besides the CPU core's shared interfaces: the instruction word at an
 // offset from the 68020 prefetch buffer, the refills after a change of
 // flow and after a branch that is not taken, and the indexed effective
-// address in every format. The CPU core defines these with its 68020
-// prefetch pipeline (cpu/fetch020.cpp); the family's table is the 68020's
-// in the prefetch slot of the handler matrix. Included first by every
-// generated file of the family.
+// address in every format. The back-end is under construction: the CPU
+// core defines these with its 68020 prefetch pipeline, so its tables are
+// compiled but not yet installed. Included first by every generated file
+// of the family.
 #pragma once
 
 #include <cstdint>
