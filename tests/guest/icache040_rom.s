@@ -17,6 +17,10 @@ MOVEQ_D0	= 0x7000
 RTS		= 0x4E75
 
 	.arch	68040
+	.macro	call_and_store		| D0 of the subroutine into the next result
+	jsr	CODE
+	move.l	%d0,(%a0)+
+	.endm
 	.text
 	lea	0x8000,%sp
 	move.w	#MOVEQ_D0+1,CODE
@@ -25,20 +29,15 @@ RTS		= 0x4E75
 	move.l	#0x8000,%d0		| the instruction cache on
 	movec	%d0,%cacr
 	lea	RESULTS,%a0
-	jsr	CODE
-	move.l	%d0,(%a0)+
+	call_and_store
 	move.w	#MOVEQ_D0+2,CODE
-	jsr	CODE
-	move.l	%d0,(%a0)+
+	call_and_store
 	cinva	%ic
-	jsr	CODE
-	move.l	%d0,(%a0)+
+	call_and_store
 	move.w	#MOVEQ_D0+3,CODE
-	jsr	CODE
-	move.l	%d0,(%a0)+
+	call_and_store
 	cpusha	%bc
-	jsr	CODE
-	move.l	%d0,(%a0)+
+	call_and_store
 	moveq	#0,%d0
 	movec	%d0,%cacr
 	move.l	#0x600DF00D,DONE
