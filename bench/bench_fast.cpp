@@ -6,23 +6,25 @@
 // separate, counted run of the same cycles, so the timed runs pay nothing
 // for counting; the time is the best of three runs, since the host may be
 // shared), the ratio to real time (an 8 MHz 68000, a 32 MHz 68030) and the
-// ratio of the MIPS to the cycle-exact 68000's; then the two aims, each
-// with its figure: at least four times the cycle-exact 68000's MIPS for the
-// fast 68000, at least 300 MIPS for the fast 68030. The host's load average
-// at the start is printed with them, as the figures depend on it.
-// The prefetch-accurate and the cycle-exact 68020 (a 16 MHz clock) run the
-// same mix; their aims are at least the cycle-exact 68000's MIPS and at
-// least half of them. The prefetch-accurate and the cycle-exact 68030
-// (32 MHz) run it too, the cycle-exact one with the same aim as the
-// cycle-exact 68020, and so do the 68030 (every address translated to
-// itself), the 68040 and the 68060 (a 40 and a 50 MHz clock) with their MMU
-// on, without an aim.
-// A last workload runs the fast 68030 over a loop of NOPs, whose handler
-// does nothing but step the PC: its MIPS are the most the run loop's own
-// work per instruction leaves for any program on this host. Last, the
-// fast mixes' instructions run through their handlers alone, called one
-// after another by a loop that does nothing else: no run loop that calls
-// the table once per instruction can beat that figure.
+// ratio of the MIPS to the cycle-exact 68000's.
+// The prefetch-accurate and the cycle-exact 68020 (a 16 MHz clock) and
+// 68030 (32 MHz) run the same mix, and so do the 68040 and the 68060 (a 40
+// and a 50 MHz clock) on their cache tables, in the prefetch and the
+// cycle-exact mode, and the 68030 (every address translated to itself),
+// the 68040 and the 68060 with their MMU on.
+// A workload runs the fast 68030 over a loop of NOPs, whose handler does
+// nothing but step the PC: its MIPS are the most the run loop's own work
+// per instruction leaves for any program on this host. Last, the fast
+// mixes' instructions run through their handlers alone, called one after
+// another by a loop that does nothing else: no run loop that calls the
+// table once per instruction can beat that figure.
+// Then the aims, each with its figure: the prefetch 68020 at least the
+// cycle-exact 68000's MIPS; the cycle-exact 68020 and 68030 at least half
+// of them; the 68030 with its MMU at least half the cycle-exact 68030's;
+// the fast 68000 and 68030 through their run loop at least three quarters
+// of their handlers alone (the loop's own work per instruction takes at
+// most a quarter of the time). The host's load average at the start is
+// printed with them, as the figures depend on it.
 // An argument gives other emulated seconds (a short run under a profiler),
 // a second one the one workload to run ("ce68020").
 #include <cstdio>
@@ -36,9 +38,9 @@ namespace {
 
 int64_t seconds = 40; // emulated; the first argument sets it
 constexpr int TIMED_RUNS = 3;
-constexpr double AIM_FAST68000_X_CE = 4.0;
-constexpr double AIM_FAST68030_MIPS = 300.0;
-constexpr double AIM_CE68020_X_CE = 0.5; // and the cycle-exact 68030's
+constexpr double AIM_CE68020_X_CE = 0.5;    // and the cycle-exact 68030's
+constexpr double AIM_MMU68030_X_CE030 = 0.5; // of the cycle-exact 68030's MIPS
+constexpr double AIM_LOOP_X_ALONE = 0.75;    // the fast run loop against the handlers alone
 
 struct Workload {
 	const char *name;
@@ -86,9 +88,15 @@ bool BestOf(Run run, cpumix::Result &best)
 	return true;
 }
 
-void PrintAim(const char *aim, bool measured, bool met, const char *figure)
+// An aim of `ratio` x `base` MIPS for the workload's figures, and whether it is met.
+void PrintRatioAim(const char *aim, const Figures &f, double base, double ratio)
 {
-	printf("  %-46s %-34s %s\n", aim, measured ? figure : "not measured", measured ? (met ? "met" : "NOT met") : "");
+	const bool measured = f.mips > 0 && base > 0;
+	char figure[96];
+	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.2f x real", f.mips, measured ? f.mips / base : 0,
+	         base, f.real);
+	printf("  %-54s %-42s %s\n", aim, measured ? figure : "not measured",
+	       measured ? (f.mips >= ratio * base ? "met" : "NOT met") : "");
 }
 
 } // namespace
@@ -114,12 +122,24 @@ int main(int argc, char **argv)
 		{"ce68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_CYCLE_EXACT, 16.0},
 		{"pf68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_PREFETCH, 32.0},
 		{"ce68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_CYCLE_EXACT, 32.0},
+		{"pf68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_PREFETCH, 40.0},
+		{"ce68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_CYCLE_EXACT, 40.0},
+		{"pf68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_PREFETCH, 50.0},
+		{"ce68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_CYCLE_EXACT, 50.0},
 		{"mmu68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_MMU, 32.0},
 		{"mmu68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_MMU, 40.0},
 		{"mmu68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_MMU, 50.0},
 	};
 	constexpr int WORKLOADS = sizeof workloads / sizeof workloads[0];
-	constexpr int CE68000 = 0, FAST68000 = 1, FAST68030 = 2, NOPS68030 = 3, PF68020 = 4, CE68020 = 5, CE68030 = 7;
+	const auto index = [&workloads](const char *name) {
+		int i = 0;
+		while (std::string(workloads[i].name) != name)
+			i++;
+		return i;
+	};
+	const int CE68000 = index("ce68000"), FAST68000 = index("fast68000"), FAST68030 = index("fast68030"),
+	          NOPS68030 = index("nops68030"), PF68020 = index("pf68020"), CE68020 = index("ce68020"),
+	          CE68030 = index("ce68030"), MMU68030 = index("mmu68030");
 	double load[3] = {-1, -1, -1};
 	const bool have_load = getloadavg(load, 3) == 3;
 
@@ -173,32 +193,21 @@ int main(int argc, char **argv)
 	if (have_load)
 		printf("; host load average %.2f %.2f %.2f", load[0], load[1], load[2]);
 	printf("):\n");
-	char aim[64], figure[96];
-	const Figures &ce = figures[CE68000], &f000 = figures[FAST68000], &f030 = figures[FAST68030];
-	const double ratio = ce.mips > 0 ? f000.mips / ce.mips : 0;
-	snprintf(aim, sizeof aim, "fast 68000 at least %.2f x cycle-exact 68000", AIM_FAST68000_X_CE);
-	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.1f x real", f000.mips, ratio, ce.mips, f000.real);
-	PrintAim(aim, f000.mips > 0 && ce.mips > 0, ratio >= AIM_FAST68000_X_CE, figure);
-	snprintf(aim, sizeof aim, "fast 68030 at least %.0f MIPS", AIM_FAST68030_MIPS);
-	snprintf(figure, sizeof figure, "%.1f MIPS, %.1f x real", f030.mips, f030.real);
-	PrintAim(aim, f030.mips > 0, f030.mips >= AIM_FAST68030_MIPS, figure);
-	const Figures &p020 = figures[PF68020];
-	snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.1f x real", p020.mips,
-	         ce.mips > 0 ? p020.mips / ce.mips : 0, ce.mips, p020.real);
-	PrintAim("prefetch 68020 at least the cycle-exact 68000", p020.mips > 0 && ce.mips > 0, p020.mips >= ce.mips,
-	         figure);
+	const double ce = figures[CE68000].mips;
+	char aim[80];
+	PrintRatioAim("prefetch 68020 at least the cycle-exact 68000", figures[PF68020], ce, 1.0);
 	for (const int i : {CE68020, CE68030}) {
-		const Figures &c = figures[i];
 		snprintf(aim, sizeof aim, "cycle-exact %d at least %.2f x cycle-exact 68000", workloads[i].model,
 		         AIM_CE68020_X_CE);
-		snprintf(figure, sizeof figure, "%.1f MIPS = %.2f x %.1f, %.2f x real", c.mips,
-		         ce.mips > 0 ? c.mips / ce.mips : 0, ce.mips, c.real);
-		PrintAim(aim, c.mips > 0 && ce.mips > 0, c.mips >= AIM_CE68020_X_CE * ce.mips, figure);
+		PrintRatioAim(aim, figures[i], ce, AIM_CE68020_X_CE);
 	}
-	if (f000.alone > 0 && f030.alone > 0 && ce.mips > 0)
-		printf("  (the handlers alone, called one after another by a loop that keeps no time and tests nothing,\n"
-		       "   reach %.1f MIPS = %.2f x the cycle-exact 68000 on the fast 68000 and %.1f MIPS on the fast 68030)\n",
-		       f000.alone, f000.alone / ce.mips, f030.alone);
+	snprintf(aim, sizeof aim, "MMU 68030 at least %.2f x cycle-exact 68030", AIM_MMU68030_X_CE030);
+	PrintRatioAim(aim, figures[MMU68030], figures[CE68030].mips, AIM_MMU68030_X_CE030);
+	for (const int i : {FAST68000, FAST68030}) {
+		snprintf(aim, sizeof aim, "fast %d run loop at least %.2f x its handlers alone", workloads[i].model,
+		         AIM_LOOP_X_ALONE);
+		PrintRatioAim(aim, figures[i], figures[i].alone, AIM_LOOP_X_ALONE);
+	}
 	if (figures[NOPS68030].mips > 0)
 		printf("  (the run loop alone, over NOPs, reaches %.1f MIPS on the fast 68030)\n", figures[NOPS68030].mips);
 	return status;

@@ -350,20 +350,24 @@ void FitMachineToImage()
 		                        "support VDI).");
 }
 
-// 24 address lines for a 68000/68010 and for TOS before 3.00; TT RAM wants 32.
+// 24 address lines for a 68000/68010 and for TOS before 3.00; TT RAM wants
+// 32. The TT, and a Falcon with a 68040 or 68060 (which have no 24-bit
+// mode: their fast RAM is there only with all 32 lines), are switched to
+// 32 bits for it; a Falcon's 68030 keeps the user's choice of 24 bits and
+// then has no TT RAM.
 void FitAddressing()
 {
 	ConfigSystem &sys = Config.System;
 	if (sys.nCpuLevel <= 1 || (TosImageVersion < 0x0300 && !TosImageIsEmuTos)) {
 		sys.bAddressSpace24 = true;
 		M68000_ApplyCpuConfig();
-	} else if (Config.Memory.nTTRamSize != 0) {
-		if (sys.nModelType == MACHINE_TT && sys.bAddressSpace24) {
+	} else if (Config.Memory.nTTRamSize != 0 && sys.bAddressSpace24) {
+		if (sys.nModelType == MACHINE_TT || (sys.nModelType == MACHINE_FALCON && sys.nCpuLevel >= 4)) {
 			Log_AlertDlg(LOG_ERROR, "Enabling 32-bit addressing for TT-RAM access.\n"
 			                        "This can cause issues in some programs!\n");
 			sys.bAddressSpace24 = false;
 			M68000_ApplyCpuConfig();
-		} else if (sys.nModelType == MACHINE_FALCON && sys.bAddressSpace24) {
+		} else if (sys.nModelType == MACHINE_FALCON) {
 			Log_AlertDlg(LOG_ERROR, "You need to disable 24-bit addressing to use TT-RAM in Falcon mode.\n");
 		}
 	}

@@ -12,6 +12,7 @@
 #include "configuration.h"
 #include "host/hostclock.h"
 #include "main.h"
+#include "memory.h"
 #include "tos.h"
 #include "sound/sound.h"
 #include "storage/fdc.h"
@@ -251,7 +252,9 @@ void Statusbar_UpdateInfo()
 	text += std::to_string(sys.nCpuFreq) + "MHz";
 	if (sys.nCpuLevel > 0)
 		text += "/0" + std::to_string(sys.nCpuLevel == 5 ? 6 : sys.nCpuLevel) + "0";
-	switch (sys.n_FPUType) {
+	// A 68040 or 68060 with an FPU has its own, whichever was configured.
+	const int fpu = sys.nCpuLevel >= 4 && sys.n_FPUType != FPU_NONE ? FPU_CPU : sys.n_FPUType;
+	switch (fpu) {
 	case FPU_68881: text += "/68881"; break;
 	case FPU_68882: text += "/68882"; break;
 	case FPU_CPU: text += "/040"; break;
@@ -261,8 +264,8 @@ void Statusbar_UpdateInfo()
 		text += "/MMU";
 	const int mem = Config.Memory.nMemorySize;
 	text += mem == 0 ? std::string(" 0.5") : " " + std::to_string(mem);
-	// TT-RAM shows only on a machine that has it (the TT and the Falcon).
-	if ((sys.nModelType == MACHINE_TT || sys.nModelType == MACHINE_FALCON) && Config.Memory.nTTRamSize != 0)
+	// TT-RAM shows only when the memory map has it.
+	if (tt_mem_size != 0 && Config.Memory.nTTRamSize != 0)
 		text += "/" + std::to_string(Config.Memory.nTTRamSize);
 	text += "MB ";
 	switch (sys.nModelType) {

@@ -317,6 +317,12 @@ TEST_F(Tos, AddressingFitsTheCpuTheImageAndTtRam)
 		 "Enabling 32-bit addressing for TT-RAM access.\nThis can cause issues in some programs!\n"},
 		{"EmuTOS Falcon, TT RAM, 24 bits", 0x0206, true, MACHINE_FALCON, 3, FPU_NONE, 4, true, true,
 		 "You need to disable 24-bit addressing to use TT-RAM in Falcon mode.\n"},
+		// The 68040 and the 68060 have no 24-bit mode of their own.
+		{"EmuTOS Falcon 68040, TT RAM, 24 bits", 0x0206, true, MACHINE_FALCON, 4, FPU_CPU, 4, true, false,
+		 "Enabling 32-bit addressing for TT-RAM access.\nThis can cause issues in some programs!\n"},
+		{"TOS 4.04 Falcon 68060, TT RAM, 24 bits", 0x0404, false, MACHINE_FALCON, 5, FPU_NONE, 4, true, false,
+		 "Enabling 32-bit addressing for TT-RAM access.\nThis can cause issues in some programs!\n"},
+		{"EmuTOS Falcon 68040, 24 bits", 0x0206, true, MACHINE_FALCON, 4, FPU_CPU, 0, true, true, nullptr},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -2,8 +2,11 @@
 // compiled for one CPU is loaded into the plain-RAM machine of the vector
 // runner, the CPU is reset at a chosen model and handler table and runs
 // through its real run loop until the kernel marks its result block done;
-// the block must hold what the same C computed on the host. Debian's
-// user-mode emulator gives a second opinion on the 68020+ kernels.
+// the block must hold what the same C computed on the host. On the MMU
+// tables the kernel runs through page tables that move each of its pages
+// elsewhere, in reverse order; what lies at its own addresses would stop
+// it at once. Debian's user-mode emulator gives a second opinion on the
+// 68020+ kernels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmu040.h"
+#include "cpu/mmu/mmu030.h"
 #include "cpu/runloop.h"
 #include "vectorrun.h"
 
@@ -46,6 +51,20 @@ constexpr uint32_t TRAPS = 0x1000;
 constexpr uint16_t BRA_SELF = 0x60FE;
 constexpr int32_t SLICE_CYCLES = 20000;
 constexpr int64_t SLICES_MAX = 50000;     // a billion cycles: far more than any kernel needs
+constexpr uint16_t ILLEGAL = 0x4AFC;
+constexpr int ILLEGAL_VECTOR = 4;
+
+// The moved layout of the MMU tables: the 128 pages of 4 KB below STACK
+// (vectors, traps, results, image and stack) at MOVED, the last page
+// first, through the page tables at TABLES; every other page is invalid.
+constexpr uint32_t PAGE = 0x1000, PAGES = STACK / PAGE;
+constexpr uint32_t MOVED = 0x400000;
+constexpr uint32_t TABLES = 0x600000;
+
+uint32_t MovedAddress(uint32_t logical)
+{
+	return MOVED + (PAGES - 1 - logical / PAGE) * PAGE + logical % PAGE;
+}
 
 struct Kernel {
 	const char *name;
@@ -78,6 +97,9 @@ struct Table {
 };
 
 constexpr Table tables[] = {
+	// The MMU tables, translating through the moved layout.
+	{VectorFamily::Mmu, 68030, 68030},        {VectorFamily::Mmu, 68040, 68040},
+	{VectorFamily::Mmu, 68060, 68060},
 	{VectorFamily::CycleExact, 68000, 68000}, {VectorFamily::Prefetch, 68000, 68000},
 	{VectorFamily::CycleExact, 68010, 68000}, {VectorFamily::Prefetch, 68010, 68000},
 	{VectorFamily::Fast, 68000, 68000},       {VectorFamily::Fast, 68010, 68000},
@@ -137,6 +159,45 @@ bool ReadImage(const std::string &path, std::vector<uint8_t> &image)
 
 uint32_t ReadLong(uint32_t address) { return Memory_GetBank(address)->lget(address); }
 void WriteLong(uint32_t address, uint32_t value) { Memory_GetBank(address)->lput(address, value); }
+void WriteWord(uint32_t address, uint16_t value) { Memory_GetBank(address)->wput(address, value); }
+
+// Where the kernel's address `logical` is in memory.
+bool moved = false;
+uint32_t Physical(uint32_t logical) { return moved ? MovedAddress(logical) : logical; }
+
+// The page tables of the moved layout, and translation on with 4 KB
+// pages (`translate` false: the tables are there, TC leaves them unused).
+// The 68030's: TIA 4 bits, TIB 8 bits below 8 ignored ones, short
+// descriptors. The 68040/68060's: one root and one pointer descriptor, two
+// page tables; the table search sets the used and modified bits.
+void TranslateMoved(uint32_t model, bool translate)
+{
+	constexpr uint32_t ROOT = TABLES, POINTERS = TABLES + 0x200, PAGE_TABLE = TABLES + 0x400;
+	constexpr uint32_t TABLE = 2, RESIDENT = 1;
+	if (model == 68030) {
+		WriteLong(ROOT, PAGE_TABLE | TABLE);
+		for (uint32_t page = 0; page < PAGES; page++)
+			WriteLong(PAGE_TABLE + 4 * page, MovedAddress(page * PAGE) | RESIDENT);
+		mmu030_regs.crp = mmu030_regs.srp = 0x7FFF000200000000ull | ROOT;
+		mmu030_regs.tt0 = mmu030_regs.tt1 = 0;
+		mmu030_regs.tc = translate ? 0x80C84800 : 0;
+		mmu030_rederive();
+		mmu030_flush_atc_all();
+	} else {
+		WriteLong(ROOT, POINTERS | TABLE);
+		for (uint32_t i = 0; i < PAGES / 64; i++)
+			WriteLong(POINTERS + 4 * i, (PAGE_TABLE + 256 * i) | TABLE);
+		for (uint32_t page = 0; page < PAGES; page++)
+			WriteLong(PAGE_TABLE + 4 * page, MovedAddress(page * PAGE) | RESIDENT);
+		regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
+		mmu_update_tt_enabled();
+		regs.urp = regs.srp = ROOT;
+		regs.tc = translate ? 0x8000 : 0;
+		mmu_write_tc(regs.tc);
+		mmu_set_super(regs.s != 0);
+	}
+	m68k_setpc(m68k_getpc());
+}
 
 // How a run ended
 struct Ending {
@@ -151,7 +212,7 @@ void CheckProgress()
 {
 	pending_count += SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
 	const uint32_t pc = m68k_getpc();
-	if (ReadLong(RESULTS) == DONE_MARK)
+	if (ReadLong(Physical(RESULTS)) == DONE_MARK)
 		ending.done = true;
 	else if (pc >= TRAPS && pc < TRAPS + 512)
 		ending.vector = static_cast<int>((pc - TRAPS) / 2);
@@ -159,22 +220,41 @@ void CheckProgress()
 		M68000_SetSpecial(SPCFLAG_BRK);
 }
 
+// The exception vectors and their traps, at the kernel's addresses.
+void WriteVectors(uint32_t (*where)(uint32_t))
+{
+	for (uint32_t n = 2; n < 256; n++) {
+		WriteLong(where(4 * n), TRAPS + 2 * n);
+		WriteWord(where(TRAPS + 2 * n), BRA_SELF);
+	}
+}
+
 // Runs an image on `table`; the results, or a failure saying how it ended.
+// The MMU tables run it in the moved layout, translated unless told not
+// to: at the kernel's own addresses there are only the reset vectors, the
+// exception vectors and traps, and ILLEGAL in the image's place.
 testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table &table, bool fpu,
-                                  std::vector<uint32_t> &results)
+                                  std::vector<uint32_t> &results, bool translate = true)
 {
 	VectorRun_Begin(handler_table_matrix, table.family, table.model);
 	if (fpu)
 		current_cpu_config.fpu_model = table.model <= 68030 ? 68882 : table.model;
+	moved = table.family == VectorFamily::Mmu;
 	WriteLong(0, STACK);
 	WriteLong(4, LOAD);
-	for (uint32_t n = 2; n < 256; n++) {
-		WriteLong(4 * n, TRAPS + 2 * n);
-		Memory_GetBank(TRAPS + 2 * n)->wput(TRAPS + 2 * n, BRA_SELF);
+	WriteVectors(Physical);
+	if (moved) {
+		WriteVectors([](uint32_t logical) { return logical; });
+		for (uint32_t i = 0; i < image.size(); i += 2)
+			WriteWord(LOAD + i, ILLEGAL);
 	}
-	for (size_t i = 0; i < image.size(); i++)
-		Memory_GetBank(LOAD + static_cast<uint32_t>(i))->bput(LOAD + static_cast<uint32_t>(i), image[i]);
+	for (size_t i = 0; i < image.size(); i++) {
+		const uint32_t at = Physical(LOAD + static_cast<uint32_t>(i));
+		Memory_GetBank(at)->bput(at, image[i]);
+	}
 	m68k_cpu_reset();
+	if (moved)
+		TranslateMoved(table.model, translate);
 	ending = Ending();
 	slices_left = SLICES_MAX;
 	pending_handler = CheckProgress;
@@ -182,11 +262,12 @@ testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table
 	while (!ending.done && ending.vector < 0 && slices_left > 0)
 		m68k_choose_run_loop(current_cpu_config)();
 	const uint32_t pc = m68k_getpc();
-	const uint32_t count = ReadLong(RESULTS + 4);
+	const uint32_t count = ReadLong(Physical(RESULTS + 4));
 	if (ending.done && count <= RESULTS_MAX)
 		for (uint32_t i = 0; i < count; i++)
-			results.push_back(ReadLong(RESULTS + 8 + 4 * i));
+			results.push_back(ReadLong(Physical(RESULTS + 8 + 4 * i)));
 	VectorRun_End();
+	moved = false;
 	if (ending.vector >= 0)
 		return testing::AssertionFailure() << "the kernel took exception vector " << ending.vector;
 	if (!ending.done)
@@ -197,16 +278,27 @@ testing::AssertionResult RunImage(const std::vector<uint8_t> &image, const Table
 	return testing::AssertionSuccess();
 }
 
+// Without the cross compiler there are no images: the test skips with the
+// reason (and fails under CI).
+#ifdef DOVRIN_KERNEL_IMAGES
+#define REQUIRE_KERNEL_IMAGES() \
+	do {                        \
+	} while (0)
+#else
+#define REQUIRE_KERNEL_IMAGES()                                                                      \
+	do {                                                                                         \
+		if (std::getenv("CI"))                                                               \
+			FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time"; \
+		GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: " \
+		                "no kernel images";                                                  \
+	} while (0)
+#endif
+
 class KernelRun : public testing::TestWithParam<Case> {};
 
 TEST_P(KernelRun, ResultsMatchTheHost)
 {
-#ifndef DOVRIN_KERNEL_IMAGES
-	if (std::getenv("CI"))
-		FAIL() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time";
-	GTEST_SKIP() << "the m68k cross compiler (m68k-linux-gnu-gcc) was not found at configure time: "
-	                "no kernel images";
-#else
+	REQUIRE_KERNEL_IMAGES();
 	const Case &c = GetParam();
 	if (!VectorRun_HasTable(handler_table_matrix, c.table->family, c.table->model))
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(c.table->family) << " " << c.table->model
@@ -223,10 +315,30 @@ TEST_P(KernelRun, ResultsMatchTheHost)
 	ASSERT_EQ(results.size(), expected.size());
 	for (size_t i = 0; i < expected.size(); i++)
 		EXPECT_EQ(results[i], expected[i]) << "result " << i;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, testing::ValuesIn(Cases()), CaseName);
+
+// The moved layout holds only where the MMU tables translate: with the
+// same page tables in memory and translation off, the CPU finds ILLEGAL
+// where the kernel would be.
+TEST(KernelMovedLayout, StopsAtOnceWithoutTheTranslation)
+{
+	REQUIRE_KERNEL_IMAGES();
+	for (const Table &t : tables) {
+		if (t.family != VectorFamily::Mmu)
+			continue;
+		SCOPED_TRACE(t.model);
+		std::vector<uint8_t> image;
+		ASSERT_TRUE(ReadImage(std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/arith_" +
+		                          std::to_string(t.kernel_cpu) + ".bin",
+		                      image));
+		std::vector<uint32_t> results;
+		EXPECT_FALSE(RunImage(image, t, false, results, false));
+		EXPECT_EQ(ending.vector, ILLEGAL_VECTOR);
+		EXPECT_TRUE(results.empty());
+	}
+}
 
 // A second opinion on the 68020+ kernels: Debian's user-mode emulator runs
 // each one built as a static Linux program (crt_linux.S, which writes the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,8 @@ protected:
 		mmu030_flush_atc_all();
 		for (Mmu030AtcEntry &e : mmu030_atc)
 			e = {};
+		saved_recently_used_ = mmu030_atc_recently_used;
+		mmu030_atc_recently_used = 0;
 		m68k_select_access_funcs();
 		SetVector(11, LINE_F_HANDLER);
 		SetVector(4, ILLEGAL_HANDLER);
@@ -86,6 +89,7 @@ protected:
 		mmu030_state = saved_state_;
 		for (int i = 0; i < MMU030_ATC_ENTRIES; i++)
 			mmu030_atc[i] = saved_atc_[i];
+		mmu030_atc_recently_used = saved_recently_used_;
 		Memory_InitMap(0x100000, 0, 0xE00000);
 		CpuCoreTest::TearDown();
 	}
@@ -164,6 +168,7 @@ private:
 	Mmu030RegisterCopies saved_regs_{};
 	Mmu030Derived saved_state_{};
 	Mmu030AtcEntry saved_atc_[MMU030_ATC_ENTRIES]{};
+	uint32_t saved_recently_used_ = 0;
 };
 
 // Registers and PMOVE
@@ -530,10 +535,7 @@ TEST_F(Mmu030, AtcReplacementByTheRecentlyUsedBits)
 	for (uint32_t page = 0; page < 22; page++)
 		mmu030_get_byte(page << 12, 5);
 	// All 22 bits were set by the 22nd: cleared but for the newest.
-	int set = 0;
-	for (const Mmu030AtcEntry &e : mmu030_atc)
-		set += e.recently_used ? 1 : 0;
-	EXPECT_EQ(set, 1);
+	EXPECT_EQ(std::popcount(mmu030_atc_recently_used), 1);
 	const int newest = mmu030_find_atc(21 << 12, 5, false);
 	ASSERT_GE(newest, 0);
 	// Touch pages 0 and 1, then a 23rd page evicts the first entry whose
@@ -545,6 +547,69 @@ TEST_F(Mmu030, AtcReplacementByTheRecentlyUsedBits)
 	EXPECT_GE(mmu030_find_atc(1 << 12, 5, false), 0);
 	EXPECT_LT(mmu030_find_atc(2 << 12, 5, false), 0);
 	EXPECT_GE(mmu030_find_atc(22 << 12, 5, false), 0);
+}
+
+// The entry each access takes, and the recently-used bits after it, over a
+// long run of hits, misses and flushes of single pages: the same as the
+// rule read entry by entry (each entry its own bit; a victim is the first
+// invalid entry, else the first whose bit is clear; when a hit or a fill
+// sets the last clear bit, only that entry's stays set).
+TEST_F(Mmu030, AtcVictimsFollowTheRecentlyUsedRule)
+{
+	ASSERT_EQ(LoadRoot(19, 0x7FFF0001, 0), 0);
+	ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
+	struct Entry {
+		bool valid = false, used = false;
+		uint32_t page = 0, fc = 0;
+	} model[MMU030_ATC_ENTRIES];
+	const auto mark = [&model](int index) {
+		model[index].used = true;
+		if (std::all_of(std::begin(model), std::end(model), [](const Entry &e) { return e.used; })) {
+			for (Entry &e : model)
+				e.used = false;
+			model[index].used = true;
+		}
+	};
+	uint32_t seed = 12345;
+	const auto next = [&seed](uint32_t n) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	for (int step = 0; step < 3000; step++) {
+		SCOPED_TRACE("step " + std::to_string(step));
+		// Mostly a few hot pages (hits), now and then one of 40 (misses).
+		const uint32_t page = (next(4) == 0 ? next(40) : next(6)) << 12;
+		const uint32_t fc = next(2) == 0 ? 5 : 6;
+		if (next(9) == 0) {
+			EXPECT_EQ(Op(0x3800 | (7 << 5) | 0x10 | fc, page), 0); // PFLUSH #fc,#7,(page)
+			for (Entry &e : model)
+				if (e.valid && e.fc == fc && e.page == page)
+					e.valid = false;
+		} else {
+			mmu030_get_byte(page, fc);
+			int index = -1;
+			for (int i = 0; i < MMU030_ATC_ENTRIES && index < 0; i++)
+				if (model[i].valid && model[i].page == page && model[i].fc == fc)
+					index = i;
+			for (int i = 0; i < MMU030_ATC_ENTRIES && index < 0; i++)
+				if (!model[i].valid)
+					index = i;
+			for (int i = 0; i < MMU030_ATC_ENTRIES && index < 0; i++)
+				if (!model[i].used)
+					index = i;
+			mark(index);
+			model[index] = {true, model[index].used, page, fc};
+		}
+		for (int i = 0; i < MMU030_ATC_ENTRIES; i++) {
+			const Mmu030AtcEntry &e = mmu030_atc[i];
+			ASSERT_EQ(e.valid != 0, model[i].valid) << "entry " << i;
+			ASSERT_EQ(((mmu030_atc_recently_used >> i) & 1) != 0, model[i].used) << "entry " << i;
+			if (e.valid) {
+				ASSERT_EQ(e.logical_page, model[i].page) << "entry " << i;
+				ASSERT_EQ(e.function_code, model[i].fc) << "entry " << i;
+			}
+		}
+	}
 }
 
 TEST_F(Mmu030, PflushForms)

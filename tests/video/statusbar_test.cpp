@@ -107,22 +107,32 @@ TEST_F(StatusbarTest, LayoutOnSmallAndBigSurfaces)
 
 TEST_F(StatusbarTest, MachineText)
 {
+	// ttram is the configured size, mapped what the memory map holds.
 	struct Case {
-		int model, freq, level, fpu, memory, ttram, tos, monitor;
+		int model, freq, level, fpu, memory, ttram;
+		uint32_t mapped;
+		int tos, monitor;
 		bool emutos, mmu;
 		JoystickMode joy0, joy1;
 		const char *text;
 	};
 	const Case cases[] = {
-		{MACHINE_TT, 16, 3, FPU_NONE, 4, 0, 0x306, MONITOR_TYPE_VGA, false, false, JOYSTICK_REALSTICK,
+		{MACHINE_TT, 16, 3, FPU_NONE, 4, 0, 0, 0x306, MONITOR_TYPE_VGA, false, false, JOYSTICK_REALSTICK,
 		 JOYSTICK_REALSTICK, "16MHz/030/- 4MB TT, TOS v3.06, VGA, JJ----"},
-		{MACHINE_ST, 8, 0, FPU_NONE, 0, 0, 0x104, MONITOR_TYPE_RGB, true, false, JOYSTICK_DISABLED,
+		{MACHINE_ST, 8, 0, FPU_NONE, 0, 0, 0, 0x104, MONITOR_TYPE_RGB, true, false, JOYSTICK_DISABLED,
 		 JOYSTICK_KEYBOARD, "8MHz/- 0.5MB ST(WS3), EmuTOS, RGB, -K----"},
-		{MACHINE_FALCON, 16, 3, FPU_68882, 14, 64, 0x404, MONITOR_TYPE_TV, false, true, JOYSTICK_DISABLED,
-		 JOYSTICK_DISABLED, "16MHz/030/68882/MMU 14/64MB Falcon, TOS v4.04, TV, ------"},
-		{MACHINE_MEGA_STE, 32, 5, FPU_CPU, 2, 0, 0x206, MONITOR_TYPE_MONO, false, false, JOYSTICK_DISABLED,
+		{MACHINE_FALCON, 16, 3, FPU_68882, 14, 64, 64u << 20, 0x404, MONITOR_TYPE_TV, false, true,
+		 JOYSTICK_DISABLED, JOYSTICK_DISABLED, "16MHz/030/68882/MMU 14/64MB Falcon, TOS v4.04, TV, ------"},
+		{MACHINE_MEGA_STE, 32, 5, FPU_CPU, 2, 0, 0, 0x206, MONITOR_TYPE_MONO, false, false, JOYSTICK_DISABLED,
 		 JOYSTICK_DISABLED, "32MHz/060/040 2MB MegaSTE, TOS v2.06, MONO, ------"},
+		// TT RAM configured but not in the map (24 bits): not shown.
+		{MACHINE_FALCON, 16, 3, FPU_NONE, 1, 8, 0, 0x404, MONITOR_TYPE_VGA, false, false, JOYSTICK_DISABLED,
+		 JOYSTICK_DISABLED, "16MHz/030/- 1MB Falcon, TOS v4.04, VGA, ------"},
+		// A 68040 with a 68882 configured computes on its own FPU.
+		{MACHINE_FALCON, 16, 4, FPU_68882, 1, 8, 8u << 20, 0x404, MONITOR_TYPE_VGA, false, false,
+		 JOYSTICK_DISABLED, JOYSTICK_DISABLED, "16MHz/040/040 1/8MB Falcon, TOS v4.04, VGA, ------"},
 	};
+	const uint32_t saved_tt_size = tt_mem_size;
 	const int saved_version = TosImageVersion;
 	const bool saved_emutos = TosImageIsEmuTos;
 	const ShifterTimingSet *saved_timings = ActiveTimingSet;
@@ -135,6 +145,7 @@ TEST_F(StatusbarTest, MachineText)
 		Config.System.bMMU = c.mmu;
 		Config.Memory.nMemorySize = c.memory;
 		Config.Memory.nTTRamSize = c.ttram;
+		tt_mem_size = c.mapped;
 		Config.Screen.nMonitorType = c.monitor;
 		TosImageVersion = c.tos;
 		TosImageIsEmuTos = c.emutos;
@@ -149,6 +160,7 @@ TEST_F(StatusbarTest, MachineText)
 		Statusbar_UpdateInfo();
 		EXPECT_STREQ(Statusbar_GetMachineText(), c.text);
 	}
+	tt_mem_size = saved_tt_size;
 	TosImageVersion = saved_version;
 	TosImageIsEmuTos = saved_emutos;
 	ActiveTimingSet = saved_timings;

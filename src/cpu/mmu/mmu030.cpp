@@ -1,6 +1,8 @@
 // The 68030 MMU (cpu/mmu/mmu030.h).
 #include "cpu/mmu/mmu030.h"
 
+#include <bit>
+
 #include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
@@ -15,6 +17,7 @@
 Mmu030RegisterCopies mmu030_regs{};
 Mmu030Derived mmu030_state{0, 0, 0, 0, 0, 0, {}, 0, {}, 0, -1, 0};
 Mmu030AtcEntry mmu030_atc[MMU030_ATC_ENTRIES]{};
+uint32_t mmu030_atc_recently_used = 0;
 uint16_t mmu030_search_status = 0;
 uint32_t mmu030_data_fault_address = 0;
 uint32_t mmu030_fault_read = 0;
@@ -40,7 +43,12 @@ constexpr uint32_t SIZE_LONG = 0x00, SIZE_BYTE = 0x10, SIZE_WORD = 0x20;
 constexpr int MMU_CONFIGURATION_ERROR = 56;
 constexpr int LINE_F = 11;
 
-uint32_t atc_last_hit[32]{};
+// Where the lookup starts: the entry that last matched, by function code
+// and the low five bits of the page number. Keyed by the function code too,
+// so that a program's code and its data in one page (two entries) each
+// find theirs at the first probe. A stale index only changes where probing
+// starts: a page and function code are in at most one valid entry.
+uint8_t atc_last_hit[8][32]{};
 
 bool IsDataSpace(uint32_t fc) { return (fc & 1) != 0; }
 uint32_t SpaceBits(uint32_t fc) { return IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM; }
@@ -65,16 +73,15 @@ void InvalidateAtc()
 		e.valid = 0;
 }
 
+constexpr uint32_t ALL_RECENTLY_USED = (1u << MMU030_ATC_ENTRIES) - 1;
+
 // The pseudo-LRU rule: when every bit is set, only the newest stays set.
 void MarkUsed(int index)
 {
-	mmu030_atc[index].recently_used = 1;
-	for (const Mmu030AtcEntry &e : mmu030_atc)
-		if (!e.recently_used)
-			return;
-	for (Mmu030AtcEntry &e : mmu030_atc)
-		e.recently_used = 0;
-	mmu030_atc[index].recently_used = 1;
+	const uint32_t bit = 1u << index;
+	mmu030_atc_recently_used |= bit;
+	if (mmu030_atc_recently_used == ALL_RECENTLY_USED)
+		mmu030_atc_recently_used = bit;
 }
 
 uint32_t AtcHash(uint32_t address)
@@ -456,9 +463,9 @@ void FillEntry(const Search &s)
 	for (int i = 0; i < MMU030_ATC_ENTRIES && chosen < 0; i++)
 		if (!mmu030_atc[i].valid)
 			chosen = i;
-	for (int i = 0; i < MMU030_ATC_ENTRIES && chosen < 0; i++)
-		if (!mmu030_atc[i].recently_used)
-			chosen = i;
+	const uint32_t not_used = ~mmu030_atc_recently_used & ALL_RECENTLY_USED;
+	if (chosen < 0 && not_used != 0)
+		chosen = std::countr_zero(not_used);
 	if (chosen < 0) {
 		core_log_printf("ATC entry not found!!!\n");
 		chosen = 0;
@@ -834,9 +841,9 @@ bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode)
 int mmu030_find_atc(uint32_t address, uint32_t function_code, bool write)
 {
 	const uint32_t page = address & mmu030_state.page_mask;
-	const uint32_t hash = AtcHash(address);
-	int i = static_cast<int>(atc_last_hit[hash] % MMU030_ATC_ENTRIES);
-	for (int probe = 0; probe < MMU030_ATC_ENTRIES; probe++, i = (i + 1) % MMU030_ATC_ENTRIES) {
+	uint8_t &last_hit = atc_last_hit[function_code & 7][AtcHash(address)];
+	int i = last_hit;
+	for (int probe = 0; probe < MMU030_ATC_ENTRIES; probe++, i = i == MMU030_ATC_ENTRIES - 1 ? 0 : i + 1) {
 		Mmu030AtcEntry &e = mmu030_atc[i];
 		if (!e.valid || e.function_code != function_code || (e.logical_page & mmu030_state.page_mask) != page)
 			continue;
@@ -846,7 +853,7 @@ int mmu030_find_atc(uint32_t address, uint32_t function_code, bool write)
 			continue;
 		}
 		MarkUsed(i);
-		atc_last_hit[hash] = static_cast<uint32_t>(i);
+		last_hit = static_cast<uint8_t>(i);
 		return i;
 	}
 	return -1;

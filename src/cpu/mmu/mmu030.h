@@ -91,10 +91,13 @@ struct Mmu030AtcEntry {
 	uint32_t logical_page;   // logical address AND page mask
 	uint32_t function_code;  // of the access that loaded the entry
 	uint8_t valid;
-	uint32_t recently_used;  // pseudo-LRU bit
 };
 constexpr int MMU030_ATC_ENTRIES = 22;
 extern Mmu030AtcEntry mmu030_atc[MMU030_ATC_ENTRIES];
+// The entries' pseudo-LRU bits, entry i in bit i (set: used since the last
+// reset of all bits), kept in one word so that a hit sets its bit and
+// tests for all 22 at once.
+extern uint32_t mmu030_atc_recently_used;
 extern uint16_t mmu030_search_status; // the last search's status, MMUSR layout
 
 // ATC index, or -1. A write takes a matching entry only when its M, W or
