@@ -611,7 +611,14 @@ void Ptest(uint32_t address, bool supervisor, bool data, bool write)
 			Mmu040AtcEntry *e = EntryOf(address, supervisor, data);
 			uint32_t status = 0;
 			const uint32_t desc = mmu_walk_tables(address, supervisor, write, *e, status);
-			regs.mmusr = (e->status & MMU_ATC_VALID) ? (desc & ~0x80Au) | 1 : 0x800;
+			// A resident page gives its descriptor with R, a supervisor-only
+			// page tested for the user too (S tells it; the check is the
+			// access's). B (bit 11) is set only by a bus error in the search
+			// itself: a page the tables do not map leaves R and B clear.
+			if ((e->status & MMU_ATC_VALID) || (status & MMU_FSLW_SP))
+				regs.mmusr = (desc & ~0x80Au) | 1;
+			else
+				regs.mmusr = (status & MMU_FSLW_TWE) ? 0x800 : 0;
 		}
 		mmu_try_pop();
 	} catch (const CpuFault &) {

@@ -17,10 +17,12 @@ namespace {
 // (the 68040's format 7 frame with the fault address and a supervisor data
 // read in its SSW, the 68060's format 4 with the fault address and a read
 // of an invalid page in its FSLW), runs again once the handler mapped the
-// page, and the write through the mapped page lands in its target.
+// page, and the write through the mapped page lands in its target. The
+// 68040's PTEST finds the mapped page resident and the invalid one neither
+// resident nor a bus error.
 TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 {
-	constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04, HOLE = 0x21000;
+	constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04, HOLE = 0x21000, TARGET = 0x22000;
 	struct Mode {
 		const char *name;
 		bool prefetch, cycle_exact;
@@ -52,6 +54,9 @@ TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 			const uint32_t at8 = machine.ReadLong(RESULTS + 0x18), at12 = machine.ReadLong(RESULTS + 0x1C),
 			               at20 = machine.ReadLong(RESULTS + 0x20);
 			if (level == 4) {
+				// PTEST: the invalid page is neither resident nor a bus error.
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0u) << "MMUSR of HOLE";
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x28) & 0xFFFFF801u, TARGET | 1) << "MMUSR of MAPPED";
 				EXPECT_EQ(frame, 0x7008u);
 				EXPECT_EQ(at20, HOLE) << "fault address";
 				const uint32_t ssw = at12 >> 16;
