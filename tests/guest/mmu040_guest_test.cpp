@@ -1,6 +1,7 @@
-// The 68040 and the 68060 with their MMU, on an STE from a test ROM: the
-// program maps a page, faults on an invalid one, maps it in its handler
-// and carries on, through the MMU handler tables in every CPU mode.
+// The MMUs on an STE from test ROMs, through the MMU handler tables in
+// every CPU mode: on the 68040 and the 68060 the program maps a page,
+// faults on an invalid one, maps it in its handler and carries on; on the
+// 68030 a traced instruction faults, runs again and is traced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,40 @@ TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 				EXPECT_NE(at12 & (1u << 9), 0u) << std::hex << "an invalid page: " << at12;
 			}
 		}
+}
+
+// The 68030 with its MMU: with T1 set, the MOVE that faults on the invalid
+// page runs again once the handler mapped it, and is traced then; so are
+// the NOP after it and the MOVE to SR that clears T1, each trace frame
+// naming the instruction after the traced one.
+TEST(GuestMmu, The68030TracesTheRestartedInstruction)
+{
+	constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04;
+	struct Mode {
+		const char *name;
+		bool prefetch, cycle_exact;
+	};
+	for (const Mode &mode : {Mode{"fast", false, false}, Mode{"prefetch", true, false}, Mode{"cycle-exact", true, true}}) {
+		SCOPED_TRACE(mode.name);
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = MACHINE_STE;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.bAddressSpace24 = false;
+		machine.Cfg().System.bMMU = true;
+		machine.Cfg().System.bCompatibleCpu = mode.prefetch;
+		machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+		ASSERT_TRUE(machine.BootRom("mmu030trace_rom"));
+		EXPECT_EQ(handler_table_mode, HANDLER_MODE_MMU);
+		machine.RunVbls(4);
+		ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), 1u) << "bus errors";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x14), 0x52455041u) << "the MOVE's long, read once mapped";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 3u) << "traces";
+		// move.l (a1),d5 is 2 bytes, nop 2, move.w #imm,sr 4
+		const uint32_t expected[] = {2, 4, 8};
+		for (uint32_t i = 0; i < 3; i++)
+			EXPECT_EQ(machine.ReadLong(RESULTS + 4 + 4 * i), expected[i]) << "trace " << i;
+	}
 }
 
 } // namespace
