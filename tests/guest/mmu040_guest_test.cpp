@@ -1,7 +1,9 @@
 // The MMUs on an STE from test ROMs, through the MMU handler tables in
 // every CPU mode: on the 68040 and the 68060 the program maps a page,
-// faults on an invalid one, maps it in its handler and carries on; on the
-// 68030 a traced instruction faults, runs again and is traced.
+// faults on an invalid one, maps it in its handler and carries on, and a
+// snapshot taken while they translate goes on translating in a new
+// process; on the 68030 a traced instruction faults, runs again and is
+// traced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,9 @@
 
 #include "configuration.h"
 #include "cpu/handlertable.h"
+#include "memorysnapshot.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -70,6 +74,44 @@ TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 				EXPECT_NE(at12 & (1u << 9), 0u) << std::hex << "an invalid page: " << at12;
 			}
 		}
+}
+
+// A snapshot saved while the 68040's or the 68060's MMU translates (8 KB
+// pages, a page mapped elsewhere, instruction fetches through ITT0, the
+// supervisor's own root table), restored by a new run of the emulator:
+// the program goes on where it was and its read through the remapped page
+// gives the other page's long, as the run that was not saved does. The
+// new run reports through the Native Features' exit value.
+TEST(GuestMmu, AMidRunSnapshotOfThe68040And68060TranslatesInANewProcess)
+{
+	constexpr uint32_t READY = 0x0F00, RESULT = 0x0F04;
+	constexpr int REMAPPED = 42;
+	for (const int level : {4, 5}) {
+		SCOPED_TRACE(level == 4 ? "68040" : "68060");
+		const std::string dir = TestData_ScratchDir(level == 4 ? "snap040" : "snap060");
+		const std::string rom = dir + "/rom.img", state = dir + "/mmu.sav";
+		ASSERT_TRUE(Guest_WriteRomImage("mmu040snap_rom", rom));
+		{
+			GuestMachine machine;
+			machine.Cfg().System.nModelType = MACHINE_STE;
+			machine.Cfg().System.nCpuLevel = level;
+			machine.Cfg().System.n_FPUType = FPU_CPU;
+			machine.Cfg().System.bAddressSpace24 = false;
+			machine.Cfg().System.bMMU = true;
+			ASSERT_TRUE(machine.BootTos(rom));
+			for (int vbls = 0; vbls < 20 && machine.ReadLong(READY) != 0x600DF00Du; vbls++)
+				machine.RunVbls(1);
+			ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du) << "translation never came on";
+			MemorySnapShot_SaveFile(state.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed());
+			ASSERT_EQ(machine.ReadLong(RESULT), 0u) << "the snapshot must be taken before the read";
+			machine.RunVbls(100);
+			EXPECT_EQ(machine.ReadLong(RESULT), static_cast<uint32_t>(REMAPPED)) << "the run that was not saved";
+		}
+		const int exit_value = TestData_RunDovrin(
+			dir, "--memstate '" + state + "' --natfeats on --fast-forward on --run-vbls 300", "", rom);
+		EXPECT_EQ(exit_value, REMAPPED) << TestData_ReadText(dir + "/out.txt");
+	}
 }
 
 // The 68030 with its MMU: with T1 set, the MOVE that faults on the invalid
