@@ -19,6 +19,7 @@
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mmu040.h"
 #include "cpu/mmuop.h"
 #include "cpu/mmu/mmu030.h"
 
@@ -333,6 +334,10 @@ void m68k_restore_state()
 		regs.m = 0;
 	else if (regs.s && regs.m)
 		m68k_areg(7) = regs.msp;
+	// The 68040/68060 MMU translates by what TC, the TT registers and SR
+	// give (the 68030's is rebuilt with its registers above).
+	if (model >= 68040)
+		mmu_rederive();
 	LogModel(model, flags);
 }
 

@@ -356,7 +356,10 @@ void mmu_update_tt_enabled()
 	mmu040.tt_enabled = ((regs.itt0 | regs.itt1 | regs.dtt0 | regs.dtt1) & 0x8000) ? 1 : 0;
 }
 
-void mmu_write_tc(uint32_t tc)
+namespace {
+
+// Enable, page size and masks from TC's E and P.
+void DeriveFromTc(uint32_t tc)
 {
 	mmu040.enabled = (tc >> 15) & 1;
 	mmu040.page8k = (tc >> 14) & 1;
@@ -364,6 +367,13 @@ void mmu_write_tc(uint32_t tc)
 	mmu040.page_offset_mask = mmu040.page_size - 1;
 	mmu040.page_mask = ~mmu040.page_offset_mask;
 	mmu040.tag_mask = mmu040.page8k ? 0xFFFF0000u : 0xFFFF8000u;
+}
+
+} // namespace
+
+void mmu_write_tc(uint32_t tc)
+{
+	DeriveFromTc(tc);
 	InvalidateAll();
 	core_log_printf("%d MMU: enabled=%d page8k=%d PC=%08x\n", static_cast<int>(current_cpu_config.mmu_model),
 	                static_cast<int>(mmu040.enabled), static_cast<int>(mmu040.page8k), m68k_getpc());
@@ -380,6 +390,14 @@ void mmu_reset()
 	mmu040.moves = 0;
 	mmu040.locked = 0;
 	mmu_bind_physical_access();
+}
+
+void mmu_rederive()
+{
+	mmu_reset();
+	DeriveFromTc(regs.tc);
+	mmu_update_tt_enabled();
+	mmu_set_super(regs.s != 0);
 }
 
 // Table search
@@ -611,7 +629,14 @@ void Ptest(uint32_t address, bool supervisor, bool data, bool write)
 			Mmu040AtcEntry *e = EntryOf(address, supervisor, data);
 			uint32_t status = 0;
 			const uint32_t desc = mmu_walk_tables(address, supervisor, write, *e, status);
-			regs.mmusr = (e->status & MMU_ATC_VALID) ? (desc & ~0x80Au) | 1 : 0x800;
+			// A resident page gives its descriptor with R, a supervisor-only
+			// page tested for the user too (S tells it; the check is the
+			// access's). B (bit 11) is set only by a bus error in the search
+			// itself: a page the tables do not map leaves R and B clear.
+			if ((e->status & MMU_ATC_VALID) || (status & MMU_FSLW_SP))
+				regs.mmusr = (desc & ~0x80Au) | 1;
+			else
+				regs.mmusr = (status & MMU_FSLW_TWE) ? 0x800 : 0;
 		}
 		mmu_try_pop();
 	} catch (const CpuFault &) {

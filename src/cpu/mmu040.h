@@ -99,6 +99,9 @@ void mmu_set_super(bool supervisor);
 void mmu_update_tt_enabled();
 void mmu_write_tc(uint32_t tc);
 void mmu_reset();
+// The state derived from TC, the TT registers and SR again, quietly, with
+// empty ATCs (snapshot restore).
+void mmu_rederive();
 
 // The table search for `address`; fills `entry` (its tag already written).
 // Returns the page descriptor (with the accumulated W bit, and U and M after

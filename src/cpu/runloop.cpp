@@ -590,6 +590,8 @@ void HaltAfterReruns()
 	M68000_SetSpecial(SPCFLAG_STOP);
 }
 
+void ArmTraceFor(uint32_t opcode);
+
 // One instruction of the 68030 MMU loop with its restart: the restart
 // state is reset, the opcode fetched (or taken from the guest's stage B
 // fix), and the handler runs; when it is an RTE that brought back a
@@ -633,6 +635,10 @@ inline void Step_mmu030(bool &exit, InstructionStart &start)
 		}
 		opcode = static_cast<uint32_t>(mmu030_frame_opcode) & 0xFFFF;
 		regs.opcode = opcode;
+		// The RTE brought the frame's trace bits back: the instruction
+		// starts again with them, and is traced as any other would be.
+		if (regs.SpecialFlags & SPCFLAG_TRACE)
+			ArmTraceFor(opcode);
 		CaptureStart(start);
 	}
 	EndInstruction(run_pc);
@@ -924,6 +930,18 @@ void ArmTrace()
 	M68000_SetSpecial(SPCFLAG_DOTRACE);
 }
 
+// The trace of the instruction `opcode` about to run: T1 traces every
+// instruction, T0 alone (68020 and later) only one that changes the flow.
+void ArmTraceFor(uint32_t opcode)
+{
+	if (regs.t0 && current_cpu_config.cpu_model >= 68020) {
+		if (ChangesFlow(opcode))
+			ArmTrace();
+	} else if (regs.t1) {
+		ArmTrace();
+	}
+}
+
 // Time passing while stopped: 4 cycles per pass.
 constexpr int32_t STOPPED_PASS_CYCLES = 4;
 constexpr int64_t STOPPED_PASS_SCHEDULER_UNITS = int64_t{STOPPED_PASS_CYCLES} * CYCINT_UNITS_PER_CPU_CYCLE;
@@ -1139,14 +1157,13 @@ int m68k_service_special_flags()
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_TRACE) {
+		uint32_t next = 0;
 		if (regs.t0 && current_cpu_config.cpu_model >= 68020) {
 			m68k_setpc(CurrentPc());
 			m68k_resync_prefetch();
-			if (ChangesFlow(x_get_word(regs.pc) & 0xFFFF))
-				ArmTrace();
-		} else if (regs.t1) {
-			ArmTrace();
+			next = x_get_word(regs.pc) & 0xFFFF;
 		}
+		ArmTraceFor(next);
 	}
 
 	if (regs.SpecialFlags & SPCFLAG_MFP)

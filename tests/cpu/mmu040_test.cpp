@@ -411,21 +411,29 @@ TEST_F(Mmu040, PtestResults)
 		const char *name;
 		uint32_t page_bits;
 		uint32_t opcode; // PTESTW/PTESTR (A0)
+		uint32_t dfc;
 		uint32_t mmusr;
 	} cases[] = {
-		{"resident page, read", 1 | G | S, 0xF568, FRAME_A | G | S | 1},
-		{"resident page, write sets M", 1, 0xF548, FRAME_A | M | 1},
-		{"write-protected page", 1 | W, 0xF548, FRAME_A | W | 1},
-		{"invalid page", 0, 0xF568, 0x800},
+		{"resident page, read", 1 | G | S, 0xF568, 5, FRAME_A | G | S | 1},
+		{"resident page, write sets M", 1, 0xF548, 5, FRAME_A | M | 1},
+		{"write-protected page", 1 | W, 0xF548, 5, FRAME_A | W | 1},
+		{"supervisor page tested for the user: resident, S", 1 | S, 0xF568, 1, FRAME_A | S | 1},
+		{"invalid page: neither resident nor a bus error", 0, 0xF568, 5, 0},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		Map(LOGICAL, FRAME_A, c.page_bits);
-		regs.dfc = 5;
+		Map(LOGICAL, FRAME_A, c.page_bits, USER_ROOT);
+		regs.dfc = c.dfc;
 		m68k_areg(0) = LOGICAL + 0x123;
 		mmu_execute_op(c.opcode);
 		EXPECT_EQ(regs.mmusr, c.mmusr);
 	}
+	// A root descriptor that is not resident: no B either.
+	regs.dfc = 5;
+	Poke(ROOT + ((LOGICAL >> 23) & 0x1FC), 0);
+	mmu_execute_op(0xF568);
+	EXPECT_EQ(regs.mmusr, 0u);
 	// A bus error in the search: MMUSR 0x800, nothing unwinds.
 	regs.srp = 0x200000;
 	fault_bank::Install(0x20, fault_bank::Faults::Reads);

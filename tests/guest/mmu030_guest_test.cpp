@@ -1,14 +1,18 @@
 // EmuTOS with the MMU on: an AUTO-folder program maps one page of its own
 // onto another and leaves one invalid, reads and writes through both, takes
 // the fault in its handler, maps the page and carries on; its results land
-// in a file of the host drive.
+// in a file of the host drive. A floppy's boot sector that decrypts itself
+// runs through EmuTOS's own translation.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "configuration.h"
+#include "storage/floppy.h"
 #include "support/autorun.h"
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
 #include "support/testdata.h"
 
 namespace {
@@ -60,6 +64,48 @@ TEST(EmuTosMmu, TtGuestMapsFaultsAndContinues)
 	EXPECT_TRUE(frame == 0xA008 || frame == 0xB008) << std::hex << frame;
 	EXPECT_NE(Hex(result, "PSRHOLE") & 0x0400, 0u) << "PTEST finds the page invalid";
 	EXPECT_EQ(Hex(result, "PSRMAP") & 0x0400, 0u);
+}
+
+// A floppy whose boot sector decrypts itself, on the TT with the MMU on in
+// the default CPU mode: EmuTOS (translating through its own tree) loads the
+// sector at 0x1004; the sector inverts the 513 bytes from its offset 0x4E
+// in place (lea, eori.b #$ff, move.b d1,(a0)+), writing its own bytes in
+// supervisor mode, and runs them; they leave their mark and where they ran.
+TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
+{
+	TESTDATA_REQUIRE(ETOS);
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	constexpr size_t CODE_AT = 0x1E, CRYPT_AT = 0x4E; // in the sector
+	constexpr uint32_t SECTOR = 0x1004, MARK = 0x3F0, RAN_AT = 0x3F4;
+	std::vector<uint8_t> code = Guest_Binary("cryptboot_prg");
+	ASSERT_GT(code.size(), CRYPT_AT - CODE_AT);
+	const std::string path = TestData_ScratchDir("cryptboot") + "/boot.st";
+	ASSERT_TRUE(DiskFixture_Format(path, 80, 9, 2));
+	std::vector<uint8_t> disk = DiskFixture_ReadFile(path);
+	// The sector's bytes from 0x4E on are stored inverted: the code, then
+	// zeros; the checksum word comes last, over the stored bytes.
+	for (size_t i = CRYPT_AT - CODE_AT; i < code.size(); i++)
+		code[i] = static_cast<uint8_t>(~code[i]);
+	std::fill(disk.begin() + static_cast<long>(CODE_AT + code.size()), disk.begin() + 510, 0xFF);
+	DiskFixture_SetBootCode(disk, code, true);
+	ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
+
+	GuestMachine machine;
+	machine.Cfg().System.nModelType = MACHINE_TT;
+	machine.Cfg().System.nCpuLevel = 3;
+	machine.Cfg().System.nCpuFreq = 32;
+	machine.Cfg().System.n_FPUType = FPU_68882;
+	machine.Cfg().System.bMMU = true;
+	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	ASSERT_TRUE(machine.BootTos(TestData_Path(ETOS)));
+	for (int vbls = 0; vbls < 1500 && machine.ReadLong(MARK) != 0xB007C0DEu; vbls += 50)
+		machine.RunVbls(50);
+	EXPECT_EQ(machine.ReadLong(0x4C6), SECTOR) << "the disk buffer (_dskbufp)";
+	EXPECT_EQ(machine.ReadLong(MARK), 0xB007C0DEu) << "the decrypted code did not run";
+	EXPECT_EQ(machine.ReadLong(RAN_AT), SECTOR + CRYPT_AT);
+	Floppy_EjectDiskFromDrive(0);
+	Floppy_ClearDiskFileName(0);
 }
 
 } // namespace

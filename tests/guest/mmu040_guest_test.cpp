@@ -1,8 +1,10 @@
-// The 68040 and the 68060 with their MMU, on an STE from a test ROM: the
-// program maps a page, faults on an invalid one, maps it in its handler
-// and carries on, through the MMU handler tables in every CPU mode; and
-// code overwritten in RAM runs from the instruction cache until CINV or
-// CPUSH flushes it.
+// The MMUs on an STE from test ROMs, through the MMU handler tables in
+// every CPU mode: on the 68040 and the 68060 the program maps a page,
+// faults on an invalid one, maps it in its handler and carries on; code
+// overwritten in RAM runs from the instruction cache until CINV or CPUSH
+// flushes it; a snapshot taken while they translate goes on translating in
+// a new process; on the 68030 a traced instruction faults, runs again and
+// is traced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,9 @@
 
 #include "configuration.h"
 #include "cpu/handlertable.h"
+#include "memorysnapshot.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -50,10 +54,12 @@ testing::AssertionResult RunMmuRom(GuestMachine &machine, const char *name, int 
 // (the 68040's format 7 frame with the fault address and a supervisor data
 // read in its SSW, the 68060's format 4 with the fault address and a read
 // of an invalid page in its FSLW), runs again once the handler mapped the
-// page, and the write through the mapped page lands in its target.
+// page, and the write through the mapped page lands in its target. The
+// 68040's PTEST finds the mapped page resident and the invalid one neither
+// resident nor a bus error.
 TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 {
-	constexpr uint32_t HOLE = 0x21000;
+	constexpr uint32_t HOLE = 0x21000, TARGET = 0x22000;
 	for (const int level : {4, 5})
 		for (const Mode &mode : MODES) {
 			SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + mode.name);
@@ -68,6 +74,9 @@ TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 			const uint32_t at8 = machine.ReadLong(RESULTS + 0x18), at12 = machine.ReadLong(RESULTS + 0x1C),
 			               at20 = machine.ReadLong(RESULTS + 0x20);
 			if (level == 4) {
+				// PTEST: the invalid page is neither resident nor a bus error.
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0u) << "MMUSR of HOLE";
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x28) & 0xFFFFF801u, TARGET | 1) << "MMUSR of MAPPED";
 				EXPECT_EQ(frame, 0x7008u);
 				EXPECT_EQ(at20, HOLE) << "fault address";
 				const uint32_t ssw = at12 >> 16;
@@ -97,6 +106,73 @@ TEST(GuestMmu, OverwrittenCodeRunsFromTheInstructionCacheUntilItIsFlushed)
 			for (uint32_t i = 0; i < 5; i++)
 				EXPECT_EQ(machine.ReadLong(RESULTS + 4 * i), mode.prefetch ? cached[i] : uncached[i]) << "call " << i;
 		}
+}
+
+// A snapshot saved while the 68040's or the 68060's MMU translates (8 KB
+// pages, a page mapped elsewhere, instruction fetches through ITT0, the
+// supervisor's own root table), restored by a new run of the emulator:
+// the program goes on where it was and its read through the remapped page
+// gives the other page's long, as the run that was not saved does. The
+// new run reports through the Native Features' exit value.
+TEST(GuestMmu, AMidRunSnapshotOfThe68040And68060TranslatesInANewProcess)
+{
+	constexpr uint32_t READY = 0x0F00, RESULT = 0x0F04;
+	constexpr int REMAPPED = 42;
+	for (const int level : {4, 5}) {
+		SCOPED_TRACE(level == 4 ? "68040" : "68060");
+		const std::string dir = TestData_ScratchDir(level == 4 ? "snap040" : "snap060");
+		const std::string rom = dir + "/rom.img", state = dir + "/mmu.sav";
+		ASSERT_TRUE(Guest_WriteRomImage("mmu040snap_rom", rom));
+		{
+			GuestMachine machine;
+			machine.Cfg().System.nModelType = MACHINE_STE;
+			machine.Cfg().System.nCpuLevel = level;
+			machine.Cfg().System.n_FPUType = FPU_CPU;
+			machine.Cfg().System.bAddressSpace24 = false;
+			machine.Cfg().System.bMMU = true;
+			ASSERT_TRUE(machine.BootTos(rom));
+			for (int vbls = 0; vbls < 20 && machine.ReadLong(READY) != 0x600DF00Du; vbls++)
+				machine.RunVbls(1);
+			ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du) << "translation never came on";
+			MemorySnapShot_SaveFile(state.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed());
+			ASSERT_EQ(machine.ReadLong(RESULT), 0u) << "the snapshot must be taken before the read";
+			machine.RunVbls(100);
+			EXPECT_EQ(machine.ReadLong(RESULT), static_cast<uint32_t>(REMAPPED)) << "the run that was not saved";
+		}
+		const int exit_value = TestData_RunDovrin(
+			dir, "--memstate '" + state + "' --natfeats on --fast-forward on --run-vbls 300", "", rom);
+		EXPECT_EQ(exit_value, REMAPPED) << TestData_ReadText(dir + "/out.txt");
+	}
+}
+
+// The 68030 with its MMU: with T1 set, the MOVE that faults on the invalid
+// page runs again once the handler mapped it, and is traced then; so are
+// the NOP after it and the MOVE to SR that clears T1, each trace frame
+// naming the instruction after the traced one.
+TEST(GuestMmu, The68030TracesTheRestartedInstruction)
+{
+	for (const Mode &mode : MODES) {
+		SCOPED_TRACE(mode.name);
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = MACHINE_STE;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.bAddressSpace24 = false;
+		machine.Cfg().System.bMMU = true;
+		machine.Cfg().System.bCompatibleCpu = mode.prefetch;
+		machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+		ASSERT_TRUE(machine.BootRom("mmu030trace_rom"));
+		EXPECT_EQ(handler_table_mode, HANDLER_MODE_MMU);
+		machine.RunVbls(4);
+		ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), 1u) << "bus errors";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x14), 0x52455041u) << "the MOVE's long, read once mapped";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 3u) << "traces";
+		// move.l (a1),d5 is 2 bytes, nop 2, move.w #imm,sr 4
+		const uint32_t expected[] = {2, 4, 8};
+		for (uint32_t i = 0; i < 3; i++)
+			EXPECT_EQ(machine.ReadLong(RESULTS + 4 + 4 * i), expected[i]) << "trace " << i;
+	}
 }
 
 } // namespace

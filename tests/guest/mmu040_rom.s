@@ -13,6 +13,9 @@
 |   0x10 the access errors taken
 |   0x14 the first frame's format and vector offset word
 |   0x18 the first frame's longs at 8, 12 and 20 from its start
+|   0x24 the 68040's MMUSR after PTESTR of HOLE (invalid: 0, no bus error)
+|   0x28 the 68040's MMUSR after PTESTR of MAPPED (TARGET, resident)
+| (the 68060 has no PTEST: both stay 0 there)
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 
@@ -29,7 +32,7 @@ REPAIR		= 0x23000
 	lea	0x8000,%sp
 	move.l	#access_error,0x08
 	lea	RESULTS,%a0
-	moveq	#9,%d1
+	moveq	#10,%d1
 0:	clr.l	(%a0)+
 	dbra	%d1,0b
 
@@ -72,6 +75,22 @@ REPAIR		= 0x23000
 	move.l	#0x8000,%d0		| enabled, 4 KB pages
 	movec	%d0,%tc
 
+	move.l	#skip_movec,0x10	| the 68040 has no PCR: illegal
+	moveq	#0,%d2
+	.word	0x4E7A,0x2808		| movec %pcr,%d2
+	tst.l	%d2
+	bne.s	4f			| a 68060
+	moveq	#5,%d0			| tests in supervisor data space
+	movec	%d0,%dfc
+	lea	HOLE,%a0
+	ptestr	(%a0)
+	movec	%mmusr,%d0
+	move.l	%d0,RESULTS+0x24
+	lea	MAPPED,%a0
+	ptestr	(%a0)
+	movec	%mmusr,%d0
+	move.l	%d0,RESULTS+0x28
+4:
 	move.l	MAPPED,RESULTS+0x00
 	move.l	HOLE,RESULTS+0x04
 	move.l	#0x44444444,MAPPED+4
@@ -83,6 +102,11 @@ REPAIR		= 0x23000
 	move.l	MAPPED+4,RESULTS+0x0C
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
+
+| The illegal MOVEC of the PCR on a 68040: carries on after it.
+skip_movec:
+	addq.l	#4,2(%sp)
+	rte
 
 | Notes the first frame, maps HOLE onto REPAIR and returns; after three
 | faults translation goes off, so that a read that never succeeds still ends.
