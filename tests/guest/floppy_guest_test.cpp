@@ -141,9 +141,25 @@ Bytes DamagedMsa(const Bytes &disk)
 	return file;
 }
 
+// The disk as an MSA file of raw track records, and after them the record
+// of one more track than its header declares.
+Bytes LongerMsa(const Bytes &disk)
+{
+	const size_t track = SPT * 512;
+	Bytes file = {0x0E, 0x0F, 0, SPT, 0, SIDES - 1, 0, 0, 0, 79};
+	for (size_t t = 0; t <= disk.size() / track; t++) {
+		const size_t from = t * track % disk.size();
+		file.push_back(static_cast<uint8_t>(track >> 8));
+		file.push_back(static_cast<uint8_t>(track));
+		file.insert(file.end(), disk.begin() + static_cast<long>(from), disk.begin() + static_cast<long>(from + track));
+	}
+	return file;
+}
+
 // A disk whose writes could never be saved (a DIM or zipped image, a
 // read-only file with protection off, a boot sector not to be written, an
-// MSA image with a damaged track) shows the guest its write-protect tab:
+// MSA image with a damaged track or with more tracks than its header
+// declares) shows the guest its write-protect tab:
 // the write sector command ends with the write-protect bit, and the file
 // stays as it was. The tracks read are the disk's.
 TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
@@ -166,6 +182,7 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		{"ro.st", disk, false, true},
 		{"pacifist.st", pacifist, false, false},
 		{"damaged.msa", DamagedMsa(disk), false, false},
+		{"longer.msa", LongerMsa(disk), false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
