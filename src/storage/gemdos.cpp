@@ -50,7 +50,7 @@ constexpr int SEARCH_RECORDS = 256;
 constexpr size_t CALL_PATH_MAX = 256; // host paths of the file calls: 255 characters
 constexpr uint32_t DTA_SIZE = 44;
 constexpr uint32_t DTA_MARKER = 0x44564E31; // "DVN1": a search on a host drive
-constexpr uint32_t BASEPAGE_DTA = 0x20, BASEPAGE_PARENT = 0x24, BASEPAGE_SIZE = 256;
+constexpr uint32_t BASEPAGE_DTA = 0x20, BASEPAGE_PARENT = 0x24, BASEPAGE_DEFAULT_DRIVE = 0x37, BASEPAGE_SIZE = 256;
 constexpr int PROCESS_CHAIN_MAX = 12;
 
 constexpr uint32_t VECTOR_GEMDOS = 0x84;
@@ -1359,9 +1359,17 @@ void Gemdos_Boot()
 	// A cold boot without the memory-valid marks clears TOS's boot-drive
 	// variable with the rest of the RAM. A host-folder boot drive is set
 	// again now that its drive is installed, as a hard-disk driver does, so
-	// that the AUTO programs and the desktop read their files from it.
-	if (GemDOS_IsDriveEmulated(BootDriveNumber))
+	// that the AUTO programs and the desktop read their files from it. TOS
+	// 1.04 to 2.06 took their default drive from that variable before
+	// (when GEMDOS was set up, while it was still 0), and their later
+	// processes inherit it from the current one: like the driver's Dsetdrv,
+	// the boot drive becomes the current process's default drive too.
+	if (GemDOS_IsDriveEmulated(BootDriveNumber)) {
 		STMemory_WriteWord(SYSVAR_BOOTDEV, static_cast<uint16_t>(BootDriveNumber));
+		const uint32_t basepage = CurrentBasepage();
+		if (basepage != 0 && InRam(basepage, BASEPAGE_SIZE))
+			STMemory_WriteByte(basepage + BASEPAGE_DEFAULT_DRIVE, static_cast<uint8_t>(BootDriveNumber));
+	}
 }
 
 void GemDOS_Init()
