@@ -10,13 +10,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
 #include "host/hostfs.h"
+#include "log.h"
 #include "main.h"
 #include "paths.h"
 #include "storage/floppy.h"
@@ -328,6 +331,56 @@ TEST(FloppyGuest, ShutDownSavesChangesThatCannotBeWrittenBackInTheUserFolder)
 	EXPECT_TRUE(DiskFixture_ReadFile(dir + "/home/.dovrin/disk-unsaved.st") == WithGuestWrite(disk));
 	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 	EXPECT_FALSE(Floppy_AllWrittenBack());
+}
+
+// EmuTOS reads a track sector by sector, with delay loops that it times
+// against timer D at boot. On the TT and the Falcon it reads the sectors of
+// a high-density track one after the other (a disk turn is 10 frames),
+// not one a turn: timer D, started by the system with its interrupt
+// enabled, runs as the system programmed it, also under the timer-D patch.
+TEST(FloppyGuest, EmuTosReadsAHighDensityTrackSectorAfterSector)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string path = TestData_ScratchDir("floppy_hd") + "/hd.st";
+	ASSERT_TRUE(DiskFixture_Format(path, 80, 18, 2));
+	for (const int model : {MACHINE_TT, MACHINE_FALCON}) {
+		SCOPED_TRACE(model);
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = model;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.nCpuFreq = model == MACHINE_TT ? 32 : 16;
+		ASSERT_TRUE(machine.Cfg().System.bPatchTimerD);
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos512us.img")));
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		FILE *trace = tmpfile();
+		ASSERT_NE(trace, nullptr);
+		FILE *const saved_file = TraceFile;
+		const uint64_t saved_flags = TraceFlags;
+		TraceFile = trace;
+		TraceFlags |= TRACE_FDC;
+		machine.RunVbls(700);
+		TraceFlags = saved_flags;
+		TraceFile = saved_file;
+		// The frames of the first reads of sectors 2 and 6 of track 0, side 0
+		std::map<int, int> frame;
+		rewind(trace);
+		char line[512];
+		while (fgets(line, sizeof line, trace)) {
+			int sector = 0, vbl = 0;
+			const char *at = strstr(line, "fdc type II read sector sector=0x");
+			const char *v = strstr(line, " VBL=");
+			if (at && v && strstr(line, " tr=0x0 ") && strstr(line, " side=0 ") &&
+			    sscanf(at, "fdc type II read sector sector=0x%x", &sector) == 1 && sscanf(v, " VBL=%d", &vbl) == 1)
+				frame.emplace(sector, vbl);
+		}
+		fclose(trace);
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+		ASSERT_TRUE(frame.count(2) && frame.count(6)) << "the boot read the sectors of the FAT";
+		EXPECT_LE(frame[6] - frame[2], 5) << "frames for sectors 2 to 6";
+	}
 }
 
 } // namespace
