@@ -734,13 +734,22 @@ TEST_F(Mfp, TimerControlRegisterSplitsTimersCAndD)
 	EXPECT_EQ(Read(TCDCR), 0x08);
 }
 
-TEST_F(Mfp, TimerDPatchSlowsTheOperatingSystemsTimerD)
-{
+// The timer-D patch on, the CPU running code of the TOS image.
+class MfpTimerDPatch : public Mfp {
+protected:
+	void SetUp() override
+	{
+		Mfp::SetUp();
+		TosImageAddress = 0xE00000;
+		TosImageSize = 0x40000;
+		Config.System.bPatchTimerD = true;
+		regs.instr_pc = 0xE01234;
+	}
 	SavedTosImage saved_image;
-	TosImageAddress = 0xE00000;
-	TosImageSize = 0x40000;
-	Config.System.bPatchTimerD = true;
-	regs.instr_pc = 0xE01234;
+};
+
+TEST_F(MfpTimerDPatch, TimerDPatchSlowsTheOperatingSystemsTimerD)
+{
 	Write(TCDR, 192);
 	Write(TDDR, 2); // the operating system's baud rate
 	EXPECT_EQ(M.DataRegister[MFP_TIMER_D], 100);
@@ -769,13 +778,8 @@ TEST_F(Mfp, TimerDPatchSlowsTheOperatingSystemsTimerD)
 // times something (the delay loops of EmuTOS and TOS, calibrated at boot):
 // it runs with the mode and data the system wrote, before and after the
 // baud-rate start has been patched; a later baud-rate start is patched.
-TEST_F(Mfp, TimerDPatchLeavesATimerDWithItsInterruptEnabled)
+TEST_F(MfpTimerDPatch, TimerDPatchLeavesATimerDWithItsInterruptEnabled)
 {
-	SavedTosImage saved_image;
-	TosImageAddress = 0xE00000;
-	TosImageSize = 0x40000;
-	Config.System.bPatchTimerD = true;
-	regs.instr_pc = 0xE01234;
 	for (const bool after_baud_rate : {false, true}) {
 		SCOPED_TRACE(after_baud_rate);
 		MFP_Reset();
