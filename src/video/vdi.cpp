@@ -106,7 +106,7 @@ static_assert(sizeof DefaultDesktopInf - 1 == 504 && sizeof DefaultNewdeskInf - 
 // TOS's palette pointer: a palette that Setpalette left for the next VBL
 // to load (0: none; bit 0 set on the Falcon: a 256-colour one).
 constexpr uint32_t SYSVAR_COLORPTR = 0x45A;
-constexpr int ST_PALETTE_COLOURS = 16;
+constexpr uint32_t ST_PALETTE_COLOURS = 16;
 // Device numbers of the screen workstation, as v_opnwk takes them
 constexpr uint16_t VDI_SCREEN_DEVICE_FIRST = 1, VDI_SCREEN_DEVICE_LAST = 10;
 
