@@ -156,6 +156,13 @@ jingle:
 | basepage (mode 6, or 4 before GEMDOS 0.15). The caller's registers are
 | kept but for D0. Any GEMDOS error ends the call with it in D0.
 |
+| Mode 6 gives the program its basepage and environment, so that its end
+| gives them back. Mode 4 leaves them with the caller (TOS's AUTO-folder
+| runner, say), for good: the loader then makes that call itself and gives
+| them back when the program has ended by Pterm or Pterm0. Ptermres keeps
+| them: the emulator tells the two apart by writing the basepage into the
+| name field of that Pexec 4 call at a Pterm or Pterm0 (and only there).
+|
 | The loader runs on a stack of its own, taken with Malloc and given back
 | before it leaves: the caller's stack may be small (TOS's AUTO-folder
 | runner calls Pexec with its stack at the top of its own 256-byte
@@ -401,14 +408,28 @@ go:
 	trap	#1
 	addq.l	#2,%sp
 	ror.w	#8,%d0			| major and minor the right way round
-	moveq	#6,%d1
 	cmp.w	#0x15,%d0
-	bcc.s	9f
-	moveq	#4,%d1
-9:	move.w	%d1,2(%a3)
+	bcs.s	go_here
+	move.w	#6,2(%a3)
 	clr.l	4(%a3)
 	move.l	%a5,8(%a3)
 	clr.l	12(%a3)
+	bra.s	done
+go_here:
+	move.l	P_ENV(%a5),%d4		| d4: the environment
+	clr.l	-(%sp)
+	move.l	%a5,-(%sp)
+	clr.l	-(%sp)			| the name: the basepage once it has ended
+	move.w	#4,-(%sp)
+	move.w	#Pexec,-(%sp)
+	trap	#1
+	move.l	%d0,%d7			| d7: the exit code
+	cmpa.l	4(%sp),%a5
+	lea	16(%sp),%sp
+	bne.s	9f			| resident (or the end not seen): kept
+	move.l	%d4,%d0
+	bsr	free_env_basepage
+9:	move.l	%d7,%d0
 	bra.s	done
 
 	| Error exits: d7 or d0 holds the error.
@@ -457,6 +478,9 @@ free_fail:
 | Gives back the basepage and its environment copy.
 free_basepage:
 	move.l	P_ENV(%a5),%d0
+| Gives back the environment d0 (0: none) and the basepage.
+free_env_basepage:
+	tst.l	%d0
 	beq.s	1f
 	move.l	%d0,-(%sp)
 	move.w	#Mfree,-(%sp)

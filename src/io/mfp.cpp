@@ -91,7 +91,9 @@ constexpr uint32_t JITTER_CODE = 0x11FAFF75;
 
 // The operating system's timer D (the serial port's baud-rate clock) slowed
 // to prescaler 200 and data 100 under --timer-d, which saves time on every
-// machine that does not use the serial port.
+// machine that does not use the serial port. A timer D whose interrupt is
+// enabled when it starts is a timer the system counts on (EmuTOS and TOS
+// time their delay loops with it at boot): it runs as written.
 constexpr uint8_t PATCHED_TDDR = 100;
 constexpr uint8_t PATCHED_D_MODE = 7;
 
@@ -412,13 +414,30 @@ bool TimerDPatchApplies()
 	return Config.System.bPatchTimerD && TOS_ImageHolds(regs.instr_pc);
 }
 
+bool TimerDInterruptEnabled() { return (Ier(MFP_CHANNEL_TIMER_D) & Bit(MFP_CHANNEL_TIMER_D)) != 0; }
+
+// Timer D starts as an interrupt timer: the data the patch replaced is the
+// one the system wrote.
+void UnpatchTimerDData()
+{
+	if (!R.TddrPatched)
+		return;
+	R.TddrPatched = 0;
+	R.DataRegister[MFP_TIMER_D] = R.SavedTDDR;
+	IoByte(Timers[MFP_TIMER_D].data_address) = R.SavedTDDR;
+	if ((R.TCDCR & 0x07) == 0 && !R.Resume[MFP_TIMER_D])
+		R.MainCounter[MFP_TIMER_D] = R.SavedTDDR;
+}
+
 void WriteData(int t)
 {
 	const uint32_t address = Timers[t].data_address;
 	uint8_t value = Written(address);
 	if (t == MFP_TIMER_D) {
+		R.TddrPatched = 0;
 		if (TimerDPatchApplies()) {
 			R.SavedTDDR = value;
+			R.TddrPatched = value != PATCHED_TDDR;
 			value = PATCHED_TDDR;
 			IoByte(address) = value;
 		}
@@ -721,6 +740,9 @@ void MFP_Snapshot(bool save)
 		MemorySnapShot_MarkFailed();
 		return;
 	}
+	// Whether the restored data register holds the timer-D patch's value is
+	// not saved: it is taken as written.
+	restored.TddrPatched = 0;
 	R = restored;
 }
 
@@ -849,10 +871,14 @@ void MFP_WriteTCDCR()
 	if ((value ^ old) & 0x07) {
 		if (Config.RS232.bEnableRS232)
 			RS232_SetBaudRateFromTimerD();
-		if ((value & 0x07) != 0 && !R.TimerDPatched && TimerDPatchApplies()) {
-			R.TimerDPatched = 1;
-			value = static_cast<uint8_t>((value & 0xF0) | PATCHED_D_MODE);
-			IoByte(MFP_TCDCR) = value;
+		if ((value & 0x07) != 0 && TimerDPatchApplies()) {
+			if (TimerDInterruptEnabled()) {
+				UnpatchTimerDData();
+			} else if (!R.TimerDPatched) {
+				R.TimerDPatched = 1;
+				value = static_cast<uint8_t>((value & 0xF0) | PATCHED_D_MODE);
+				IoByte(MFP_TCDCR) = value;
+			}
 		}
 		const int mode = value & 0x07;
 		if (mode != 0) {

@@ -59,6 +59,7 @@ struct MfpState {
 	int32_t pending_cyc;                 // lateness of the timer event being handled, scheduler units
 	uint8_t TimerDPatched;                 // the operating system's timer D start was slowed since reset
 	uint8_t SavedTDDR;                     // what the operating system last wrote to TDDR under that patch
+	uint8_t TddrPatched;                   // timer D's data register holds the patch's value, not SavedTDDR
 	// Interrupt output
 	uint64_t ChannelPendingTime[MFP_CHANNEL_COUNT]; // when each channel last became pending
 	uint64_t EarliestNewPending; // earliest of the unmasked channels raised since the last evaluation

@@ -600,8 +600,9 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	d.bContentsChanged = 0;
 	MsaLayoutKnown[drive] = type == FLOPPY_IMAGE_TYPE_MSA && FormatOfName(name) == ImageFormat::Msa;
 	MsaLayouts[drive] = layout;
-	// A damaged MSA image holds made-up bytes where its damage is: written
-	// back, they would replace the file's own.
+	// A damaged MSA image holds made-up bytes where its damage is, and one
+	// whose file goes on past its header's tracks lacks the rest: written
+	// back, it would replace the file's own bytes.
 	d.bOKToSave = (type == FLOPPY_IMAGE_TYPE_ST || type == FLOPPY_IMAGE_TYPE_MSA || type == FLOPPY_IMAGE_TYPE_DIM)
 	                  ? BootSectorAllowsSave(drive) && !(MsaLayoutKnown[drive] && layout.damaged)
 	                  : type == FLOPPY_IMAGE_TYPE_STX;

@@ -50,7 +50,7 @@ constexpr int SEARCH_RECORDS = 256;
 constexpr size_t CALL_PATH_MAX = 256; // host paths of the file calls: 255 characters
 constexpr uint32_t DTA_SIZE = 44;
 constexpr uint32_t DTA_MARKER = 0x44564E31; // "DVN1": a search on a host drive
-constexpr uint32_t BASEPAGE_DTA = 0x20, BASEPAGE_PARENT = 0x24, BASEPAGE_SIZE = 256;
+constexpr uint32_t BASEPAGE_DTA = 0x20, BASEPAGE_PARENT = 0x24, BASEPAGE_DEFAULT_DRIVE = 0x37, BASEPAGE_SIZE = 256;
 constexpr int PROCESS_CHAIN_MAX = 12;
 
 constexpr uint32_t VECTOR_GEMDOS = 0x84;
@@ -91,6 +91,18 @@ uint16_t LastSearchAttribute = 0;
 bool Initialised = false;
 uint32_t CurrentProcessAddress = 0; // TOS variable holding the current basepage
 bool ProgramLoading = false;
+uint32_t CallerPc = 0;              // where the GEMDOS call being served returns to
+
+// Programs the cartridge's loader started with Pexec 4 (before GEMDOS 0.15):
+// their basepage and where that call's name field lies. At the program's
+// Pterm or Pterm0 the basepage goes into that field, and the loader gives
+// the program's memory back; after Ptermres it keeps it.
+struct LoaderStart {
+	uint32_t basepage;
+	uint32_t name_field;
+};
+std::vector<LoaderStart> LoaderStarts;
+constexpr size_t LOADER_STARTS_MAX = 16;
 
 enum class Outcome { Tos, Handled, LoadProgram };
 
@@ -1107,9 +1119,44 @@ Outcome Fsfirst(uint32_t params)
 /*-----------------------------------------------------------------------*/
 /* Programs */
 
+// The loader's own Pexec 4 of the program it loaded: noted for the program's end.
+void NoteLoaderStart(uint32_t params)
+{
+	if (CallerPc < CARTRIDGE_START || CallerPc >= CARTRIDGE_START + CARTRIDGE_SIZE)
+		return;
+	const LoaderStart start{ParamLong(params, 6), params + 2};
+	std::erase_if(LoaderStarts, [&](const LoaderStart &s) { return s.basepage == start.basepage; });
+	if (LoaderStarts.size() == LOADER_STARTS_MAX)
+		LoaderStarts.erase(LoaderStarts.begin());
+	LoaderStarts.push_back(start);
+}
+
+// The current process ends; `gives_back` unless it stays resident. A
+// program of the loader's Pexec 4 that gives its memory back has its
+// basepage written into that call's name field, while the call is still
+// the one the loader made (a start whose end was never seen may have left
+// its record behind).
+void LoaderStartEnds(bool gives_back)
+{
+	const uint32_t basepage = CurrentBasepage();
+	for (auto it = LoaderStarts.begin(); it != LoaderStarts.end(); ++it) {
+		if (it->basepage != basepage)
+			continue;
+		const uint32_t field = it->name_field;
+		LoaderStarts.erase(it);
+		if (gives_back && InRam(field - 4, 16) && STMemory_ReadWord(field - 4) == 0x4B &&
+		    STMemory_ReadWord(field - 2) == 4 && STMemory_ReadLong(field) == 0 &&
+		    STMemory_ReadLong(field + 4) == basepage)
+			STMemory_WriteLong(field, basepage);
+		return;
+	}
+}
+
 Outcome Pexec(uint32_t params)
 {
 	const uint16_t mode = ParamWord(params, 0);
+	if (mode == 4)
+		NoteLoaderStart(params);
 	if (mode != 0 && mode != 3)
 		return Outcome::Tos;
 	NameArg arg;
@@ -1147,6 +1194,7 @@ void ProcessEnds()
 Outcome Pterm(uint32_t)
 {
 	ProcessEnds();
+	LoaderStartEnds(true);
 	Symbols_ProgramEnded();
 	return Outcome::Tos;
 }
@@ -1154,6 +1202,7 @@ Outcome Pterm(uint32_t)
 Outcome Ptermres(uint32_t)
 {
 	ProcessEnds();
+	LoaderStartEnds(false);
 	return Outcome::Tos;
 }
 
@@ -1328,6 +1377,7 @@ void GemDOS_OpCode()
 		block = regs.usp;
 	const uint16_t number = STMemory_ReadWord(block);
 	const uint32_t params = block + 2;
+	CallerPc = STMemory_ReadLong(sp + 2);
 
 	TraceCall(number, params);
 	const CallHandler handler = number < CALL_COUNT ? CallTable[number] : nullptr;
@@ -1359,9 +1409,17 @@ void Gemdos_Boot()
 	// A cold boot without the memory-valid marks clears TOS's boot-drive
 	// variable with the rest of the RAM. A host-folder boot drive is set
 	// again now that its drive is installed, as a hard-disk driver does, so
-	// that the AUTO programs and the desktop read their files from it.
-	if (GemDOS_IsDriveEmulated(BootDriveNumber))
+	// that the AUTO programs and the desktop read their files from it. TOS
+	// 1.04 to 2.06 took their default drive from that variable before
+	// (when GEMDOS was set up, while it was still 0), and their later
+	// processes inherit it from the current one: like the driver's Dsetdrv,
+	// the boot drive becomes the current process's default drive too.
+	if (GemDOS_IsDriveEmulated(BootDriveNumber)) {
 		STMemory_WriteWord(SYSVAR_BOOTDEV, static_cast<uint16_t>(BootDriveNumber));
+		const uint32_t basepage = CurrentBasepage();
+		if (basepage != 0 && InRam(basepage, BASEPAGE_SIZE))
+			STMemory_WriteByte(basepage + BASEPAGE_DEFAULT_DRIVE, static_cast<uint8_t>(BootDriveNumber));
+	}
 }
 
 void GemDOS_Init()
@@ -1388,6 +1446,7 @@ void GemDOS_Reset()
 	}
 	// The boot drive that the cold reset chose (Floppy_SetBootDrive)
 	GemdosCurrentDrive = static_cast<uint16_t>(BootDriveNumber);
+	LoaderStarts.clear();
 	Initialised = false;
 	Symbols_ProgramEnded();
 	DtaAddress = 0;

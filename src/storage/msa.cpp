@@ -4,7 +4,8 @@
 // length against the bytes that are left, so a file cut short ends with a
 // message and no image; a coded record that does not make its track is
 // decoded within its length word, so that the records after it are still
-// found, and the image is marked damaged.
+// found, and the image is marked damaged; so is a file that holds more than
+// the tracks its header declares.
 #include "storage/msa.h"
 
 #include <cstdio>
@@ -179,9 +180,18 @@ uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size, M
 		Log_AlertDlg(LOG_ERROR,
 		             "MSA image is damaged from track %d, side %d: the disk is write-protected and never written back.",
 		             damaged_track, damaged_side);
+	// Bytes after the last track the header declares are tracks (or
+	// anything else) that the image does not hold: written back, the file
+	// would lose them.
+	const bool more = in.left > 0;
+	if (more)
+		Log_AlertDlg(LOG_ERROR,
+		             "MSA image holds %ld bytes more than its header declares (tracks %d to %d): the disk is "
+		             "write-protected and never written back.",
+		             in.left, first, last);
 	*image_size = total;
 	if (layout)
-		*layout = MsaLayout{sectors, sides, first, damaged_track >= 0};
+		*layout = MsaLayout{sectors, sides, first, damaged_track >= 0 || more};
 	return image;
 }
 

@@ -12,14 +12,16 @@ struct MsaLayout {
 	int sectors;     // per track
 	int sides;       // 1 or 2
 	int first_track; // the image's first track on the disk
-	bool damaged;    // a track record did not decode to its track: never written back
+	bool damaged;    // a track record did not decode to its track, or the file holds more
+	                 // than its header's tracks: never written back
 };
 
 bool MSA_FileNameIsMSA(const char *name, bool allow_gz);
 // Decodes the file's bytes into the raw sectors of its tracks (malloc'd), or
 // null with the alert "MSA image has a bad header!" or a premature end of
-// file; the layout, when asked for, is the header's. A damaged track record
-// is told in an alert and marks the layout damaged.
+// file; the layout, when asked for, is the header's. A damaged track record,
+// or bytes after the header's last track, are told in an alert and mark the
+// layout damaged.
 uint8_t *MSA_UnCompress(const uint8_t *file, long *image_size, long file_size, MsaLayout *layout = nullptr);
 uint8_t *MSA_ReadDisk(int drive, const char *name, long *size, int32_t *image_type,
                       MsaLayout *layout = nullptr); // malloc'd or null

@@ -63,6 +63,10 @@ struct StxDriveState {
 	std::vector<StxSaveSector> SaveSectors;
 	std::vector<StxSaveTrack> SaveTracks;
 	bool SaveFileUnread; // the ".wd1772" file beside the image could not be read at insertion
+	// The blocks of that file of a kind this layer does not know, whole
+	// (tag, size, data) and in file order: written back after the sectors
+	// and tracks, so that the file keeps them.
+	std::vector<uint8_t> KeptBlocks;
 };
 StxDriveState StxDrives[MAX_FLOPPYDRIVES];
 
@@ -357,6 +361,7 @@ void ReleaseSaveLists(int drive)
 {
 	StxDrives[drive].SaveSectors.clear();
 	StxDrives[drive].SaveTracks.clear();
+	StxDrives[drive].KeptBlocks.clear();
 	if (StxDrives[drive].Image)
 		for (StxTrack &t : StxDrives[drive].Image->Tracks) {
 			t.SaveTrackIndex = -1;
@@ -968,6 +973,7 @@ bool STX_WriteSaveFile(int drive, const char *path)
 			PutBE(out, static_cast<uint32_t>(t.Data.size()), 2);
 			out.insert(out.end(), t.Data.begin(), t.Data.end());
 		}
+		out.insert(out.end(), d.KeptBlocks.begin(), d.KeptBlocks.end());
 	} catch (const std::bad_alloc &) {
 		return false;
 	}
@@ -1102,6 +1108,7 @@ bool STX_ParseSaveFile(int drive, const uint8_t *bytes, long size, const char *f
 			} else {
 				fprintf(stderr, "STX_LoadSaveFile drive=%d file=%s, unknown block %4.4s, skipping\n", drive,
 				        file_name, reinterpret_cast<const char *>(block));
+				d.KeptBlocks.insert(d.KeptBlocks.end(), block, block + block_size + 4);
 			}
 			pos += static_cast<uint64_t>(block_size) + 4;
 		}
@@ -1141,6 +1148,21 @@ void STX_LoadSaveFile(int drive, const char *image_name, const uint8_t *image, l
 
 // ---------------------------------------------------------------------------
 // Snapshot
+
+namespace {
+
+// The machine's written sectors and tracks come from the snapshot; the
+// write-back file's blocks of unknown kinds, and whether it could be read,
+// are the file's: taken from it again, so that the next write-back keeps it.
+void ReadKeptBlocks(int drive, const FloppyDriveImage &fd)
+{
+	STX_LoadSaveFile(drive, fd.sFileName, fd.pBuffer, fd.nImageBytes);
+	std::vector<uint8_t> kept = std::move(StxDrives[drive].KeptBlocks);
+	ReleaseSaveLists(drive);
+	StxDrives[drive].KeptBlocks = std::move(kept);
+}
+
+} // namespace
 
 void STX_MemorySnapShot_Capture(bool save)
 {
@@ -1202,6 +1224,8 @@ void STX_MemorySnapShot_Capture(bool save)
 			fprintf(stderr, "STX : STX_Insert_internal drive=%d file=%s buf=%p size=%ld\n", drive, fd.sFileName,
 			        static_cast<const void *>(fd.pBuffer), static_cast<long>(fd.nImageBytes));
 			StxDrives[drive].Image = STX_BuildStruct(fd.pBuffer, fd.nImageBytes);
+			if (StxDrives[drive].Image && fd.bOKToSave)
+				ReadKeptBlocks(drive, fd);
 			if (!StxDrives[drive].Image) {
 				fprintf(stderr, "STX : STX_Insert_internal drive=%d file=%s buf=%p size=%ld, error in STX_BuildStruct\n",
 				        drive, fd.sFileName, static_cast<const void *>(fd.pBuffer), static_cast<long>(fd.nImageBytes));

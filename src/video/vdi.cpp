@@ -103,6 +103,13 @@ constexpr char DefaultNewdeskInf[] =
 	"#T 00 03 02 FF   TRASH@ @ \r\n";
 static_assert(sizeof DefaultDesktopInf - 1 == 504 && sizeof DefaultNewdeskInf - 1 == 786);
 
+// TOS's palette pointer: a palette that Setpalette left for the next VBL
+// to load (0: none; bit 0 set on the Falcon: a 256-colour one).
+constexpr uint32_t SYSVAR_COLORPTR = 0x45A;
+constexpr uint32_t ST_PALETTE_COLOURS = 16;
+// Device numbers of the screen workstation, as v_opnwk takes them
+constexpr uint16_t VDI_SCREEN_DEVICE_FIRST = 1, VDI_SCREEN_DEVICE_LAST = 10;
+
 // A desktop file larger than this is not one TOS wrote: it is left alone.
 constexpr size_t DESKTOP_INF_MAX = 64 * 1024;
 
@@ -378,8 +385,19 @@ void VDI_SetFourColourBlack()
 	// VDI screen is there from the start, so they never change to it.
 	// Colour 3 takes black from colour 15 (with TOS 1.04 and EmuTOS, colour
 	// 3 is black already).
-	if (VdiMode && VDIPlanes == 2)
-		IoMem_wput(VIDEO_PALETTE + 2 * 3, STMemory_ReadWord(VIDEO_PALETTE + 2 * 15));
+	if (!VdiMode || VDIPlanes != 2)
+		return;
+	// Their open workstation sets that palette again through Setpalette,
+	// for the next VBL to load: it is loaded now, as that VBL does, so that
+	// colour 3 is not overwritten after this.
+	const uint32_t pending = STMemory_ReadLong(SYSVAR_COLORPTR);
+	if (pending != 0 && (pending & 1) == 0 &&
+	    STMemory_CheckRegion(pending, 2 * ST_PALETTE_COLOURS, BANK_RAM | BANK_ROM)) {
+		for (uint32_t i = 0; i < ST_PALETTE_COLOURS; i++)
+			IoMem_wput(VIDEO_PALETTE + 2 * i, STMemory_ReadWord(pending + 2 * i));
+		STMemory_WriteLong(SYSVAR_COLORPTR, 0);
+	}
+	IoMem_wput(VIDEO_PALETTE + 2 * 3, STMemory_ReadWord(VIDEO_PALETTE + 2 * 15));
 }
 
 void VDI_PatchLineAVars(uint32_t base)
@@ -402,6 +420,12 @@ void VDI_PatchLineAVars(uint32_t base)
 
 void VDI_PatchOpenWorkstation()
 {
+	// The screen's workstation has set its palette.
+	if (LastVdi.opcode == 1 && STMemory_CheckRegion(LastVdi.intin, 2, BANK_RAM)) {
+		const uint16_t device = Word(LastVdi.intin, 0);
+		if (device >= VDI_SCREEN_DEVICE_FIRST && device <= VDI_SCREEN_DEVICE_LAST)
+			VDI_SetFourColourBlack();
+	}
 	// The results go where the call asked for them, when that is RAM.
 	const uint32_t intout = LastVdi.intout;
 	if (STMemory_CheckRegion(intout, 2 * 40, BANK_RAM)) {

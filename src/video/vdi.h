@@ -32,7 +32,8 @@ void VDI_EnableIntercept();
 
 // The patches
 void VDI_SetLineABase(uint32_t base);
-// Once TOS has set its palette at boot: the 4-colour screen's black pen shows black.
+// Once TOS has set its palette (at boot, and at the screen's open
+// workstation): the 4-colour screen's black pen shows black.
 void VDI_SetFourColourBlack();
 void VDI_PatchLineAVars(uint32_t base);
 void VDI_PatchOpenWorkstation();

@@ -380,6 +380,10 @@ struct FakeGemdos {
 	uint16_t sversion = 0x1500;
 	uint32_t environment = 0x3F000; // of a new basepage
 	uint32_t stack_block = 0x50000; // Malloc's block; 0: none
+	// A program started by Pexec 4 gives its memory back at its end (the
+	// GEMDOS layer then puts its basepage into the call's name field) or
+	// stays resident.
+	bool gives_back = true;
 	// State and record
 	uint32_t dta = 0x9000;
 	bool open = false;
@@ -437,6 +441,14 @@ int32_t ServeInner(uint32_t args)
 	case 0x4B: {
 		const uint16_t mode = STMemory_ReadWord(args + 2);
 		Record("Pexec %x", mode);
+		if (mode == 4) {
+			EXPECT_EQ(STMemory_ReadLong(args + 4), 0u);
+			EXPECT_EQ(STMemory_ReadLong(args + 8), g.basepage);
+			EXPECT_EQ(STMemory_ReadLong(args + 12), 0u);
+			if (g.gives_back)
+				STMemory_WriteLong(args + 4, g.basepage);
+			return 42; // the program's exit code
+		}
 		if ((mode == 7 && !g.mode7_known) || (mode != 5 && mode != 7))
 			return -32;
 		g.created_flags = mode == 7 ? STMemory_ReadLong(args + 4) : 0;
@@ -693,13 +705,12 @@ TEST_F(CartridgeProgram, LoadsAProgram)
 }
 
 // Pexec mode 0: the program is loaded, then TOS is asked to run the
-// basepage (mode 6 from GEMDOS 0.15 on, else mode 4).
+// basepage with mode 6 (GEMDOS 0.15 on), which gives the program its memory.
 TEST_F(CartridgeProgram, LoadAndGoHandsTheBasepageToTos)
 {
 	const struct {
 		uint16_t sversion;
-		uint16_t mode;
-	} cases[] = {{0x1300, 4}, {0x1500, 6}, {0x1900, 6}, {0x3000, 6}};
+	} cases[] = {{0x1500}, {0x1900}, {0x3000}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.sversion);
 		fake = FakeGemdos{};
@@ -714,13 +725,41 @@ TEST_F(CartridgeProgram, LoadAndGoHandsTheBasepageToTos)
 		EXPECT_EQ(fake.calls.back(), "Mfree");
 		EXPECT_EQ(fake.freed, std::vector<uint32_t>{fake.stack_block}) << "the loader's stack";
 		EXPECT_EQ(STMemory_ReadWord(args), 0x4B);
-		EXPECT_EQ(STMemory_ReadWord(args + 2), c.mode);
+		EXPECT_EQ(STMemory_ReadWord(args + 2), 6);
 		EXPECT_EQ(STMemory_ReadLong(args + 4), 0u);
 		EXPECT_EQ(STMemory_ReadLong(args + 8), fake.basepage);
 		EXPECT_EQ(STMemory_ReadLong(args + 12), 0u);
 		EXPECT_EQ(m68k_areg(7), frame);
 		EXPECT_EQ(STMemory_ReadLong(frame + 2), CODE + 2);
 		EXPECT_EQ(STMemory_ReadLong(fake.basepage + 0x100 + 2), fake.basepage + 0x110) << "relocated";
+	}
+}
+
+// Before GEMDOS 0.15 only mode 4 starts a basepage, and it leaves the
+// program's memory with the caller: the loader starts it itself and gives
+// the environment and the basepage back after its end, unless it stayed
+// resident. The caller gets the exit code.
+TEST_F(CartridgeProgram, LoadAndGoBeforeGemdos015GivesTheProgramsMemoryBackAtItsEnd)
+{
+	for (bool gives_back : {true, false}) {
+		SCOPED_TRACE(gives_back ? "Pterm" : "Ptermres");
+		fake = FakeGemdos{};
+		Prepare();
+		fake.outer_ccr = CCR_NZVC_V;
+		fake.file = Program();
+		fake.sversion = 0x0D00;
+		fake.gives_back = gives_back;
+		Call({0x4B, 0, 0x0001, 0x2000, 0x0001, 0x3000, 0x0001, 0x4000}, true);
+		ASSERT_EQ(regs.pc, CODE + 2);
+		EXPECT_EQ(m68k_dreg(0), 42u);
+		ExpectRegistersKept(USER_STACK);
+		ASSERT_GE(fake.calls.size(), 3u);
+		EXPECT_EQ(fake.calls[fake.calls.size() - 3 - (gives_back ? 2 : 0)], "Sversion");
+		EXPECT_EQ(fake.calls[fake.calls.size() - 2 - (gives_back ? 2 : 0)], "Pexec 4");
+		const std::vector<uint32_t> freed = gives_back ? std::vector<uint32_t>{fake.environment, fake.basepage,
+		                                                                      fake.stack_block}
+		                                               : std::vector<uint32_t>{fake.stack_block};
+		EXPECT_EQ(fake.freed, freed);
 	}
 }
 

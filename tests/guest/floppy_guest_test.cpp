@@ -10,13 +10,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "configuration.h"
 #include "host/hostfs.h"
+#include "log.h"
 #include "main.h"
 #include "paths.h"
 #include "storage/floppy.h"
@@ -141,9 +144,25 @@ Bytes DamagedMsa(const Bytes &disk)
 	return file;
 }
 
+// The disk as an MSA file of raw track records, and after them the record
+// of one more track than its header declares.
+Bytes LongerMsa(const Bytes &disk)
+{
+	const size_t track = SPT * 512;
+	Bytes file = {0x0E, 0x0F, 0, SPT, 0, SIDES - 1, 0, 0, 0, 79};
+	for (size_t t = 0; t <= disk.size() / track; t++) {
+		const size_t from = t * track % disk.size();
+		file.push_back(static_cast<uint8_t>(track >> 8));
+		file.push_back(static_cast<uint8_t>(track));
+		file.insert(file.end(), disk.begin() + static_cast<long>(from), disk.begin() + static_cast<long>(from + track));
+	}
+	return file;
+}
+
 // A disk whose writes could never be saved (a DIM or zipped image, a
 // read-only file with protection off, a boot sector not to be written, an
-// MSA image with a damaged track) shows the guest its write-protect tab:
+// MSA image with a damaged track or with more tracks than its header
+// declares) shows the guest its write-protect tab:
 // the write sector command ends with the write-protect bit, and the file
 // stays as it was. The tracks read are the disk's.
 TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
@@ -166,6 +185,7 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		{"ro.st", disk, false, true},
 		{"pacifist.st", pacifist, false, false},
 		{"damaged.msa", DamagedMsa(disk), false, false},
+		{"longer.msa", LongerMsa(disk), false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -311,6 +331,56 @@ TEST(FloppyGuest, ShutDownSavesChangesThatCannotBeWrittenBackInTheUserFolder)
 	EXPECT_TRUE(DiskFixture_ReadFile(dir + "/home/.dovrin/disk-unsaved.st") == WithGuestWrite(disk));
 	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 	EXPECT_FALSE(Floppy_AllWrittenBack());
+}
+
+// EmuTOS reads a track sector by sector, with delay loops that it times
+// against timer D at boot. On the TT and the Falcon it reads the sectors of
+// a high-density track one after the other (a disk turn is 10 frames),
+// not one a turn: timer D, started by the system with its interrupt
+// enabled, runs as the system programmed it, also under the timer-D patch.
+TEST(FloppyGuest, EmuTosReadsAHighDensityTrackSectorAfterSector)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const std::string path = TestData_ScratchDir("floppy_hd") + "/hd.st";
+	ASSERT_TRUE(DiskFixture_Format(path, 80, 18, 2));
+	for (const int model : {MACHINE_TT, MACHINE_FALCON}) {
+		SCOPED_TRACE(model);
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = model;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.nCpuFreq = model == MACHINE_TT ? 32 : 16;
+		ASSERT_TRUE(machine.Cfg().System.bPatchTimerD);
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos512us.img")));
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		FILE *trace = tmpfile();
+		ASSERT_NE(trace, nullptr);
+		FILE *const saved_file = TraceFile;
+		const uint64_t saved_flags = TraceFlags;
+		TraceFile = trace;
+		TraceFlags |= TRACE_FDC;
+		machine.RunVbls(700);
+		TraceFlags = saved_flags;
+		TraceFile = saved_file;
+		// The frames of the first reads of sectors 2 and 6 of track 0, side 0
+		std::map<int, int> frame;
+		rewind(trace);
+		char line[512];
+		while (fgets(line, sizeof line, trace)) {
+			int sector = 0, vbl = 0;
+			const char *at = strstr(line, "fdc type II read sector sector=0x");
+			const char *v = strstr(line, " VBL=");
+			if (at && v && strstr(line, " tr=0x0 ") && strstr(line, " side=0 ") &&
+			    sscanf(at, "fdc type II read sector sector=0x%x", &sector) == 1 && sscanf(v, " VBL=%d", &vbl) == 1)
+				frame.emplace(sector, vbl);
+		}
+		fclose(trace);
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+		ASSERT_TRUE(frame.count(2) && frame.count(6)) << "the boot read the sectors of the FAT";
+		EXPECT_LE(frame[6] - frame[2], 5) << "frames for sectors 2 to 6";
+	}
 }
 
 } // namespace

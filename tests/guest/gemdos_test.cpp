@@ -168,7 +168,9 @@ std::vector<uint8_t> Program(const std::vector<uint16_t> &text, uint32_t bss)
 // it: from a stack at the top of the runner's basepage, just above its DTA.
 // The program loads and runs without the loader touching that DTA, and a
 // load that fails gives back all it took, so the next program loads where
-// the first did.
+// the first did. Under GEMDOS 0.13, whose Pexec 4 leaves the program's
+// memory with the runner, a program that ends without Mshrink gives it all
+// back all the same, and one that stays resident keeps it.
 TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
 {
 	const std::string root = TestData_ScratchDir("gemdos_auto") + "/st";
@@ -177,6 +179,9 @@ TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
 	const std::vector<uint16_t> first = {0x21EF, 0x0004, 0x0418, 0x3F3C, 0x002A, 0x3F3C, 0x004C, 0x4E41};
 	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FIRST.PRG", Program(first, 0)));
 	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/BIG.PRG", Program(first, 0x800000)));
+	// Ptermres($200, 7)
+	const std::vector<uint16_t> tsr = {0x3F3C, 0x0007, 0x2F3C, 0x0000, 0x0200, 0x3F3C, 0x0031, 0x4E41};
+	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/TSR.PRG", Program(tsr, 0)));
 	GuestMachine machine;
 	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdosauto_rom"));
 	ASSERT_EQ(machine.ReadLong(0x414), 0x600DF00Du) << "the runner got back from its Pexec calls";
@@ -186,6 +191,12 @@ TEST(GemdosGuest, LoaderRunsOnItsOwnStackAndGivesBackAFailedLoad)
 	EXPECT_EQ(machine.ReadLong(0x410), 0u) << "bytes of the runner's DTA overwritten";
 	EXPECT_EQ(machine.ReadLong(0x40C), 0u) << "blocks never given back";
 	EXPECT_EQ(machine.ReadLong(0x418), machine.ReadLong(0x420)) << "the second run's basepage moved";
+	// GEMDOS 0.13
+	EXPECT_EQ(machine.ReadLong(0x424), 42u);
+	EXPECT_EQ(machine.ReadLong(0x428), 0u) << "blocks of the Pexec 4 program never given back";
+	EXPECT_EQ(machine.ReadLong(0x42C), machine.ReadLong(0x420)) << "it loaded where the first run did";
+	EXPECT_EQ(machine.ReadLong(0x430), 7u);
+	EXPECT_EQ(machine.ReadLong(0x434), 2u) << "the resident program keeps its basepage and environment";
 }
 
 // A desktop that reads its desktop file from a floppy drive while the

@@ -4,11 +4,16 @@
 | Pexec(0) in supervisor mode from there. It starts C:\AUTO\FIRST.PRG,
 | then C:\AUTO\BIG.PRG (which does not fit), then FIRST.PRG again; the
 | stand-in TOS (standintos.inc) hands out memory from one pool.
+| Then, as under GEMDOS 0.13 (TOS 1.00 and 1.02), where the loader starts a
+| program with Pexec 4, it starts FIRST.PRG once more (it ends without
+| Mshrink, its whole TPA kept) and C:\AUTO\TSR.PRG, which stays resident.
 | Results in RAM: $400 and $408 the exit codes of the two runs of
 | FIRST.PRG, $404 the result of BIG.PRG, $40C the pool's blocks still
-| handed out at the end, $410 how many bytes of the runner's DTA changed,
+| handed out after them, $410 how many bytes of the runner's DTA changed,
 | $414 the end mark, $420 the basepage of the first run (the program
-| leaves its basepage at $418).
+| leaves its basepage at $418); under GEMDOS 0.13: $424 the exit code of
+| FIRST.PRG, $428 the blocks still handed out after it, $42C its basepage,
+| $430 the exit code of TSR.PRG, $434 the blocks still handed out after it.
 
 RUNNER_BP	= 0x10000
 RUNNER_DTA	= RUNNER_BP+0x80
@@ -51,9 +56,18 @@ DTA_FILL	= 0xA5
 	move.l	%d0,0x404
 	pexec0	first
 	move.l	%d0,0x408
+	move.l	POOL_BLOCKS,0x40C
+
+	move.w	#0x0D00,SVERSION		| GEMDOS 0.13
+	pexec0	first
+	move.l	%d0,0x424
+	move.l	POOL_BLOCKS,0x428
+	move.l	0x418,0x42C
+	pexec0	tsr
+	move.l	%d0,0x430
+	move.l	POOL_BLOCKS,0x434
 	lea	0x8000,%sp
 
-	move.l	POOL_BLOCKS,0x40C
 	lea	RUNNER_DTA,%a0
 	moveq	#0,%d0
 	moveq	#43,%d1
@@ -69,5 +83,6 @@ done:	bra.s	done
 
 first:	.asciz	"C:\\AUTO\\FIRST.PRG"
 big:	.asciz	"C:\\AUTO\\BIG.PRG"
+tsr:	.asciz	"C:\\AUTO\\TSR.PRG"
 tail:	.byte	0,0
 	.even

@@ -229,4 +229,52 @@ TEST(StxGuest, AnUnreadableWriteBackFileIsKeptBeforeTheNewOneIsWritten)
 	std::filesystem::remove_all(dir);
 }
 
+// A ".wd1772" file may hold blocks of a kind this version does not read:
+// the sectors the guest writes join the file, and the unknown block stays in
+// it as the rest of the file does, after an insertion and after a snapshot
+// restored in a new run alike.
+TEST(StxGuest, AWriteBackFileKeepsItsBlocksOfUnknownKinds)
+{
+	const std::string dir = TestData_ScratchDir("stx_unknown");
+	const std::string path = dir + "/disk.stx", save = dir + "/disk.wd1772", state = dir + "/state.sav";
+	ASSERT_TRUE(DiskFixture_WriteFile(path, StxFixture_FromSectorImage(DiskFixture_Pattern(80, 9, 2), 80, 9, 2)));
+	const Bytes unknown = {'F', 'U', 'Z', 'Z', 0, 0, 0, 10, 1, 2, 3, 4, 5, 6}; // size: what follows the tag
+	Bytes file = {'W', 'D', '1', '7', '7', '2', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	file.insert(file.end(), unknown.begin(), unknown.end());
+	ASSERT_TRUE(DiskFixture_WriteFile(save, file));
+	// The file after the guest's write: its sector, then the unknown block.
+	auto check = [&](const char *when) {
+		SCOPED_TRACE(when);
+		const Bytes now = DiskFixture_ReadFile(save);
+		ASSERT_EQ(now.size(), 16u + 20 + 512 + unknown.size());
+		EXPECT_EQ(now[11], 1) << "one sector";
+		EXPECT_EQ(Bytes(now.begin() + 16, now.begin() + 20), (Bytes{'S', 'E', 'C', 'T'}));
+		EXPECT_EQ(now[16 + 20 + 5], static_cast<uint8_t>(5 * 3 + 1)) << "the written sector";
+		EXPECT_TRUE(Bytes(now.end() - static_cast<long>(unknown.size()), now.end()) == unknown);
+	};
+	{
+		GuestMachine machine;
+		machine.Cfg().DiskImage.nWriteProtection = 0;
+		ASSERT_TRUE(machine.BootRom("floppy_rom")); // writes sector 5 of track 1 with i * 3 + 1
+		InsertInA(path);
+		machine.RunVbls(400);
+		ASSERT_EQ(machine.ReadWord(0x40E) & 0x5D, 0u) << "the write";
+		MemorySnapShot_SaveFile(state.c_str(), false);
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	}
+	check("after the insertion");
+
+	GuestMachine machine;
+	machine.Cfg().DiskImage.nWriteProtection = 0;
+	snprintf(machine.Cfg().DiskImage.szDiskAFileName, FILE_PATH_MAX, "%s", path.c_str());
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+	MemorySnapShot_RestoreFile(state.c_str(), false);
+	ASSERT_FALSE(MemorySnapShot_HasFailed());
+	ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+	check("after the restore");
+	Floppy_ClearDiskFileName(0);
+	std::filesystem::remove_all(dir);
+}
+
 } // namespace

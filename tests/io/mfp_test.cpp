@@ -734,13 +734,22 @@ TEST_F(Mfp, TimerControlRegisterSplitsTimersCAndD)
 	EXPECT_EQ(Read(TCDCR), 0x08);
 }
 
-TEST_F(Mfp, TimerDPatchSlowsTheOperatingSystemsTimerD)
-{
+// The timer-D patch on, the CPU running code of the TOS image.
+class MfpTimerDPatch : public Mfp {
+protected:
+	void SetUp() override
+	{
+		Mfp::SetUp();
+		TosImageAddress = 0xE00000;
+		TosImageSize = 0x40000;
+		Config.System.bPatchTimerD = true;
+		regs.instr_pc = 0xE01234;
+	}
 	SavedTosImage saved_image;
-	TosImageAddress = 0xE00000;
-	TosImageSize = 0x40000;
-	Config.System.bPatchTimerD = true;
-	regs.instr_pc = 0xE01234;
+};
+
+TEST_F(MfpTimerDPatch, TimerDPatchSlowsTheOperatingSystemsTimerD)
+{
 	Write(TCDR, 192);
 	Write(TDDR, 2); // the operating system's baud rate
 	EXPECT_EQ(M.DataRegister[MFP_TIMER_D], 100);
@@ -763,6 +772,36 @@ TEST_F(Mfp, TimerDPatchSlowsTheOperatingSystemsTimerD)
 	EXPECT_EQ(Read(TDDR), 3);
 	Write(TCDCR, 0x01);
 	EXPECT_EQ(Read(TCDCR), 0x01);
+}
+
+// A timer D that the operating system starts with its interrupt enabled
+// times something (the delay loops of EmuTOS and TOS, calibrated at boot):
+// it runs with the mode and data the system wrote, before and after the
+// baud-rate start has been patched; a later baud-rate start is patched.
+TEST_F(MfpTimerDPatch, TimerDPatchLeavesATimerDWithItsInterruptEnabled)
+{
+	for (const bool after_baud_rate : {false, true}) {
+		SCOPED_TRACE(after_baud_rate);
+		MFP_Reset();
+		if (after_baud_rate) {
+			Write(TDDR, 1);
+			Write(TCDCR, 0x51);
+			EXPECT_EQ(M.timer_cyc[MFP_TIMER_D], 100u * 200);
+			Write(TCDCR, 0x50);
+		}
+		Write(TDDR, 0); // 256 counts at prescaler 10: 960 Hz
+		Write(IERB, 0x10);
+		Write(TCDCR, 0x52);
+		EXPECT_EQ(Read(TCDCR), 0x52);
+		EXPECT_EQ(M.timer_cyc[MFP_TIMER_D], 256u * 10);
+		EXPECT_EQ(M.DataRegister[MFP_TIMER_D], 0) << "the reload";
+		EXPECT_EQ(Read(TDDR), 0);
+		Write(TCDCR, 0x50);
+		Write(IERB, 0x00);
+		Write(TDDR, 1);
+		Write(TCDCR, 0x51);
+		EXPECT_EQ(Read(TCDCR), after_baud_rate ? 0x51 : 0x57) << "the first baud-rate start is patched";
+	}
 }
 
 TEST_F(Mfp, OneProgramsTimerPeriodsJitter)

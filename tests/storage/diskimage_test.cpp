@@ -193,6 +193,28 @@ TEST(MsaDecode, ADamagedTrackIsDecodedWithinItsLengthWord)
 	EXPECT_EQ(run.err, "MSA_UnCompress: Illegal run length -> corrupted disk image?\n");
 }
 
+// A header that declares fewer tracks than the file holds (track 85 alone,
+// in front of a whole disk's records): the image is the declared tracks,
+// the user is told, and the file is never written back, which would drop
+// the rest.
+TEST(MsaDecode, BytesAfterTheDeclaredTracksAreToldAndKeepTheFile)
+{
+	Bytes file = MsaHeader(9, 1, 85, 85);
+	for (int t = 0; t < 160; t++) {
+		Word(file, 4);
+		file.insert(file.end(), {0xE5, static_cast<uint8_t>(t), 0x12, 0x00});
+	}
+	const Decoded d = Decode(file);
+	ASSERT_TRUE(d.ok) << d.alert;
+	ASSERT_EQ(d.image.size(), 2u * 4608);
+	EXPECT_EQ(d.image[4608], 1) << "side 1 of the one declared track";
+	EXPECT_TRUE(d.layout.damaged);
+	EXPECT_NE(d.alert.find("MSA image holds 948 bytes more than its header declares (tracks 85 to 85): the disk "
+	                       "is write-protected and never written back."),
+	          std::string::npos)
+	    << d.alert;
+}
+
 TEST(MsaDecode, ATruncatedFileGivesNoImage)
 {
 	struct Case {

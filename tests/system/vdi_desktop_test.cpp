@@ -155,9 +155,11 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 }
 
 // The black pen of the 4-colour screen is colour 3, which TOS 1.62 and 2.06
-// leave yellow at boot (their 16-colour palette has black in colour 15): it
-// shows black once TOS is up, and then takes what the guest sets. The
-// 16-colour screen keeps colour 3 yellow.
+// leave yellow at boot (their 16-colour palette has black in colour 15),
+// and again at the open workstation, which sets that palette for the next
+// VBL: it shows black once TOS is up and once the workstation is open, and
+// then takes what the guest sets. The 16-colour screen keeps colour 3
+// yellow.
 TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
 {
 	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 255};
@@ -178,8 +180,12 @@ TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
 		ASSERT_EQ(machine.ReadWord(0x700), 1u);
 		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot);
 		STMemory_WriteWord(0x704, 1);
-		machine.RunVbls(2);
+		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadWord(0x700), 2u);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot) << "after the open workstation";
+		STMemory_WriteWord(0x708, 1);
+		machine.RunVbls(2);
+		ASSERT_EQ(machine.ReadWord(0x700), 3u);
 		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 15, 0), BLUE);
 	}
 }
