@@ -356,13 +356,20 @@ inline void Step_1(bool &exit, Carry &carry)
 		exit = true;
 }
 
+// After the handler: the instruction address is the instruction's own
+// again. A handler that jumps or takes an exception leaves its target there
+// (an odd target's address error reports it), but a trace taken after the
+// instruction stacks the address of the instruction traced.
+inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
+
 // The work after a fast-mode instruction, taken only when one of its
-// conditions holds: a due event, an MFP evaluation, a raised flag. Each step
-// tests its own condition again, in the order of the other loops. True when
-// the loop must return.
-[[gnu::noinline]] bool FinishFastInstructionRarely(Carry &carry)
+// conditions holds: a due event, an MFP evaluation, a raised flag (a trace
+// due among them). Each step tests its own condition again, in the order of
+// the other loops. True when the loop must return.
+[[gnu::noinline]] bool FinishFastInstructionRarely(Carry &carry, uint32_t start_pc)
 {
 	bool exit = false;
+	EndInstruction(start_pc);
 	carry.Store();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
@@ -396,7 +403,8 @@ void Step_2(bool &exit, Carry &carry)
 	Carry c = carry;
 	try {
 		for (;;) {
-			regs.instr_pc = CurrentPc();
+			const uint32_t start_pc = CurrentPc();
+			regs.instr_pc = start_pc;
 			// The plain fetch has no side effect, so the trace can come
 			// first: the opcode then need not outlive the trace's call.
 			if (Plain)
@@ -427,7 +435,7 @@ void Step_2(bool &exit, Carry &carry)
 			ChargeCycles(charged);
 			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
 				carry = c;
-				exit = FinishFastInstructionRarely(carry);
+				exit = FinishFastInstructionRarely(carry, start_pc);
 				c = carry;
 				if (dsp_enabled)
 					DSP_RunCycles(value / 128);
@@ -447,12 +455,6 @@ void Step_2(bool &exit, Carry &carry)
 		throw;
 	}
 }
-
-// After the handler: the instruction address is the instruction's own
-// again. A handler that jumps leaves its target there (an odd target's
-// address error reports it), but a trace taken after the instruction
-// stacks the address of the instruction traced.
-inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
 
 inline void Step_2p(bool &exit)
 {
