@@ -386,18 +386,26 @@ void ExceptionGeneral(int n)
 			PushWord(0);
 			PushWord(0xB000 | vector_offset);
 		} else if (n == VECTOR_BUS_ERROR) {
-			// Format 7, the 68040 access error frame.
-			for (int i = 0; i < 18; i++)
+			// The 68040 and the 68060 run the instruction again from its
+			// start (the run loop gave its registers back): the frame holds
+			// its address. The 68060's is its access fault frame (format 4)
+			// with the fault status the bus error recorded.
+			if (model == 68060) {
+				m68k_push_exception_frame(regs.mmu_fault_addr, regs.instr_pc, 0, n, 4);
+			} else {
+				// Format 7, the 68040 access error frame.
+				for (int i = 0; i < 18; i++)
+					PushWord(0);
+				PushLong(e.fault_e3);
 				PushWord(0);
-			PushLong(e.fault_e3);
-			PushWord(0);
-			PushWord(0);
-			PushWord(0);
-			PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
-			PushLong(e.addr_e3);
-			PushWord(0x7000 | vector_offset);
-			PushLong(regs.instr_pc);
-			PushWord(regs.sr);
+				PushWord(0);
+				PushWord(0);
+				PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
+				PushLong(e.addr_e3);
+				PushWord(0x7000 | vector_offset);
+				PushLong(regs.instr_pc);
+				PushWord(regs.sr);
+			}
 			const uint32_t new_pc = x_get_long(VectorAddress(n));
 			exception_stacking = 0;
 			if (new_pc & 1)
@@ -511,15 +519,10 @@ void ExceptionMmu040(int n)
 	const uint32_t pc = m68k_getpc();
 
 	if (n == VECTOR_BUS_ERROR) {
-		if (model == 68040) {
+		if (model == 68040)
 			m68k_push_exception_frame(0, pc, regs.mmu_ssw, n, 7);
-		} else {
-			PushLong(regs.fslw);
-			PushLong(regs.mmu_fault_addr);
-			PushWord(0x4000 | (4 * static_cast<uint32_t>(n)));
-			PushLong(pc);
-			PushWord(regs.sr);
-		}
+		else
+			m68k_push_exception_frame(regs.mmu_fault_addr, pc, 0, n, 4);
 		if (new_pc & 1)
 			m68k_double_fault(n);
 		else
@@ -974,7 +977,8 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
 	const uint32_t mmu_model = current_cpu_config.mmu_model;
-	if (mmu_model == 68040 || mmu_model == 68060) {
+	// The 68060 records its fault status in the same way without its MMU.
+	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() == 68060)) {
 		// The bank reports the access's size in bytes; the privilege is the
 		// CPU's, the program or data space the bank's function code.
 		const int mmu_size = size == 4 ? MMU_SIZE_LONG : size == 2 ? MMU_SIZE_WORD : MMU_SIZE_BYTE;
