@@ -106,4 +106,85 @@ TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 		}
 }
 
+// Bus errors that memory signals on a 68020 or 68030, without the MMU or
+// with the 68030's (tests/guest/busfault030_rom.s): the format B frame's
+// special status word has the access's function code (5 and 6 for the
+// supervisor's data and program, 1 and 2 for the user's), a data fault
+// (DF) for a data access and a stage B fault (FB, RB) for an instruction
+// fetch, read or write; the fault address and the stage B address are the
+// address the program used, through a page that maps onto the bus-error
+// space too. A fetch through the fast mode's host pointer reads no memory
+// and cannot fault.
+TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
+{
+	constexpr uint32_t BAD = 0x500000, PAGE = 0x20000, USERCODE = 0x400, NOFETCH = 0x0F0C;
+	struct Case {
+		const char *what;
+		uint16_t ssw; // DF, FB, RB, RW and FC (mask 0x5147)
+		uint32_t address;
+	};
+	const Case cases[] = {
+		{"supervisor data read", 0x0145, BAD},
+		{"user data write", 0x0101, BAD + 0x10},
+		{"user fetch", 0x5042, USERCODE},
+		{"supervisor fetch", 0x5046, BAD + 0x20},
+		{"supervisor data read through the page", 0x0145, PAGE + 8},
+		{"supervisor fetch through the page", 0x5046, PAGE + 0x30},
+	};
+	struct Cpu {
+		int level;
+		bool mmu;
+	};
+	for (const Cpu cpu : {Cpu{2, false}, Cpu{3, false}, Cpu{3, true}})
+		for (const Mode &mode : MODES) {
+			SCOPED_TRACE(CpuName(cpu.level) + (cpu.mmu ? " with MMU, " : ", ") + mode.name);
+			GuestMachine machine;
+			RunProgram(machine, "busfault030_rom", cpu.level, mode, cpu.mmu);
+			const bool fetches = cpu.mmu || mode.prefetch;
+			EXPECT_EQ(machine.ReadLong(NOFETCH), fetches ? 0u : 1u) << "the user fetch ran its code";
+			for (uint32_t n = 0; n < 6; n++) {
+				SCOPED_TRACE(cases[n].what);
+				const uint32_t at = RESULTS + 0x20 * n;
+				const bool faults = n < 2 || (n < 4 && fetches) || cpu.mmu;
+				EXPECT_EQ(machine.ReadLong(at + 0x0C), faults ? 1u : 0u) << "faults";
+				if (!faults)
+					continue;
+				EXPECT_EQ(machine.ReadWord(at), 0xB008u) << "format B, vector 2";
+				const uint16_t ssw = machine.ReadWord(at + 2);
+				EXPECT_EQ(ssw & 0x5147, cases[n].ssw) << std::hex << "SSW " << ssw;
+				EXPECT_EQ(machine.ReadLong(at + 4), cases[n].address) << "fault address";
+				EXPECT_EQ(machine.ReadLong(at + 8), cases[n].address) << "stage B address";
+			}
+		}
+}
+
+// A bus error that memory signals on a translated access of a 68040 or
+// 68060 (tests/guest/busfault040_rom.s): the frame's fault address is the
+// logical address the program used, so the handler maps that page and the
+// access runs again once (the 68060's write too), in every CPU mode.
+TEST(GuestFrames, MmuBusErrorOfThe68040And68060NamesTheLogicalAddress)
+{
+	constexpr uint32_t READ = 0x20000, WRITE = 0x21000;
+	for (const int level : {4, 5})
+		for (const Mode &mode : MODES) {
+			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
+			GuestMachine machine;
+			RunProgram(machine, "busfault040_rom", level, mode, true);
+			const uint16_t frame = level == 4 ? 0x7008 : 0x4008;
+			for (uint32_t n = 0; n < 2; n++) {
+				SCOPED_TRACE(n == 0 ? "read" : "write");
+				const uint32_t at = RESULTS + 0x10 * n;
+				EXPECT_EQ(machine.ReadWord(at), frame);
+				EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? READ + 8 : WRITE + 0x10) << "fault address";
+				EXPECT_EQ(machine.ReadLong(at + 8), 1u) << "faults";
+			}
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x20), 0x54415247u) << "the read once mapped";
+			// The 68040 leaves a faulted write to the handler (the write-back
+			// of its frame), the 68060 writes again.
+			if (level == 5) {
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0x44444444u) << "the write once mapped";
+			}
+		}
+}
+
 } // namespace
