@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "configuration.h"
@@ -38,6 +39,23 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
 
 std::string CpuName(int level) { return level == 5 ? "68060" : "680" + std::to_string(level) + "0"; }
 
+// Runs the ROM program on each CPU level of `levels` in every mode, the MMU
+// on or off, and hands each machine that reached the program's end to
+// `check` with the level and the mode.
+template <typename Check>
+void RunInEveryMode(const char *rom, std::initializer_list<int> levels, bool mmu, Check check)
+{
+	for (const int level : levels)
+		for (const Mode &mode : MODES) {
+			SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+			GuestMachine machine;
+			RunProgram(machine, rom, level, mode, mmu);
+			if (testing::Test::HasFatalFailure())
+				return;
+			check(machine, level, mode);
+		}
+}
+
 // TRAP, DIVU by zero, CHK and TRAPV traced with T1: the trace frame that
 // follows the instruction's own exception names the handler as its PC and
 // the traced instruction as its instruction address, in every mode of the
@@ -45,21 +63,17 @@ std::string CpuName(int level) { return level == 5 ? "68060" : "680" + std::to_s
 TEST(GuestFrames, TraceAfterAnInstructionsOwnExceptionNamesTheInstruction)
 {
 	const char *cases[] = {"TRAP #0", "DIVU by zero", "CHK", "TRAPV"};
-	for (const int level : {2, 3, 4, 5})
-		for (const Mode &mode : MODES) {
-			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
-			GuestMachine machine;
-			RunProgram(machine, "tracetrap_rom", level, mode, false);
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x44), 4u) << "trace exceptions";
-			const uint32_t handler = machine.ReadLong(RESULTS + 0x40);
-			for (uint32_t n = 0; n < 4; n++) {
-				SCOPED_TRACE(cases[n]);
-				const uint32_t at = RESULTS + 16 * n;
-				EXPECT_EQ(machine.ReadWord(at), 0x2024u) << "format 2, vector 9";
-				EXPECT_EQ(machine.ReadLong(at + 4), handler) << "the exception handler";
-				EXPECT_EQ(machine.ReadLong(at + 8), machine.ReadLong(at + 12)) << "the traced instruction";
-			}
+	RunInEveryMode("tracetrap_rom", {2, 3, 4, 5}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x44), 4u) << "trace exceptions";
+		const uint32_t handler = machine.ReadLong(RESULTS + 0x40);
+		for (uint32_t n = 0; n < 4; n++) {
+			SCOPED_TRACE(cases[n]);
+			const uint32_t at = RESULTS + 16 * n;
+			EXPECT_EQ(machine.ReadWord(at), 0x2024u) << "format 2, vector 9";
+			EXPECT_EQ(machine.ReadLong(at + 4), handler) << "the exception handler";
+			EXPECT_EQ(machine.ReadLong(at + 8), machine.ReadLong(at + 12)) << "the traced instruction";
 		}
+	});
 }
 
 // A 68040 or 68060 without its MMU runs an instruction that took a bus
@@ -72,49 +86,36 @@ TEST(GuestFrames, TraceAfterAnInstructionsOwnExceptionNamesTheInstruction)
 TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 {
 	constexpr uint32_t BUF = 0x30000, BAD = 0x500000;
-	for (const int level : {4, 5})
-		for (const Mode &mode : MODES) {
-			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
-			GuestMachine machine;
-			RunProgram(machine, "busrestart_rom", level, mode, false);
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x14), 1u) << "faults of the read";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), BAD) << "A0 at the read's fault";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x10), BUF + 4) << "A0 after the read";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x40), 0x11223344u) << "the long read";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x34), 1u) << "faults of the write";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x38), BUF + 0x20) << "A0 at the write's fault";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x3C), BAD + 0x40) << "A1 at the write's fault";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x30), BUF + 0x24) << "A0 after the write";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x4C), BUF + 0x44) << "A1 after the write";
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x50), 0x55667788u) << "the long written";
-			for (uint32_t n = 0; n < 2; n++) {
-				SCOPED_TRACE(n == 0 ? "read" : "write");
-				const uint32_t at = RESULTS + 0x20 * n;
-				EXPECT_EQ(machine.ReadLong(at + 0x0C), machine.ReadLong(RESULTS + 0x44 + 4 * n))
-				    << "the frame's PC is the instruction's";
-				if (level == 4) {
-					EXPECT_EQ(machine.ReadWord(at), 0x7008u);
-					continue;
-				}
-				EXPECT_EQ(machine.ReadWord(at), 0x4008u);
-				EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? BAD : BAD + 0x40) << "fault address";
-				// TM 5 (supervisor data), RW 10 read or 01 write; SIZE is the
-				// bus cycle's (a word where the cycle-exact bus splits the long)
-				const uint32_t fslw = machine.ReadLong(at + 8);
-				EXPECT_EQ(fslw & ~0x00600000u, n == 0 ? 0x01050000u : 0x00850000u) << std::hex << fslw;
+	RunInEveryMode("busrestart_rom", {4, 5}, false, [&](const GuestMachine &machine, int level, const Mode &) {
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x14), 1u) << "faults of the read";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), BAD) << "A0 at the read's fault";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x10), BUF + 4) << "A0 after the read";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x40), 0x11223344u) << "the long read";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x34), 1u) << "faults of the write";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x38), BUF + 0x20) << "A0 at the write's fault";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x3C), BAD + 0x40) << "A1 at the write's fault";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x30), BUF + 0x24) << "A0 after the write";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x4C), BUF + 0x44) << "A1 after the write";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x50), 0x55667788u) << "the long written";
+		for (uint32_t n = 0; n < 2; n++) {
+			SCOPED_TRACE(n == 0 ? "read" : "write");
+			const uint32_t at = RESULTS + 0x20 * n;
+			EXPECT_EQ(machine.ReadLong(at + 0x0C), machine.ReadLong(RESULTS + 0x44 + 4 * n))
+			    << "the frame's PC is the instruction's";
+			if (level == 4) {
+				EXPECT_EQ(machine.ReadWord(at), 0x7008u);
+				continue;
 			}
+			EXPECT_EQ(machine.ReadWord(at), 0x4008u);
+			EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? BAD : BAD + 0x40) << "fault address";
+			// TM 5 (supervisor data), RW 10 read or 01 write; SIZE is the
+			// bus cycle's (a word where the cycle-exact bus splits the long)
+			const uint32_t fslw = machine.ReadLong(at + 8);
+			EXPECT_EQ(fslw & ~0x00600000u, n == 0 ? 0x01050000u : 0x00850000u) << std::hex << fslw;
 		}
+	});
 }
 
-// Bus errors that memory signals on a 68020 or 68030, without the MMU or
-// with the 68030's (tests/guest/busfault030_rom.s): the format B frame's
-// special status word has the access's function code (5 and 6 for the
-// supervisor's data and program, 1 and 2 for the user's), a data fault
-// (DF) for a data access and a stage B fault (FB, RB) for an instruction
-// fetch, read or write; the fault address and the stage B address are the
-// address the program used, through a page that maps onto the bus-error
-// space too. A fetch through the fast mode's host pointer reads no memory
-// and cannot fault.
 TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 {
 	constexpr uint32_t BAD = 0x500000, PAGE = 0x20000, USERCODE = 0x400, NOFETCH = 0x0F0C;
@@ -131,21 +132,15 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 		{"supervisor data read through the page", 0x0145, PAGE + 8},
 		{"supervisor fetch through the page", 0x5046, PAGE + 0x30},
 	};
-	struct Cpu {
-		int level;
-		bool mmu;
-	};
-	for (const Cpu cpu : {Cpu{2, false}, Cpu{3, false}, Cpu{3, true}})
-		for (const Mode &mode : MODES) {
-			SCOPED_TRACE(CpuName(cpu.level) + (cpu.mmu ? " with MMU, " : ", ") + mode.name);
-			GuestMachine machine;
-			RunProgram(machine, "busfault030_rom", cpu.level, mode, cpu.mmu);
-			const bool fetches = cpu.mmu || mode.prefetch;
+	for (const bool mmu : {false, true})
+		RunInEveryMode("busfault030_rom", mmu ? std::initializer_list<int>{3} : std::initializer_list<int>{2, 3}, mmu,
+		               [&](const GuestMachine &machine, int, const Mode &mode) {
+			const bool fetches = mmu || mode.prefetch;
 			EXPECT_EQ(machine.ReadLong(NOFETCH), fetches ? 0u : 1u) << "the user fetch ran its code";
 			for (uint32_t n = 0; n < 6; n++) {
 				SCOPED_TRACE(cases[n].what);
 				const uint32_t at = RESULTS + 0x20 * n;
-				const bool faults = n < 2 || (n < 4 && fetches) || cpu.mmu;
+				const bool faults = n < 2 || (n < 4 && fetches) || mmu;
 				EXPECT_EQ(machine.ReadLong(at + 0x0C), faults ? 1u : 0u) << "faults";
 				if (!faults)
 					continue;
@@ -155,7 +150,7 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 				EXPECT_EQ(machine.ReadLong(at + 4), cases[n].address) << "fault address";
 				EXPECT_EQ(machine.ReadLong(at + 8), cases[n].address) << "stage B address";
 			}
-		}
+		});
 }
 
 // A bus error that memory signals on a translated access of a 68040 or
@@ -165,26 +160,22 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 TEST(GuestFrames, MmuBusErrorOfThe68040And68060NamesTheLogicalAddress)
 {
 	constexpr uint32_t READ = 0x20000, WRITE = 0x21000;
-	for (const int level : {4, 5})
-		for (const Mode &mode : MODES) {
-			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
-			GuestMachine machine;
-			RunProgram(machine, "busfault040_rom", level, mode, true);
-			const uint16_t frame = level == 4 ? 0x7008 : 0x4008;
-			for (uint32_t n = 0; n < 2; n++) {
-				SCOPED_TRACE(n == 0 ? "read" : "write");
-				const uint32_t at = RESULTS + 0x10 * n;
-				EXPECT_EQ(machine.ReadWord(at), frame);
-				EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? READ + 8 : WRITE + 0x10) << "fault address";
-				EXPECT_EQ(machine.ReadLong(at + 8), 1u) << "faults";
-			}
-			EXPECT_EQ(machine.ReadLong(RESULTS + 0x20), 0x54415247u) << "the read once mapped";
-			// The 68040 leaves a faulted write to the handler (the write-back
-			// of its frame), the 68060 writes again.
-			if (level == 5) {
-				EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0x44444444u) << "the write once mapped";
-			}
+	RunInEveryMode("busfault040_rom", {4, 5}, true, [&](const GuestMachine &machine, int level, const Mode &) {
+		const uint16_t frame = level == 4 ? 0x7008 : 0x4008;
+		for (uint32_t n = 0; n < 2; n++) {
+			SCOPED_TRACE(n == 0 ? "read" : "write");
+			const uint32_t at = RESULTS + 0x10 * n;
+			EXPECT_EQ(machine.ReadWord(at), frame);
+			EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? READ + 8 : WRITE + 0x10) << "fault address";
+			EXPECT_EQ(machine.ReadLong(at + 8), 1u) << "faults";
 		}
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x20), 0x54415247u) << "the read once mapped";
+		// The 68040 leaves a faulted write to the handler (the write-back
+		// of its frame), the 68060 writes again.
+		if (level == 5) {
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0x44444444u) << "the write once mapped";
+		}
+	});
 }
 
 } // namespace
