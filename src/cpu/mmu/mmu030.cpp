@@ -42,10 +42,10 @@ constexpr int LINE_F = 11;
 
 uint32_t atc_last_hit[32]{};
 
-// The function code and the locked mark (SSW_LOCKED) of the access the
+// The function code with the locked mark (SSW_LOCKED) of the access the
 // MMU noted last (mmu_note_access): a bus error the memory signals is that
 // access's.
-uint32_t bank_access_fc = 0, bank_access_flags = 0;
+uint32_t bank_access_code = 0;
 
 bool IsDataSpace(uint32_t fc) { return (fc & 1) != 0; }
 uint32_t SpaceBits(uint32_t fc) { return IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM; }
@@ -156,8 +156,7 @@ struct Access {
 // there.
 Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
 {
-	bank_access_fc = fc;
-	bank_access_flags = ssw & SSW_LOCKED;
+	bank_access_code = fc | (ssw & SSW_LOCKED);
 	return {mmu_note_access(address, physical), true};
 }
 
@@ -1043,8 +1042,8 @@ void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t f
 {
 	uint32_t logical = address, flags = 0;
 	if (mmu_bank_fault_logical(address, mmu030_state.page_offset_mask, logical)) {
-		fc = bank_access_fc;
-		flags = bank_access_flags;
+		fc = bank_access_code & 7;
+		flags = bank_access_code & SSW_LOCKED;
 	}
 	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc) | flags);
 }
