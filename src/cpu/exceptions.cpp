@@ -33,6 +33,7 @@ AddressErrorRecord AddressErrorInfo = {};
 int exception_stacking = 0;
 int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
+bool cpu_fetching = false;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 
 bool (*m68k_trap2_hook)(uint32_t) = nullptr;
@@ -120,9 +121,14 @@ uint32_t Group0StatusWord()
 	return (e.op_e3 & ~0x1Fu) | (e.write ? 0u : 0x10u) | (e.not_instruction ? 0x08u : 0u) | FaultFunctionCode();
 }
 
-// Special status word of the 68010-68030 format B frame: word size, read, FC.
-uint32_t SpecialStatusWord()
+// Special status word of the 68010-68030 format B frame: word size, read,
+// FC. A 68020/68030 bus error has the 68030's: a data fault or a fault of
+// the instruction fetch's stage B, with the access's size.
+// The 68020/68030's was recorded with the bus error (m68k_bus_error).
+uint32_t SpecialStatusWord(int n)
 {
+	if (n == VECTOR_BUS_ERROR && Model() >= 68020)
+		return regs.mmu_ssw;
 	return 0x20u | (AddressErrorInfo.write ? 0u : 0x40u) | FaultFunctionCode();
 }
 
@@ -376,28 +382,41 @@ void ExceptionGeneral(int n)
 		const AddressErrorRecord &e = AddressErrorInfo;
 		if (model <= 68030) {
 			// Format B, 92 bytes: the fault address at offset 16, the special
-			// status word at 10.
-			for (int i = 0; i < 36; i++)
+			// status word at 10; a 68020/68030 bus error has the address in
+			// the stage B address at 36 too, as the MMU's frame has it (a
+			// fault of the instruction fetch names it there).
+			for (int i = 0; i < 26; i++)
+				PushWord(0);
+			PushLong(n == VECTOR_BUS_ERROR && model >= 68020 ? e.fault_e3 : 0);
+			for (int i = 0; i < 8; i++)
 				PushWord(0);
 			PushLong(e.fault_e3);
 			PushWord(0);
 			PushWord(0);
-			PushWord(SpecialStatusWord());
+			PushWord(SpecialStatusWord(n));
 			PushWord(0);
 			PushWord(0xB000 | vector_offset);
 		} else if (n == VECTOR_BUS_ERROR) {
-			// Format 7, the 68040 access error frame.
-			for (int i = 0; i < 18; i++)
+			// The 68040 and the 68060 run the instruction again from its
+			// start (the run loop gave its registers back): the frame holds
+			// its address. The 68060's is its access fault frame (format 4)
+			// with the fault status the bus error recorded.
+			if (model == 68060) {
+				m68k_push_exception_frame(regs.mmu_fault_addr, regs.instr_pc, 0, n, 4);
+			} else {
+				// Format 7, the 68040 access error frame.
+				for (int i = 0; i < 18; i++)
+					PushWord(0);
+				PushLong(e.fault_e3);
 				PushWord(0);
-			PushLong(e.fault_e3);
-			PushWord(0);
-			PushWord(0);
-			PushWord(0);
-			PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
-			PushLong(e.addr_e3);
-			PushWord(0x7000 | vector_offset);
-			PushLong(regs.instr_pc);
-			PushWord(regs.sr);
+				PushWord(0);
+				PushWord(0);
+				PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
+				PushLong(e.addr_e3);
+				PushWord(0x7000 | vector_offset);
+				PushLong(regs.instr_pc);
+				PushWord(regs.sr);
+			}
 			const uint32_t new_pc = x_get_long(VectorAddress(n));
 			exception_stacking = 0;
 			if (new_pc & 1)
@@ -511,15 +530,10 @@ void ExceptionMmu040(int n)
 	const uint32_t pc = m68k_getpc();
 
 	if (n == VECTOR_BUS_ERROR) {
-		if (model == 68040) {
+		if (model == 68040)
 			m68k_push_exception_frame(0, pc, regs.mmu_ssw, n, 7);
-		} else {
-			PushLong(regs.fslw);
-			PushLong(regs.mmu_fault_addr);
-			PushWord(0x4000 | (4 * static_cast<uint32_t>(n)));
-			PushLong(pc);
-			PushWord(regs.sr);
-		}
+		else
+			m68k_push_exception_frame(regs.mmu_fault_addr, pc, 0, n, 4);
 		if (new_pc & 1)
 			m68k_double_fault(n);
 		else
@@ -958,28 +972,37 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
-	// With an MMU model the MMU units record their own fault status as
-	// well (the 68040/68060's below). The 68030's record feeds its format B
-	// frame; without a recovery point the plain record below still asks for
-	// the bus error before the next instruction.
-	if (current_cpu_config.mmu_model == 68030) {
-		const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
-		mmu030_bus_error(address, read, size_bits, static_cast<uint32_t>(function_code));
-	}
+	// The access's function code: the CPU's mode, and program space for an
+	// instruction fetch (the bank's code, or a fetch of the 68020/68030
+	// instruction cache through a bank that reports data space).
+	const bool program = cpu_fetching || (function_code & 1) == 0;
+	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
+	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
+	const uint32_t mmu_model = current_cpu_config.mmu_model;
+	// With an MMU model the MMU units record their own fault status, at
+	// the logical address of the access the MMU was making (the 68040/68060's
+	// below). The 68030's record feeds its format B frame; without a recovery
+	// point the plain record below still asks for the bus error before the
+	// next instruction.
+	if (mmu_model == 68030)
+		mmu030_bus_error(address, read, size_bits, fc);
+	else if (mmu_model == 0 && (Model() == 68020 || Model() == 68030))
+		regs.mmu_ssw = static_cast<uint16_t>(mmu030_bus_error_ssw(read, size_bits, fc));
+	uint32_t logical = address;
+	if ((mmu_model == 68040 || mmu_model == 68060) && mmu040.enabled)
+		mmu_bank_fault_logical(address, mmu040.page_offset_mask, logical);
 	AddressErrorRecord &e = AddressErrorInfo;
-	e.fault_e3 = address;
+	e.fault_e3 = logical;
 	e.addr_e3 = m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset);
 	e.write = read ? 0 : 1;
-	e.instruction_access = (function_code & 1) == 0 ? 1 : 0;
+	e.instruction_access = program ? 1 : 0;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
-	const uint32_t mmu_model = current_cpu_config.mmu_model;
-	if (mmu_model == 68040 || mmu_model == 68060) {
-		// The bank reports the access's size in bytes; the privilege is the
-		// CPU's, the program or data space the bank's function code.
+	// The 68060 records its fault status in the same way without its MMU.
+	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() == 68060)) {
+		// The bank reports the access's size in bytes.
 		const int mmu_size = size == 4 ? MMU_SIZE_LONG : size == 2 ? MMU_SIZE_WORD : MMU_SIZE_BYTE;
-		const uint32_t fc = (regs.s ? 4u : 0u) | ((function_code & 1) ? 1u : 2u);
-		mmu_raise_fault(address, fc, read == 0, mmu_size, false, 0, true);
+		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
 	}
 	if (mmu_try_active())
 		m68k_raise_fault(CPU_FAULT_VALUE);

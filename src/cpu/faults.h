@@ -38,6 +38,17 @@ struct AddressErrorRecord {
 };
 extern AddressErrorRecord AddressErrorInfo;
 
+// Set while the 68020/68030 instruction cache reads the instruction stream
+// from memory, so that a bus error the memory signals there is the
+// instruction fetch's (program space) whatever the bank reports.
+extern bool cpu_fetching;
+struct CpuFetchScope {
+	CpuFetchScope() { cpu_fetching = true; }
+	~CpuFetchScope() { cpu_fetching = false; }
+	CpuFetchScope(const CpuFetchScope &) = delete;
+	CpuFetchScope &operator=(const CpuFetchScope &) = delete;
+};
+
 // Group-0 progress marker: -1 while a 68000 group-0 frame is being stacked,
 // 1 while a 68000/68010 cycle-exact group 1/2 frame is being stacked, else 0.
 extern int exception_stacking;

@@ -6,6 +6,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cycles020.h"
+#include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "memory.h"
@@ -97,6 +98,7 @@ inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 		regs.cache_holding_data = entry.data;
 	} else {
 		cpu_cache_counters.icache_misses++;
+		const CpuFetchScope fetching;
 		const uint32_t value = FillCountingBalance(a, fill);
 		if (!(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
@@ -242,6 +244,7 @@ void m68k_icache030_fetch(uint32_t address)
 		return;
 	}
 	cpu_cache_counters.icache_misses++;
+	const CpuFetchScope fetching;
 	const CpuConfig &c = current_cpu_config;
 	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
 	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)

@@ -161,18 +161,20 @@ void PhysWrite(uint32_t physical, uint32_t value, Unit unit)
 	}
 }
 
+// The accesses after translation, noted (mmu_note_access) for a bus error
+// of the memory.
 uint32_t Read(uint32_t address, bool supervisor, bool data, bool strict, int size, bool rmw, Unit unit)
 {
 	uint32_t physical;
 	if (!Translate(address, supervisor, data, false, strict, size, rmw, 0, physical))
 		return 0;
-	return PhysRead(physical, unit, data);
+	return PhysRead(mmu_note_access(address, physical), unit, data);
 }
 void Write(uint32_t address, uint32_t value, bool supervisor, bool data, int size, bool rmw, Unit unit)
 {
 	uint32_t physical;
 	if (Translate(address, supervisor, data, true, true, size, rmw, value, physical))
-		PhysWrite(physical, value, unit);
+		PhysWrite(mmu_note_access(address, physical), value, unit);
 }
 
 uint32_t MissRead(uint32_t address, bool supervisor, bool data, int size, bool rmw, Mmu040AtcEntry *entry, Unit unit)
@@ -180,14 +182,14 @@ uint32_t MissRead(uint32_t address, bool supervisor, bool data, int size, bool r
 	uint32_t physical;
 	if (!SearchAndCheck(address, supervisor, data, false, size, rmw, *entry, 0, physical))
 		return 0;
-	return PhysRead(physical, unit, data);
+	return PhysRead(mmu_note_access(address, physical), unit, data);
 }
 void MissWrite(uint32_t address, uint32_t value, bool supervisor, bool data, int size, bool rmw,
                Mmu040AtcEntry *entry, Unit unit)
 {
 	uint32_t physical;
 	if (SearchAndCheck(address, supervisor, data, true, size, rmw, *entry, value, physical))
-		PhysWrite(physical, value, unit);
+		PhysWrite(mmu_note_access(address, physical), value, unit);
 }
 
 // A fault in a later part of a page-crossing access is reported for the

@@ -80,7 +80,8 @@ inline uint32_t mmu060_translated(uint32_t address, const Mmu040AtcEntry *e)
 
 // One read without the page-crossing test: MMU off or a transparent hit
 // at the address itself, an ATC hit at its translation, else the miss
-// function with the entry the lookup delivered. `cache` selects the TT
+// function with the entry the lookup delivered. With translation on the
+// access is noted (mmu_note_access) for a bus error of the memory. `cache` selects the TT
 // registers and the ATC (data or instruction stream).
 inline uint32_t mmu060_read(uint32_t address, int cache, int size, bool rmw, Mmu060Read phys, Mmu060ReadMiss miss)
 {
@@ -89,10 +90,10 @@ inline uint32_t mmu060_read(uint32_t address, int cache, int size, bool rmw, Mmu
 	const bool data = cache == MMU_ATC_DATA;
 	if (mmu040.tt_enabled &&
 	    mmu060_tt_match(address, data ? regs.dtt0 : regs.itt0, data ? regs.dtt1 : regs.itt1) != 0)
-		return phys(address);
+		return phys(mmu_note_access(address, address));
 	Mmu040AtcEntry *e;
 	if (mmu060_atc_lookup(address, cache, false, e))
-		return phys(mmu060_translated(address, e));
+		return phys(mmu_note_access(address, mmu060_translated(address, e)));
 	return miss(address, mmu040.super_key != 0, data, size, rmw, e);
 }
 
@@ -111,13 +112,13 @@ inline void mmu060_write(uint32_t address, uint32_t value, int size, bool rmw, M
 			if (tt & 4)
 				mmu_write_fault(address, mmu040.super_key != 0, true, value, size);
 			else
-				phys(address, value);
+				phys(mmu_note_access(address, address), value);
 			return;
 		}
 	}
 	Mmu040AtcEntry *e;
 	if (mmu060_atc_lookup(address, MMU_ATC_DATA, true, e))
-		phys(mmu060_translated(address, e), value);
+		phys(mmu_note_access(address, mmu060_translated(address, e)), value);
 	else
 		miss(address, value, mmu040.super_key != 0, true, size, rmw, e);
 }

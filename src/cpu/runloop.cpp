@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "cycint.h"
@@ -293,6 +294,30 @@ inline void ServiceOnFlagsOrLevel(bool &exit)
 // The level sampled at the CPU's inputs becomes the level acted on.
 inline void PinInterruptLevel() { regs.ipl = regs.ipl_sampled; }
 
+// The 68040 and the 68060 run an instruction that took a bus error again
+// from its start. Their MMU handlers record the address-register updates a
+// fault must undo; without the MMU the loops keep the address registers and
+// the condition codes of each instruction's start instead, and the fault
+// path gives them back, so an (An)+ or -(An) made before the faulting access
+// is not made twice. `armed` tells that the instruction they belong to is
+// still running: a fault in the work between instructions or while an
+// exception is stacked finds the registers as they are.
+struct RestartPoint {
+	uint32_t aregs[8];
+	CpuCondCodes flags;
+	bool armed;
+};
+RestartPoint restart_point = {};
+
+inline void KeepRestartPoint()
+{
+	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
+	restart_point.flags = regflags;
+	restart_point.armed = true;
+}
+
+inline void DisarmRestartPoint() { restart_point.armed = false; }
+
 // 68040/68060 opcode fetch: the long that holds the PC, and with the
 // instruction cache on also the long 16 bytes on, so the next line is loaded.
 // m68k_icache040_read joins here when the 68040 instruction cache exists;
@@ -356,13 +381,21 @@ inline void Step_1(bool &exit, Carry &carry)
 		exit = true;
 }
 
+// After the handler: the instruction address is the instruction's own
+// again. A handler that jumps or takes an exception leaves its target there
+// (an odd target's address error reports it), but a trace taken after the
+// instruction stacks the address of the instruction traced.
+inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
+
 // The work after a fast-mode instruction, taken only when one of its
-// conditions holds: a due event, an MFP evaluation, a raised flag. Each step
-// tests its own condition again, in the order of the other loops. True when
-// the loop must return.
-[[gnu::noinline]] bool FinishFastInstructionRarely(Carry &carry)
+// conditions holds: a due event, an MFP evaluation, a raised flag (a trace
+// due among them). Each step tests its own condition again, in the order of
+// the other loops. True when the loop must return.
+[[gnu::noinline]] bool FinishFastInstructionRarely(Carry &carry, uint32_t start_pc)
 {
 	bool exit = false;
+	EndInstruction(start_pc);
+	DisarmRestartPoint();
 	carry.Store();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
@@ -386,17 +419,20 @@ inline bool PlainForm(const Carry &carry) { return x_fetch_word == m68k_host_fet
 // the caller's copy gets it back before any other code runs (the work
 // between instructions, the other form, a fault on its way to the loop's
 // recovery point).
-template <bool Plain>
+template <bool Plain, bool Restart>
 void Step_2(bool &exit, Carry &carry)
 {
 	if (Plain && !PlainForm(carry)) {
-		Step_2<false>(exit, carry);
+		Step_2<false, Restart>(exit, carry);
 		return;
 	}
 	Carry c = carry;
 	try {
 		for (;;) {
-			regs.instr_pc = CurrentPc();
+			const uint32_t start_pc = CurrentPc();
+			regs.instr_pc = start_pc;
+			if (Restart)
+				KeepRestartPoint();
 			// The plain fetch has no side effect, so the trace can come
 			// first: the opcode then need not outlive the trace's call.
 			if (Plain)
@@ -427,14 +463,14 @@ void Step_2(bool &exit, Carry &carry)
 			ChargeCycles(charged);
 			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
 				carry = c;
-				exit = FinishFastInstructionRarely(carry);
+				exit = FinishFastInstructionRarely(carry, start_pc);
 				c = carry;
 				if (dsp_enabled)
 					DSP_RunCycles(value / 128);
 				if (exit)
 					return;
 				if (Plain && !PlainForm(c)) [[unlikely]] {
-					Step_2<false>(exit, carry);
+					Step_2<false, Restart>(exit, carry);
 					return;
 				}
 				continue;
@@ -447,12 +483,6 @@ void Step_2(bool &exit, Carry &carry)
 		throw;
 	}
 }
-
-// After the handler: the instruction address is the instruction's own
-// again. A handler that jumps leaves its target there (an odd target's
-// address error reports it), but a trace taken after the instruction
-// stacks the address of the instruction traced.
-inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
 
 inline void Step_2p(bool &exit)
 {
@@ -505,11 +535,13 @@ inline void Step_3p(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
+	KeepRestartPoint();
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
 	EndInstruction(start_pc);
+	DisarmRestartPoint();
 	m68k_prev_cycle_value = 256;
 	ChargeCycles(1);
 	ChargeWaitCycles();
@@ -524,12 +556,14 @@ inline void Step_3ce(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
+	KeepRestartPoint();
 	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
 	EndInstruction(start_pc);
+	DisarmRestartPoint();
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
 	EvaluateMfpWhenAsked();
@@ -689,6 +723,17 @@ void AfterFaultFlags(bool &exit)
 {
 	m68k_bus_error_exception();
 	ServiceOnFlags(exit);
+}
+
+// The 68040/68060 loops without MMU: the instruction's start state first.
+void AfterFaultRestart(bool &exit)
+{
+	if (restart_point.armed && regs.exception_number == 0) {
+		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
+		regflags = restart_point.flags;
+	}
+	DisarmRestartPoint();
+	AfterFaultFlags(exit);
 }
 
 void AfterFaultFlagsPin(bool &exit)
@@ -1189,11 +1234,17 @@ int m68k_service_special_flags()
 
 void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
 void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
-void m68k_run_2() { RunLoop<Step_2<true>, AfterFaultFlags>("m68k_run_2"); }
+void m68k_run_2()
+{
+	if (current_cpu_config.cpu_model >= 68040)
+		RunLoop<Step_2<true, true>, AfterFaultRestart>("m68k_run_2");
+	else
+		RunLoop<Step_2<true, false>, AfterFaultFlags>("m68k_run_2");
+}
 void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
 void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }
-void m68k_run_3p() { RunLoop<Step_3p, AfterFaultFlags>("m68k_run_3p"); }
-void m68k_run_3ce() { RunLoop<Step_3ce, AfterFaultFlags>("m68k_run_3ce"); }
+void m68k_run_3p() { RunLoop<Step_3p, AfterFaultRestart>("m68k_run_3p"); }
+void m68k_run_3ce() { RunLoop<Step_3ce, AfterFaultRestart>("m68k_run_3ce"); }
 void m68k_run_mmu030() { RunMmuLoop<Step_mmu030, MmuRestart::Mmu030>("m68k_run_mmu030"); }
 void m68k_run_mmu040() { RunMmuLoop<Step_mmu040, MmuRestart::Mmu040>("m68k_run_mmu040"); }
 void m68k_run_mmu060() { RunMmuLoop<Step_mmu060, MmuRestart::Mmu060>("m68k_run_mmu060"); }

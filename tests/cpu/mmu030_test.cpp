@@ -792,14 +792,39 @@ TEST_F(Mmu030, LockedReadOnAWriteProtectedPageFaultsBeforeReading)
 	EXPECT_EQ(mmu030_get_byte(0x123456, 5), 0x12u);
 }
 
+// A bank's bus error outside an access of the MMU: the CPU's mode with the
+// bank's space, at the bank's address.
 TEST_F(Mmu030, BusErrorFromAMemoryBank)
 {
+	mmu_note_access(0x1000, 0x1000); // another page
+	regs.s = 0;
 	EXPECT_TRUE(Faults([] { m68k_bus_error(0x90004, 1, 2, 1); }));
 	EXPECT_EQ(regs.mmu_ssw, 0x0361u); // data read, word, user data
 	EXPECT_EQ(regs.mmu_fault_addr, 0x90004u);
+	regs.s = 1;
 	EXPECT_TRUE(Faults([] { m68k_bus_error(0x90008, 0, 3, 6); }));
-	EXPECT_EQ(regs.mmu_ssw, 0x5006u); // program write, long
+	EXPECT_EQ(regs.mmu_ssw, 0x5006u); // program write, long, supervisor program
 	EXPECT_EQ(mmu030_fault_read, 0u);
+}
+
+// A bank's bus error on an access through a page that maps onto the
+// bus-error space: the logical address the program used, with the
+// access's function code and space (a MOVES with SFC 1, a fetch).
+TEST_F(Mmu030, BusErrorOfATranslatedAccessNamesTheLogicalAddress)
+{
+	ASSERT_EQ(LoadRoot(19, 0x7FFF0001, 0x00080000), 0); // everything at +$80000
+	ASSERT_EQ(LoadTc(TC_2LEVEL), 0);
+	ASSERT_TRUE(memory_region_bus_error(0x500000));
+	EXPECT_TRUE(Faults([] { mmu030_get_word(0x480010, 1); }));
+	EXPECT_EQ(regs.mmu_fault_addr, 0x480010u);
+	EXPECT_EQ(mmu030_data_fault_address, 0x480010u);
+	EXPECT_EQ(regs.mmu_ssw, 0x0361u); // data read, word, user data
+	EXPECT_TRUE(Faults([] { mmu030_put_long(0x480020, 0, 5); }));
+	EXPECT_EQ(regs.mmu_fault_addr, 0x480020u);
+	EXPECT_EQ(regs.mmu_ssw, 0x0305u); // data write, long, supervisor data
+	EXPECT_TRUE(Faults([] { mmu030_get_iword(0x480030, 6); }));
+	EXPECT_EQ(regs.mmu_fault_addr, 0x480030u);
+	EXPECT_EQ(regs.mmu_ssw, 0x5066u); // stage B, read, word, supervisor program
 }
 
 // The prefetch across a change of TC's enable bit

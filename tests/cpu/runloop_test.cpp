@@ -866,8 +866,8 @@ TEST_F(RunLoopTest, BusErrorInAnInstructionIsTakenAndTheLoopGoesOn)
 TEST_F(RunLoopTest, TraceFrameAfterAJumpNamesTheJump)
 {
 	constexpr uint32_t TRACE_HANDLER = 0x6000;
-	for (const LoopCase *loop :
-	     {&LOOP_2P, &LOOP_2CE, &LOOP_3P, &LOOP_3CE, &LOOP_MMU030, &LOOP_MMU040, &LOOP_MMU060}) {
+	for (const LoopCase *loop : {&LOOP_2_COUNTED_PC, &LOOP_2P, &LOOP_2CE, &LOOP_3P, &LOOP_3CE, &LOOP_MMU030,
+	                             &LOOP_MMU040, &LOOP_MMU060}) {
 		SCOPED_TRACE(loop->name);
 		Reset();
 		Configure(*loop);

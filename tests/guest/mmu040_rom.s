@@ -19,15 +19,13 @@
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 
-ROOT		= 0x10000	| 128 root descriptors of 32 MB
-POINTERS	= 0x10200	| 128 pointer descriptors of 256 KB
-PAGES		= 0x10400	| 64 page descriptors of 4 KB: the first 256 KB
 MAPPED		= 0x20000
 HOLE		= 0x21000
 TARGET		= 0x22000
 REPAIR		= 0x23000
 
 	.arch	68040
+	.include "mmu040map.inc"
 	.text
 	lea	0x8000,%sp
 	move.l	#access_error,0x08
@@ -43,37 +41,11 @@ REPAIR		= 0x23000
 	clr.l	TARGET+4
 	move.l	#0x52455041,REPAIR	| "REPA"
 
-	lea	ROOT,%a0		| the first 32 MB through POINTERS
-	move.l	#POINTERS+2,(%a0)+
-	moveq	#126,%d1
-1:	clr.l	(%a0)+
-	dbra	%d1,1b
-	lea	POINTERS,%a0		| the first 256 KB through PAGES
-	move.l	#PAGES+2,(%a0)+
-	moveq	#126,%d1
-2:	clr.l	(%a0)+
-	dbra	%d1,2b
-	lea	PAGES,%a0		| every page onto itself
-	moveq	#1,%d0
-	moveq	#63,%d1
-3:	move.l	%d0,(%a0)+
-	add.l	#0x1000,%d0
-	dbra	%d1,3b
+	mmu040_identity_tables
 	move.l	#TARGET+1,PAGES+(MAPPED>>10)
 	clr.l	PAGES+(HOLE>>10)
 
-	moveq	#0,%d0
-	movec	%d0,%dtt0
-	movec	%d0,%dtt1
-	movec	%d0,%itt1
-	move.l	#0x00FFC000,%d0		| every address, both modes
-	movec	%d0,%itt0
-	move.l	#ROOT,%d0
-	movec	%d0,%urp
-	movec	%d0,%srp
-	pflusha
-	move.l	#0x8000,%d0		| enabled, 4 KB pages
-	movec	%d0,%tc
+	mmu040_translation_on
 
 	move.l	#skip_movec,0x10	| the 68040 has no PCR: illegal
 	moveq	#0,%d2

@@ -48,15 +48,17 @@ inline uint32_t Translated(const Mmu040AtcEntry &e, uint32_t address)
 
 // A read of `size` (MMU_SIZE_*) through the ATC `atc`, after the crossing
 // and TT tests: `phys` the physical accessor, `miss` the MMU's miss function.
+// With translation on the access is noted (mmu_note_access) for a bus error
+// of the memory.
 template <class Phys, class Miss>
 inline uint32_t Read(uint32_t address, int atc, uint32_t tt0, uint32_t tt1, Phys phys, Miss miss)
 {
 	if (!mmu040.enabled)
 		return phys(address);
 	if (mmu040.tt_enabled && TtMatch(tt0, tt1, address) != 0)
-		return phys(address);
+		return phys(mmu_note_access(address, address));
 	if (Mmu040AtcEntry *e = mmu_atc_probe(address, atc, mmu040.super_key))
-		return phys(Translated(*e, address));
+		return phys(mmu_note_access(address, Translated(*e, address)));
 	return miss(address, regs.s != 0, mmu_atc_victim(address, atc, mmu040.super_key));
 }
 
@@ -70,7 +72,7 @@ inline void Write(uint32_t address, uint32_t value, int size, Phys phys, Miss mi
 	if (mmu040.tt_enabled) {
 		const uint32_t tt = TtMatch(regs.dtt0, regs.dtt1, address);
 		if (tt != 0 && !(tt & 4)) {
-			phys(address, value);
+			phys(mmu_note_access(address, address), value);
 			return;
 		}
 		if (tt != 0)
@@ -80,7 +82,7 @@ inline void Write(uint32_t address, uint32_t value, int size, Phys phys, Miss mi
 	if (e == nullptr) {
 		e = mmu_atc_victim(address, MMU_ATC_DATA, mmu040.super_key);
 	} else if ((e->status & (MMU_ATC_MODIFIED | MMU_ATC_WRITE_PROTECT)) == MMU_ATC_MODIFIED) {
-		phys(Translated(*e, address), value);
+		phys(mmu_note_access(address, Translated(*e, address)), value);
 		return;
 	}
 	miss(address, value, regs.s != 0, e);

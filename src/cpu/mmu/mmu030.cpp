@@ -50,6 +50,11 @@ constexpr int LINE_F = 11;
 // starts: a page and function code are in at most one valid entry.
 uint8_t atc_last_hit[8][32]{};
 
+// The function code with the locked mark (SSW_LOCKED) of the access the
+// MMU noted last (mmu_note_access): a bus error the memory signals is that
+// access's.
+uint32_t bank_access_code = 0;
+
 bool IsDataSpace(uint32_t fc) { return (fc & 1) != 0; }
 uint32_t SpaceBits(uint32_t fc) { return IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM; }
 uint32_t DataFc() { return regs.s ? 5u : 1u; }
@@ -154,13 +159,21 @@ struct Access {
 // Translation of the plain and the sized accessors. ssw is the access's
 // SSW without the SIZE bits of a sized access; size_bits are added to it
 // when sized and the ATC lookup missed.
+// The access about to reach memory at `physical`, noted for a bus error
+// there.
+Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
+{
+	bank_access_code = fc | (ssw & SSW_LOCKED);
+	return {mmu_note_access(address, physical), true};
+}
+
 Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, uint32_t ssw, bool sized,
                        uint32_t size_bits)
 {
 	if (TranslationOff() || fc == 7)
-		return {address, true};
+		return Noted(address, address, fc, ssw);
 	if (locked ? TransparentLocked(address, fc) : Transparent(address, fc, write))
-		return {address, true};
+		return Noted(address, address, fc, ssw);
 	bool missed = false;
 	// A locked read looks the ATC up as for a write.
 	const int i = EntryFor(address, fc, write || locked, missed);
@@ -170,7 +183,7 @@ Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, u
 		RaiseFault(address, !write, ssw | fc);
 		return {address, false};
 	}
-	return {Physical(address, mmu030_atc[i]), true};
+	return Noted(address, Physical(address, mmu030_atc[i]), fc, ssw);
 }
 
 Access Plain(uint32_t address, uint32_t fc, bool write, uint32_t ssw)
@@ -1027,10 +1040,19 @@ void mmu030_put_locked(uint32_t a, uint32_t v, int size)
 	}
 }
 
+uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc)
+{
+	return SpaceBits(fc) | (read ? SSW_READ : 0) | size_bits | (fc & 7);
+}
+
 void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t fc)
 {
-	const uint32_t ssw = SpaceBits(fc) | (read ? SSW_READ : 0) | size_bits | (fc & 7);
-	RaiseFault(address, read != 0, ssw);
+	uint32_t logical = address, flags = 0;
+	if (mmu_bank_fault_logical(address, mmu030_state.page_offset_mask, logical)) {
+		fc = bank_access_code & 7;
+		flags = bank_access_code & SSW_LOCKED;
+	}
+	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc) | flags);
 }
 
 // The MemoryAccessSet slots

@@ -18,6 +18,36 @@ struct MmuPhysicalAccess {
 };
 extern MmuPhysicalAccess mmu_physical_access;
 
+// The access an MMU is making: the logical address the program used and the
+// physical address it reaches (the same with translation off or through a
+// transparent-translation register). A bus error that the memory signals
+// for it is reported at the logical address, where the program's handler
+// can find the page.
+struct MmuBankAccess {
+	uint32_t logical;
+	uint32_t physical;
+};
+extern MmuBankAccess mmu_bank_access;
+
+// Notes the access and gives its physical address.
+inline uint32_t mmu_note_access(uint32_t logical, uint32_t physical)
+{
+	mmu_bank_access = {logical, physical};
+	return physical;
+}
+
+// The logical address of a bus error at `physical`: true when `physical`
+// lies in the page (offset bits `page_offset_mask`) of the noted access,
+// which the access's own bus cycles never leave (a long's later word, a
+// cache line's other longs).
+inline bool mmu_bank_fault_logical(uint32_t physical, uint32_t page_offset_mask, uint32_t &logical)
+{
+	if (((physical ^ mmu_bank_access.physical) & ~page_offset_mask) != 0)
+		return false;
+	logical = (mmu_bank_access.logical & ~page_offset_mask) | (physical & page_offset_mask);
+	return true;
+}
+
 // The plain accessors: the function of the physical address's memory bank.
 uint32_t phys_bank_get_long(uint32_t address);
 uint32_t phys_bank_get_word(uint32_t address);

@@ -1,0 +1,153 @@
+| Bus errors that memory signals on a 68020 or 68030, with the 68030's MMU
+| or without: the format B frame's special status word and addresses. BAD
+| lies in the STE's bus-error space. The program turns translation on with
+| a table of 4 KB pages that maps every address onto itself except the page
+| PAGE, which maps onto BAD (on a 68020, or a 68030 without its MMU, the
+| MMU instructions change nothing or are skipped). Case n, results at
+| RESULTS + 0x20 * n:
+|   0 a supervisor data read of BAD
+|   1 a user data write of BAD + 0x10
+|   2 a user instruction fetch at USERCODE, in the supervisor's 2 KB (a
+|     fetch that reads memory there faults; one through the fast mode's
+|     host pointer runs USERCODE, which notes it at NOFETCH and traps)
+|   3 a supervisor instruction fetch at BAD + 0x20 (only when case 2
+|     faulted)
+|   4 a supervisor data read of PAGE + 8
+|   5 a supervisor instruction fetch at PAGE + 0x30 (only when case 4
+|     faulted)
+| For the first fault of a case the handler stores:
+|   +0x00 the frame's format and vector offset word
+|   +0x02 its special status word
+|   +0x04 its fault address (offset 0x10)
+|   +0x08 its stage B address (offset 0x24)
+| and it counts the faults at +0x0C. It leaves the frame on the stack and
+| goes on with the next case in supervisor state.
+RESULTS		= 0x1000
+DONE		= 0x0F04	| long: 0x600DF00D at the end
+NEXT		= 0x0F08	| where the handler goes on
+NOFETCH		= 0x0F0C	| 1 when case 2 ran USERCODE
+USERCODE	= 0x0400
+BAD		= 0x500000
+PAGE		= 0x20000
+TABLE_A		= 0x10000	| 16 descriptors of 256 MB: the first through TABLE_B
+TABLE_B		= 0x10040	| 256 of 1 MB: the first through TABLE_C
+TABLE_C		= 0x10440	| 256 pages of 4 KB
+TC_ON		= 0x80C04880	| enabled, 4 KB pages, 4 + 8 + 8 index bits
+
+	.arch	68030
+	.text
+	lea	0x8000,%sp
+	move.l	#bus_error,0x08
+	move.l	#skip_mmu,0x2C		| line F: a 68020 has no MMU instructions
+	move.l	#go_on,0x80		| TRAP #0 from USERCODE
+	lea	RESULTS,%a0
+	moveq	#47,%d1
+0:	clr.l	(%a0)+
+	dbra	%d1,0b
+	clr.l	NOFETCH
+	lea	user_code,%a0		| USERCODE: note that it ran, then trap
+	lea	USERCODE,%a1
+	moveq	#2,%d1
+1:	move.l	(%a0)+,(%a1)+
+	dbra	%d1,1b
+
+	lea	TABLE_A,%a0		| the first 256 MB through TABLE_B
+	move.l	#TABLE_B+2,(%a0)+
+	move.l	#0x10000001,%d0
+	moveq	#14,%d1
+2:	move.l	%d0,(%a0)+
+	add.l	#0x10000000,%d0
+	dbra	%d1,2b
+	lea	TABLE_B,%a0		| the first 1 MB through TABLE_C
+	move.l	#TABLE_C+2,(%a0)+
+	move.l	#0x00100001,%d0
+	move.w	#254,%d1
+3:	move.l	%d0,(%a0)+
+	add.l	#0x00100000,%d0
+	dbra	%d1,3b
+	lea	TABLE_C,%a0		| every page onto itself, PAGE onto BAD
+	moveq	#1,%d0
+	move.w	#255,%d1
+4:	move.l	%d0,(%a0)+
+	add.l	#0x1000,%d0
+	dbra	%d1,4b
+	move.l	#BAD+1,TABLE_C+(PAGE>>10)
+	lea	mmu_off,%a0		| (An) only: the 68020's line F skips 4 bytes
+	pmove	(%a0),%tt0
+	pmove	(%a0),%tt1
+	lea	mmu_root,%a0
+	pmove	(%a0),%crp
+	pflusha
+	lea	mmu_on,%a0
+	pmove	(%a0),%tc
+
+	moveq	#0,%d7
+	move.l	#case1,NEXT
+	move.l	%sp,%a6
+	move.l	BAD,%d0
+case1:	move.l	%a6,%sp
+	moveq	#1,%d7
+	move.l	#case2,NEXT
+	move.l	#0x7000,%a0
+	move.l	%a0,%usp
+	move.w	#0x0700,%sr		| user state
+	move.w	%d0,BAD+0x10
+case2:	move.l	%a6,%sp
+	moveq	#2,%d7
+	move.l	#case3,NEXT
+	move.w	#0x0700,%sr
+	jmp	USERCODE
+case3:	move.l	%a6,%sp
+	moveq	#3,%d7
+	move.l	#case4,NEXT
+	tst.l	NOFETCH
+	bne.s	case4
+	jmp	BAD+0x20
+case4:	move.l	%a6,%sp
+	moveq	#4,%d7
+	move.l	#case5,NEXT
+	move.l	PAGE+8,%d0
+case5:	move.l	%a6,%sp
+	moveq	#5,%d7
+	move.l	#done,NEXT
+	tst.l	RESULTS+0x8C		| faults of case 4
+	beq.s	done
+	jmp	PAGE+0x30
+done:	move.l	%a6,%sp
+	lea	mmu_off,%a0
+	pmove	(%a0),%tc		| translation off
+	move.l	#0x600DF00D,DONE
+loop:	bra.s	loop
+
+bus_error:
+	move.l	%d7,%d6
+	lsl.l	#5,%d6
+	lea	RESULTS,%a5
+	add.l	%d6,%a5
+	addq.l	#1,0x0C(%a5)
+	cmp.l	#1,0x0C(%a5)
+	bne.s	go_on
+	move.w	6(%sp),(%a5)
+	move.w	10(%sp),2(%a5)
+	move.l	16(%sp),4(%a5)
+	move.l	36(%sp),8(%a5)
+go_on:	move.w	#0x2700,%sr
+	move.l	NEXT,%a5
+	jmp	(%a5)
+
+skip_mmu:
+	addq.l	#4,2(%sp)		| each MMU instruction here is 4 bytes
+	rte
+
+	.balign	4
+user_code:
+	move.l	#1,NOFETCH
+	trap	#0
+	nop
+
+mmu_off:
+	.long	0			| TT0, TT1 and TC off
+mmu_root:
+	.long	0x7FFF0002,TABLE_A	| CRP: no limit, TABLE_A of short descriptors
+mmu_on:
+	.long	TC_ON
