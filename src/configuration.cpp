@@ -1275,8 +1275,7 @@ public:
 		// Taken as the absolute name that passed the check
 		std::string resolved;
 		if (valid_ && !text.empty() && text != field) {
-			if (!Control_RemotePathShared(what, text.c_str(), RemoteUse::Read, &resolved) ||
-			    resolved.size() >= FILE_PATH_MAX)
+			if (!Control_RemotePathShared(what, text.c_str(), RemoteUse::Read, &resolved))
 				valid_ = false;
 			else
 				text = resolved;

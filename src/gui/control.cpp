@@ -339,6 +339,11 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 		          what, path);
 		return false;
 	}
+	if (below && name.size() >= FILE_PATH_MAX) {
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n", what,
+		          path);
+		return false;
+	}
 	if (below) {
 		const size_t sep = name.rfind(PATHSEP);
 		HostFs_ConfineFolder(sep == 0 ? "/" : name.substr(0, sep).c_str(), root);
@@ -359,10 +364,6 @@ bool Control_RemoteFieldShared(const char *what, char *field, RemoteUse use)
 	std::string resolved;
 	if (!Control_RemotePathShared(what, field, use, &resolved))
 		return false;
-	if (resolved.size() >= FILE_PATH_MAX) {
-		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n", what, field);
-		return false;
-	}
 	snprintf(field, FILE_PATH_MAX, "%s", resolved.c_str());
 	return true;
 }

@@ -22,7 +22,8 @@ enum class RemoteUse { Read, Write };
 // True when `path` names an entry below the shared host folder (an existing
 // one as it resolves, a new one by its folder), and for a `use` that writes
 // the folder is not write-protected; otherwise the refusal of `what` is
-// logged and the answer is false. A name taken gets `resolved` (when given)
+// logged and the answer is false (also for a name that resolves to one too
+// long for a FILE_PATH_MAX field). A name taken gets `resolved` (when given)
 // set to the absolute name it resolves to, the name to store and open: a
 // relative one would mean another file once the working folder changes (a
 // command file's `parse` moves it). Outside a remote text it is `path`.

@@ -101,8 +101,8 @@ struct ConfinedFolder {
 std::vector<ConfinedFolder> ConfinedFolders;
 
 // Opens each folder of `below` (names separated by '/') from the open
-// folder `fd` without following a link; the last one's descriptor, or -1.
-// `fd` is closed either way.
+// folder `fd` without following a link; the last one's descriptor, or -1
+// with errno set. `fd` is closed either way.
 int OpenBelowWithoutLinks(int fd, const std::string &below)
 {
 	size_t at = 0;
@@ -113,8 +113,10 @@ int OpenBelowWithoutLinks(int fd, const std::string &below)
 		if (name.empty())
 			continue;
 		const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		const int error = errno;
 		close(fd);
 		fd = next;
+		errno = error;
 	}
 	return fd;
 }
