@@ -270,4 +270,25 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 		EXPECT_NE(out.find(refusal), std::string::npos) << refusal << "\n" << out.substr(0, 30000);
 }
 
+// A guest names its own snapshot to --memstate (tests/guest/memstate_prg.s):
+// the machine is restored then and there, and goes on from the save.
+TEST(RemoteControl, ARemoteMemstateRestoresTheMachine)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("remote_memstate");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string root = dir + "/drive";
+	std::filesystem::create_directories(root + "/AUTO");
+	const std::vector<uint8_t> program = Guest_Program("memstate_prg");
+	ASSERT_FALSE(program.empty());
+	std::ofstream(root + "/AUTO/MEMSTATE.PRG", std::ios::binary)
+	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(root + "/MEMSTATE.TXT"), "RESTORED\r\n") << out.substr(0, 30000);
+	EXPECT_NE(out.find("Memory state file restored: " + root + "/STATE.SAV"), std::string::npos) << out.substr(0, 30000);
+}
+
 } // namespace
