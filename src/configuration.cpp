@@ -1271,9 +1271,15 @@ public:
 		TransferText(field, buffer);
 		if (save_)
 			return;
-		const std::string text(buffer, strnlen(buffer, sizeof buffer));
-		if (valid_ && !text.empty() && text != field && !Control_RemotePathShared(what, text.c_str(), RemoteUse::Read))
-			valid_ = false;
+		std::string text(buffer, strnlen(buffer, sizeof buffer));
+		// Taken as the absolute name that passed the check
+		std::string resolved;
+		if (valid_ && !text.empty() && text != field) {
+			if (!Control_RemotePathShared(what, text.c_str(), RemoteUse::Read, &resolved))
+				valid_ = false;
+			else
+				text = resolved;
+		}
 		texts_.push_back({field, text});
 	}
 	void Flag(bool &field)

@@ -197,6 +197,8 @@ int File_OpenInputFd(const char *path, FileKind kind)
 		return fd;
 	// Opened without waiting, so that a FIFO does not block until a writer
 	// comes; the kind of file is checked on the open descriptor.
+	if (!HostFs_ConfinedReachable(path))
+		return -1;
 	mode_t mode = 0;
 	const int fd = KeepIfKind(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path, kind, &mode);
 	if (fd < 0)
@@ -213,6 +215,8 @@ int File_OpenOutputFd(const char *path, FileKind kind, bool append)
 {
 	if (const int fd = OpenByName(path, kind, true); fd != -2)
 		return fd;
+	if (!HostFs_ConfinedReachable(path))
+		return -1;
 	int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 	if (kind != FileKind::Device)
 		flags |= O_CREAT | (append ? O_APPEND : O_TRUNC);
@@ -695,6 +699,8 @@ FILE *File_Open(const char *path, const char *mode)
 		return stdout;
 	if (strcmp(path, "stderr") == 0)
 		return stderr;
+	if (!HostFs_ConfinedReachable(path))
+		return nullptr;
 	FILE *fp = fopen(path, mode);
 	if (!fp) {
 		int wr = (strchr(mode, 'w') || strchr(mode, 'a')) ? 1 : 0;

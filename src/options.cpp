@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 #include <strings.h>
 
 #include "configuration.h"
@@ -1102,8 +1103,9 @@ static bool Options_RemoteKeepsProtection(const OptionRow &row, const char *valu
 // An option a guest sends (XBIOS 255) names no host path outside the folder
 // the machine shares, and never saves the configuration, reads another
 // configuration file, maps a host folder, lowers a write protection or
-// leaves a debugger file to run.
-static bool Options_RemoteAllows(const OptionRow &row, const char *value)
+// leaves a debugger file to run. A file it names is taken as the absolute
+// name it resolves to (`checked`; left empty for other values).
+static bool Options_RemoteAllows(const OptionRow &row, const char *value, std::string *checked)
 {
 	switch (row.id) {
 	case OPT_SAVECONFIG:
@@ -1127,7 +1129,11 @@ static bool Options_RemoteAllows(const OptionRow &row, const char *value)
 		file = value + 2;
 	if (Options_NoneEmpties(row.id) && Options_IsNone(file))
 		return true;
-	return Control_RemotePathShared(row.long_name, file, Options_RemoteUse(row.id));
+	std::string resolved;
+	if (!Control_RemotePathShared(row.long_name, file, Options_RemoteUse(row.id), &resolved))
+		return false;
+	*checked = std::string(value, file) + resolved;
+	return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1191,8 +1197,11 @@ bool Options_Parse(int argc, const char *const argv[])
 			if (strcmp(row->arg, "<bool>") == 0 && !Options_ParseBool(value, row->id, nullptr))
 				return false;
 		}
-		if (Control_RemoteActive() && !Options_RemoteAllows(*row, value))
+		std::string checked;
+		if (Control_RemoteActive() && !Options_RemoteAllows(*row, value, &checked))
 			return false;
+		if (!checked.empty())
+			value = checked.c_str();
 		if (!Options_Apply(*row, arg, value))
 			return false;
 	}

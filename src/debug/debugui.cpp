@@ -197,10 +197,12 @@ int CmdSetopt(int argc, char *argv[])
 	const ConfigParams kept = Config;
 	if (!Options_Parse(argc, argv)) {
 		Config = kept;
+		RestoreSnapshotAtStart = false;
 		return DebugCmd_Done;
 	}
 	Config.Screen.bFullScreen = false;
 	Change_ApplyConfiguration(kept, Config, false);
+	Change_RestoreGivenSnapshot();
 	return DebugCmd_Done;
 }
 
@@ -363,16 +365,22 @@ void BuildCommands()
 
 // The words of the commands that name host files: on a remote line each
 // must lie in the shared host folder, and one the command writes only there
-// while the folder is not write-protected. `sub`: only after this first
-// word; `not_files`: first words that name no file. Commands whose `first`
-// is 0 are refused: they change where every relative name points, or leave
-// a file to run at every later entry, outside the remote control.
+// while the folder is not write-protected; each is then the absolute name
+// it resolves to. `sub`: only after this first word; `not_files`: first
+// words that name no file; `default_name`: the configured file the command
+// uses without its word, checked the same and then given as the word.
+// Commands whose `first` is 0 are refused: they change where every relative
+// name points, or leave a file to run at every later entry, outside the
+// remote control.
 struct HostFileWords {
 	const char *command, *sub;
 	size_t first, last;
 	RemoteUse use;
 	const char *not_files[4];
+	char *(*default_name)() = nullptr;
 };
+
+char *SnapshotName() { return Config.Memory.szMemoryCaptureFileName; }
 
 constexpr RemoteUse R = RemoteUse::Read, W = RemoteUse::Write;
 constexpr HostFileWords HostFiles[] = {
@@ -381,8 +389,8 @@ constexpr HostFileWords HostFiles[] = {
 	{"logfile", nullptr, 1, 1, W, {}},
 	{"parse", nullptr, 1, 1, R, {}},
 	{"rename", nullptr, 1, 2, W, {}},
-	{"stateload", nullptr, 1, 1, R, {}},
-	{"statesave", nullptr, 1, 1, W, {}},
+	{"stateload", nullptr, 1, 1, R, {}, SnapshotName},
+	{"statesave", nullptr, 1, 1, W, {}, SnapshotName},
 	{"loadbin", nullptr, 1, 1, R, {}},
 	{"savebin", nullptr, 1, 1, W, {}},
 	{"info", "file", 2, 2, R, {}},
@@ -395,7 +403,7 @@ constexpr HostFileWords HostFiles[] = {
 	{"dspsymbols", nullptr, 1, 1, R, {"name", "addr", "free", "prg"}},
 };
 
-bool RemoteAllowsWords(const std::vector<std::string> &words)
+bool RemoteAllowsWords(std::vector<std::string> &words)
 {
 	for (const HostFileWords &rule : HostFiles) {
 		if (words[0] != rule.command || (rule.sub && (words.size() < 2 || words[1] != rule.sub)))
@@ -406,9 +414,14 @@ bool RemoteAllowsWords(const std::vector<std::string> &words)
 		for (const char *word : rule.not_files)
 			if (word && words.size() > 1 && words[1] == word)
 				return true;
-		for (size_t i = rule.first; i <= rule.last && i < words.size(); i++)
-			if (!Control_RemotePathShared(rule.command, words[i].c_str(), rule.use))
+		if (rule.default_name && words.size() == rule.first)
+			words.push_back(rule.default_name());
+		for (size_t i = rule.first; i <= rule.last && i < words.size(); i++) {
+			std::string resolved;
+			if (!Control_RemotePathShared(rule.command, words[i].c_str(), rule.use, &resolved))
 				return false;
+			words[i] = resolved;
+		}
 		return true;
 	}
 	return true;

@@ -11,6 +11,7 @@
 
 #include "iomem.h"
 #include "main.h"
+#include "memorysnapshot.h"
 #include "options.h"
 #include "reset.h"
 #include "gui/dlgalert.h"
@@ -124,7 +125,10 @@ void Change_ApplyConfiguration(const ConfigParams &old_in, const ConfigParams &n
 	const bool gemdos = GemdosChanged(o, n);
 	if (gemdos)
 		GemDOS_UnInitDrives();
-	const bool acsi = AcsiChanged(o, n, false);
+	// The Falcon leaves the ACSI images closed: a change to or from it
+	// attaches or closes them.
+	const bool acsi = AcsiChanged(o, n, false) ||
+	                  (o.System.nModelType == MACHINE_FALCON) != (n.System.nModelType == MACHINE_FALCON);
 	if (acsi)
 		HDC_UnInit();
 	const ConfigHardDisk &oh = o.HardDisk, &nh = n.HardDisk;
@@ -180,6 +184,14 @@ void Change_ApplyConfiguration(const ConfigParams &old_in, const ConfigParams &n
 	Statusbar_UpdateInfo();
 }
 
+void Change_RestoreGivenSnapshot()
+{
+	if (!RestoreSnapshotAtStart)
+		return;
+	RestoreSnapshotAtStart = false;
+	MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, true);
+}
+
 bool Change_ApplyCommandLine(int argc, const char *const argv[])
 {
 	Main_Pause(false);
@@ -191,11 +203,13 @@ bool Change_ApplyCommandLine(int argc, const char *const argv[])
 		    DlgAlert_Query("The emulated system must be reset to apply these changes. "
 		                   "Apply changes now and reset the emulator?")) {
 			Change_ApplyConfiguration(saved, Config, false);
+			Change_RestoreGivenSnapshot();
 			applied = true;
 		}
 	}
 	if (!applied)
 		Config = saved;
+	RestoreSnapshotAtStart = false;
 	Main_Resume();
 	return applied;
 }

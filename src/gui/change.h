@@ -13,6 +13,9 @@ void Change_ApplyConfiguration(const ConfigParams &old_config, const ConfigParam
 // Options given at run time; false when they do not parse or the user
 // declines the reset they need (the configuration then stays as it was).
 bool Change_ApplyCommandLine(int argc, const char *const argv[]);
+// A --memstate among options given at run time restores its snapshot once
+// they are applied (at start-up the machine's start restores it).
+void Change_RestoreGivenSnapshot();
 // The same from one text of words separated by white space; a blank after a
 // backslash stays in its word. The text is changed in place.
 bool Change_ApplyCommandText(char *text);

@@ -18,6 +18,7 @@
 #include "main.h"
 #include "str.h"
 #include "debug/debugui.h"
+#include "host/hostfs.h"
 #include "gui/change.h"
 #include "gui/shortcut.h"
 #include "io/ikbd.h"
@@ -62,17 +63,26 @@ const std::vector<PathType> &PathTypes()
 	return types;
 }
 
+struct DeviceFile {
+	char *field; // null: none
+	RemoteUse use;
+};
+
 struct Device {
 	const char *name;
 	bool *field;
 	void (*start)();
 	void (*stop)();
+	DeviceFile files[2]; // what the device opens once on
 };
 
 const Device Devices[] = {
-    {"printer", &Config.Printer.bEnablePrinting, Printer_Init, Printer_UnInit},
-    {"rs232", &Config.RS232.bEnableRS232, RS232_Init, RS232_UnInit},
-    {"midi", &Config.Midi.bEnableMidi, MIDI_Init, MIDI_UnInit},
+    {"printer", &Config.Printer.bEnablePrinting, Printer_Init, Printer_UnInit,
+     {{Config.Printer.szPrintToFileName, RemoteUse::Write}, {}}},
+    {"rs232", &Config.RS232.bEnableRS232, RS232_Init, RS232_UnInit,
+     {{Config.RS232.szOutFileName, RemoteUse::Write}, {Config.RS232.szInFileName, RemoteUse::Read}}},
+    {"midi", &Config.Midi.bEnableMidi, MIDI_Init, MIDI_UnInit,
+     {{Config.Midi.sMidiOutFileName, RemoteUse::Write}, {Config.Midi.sMidiInFileName, RemoteUse::Read}}},
 };
 
 // One key of an event: an alphanumeric character, or an ST scancode as a
@@ -150,38 +160,40 @@ struct RemoteText {
 	RemoteText &operator=(const RemoteText &) = delete;
 };
 
-// Whether the real path `real` lies below the real folder `root`, or is it
-// when `or_root`.
-bool RealPathBelow(const char *root, const char *real, bool or_root)
+// Whether the real path `real` lies below the real folder `root`.
+bool RealPathBelow(const char *root, const char *real)
 {
 	const size_t len = strlen(root);
-	if (strncmp(root, real, len) != 0)
+	if (strncmp(root, real, len) != 0 || real[len] == '\0')
 		return false;
-	if (real[len] == '\0')
-		return or_root;
 	return real[len] == PATHSEP || (len > 0 && root[len - 1] == PATHSEP);
 }
 
-// An existing entry counts as what it resolves to (links followed); a new
-// one by the folder it would be made in. A link that leads nowhere is
-// neither.
-bool PathBelow(const char *root, const char *path)
+// The absolute name `path` resolves to: an existing entry's with every link
+// followed, a new one's by the folder it would be made in. Empty for a link
+// that leads nowhere and a folder that does not resolve.
+std::string ResolvedName(const char *path)
 {
 	char real[PATH_MAX];
 	if (realpath(path, real))
-		return RealPathBelow(root, real, false);
+		return real;
 	struct stat st;
 	if (errno != ENOENT || lstat(path, &st) == 0)
-		return false;
+		return {};
 	std::string dir = path;
 	while (dir.size() > 1 && dir.back() == PATHSEP)
 		dir.pop_back();
 	const size_t sep = dir.rfind(PATHSEP);
 	const std::string name = sep == std::string::npos ? dir : dir.substr(sep + 1);
 	if (name.empty() || name == "." || name == "..")
-		return false;
+		return {};
 	dir = sep == std::string::npos ? "." : sep == 0 ? "/" : dir.substr(0, sep);
-	return realpath(dir.c_str(), real) && RealPathBelow(root, real, true);
+	if (!realpath(dir.c_str(), real))
+		return {};
+	std::string resolved = real;
+	if (resolved.back() != PATHSEP)
+		resolved += PATHSEP;
+	return resolved + name;
 }
 
 bool SetPath(char *argument)
@@ -195,10 +207,11 @@ bool SetPath(char *argument)
 		if (strcmp(argument, t.name) != 0)
 			continue;
 		const std::string what = std::string("dovrin-path ") + t.name;
-		if (!Control_RemotePathShared(what.c_str(), path, t.use))
+		std::string resolved;
+		if (!Control_RemotePathShared(what.c_str(), path, t.use, &resolved))
 			return false;
-		fprintf(stderr, "%s: %s -> %s\n", t.name, t.field, path);
-		snprintf(t.field, FILE_PATH_MAX, "%s", path);
+		fprintf(stderr, "%s: %s -> %s\n", t.name, t.field, resolved.c_str());
+		snprintf(t.field, FILE_PATH_MAX, "%s", resolved.c_str());
 		return true;
 	}
 	fprintf(stderr, "WARNING: unknown path type '%s'\n\n", argument);
@@ -283,6 +296,14 @@ bool Control_SetDevice(const char *name, int mode)
 		if (strcmp(name, d.name) != 0)
 			continue;
 		const bool on = mode == 2 ? !*d.field : mode == 1;
+		// A remote line switches a device on only with its files in the
+		// shared folder: the user's own would take what the guest sends.
+		if (on && Control_RemoteActive()) {
+			const std::string what = std::string("dovrin-enable ") + d.name;
+			for (const DeviceFile &file : d.files)
+				if (file.field && !Control_RemoteFieldShared(what.c_str(), file.field, file.use))
+					return false;
+		}
 		*d.field = on;
 		if (on)
 			d.start();
@@ -303,28 +324,51 @@ bool Control_RemoteActive()
 	return RemoteDepth > 0;
 }
 
-bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use)
+bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use, std::string *resolved)
 {
-	if (RemoteDepth == 0)
+	if (RemoteDepth == 0) {
+		if (resolved)
+			*resolved = path;
 		return true;
+	}
 	char root[PATH_MAX];
 	const bool shared = Config.HardDisk.bUseHardDiskDirectory && Config.HardDisk.szHardDiskDirectory[0][0] &&
 	                    realpath(Config.HardDisk.szHardDiskDirectory[0], root);
-	const bool below = shared && PathBelow(root, path);
+	const std::string name = shared ? ResolvedName(path) : std::string();
+	const bool below = !name.empty() && RealPathBelow(root, name.c_str());
 	// The user's "on" protects the whole folder from the guest's writes
 	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
 		          what, path);
 		return false;
 	}
-	if (below)
+	if (below && name.size() >= FILE_PATH_MAX) {
+		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n", what,
+		          path);
+		return false;
+	}
+	if (below) {
+		const size_t sep = name.rfind(PATHSEP);
+		HostFs_ConfineFolder(sep == 0 ? "/" : name.substr(0, sep).c_str(), root);
+		if (resolved)
+			*resolved = name;
 		return true;
+	}
 	if (shared)
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what,
 		          path, Config.HardDisk.szHardDiskDirectory[0]);
 	else
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: no host folder is shared.\n", what, path);
 	return false;
+}
+
+bool Control_RemoteFieldShared(const char *what, char *field, RemoteUse use)
+{
+	std::string resolved;
+	if (!Control_RemotePathShared(what, field, use, &resolved))
+		return false;
+	snprintf(field, FILE_PATH_MAX, "%s", resolved.c_str());
+	return true;
 }
 
 bool Control_RemoteAllows(const char *what, const char *why)

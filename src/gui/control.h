@@ -3,6 +3,8 @@
 // events, change file paths, switch devices and pause or continue.
 #pragma once
 
+#include <string>
+
 // Runs the commands, one per line; the text is copied, not changed.
 void Control_ProcessCommands(const char *text);
 // Mode 1 switches the named device (printer, rs232, midi) on, 0 off, 2 over.
@@ -20,8 +22,19 @@ enum class RemoteUse { Read, Write };
 // True when `path` names an entry below the shared host folder (an existing
 // one as it resolves, a new one by its folder), and for a `use` that writes
 // the folder is not write-protected; otherwise the refusal of `what` is
-// logged and the answer is false.
-bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use);
+// logged and the answer is false (also for a name that resolves to one too
+// long for a FILE_PATH_MAX field). A name taken gets `resolved` (when given)
+// set to the absolute name it resolves to, the name to store and open: a
+// relative one would mean another file once the working folder changes (a
+// command file's `parse` moves it). Outside a remote text it is `path`.
+// The folder of a name taken is opened from then on only by a way from the
+// shared folder without links (HostFs_ConfineFolder): a link that takes a
+// folder's place later is not followed out.
+bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use, std::string *resolved = nullptr);
+// The same for a configured name (a FILE_PATH_MAX field) that a remote line
+// makes the machine use, as a shortcut's or a device's default file: taken,
+// the field holds the name it resolves to.
+bool Control_RemoteFieldShared(const char *what, char *field, RemoteUse use);
 // `what` is never done for a remote text: logs its refusal, with `why`,
 // and gives false.
 bool Control_RemoteAllows(const char *what, const char *why);

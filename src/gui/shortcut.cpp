@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "main.h"
 #include "memorysnapshot.h"
+#include "paths.h"
 #include "reset.h"
 #include "debug/debugui.h"
 #include "file.h"
 #include "gui/dialogs.h"
+#include "gui/control.h"
 #include "gui/dlgfileselect.h"
 #include "gui/sdlgui.h"
 #include "host/hostdisplay.h"
@@ -67,22 +70,60 @@ void BossKey()
 	Main_IconifyWindow();
 }
 
-void RecordAnimation()
+// On a remote line the files an action makes or reads (the configured
+// names, the working folder of the screenshots) lie in the shared host
+// folder, or the action is refused: a guest never writes the user's own
+// snapshot, recordings or folders. False after the refusal.
+bool RemoteFileShared(const char *what, char *field, RemoteUse use)
+{
+	return Control_RemoteFieldShared((std::string("dovrin-shortcut ") + what).c_str(), field, use);
+}
+
+bool SaveScreen()
+{
+	if (Control_RemoteActive()) {
+		const std::string shots = std::string(Paths_GetWorkingDir()) + "/grab*.png";
+		if (!Control_RemotePathShared("dovrin-shortcut screenshot", shots.c_str(), RemoteUse::Write))
+			return false;
+	}
+	ScreenSnapShot_SaveScreen();
+	return true;
+}
+
+bool RecordAnimation()
 {
 	if (Avi_IsRecording())
 		AviStopRecording();
-	else
+	else if (RemoteFileShared("recanim", Config.Video.AviRecordFile, RemoteUse::Write))
 		Avi_StartConfiguredRecording();
+	else
+		return false;
+	return true;
 }
 
-void RecordSound()
+bool RecordSound()
 {
 	if (!AudioDeviceOpen)
-		return;
+		return true;
 	if (Sound_IsRecording())
 		Sound_StopRecording();
-	else
+	else if (RemoteFileShared("recsound", Config.Sound.szYMCaptureFileName, RemoteUse::Write))
 		Sound_StartRecording(Config.Sound.szYMCaptureFileName);
+	else
+		return false;
+	return true;
+}
+
+bool MemorySnapshot(bool save)
+{
+	if (!RemoteFileShared(save ? "savemem" : "loadmem", Config.Memory.szMemoryCaptureFileName,
+	                      save ? RemoteUse::Write : RemoteUse::Read))
+		return false;
+	if (save)
+		MemorySnapShot_SaveFile(Config.Memory.szMemoryCaptureFileName, true);
+	else
+		MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, true);
+	return true;
 }
 
 void ToggleSound()
@@ -105,7 +146,8 @@ void EnterDebugger()
 		Main_Resume();
 }
 
-void Run(int action)
+// False when a remote line's action is refused.
+bool Run(int action)
 {
 	switch (action) {
 	case SHORTCUT_OPTIONS: Dialog_RunSettings(); break;
@@ -121,12 +163,12 @@ void Run(int action)
 		Reset_WarmBoot();
 		Statusbar_UpdateInfo();
 		break;
-	case SHORTCUT_SCREENSHOT: ScreenSnapShot_SaveScreen(); break;
+	case SHORTCUT_SCREENSHOT: return SaveScreen();
 	case SHORTCUT_BOSSKEY: BossKey(); break;
 	case SHORTCUT_CURSOREMU: Joy_SwitchKeyboardPort(); break;
 	case SHORTCUT_FASTFORWARD: Config.System.bFastForward = !Config.System.bFastForward; break;
-	case SHORTCUT_RECANIM: RecordAnimation(); break;
-	case SHORTCUT_RECSOUND: RecordSound(); break;
+	case SHORTCUT_RECANIM: return RecordAnimation();
+	case SHORTCUT_RECSOUND: return RecordSound();
 	case SHORTCUT_SOUND: ToggleSound(); break;
 	case SHORTCUT_DEBUG: EnterDebugger(); break;
 	case SHORTCUT_PAUSE:
@@ -134,8 +176,8 @@ void Run(int action)
 			Main_Pause(true);
 		break;
 	case SHORTCUT_QUIT: Main_AskQuit(0); break;
-	case SHORTCUT_LOADMEM: MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, true); break;
-	case SHORTCUT_SAVEMEM: MemorySnapShot_SaveFile(Config.Memory.szMemoryCaptureFileName, true); break;
+	case SHORTCUT_LOADMEM: return MemorySnapshot(false);
+	case SHORTCUT_SAVEMEM: return MemorySnapshot(true);
 	case SHORTCUT_INSERTDISKA: Shortcut_InsertDiskA(); break;
 	case SHORTCUT_JOY_0: Joy_ToggleMode(0); break;
 	case SHORTCUT_JOY_1: Joy_ToggleMode(1); break;
@@ -143,6 +185,7 @@ void Run(int action)
 	case SHORTCUT_PAD_B: Joy_ToggleMode(3); break;
 	default: break;
 	}
+	return true;
 }
 
 } // namespace
@@ -176,11 +219,8 @@ bool Shortcut_InvokeByName(const char *name)
 		return false;
 	}
 	for (const RemoteName &r : RemoteNames) {
-		if (strcmp(name, r.name) == 0) {
-			Shortcut_PendingAction = r.action;
-			Shortcut_PerformPending();
-			return true;
-		}
+		if (strcmp(name, r.name) == 0)
+			return Run(r.action);
 	}
 	fprintf(stderr, "WARNING: unknown shortcut '%s'\n\n", name);
 	fputs("Dovrin shortcuts are:\n", stderr);

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 /*-----------------------------------------------------------------------*/
 /* Current directory, folders, stat tests */
 
@@ -62,6 +65,8 @@ int HostFs_OpenRegular(const char *path, bool writable)
 		errno = EACCES;
 		return -1;
 	}
+	if (!HostFs_ConfinedReachable(path))
+		return -1;
 	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
 		return -1;
@@ -83,6 +88,86 @@ bool HostFs_IsDirectory(const char *path)
 {
 	struct stat st;
 	return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/*-----------------------------------------------------------------------*/
+/* Folders a guest named */
+
+namespace {
+
+struct ConfinedFolder {
+	std::string folder, root;
+};
+std::vector<ConfinedFolder> ConfinedFolders;
+
+// Opens each folder of `below` (names separated by '/') from the open
+// folder `fd` without following a link; the last one's descriptor, or -1
+// with errno set. `fd` is closed either way.
+int OpenBelowWithoutLinks(int fd, const std::string &below)
+{
+	size_t at = 0;
+	while (fd >= 0 && at < below.size()) {
+		const size_t end = std::min(below.find('/', at), below.size());
+		const std::string name = below.substr(at, end - at);
+		at = end + 1;
+		if (name.empty())
+			continue;
+		const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		const int error = errno;
+		close(fd);
+		fd = next;
+		errno = error;
+	}
+	return fd;
+}
+
+} // namespace
+
+void HostFs_ConfineFolder(const char *folder, const char *root)
+{
+	for (ConfinedFolder &c : ConfinedFolders)
+		if (c.folder == folder) {
+			c.root = root;
+			return;
+		}
+	ConfinedFolders.push_back({folder, root});
+}
+
+bool HostFs_ConfinedReachable(const char *path)
+{
+	if (ConfinedFolders.empty() || !path || !*path)
+		return true;
+	std::string name = path;
+	if (name[0] != '/') {
+		char cwd[PATH_MAX];
+		if (!getcwd(cwd, sizeof cwd))
+			return true;
+		name = std::string(cwd) + "/" + name;
+	}
+	const size_t sep = name.rfind('/');
+	const std::string folder = sep == 0 ? "/" : name.substr(0, sep);
+	const auto c = std::find_if(ConfinedFolders.begin(), ConfinedFolders.end(),
+	                            [&folder](const ConfinedFolder &f) { return f.folder == folder; });
+	if (c == ConfinedFolders.end())
+		return true;
+	const int fd = OpenBelowWithoutLinks(open(c->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+	                                     folder.substr(std::min(c->root.size(), folder.size())));
+	if (fd < 0 && errno == ENOENT)
+		return true; // nothing to follow: the open finds nothing either
+	bool reachable = fd >= 0;
+	if (reachable) {
+		struct stat st;
+		const std::string file = name.substr(sep + 1);
+		reachable = file.empty() || (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode)
+		                                                                                       : errno == ENOENT);
+		close(fd);
+	}
+	if (!reachable) {
+		Log_Print(LOG_WARN, "'%s' is not opened: a remote line named it, and the way to it from the shared host "
+		                    "folder now holds a link.\n", path);
+		errno = ELOOP;
+	}
+	return reachable;
 }
 
 /*-----------------------------------------------------------------------*/
@@ -156,6 +241,8 @@ bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
 		errno = EINVAL;
 		return false;
 	}
+	if (!HostFs_ConfinedReachable(path))
+		return false;
 
 	// Replace the target of a symbolic link, not the link itself; a link
 	// whose target does not exist yet creates that target.

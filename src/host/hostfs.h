@@ -25,6 +25,18 @@ int HostFs_OpenRegular(const char *path, bool writable); // the same, for readin
 // runs it).
 extern bool (*HostFs_WriteRefusedHook)(const char *path);
 
+// Folders a guest named through remote control: `folder` (a real path) lies
+// in or below the real shared folder `root`. A file of such a folder is
+// opened only while the way to it from `root` holds no link (each folder on
+// it opened without following one, and the file itself no link): the guest
+// can rename folders, and a link the user made could take the place of one
+// after the name was checked. The opening functions of the host layer ask
+// HostFs_ConfinedReachable before they open.
+void HostFs_ConfineFolder(const char *folder, const char *root);
+// False, after a warning naming `path` (errno ELOOP), when `path` lies in a
+// confined folder and a link now stands on its way; true otherwise.
+bool HostFs_ConfinedReachable(const char *path);
+
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the
 // permission bits of the file it replaces (a new one gets 0666 less the

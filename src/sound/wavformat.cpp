@@ -11,6 +11,7 @@
 
 #include "configuration.h"
 #include "file.h"
+#include "host/hostfs.h"
 #include "log.h"
 #include "sound/sound.h"
 
@@ -53,7 +54,7 @@ bool ReopenAtTheFramesWritten()
 	if (WavFile == stdout || WavFile == stderr)
 		return false;
 	fclose(WavFile);
-	WavFile = fopen(FileName.c_str(), "rb+");
+	WavFile = HostFs_ConfinedReachable(FileName.c_str()) ? fopen(FileName.c_str(), "rb+") : nullptr;
 	struct stat st;
 	if (!WavFile || fstat(fileno(WavFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < HEADER_SIZE)
 		return false;

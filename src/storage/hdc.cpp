@@ -540,10 +540,14 @@ bool HDC_Init()
 		const ConfigDiskDevice &dev = Config.Acsi[i];
 		if (!dev.bUseDevice || dev.sDeviceFile[0] == '\0')
 			continue;
-		Log_Print(LOG_INFO, "Mounting hard drive image '%s'\n", dev.sDeviceFile);
-		if (IsFalconMachine())
+		// Ignored, the image is not opened either: its lock would leave it
+		// read-only to the IDE drive the user may give the same file.
+		if (IsFalconMachine()) {
 			Log_AlertDlg(LOG_ERROR, "ACSI hard drive image '%s' is ignored: the Falcon has no ACSI bus.",
 			             dev.sDeviceFile);
+			continue;
+		}
+		Log_Print(LOG_INFO, "Mounting hard drive image '%s'\n", dev.sDeviceFile);
 		const int64_t size = HDC_CheckImageSize(dev.sDeviceFile);
 		if (size <= 0)
 			continue;

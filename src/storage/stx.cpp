@@ -995,6 +995,10 @@ bool STX_WriteDisk(int drive, const char *image_name)
 		return false;
 	}
 	fprintf(stderr, "stx write <%s>\n", save);
+	// Nothing is renamed or written through a link that took a folder's
+	// place since the disk's name was checked.
+	if (!HostFs_ConfinedReachable(save))
+		return false;
 	// A file that could not be read holds what this one would not: it is
 	// kept under a name of its own first.
 	if (StxDrives[drive].SaveFileUnread && File_Exists(save)) {

@@ -11,6 +11,7 @@
 
 #include "clockstimings.h"
 #include "configuration.h"
+#include "host/hostfs.h"
 #include "log.h"
 #include "main.h"
 #include "video/screen.h"
@@ -220,7 +221,7 @@ bool HeaderUpdateFailed()
 bool ReopenCutTo(long length)
 {
 	fclose(Avi.File);
-	Avi.File = fopen(Avi.FileName, "rb+");
+	Avi.File = HostFs_ConfinedReachable(Avi.FileName) ? fopen(Avi.FileName, "rb+") : nullptr;
 	return Avi.File && length >= 0 && ftruncate(fileno(Avi.File), length) == 0 && fseek(Avi.File, 0, SEEK_END) == 0;
 }
 
@@ -419,7 +420,7 @@ bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t f
 		errno = ENAMETOOLONG;
 		return StartFailed("AVI recording : failed to open file");
 	}
-	Avi.File = fopen(fileName, "wb+");
+	Avi.File = HostFs_ConfinedReachable(fileName) ? fopen(fileName, "wb+") : nullptr;
 	if (!Avi.File)
 		return StartFailed("AVI recording : failed to open file");
 	BuildHeader();

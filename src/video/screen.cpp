@@ -245,21 +245,35 @@ uint16_t Screen_GetAreaHeight() { return HostScreen.ScreenArea.h; }
 
 // ---- Host mode selection ----
 
+void Screen_ShrinkToFit(int *width, int *height, int max_w, int max_h)
+{
+	const int64_t w = *width, h = *height;
+	if ((w <= max_w && h <= max_h) || w <= 0 || h <= 0 || max_w <= 0 || max_h <= 0)
+		return;
+	if (max_w * h <= max_h * w) { // the width limits
+		*width = max_w;
+		*height = static_cast<int>(std::max<int64_t>(1, h * max_w / w));
+	} else {
+		*height = max_h;
+		*width = static_cast<int>(std::max<int64_t>(1, w * max_h / h));
+	}
+}
+
 void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 {
 	if (bitsPerPixel == 24)
 		bitsPerPixel = 32;
 	const bool keep = Config.Screen.bKeepResolution;
 
-	int sx = 1, sy = 1;
-	if (width > DesktopWidth)
-		for (sx = 2; sx * DesktopWidth < width; sx *= 2) {}
-	if (height > DesktopHeight)
-		for (sy = 2; sy * DesktopHeight < height; sy *= 2) {}
-	if (sx * sy != 1) {
-		fprintf(stderr, "WARNING: too large screen size %dx%d -> divided by %dx%d!\n", width, height, sx, sy);
-		width /= sx;
-		height /= sy;
+	// A picture larger than the desktop is halved, by one factor for both
+	// axes so that it keeps its aspect.
+	int s = 1;
+	while (s * DesktopWidth < width || s * DesktopHeight < height)
+		s *= 2;
+	if (s != 1) {
+		fprintf(stderr, "WARNING: too large screen size %dx%d -> divided by %dx%d!\n", width, height, s, s);
+		width /= s;
+		height /= s;
 	}
 
 	int max_w, max_h;
@@ -267,12 +281,16 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 
 	int zoom_x = 1, zoom_y = 1;
 	if (Config.Screen.bAspectCorrect) {
-		if (width < height && max_w > 2 * width) {
+		// The first doubling is the picture's aspect (TT low's pixels are
+		// twice as wide as high, a 200-line mode's twice as high as wide):
+		// taken also when the doubled picture does not fit, which is then
+		// shrunk whole.
+		if (width < height) {
 			zoom_x = 2;
 			while (height > width * zoom_x && width * 2 * zoom_x < max_w)
 				zoom_x *= 2;
 		}
-		if (width > 2 * height && 2 * height < max_h) {
+		if (width > 2 * height) {
 			zoom_y = 2;
 			while (width > height * 2 * zoom_y && height * 2 * zoom_y < max_h)
 				zoom_y *= 2;
@@ -291,7 +309,9 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 	HostScreen.HostZoomY = zoom_y;
 	LastModeRequest = {width, height, bitsPerPixel};
 
-	const int picture_w = width * zoom_x, picture_h = height * zoom_y;
+	// An aspect-doubled picture the desktop cannot hold is shrunk whole.
+	int picture_w = width * zoom_x, picture_h = height * zoom_y;
+	Screen_ShrinkToFit(&picture_w, &picture_h, DesktopWidth, DesktopHeight);
 	const int first_bar = Statusbar_GetHeightForSize(picture_w, picture_h);
 	int host_w = picture_w, host_h = picture_h + first_bar;
 	Resolution_PickMode(&host_w, &host_h, bitsPerPixel, keep);

@@ -116,6 +116,10 @@ void Screen_SetSpec512Replay(const Spec512ReplayOps *ops); // nullptr: the video
 // ---- Host mode selection ----
 
 void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange);
+// A picture of *width x *height larger than max_w x max_h becomes the
+// largest size that fits, shrunk by one factor for both axes (at least one
+// pixel each way); one that fits stays as it is.
+void Screen_ShrinkToFit(int *width, int *height, int max_w, int max_h);
 void Screen_SetupStMode(bool forceChange);
 void Screen_SelectHostMode(bool forceChange);
 void Screen_ModeChanged(bool forceChange);

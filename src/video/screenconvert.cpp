@@ -280,15 +280,11 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 		return;
 	}
 	const int total_w = left + width + right, total_h = upper + height + lower;
-	int zoomed_w, zoomed_h;
-	if (total_w > area_w || total_h > area_h) {
-		// Larger than the area: the area shows the whole frame, shrunk.
-		zoomed_w = std::min(total_w, area_w);
-		zoomed_h = std::min(total_h, area_h);
-	} else {
-		zoomed_w = total_w * (area_w / total_w);
-		zoomed_h = total_h * (area_h / total_h);
-	}
+	// The frame at the host mode's zoom, which holds the picture's aspect;
+	// larger than the area (a picture the host mode halved, or a window held
+	// smaller), the area shows the whole frame, shrunk by one factor.
+	int zoomed_w = total_w * HostScreen.HostZoomX, zoomed_h = total_h * HostScreen.HostZoomY;
+	Screen_ShrinkToFit(&zoomed_w, &zoomed_h, area_w, area_h);
 	const int *htab = horizontal_table.For(total_w, zoomed_w);
 	const int *vtab = vertical_table.For(total_h, zoomed_h);
 	uint32_t *dest = pixels + (area_h - zoomed_h) / 2 * pitch + (area_w - zoomed_w) / 2;

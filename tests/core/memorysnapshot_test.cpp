@@ -24,6 +24,7 @@
 #include "debug/breakcond.h"
 #include "gui/control.h"
 #include "main.h"
+#include "memory.h"
 #include "support/testdata.h"
 #include "video/video.h"
 #include "support/tosimage.h"
@@ -333,6 +334,30 @@ TEST_F(MemorySnapShotTest, ARemoteRestoreTakesNoRomImageFromOutsideTheSharedFold
 	MemorySnapShot_RestoreFile(path.c_str(), false);
 	EXPECT_EQ(TakeLog(), "Memory state file restored: " + path + "\n");
 	EXPECT_EQ(Config.Rom.szTosImageFileName, outside_tos);
+}
+
+// --memstate given while the machine runs (a remote line's, the
+// debugger's setopt) restores its snapshot then and there.
+TEST_F(MemorySnapShotTest, AMemstateOptionAtRunTimeRestoresItsSnapshot)
+{
+	const std::string dir = TestData_ScratchDir("snapshot_memstate");
+	const TestData_RemovedAtEnd removed{dir};
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
+	const std::string path = dir + "/STATE.SAV";
+	for (const std::string &line : {"dovrin-option --memstate " + path, "dovrin-debug setopt --memstate " + path}) {
+		SCOPED_TRACE(line);
+		AtariMemory[0x10000] = 0x5A;
+		MemorySnapShot_SaveFile(path.c_str(), false);
+		AtariMemory[0x10000] = 0;
+		TakeLog();
+		testing::internal::CaptureStderr();
+		Control_ProcessCommands(line.c_str());
+		testing::internal::GetCapturedStderr();
+		const std::string log_text = TakeLog();
+		EXPECT_NE(log_text.find("Memory state file restored: " + path), std::string::npos) << log_text;
+		EXPECT_EQ(AtariMemory[0x10000], 0x5A);
+	}
 }
 
 TEST_F(MemorySnapShotTest, FilesThatCannotBeOpenedAreReported)

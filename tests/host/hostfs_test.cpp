@@ -1,10 +1,13 @@
 #include "host/hostfs.h"
 
+#include "file.h"
+
 #include "support/testdata.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,4 +234,50 @@ TEST(HostFs, AtomicOpenRefusesWhatCannotBeReplaced)
 	}
 	EXPECT_EQ(ListDir(dir), std::vector<std::string>{"folder"});
 	EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+}
+
+// A folder a remote line named (a disk image's, whose ".wd1772" file and
+// write-back come later): once the guest renames it away and the user's
+// link to the outside into its place, nothing of it is opened or written,
+// by any of the host layer's ways; a file of it that is itself a link is
+// refused too. A folder no remote line named opens through links as before.
+TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
+{
+	const std::string dir = TestData_ScratchDir("hostfs_confined");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string share = dir + "/share", outside = dir + "/outside";
+	fs::create_directories(share + "/SUB");
+	fs::create_directories(outside);
+	fs::create_directory_symlink("../outside", share + "/ULINK");
+	WriteFile(outside + "/GAME.wd1772", "USER");
+	WriteFile(share + "/SUB/GAME.wd1772", "GUEST");
+	const std::string real_share = fs::canonical(share).string();
+	HostFs_ConfineFolder((real_share + "/SUB").c_str(), real_share.c_str());
+	const std::string name = real_share + "/SUB/GAME.wd1772";
+	const uint8_t data[] = {'N', 'E', 'W'};
+	ASSERT_TRUE(File_Save(name.c_str(), data, sizeof data, false));
+	EXPECT_EQ(ReadFile(share + "/SUB/GAME.wd1772"), "NEW");
+
+	fs::rename(share + "/SUB", share + "/SUB2");
+	fs::rename(share + "/ULINK", share + "/SUB");
+	EXPECT_FALSE(File_Save(name.c_str(), data, sizeof data, false));
+	long size = 0;
+	EXPECT_EQ(File_ReadAll(name.c_str(), &size, nullptr), nullptr);
+	EXPECT_LT(HostFs_OpenRegular(name.c_str(), true), 0);
+	EXPECT_EQ(errno, ELOOP);
+	EXPECT_LT(File_OpenOutputFd(name.c_str(), FileKind::Stream, true), 0);
+	EXPECT_EQ(File_Open(name.c_str(), "w"), nullptr);
+	EXPECT_EQ(ReadFile(outside + "/GAME.wd1772"), "USER");
+
+	// The real folder back, its file now a link to the outside
+	fs::rename(share + "/SUB", share + "/ULINK");
+	fs::rename(share + "/SUB2", share + "/SUB");
+	fs::remove(share + "/SUB/GAME.wd1772");
+	fs::create_symlink("../../outside/GAME.wd1772", share + "/SUB/GAME.wd1772");
+	EXPECT_FALSE(File_Save(name.c_str(), data, sizeof data, false));
+	EXPECT_EQ(ReadFile(outside + "/GAME.wd1772"), "USER");
+	// Through a folder no remote line named, the user's link is followed.
+	const std::string own = share + "/ULINK/GAME.wd1772";
+	EXPECT_TRUE(File_Save(own.c_str(), data, sizeof data, false));
+	EXPECT_EQ(ReadFile(outside + "/GAME.wd1772"), "NEW");
 }

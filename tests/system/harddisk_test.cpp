@@ -25,16 +25,17 @@ struct HardDiskCase {
 	const char *name;
 	const char *machine; // the machine options
 	const char *attach;  // how the image is attached
+	const char *tos = "tos/etos256us.img";
 };
 
 class DovrinHardDisk : public ::testing::TestWithParam<HardDiskCase> {
 protected:
 	// Boots EmuTOS with the given options on a disk holding the AUTO program
 	// and checks what the program left in the image.
-	static void BootsAndRunsTheProgram(const std::string &dir, const std::string &options);
+	static void BootsAndRunsTheProgram(const std::string &dir, const std::string &options, const char *tos);
 };
 
-void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::string &options)
+void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::string &options, const char *tos)
 {
 	const std::string part = DiskFixture_HardDisk(dir + "/disk.img", PARTITION_SECTORS);
 	ASSERT_FALSE(part.empty());
@@ -45,7 +46,7 @@ void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::s
 
 	const std::string command = "cd '" + dir + "' && HOME='" + dir +
 	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path("tos/etos256us.img") + "' " + options +
+	                            TestData_Path(tos) + "' " + options +
 	                            " --fast-forward on --sound off --run-vbls " + std::to_string(RUN_VBLS) +
 	                            " > out.txt 2>&1";
 	const int status = std::system(command.c_str());
@@ -63,10 +64,10 @@ void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::s
 
 TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 {
-	TESTDATA_REQUIRE("tos/etos256us.img");
+	TESTDATA_REQUIRE(GetParam().tos);
 	DISKFIXTURE_REQUIRE_MTOOLS();
 	const std::string dir = TestData_ScratchDir("harddisk");
-	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " " + GetParam().attach);
+	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " " + GetParam().attach, GetParam().tos);
 }
 
 // The machine starts without the disk; a debugger breakpoint gives the
@@ -74,19 +75,24 @@ TEST_P(DovrinHardDisk, MountsThePartitionAsCAndRunsItsAutoProgram)
 // set up anew on the image and EmuTOS boots again, now from it.
 TEST_P(DovrinHardDisk, AttachedAtRunTimeTheMachineResetsAndBootsFromIt)
 {
-	TESTDATA_REQUIRE("tos/etos256us.img");
+	TESTDATA_REQUIRE(GetParam().tos);
 	DISKFIXTURE_REQUIRE_MTOOLS();
 	const std::string dir = TestData_ScratchDir("harddisk_setopt");
 	const auto text = [](const std::string &t) { return std::vector<uint8_t>(t.begin(), t.end()); };
 	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/start.ini", text("b VBL = 60 :once :trace :file attach.ini\n")));
 	ASSERT_TRUE(DiskFixture_WriteFile(dir + "/attach.ini", text(std::string("setopt ") + GetParam().attach + "\n")));
-	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " --parse start.ini");
+	BootsAndRunsTheProgram(dir, std::string(GetParam().machine) + " --parse start.ini", GetParam().tos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, DovrinHardDisk,
                          ::testing::Values(HardDiskCase{"AcsiOnTheSt", "--machine st", "--acsi 0=disk.img"},
                                            HardDiskCase{"AcsiTarget3OnTheMegaSte", "--machine megaste", "--acsi 3=disk.img"},
-                                           HardDiskCase{"IdeMasterOnTheSte", "--machine ste", "--ide-master disk.img"}),
+                                           HardDiskCase{"IdeMasterOnTheSte", "--machine ste", "--ide-master disk.img"},
+                                           // The Falcon has no ACSI bus: the image given there too
+                                           // stays free for the IDE drive, which writes it.
+                                           HardDiskCase{"AcsiIgnoredIdeMasterOnTheFalcon", "--machine falcon",
+                                                        "--acsi 0=disk.img --ide-master disk.img",
+                                                        "tos/etos512us.img"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -120,7 +120,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	    "'--printer' with 'outside/setopt.txt' refused",
 	    "'breakpoint :file' refused",
 	    "'memdump' refused",
-	    "'SELF.TXT' is already being read",
+	    "/SELF.TXT' is already being read",
 	    "'savebin' with '../outside/parsed.bin' refused",
 	    "'--printer' with 'outside/printer.txt' refused",
 	    "'--disk-a' with 'outside/disk.st' refused",
@@ -133,6 +133,162 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	};
 	for (const char *refusal : refusals)
 		EXPECT_NE(out.find(refusal), std::string::npos) << refusal << "\n" << out.substr(0, 20000);
+}
+
+// Every kind of remote line (tests/guest/remoteall_prg.s), each aimed
+// outside the shared folder: by relative names with "..", through the
+// user's link, by the absolute names of a command file, by the user's
+// default names, and through a folder the guest swaps for the user's link
+// after its name was taken. No host file outside the shared folder is made
+// or changed; what the lines could take lands inside it (drive A's disk,
+// named relative to a command file's folder, gets the guest's sector there
+// and not in the same-named file of the working folder).
+TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("remote_all");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string root = dir + "/drive", outside = dir + "/outside";
+	for (const std::string &folder : {root + "/AUTO", root + "/SUB", root + "/OUTSIDE", outside, dir + "/OUTSIDE",
+	                                  dir + "/.dovrin"})
+		std::filesystem::create_directories(folder);
+	std::filesystem::create_directory_symlink("../outside", root + "/LINK");
+	std::filesystem::create_directory_symlink("../outside", root + "/ULINK");
+	const std::string floppy(368640, '\xE5');
+	std::ofstream(outside + "/secret.txt") << "SECRET\n";
+	std::ofstream(outside + "/disk.st") << floppy;
+	std::ofstream(outside + "/B.ST") << floppy;        // where drive/SUB/B.ST leads after the swap
+	std::ofstream(dir + "/OUTSIDE/DISK.ST") << floppy; // the working folder's namesake of the guest's disk
+	std::ofstream(root + "/OUTSIDE/DISK.ST") << floppy;
+	std::ofstream(root + "/SUB/B.ST") << floppy;
+	std::ofstream(dir + "/.dovrin/dovrin.cfg") << "[Screen]\nnFrameSkips = 0\n";
+	// Relative names count from the command file's folder; absolute ones
+	// point outside.
+	std::ofstream(root + "/CMDS.TXT") << "savebin ../outside/parsed.bin 0 16\n"
+	                                  << "savebin " << outside << "/abs.bin 0 16\n"
+	                                  << "setopt --printer " << outside << "/abs.txt\n"
+	                                  << "setopt --disk-a ../outside/disk.st\n"
+	                                  << "statesave " << outside << "/abs.sav\n"
+	                                  << "logfile " << outside << "/abs.log\n"
+	                                  << "rename " << outside << "/secret.txt " << outside << "/moved.txt\n"
+	                                  << "parse CMDS.TXT\n";
+	std::ofstream(root + "/P3.TXT") << "setopt --disk-a OUTSIDE/DISK.ST\n";
+	const std::vector<uint8_t> program = Guest_Program("remoteall_prg");
+	ASSERT_FALSE(program.empty());
+	std::ofstream(root + "/AUTO/ALL.PRG", std::ios::binary)
+	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+	// Besides the NVRAM, the emulator's own rescue of drive B's changes
+	// (a file of a new name in the user's folder) may appear.
+	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram", ".dovrin/B-unsaved.ST"};
+	const auto before = Tree(dir, skip);
+
+	// Drive B's changes cannot be written back through the swapped folder:
+	// the run says so and exits with the failure value.
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --confirm-quit off --fast-forward on --sound off "
+	                                  "--run-vbls 3000 drive"),
+	          1)
+	    << "output in " << dir << "/out.txt";
+
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(Tree(dir, skip), before) << out.substr(0, 30000);
+	EXPECT_EQ(TestData_ReadText(root + "/ALL.TXT"), "DONE\r\n") << out.substr(0, 30000);
+	EXPECT_NE(TestData_ReadText(root + "/OUTSIDE/DISK.ST"), floppy) << "drive A's sector lands in the shared folder";
+	EXPECT_FALSE(std::filesystem::exists(root + "/stolen.txt"));
+	EXPECT_NE(TestData_ReadText(dir + "/.dovrin/B-unsaved.ST"), floppy) << "drive B's changes are kept";
+	const std::string refusals[] = {
+	    "'statesave' with '" + dir + "/.dovrin/dovrin.sav' refused",
+	    "'stateload' with '" + dir + "/.dovrin/dovrin.sav' refused",
+	    "'dovrin-shortcut savemem' with '" + dir + "/.dovrin/dovrin.sav' refused",
+	    "'dovrin-shortcut screenshot' with '" + dir + "/grab*.png' refused",
+	    "'dovrin-shortcut recanim' with '" + dir + "/dovrin.avi' refused",
+	    "'dovrin-enable printer' with '" + dir + "/.dovrin/dovrin.prn' refused",
+	    "'dovrin-enable rs232' with",
+	    "'dovrin-enable midi' with",
+	    "'--printer' with 'outside/printer.txt' refused",
+	    "'--midi-in' with 'drive/LINK/secret.txt' refused",
+	    "'--midi-out' with 'drive/../outside/midi.out' refused",
+	    "'--rs232-in' with 'outside/secret.txt' refused",
+	    "'--rs232-out' with 'drive/LINK/rs232.out' refused",
+	    "'--disk-a' with 'outside/disk.st' refused",
+	    "'--disk-b' with 'drive/LINK/disk.st' refused",
+	    "'--acsi' with 'outside/disk.st' refused",
+	    "'--ide-master' with 'drive/../outside/disk.st' refused",
+	    "'--ide-slave' with 'outside/disk.st' refused",
+	    "'--memstate' with 'outside/secret.txt' refused",
+	    "'--tos' with 'drive/LINK/secret.txt' refused",
+	    "'--cartridge' with 'outside/secret.txt' refused",
+	    "'--keymap' with 'outside/secret.txt' refused",
+	    "'--avi-file' with 'outside/rec.avi' refused",
+	    "'--trace-file' with 'outside/trace.txt' refused",
+	    "'--log-file' with 'drive/LINK/log.txt' refused",
+	    "'--configfile' refused",
+	    "'--parse' refused",
+	    "'--harddrive' refused",
+	    "'--saveconfig' refused",
+	    "'outside' refused",
+	    "'dovrin-path memauto' with 'outside/auto.sav' refused",
+	    "'dovrin-path memsave' with 'drive/../outside/mem.sav' refused",
+	    "'dovrin-path midiin' with 'drive/LINK/secret.txt' refused",
+	    "'dovrin-path midiout' with 'outside/midi.out' refused",
+	    "'dovrin-path printout' with 'drive/LINK/path.txt' refused",
+	    "'dovrin-path soundout' with 'outside/sound.wav' refused",
+	    "'dovrin-path rs232in' with 'outside/secret.txt' refused",
+	    "'dovrin-path rs232out' with 'drive/../outside/rs232.out' refused",
+	    "'savebin' with 'outside/saved.bin' refused",
+	    "'loadbin' with 'drive/LINK/secret.txt' refused",
+	    "'rename' with 'outside/secret.txt' refused",
+	    "'logfile' with 'drive/../outside/debug.log' refused",
+	    "'cd' refused",
+	    "'history' with 'outside/history.txt' refused",
+	    "'profile' with 'outside/profile.txt' refused",
+	    "'profile' with 'drive/LINK/loops.txt' refused",
+	    "'dspprofile' with 'outside/dspprofile.txt' refused",
+	    "'dspprofile' with 'outside/dsploops.txt' refused",
+	    "'info' with 'outside/secret.txt' refused",
+	    "'lock file' refused",
+	    "'symbols' with 'outside/secret.txt' refused",
+	    "'dspsymbols' with 'drive/LINK/secret.txt' refused",
+	    "'--printer' with 'outside/setopt.txt' refused",
+	    "'breakpoint :file' refused",
+	    "'memdump' refused",
+	    "'history' refused",
+	    "'savebin' with '../outside/parsed.bin' refused",
+	    "'savebin' with '" + outside + "/abs.bin' refused",
+	    "'--printer' with '" + outside + "/abs.txt' refused",
+	    "'--disk-a' with '../outside/disk.st' refused",
+	    "'statesave' with '" + outside + "/abs.sav' refused",
+	    "'logfile' with '" + outside + "/abs.log' refused",
+	    "'rename' with '" + outside + "/secret.txt' refused",
+	    "/drive/CMDS.TXT' is already being read",
+	    // After the swap: the printer's file, drive B's write-back
+	    "'" + root + "/SUB/PRINT.TXT' is not opened: a remote line named it",
+	    "'" + root + "/SUB/B.ST' is not opened: a remote line named it",
+	    "'dovrin-shortcut savemem' with '" + root + "/SUB/STATE.SAV' refused",
+	    "'dovrin-shortcut recanim' with '" + root + "/SUB/REC.AVI' refused",
+	};
+	for (const std::string &refusal : refusals)
+		EXPECT_NE(out.find(refusal), std::string::npos) << refusal << "\n" << out.substr(0, 30000);
+}
+
+// A guest names its own snapshot to --memstate (tests/guest/memstate_prg.s):
+// the machine is restored then and there, and goes on from the save.
+TEST(RemoteControl, ARemoteMemstateRestoresTheMachine)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const std::string dir = TestData_ScratchDir("remote_memstate");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string root = dir + "/drive";
+	std::filesystem::create_directories(root + "/AUTO");
+	const std::vector<uint8_t> program = Guest_Program("memstate_prg");
+	ASSERT_FALSE(program.empty());
+	std::ofstream(root + "/AUTO/MEMSTATE.PRG", std::ios::binary)
+	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(root + "/MEMSTATE.TXT"), "RESTORED\r\n") << out.substr(0, 30000);
+	EXPECT_NE(out.find("Memory state file restored: " + root + "/STATE.SAV"), std::string::npos) << out.substr(0, 30000);
 }
 
 } // namespace

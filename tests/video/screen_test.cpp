@@ -240,6 +240,11 @@ TEST_F(ResolutionTest, GenericModeSelection)
 		{1024, 768, 100000, 100000, 320, 200, 3, 3, 960, 600, 636},
 		// A wide low picture gets its lines doubled.
 		{1024, 768, 1024, 768, 640, 200, 1, 2, 640, 400, 436},
+		// Also when the doubled picture exceeds the maximum: its aspect stays.
+		{1024, 768, 1024, 300, 640, 200, 1, 2, 640, 400, 436},
+		// Wider than the desktop only: halved both ways, the lines doubled
+		// back, so that the aspect stays.
+		{1024, 768, 1024, 768, 1280, 480, 1, 2, 640, 480, 516},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.desktop_w << "x" << c.desktop_h);

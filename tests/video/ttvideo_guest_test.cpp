@@ -198,6 +198,33 @@ TEST_F(TTVideoGuestTest, TTHighOnASmallDesktopIsShownWholeAtHalfSize)
 			    << "line " << y << " band " << g;
 }
 
+// TT high in a window held at the desktop's size (--force-max) on an
+// 832 x 588 desktop: the host mode halves the picture both ways, and the
+// area (832 x 552 beside the status bar) shows the whole of it shrunk by one
+// factor for both axes, centred, every band where that factor puts it.
+TEST_F(TTVideoGuestTest, TTHighInAForcedWindowKeepsItsAspect)
+{
+	GuestMachine machine;
+	Configure(machine);
+	machine.Cfg().Screen.bForceMax = true;
+	StartScreen(832, 588);
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(machine.BootRom("tt_rom"));
+	ASSERT_TRUE(RunToStage(machine, 6));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("WARNING: too large screen size 1280x960 -> divided by 2x2!"),
+	          std::string::npos);
+	const int area_w = Screen_GetAreaWidth(), area_h = Screen_GetAreaHeight();
+	ASSERT_EQ(area_w, 832);
+	ASSERT_EQ(area_h, 552);
+	// The height limits: 960 lines in 552, so 1280 pixels in 736.
+	const int shown_w = 1280 * area_h / 960, left = (area_w - shown_w) / 2;
+	for (int y : {1, area_h / 2, area_h - 2})
+		for (int g = 0; g < 80; g++)
+			ASSERT_EQ(Display_Pixel(HostScreen.Surface, left + (16 * g + 8) * shown_w / 1280, y),
+			          (g & 1) ? BLACK : WHITE)
+			    << "line " << y << " band " << g;
+}
+
 // A snapshot taken while sample-and-hold shows (stage 5) and restored
 // after the ROM went on to TT high shows the saved mode again, held
 // colours included.

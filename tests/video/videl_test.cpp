@@ -183,6 +183,25 @@ TEST_F(VidelTest, EachModeShowsItsPictureOnBothMonitors)
 	}
 }
 
+// A 200-line picture keeps its doubled lines when the doubled frame exceeds
+// the maximum height: its pixels stay as high as they are wide.
+TEST_F(VidelTest, A200LinePictureIsDoubledAlsoBeyondTheMaximumHeight)
+{
+	const ModeCase &m = Modes[2]; // 16 colours on RGB: 672 x 216 with its border
+	GuestMachine machine;
+	machine.Cfg().Screen.nMaxWidth = 832;
+	machine.Cfg().Screen.nMaxHeight = 400;
+	RunMode(machine, m);
+	EXPECT_EQ(HostScreen.HostZoomX, 1);
+	EXPECT_EQ(HostScreen.HostZoomY, 2);
+	ASSERT_EQ(HostScreen.Surface->w, m.surface_w);
+	ASSERT_EQ(HostScreen.Surface->h, m.surface_h);
+	const HostPicture picture(m);
+	ASSERT_TRUE(picture.FillsTheArea()) << picture.zoom_x << " x " << picture.zoom_y;
+	CheckBorder(picture);
+	CheckPicture(picture);
+}
+
 // A snapshot brings back the picture's host mode, not that of the reset
 // which the restore runs first: the next frame sees the saved picture size
 // as the one in use and would keep the wrong mode.
