@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			AtariMemory[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 0x20 + i % 90);
 		return Fuzz_ScratchDir("disasm_layouts");
 	}();
-	const uint8_t *zero = static_cast<const uint8_t *>(memchr(data, 0, size));
+	// An empty input may come as a null pointer, which memchr must not see
+	const uint8_t *zero = size > 0 ? static_cast<const uint8_t *>(memchr(data, 0, size)) : nullptr;
 	const size_t structs = zero ? static_cast<size_t>(zero - data) : size;
 	Fuzz_WriteFile(dir + "/DisassStructs.txt", data, structs);
 	Fuzz_WriteFile(dir + "/DisassSymbols.txt", data + std::min(size, structs + 1),
