@@ -25,7 +25,7 @@
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
-	{0, 0, 0, 0}, 1, 1,
+	{0, 0, 0, 0}, 1, 1, 1,
 };
 int AreaOffsetX = 0, AreaOffsetY = 0;
 int ScreenStRes = 0;
@@ -307,6 +307,7 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 	}
 	HostScreen.HostZoomX = zoom_x;
 	HostScreen.HostZoomY = zoom_y;
+	HostScreen.HostShrink = s;
 	LastModeRequest = {width, height, bitsPerPixel};
 
 	// An aspect-doubled picture the desktop cannot hold is shrunk whole.
@@ -333,7 +334,7 @@ void Screen_SetupStMode(bool forceChange)
 {
 	puts("...forcing 32-bit mode");
 	LeftBorderPixels = RightBorderPixels = TopBorderLines = BottomBorderLines = 0;
-	HostScreen.HostZoomX = HostScreen.HostZoomY = 1;
+	HostScreen.HostZoomX = HostScreen.HostZoomY = HostScreen.HostShrink = 1;
 
 	int picture_w = 320, picture_h = 200, factor = 1;
 	if (ScreenStRes != 0) {

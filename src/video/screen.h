@@ -59,6 +59,7 @@ struct HostScreenState {
 	PresentGeometryRecord PresentGeometry; // left by the last presentation
 	SDL_Rect ScreenArea;         // part of the surface showing the emulated screen (above the status bar)
 	int32_t HostZoomX, HostZoomY; // integer zoom from emulated to host pixels
+	int32_t HostShrink;           // divisor of a picture larger than the desktop (1, 2, 4, ...), both axes
 };
 extern HostScreenState HostScreen;
 

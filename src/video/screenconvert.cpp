@@ -232,7 +232,7 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 	// TT high on a small desktop) is shrunk whole by the zoomed path:
 	// clipped, the area would show only its top-left part.
 	const bool fits = width <= area_w && height <= area_h;
-	if (HostScreen.HostZoomX * HostScreen.HostZoomY == 1 && fits) {
+	if (HostScreen.HostZoomX * HostScreen.HostZoomY == 1 && HostScreen.HostShrink == 1 && fits) {
 		// Direct path: clip to the area, centre in it.
 		const int total_w = left + width + right;
 		const int visible_w = std::min(total_w, area_w);
@@ -280,10 +280,13 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 		return;
 	}
 	const int total_w = left + width + right, total_h = upper + height + lower;
-	// The frame at the host mode's zoom, which holds the picture's aspect;
-	// larger than the area (a picture the host mode halved, or a window held
-	// smaller), the area shows the whole frame, shrunk by one factor.
-	int zoomed_w = total_w * HostScreen.HostZoomX, zoomed_h = total_h * HostScreen.HostZoomY;
+	// The frame at the host mode's zoom and divisor (the one factor for both
+	// axes its log announced), which hold the picture's aspect; still larger
+	// than the area (a window held smaller), the area shows the whole frame,
+	// shrunk by one factor.
+	const int shrink = std::max(HostScreen.HostShrink, 1);
+	int zoomed_w = std::max(total_w * HostScreen.HostZoomX / shrink, 1);
+	int zoomed_h = std::max(total_h * HostScreen.HostZoomY / shrink, 1);
 	Screen_ShrinkToFit(&zoomed_w, &zoomed_h, area_w, area_h);
 	const int *htab = horizontal_table.For(total_w, zoomed_w);
 	const int *vtab = vertical_table.For(total_h, zoomed_h);

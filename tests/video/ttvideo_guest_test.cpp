@@ -199,9 +199,10 @@ TEST_F(TTVideoGuestTest, TTHighOnASmallDesktopIsShownWholeAtHalfSize)
 }
 
 // TT high in a window held at the desktop's size (--force-max) on an
-// 832 x 588 desktop: the host mode halves the picture both ways, and the
-// area (832 x 552 beside the status bar) shows the whole of it shrunk by one
-// factor for both axes, centred, every band where that factor puts it.
+// 832 x 588 desktop: the host mode halves the picture both ways, as its log
+// says, and the area (832 x 552 beside the status bar) shows the whole of it
+// at half its size on both axes, centred, every band where that factor puts
+// it and the border around it.
 TEST_F(TTVideoGuestTest, TTHighInAForcedWindowKeepsItsAspect)
 {
 	GuestMachine machine;
@@ -216,13 +217,14 @@ TEST_F(TTVideoGuestTest, TTHighInAForcedWindowKeepsItsAspect)
 	const int area_w = Screen_GetAreaWidth(), area_h = Screen_GetAreaHeight();
 	ASSERT_EQ(area_w, 832);
 	ASSERT_EQ(area_h, 552);
-	// The height limits: 960 lines in 552, so 1280 pixels in 736.
-	const int shown_w = 1280 * area_h / 960, left = (area_w - shown_w) / 2;
-	for (int y : {1, area_h / 2, area_h - 2})
+	const int shown_w = 640, shown_h = 480, left = (area_w - shown_w) / 2, top = (area_h - shown_h) / 2;
+	for (int y : {top + 1, top + shown_h / 2, top + shown_h - 2})
 		for (int g = 0; g < 80; g++)
 			ASSERT_EQ(Display_Pixel(HostScreen.Surface, left + (16 * g + 8) * shown_w / 1280, y),
 			          (g & 1) ? BLACK : WHITE)
 			    << "line " << y << " band " << g;
+	EXPECT_EQ(Display_Pixel(HostScreen.Surface, left + shown_w / 2, top - 2), Display_Pixel(HostScreen.Surface, 2, 2))
+	    << "the border above the picture";
 }
 
 // A snapshot taken while sample-and-hold shows (stage 5) and restored
