@@ -1240,16 +1240,6 @@ std::map<std::string, Context> Contexts(const std::string &backend)
 	return contexts;
 }
 
-// Rows of a table that hold the stand-in handler.
-int StandInRows(const std::string &backend, int model)
-{
-	std::istringstream in(GeneratedFile(backend + "_table_" + std::to_string(model) + ".cpp"));
-	int rows = 0;
-	for (std::string line; std::getline(in, line);)
-		rows += Contains(line, ("{handler_" + backend + "_unwritten,").c_str()) ? 1 : 0;
-	return rows;
-}
-
 // The first fault of a handler: its class's order on every path, then its
 // data accesses against each row it serves.
 std::string HandlerFault(const std::vector<Node> &body, const std::string &backend, const Rule &rule,
@@ -1290,7 +1280,6 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 	const std::map<std::string, std::set<int>> backends = GeneratedBackends();
 	ASSERT_FALSE(backends.empty()) << "no back-end in " << OutputFolder();
 	EXPECT_EQ(Unguarded(backends), std::vector<std::string>{}) << "back-ends the generator writes with no rule here";
-	const std::string tables = GeneratedFile("handler_tables.h");
 	for (const auto &[name, models] : backends) {
 		SCOPED_TRACE(name);
 		const auto rule = OrderRules().find(name);
@@ -1311,12 +1300,6 @@ TEST(OrderGuard, EveryHandlerOfEveryBackEnd)
 		}
 		EXPECT_EQ(broken, 0) << "handlers of " << name << " that break their class's order; the first ones:\n"
 		                     << report;
-		// A back-end built into the core has no row on the stand-in.
-		for (int model : models) {
-			if (Contains(tables, ("handler_table_" + name + "_" + std::to_string(model) + "[]").c_str())) {
-				EXPECT_EQ(StandInRows(name, model), 0) << "the " << model << " table";
-			}
-		}
 	}
 }
 

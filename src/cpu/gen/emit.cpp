@@ -354,7 +354,7 @@ bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string 
 	std::map<int, std::string> slots; // level x 6 + mode -> table
 	for (Backend *backend : backends) {
 		if (backend->matrix_modes().empty())
-			continue; // not built into the core yet
+			continue; // a back-end that fills no slot of the handler matrix
 		for (const Backend::Table &listed : backend->tables()) {
 			const std::string table = std::string("handler_table_") + backend->name() + "_" +
 			                          std::to_string(listed.model) + listed.suffix;
