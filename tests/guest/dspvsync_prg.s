@@ -66,9 +66,7 @@ start:
 	move.l	%d7,%d0
 	bsr	hexline
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 | Waits 50 frames
 frames:	move.w	#49,%d4

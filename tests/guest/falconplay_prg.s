@@ -98,9 +98,7 @@ wait:	move.w	#Vsync,-(%sp)
 	move.l	%d7,%d0
 	bsr	hexline
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 | _hz_200 into d0
 hz200:	pea	read_hz200(%pc)

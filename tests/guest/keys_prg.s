@@ -44,9 +44,7 @@ start:
 	bsr	newline
 
 	lea	keys_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 	.include "textout.inc"
 	.include "resultfile.inc"

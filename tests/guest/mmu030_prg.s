@@ -159,9 +159,7 @@ start:
 	move.l	%a0,%a4
 	dbra	%d7,4b
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 | The bus error: notes the first frame, maps HOLE onto REPAIR and returns,
 | so the faulted read is made again. After three faults translation goes

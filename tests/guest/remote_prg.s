@@ -36,9 +36,7 @@ start:
 	bsr	hexline
 
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 	.include "textout.inc"
 	.include "resultfile.inc"

@@ -44,9 +44,7 @@ start:
 	bsr	puts
 	bsr	newline
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 | XBIOS 255 with the line at a4; a4 ends after its terminator
 remote:	move.l	%a4,-(%sp)

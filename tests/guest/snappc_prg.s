@@ -22,9 +22,7 @@ start:
 	lea	t_count(%pc),%a0
 	bsr	hexline
 	lea	result_name(%pc),%a0
-	bsr	write_out
-	clr.w	-(%sp)			| Pterm0
-	trap	#1
+	bra	write_out_and_end
 
 	.include "textout.inc"
 	.include "resultfile.inc"
