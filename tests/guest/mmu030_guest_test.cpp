@@ -68,44 +68,55 @@ TEST(EmuTosMmu, TtGuestMapsFaultsAndContinues)
 
 // A floppy whose boot sector decrypts itself, on the TT with the MMU on in
 // the default CPU mode: EmuTOS (translating through its own tree) loads the
-// sector at 0x1004; the sector inverts the 513 bytes from its offset 0x4E
-// in place (lea, eori.b #$ff, move.b d1,(a0)+), writing its own bytes in
-// supervisor mode, and runs them; they leave their mark and where they ran.
+// sector at 0x1004; the sector's code at its offset 0x1E inverts 513 bytes
+// in place (lea, eori.b #$ff, move.b d1,(a0)+), writing in supervisor mode,
+// and runs them; they leave their mark and where they ran. Two layouts of
+// the lea: its target at the sector's offset 0x4E (0x1052), the bytes that
+// follow the loop; or 0x4E past its extension word (0x1072), so the bytes
+// inverted run past the sector's end into the RAM after it and the plain
+// code after the loop passes 0x1052.
 TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 {
 	TESTDATA_REQUIRE(ETOS);
 	DISKFIXTURE_REQUIRE_MTOOLS();
-	constexpr size_t CODE_AT = 0x1E, CRYPT_AT = 0x4E; // in the sector
+	struct Layout {
+		const char *program;
+		size_t crypt_at; // the first inverted byte, in the sector
+	};
+	constexpr size_t CODE_AT = 0x1E; // in the sector
 	constexpr uint32_t SECTOR = 0x1004, MARK = 0x3F0, RAN_AT = 0x3F4;
-	std::vector<uint8_t> code = Guest_Binary("cryptboot_prg");
-	ASSERT_GT(code.size(), CRYPT_AT - CODE_AT);
-	const std::string path = TestData_ScratchDir("cryptboot") + "/boot.st";
-	ASSERT_TRUE(DiskFixture_Format(path, 80, 9, 2));
-	std::vector<uint8_t> disk = DiskFixture_ReadFile(path);
-	// The sector's bytes from 0x4E on are stored inverted: the code, then
-	// zeros; the checksum word comes last, over the stored bytes.
-	for (size_t i = CRYPT_AT - CODE_AT; i < code.size(); i++)
-		code[i] = static_cast<uint8_t>(~code[i]);
-	std::fill(disk.begin() + static_cast<long>(CODE_AT + code.size()), disk.begin() + 510, 0xFF);
-	DiskFixture_SetBootCode(disk, code, true);
-	ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
+	for (const Layout &layout : {Layout{"cryptboot_prg", 0x4E}, Layout{"cryptboot_literal_prg", 0x6E}}) {
+		SCOPED_TRACE(layout.program);
+		std::vector<uint8_t> code = Guest_Binary(layout.program);
+		ASSERT_GT(code.size(), layout.crypt_at - CODE_AT);
+		const std::string path = TestData_ScratchDir("cryptboot") + "/boot.st";
+		ASSERT_TRUE(DiskFixture_Format(path, 80, 9, 2));
+		std::vector<uint8_t> disk = DiskFixture_ReadFile(path);
+		// The sector's bytes from crypt_at on are stored inverted: the code,
+		// then zeros; the checksum word comes last, over the stored bytes.
+		for (size_t i = layout.crypt_at - CODE_AT; i < code.size(); i++)
+			code[i] = static_cast<uint8_t>(~code[i]);
+		std::fill(disk.begin() + static_cast<long>(CODE_AT + code.size()), disk.begin() + 510, 0xFF);
+		DiskFixture_SetBootCode(disk, code, true);
+		ASSERT_TRUE(DiskFixture_WriteFile(path, disk));
 
-	GuestMachine machine;
-	machine.Cfg().System.nModelType = MACHINE_TT;
-	machine.Cfg().System.nCpuLevel = 3;
-	machine.Cfg().System.nCpuFreq = 32;
-	machine.Cfg().System.n_FPUType = FPU_68882;
-	machine.Cfg().System.bMMU = true;
-	ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
-	ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
-	ASSERT_TRUE(machine.BootTos(TestData_Path(ETOS)));
-	for (int vbls = 0; vbls < 1500 && machine.ReadLong(MARK) != 0xB007C0DEu; vbls += 50)
-		machine.RunVbls(50);
-	EXPECT_EQ(machine.ReadLong(0x4C6), SECTOR) << "the disk buffer (_dskbufp)";
-	EXPECT_EQ(machine.ReadLong(MARK), 0xB007C0DEu) << "the decrypted code did not run";
-	EXPECT_EQ(machine.ReadLong(RAN_AT), SECTOR + CRYPT_AT);
-	Floppy_EjectDiskFromDrive(0);
-	Floppy_ClearDiskFileName(0);
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = MACHINE_TT;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.nCpuFreq = 32;
+		machine.Cfg().System.n_FPUType = FPU_68882;
+		machine.Cfg().System.bMMU = true;
+		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
+		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
+		ASSERT_TRUE(machine.BootTos(TestData_Path(ETOS)));
+		for (int vbls = 0; vbls < 1500 && machine.ReadLong(MARK) != 0xB007C0DEu; vbls += 50)
+			machine.RunVbls(50);
+		EXPECT_EQ(machine.ReadLong(0x4C6), SECTOR) << "the disk buffer (_dskbufp)";
+		EXPECT_EQ(machine.ReadLong(MARK), 0xB007C0DEu) << "the decrypted code did not run";
+		EXPECT_EQ(machine.ReadLong(RAN_AT), SECTOR + layout.crypt_at);
+		Floppy_EjectDiskFromDrive(0);
+		Floppy_ClearDiskFileName(0);
+	}
 }
 
 } // namespace
