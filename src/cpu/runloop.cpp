@@ -305,12 +305,14 @@ inline void PinInterruptLevel() { regs.ipl = regs.ipl_sampled; }
 struct RestartPoint {
 	uint32_t aregs[8];
 	CpuCondCodes flags;
+	uint32_t pc;
 	bool armed;
 };
 RestartPoint restart_point = {};
 
-inline void KeepRestartPoint()
+inline void KeepRestartPoint(uint32_t start_pc)
 {
+	restart_point.pc = start_pc;
 	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
 	restart_point.flags = regflags;
 	restart_point.armed = true;
@@ -432,7 +434,7 @@ void Step_2(bool &exit, Carry &carry)
 			const uint32_t start_pc = CurrentPc();
 			regs.instr_pc = start_pc;
 			if (Restart)
-				KeepRestartPoint();
+				KeepRestartPoint(start_pc);
 			// The plain fetch has no side effect, so the trace can come
 			// first: the opcode then need not outlive the trace's call.
 			if (Plain)
@@ -535,7 +537,7 @@ inline void Step_3p(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
-	KeepRestartPoint();
+	KeepRestartPoint(start_pc);
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
 	TraceIfEnabled();
@@ -556,7 +558,7 @@ inline void Step_3ce(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
-	KeepRestartPoint();
+	KeepRestartPoint(start_pc);
 	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
 	const uint32_t opcode = FetchOpcode040();
 	regs.opcode = opcode;
@@ -731,6 +733,7 @@ void AfterFaultRestart(bool &exit)
 	if (restart_point.armed && regs.exception_number == 0) {
 		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
 		regflags = restart_point.flags;
+		regs.instr_pc = restart_point.pc;
 	}
 	DisarmRestartPoint();
 	AfterFaultFlags(exit);

@@ -108,11 +108,25 @@ TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 			}
 			EXPECT_EQ(machine.ReadWord(at), 0x4008u);
 			EXPECT_EQ(machine.ReadLong(at + 4), n == 0 ? BAD : BAD + 0x40) << "fault address";
-			// TM 5 (supervisor data), RW 10 read or 01 write; SIZE is the
-			// bus cycle's (a word where the cycle-exact bus splits the long)
+			// TM 5 (supervisor data), RW 10 read or 01 write, RE or WE; SIZE
+			// is the bus cycle's (a word where the cycle-exact bus splits the long)
 			const uint32_t fslw = machine.ReadLong(at + 8);
-			EXPECT_EQ(fslw & ~0x00600000u, n == 0 ? 0x01050000u : 0x00850000u) << std::hex << fslw;
+			EXPECT_EQ(fslw & ~0x00600000u, n == 0 ? 0x01050020u : 0x00850010u) << std::hex << fslw;
 		}
+	});
+}
+
+// JSR moves the PC to its target before it pushes: when the push takes the
+// bus error, the frame names the JSR and the re-run pushes the return
+// address, so the subroutine returns to after the JSR.
+TEST(GuestFrames, BusErrorOfAJsrsPushRunsTheJsrAgain)
+{
+	constexpr uint32_t BUF = 0x30000;
+	RunInEveryMode("jsrrestart_rom", {4, 5}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 1u) << "faults";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x04), machine.ReadLong(RESULTS + 0x10)) << "the frame's PC is the JSR";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x0C), BUF + 0x100 - 4) << "SP in the subroutine";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x08), BUF + 0x100) << "SP after the return";
 	});
 }
 
