@@ -195,7 +195,7 @@ int CmdSetopt(int argc, char *argv[])
 	// Command-line options: parsed into the live configuration, then applied
 	// over the record kept before; a failed parse puts that record back.
 	const ConfigParams kept = Config;
-	if (!Options_Parse(argc, argv)) {
+	if (!Options_Parse(argc, argv) || !Control_RemoteDevicesShared(kept)) {
 		Config = kept;
 		RestoreSnapshotAtStart = false;
 		return DebugCmd_Done;

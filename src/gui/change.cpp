@@ -14,6 +14,7 @@
 #include "memorysnapshot.h"
 #include "options.h"
 #include "reset.h"
+#include "gui/control.h"
 #include "gui/dlgalert.h"
 #include "io/keymap.h"
 #include "io/midi.h"
@@ -198,7 +199,7 @@ bool Change_ApplyCommandLine(int argc, const char *const argv[])
 	const ConfigParams saved = Config;
 	Config.Screen.bFullScreen = HostScreen.FullScreen;
 	bool applied = false;
-	if (Options_Parse(argc, argv)) {
+	if (Options_Parse(argc, argv) && Control_RemoteDevicesShared(saved)) {
 		if (!Change_NeedsReset(saved, Config) || saved.Log.nAlertDlgLogLevel <= 0 ||
 		    DlgAlert_Query("The emulated system must be reset to apply these changes. "
 		                   "Apply changes now and reset the emulator?")) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -290,20 +291,28 @@ void Control_ProcessCommands(const char *text)
 	}
 }
 
+namespace {
+
+// A remote line switches a device on only with all its files in the shared
+// folder: the user's own would take what the guest sends, or be read to it.
+bool DeviceFilesShared(const Device &d, const std::string &what)
+{
+	for (const DeviceFile &file : d.files)
+		if (file.field && !Control_RemoteFieldShared(what.c_str(), file.field, file.use))
+			return false;
+	return true;
+}
+
+} // namespace
+
 bool Control_SetDevice(const char *name, int mode)
 {
 	for (const Device &d : Devices) {
 		if (strcmp(name, d.name) != 0)
 			continue;
 		const bool on = mode == 2 ? !*d.field : mode == 1;
-		// A remote line switches a device on only with its files in the
-		// shared folder: the user's own would take what the guest sends.
-		if (on && Control_RemoteActive()) {
-			const std::string what = std::string("dovrin-enable ") + d.name;
-			for (const DeviceFile &file : d.files)
-				if (file.field && !Control_RemoteFieldShared(what.c_str(), file.field, file.use))
-					return false;
-		}
+		if (on && Control_RemoteActive() && !DeviceFilesShared(d, std::string("dovrin-enable ") + d.name))
+			return false;
 		*d.field = on;
 		if (on)
 			d.start();
@@ -317,6 +326,20 @@ bool Control_SetDevice(const char *name, int mode)
 	for (const Device &d : Devices)
 		fprintf(stderr, "- %s\n", d.name);
 	return false;
+}
+
+bool Control_RemoteDevicesShared(const ConfigParams &before)
+{
+	if (!Control_RemoteActive())
+		return true;
+	// In the order of Devices
+	const bool was_on[] = {before.Printer.bEnablePrinting, before.RS232.bEnableRS232, before.Midi.bEnableMidi};
+	static_assert(std::size(was_on) == std::size(Devices));
+	for (size_t i = 0; i < std::size(Devices); i++)
+		if (*Devices[i].field && !was_on[i] &&
+		    !DeviceFilesShared(Devices[i], std::string("an option switching on ") + Devices[i].name))
+			return false;
+	return true;
 }
 
 bool Control_RemoteActive()
@@ -349,7 +372,7 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 	}
 	if (below) {
 		const size_t sep = name.rfind(PATHSEP);
-		HostFs_ConfineFolder(sep == 0 ? "/" : name.substr(0, sep).c_str(), root);
+		HostFs_ConfineFolder(sep == 0 ? "/" : name.substr(0, sep).c_str(), root, name.substr(sep + 1).c_str());
 		if (resolved)
 			*resolved = name;
 		return true;

@@ -35,6 +35,12 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 // makes the machine use, as a shortcut's or a device's default file: taken,
 // the field holds the name it resolves to.
 bool Control_RemoteFieldShared(const char *what, char *field, RemoteUse use);
+// After a remote text's options were parsed over `before`: a device they
+// switch on (printer, rs232, midi) has every file in the shared folder,
+// its other file too (--midi-in opens the MIDI output as well); otherwise
+// the refusal is logged and the answer is false.
+struct ConfigParams;
+bool Control_RemoteDevicesShared(const ConfigParams &before);
 // `what` is never done for a remote text: logs its refusal, with `why`,
 // and gives false.
 bool Control_RemoteAllows(const char *what, const char *why);

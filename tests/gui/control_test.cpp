@@ -150,6 +150,31 @@ TEST_F(ControlTest, AWriteProtectedSharedFolderTakesNoWritesFromRemoteLines)
 	EXPECT_EQ(TestData_ReadText(dir + "/keep.txt"), "KEEP\n");
 }
 
+// An option that switches a device on from a remote line: the device opens
+// its other file too (--midi-in opens the MIDI output), which must lie in
+// the shared folder as well; named with it, the pair is not refused.
+TEST_F(ControlTest, ARemoteOptionSwitchesADeviceOnOnlyWithAllItsFilesShared)
+{
+	const std::string dir = TestData_ScratchDir("control_devices");
+	const TestData_RemovedAtEnd removed{dir};
+	const std::string share = dir + "/share", user = dir + "/capture.mid";
+	std::filesystem::create_directories(share);
+	std::ofstream(share + "/in.txt") << "";
+	std::ofstream(user) << "USER DATA";
+	Config.HardDisk.bUseHardDiskDirectory = true;
+	snprintf(Config.HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", share.c_str());
+	Config.Midi.bEnableMidi = false;
+	snprintf(Config.Midi.sMidiOutFileName, FILE_PATH_MAX, "%s", user.c_str());
+	std::string out = Run(("dovrin-option --midi-in " + share + "/in.txt").c_str());
+	EXPECT_TRUE(Has(out, "Remote control: 'an option switching on midi' with '" + user +
+	                         "' refused: it lies outside the shared host folder")) << out;
+	EXPECT_FALSE(Config.Midi.bEnableMidi);
+	EXPECT_EQ(TestData_ReadText(user), "USER DATA");
+	out = Run(("dovrin-option --midi-in " + share + "/in.txt --midi-out " + share + "/out.mid").c_str());
+	EXPECT_FALSE(Has(out, "refused")) << out;
+	EXPECT_EQ(TestData_ReadText(user), "USER DATA");
+}
+
 TEST_F(ControlTest, CommandsRunLineByLineUntilOneFails)
 {
 	const std::string dir = TestData_ScratchDir("control_commands");
