@@ -97,7 +97,26 @@ namespace {
 
 struct ConfinedFolder {
 	std::string folder, root;
+	std::vector<std::string> stems; // the names remote lines gave, up to their last dot
 };
+
+std::string NameStem(const std::string &file)
+{
+	const size_t dot = file.rfind('.');
+	return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+// Whether `file` is a name a remote line gave in the folder, or a companion
+// of one (its stem, a dot, more: "DISK.wd1772" beside "DISK.STX",
+// "STATE.SAV.debug" beside "STATE.SAV")
+bool NamedByRemote(const ConfinedFolder &c, const std::string &file)
+{
+	for (const std::string &stem : c.stems)
+		if (file == stem || (file.size() > stem.size() && file.compare(0, stem.size(), stem) == 0 &&
+		                     file[stem.size()] == '.'))
+			return true;
+	return false;
+}
 std::vector<ConfinedFolder> ConfinedFolders;
 
 // Opens each folder of `below` (names separated by '/') from the open
@@ -123,14 +142,16 @@ int OpenBelowWithoutLinks(int fd, const std::string &below)
 
 } // namespace
 
-void HostFs_ConfineFolder(const char *folder, const char *root)
+void HostFs_ConfineFolder(const char *folder, const char *root, const char *file)
 {
-	for (ConfinedFolder &c : ConfinedFolders)
-		if (c.folder == folder) {
-			c.root = root;
-			return;
-		}
-	ConfinedFolders.push_back({folder, root});
+	auto c = std::find_if(ConfinedFolders.begin(), ConfinedFolders.end(),
+	                      [folder](const ConfinedFolder &f) { return f.folder == folder; });
+	if (c == ConfinedFolders.end())
+		c = ConfinedFolders.insert(ConfinedFolders.end(), {folder, root, {}});
+	c->root = root;
+	const std::string stem = NameStem(file ? file : "");
+	if (!stem.empty() && std::find(c->stems.begin(), c->stems.end(), stem) == c->stems.end())
+		c->stems.push_back(stem);
 }
 
 bool HostFs_ConfinedReachable(const char *path)
@@ -158,8 +179,8 @@ bool HostFs_ConfinedReachable(const char *path)
 	if (reachable) {
 		struct stat st;
 		const std::string file = name.substr(sep + 1);
-		reachable = file.empty() || (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode)
-		                                                                                       : errno == ENOENT);
+		reachable = file.empty() || !NamedByRemote(*c, file) ||
+		            (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT);
 		close(fd);
 	}
 	if (!reachable) {

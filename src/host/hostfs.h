@@ -26,13 +26,17 @@ int HostFs_OpenRegular(const char *path, bool writable); // the same, for readin
 extern bool (*HostFs_WriteRefusedHook)(const char *path);
 
 // Folders a guest named through remote control: `folder` (a real path) lies
-// in or below the real shared folder `root`. A file of such a folder is
-// opened only while the way to it from `root` holds no link (each folder on
-// it opened without following one, and the file itself no link): the guest
-// can rename folders, and a link the user made could take the place of one
-// after the name was checked. The opening functions of the host layer ask
+// in or below the real shared folder `root`, and `file` is the name in it
+// that a remote line gave. A file of such a folder is opened only while the
+// way to it from `root` holds no link (each folder on it opened without
+// following one): the guest can rename folders, and a link the user made
+// could take the place of one after the name was checked. A file a remote
+// line named (`file`, or a companion of it: the same name up to its last
+// dot, then a dot and more) must be no link itself, as the guest could have
+// renamed a link the user made onto it; the user's own links beside it are
+// followed as ever. The opening functions of the host layer ask
 // HostFs_ConfinedReachable before they open.
-void HostFs_ConfineFolder(const char *folder, const char *root);
+void HostFs_ConfineFolder(const char *folder, const char *root, const char *file);
 // False, after a warning naming `path` (errno ELOOP), when `path` lies in a
 // confined folder and a link now stands on its way; true otherwise.
 bool HostFs_ConfinedReachable(const char *path);

@@ -252,7 +252,7 @@ TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
 	WriteFile(outside + "/GAME.wd1772", "USER");
 	WriteFile(share + "/SUB/GAME.wd1772", "GUEST");
 	const std::string real_share = fs::canonical(share).string();
-	HostFs_ConfineFolder((real_share + "/SUB").c_str(), real_share.c_str());
+	HostFs_ConfineFolder((real_share + "/SUB").c_str(), real_share.c_str(), "GAME.STX");
 	const std::string name = real_share + "/SUB/GAME.wd1772";
 	const uint8_t data[] = {'N', 'E', 'W'};
 	ASSERT_TRUE(File_Save(name.c_str(), data, sizeof data, false));
@@ -276,6 +276,15 @@ TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
 	fs::create_symlink("../../outside/GAME.wd1772", share + "/SUB/GAME.wd1772");
 	EXPECT_FALSE(File_Save(name.c_str(), data, sizeof data, false));
 	EXPECT_EQ(ReadFile(outside + "/GAME.wd1772"), "USER");
+	// The user's own link beside it, a name no remote line gave, is followed.
+	WriteFile(outside + "/USER.ST", "DISK");
+	fs::create_symlink("../../outside/USER.ST", share + "/SUB/USER.ST");
+	long user_size = 0;
+	uint8_t *user = File_ReadAll((real_share + "/SUB/USER.ST").c_str(), &user_size, nullptr);
+	ASSERT_NE(user, nullptr);
+	EXPECT_EQ(std::string(reinterpret_cast<char *>(user), static_cast<size_t>(user_size)), "DISK");
+	free(user);
+	EXPECT_TRUE(File_Save((real_share + "/SUB/USER.ST").c_str(), data, sizeof data, false));
 	// Through a folder no remote line named, the user's link is followed.
 	const std::string own = share + "/ULINK/GAME.wd1772";
 	EXPECT_TRUE(File_Save(own.c_str(), data, sizeof data, false));
