@@ -4,7 +4,7 @@
 # checkout; the program runs in the caller's folder, so relative names mean
 # what the caller's shell sees.
 set -e
-top="$(cd "$(dirname "$0")/.." && pwd)"
+top="$(CDPATH= cd -- "$(dirname -- "$0")/.." >/dev/null && pwd)"
 (
 	cd "$top"
 	tools/setup-debian.sh
