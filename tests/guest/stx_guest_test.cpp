@@ -5,8 +5,10 @@
 // comes back when the image is inserted again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -240,7 +242,8 @@ TEST(StxGuest, AWriteBackFileKeepsItsBlocksOfUnknownKinds)
 	ASSERT_TRUE(DiskFixture_WriteFile(path, StxFixture_FromSectorImage(DiskFixture_Pattern(80, 9, 2), 80, 9, 2)));
 	const Bytes unknown = {'F', 'U', 'Z', 'Z', 0, 0, 0, 10, 1, 2, 3, 4, 5, 6}; // size: what follows the tag
 	Bytes file = {'W', 'D', '1', '7', '7', '2', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	file.insert(file.end(), unknown.begin(), unknown.end());
+	file.reserve(file.size() + unknown.size());
+	std::copy(unknown.begin(), unknown.end(), std::back_inserter(file));
 	ASSERT_TRUE(DiskFixture_WriteFile(save, file));
 	// The file after the guest's write: its sector, then the unknown block.
 	auto check = [&](const char *when) {
