@@ -122,9 +122,9 @@ uint32_t Group0StatusWord()
 }
 
 // Special status word of the 68010-68030 format B frame: word size, read,
-// FC. A 68020/68030 bus error has the 68030's: a data fault or a fault of
-// the instruction fetch's stage B, with the access's size.
-// The 68020/68030's was recorded with the bus error (m68k_bus_error).
+// FC. A 68020/68030 bus error has the 68030's (a data fault or a fault of
+// the instruction fetch's stage B, with the access's size), recorded with
+// the bus error (m68k_bus_error).
 uint32_t SpecialStatusWord(int n)
 {
 	if (n == VECTOR_BUS_ERROR && Model() >= 68020)

@@ -64,26 +64,18 @@ const std::vector<PathType> &PathTypes()
 	return types;
 }
 
-struct DeviceFile {
-	char *field; // null: none
-	RemoteUse use;
-};
-
 struct Device {
 	const char *name;
 	bool *field;
 	void (*start)();
 	void (*stop)();
-	DeviceFile files[2]; // what the device opens once on
+	const char *files[2]; // what the device opens once on: path types, null for none
 };
 
 const Device Devices[] = {
-    {"printer", &Config.Printer.bEnablePrinting, Printer_Init, Printer_UnInit,
-     {{Config.Printer.szPrintToFileName, RemoteUse::Write}, {}}},
-    {"rs232", &Config.RS232.bEnableRS232, RS232_Init, RS232_UnInit,
-     {{Config.RS232.szOutFileName, RemoteUse::Write}, {Config.RS232.szInFileName, RemoteUse::Read}}},
-    {"midi", &Config.Midi.bEnableMidi, MIDI_Init, MIDI_UnInit,
-     {{Config.Midi.sMidiOutFileName, RemoteUse::Write}, {Config.Midi.sMidiInFileName, RemoteUse::Read}}},
+    {"printer", &Config.Printer.bEnablePrinting, Printer_Init, Printer_UnInit, {"printout", nullptr}},
+    {"rs232", &Config.RS232.bEnableRS232, RS232_Init, RS232_UnInit, {"rs232out", "rs232in"}},
+    {"midi", &Config.Midi.bEnableMidi, MIDI_Init, MIDI_UnInit, {"midiout", "midiin"}},
 };
 
 // One key of an event: an alphanumeric character, or an ST scancode as a
@@ -297,9 +289,10 @@ namespace {
 // folder: the user's own would take what the guest sends, or be read to it.
 bool DeviceFilesShared(const Device &d, const std::string &what)
 {
-	for (const DeviceFile &file : d.files)
-		if (file.field && !Control_RemoteFieldShared(what.c_str(), file.field, file.use))
-			return false;
+	for (const char *file : d.files)
+		for (const PathType &t : PathTypes())
+			if (file && strcmp(file, t.name) == 0 && !Control_RemoteFieldShared(what.c_str(), t.field, t.use))
+				return false;
 	return true;
 }
 

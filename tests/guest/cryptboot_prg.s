@@ -4,20 +4,14 @@
 | sector's offset 0x4E (0x1052 once TOS loaded the sector at 0x1004) in
 | place, byte by byte, and jumps to them. The test stores them inverted:
 | once decrypted they leave a mark in RAM and return to TOS.
+	.include "cryptboot.inc"
+
 	.text
 start:
 	lea	crypt(%pc),%a0		| the sector's offset 0x4E
-	move.w	#512,%d0
-1:	move.b	(%a0),%d1
-	eori.b	#0xff,%d1
-	move.b	%d1,(%a0)+
-	dbra	%d0,1b
+	DECRYPT_513
 	bra.s	crypt
 
 	.org	0x4E-0x1E
 | Stored inverted from here to the sector's end.
-crypt:
-	move.l	#0xB007C0DE,0x3F0
-	lea	crypt(%pc),%a0		| where the decrypted code ran
-	move.l	%a0,0x3F4
-	rts
+	DECRYPTED_CODE

@@ -156,9 +156,6 @@ struct Access {
 	bool ok;
 };
 
-// Translation of the plain and the sized accessors. ssw is the access's
-// SSW without the SIZE bits of a sized access; size_bits are added to it
-// when sized and the ATC lookup missed.
 // The access about to reach memory at `physical`, noted for a bus error
 // there.
 Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
@@ -166,6 +163,10 @@ Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
 	bank_access_code = fc | (ssw & SSW_LOCKED);
 	return {mmu_note_access(address, physical), true};
 }
+
+// Translation of the plain and the sized accessors. ssw is the access's
+// SSW without the SIZE bits of a sized access; size_bits are added to it
+// when sized and the ATC lookup missed.
 
 Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, uint32_t ssw, bool sized,
                        uint32_t size_bits)
