@@ -70,11 +70,15 @@ TEST(EmuTosMmu, TtGuestMapsFaultsAndContinues)
 // the default CPU mode: EmuTOS (translating through its own tree) loads the
 // sector at 0x1004; the sector's code at its offset 0x1E inverts 513 bytes
 // in place (lea, eori.b #$ff, move.b d1,(a0)+), writing in supervisor mode,
-// and runs them; they leave their mark and where they ran. Two layouts of
+// and runs them; they leave their mark and where they ran. Three layouts of
 // the lea: its target at the sector's offset 0x4E (0x1052), the bytes that
-// follow the loop; or 0x4E past its extension word (0x1072), so the bytes
+// follow the loop; 0x4E past its extension word (0x1072), so the bytes
 // inverted run past the sector's end into the RAM after it and the plain
-// code after the loop passes 0x1052.
+// code after the loop passes 0x1052; and the disk's own, the loop ending
+// in the long of the first decrypted word, with and without the MMU: the
+// pipeline read that long before the loop's first write, so the word runs
+// as stored (the MMU table read it after the first byte was inverted and
+// ran half of it, a word write to 0 that faulted).
 TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 {
 	TESTDATA_REQUIRE(ETOS);
@@ -82,11 +86,13 @@ TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 	struct Layout {
 		const char *program;
 		size_t crypt_at; // the first inverted byte, in the sector
+		bool mmu;
 	};
 	constexpr size_t CODE_AT = 0x1E; // in the sector
-	constexpr uint32_t SECTOR = 0x1004, MARK = 0x3F0, RAN_AT = 0x3F4;
-	for (const Layout &layout : {Layout{"cryptboot_prg", 0x4E}, Layout{"cryptboot_literal_prg", 0x6E}}) {
-		SCOPED_TRACE(layout.program);
+	constexpr uint32_t SECTOR = 0x1004, MARK = 0x3F0, RAN_AT = 0x3F4, PROBE = 0x3F8;
+	for (const Layout &layout : {Layout{"cryptboot_prg", 0x4E, true}, Layout{"cryptboot_literal_prg", 0x6E, true},
+	                             Layout{"cryptboot_loop_prg", 0x4E, true}, Layout{"cryptboot_loop_prg", 0x4E, false}}) {
+		SCOPED_TRACE(std::string(layout.program) + (layout.mmu ? " with the MMU" : " without the MMU"));
 		std::vector<uint8_t> code = Guest_Binary(layout.program);
 		ASSERT_GT(code.size(), layout.crypt_at - CODE_AT);
 		const std::string path = TestData_ScratchDir("cryptboot") + "/boot.st";
@@ -105,7 +111,7 @@ TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 		machine.Cfg().System.nCpuLevel = 3;
 		machine.Cfg().System.nCpuFreq = 32;
 		machine.Cfg().System.n_FPUType = FPU_68882;
-		machine.Cfg().System.bMMU = true;
+		machine.Cfg().System.bMMU = layout.mmu;
 		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
 		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
 		ASSERT_TRUE(machine.BootTos(TestData_Path(ETOS)));
@@ -114,6 +120,8 @@ TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 		EXPECT_EQ(machine.ReadLong(0x4C6), SECTOR) << "the disk buffer (_dskbufp)";
 		EXPECT_EQ(machine.ReadLong(MARK), 0xB007C0DEu) << "the decrypted code did not run";
 		EXPECT_EQ(machine.ReadLong(RAN_AT), SECTOR + layout.crypt_at);
+		if (std::string(layout.program) == "cryptboot_loop_prg")
+			EXPECT_EQ(machine.ReadLong(PROBE), 0u) << "d7 after the first decrypted word (-8 decrypted, 7 half)";
 		Floppy_EjectDiskFromDrive(0);
 		Floppy_ClearDiskFileName(0);
 	}

@@ -235,10 +235,129 @@ void SizedPutLong(uint32_t a, uint32_t v, uint32_t fc, uint32_t flags)
 		put_long(x.physical, v);
 }
 
+// In the prefetch and cycle-exact modes the instruction words come through
+// the 68030's pipeline, as in the tables without MMU: a buffer of two longs
+// read through the instruction cache, which stays one long ahead of the
+// word taken and asks for the next when a long's second word is taken,
+// unless the tracker saw a branch end. Code that overwrites the words just
+// ahead of it runs what the pipeline and the cache read before the writes.
+// The MMU table has no refill at a change of flow, so the buffer is kept by
+// address: a word the stream did not hand out next starts it anew there.
+// A long ahead is read only where its translation is known without a table
+// search and it lies in the bank of the word just taken; else it is read
+// when reached, and a fault there is the later instruction's.
+bool fetch_ahead = false;
+
+constexpr uint32_t NO_LONG = 1; // an odd address: no long
+struct InstructionStream {
+	uint32_t next = NO_LONG; // the word it hands out next
+	uint32_t last_word = 0;  // the word at mmu030_stream_last
+	uint32_t address[2] = {NO_LONG, NO_LONG}; // logical addresses of the longs
+	uint32_t data[2] = {0, 0};
+};
+InstructionStream stream;
+
+bool AheadPhysical(uint32_t ahead, uint32_t near, uint32_t near_physical, uint32_t fc, uint32_t &physical)
+{
+	physical = near_physical + (ahead - near);
+	// 256 bytes is the smallest page: within it the translation is the same.
+	if (((ahead ^ near) & ~0xFFu) != 0 && !TranslationOff() && fc != 7 && !Transparent(ahead, fc, false)) {
+		const int i = mmu030_find_atc(ahead, fc, false);
+		if (i < 0 || mmu030_atc[i].bus_error)
+			return false;
+		physical = Physical(ahead, mmu030_atc[i]);
+	}
+	return (physical >> 16) == (near_physical >> 16);
+}
+
+uint32_t CachedLong(uint32_t physical)
+{
+	m68k_icache030_fetch(physical);
+	return regs.cache_holding_data;
+}
+
+// The stream's second long: the one at `long_address`, near the word at `a`.
+void ReadAhead(uint32_t long_address, uint32_t a, uint32_t physical, uint32_t fc)
+{
+	uint32_t p;
+	if (AheadPhysical(long_address, a, physical, fc, p)) {
+		stream.address[1] = long_address;
+		stream.data[1] = CachedLong(p);
+	} else {
+		stream.address[1] = NO_LONG;
+	}
+}
+
+// The tracker takes the stream word at `address` of the buffer, or stops
+// when that long was not read.
+void TrackStreamWord(uint32_t address)
+{
+	const int slot = (address & ~3u) == stream.address[0] ? 0 : (address & ~3u) == stream.address[1] ? 1 : -1;
+	if (slot < 0) {
+		regs.pipeline_remaining = -1;
+		return;
+	}
+	const uint32_t data = stream.data[slot];
+	m68k_pipeline_track_word(static_cast<uint16_t>((address & 2) ? data : data >> 16));
+}
+
+uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
+{
+	// An instruction that reads one of its words again gets it again.
+	if (a == mmu030_stream_last)
+		return stream.last_word;
+	const uint32_t l = a & ~3u;
+	if (a != stream.next || stream.address[0] != l) {
+		// A new stream: the pipeline refills from a, the tracker starts on
+		// the words at a and a + 2.
+		regs.pipeline_remaining = 0;
+		regs.pipeline_branch = 0;
+		stream.address[0] = l;
+		stream.data[0] = CachedLong(physical);
+		ReadAhead(l + 4, a, physical, fc);
+		TrackStreamWord(a);
+		TrackStreamWord(a + 2);
+	}
+	uint32_t word;
+	if (a & 2) {
+		word = stream.data[0] & 0xFFFF;
+		TrackStreamWord(a + 4);
+		stream.address[0] = stream.address[1];
+		stream.data[0] = stream.data[1];
+		if (regs.pipeline_branch >= 0)
+			ReadAhead(l + 8, a, physical, fc);
+		else
+			stream.address[1] = NO_LONG;
+	} else {
+		word = stream.data[0] >> 16;
+		TrackStreamWord(a + 4);
+	}
+	stream.next = a + 2;
+	mmu030_stream_last = a;
+	stream.last_word = word;
+	return word;
+}
+
+} // namespace
+
+uint32_t mmu030_stream_last = NO_LONG;
+
+void mmu030_restart_stream()
+{
+	stream = InstructionStream{};
+	mmu030_stream_last = NO_LONG;
+}
+
+namespace {
+
 uint32_t InstructionWord(uint32_t a, uint32_t fc)
 {
 	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
-	return x.ok ? mmu_physical_access.phys_get_iword(x.physical) : 0;
+	if (!x.ok)
+		return 0;
+	if (!fetch_ahead)
+		return mmu_physical_access.phys_get_iword(x.physical);
+	return StreamWord(a, x.physical, fc);
 }
 
 // Runs the later parts of a page-crossing access inside one recovery
@@ -605,6 +724,7 @@ void mmu030_rederive()
 	mmu030_state.is = static_cast<uint8_t>((tc >> 16) & 15);
 	mmu030_state.ps = static_cast<uint8_t>((tc >> 20) & 15);
 	mmu030_state.fake_prefetch = -1;
+	mmu030_restart_stream();
 	for (Mmu030Level &l : mmu030_state.levels)
 		l = {0, 0};
 	mmu030_state.last_level = 0;
@@ -775,6 +895,7 @@ void mmu030_reset()
 	mmu030_regs.tt0 &= ~TT_E;
 	mmu030_regs.tt1 &= ~TT_E;
 	mmu030_state.enabled = 0;
+	mmu030_restart_stream();
 	regs.mmu_page_size = 0;
 	mmu030_bind_physical_access();
 }
@@ -783,7 +904,9 @@ void mmu030_bind_physical_access()
 {
 	if (current_cpu_config.mmu_model != 68030)
 		return;
-	if (current_cpu_config.cycle_exact || current_cpu_config.prefetch) {
+	fetch_ahead = current_cpu_config.cycle_exact || current_cpu_config.prefetch;
+	mmu030_restart_stream();
+	if (fetch_ahead) {
 		mmu_physical_access.phys_get_iword = phys_icache030_get_iword;
 		mmu_physical_access.phys_get_ilong = phys_icache030_get_ilong;
 	} else {
@@ -926,7 +1049,13 @@ uint32_t mmu030_get_iword(uint32_t a, uint32_t fc) { return InstructionWord(a, f
 uint32_t mmu030_get_ilong(uint32_t a, uint32_t fc)
 {
 	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_LONG);
-	return x.ok ? mmu_physical_access.phys_get_ilong(x.physical) : 0;
+	if (!x.ok)
+		return 0;
+	if (!fetch_ahead)
+		return mmu_physical_access.phys_get_ilong(x.physical);
+	// Both words through the stream, in the page of the first.
+	const uint32_t high = StreamWord(a, x.physical, fc);
+	return (high << 16) | StreamWord(a + 2, x.physical + 2, fc);
 }
 void mmu030_put_byte(uint32_t a, uint32_t v, uint32_t fc)
 {

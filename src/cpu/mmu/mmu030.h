@@ -79,6 +79,12 @@ uint32_t mmu030_translate(uint32_t address, bool supervisor, bool data, bool wri
 // the word in opcode) when the instruction's page now maps elsewhere. The
 // word is used up either way.
 bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode);
+// The instruction stream of the prefetch and cycle-exact modes starts anew
+// at the next fetch (after a restore or a change of mode).
+void mmu030_restart_stream();
+// The word the stream handed out last, 1 (no word) once a new instruction
+// starts: only the instruction that read it reads it again without a fetch.
+extern uint32_t mmu030_stream_last;
 
 // ATC and table search
 

@@ -209,6 +209,7 @@ inline void mmu030_new_instruction()
 	mmu030_restart.indexed_ea_words = 0;
 	mmu030_frame_opcode = -1;
 	mmu030_log[0].done = 0;
+	mmu030_stream_last = 1;
 }
 
 // Exception entry: the data output buffer of a fault frame (the MOVEM
