@@ -1,11 +1,13 @@
 // Programs of the 68020 and later on the machine, in the fast CPU mode:
 // the FPU's results on a 68030 with a 68882 and on a 68040, CMP2 and CHK2
 // on a 68030, LPSTOP on a 68060; MOVEM lists that end at the end of RAM
-// in the fast and the 68040/68060 cache tables. Each program reports
-// through RAM.
+// in the fast and the 68040/68060 cache tables; code overwriting the words
+// ahead of it in the 68030's pipeline, with and without its MMU. Each
+// program reports through RAM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "configuration.h"
@@ -18,9 +20,11 @@ constexpr uint32_t RESULTS = 0x1000, TRAPS = 0x0F00, DONE = 0x0F04;
 // Boots the ROM program on CPU level `level` with FPU `fpu` in the fast
 // mode (or the prefetch or cycle-exact one) and runs it to its end.
 void RunProgram(GuestMachine &machine, const char *rom, int level, int fpu, bool prefetch = false,
-                bool cycle_exact = false)
+                bool cycle_exact = false, bool mmu = false)
 {
 	machine.Cfg().System.nCpuLevel = level;
+	machine.Cfg().System.bMMU = mmu;
+	machine.Cfg().System.bAddressSpace24 = !mmu;
 	machine.Cfg().System.n_FPUType = fpu;
 	machine.Cfg().System.bCompatibleCpu = prefetch || cycle_exact;
 	machine.Cfg().System.bCycleExactCpu = cycle_exact;
@@ -155,6 +159,22 @@ TEST(CpuGuest, MovemListEndingAtTheEndOfRamReadsNothingAfterIt)
 		ExpectLongs(machine, {0x04, {0x11112222, 0x33334444, 0x55556666, 0x77778888}, "MOVEM.L (A0),D0-D3"});
 		ExpectLongs(machine, {0x14, {0x5555, 0x6666, 0x7777, 0xFFFF8888, 0x400000}, "MOVEM.W (A0)+,D4-D7 and A0"});
 	}
+}
+
+// The 68030's pipeline in the prefetch and cycle-exact modes, in the tables
+// without MMU and in the MMU table (translation off): code that overwrites
+// the words just ahead of it runs what the pipeline read before the write
+// (tests/guest/pipeline030_rom.s says which).
+TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
+{
+	for (const bool mmu : {false, true})
+		for (const bool cycle_exact : {false, true}) {
+			SCOPED_TRACE(std::string(mmu ? "MMU table, " : "") + (cycle_exact ? "cycle-exact" : "prefetch"));
+			GuestMachine machine;
+			RunProgram(machine, "pipeline030_rom", 3, FPU_NONE, true, cycle_exact, mmu);
+			EXPECT_EQ(machine.ReadLong(RESULTS), 0u) << "the loop's bytes after its DBRA (-8 inverted, 7 half)";
+			EXPECT_EQ(machine.ReadLong(RESULTS + 4), 0x11u) << "the byte written 6 bytes ahead (0x55 as written)";
+		}
 }
 
 } // namespace

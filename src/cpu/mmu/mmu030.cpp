@@ -168,9 +168,13 @@ Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
 // SSW without the SIZE bits of a sized access; size_bits are added to it
 // when sized and the ATC lookup missed.
 
+void StreamBeforeWrite();
+
 Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, uint32_t ssw, bool sized,
                        uint32_t size_bits)
 {
+	if (write)
+		StreamBeforeWrite();
 	if (TranslationOff() || fc == 7)
 		return Noted(address, address, fc, ssw);
 	if (locked ? TransparentLocked(address, fc) : Transparent(address, fc, write))
@@ -243,6 +247,9 @@ void SizedPutLong(uint32_t a, uint32_t v, uint32_t fc, uint32_t flags)
 // ahead of it runs what the pipeline and the cache read before the writes.
 // The MMU table has no refill at a change of flow, so the buffer is kept by
 // address: a word the stream did not hand out next starts it anew there.
+// Before an instruction writes, the stream hands out the word after the
+// ones it took, as the 68030 takes the next instruction's first word before
+// the write; the instruction that asks for it later gets that word.
 // A long ahead is read only where its translation is known without a table
 // search and it lies in the bank of the word just taken; else it is read
 // when reached, and a fault there is the later instruction's.
@@ -253,7 +260,9 @@ struct InstructionStream {
 	uint32_t next = NO_LONG; // the word it hands out next
 	uint32_t last_word = 0;  // the word at mmu030_stream_last
 	uint32_t address[2] = {NO_LONG, NO_LONG}; // logical addresses of the longs
+	uint32_t physical[2] = {0, 0};
 	uint32_t data[2] = {0, 0};
+	uint32_t taken_early = NO_LONG, early_word = 0; // the word handed out before a write
 };
 InstructionStream stream;
 
@@ -282,6 +291,7 @@ void ReadAhead(uint32_t long_address, uint32_t a, uint32_t physical, uint32_t fc
 	uint32_t p;
 	if (AheadPhysical(long_address, a, physical, fc, p)) {
 		stream.address[1] = long_address;
+		stream.physical[1] = p;
 		stream.data[1] = CachedLong(p);
 	} else {
 		stream.address[1] = NO_LONG;
@@ -301,18 +311,19 @@ void TrackStreamWord(uint32_t address)
 	m68k_pipeline_track_word(static_cast<uint16_t>((address & 2) ? data : data >> 16));
 }
 
-uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
+// The stream hands out the word at a (physical its address): a new stream
+// when it is not the next.
+uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 {
-	// An instruction that reads one of its words again gets it again.
-	if (a == mmu030_stream_last)
-		return stream.last_word;
 	const uint32_t l = a & ~3u;
 	if (a != stream.next || stream.address[0] != l) {
 		// A new stream: the pipeline refills from a, the tracker starts on
 		// the words at a and a + 2.
 		regs.pipeline_remaining = 0;
 		regs.pipeline_branch = 0;
+		stream.taken_early = NO_LONG;
 		stream.address[0] = l;
+		stream.physical[0] = physical & ~3u;
 		stream.data[0] = CachedLong(physical);
 		ReadAhead(l + 4, a, physical, fc);
 		TrackStreamWord(a);
@@ -323,6 +334,7 @@ uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
 		word = stream.data[0] & 0xFFFF;
 		TrackStreamWord(a + 4);
 		stream.address[0] = stream.address[1];
+		stream.physical[0] = stream.physical[1];
 		stream.data[0] = stream.data[1];
 		if (regs.pipeline_branch >= 0)
 			ReadAhead(l + 8, a, physical, fc);
@@ -333,9 +345,34 @@ uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
 		TrackStreamWord(a + 4);
 	}
 	stream.next = a + 2;
+	return word;
+}
+
+uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
+{
+	// An instruction that reads one of its words again gets it again.
+	if (a == mmu030_stream_last)
+		return stream.last_word;
+	uint32_t word;
+	if (a == stream.taken_early) {
+		word = stream.early_word;
+		stream.taken_early = NO_LONG;
+	} else {
+		word = Take(a, physical, fc);
+	}
 	mmu030_stream_last = a;
 	stream.last_word = word;
 	return word;
+}
+
+void StreamBeforeWrite()
+{
+	const uint32_t a = stream.next;
+	if (!fetch_ahead || exception_stacking != 0 || stream.taken_early != NO_LONG || a == NO_LONG ||
+	    (a & ~3u) != stream.address[0])
+		return;
+	stream.early_word = Take(a, stream.physical[0] + (a & 2), ProgramFc());
+	stream.taken_early = a;
 }
 
 } // namespace
