@@ -263,6 +263,7 @@ struct InstructionStream {
 	uint32_t physical[2] = {0, 0};
 	uint32_t data[2] = {0, 0};
 	uint32_t taken_early = NO_LONG, early_word = 0; // the word handed out before a write
+	uint32_t fc = 0;                                // the function code of its longs
 };
 InstructionStream stream;
 
@@ -298,17 +299,16 @@ void ReadAhead(uint32_t long_address, uint32_t a, uint32_t physical, uint32_t fc
 	}
 }
 
-// The tracker takes the stream word at `address` of the buffer, or stops
-// when that long was not read.
-void TrackStreamWord(uint32_t address)
+// The tracker takes the high or low word of a buffer long, or stops when
+// that long was not read.
+void TrackBufferWord(int slot, bool low)
 {
-	const int slot = (address & ~3u) == stream.address[0] ? 0 : (address & ~3u) == stream.address[1] ? 1 : -1;
-	if (slot < 0) {
+	if (stream.address[slot] == NO_LONG) {
 		regs.pipeline_remaining = -1;
 		return;
 	}
 	const uint32_t data = stream.data[slot];
-	m68k_pipeline_track_word(static_cast<uint16_t>((address & 2) ? data : data >> 16));
+	m68k_pipeline_track_word(static_cast<uint16_t>(low ? data : data >> 16));
 }
 
 // The stream hands out the word at a (physical its address): a new stream
@@ -316,23 +316,27 @@ void TrackStreamWord(uint32_t address)
 uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 {
 	const uint32_t l = a & ~3u;
-	if (a != stream.next || stream.address[0] != l) {
+	if (a != stream.next || stream.address[0] != l || fc != stream.fc) {
 		// A new stream: the pipeline refills from a, the tracker starts on
 		// the words at a and a + 2.
 		regs.pipeline_remaining = 0;
 		regs.pipeline_branch = 0;
 		stream.taken_early = NO_LONG;
+		stream.fc = fc;
 		stream.address[0] = l;
 		stream.physical[0] = physical & ~3u;
 		stream.data[0] = CachedLong(physical);
 		ReadAhead(l + 4, a, physical, fc);
-		TrackStreamWord(a);
-		TrackStreamWord(a + 2);
+		TrackBufferWord(0, (a & 2) != 0);
+		if (a & 2)
+			TrackBufferWord(1, false);
+		else
+			TrackBufferWord(0, true);
 	}
 	uint32_t word;
 	if (a & 2) {
 		word = stream.data[0] & 0xFFFF;
-		TrackStreamWord(a + 4);
+		TrackBufferWord(1, true); // the word at a + 4
 		stream.address[0] = stream.address[1];
 		stream.physical[0] = stream.physical[1];
 		stream.data[0] = stream.data[1];
@@ -342,7 +346,7 @@ uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 			stream.address[1] = NO_LONG;
 	} else {
 		word = stream.data[0] >> 16;
-		TrackStreamWord(a + 4);
+		TrackBufferWord(1, false);
 	}
 	stream.next = a + 2;
 	return word;
@@ -351,10 +355,10 @@ uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
 {
 	// An instruction that reads one of its words again gets it again.
-	if (a == mmu030_stream_last)
+	if (a == mmu030_stream_last && fc == stream.fc)
 		return stream.last_word;
 	uint32_t word;
-	if (a == stream.taken_early) {
+	if (a == stream.taken_early && fc == stream.fc) {
 		word = stream.early_word;
 		stream.taken_early = NO_LONG;
 	} else {
@@ -371,7 +375,9 @@ void StreamBeforeWrite()
 	if (!fetch_ahead || exception_stacking != 0 || stream.taken_early != NO_LONG || a == NO_LONG ||
 	    (a & ~3u) != stream.address[0])
 		return;
-	stream.early_word = Take(a, stream.physical[0] + (a & 2), ProgramFc());
+	if (ProgramFc() != stream.fc)
+		return;
+	stream.early_word = Take(a, stream.physical[0] + (a & 2), stream.fc);
 	stream.taken_early = a;
 }
 
@@ -389,6 +395,10 @@ namespace {
 
 uint32_t InstructionWord(uint32_t a, uint32_t fc)
 {
+	// A word the pipeline holds was translated when its long was read.
+	if (fetch_ahead && fc == stream.fc &&
+	    (a == mmu030_stream_last || a == stream.taken_early || (a == stream.next && (a & ~3u) == stream.address[0])))
+		return StreamWord(a, stream.physical[0] + (a & 2), fc);
 	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
 	if (!x.ok)
 		return 0;
