@@ -164,7 +164,9 @@ TEST(CpuGuest, MovemListEndingAtTheEndOfRamReadsNothingAfterIt)
 // The 68030's pipeline in the prefetch and cycle-exact modes, in the tables
 // without MMU and in the MMU table (translation off): code that overwrites
 // the words just ahead of it runs what the pipeline read before the write
-// (tests/guest/pipeline030_rom.s says which).
+// (tests/guest/pipeline030_rom.s says which). With the MMU, code that maps
+// its own page elsewhere runs on through the new mapping past the longs the
+// pipeline holds.
 TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
 {
 	for (const bool mmu : {false, true})
@@ -174,6 +176,12 @@ TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
 			RunProgram(machine, "pipeline030_rom", 3, FPU_NONE, true, cycle_exact, mmu);
 			EXPECT_EQ(machine.ReadLong(RESULTS), 0u) << "the loop's bytes after its DBRA (-8 inverted, 7 half)";
 			EXPECT_EQ(machine.ReadLong(RESULTS + 4), 0x11u) << "the byte written 6 bytes ahead (0x55 as written)";
+			EXPECT_EQ(machine.ReadLong(RESULTS + 8), 0x55u) << "MOVEM over the code 6 bytes ahead (0x11 as it was)";
+			if (!mmu)
+				continue;
+			GuestMachine remapped;
+			RunProgram(remapped, "remap030_rom", 3, FPU_NONE, true, cycle_exact, true);
+			EXPECT_EQ(remapped.ReadLong(RESULTS), 2u) << "the code 0x40 bytes past a remap of its page (1 unmapped)";
 		}
 }
 

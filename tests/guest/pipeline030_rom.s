@@ -12,6 +12,9 @@
 |        instruction, in the long the pipeline asked for when it took the
 |        word after the writer: the moveq runs as it was, D7 = 0x11 (0x55
 |        as written)
+|   0x08 MOVEM.L writing over the moveq 6 bytes after it: MOVEM takes the
+|        next word only after its writes, the moveq runs as written, D7 =
+|        0x55 (0x11 as it was)
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 CODE		= 0x20000
@@ -33,6 +36,7 @@ CODE		= 0x20000
 	lea	RESULTS,%a6
 	copy_and_call	decrypt, decrypt_end
 	copy_and_call	store, store_end
+	copy_and_call	movem, movem_end
 	moveq	#0,%d0
 	movec	%d0,%cacr
 	move.l	#0x600DF00D,DONE
@@ -62,3 +66,22 @@ store:
 target:	moveq	#0x11,%d7		| at CODE + 16
 	rts
 store_end:
+
+	.balign	4
+movem:
+	lea	over(%pc),%a2
+	move.l	#0x7E554E71,%d0		| moveq #0x55,%d7; nop
+	move.l	#0x4E714E71,%d1
+	moveq	#0,%d7
+	nop
+	nop
+	movem.l	%d0-%d1,(%a2)		| at CODE + 22
+	nop
+	nop
+	nop
+over:	moveq	#0x11,%d7		| at CODE + 32
+	nop
+	nop
+	nop
+	rts
+movem_end:

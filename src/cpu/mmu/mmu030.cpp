@@ -10,6 +10,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "cpu/mnemonics.h"
 #include "cpu/mmu/physical.h"
 #include "log.h"
 #include "memory.h"
@@ -168,13 +169,9 @@ Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
 // SSW without the SIZE bits of a sized access; size_bits are added to it
 // when sized and the ATC lookup missed.
 
-void StreamBeforeWrite();
-
 Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, uint32_t ssw, bool sized,
                        uint32_t size_bits)
 {
-	if (write)
-		StreamBeforeWrite();
 	if (TranslationOff() || fc == 7)
 		return Noted(address, address, fc, ssw);
 	if (locked ? TransparentLocked(address, fc) : Transparent(address, fc, write))
@@ -249,7 +246,11 @@ void SizedPutLong(uint32_t a, uint32_t v, uint32_t fc, uint32_t flags)
 // address: a word the stream did not hand out next starts it anew there.
 // Before an instruction writes, the stream hands out the word after the
 // ones it took, as the 68030 takes the next instruction's first word before
-// the write; the instruction that asks for it later gets that word.
+// the write; the instruction that asks for it later gets that word. The
+// instructions whose next word comes only after their writes (MOVEM,
+// MOVEP, MOVES, PACK, UNPK, CAS2, the bit fields, the FPU's and the MMU's)
+// or with the refill at a target (BSR, JSR) take none early. After a branch
+// that falls through the pipeline refills at the next instruction.
 // A long ahead is read only where its translation is known without a table
 // search and it lies in the bank of the word just taken; else it is read
 // when reached, and a fault there is the later instruction's.
@@ -267,11 +268,15 @@ struct InstructionStream {
 };
 InstructionStream stream;
 
-bool AheadPhysical(uint32_t ahead, uint32_t near, uint32_t near_physical, uint32_t fc, uint32_t &physical)
+// The physical address of the long ahead, as the pipeline's request
+// translates it: through a TT register or the ATC, without a table search;
+// false when the ATC has no entry for it or it lies in another bank than
+// the word the stream took (its bus error, if any, would be the later
+// instruction's).
+bool AheadPhysical(uint32_t ahead, uint32_t near_physical, uint32_t fc, uint32_t &physical)
 {
-	physical = near_physical + (ahead - near);
-	// 256 bytes is the smallest page: within it the translation is the same.
-	if (((ahead ^ near) & ~0xFFu) != 0 && !TranslationOff() && fc != 7 && !Transparent(ahead, fc, false)) {
+	physical = ahead;
+	if (!TranslationOff() && fc != 7 && !Transparent(ahead, fc, false)) {
 		const int i = mmu030_find_atc(ahead, fc, false);
 		if (i < 0 || mmu030_atc[i].bus_error)
 			return false;
@@ -286,16 +291,16 @@ uint32_t CachedLong(uint32_t physical)
 	return regs.cache_holding_data;
 }
 
-// The stream's second long: the one at `long_address`, near the word at `a`.
-void ReadAhead(uint32_t long_address, uint32_t a, uint32_t physical, uint32_t fc)
+// The stream's second long: the one at `long_address`, near the word at
+// `physical`.
+void ReadAhead(uint32_t long_address, uint32_t physical, uint32_t fc)
 {
 	uint32_t p;
-	if (AheadPhysical(long_address, a, physical, fc, p)) {
-		stream.address[1] = long_address;
-		stream.physical[1] = p;
+	stream.address[1] = NO_LONG;
+	if (AheadPhysical(long_address, physical, fc, p)) {
 		stream.data[1] = CachedLong(p);
-	} else {
-		stream.address[1] = NO_LONG;
+		stream.physical[1] = p;
+		stream.address[1] = long_address;
 	}
 }
 
@@ -311,22 +316,37 @@ void TrackBufferWord(int slot, bool low)
 	m68k_pipeline_track_word(static_cast<uint16_t>(low ? data : data >> 16));
 }
 
+// A Bcc or DBcc: when it falls through, the pipeline refills at the next
+// instruction.
+bool RefillsAfter(uint32_t opcode)
+{
+	return ((opcode & 0xF000) == 0x6000 && (opcode & 0x0F00) != 0x0100) || (opcode & 0xF0F8) == 0x50C8;
+}
+
+// The first word of an instruction after a branch that fell through.
+bool AfterFallThrough() { return mmu030_stream_last == NO_LONG && RefillsAfter(regs.opcode & 0xFFFF); }
+
 // The stream hands out the word at a (physical its address): a new stream
 // when it is not the next.
 uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 {
 	const uint32_t l = a & ~3u;
-	if (a != stream.next || stream.address[0] != l || fc != stream.fc) {
-		// A new stream: the pipeline refills from a, the tracker starts on
-		// the words at a and a + 2.
-		regs.pipeline_remaining = 0;
+	if (a != stream.next || stream.address[0] != l || fc != stream.fc || AfterFallThrough()) {
+		// A new stream: the pipeline refills from a. After a change of flow
+		// (or a branch that fell through) a starts an instruction and the
+		// tracker starts on the words at a and a + 2; where the stream
+		// only ran out of read longs it may be inside one, and the tracker
+		// stops until the next refill.
+		const bool at_instruction = a != stream.next || regs.pipeline_branch < 0 || AfterFallThrough();
+		regs.pipeline_remaining = at_instruction ? 0 : -1;
 		regs.pipeline_branch = 0;
 		stream.taken_early = NO_LONG;
 		stream.fc = fc;
-		stream.address[0] = l;
-		stream.physical[0] = physical & ~3u;
+		stream.address[0] = NO_LONG;
 		stream.data[0] = CachedLong(physical);
-		ReadAhead(l + 4, a, physical, fc);
+		stream.physical[0] = physical & ~3u;
+		stream.address[0] = l;
+		ReadAhead(l + 4, physical, fc);
 		TrackBufferWord(0, (a & 2) != 0);
 		if (a & 2)
 			TrackBufferWord(1, false);
@@ -341,7 +361,7 @@ uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 		stream.physical[0] = stream.physical[1];
 		stream.data[0] = stream.data[1];
 		if (regs.pipeline_branch >= 0)
-			ReadAhead(l + 8, a, physical, fc);
+			ReadAhead(l + 8, physical, fc);
 		else
 			stream.address[1] = NO_LONG;
 	} else {
@@ -369,21 +389,31 @@ uint32_t StreamWord(uint32_t a, uint32_t physical, uint32_t fc)
 	return word;
 }
 
-void StreamBeforeWrite()
+// The instructions that take no word early (see above).
+bool TakesNoWordEarly(int mnemonic)
 {
-	const uint32_t a = stream.next;
-	if (!fetch_ahead || exception_stacking != 0 || stream.taken_early != NO_LONG || a == NO_LONG ||
-	    (a & ~3u) != stream.address[0])
-		return;
-	if (ProgramFc() != stream.fc)
-		return;
-	stream.early_word = Take(a, stream.physical[0] + (a & 2), stream.fc);
-	stream.taken_early = a;
+	switch (mnemonic) {
+	case MN_MVMLE: case MN_MVPRM: case MN_MOVES: case MN_PACK: case MN_UNPK: case MN_CAS2:
+	case MN_BFCHG: case MN_BFCLR: case MN_BFSET: case MN_BFINS: case MN_MMUOP030: case MN_BSR: case MN_JSR:
+		return true;
+	default:
+		return mnemonic >= MN_FPP && mnemonic <= MN_FRESTORE;
+	}
 }
 
 } // namespace
 
 uint32_t mmu030_stream_last = NO_LONG;
+
+void mmu030_stream_before_write()
+{
+	const uint32_t a = stream.next;
+	if (!fetch_ahead || stream.taken_early != NO_LONG || a == NO_LONG || (a & ~3u) != stream.address[0] ||
+	    ProgramFc() != stream.fc || TakesNoWordEarly(current_mnemonic))
+		return;
+	stream.early_word = Take(a, stream.physical[0] + (a & 2), stream.fc);
+	stream.taken_early = a;
+}
 
 void mmu030_restart_stream()
 {
@@ -397,7 +427,8 @@ uint32_t InstructionWord(uint32_t a, uint32_t fc)
 {
 	// A word the pipeline holds was translated when its long was read.
 	if (fetch_ahead && fc == stream.fc &&
-	    (a == mmu030_stream_last || a == stream.taken_early || (a == stream.next && (a & ~3u) == stream.address[0])))
+	    (a == mmu030_stream_last || a == stream.taken_early ||
+	     (a == stream.next && (a & ~3u) == stream.address[0] && !AfterFallThrough())))
 		return StreamWord(a, stream.physical[0] + (a & 2), fc);
 	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
 	if (!x.ok)
@@ -951,8 +982,10 @@ void mmu030_bind_physical_access()
 {
 	if (current_cpu_config.mmu_model != 68030)
 		return;
-	fetch_ahead = current_cpu_config.cycle_exact || current_cpu_config.prefetch;
-	mmu030_restart_stream();
+	const bool pipeline = current_cpu_config.cycle_exact || current_cpu_config.prefetch;
+	if (pipeline != fetch_ahead)
+		mmu030_restart_stream();
+	fetch_ahead = pipeline;
 	if (fetch_ahead) {
 		mmu_physical_access.phys_get_iword = phys_icache030_get_iword;
 		mmu_physical_access.phys_get_ilong = phys_icache030_get_ilong;

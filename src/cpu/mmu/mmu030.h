@@ -85,6 +85,9 @@ void mmu030_restart_stream();
 // The word the stream handed out last, 1 (no word) once a new instruction
 // starts: only the instruction that read it reads it again without a fetch.
 extern uint32_t mmu030_stream_last;
+// An instruction's write is about to be made: the stream hands out the next
+// instruction's first word first, where the 68030 takes it before the write.
+void mmu030_stream_before_write();
 
 // ATC and table search
 

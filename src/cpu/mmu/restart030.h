@@ -143,6 +143,7 @@ inline void mmu030_logged_write(uint32_t a, uint32_t v, int size, uint32_t fc)
 {
 	if (mmu030_log_replays())
 		return;
+	mmu030_stream_before_write();
 	mmu030_log_pending(v);
 	mmu030_write_sized(a, v, size, fc);
 	mmu030_log_written();
@@ -170,6 +171,7 @@ inline void mmu030_logged_put_locked(uint32_t a, uint32_t v, int size)
 {
 	if (mmu030_log_replays())
 		return;
+	mmu030_stream_before_write();
 	mmu030_log_pending(v);
 	mmu030_put_locked(a, v, size);
 	mmu030_log_written();
