@@ -29,10 +29,7 @@ NOFETCH		= 0x0F0C	| 1 when case 2 ran USERCODE
 USERCODE	= 0x0400
 BAD		= 0x500000
 PAGE		= 0x20000
-TABLE_A		= 0x10000	| 16 descriptors of 256 MB: the first through TABLE_B
-TABLE_B		= 0x10040	| 256 of 1 MB: the first through TABLE_C
-TABLE_C		= 0x10440	| 256 pages of 4 KB
-TC_ON		= 0x80C04880	| enabled, 4 KB pages, 4 + 8 + 8 index bits
+	.include "mmu030map.inc"
 
 	.arch	68030
 	.text
@@ -51,27 +48,8 @@ TC_ON		= 0x80C04880	| enabled, 4 KB pages, 4 + 8 + 8 index bits
 1:	move.l	(%a0)+,(%a1)+
 	dbra	%d1,1b
 
-	lea	TABLE_A,%a0		| the first 256 MB through TABLE_B
-	move.l	#TABLE_B+2,(%a0)+
-	move.l	#0x10000001,%d0
-	moveq	#14,%d1
-2:	move.l	%d0,(%a0)+
-	add.l	#0x10000000,%d0
-	dbra	%d1,2b
-	lea	TABLE_B,%a0		| the first 1 MB through TABLE_C
-	move.l	#TABLE_C+2,(%a0)+
-	move.l	#0x00100001,%d0
-	move.w	#254,%d1
-3:	move.l	%d0,(%a0)+
-	add.l	#0x00100000,%d0
-	dbra	%d1,3b
-	lea	TABLE_C,%a0		| every page onto itself, PAGE onto BAD
-	moveq	#1,%d0
-	move.w	#255,%d1
-4:	move.l	%d0,(%a0)+
-	add.l	#0x1000,%d0
-	dbra	%d1,4b
-	move.l	#BAD+1,TABLE_C+(PAGE>>10)
+	mmu030_identity_tables
+	move.l	#BAD+1,TABLE_C+(PAGE>>10) | PAGE onto BAD
 	lea	mmu_off,%a0		| (An) only: the 68020's line F skips 4 bytes
 	pmove	(%a0),%tt0
 	pmove	(%a0),%tt1

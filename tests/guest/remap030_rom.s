@@ -7,34 +7,12 @@ RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 CODE		= 0x20000	| the page that is mapped anew
 OTHER		= 0x30000	| its new frame: the same code, moveq #2
-TABLE_A		= 0x10000	| 16 descriptors of 256 MB: the first through TABLE_B
-TABLE_B		= 0x10040	| 256 of 1 MB: the first through TABLE_C
-TABLE_C		= 0x10440	| 256 pages of 4 KB
-TC_ON		= 0x80C04880	| enabled, 4 KB pages, 4 + 8 + 8 index bits
+	.include "mmu030map.inc"
 
 	.arch	68030
 	.text
 	lea	0x8000,%sp
-	lea	TABLE_A,%a0		| the first 256 MB through TABLE_B
-	move.l	#TABLE_B+2,(%a0)+
-	move.l	#0x10000001,%d0
-	moveq	#14,%d1
-0:	move.l	%d0,(%a0)+
-	add.l	#0x10000000,%d0
-	dbra	%d1,0b
-	lea	TABLE_B,%a0		| the first 1 MB through TABLE_C
-	move.l	#TABLE_C+2,(%a0)+
-	move.l	#0x00100001,%d0
-	move.w	#254,%d1
-1:	move.l	%d0,(%a0)+
-	add.l	#0x00100000,%d0
-	dbra	%d1,1b
-	lea	TABLE_C,%a0		| every page onto itself
-	moveq	#1,%d0
-	move.w	#255,%d1
-2:	move.l	%d0,(%a0)+
-	add.l	#0x1000,%d0
-	dbra	%d1,2b
+	mmu030_identity_tables
 	lea	remap(%pc),%a0		| the code into both frames, moveq #2 in OTHER
 	lea	CODE,%a1
 	lea	OTHER,%a2
