@@ -8,6 +8,7 @@
 #include "cpu/cpustart.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "cpu/mmu/mmu030.h"
 #include "log.h"
 #include "memory.h"
 
@@ -345,6 +346,12 @@ void m68k_refill_prefetch()
 {
 	if (!current_cpu_config.prefetch)
 		return;
+	// The 68030 MMU table's pipeline reads through the MMU: it refills at
+	// its next fetch.
+	if (current_cpu_config.mmu_model == 68030) {
+		mmu030_restart_stream();
+		return;
+	}
 	const uint32_t pc = m68k_getpc();
 	switch (current_cpu_config.cpu_model) {
 	case 68040:

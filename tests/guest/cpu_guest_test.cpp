@@ -177,6 +177,7 @@ TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
 			EXPECT_EQ(machine.ReadLong(RESULTS), 0u) << "the loop's bytes after its DBRA (-8 inverted, 7 half)";
 			EXPECT_EQ(machine.ReadLong(RESULTS + 4), 0x11u) << "the byte written 6 bytes ahead (0x55 as written)";
 			EXPECT_EQ(machine.ReadLong(RESULTS + 8), 0x55u) << "MOVEM over the code 6 bytes ahead (0x11 as it was)";
+			EXPECT_EQ(machine.ReadLong(RESULTS + 12), 0x55u) << "BFINS into the code 6 bytes ahead (0x11 as it was)";
 			if (!mmu)
 				continue;
 			GuestMachine remapped;

@@ -15,6 +15,7 @@
 |   0x08 MOVEM.L writing over the moveq 6 bytes after it: MOVEM takes the
 |        next word only after its writes, the moveq runs as written, D7 =
 |        0x55 (0x11 as it was)
+|   0x0C the same with BFINS writing the moveq's immediate byte
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 CODE		= 0x20000
@@ -37,6 +38,7 @@ CODE		= 0x20000
 	copy_and_call	decrypt, decrypt_end
 	copy_and_call	store, store_end
 	copy_and_call	movem, movem_end
+	copy_and_call	bfins, bfins_end
 	moveq	#0,%d0
 	movec	%d0,%cacr
 	move.l	#0x600DF00D,DONE
@@ -85,3 +87,19 @@ over:	moveq	#0x11,%d7		| at CODE + 32
 	nop
 	rts
 movem_end:
+
+	.balign	4
+bfins:
+	lea	field(%pc),%a2
+	moveq	#0,%d7
+	move.l	#0x55,%d3
+	.rept	5
+	nop
+	.endr
+	bfins	%d3,(%a2){#8:#8}	| at CODE + 22
+	nop
+	nop
+	nop
+field:	moveq	#0x11,%d7		| at CODE + 32
+	rts
+bfins_end:

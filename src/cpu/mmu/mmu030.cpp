@@ -256,7 +256,7 @@ void SizedPutLong(uint32_t a, uint32_t v, uint32_t fc, uint32_t flags)
 // when reached, and a fault there is the later instruction's.
 bool fetch_ahead = false;
 
-constexpr uint32_t NO_LONG = 1; // an odd address: no long
+constexpr uint32_t NO_LONG = MMU030_NO_WORD; // an odd address: no long
 struct InstructionStream {
 	uint32_t next = NO_LONG; // the word it hands out next
 	uint32_t last_word = 0;  // the word at mmu030_stream_last
@@ -332,12 +332,12 @@ uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 {
 	const uint32_t l = a & ~3u;
 	if (a != stream.next || stream.address[0] != l || fc != stream.fc || AfterFallThrough()) {
-		// A new stream: the pipeline refills from a. After a change of flow
-		// (or a branch that fell through) a starts an instruction and the
-		// tracker starts on the words at a and a + 2; where the stream
-		// only ran out of read longs it may be inside one, and the tracker
-		// stops until the next refill.
-		const bool at_instruction = a != stream.next || regs.pipeline_branch < 0 || AfterFallThrough();
+		// A new stream: the pipeline refills from a. When a is the opcode
+		// of the instruction starting the tracker starts on the words at a
+		// and a + 2; inside an instruction (the stream ran out of read
+		// longs, or a re-run takes its words from the access log) it stops
+		// until the next refill.
+		const bool at_instruction = a == regs.instr_pc && mmu030_stream_last == NO_LONG;
 		regs.pipeline_remaining = at_instruction ? 0 : -1;
 		regs.pipeline_branch = 0;
 		stream.taken_early = NO_LONG;
@@ -407,9 +407,11 @@ uint32_t mmu030_stream_last = NO_LONG;
 
 void mmu030_stream_before_write()
 {
+	// Only an instruction that took its words through the stream (a re-run
+	// from the access log did not) takes the next one early.
 	const uint32_t a = stream.next;
-	if (!fetch_ahead || stream.taken_early != NO_LONG || a == NO_LONG || (a & ~3u) != stream.address[0] ||
-	    ProgramFc() != stream.fc || TakesNoWordEarly(current_mnemonic))
+	if (!fetch_ahead || mmu030_stream_last == NO_LONG || stream.taken_early != NO_LONG || a == NO_LONG ||
+	    (a & ~3u) != stream.address[0] || ProgramFc() != stream.fc || TakesNoWordEarly(current_mnemonic))
 		return;
 	stream.early_word = Take(a, stream.physical[0] + (a & 2), stream.fc);
 	stream.taken_early = a;

@@ -82,8 +82,10 @@ bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode);
 // The instruction stream of the prefetch and cycle-exact modes starts anew
 // at the next fetch (after a restore or a change of mode).
 void mmu030_restart_stream();
-// The word the stream handed out last, 1 (no word) once a new instruction
-// starts: only the instruction that read it reads it again without a fetch.
+// The word the stream handed out last, MMU030_NO_WORD once a new
+// instruction starts: only the instruction that read it reads it again
+// without a fetch.
+constexpr uint32_t MMU030_NO_WORD = 1; // an odd address: no word
 extern uint32_t mmu030_stream_last;
 // An instruction's write is about to be made: the stream hands out the next
 // instruction's first word first, where the 68030 takes it before the write.

@@ -211,7 +211,7 @@ inline void mmu030_new_instruction()
 	mmu030_restart.indexed_ea_words = 0;
 	mmu030_frame_opcode = -1;
 	mmu030_log[0].done = 0;
-	mmu030_stream_last = 1;
+	mmu030_stream_last = MMU030_NO_WORD;
 }
 
 // Exception entry: the data output buffer of a fault frame (the MOVEM
