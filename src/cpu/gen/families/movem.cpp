@@ -30,7 +30,13 @@ std::string StartAddress(Handler &h, int mode)
 	}
 }
 
-void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
+// Whether the handler serves the 68000/68010 alone (their cycle-exact and
+// prefetch tables); a handler of any other class serves a 68020 or later,
+// or (the fast tables, one handler for every level) asks the configured
+// model.
+bool Chip000(const Handler &h) { return h.be.cpu_class() == CLASS_68000; }
+
+void WriteToMemory(Handler &h, int mode, bool is_long)
 {
 	if (mode == Apdi) {
 		// Each register goes below the last; a listed An is stored with its
@@ -41,7 +47,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 		const std::string an = h.dst_reg();
 		h.code.open("for (int bit = 0; bit < 16; bit++)");
 		h.code.open("if (mask & (1u << bit))");
-		if (fast || h.level >= 2)
+		if (!Chip000(h))
 			h.line("const uint32_t value = static_cast<uint32_t>(15 - bit) == 8 + %s && m68k_get_cpu_model() >= 68020 ? m68k_areg(%s) - %d : regs.regs[15 - bit];",
 			       an.c_str(), an.c_str(), is_long ? 4 : 2);
 		else
@@ -79,11 +85,12 @@ void WriteToMemory(Handler &h, int mode, bool is_long, bool fast)
 // of those chips); the 68020 on, and the fast tables, whose one handler
 // serves every level, take one access per register and nothing after the
 // list, which may end just before an unmapped address or an I/O register
-// the program never named. (An)+ then leaves An at the final address. A table whose instructions restart after a fault from their
-// first transfer, with no continuation to give back the start address,
-// reads the whole list before it loads any register (a fault then leaves
-// every register as it was).
-void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
+// the program never named. (An)+ then leaves An at the final address. A
+// table whose instructions restart after a fault from their first
+// transfer, with no continuation to give back the start address, reads
+// the whole list before it loads any register (a fault then leaves every
+// register as it was).
+void WriteToRegisters(Handler &h, int mode, bool is_long)
 {
 	const bool buffered = h.be.restartable() && !h.be.movem_continues();
 	const char *target = buffered ? "loaded[bit]" : "regs.regs[bit]";
@@ -107,7 +114,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 		h.line("regs.regs[bit] = loaded[bit];");
 		h.code.close();
 		h.code.close();
-	} else if (!fast && h.level < 2) {
+	} else if (Chip000(h)) {
 		h.line("%s;", h.read(1, "address").c_str());
 	}
 	h.be.movem_end(h);
@@ -115,7 +122,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long, bool fast)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
 
-void WriteMovem(Handler &h, bool fast)
+void Write(Handler &h)
 {
 	const bool to_memory = h.form.mnemonic == MN_MVMLE;
 	const bool is_long = h.form.size == OPERAND_SIZE_LONG;
@@ -139,21 +146,18 @@ void WriteMovem(Handler &h, bool fast)
 	// A sequencer that resumes the walk after a fault writes it itself.
 	const bool walked = h.be.movem_transfer(h, mode, is_long, to_memory, address);
 	if (!walked && to_memory)
-		WriteToMemory(h, mode, is_long, fast);
+		WriteToMemory(h, mode, is_long);
 	else if (!walked)
-		WriteToRegisters(h, mode, is_long, fast);
+		WriteToRegisters(h, mode, is_long);
 	// Every access is made before the end fetch.
 	Operand_Finish(h, OperationEnd{});
 }
 
-void Write(Handler &h) { WriteMovem(h, false); }
-// The fast-class tables move whole registers and read nothing after the
-// list, as the 68020 does; one handler serves every level of the fast
-// tables, which ask the configured model for a listed An of -(An), while a
-// table whose instructions restart after a fault serves one level.
-void WriteFast(Handler &h) { WriteMovem(h, !h.be.restartable()); }
-
 } // namespace
 
+// The fast-class tables move whole registers and read nothing after the
+// list, as the 68020 does; one handler serves every level of the fast
+// tables, which ask the configured model for a listed An of -(An). Their
+// handlers are written as the others are, under a family name of their own.
 const Family family_movem = {"movem", Claims, Write, {}, CLASS_68000 | CLASS_68020};
-const Family family_movem_fast = {"movem_fast", Claims, WriteFast, {}, CLASS_FAST};
+const Family family_movem_fast = {"movem_fast", Claims, Write, {}, CLASS_FAST};
