@@ -1,10 +1,9 @@
-// The prefetch 68020 back-end under construction, read from the generator's
-// output: its table and the handlers it builds so far (ADD.L (d8,An,Xn),Dn,
-// BRA.W and Bcc.W, JMP (d8,An,Xn)), written by the same families as the
-// 68000/68010 tables through the 68020 sequencer. Each handler's steps are
-// checked in order against the published 68020 sequence, with its declared
-// count and the count every path returns. (The CPU core does not have the
-// 68020 prefetch pipeline yet, so the handlers are compiled, not run.)
+// The prefetch 68020 back-end, read from the generator's output: its table
+// and the handlers of ADD.L (d8,An,Xn),Dn, BRA.W and Bcc.W and
+// JMP (d8,An,Xn), written by the same families as the 68000/68010 tables
+// through the 68020 sequencer. Each handler's steps are checked in order
+// against the published 68020 sequence, with its declared count and the
+// count every path returns.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -219,10 +219,9 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 				if (is_new) {
 					written[form->opcode].push_back({name, body});
 					level_of[name] = level;
-				}
-				if (is_new)
 					functions.push_back(
 						{form->opcode, name, Describe_FormText(*form) + " (" + family->name + ")", body});
+				}
 			}
 			int length = backend.row_length_at(*form, form->length, level), branch = form->flow ? 1 : 0;
 			const RowOverride *o = FindOverride(*family, form->opcode, level);

@@ -11,9 +11,10 @@
 // m68k_ea_indexed_fast take the extension words, the words after it then
 // lying at offsets from the moved pointer). The queue's sequence serves
 // it: a refill P(k) only makes the word at k the next stream word, IR and
-// S write nothing; a family that calls those steps itself is refused. Data moves through the banks,
-// a long as one access. Each handler returns one fixed count, the fast
-// cycle rule applied to its ledger (FastBackend::declared_count).
+// S write nothing; a family that calls those steps itself is refused. Data
+// moves through the banks, a long as one access. Each handler returns one
+// fixed count, the fast cycle rule applied to its ledger
+// (FastBackend::declared_count).
 #pragma once
 
 #include <functional>

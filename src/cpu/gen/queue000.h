@@ -54,17 +54,6 @@ public:
 	// cycles (nothing where the sequence times it).
 	virtual void index_penalty(Handler &h) = 0;
 
-protected:
-	// P(k) in the queue's own sequences, its 4 cycles on the path (a
-	// family's P(k) comes through Handler::prefetch).
-	void Fetch(Handler &h, int offset)
-	{
-		h.count(4);
-		prefetch(h, offset);
-	}
-
-public:
-
 	void begin(Handler &h, int mnemonic, int cycles) override;
 	void ir_from_irc(Handler &h) override;
 	void advance_pc(Handler &h, int bytes) override;
@@ -83,4 +72,13 @@ public:
 	                bool sample_between) override;
 	void read_stack_long(Handler &h, const char *name, const std::string &address) override;
 	void write_stack_long(Handler &h, const std::string &address, const std::string &value) override;
+
+protected:
+	// P(k) in the queue's own sequences, its 4 cycles on the path (a
+	// family's P(k) comes through Handler::prefetch).
+	void Fetch(Handler &h, int offset)
+	{
+		h.count(4);
+		prefetch(h, offset);
+	}
 };

@@ -251,9 +251,9 @@ void WriteRteFrames(Handler &h)
 // under it, on the stack its SR selects, read next; any other format is a
 // format error with the frame left on the stack and SR unchanged, as the
 // other tables take it (the fast mode's 68010 stacks format $B, not its
-// format 8, for a bus or address error). One handler serves the 68010 to the 68060, so it also
-// takes back the 68040's formats 4 and 7 on a 68020 or 68030, which never
-// stacks them.
+// format 8, for a bus or address error). One handler serves the 68010 to
+// the 68060, so it also takes back the 68040's formats 4 and 7 on a 68020
+// or 68030, which never stacks them.
 void WriteRteFast(Handler &h)
 {
 	h.begin(MN_RTE);
