@@ -53,9 +53,11 @@ const InstrForm &Nop(const Description &d, int level)
 	return none;
 }
 
-// Writes `family`'s body for NOP on `s`; the message, empty when accepted.
-std::string Written(const Sequencer &s, const Description &d, const Family &family)
+// Writes the body `write` of a family `name` (claiming every form of every
+// class) for NOP on `s`; the message, empty when accepted.
+std::string Written(const Sequencer &s, const Description &d, const char *name, void (*write)(Handler &))
 {
+	const Family family = {name, Claims, write, {}, CLASS_ALL};
 	Handler h(*s.backend, Nop(d, s.level), s.level);
 	std::string message;
 	const bool accepted = Emit_WriteHandler(h, family, message);
@@ -174,8 +176,7 @@ TEST(FamilyFaults, EachBadBodyIsRefusedWithItsMessage)
 	for (const Sequencer &s : Sequencers()) {
 		for (const auto &c : cases) {
 			SCOPED_TRACE(std::string(s.backend->name()) + " " + c.family);
-			const Family family = {c.family, Claims, c.write, {}, CLASS_ALL};
-			const std::string message = Written(s, d, family);
+			const std::string message = Written(s, d, c.family, c.write);
 			EXPECT_EQ(message.find(std::string(s.backend->name()) + " 0x4e71 NOP (" + c.family + "): "), 0u)
 				<< message;
 			EXPECT_NE(message.find(c.fault), std::string::npos) << message;
@@ -216,8 +217,7 @@ TEST(FamilyFaults, TheOrderlyBodiesPass)
 	for (const Sequencer &s : Sequencers())
 		for (void (*body)(Handler &) : bodies) {
 			SCOPED_TRACE(s.backend->name());
-			const Family family = {"orderly", Claims, body, {}, CLASS_ALL};
-			EXPECT_EQ(Written(s, d, family), "");
+			EXPECT_EQ(Written(s, d, "orderly", body), "");
 		}
 }
 
@@ -232,7 +232,9 @@ TEST(FamilyFaults, TheQueueStepsServeThe68000ClassAlone)
 		const char *family;
 		void (*write)(Handler &);
 		const char *step;
+		bool whole_body = false; // a body the 68000/68010 sequencers accept
 	} cases[] = {
+		// The queue's refill by hand: a whole body there.
 		{"queue_prefetch",
 		 [](Handler &h) {
 			 h.begin(MN_NOP);
@@ -241,7 +243,7 @@ TEST(FamilyFaults, TheQueueStepsServeThe68000ClassAlone)
 			 h.prefetch(2);
 			 h.leave();
 		 },
-		 "the 68000 queue's P(k)"},
+		 "the 68000 queue's P(k)", true},
 		{"queue_ir",
 		 [](Handler &h) {
 			 h.begin(MN_NOP);
@@ -270,10 +272,9 @@ TEST(FamilyFaults, TheQueueStepsServeThe68000ClassAlone)
 	for (const Sequencer &s : Sequencers())
 		for (const auto &c : cases) {
 			SCOPED_TRACE(std::string(s.backend->name()) + " " + c.family);
-			const Family family = {c.family, Claims, c.write, {}, CLASS_ALL};
-			const std::string message = Written(s, d, family);
+			const std::string message = Written(s, d, c.family, c.write);
 			if (s.backend->cpu_class() == CLASS_68000) {
-				if (c.write == cases[0].write) { // the queue's refill by hand: a whole body there
+				if (c.whole_body) {
 					EXPECT_EQ(message, "");
 				}
 			} else {
