@@ -8,12 +8,10 @@ Fopen		= 0x3D
 Fcreate		= 0x3C
 Fclose		= 0x3E
 
+	.include "remote.inc"
 	.text
 start:
-	pea	save(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+	remote_line save(%pc)
 	clr.w	-(%sp)			| Fopen(mark, 0)
 	pea	mark(%pc)
 	move.w	#Fopen,-(%sp)
@@ -31,10 +29,7 @@ start:
 	move.w	#Fclose,-(%sp)
 	trap	#1
 	addq.l	#4,%sp
-	pea	restore(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+	remote_line restore(%pc)
 	lea	t_kept(%pc),%a0
 1:	lea	out(%pc),%a5
 	bsr	puts

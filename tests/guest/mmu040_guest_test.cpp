@@ -26,14 +26,15 @@ constexpr Mode MODES[] = {{"fast", false, false}, {"prefetch", true, false}, {"c
 
 constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04;
 
-// Runs the ROM of NAME_rom.s on an STE with a 68040 (level 4) or 68060
-// (level 5), its MMU and FPU, in `mode`, to the end it marks at DONE;
-// whatever the CPU mode, the MMU table of the level runs it.
+// Runs the ROM of NAME_rom.s on an STE with a 68030 (level 3), 68040
+// (level 4) or 68060 (level 5) and its MMU (the 68040's and 68060's FPU
+// too), in `mode`, to the end it marks at DONE; whatever the CPU mode, the
+// MMU table of the level runs it.
 testing::AssertionResult RunMmuRom(GuestMachine &machine, const char *name, int level, const Mode &mode)
 {
 	machine.Cfg().System.nModelType = MACHINE_STE;
 	machine.Cfg().System.nCpuLevel = level;
-	machine.Cfg().System.n_FPUType = FPU_CPU;
+	machine.Cfg().System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
 	machine.Cfg().System.bAddressSpace24 = false;
 	machine.Cfg().System.bMMU = true;
 	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
@@ -155,16 +156,7 @@ TEST(GuestMmu, The68030TracesTheRestartedInstruction)
 	for (const Mode &mode : MODES) {
 		SCOPED_TRACE(mode.name);
 		GuestMachine machine;
-		machine.Cfg().System.nModelType = MACHINE_STE;
-		machine.Cfg().System.nCpuLevel = 3;
-		machine.Cfg().System.bAddressSpace24 = false;
-		machine.Cfg().System.bMMU = true;
-		machine.Cfg().System.bCompatibleCpu = mode.prefetch;
-		machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
-		ASSERT_TRUE(machine.BootRom("mmu030trace_rom"));
-		EXPECT_EQ(handler_table_mode, HANDLER_MODE_MMU);
-		machine.RunVbls(4);
-		ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+		ASSERT_TRUE(RunMmuRom(machine, "mmu030trace_rom", 3, mode));
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x18), 1u) << "bus errors";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x14), 0x52455041u) << "the MOVE's long, read once mapped";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 3u) << "traces";

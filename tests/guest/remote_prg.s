@@ -4,31 +4,21 @@
 | continued. Then it prints a line on the printer, reads the key with Bconin
 | and writes \REMOTE.TXT: what XBIOS 255 and Bconin returned, in hexadecimal.
 
-Cprnout		= 0x05
 Bconin		= 2
 CON		= 2
 
+	.include "remote.inc"
 	.text
 start:
 	lea	out(%pc),%a5
-	pea	commands(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+	remote_line commands(%pc)
 	lea	t_xbios(%pc),%a0
 	bsr	hexline
 
 	lea	printed(%pc),%a4	| the line for the printer
-0:	moveq	#0,%d0
-	move.b	(%a4)+,%d0
-	beq.s	1f
-	move.w	%d0,-(%sp)
-	move.w	#Cprnout,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-	bra.s	0b
+	print_text
 
-1:	move.w	#CON,-(%sp)		| the simulated key
+	move.w	#CON,-(%sp)		| the simulated key
 	move.w	#Bconin,-(%sp)
 	trap	#13
 	addq.l	#4,%sp

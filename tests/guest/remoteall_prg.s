@@ -12,10 +12,10 @@
 |   'W' drive       Flopwr of sector 1, track 0, side 0 of drive '0' or '1'
 | and a zero byte ends the table.
 
-Cprnout		= 0x05
 Frename		= 0x56
 Flopwr		= 9
 
+	.include "remote.inc"
 	.text
 start:
 	lea	steps(%pc),%a4
@@ -31,10 +31,7 @@ next:	move.b	(%a4)+,%d0
 	beq.s	floppy
 	bra	done			| an unknown kind: the table is wrong
 
-remote:	move.l	%a4,-(%sp)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+remote:	remote_line (%a4)
 	bsr.s	skip
 	bra.s	next
 
@@ -49,14 +46,8 @@ rename:	move.l	%a4,%a3			| the old name
 	bsr.s	skip
 	bra.s	next
 
-print:	moveq	#0,%d0
-	move.b	(%a4)+,%d0
-	beq.s	next
-	move.w	%d0,-(%sp)
-	move.w	#Cprnout,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-	bra.s	print
+print:	print_text
+	bra.s	next
 
 floppy:	moveq	#0,%d0
 	move.b	(%a4),%d0
@@ -85,10 +76,7 @@ done:	lea	out(%pc),%a5
 	bsr	newline
 	lea	result_name(%pc),%a0
 	bsr	write_out
-	pea	quit(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+	remote_line quit(%pc)
 	clr.w	-(%sp)			| Pterm0
 	trap	#1
 

@@ -5,9 +5,9 @@
 | sector to drive A (the user's write-protected image, or the one a refused
 | line would have named), then leaves \GUARD.TXT with DONE.
 
-Cprnout		= 0x05
 Flopwr		= 9
 
+	.include "remote.inc"
 	.text
 start:
 	lea	allowed(%pc),%a4
@@ -19,16 +19,9 @@ start:
 	bra.s	0b
 
 1:	lea	printed(%pc),%a4	| the printer still prints into the folder
-2:	moveq	#0,%d0
-	move.b	(%a4)+,%d0
-	beq.s	3f
-	move.w	%d0,-(%sp)
-	move.w	#Cprnout,-(%sp)
-	trap	#1
-	addq.l	#4,%sp
-	bra.s	2b
+	print_text
 
-3:	move.w	#1,-(%sp)		| Flopwr(out, 0, A:, sector 1, track 0, side 0, 1)
+	move.w	#1,-(%sp)		| Flopwr(out, 0, A:, sector 1, track 0, side 0, 1)
 	clr.w	-(%sp)
 	clr.w	-(%sp)
 	move.w	#1,-(%sp)
@@ -47,10 +40,7 @@ start:
 	bra	write_out_and_end
 
 | XBIOS 255 with the line at a4; a4 ends after its terminator
-remote:	move.l	%a4,-(%sp)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+remote:	remote_line (%a4)
 0:	tst.b	(%a4)+
 	bne.s	0b
 	rts

@@ -3,16 +3,11 @@
 | restore brings the machine back to just after the save, from where it
 | asks for the restore once more, so the machine never reaches its next
 | frame.
+	.include "remote.inc"
 	.text
 start:
-	pea	save(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
-	pea	load(%pc)
-	move.w	#255,-(%sp)
-	trap	#14
-	addq.l	#6,%sp
+	remote_line save(%pc)
+	remote_line load(%pc)
 	clr.w	-(%sp)			| Pterm0: never reached
 	trap	#1
 
