@@ -384,8 +384,7 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("restore_loop");
 	const TestData_RemovedAtEnd removed{dir};
-	std::filesystem::create_directories(dir + "/drive/AUTO");
-	ASSERT_TRUE(Guest_WriteFile(dir + "/drive/AUTO/LOOP.PRG", Guest_Program("stateloop_prg")));
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("stateloop_prg")));
 	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());
