@@ -153,15 +153,6 @@ struct RemoteText {
 	RemoteText &operator=(const RemoteText &) = delete;
 };
 
-// Whether the real path `real` lies below the real folder `root`.
-bool RealPathBelow(const char *root, const char *real)
-{
-	const size_t len = strlen(root);
-	if (strncmp(root, real, len) != 0 || real[len] == '\0')
-		return false;
-	return real[len] == PATHSEP || (len > 0 && root[len - 1] == PATHSEP);
-}
-
 // The absolute name `path` resolves to: an existing entry's with every link
 // followed, a new one's by the folder it would be made in. Empty for a link
 // that leads nowhere and a folder that does not resolve.
@@ -351,7 +342,7 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 	const bool shared = Config.HardDisk.bUseHardDiskDirectory && Config.HardDisk.szHardDiskDirectory[0][0] &&
 	                    realpath(Config.HardDisk.szHardDiskDirectory[0], root);
 	const std::string name = shared ? ResolvedName(path) : std::string();
-	const bool below = !name.empty() && RealPathBelow(root, name.c_str());
+	const bool below = !name.empty() && name != root && HostFs_PathWithin(root, name.c_str());
 	// The user's "on" protects the whole folder from the guest's writes
 	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
@@ -364,8 +355,7 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 		return false;
 	}
 	if (below) {
-		const size_t sep = name.rfind(PATHSEP);
-		HostFs_ConfineFolder(sep == 0 ? "/" : name.substr(0, sep).c_str(), root, name.substr(sep + 1).c_str());
+		HostFs_ConfineName(name.c_str(), root);
 		if (resolved)
 			*resolved = name;
 		return true;

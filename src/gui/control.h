@@ -28,7 +28,7 @@ enum class RemoteUse { Read, Write };
 // relative one would mean another file once the working folder changes (a
 // command file's `parse` moves it). Outside a remote text it is `path`.
 // The folder of a name taken is opened from then on only by a way from the
-// shared folder without links (HostFs_ConfineFolder): a link that takes a
+// shared folder without links (HostFs_ConfineName): a link that takes a
 // folder's place later is not followed out.
 bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use, std::string *resolved = nullptr);
 // The same for a configured name (a FILE_PATH_MAX field) that a remote line

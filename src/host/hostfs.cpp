@@ -90,6 +90,14 @@ bool HostFs_IsDirectory(const char *path)
 	return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool HostFs_PathWithin(const char *root, const char *path)
+{
+	const size_t len = strlen(root);
+	if (strncmp(root, path, len) != 0)
+		return false;
+	return path[len] == '\0' || path[len] == '/' || (len > 0 && root[len - 1] == '/');
+}
+
 /*-----------------------------------------------------------------------*/
 /* Folders a guest named */
 
@@ -99,6 +107,16 @@ struct ConfinedFolder {
 	std::string folder, root;
 	std::vector<std::string> stems; // the names remote lines gave, up to their last dot
 };
+
+// An absolute name as its folder ("/" at the top) and the name in it
+struct FolderAndFile {
+	std::string folder, file;
+};
+FolderAndFile SplitName(const std::string &name)
+{
+	const size_t sep = name.rfind('/');
+	return {sep == 0 ? "/" : name.substr(0, sep), name.substr(sep + 1)};
+}
 
 std::string NameStem(const std::string &file)
 {
@@ -142,14 +160,15 @@ int OpenBelowWithoutLinks(int fd, const std::string &below)
 
 } // namespace
 
-void HostFs_ConfineFolder(const char *folder, const char *root, const char *file)
+void HostFs_ConfineName(const char *name, const char *root)
 {
+	const FolderAndFile split = SplitName(name);
 	auto c = std::find_if(ConfinedFolders.begin(), ConfinedFolders.end(),
-	                      [folder](const ConfinedFolder &f) { return f.folder == folder; });
+	                      [&split](const ConfinedFolder &f) { return f.folder == split.folder; });
 	if (c == ConfinedFolders.end())
-		c = ConfinedFolders.insert(ConfinedFolders.end(), {folder, root, {}});
+		c = ConfinedFolders.insert(ConfinedFolders.end(), {split.folder, root, {}});
 	c->root = root;
-	const std::string stem = NameStem(file ? file : "");
+	const std::string stem = NameStem(split.file);
 	if (!stem.empty() && std::find(c->stems.begin(), c->stems.end(), stem) == c->stems.end())
 		c->stems.push_back(stem);
 }
@@ -165,8 +184,8 @@ bool HostFs_ConfinedReachable(const char *path)
 			return true;
 		name = std::string(cwd) + "/" + name;
 	}
-	const size_t sep = name.rfind('/');
-	const std::string folder = sep == 0 ? "/" : name.substr(0, sep);
+	const FolderAndFile split = SplitName(name);
+	const std::string &folder = split.folder, &file = split.file;
 	const auto c = std::find_if(ConfinedFolders.begin(), ConfinedFolders.end(),
 	                            [&folder](const ConfinedFolder &f) { return f.folder == folder; });
 	if (c == ConfinedFolders.end())
@@ -178,7 +197,6 @@ bool HostFs_ConfinedReachable(const char *path)
 	bool reachable = fd >= 0;
 	if (reachable) {
 		struct stat st;
-		const std::string file = name.substr(sep + 1);
 		reachable = file.empty() || !NamedByRemote(*c, file) ||
 		            (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT);
 		close(fd);
@@ -189,6 +207,11 @@ bool HostFs_ConfinedReachable(const char *path)
 		errno = ELOOP;
 	}
 	return reachable;
+}
+
+FILE *HostFs_OpenStream(const char *path, const char *mode)
+{
+	return HostFs_ConfinedReachable(path) ? fopen(path, mode) : nullptr;
 }
 
 /*-----------------------------------------------------------------------*/

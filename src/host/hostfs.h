@@ -25,9 +25,14 @@ int HostFs_OpenRegular(const char *path, bool writable); // the same, for readin
 // runs it).
 extern bool (*HostFs_WriteRefusedHook)(const char *path);
 
-// Folders a guest named through remote control: `folder` (a real path) lies
-// in or below the real shared folder `root`, and `file` is the name in it
-// that a remote line gave. A file of such a folder is opened only while the
+// Whether `path` is `root` or lies below it: compared at separator
+// boundaries, so a root /x/st does not hold /x/st2. Only the names are
+// compared; links are the caller's to resolve first.
+bool HostFs_PathWithin(const char *root, const char *path);
+
+// Folders a guest named through remote control: `name` (a real path) is a
+// file that a remote line gave, in or below the real shared folder `root`;
+// its folder is confined. A file of such a folder is opened only while the
 // way to it from `root` holds no link (each folder on it opened without
 // following one): the guest can rename folders, and a link the user made
 // could take the place of one after the name was checked. A file a remote
@@ -36,10 +41,13 @@ extern bool (*HostFs_WriteRefusedHook)(const char *path);
 // renamed a link the user made onto it; the user's own links beside it are
 // followed as ever. The opening functions of the host layer ask
 // HostFs_ConfinedReachable before they open.
-void HostFs_ConfineFolder(const char *folder, const char *root, const char *file);
+void HostFs_ConfineName(const char *name, const char *root);
 // False, after a warning naming `path` (errno ELOOP), when `path` lies in a
 // confined folder and a link now stands on its way; true otherwise.
 bool HostFs_ConfinedReachable(const char *path);
+// fopen of `path` once HostFs_ConfinedReachable lets it be opened; null
+// (errno set) otherwise.
+FILE *HostFs_OpenStream(const char *path, const char *mode);
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the

@@ -54,7 +54,7 @@ bool ReopenAtTheFramesWritten()
 	if (WavFile == stdout || WavFile == stderr)
 		return false;
 	fclose(WavFile);
-	WavFile = HostFs_ConfinedReachable(FileName.c_str()) ? fopen(FileName.c_str(), "rb+") : nullptr;
+	WavFile = HostFs_OpenStream(FileName.c_str(), "rb+");
 	struct stat st;
 	if (!WavFile || fstat(fileno(WavFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < HEADER_SIZE)
 		return false;

@@ -91,7 +91,6 @@ uint16_t LastSearchAttribute = 0;
 bool Initialised = false;
 uint32_t CurrentProcessAddress = 0; // TOS variable holding the current basepage
 bool ProgramLoading = false;
-uint32_t CallerPc = 0;              // where the GEMDOS call being served returns to
 
 // Programs the cartridge's loader started with Pexec 4 (before GEMDOS 0.15):
 // their basepage and where that call's name field lies. At the program's
@@ -1119,10 +1118,13 @@ Outcome Fsfirst(uint32_t params)
 /*-----------------------------------------------------------------------*/
 /* Programs */
 
-// The loader's own Pexec 4 of the program it loaded: noted for the program's end.
+// The loader's own Pexec 4 of the program it loaded (the call returns into
+// the cartridge, as the trap's exception frame says): noted for the
+// program's end.
 void NoteLoaderStart(uint32_t params)
 {
-	if (CallerPc < CARTRIDGE_START || CallerPc >= CARTRIDGE_START + CARTRIDGE_SIZE)
+	const uint32_t caller_pc = STMemory_ReadLong(m68k_areg(7) + 2);
+	if (caller_pc < CARTRIDGE_START || caller_pc >= CARTRIDGE_START + CARTRIDGE_SIZE)
 		return;
 	const LoaderStart start{ParamLong(params, 6), params + 2};
 	std::erase_if(LoaderStarts, [&](const LoaderStart &s) { return s.basepage == start.basepage; });
@@ -1377,7 +1379,6 @@ void GemDOS_OpCode()
 		block = regs.usp;
 	const uint16_t number = STMemory_ReadWord(block);
 	const uint32_t params = block + 2;
-	CallerPc = STMemory_ReadLong(sp + 2);
 
 	TraceCall(number, params);
 	const CallHandler handler = number < CALL_COUNT ? CallTable[number] : nullptr;

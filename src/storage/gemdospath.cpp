@@ -82,16 +82,6 @@ void MapDrive(int index, bool per_letter)
 	(*GemdosDrives)[static_cast<size_t>(index)] = std::move(drive);
 }
 
-// Whether `path` is `root` or lies below it: compared at separator boundaries,
-// so a root /x/st does not hold /x/st2.
-bool PathWithin(const char *root, const char *path)
-{
-	const size_t len = strlen(root);
-	if (strncmp(root, path, len) != 0)
-		return false;
-	return path[len] == '\0' || path[len] == PATHSEP || (len > 0 && root[len - 1] == PATHSEP);
-}
-
 // A GEMDOS name component in the host's form: converted to the host
 // character set, with '/' and control characters (which the host would take
 // as a separator or cannot show) replaced like the characters the host
@@ -487,14 +477,14 @@ bool GemDOS_HostPathInside(int drive, const char *path, bool follow_last)
 	if (!GemDOS_IsDriveEmulated(drive))
 		return false;
 	const char *root = (*GemdosDrives)[static_cast<size_t>(drive - 2)]->root;
-	if (!PathWithin(root, path))
+	if (!HostFs_PathWithin(root, path))
 		return false;
 	char real_root[PATH_MAX], real[PATH_MAX];
 	if (realpath(root, real_root) == nullptr)
 		return false;
 	if (follow_last) {
 		if (realpath(path, real) != nullptr)
-			return PathWithin(real_root, real);
+			return HostFs_PathWithin(real_root, real);
 		struct stat st;
 		if (lstat(path, &st) == 0)
 			return false; // there, but does not resolve: a dangling or looping link
@@ -513,5 +503,5 @@ bool GemDOS_HostPathInside(int drive, const char *path, bool follow_last)
 		sep[1] = '\0';
 	else
 		*sep = '\0';
-	return realpath(parent, real) != nullptr && PathWithin(real_root, real);
+	return realpath(parent, real) != nullptr && HostFs_PathWithin(real_root, real);
 }

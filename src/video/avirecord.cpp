@@ -221,7 +221,7 @@ bool HeaderUpdateFailed()
 bool ReopenCutTo(long length)
 {
 	fclose(Avi.File);
-	Avi.File = HostFs_ConfinedReachable(Avi.FileName) ? fopen(Avi.FileName, "rb+") : nullptr;
+	Avi.File = HostFs_OpenStream(Avi.FileName, "rb+");
 	return Avi.File && length >= 0 && ftruncate(fileno(Avi.File), length) == 0 && fseek(Avi.File, 0, SEEK_END) == 0;
 }
 
@@ -420,7 +420,7 @@ bool AviStartRecording(const char *fileName, bool crop, uint32_t fps, uint32_t f
 		errno = ENAMETOOLONG;
 		return StartFailed("AVI recording : failed to open file");
 	}
-	Avi.File = HostFs_ConfinedReachable(fileName) ? fopen(fileName, "wb+") : nullptr;
+	Avi.File = HostFs_OpenStream(fileName, "wb+");
 	if (!Avi.File)
 		return StartFailed("AVI recording : failed to open file");
 	BuildHeader();

@@ -62,9 +62,7 @@ TEST(ProgramSymbols, LoadedFromTheRunningProgramAtItsAddresses)
 	prg.insert(prg.begin() + 28 + text, table.begin(), table.end());
 
 	const std::string dir = TestData_ScratchDir("program_symbols");
-	std::filesystem::create_directories(dir + "/drive/AUTO");
-	std::ofstream(dir + "/drive/AUTO/SYMS.PRG", std::ios::binary)
-	    .write(reinterpret_cast<const char *>(prg.data()), static_cast<std::streamsize>(prg.size()));
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "SYMS.PRG", prg));
 	std::ofstream(dir + "/input.txt") << "symbols name\nd loop\ne loop-start\nc\n";
 	TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive", "input.txt");
 	const std::string out = TestData_ReadText(dir + "/out.txt");

@@ -252,7 +252,7 @@ TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
 	WriteFile(outside + "/GAME.wd1772", "USER");
 	WriteFile(share + "/SUB/GAME.wd1772", "GUEST");
 	const std::string real_share = fs::canonical(share).string();
-	HostFs_ConfineFolder((real_share + "/SUB").c_str(), real_share.c_str(), "GAME.STX");
+	HostFs_ConfineName((real_share + "/SUB/GAME.STX").c_str(), real_share.c_str());
 	const std::string name = real_share + "/SUB/GAME.wd1772";
 	const uint8_t data[] = {'N', 'E', 'W'};
 	ASSERT_TRUE(File_Save(name.c_str(), data, sizeof data, false));

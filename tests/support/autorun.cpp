@@ -18,9 +18,7 @@ std::map<std::string, std::string> Guest_RunAutoProgram(const GuestAutoRun &run)
 	const std::string scratch = TestData_ScratchDir("autorun");
 	const TestData_RemovedAtEnd remove_at_end{scratch};
 	const std::string root = scratch + "/c";
-	fs::create_directories(root + "/AUTO");
-	const std::vector<uint8_t> program = Guest_Program(run.program);
-	if (program.empty() || !Guest_WriteFile(root + "/AUTO/" + run.file_name, program)) {
+	if (!Guest_WriteAutoProgram(root, run.file_name, Guest_Program(run.program))) {
 		ADD_FAILURE() << "no guest program " << run.program;
 		return {};
 	}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -65,6 +66,13 @@ bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
 	std::ofstream out(path, std::ios::binary);
 	out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 	return static_cast<bool>(out);
+}
+
+bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, const std::vector<uint8_t> &program)
+{
+	std::error_code error;
+	std::filesystem::create_directories(root + "/AUTO", error);
+	return !program.empty() && Guest_WriteFile(root + "/AUTO/" + file, program);
 }
 
 GuestMachine::GuestMachine() : saved_config(Config)

@@ -28,6 +28,10 @@ std::vector<uint8_t> Guest_Program(const std::string &name);
 std::map<std::string, std::string> Guest_ResultLines(const std::vector<uint8_t> &bytes);
 // Writes bytes to a file; false on failure.
 bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+// Writes a guest program as AUTO/`file` of the host folder `root` (the
+// folders made as needed); false when `program` is empty (the program was
+// not assembled) or cannot be written.
+bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, const std::vector<uint8_t> &program);
 // Writes a ROM image whose reset code is the assembled NAME_rom.s; false
 // when the program is missing or does not fit.
 bool Guest_WriteRomImage(const std::string &name, const std::string &path);

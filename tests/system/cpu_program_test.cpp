@@ -17,6 +17,20 @@
 
 namespace {
 
+// One machine a program runs on: its name in the failure trace, its options
+struct MachineCase {
+	const char *name, *options;
+};
+
+// The options after a case's: the fast CPU mode, headless and unpaced
+constexpr const char *FastMode = " --compatible off --cpu-exact off --fast-forward on --sound off";
+
+// A result file of a guest program as its NAME=value lines
+std::map<std::string, std::string> ResultLines(const std::string &text)
+{
+	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 // BRA.L, BSR.L and a taken BEQ.L with displacements of $01000000, $40000000
 // and $E1000000 (tests/guest/farbranch_prg.s) in user mode: the fast loop
 // used to read on through its host pointer, moved far past the memory it
@@ -30,9 +44,7 @@ TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
 	TESTDATA_REQUIRE("tos/etos512us.img");
 	const std::vector<uint8_t> program = Guest_Program("farbranch_prg");
 	ASSERT_FALSE(program.empty());
-	const struct {
-		const char *name, *options;
-	} cases[] = {
+	const MachineCase cases[] = {
 		{"TT, 68030", "--machine tt"},
 		{"TT, 68040", "--machine tt --cpulevel 4"},
 		{"TT, 68060", "--machine tt --cpulevel 6"},
@@ -43,27 +55,18 @@ TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
 		SCOPED_TRACE(c.name);
 		const std::string dir = TestData_ScratchDir("farbranch");
 		const std::string root = dir + "/drive";
-		std::filesystem::create_directories(root + "/AUTO");
-		ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FARBRANC.PRG", program));
-		const int exit_value =
-		    TestData_RunDovrin(dir, std::string(c.options) + " --compatible off --cpu-exact off --fast-forward on "
-		                       "--sound off --run-vbls 1000 drive", "", TestData_Path("tos/etos512us.img"));
+		ASSERT_TRUE(Guest_WriteAutoProgram(root, "FARBRANC.PRG", program));
+		const int exit_value = TestData_RunDovrin(dir, c.options + std::string(FastMode) + " --run-vbls 1000 drive", "",
+		                                          TestData_Path("tos/etos512us.img"));
 		EXPECT_EQ(exit_value, 0) << "output in " << dir << "/out.txt";
 		// The PC the last branch reached: $22000000 above the program's own
 		// address of its label.
 		const std::string text = TestData_ReadText(root + "/FARBRANC.TXT");
-		const auto lines = Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
+		const auto lines = ResultLines(text);
 		ASSERT_EQ(lines.count("FAR"), 1u) << "the program did not reach its last far target:\n" << text;
 		EXPECT_EQ(lines.at("FAR").substr(0, 2), "22");
 		EXPECT_NE(text.find("DONE\r\n"), std::string::npos) << text;
 	}
-}
-
-// A result file of a guest program as its NAME=value lines
-std::map<std::string, std::string> ResultLinesOf(const std::string &path)
-{
-	const std::string text = TestData_ReadText(path);
-	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 // A debugger statesave at a breakpoint half-way through straight-line code
@@ -79,9 +82,7 @@ TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
 	TESTDATA_REQUIRE("tos/etos512us.img");
 	const std::vector<uint8_t> program = Guest_Program("snappc_prg");
 	ASSERT_FALSE(program.empty());
-	const struct {
-		const char *name, *options;
-	} cases[] = {
+	const MachineCase cases[] = {
 		{"ST, 68000", "--machine st"},
 		{"TT, 68030", "--machine tt"},
 		{"TT, 68040", "--machine tt --cpulevel 4"},
@@ -90,23 +91,22 @@ TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
 		SCOPED_TRACE(c.name);
 		const std::string dir = TestData_ScratchDir("snappc");
 		const std::string root = dir + "/drive", result = root + "/SNAPPC.TXT";
-		std::filesystem::create_directories(root + "/AUTO");
-		ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/SNAPPC.PRG", program));
+		ASSERT_TRUE(Guest_WriteAutoProgram(root, "SNAPPC.PRG", program));
 		std::ofstream(dir + "/save.txt") << "b d7 = $5A5A0001 :trace :once :file save_here.txt\n";
 		std::ofstream(dir + "/save_here.txt") << "statesave snap.sav\n";
 		std::ofstream(dir + "/end.txt") << "b d7 = $5A5A0002 :trace :once\n";
 		const std::string tos = TestData_Path("tos/etos512us.img");
-		const std::string run = std::string(c.options) + " --compatible off --cpu-exact off --fast-forward on --sound off";
+		const std::string run = c.options + std::string(FastMode);
 
 		ASSERT_EQ(TestData_RunDovrin(dir, run + " --run-vbls 1000 --parse save.txt drive", "", tos), 0)
 		    << "output in " << dir << "/out.txt";
 		ASSERT_TRUE(std::filesystem::is_regular_file(dir + "/snap.sav")) << TestData_ReadText(dir + "/out.txt");
-		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the run that saved";
+		EXPECT_EQ(ResultLines(TestData_ReadText(result))["COUNT"], "00000020") << "the run that saved";
 
 		std::filesystem::remove(result);
 		ASSERT_EQ(TestData_RunDovrin(dir, "--memstate snap.sav --fast-forward on --sound off --run-vbls 300 --parse end.txt drive",
 		                             "", tos), 0) << "output in " << dir << "/out.txt";
-		EXPECT_EQ(ResultLinesOf(result)["COUNT"], "00000020") << "the restored run";
+		EXPECT_EQ(ResultLines(TestData_ReadText(result))["COUNT"], "00000020") << "the restored run";
 		const std::string out = TestData_ReadText(dir + "/out.txt");
 		EXPECT_NE(out.find("CPU breakpoint condition(s) matched 1 times.\n\td7 = $5A5A0002"), std::string::npos) << out;
 	}
@@ -138,8 +138,8 @@ TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
 		SCOPED_TRACE(level);
 		const std::string dir = TestData_ScratchDir("oddpc");
 		std::ofstream(dir + "/save.txt") << "statesave snap.sav\n";
-		const std::string run = "--machine tt --cpulevel " + std::to_string(level) +
-		                        " --mmu on --compatible off --cpu-exact off --fast-forward on --sound off --run-vbls 20";
+		const std::string run =
+		    "--machine tt --cpulevel " + std::to_string(level) + " --mmu on" + FastMode + " --run-vbls 20";
 		ASSERT_EQ(TestData_RunDovrin(dir, run + " --parse save.txt", "", tos), 0) << "output in " << dir << "/out.txt";
 		std::vector<uint8_t> stream = TestGz_Read(dir + "/snap.sav");
 		const size_t pc = PcOffset(stream, 68000 + 10 * static_cast<uint32_t>(level));

@@ -49,6 +49,12 @@ namespace {
 // 810 frames: TOS reads and writes the floppy at its real pace.
 constexpr int RUN_VBLS = 900;
 
+// The signals whose default action ends the program, which dovrin takes to
+// end its run through the shut-down: SIGTERM, SIGINT, SIGHUP (the terminal
+// closed), SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF and
+// SIGXCPU (a CPU-time limit)
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
 // Clusters of a FAT12 image in all and free, from its boot sector and its
 // first FAT.
 void FatClusters(const std::vector<uint8_t> &disk, uint32_t *total, uint32_t *free)
@@ -205,9 +211,10 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
-			for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-					SIGPIPE, SIGXFSZ})
+			for (int sig : EndSignals)
 				signal(sig, SIG_DFL);
+			signal(SIGPIPE, SIG_DFL);
+			signal(SIGXFSZ, SIG_DFL);
 			sigset_t none;
 			sigemptyset(&none);
 			sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -339,14 +346,13 @@ struct FloppyRun {
 	}
 };
 
-// SIGTERM, SIGINT, SIGHUP (the terminal closed), SIGQUIT, SIGUSR1, SIGUSR2,
-// SIGALRM, SIGVTALRM, SIGPROF and SIGXCPU (a CPU-time limit) while the
-// machine runs: the program ends through its quit and shut-down, so the
-// floppy changes are written back, the NVRAM is stored, the auto-save
-// snapshot is written and the AVI file is finished, and it returns 0.
+// Each of the EndSignals while the machine runs: the program ends through
+// its quit and shut-down, so the floppy changes are written back, the NVRAM
+// is stored, the auto-save snapshot is written and the AVI file is
+// finished, and it returns 0.
 TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 {
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+	for (int sig : EndSignals) {
 		SCOPED_TRACE(strsignal(sig));
 		const FloppyRun run(std::string("signal_") + std::to_string(sig));
 		WriteText(run.dir + "/.dovrin/dovrin.cfg", "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + run.dir +
@@ -384,8 +390,7 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("restore_loop");
 	const TestData_RemovedAtEnd removed{dir};
-	std::filesystem::create_directories(dir + "/drive/AUTO");
-	ASSERT_TRUE(Guest_WriteFile(dir + "/drive/AUTO/LOOP.PRG", Guest_Program("stateloop_prg")));
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("stateloop_prg")));
 	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());

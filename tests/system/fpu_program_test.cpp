@@ -36,10 +36,9 @@ TEST_F(EmuTosFpuProgram, ComputesWithThe68882AndWritesTheResults)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string root = TestData_ScratchDir("fpu_drive_c") + "/c";
-	fs::create_directories(root + "/AUTO");
 	const std::vector<uint8_t> program = Guest_Program("fpu_prg");
 	ASSERT_FALSE(program.empty());
-	ASSERT_TRUE(Guest_WriteFile(root + "/AUTO/FPU.PRG", program));
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "FPU.PRG", program));
 
 	GuestMachine machine;
 	machine.Cfg().Screen.nFrameSkips = 0;

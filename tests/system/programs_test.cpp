@@ -101,11 +101,10 @@ protected:
 	std::string MakeDriveC(const std::vector<std::pair<std::string, std::string>> &programs)
 	{
 		const std::string root = TestData_ScratchDir("drive_c") + "/c";
-		fs::create_directories(root + "/AUTO");
 		for (const auto &[file, program] : programs) {
 			const std::vector<uint8_t> bytes = Guest_Program(program);
 			EXPECT_FALSE(bytes.empty()) << program;
-			EXPECT_TRUE(Guest_WriteFile(root + "/AUTO/" + file, bytes));
+			EXPECT_TRUE(Guest_WriteAutoProgram(root, file, bytes));
 		}
 		return root;
 	}

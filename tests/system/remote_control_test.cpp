@@ -30,11 +30,7 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 	const std::string dir = TestData_ScratchDir("remote_control");
 	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
-	std::filesystem::create_directories(root + "/AUTO");
-	const std::vector<uint8_t> program = Guest_Program("remote_prg");
-	ASSERT_FALSE(program.empty());
-	std::ofstream(root + "/AUTO/REMOTE.PRG", std::ios::binary)
-	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "REMOTE.PRG", Guest_Program("remote_prg")));
 
 	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
 	    << "output in " << dir << "/out.txt";
@@ -83,7 +79,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	const std::string dir = TestData_ScratchDir("remote_guard");
 	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
-	std::filesystem::create_directories(root + "/AUTO");
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "GUARD.PRG", Guest_Program("remoteguard_prg")));
 	std::filesystem::create_directories(dir + "/outside");
 	std::filesystem::create_directories(dir + "/.dovrin");
 	std::filesystem::create_directory_symlink("../outside", root + "/LINK");
@@ -94,10 +90,6 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	std::ofstream(dir + "/.dovrin/dovrin.cfg") << "[Screen]\nnFrameSkips = 0\n[Floppy]\nnWriteProtection = 1\n";
 	// A file that parses itself, then names a file outside
 	std::ofstream(root + "/SELF.TXT") << "parse SELF.TXT\nsavebin ../outside/parsed.bin 0 16\n";
-	const std::vector<uint8_t> program = Guest_Program("remoteguard_prg");
-	ASSERT_FALSE(program.empty());
-	std::ofstream(root + "/AUTO/GUARD.PRG", std::ios::binary)
-	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
 	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram"};
 	const auto before = Tree(dir, skip);
 
@@ -149,8 +141,7 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 	const std::string dir = TestData_ScratchDir("remote_all");
 	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive", outside = dir + "/outside";
-	for (const std::string &folder : {root + "/AUTO", root + "/SUB", root + "/OUTSIDE", outside, dir + "/OUTSIDE",
-	                                  dir + "/.dovrin"})
+	for (const std::string &folder : {root + "/SUB", root + "/OUTSIDE", outside, dir + "/OUTSIDE", dir + "/.dovrin"})
 		std::filesystem::create_directories(folder);
 	std::filesystem::create_directory_symlink("../outside", root + "/LINK");
 	std::filesystem::create_directory_symlink("../outside", root + "/ULINK");
@@ -173,10 +164,7 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 	                                  << "rename " << outside << "/secret.txt " << outside << "/moved.txt\n"
 	                                  << "parse CMDS.TXT\n";
 	std::ofstream(root + "/P3.TXT") << "setopt --disk-a OUTSIDE/DISK.ST\n";
-	const std::vector<uint8_t> program = Guest_Program("remoteall_prg");
-	ASSERT_FALSE(program.empty());
-	std::ofstream(root + "/AUTO/ALL.PRG", std::ios::binary)
-	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "ALL.PRG", Guest_Program("remoteall_prg")));
 	// Besides the NVRAM, the emulator's own rescue of drive B's changes
 	// (a file of a new name in the user's folder) may appear.
 	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram", ".dovrin/B-unsaved.ST"};
@@ -278,11 +266,7 @@ TEST(RemoteControl, ARemoteMemstateRestoresTheMachine)
 	const std::string dir = TestData_ScratchDir("remote_memstate");
 	const TestData_RemovedAtEnd removed{dir};
 	const std::string root = dir + "/drive";
-	std::filesystem::create_directories(root + "/AUTO");
-	const std::vector<uint8_t> program = Guest_Program("memstate_prg");
-	ASSERT_FALSE(program.empty());
-	std::ofstream(root + "/AUTO/MEMSTATE.PRG", std::ios::binary)
-	    .write(reinterpret_cast<const char *>(program.data()), static_cast<std::streamsize>(program.size()));
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "MEMSTATE.PRG", Guest_Program("memstate_prg")));
 
 	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
 	    << "output in " << dir << "/out.txt";
