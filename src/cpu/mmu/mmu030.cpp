@@ -450,7 +450,7 @@ uint32_t InstructionWord(uint32_t a, uint32_t fc)
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
-		return mmu_physical_access.phys_get_iword(x.physical);
+		return get_word(x.physical);
 	return StreamWord(a, x.physical, fc);
 }
 
@@ -1002,13 +1002,6 @@ void mmu030_bind_physical_access()
 	if (pipeline != fetch_ahead)
 		mmu030_restart_stream();
 	fetch_ahead = pipeline;
-	if (fetch_ahead) {
-		mmu_physical_access.phys_get_iword = phys_icache030_get_iword;
-		mmu_physical_access.phys_get_ilong = phys_icache030_get_ilong;
-	} else {
-		mmu_physical_access.phys_get_iword = phys_bank_get_word;
-		mmu_physical_access.phys_get_ilong = phys_bank_get_long;
-	}
 }
 
 // The prefetch across a change of TC's enable bit
@@ -1148,7 +1141,7 @@ uint32_t mmu030_get_ilong(uint32_t a, uint32_t fc)
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
-		return mmu_physical_access.phys_get_ilong(x.physical);
+		return get_long(x.physical);
 	// Both words through the stream, in the page of the first.
 	const uint32_t high = StreamWord(a, x.physical, fc);
 	return (high << 16) | StreamWord(a + 2, x.physical + 2, fc);
