@@ -204,22 +204,6 @@ uint32_t m68k_next_ilong_040()
 	return value;
 }
 
-uint32_t phys_icache030_get_iword(uint32_t a)
-{
-	m68k_icache030_fetch(a);
-	return (a & 2) ? (regs.cache_holding_data & 0xFFFF) : (regs.cache_holding_data >> 16);
-}
-
-uint32_t phys_icache030_get_ilong(uint32_t a)
-{
-	if ((a & 2) == 0) {
-		m68k_icache030_fetch(a);
-		return regs.cache_holding_data;
-	}
-	const uint32_t high = phys_icache030_get_iword(a);
-	return Join(high, phys_icache030_get_iword(a + 2), 16);
-}
-
 // 68030 data cache
 
 uint32_t m68k_dcache030_read(uint32_t a, int size)

@@ -74,11 +74,9 @@ uint32_t m68k_iword_040(int offset);
 uint32_t m68k_ilong_040(int offset);
 uint32_t m68k_next_iword_040();
 uint32_t m68k_next_ilong_040();
-// The MMUs' physical instruction readers
+// The 68040/68060 MMU's physical instruction readers
 uint32_t phys_icache040_get_iword(uint32_t address);
 uint32_t phys_icache040_get_ilong(uint32_t address);
-uint32_t phys_icache030_get_iword(uint32_t address);
-uint32_t phys_icache030_get_ilong(uint32_t address);
 
 // Flushes (machine glue) and pipeline refills
 void m68k_flush_icache();

@@ -577,7 +577,7 @@ void mmu_raise_fault(uint32_t address, uint32_t function_code, bool write, int s
 			address &= ~15u;
 		const uint32_t size_bits = line ? 0x00680000u : SIZE_BITS[size & 3];
 		// A bus error that memory signalled says which way it went, so that a
-		// handler tells it from a page fault
+		// handler tells it from a page fault.
 		if (bank_bus_error)
 			status |= write ? MMU_FSLW_WE : MMU_FSLW_RE;
 		regs.fslw = status | Fslw060(address, function_code, write ? 0x00800000u : 0x01000000u, size_bits, rmw);

@@ -81,8 +81,9 @@ inline uint32_t mmu060_translated(uint32_t address, const Mmu040AtcEntry *e)
 // One read without the page-crossing test: MMU off or a transparent hit
 // at the address itself, an ATC hit at its translation, else the miss
 // function with the entry the lookup delivered. With translation on the
-// access is noted (mmu_note_access) for a bus error of the memory. `cache` selects the TT
-// registers and the ATC (data or instruction stream).
+// access is noted (mmu_note_access) for a bus error of the memory.
+// `cache` selects the TT registers and the ATC (data or instruction
+// stream).
 inline uint32_t mmu060_read(uint32_t address, int cache, int size, bool rmw, Mmu060Read phys, Mmu060ReadMiss miss)
 {
 	if (!mmu040.enabled)

@@ -132,6 +132,14 @@ bool TransparentLocked(uint32_t address, uint32_t fc)
 // failed its checks (the identity mapping until a valid TC is loaded).
 bool TranslationOff() { return !mmu030_state.enabled || !mmu030_state.config_valid; }
 
+// The access reaches memory at its logical address: translation off, CPU
+// space, or a transparent-translation hit (for a locked read only through
+// a register with RWM).
+bool Untranslated(uint32_t address, uint32_t fc, bool write, bool locked)
+{
+	return TranslationOff() || fc == 7 || (locked ? TransparentLocked(address, fc) : Transparent(address, fc, write));
+}
+
 // The ATC entry of an access, running the table search on a miss.
 // missed tells whether the search ran.
 int EntryFor(uint32_t address, uint32_t fc, bool write, bool &missed)
@@ -168,13 +176,10 @@ Access Noted(uint32_t address, uint32_t physical, uint32_t fc, uint32_t ssw)
 // Translation of the plain and the sized accessors. ssw is the access's
 // SSW without the SIZE bits of a sized access; size_bits are added to it
 // when sized and the ATC lookup missed.
-
 Access TranslateAccess(uint32_t address, uint32_t fc, bool write, bool locked, uint32_t ssw, bool sized,
                        uint32_t size_bits)
 {
-	if (TranslationOff() || fc == 7)
-		return Noted(address, address, fc, ssw);
-	if (locked ? TransparentLocked(address, fc) : Transparent(address, fc, write))
+	if (Untranslated(address, fc, write, locked))
 		return Noted(address, address, fc, ssw);
 	bool missed = false;
 	// A locked read looks the ATC up as for a write.
@@ -276,7 +281,7 @@ InstructionStream stream;
 bool AheadPhysical(uint32_t ahead, uint32_t near_physical, uint32_t fc, uint32_t &physical)
 {
 	physical = ahead;
-	if (!TranslationOff() && fc != 7 && !Transparent(ahead, fc, false)) {
+	if (!Untranslated(ahead, fc, false, false)) {
 		const int i = mmu030_find_atc(ahead, fc, false);
 		if (i < 0 || mmu030_atc[i].bus_error)
 			return false;
@@ -326,12 +331,22 @@ bool RefillsAfter(uint32_t opcode)
 // The first word of an instruction after a branch that fell through.
 bool AfterFallThrough() { return mmu030_stream_last == NO_LONG && RefillsAfter(regs.opcode & 0xFFFF); }
 
+// The word at a is the one the stream hands out next, from the long it
+// holds: it goes on without a refill.
+bool Continues(uint32_t a, uint32_t fc)
+{
+	return a == stream.next && (a & ~3u) == stream.address[0] && fc == stream.fc && !AfterFallThrough();
+}
+
+// The physical address of the word at a in the stream's first long.
+uint32_t HeldPhysical(uint32_t a) { return stream.physical[0] + (a & 2); }
+
 // The stream hands out the word at a (physical its address): a new stream
 // when it is not the next.
 uint32_t Take(uint32_t a, uint32_t physical, uint32_t fc)
 {
 	const uint32_t l = a & ~3u;
-	if (a != stream.next || stream.address[0] != l || fc != stream.fc || AfterFallThrough()) {
+	if (!Continues(a, fc)) {
 		// A new stream: the pipeline refills from a. When a is the opcode
 		// of the instruction starting the tracker starts on the words at a
 		// and a + 2; inside an instruction (the stream ran out of read
@@ -410,10 +425,10 @@ void mmu030_stream_before_write()
 	// Only an instruction that took its words through the stream (a re-run
 	// from the access log did not) takes the next one early.
 	const uint32_t a = stream.next;
-	if (!fetch_ahead || mmu030_stream_last == NO_LONG || stream.taken_early != NO_LONG || a == NO_LONG ||
-	    (a & ~3u) != stream.address[0] || ProgramFc() != stream.fc || TakesNoWordEarly(current_mnemonic))
+	if (!fetch_ahead || mmu030_stream_last == NO_LONG || stream.taken_early != NO_LONG ||
+	    !Continues(a, ProgramFc()) || TakesNoWordEarly(current_mnemonic))
 		return;
-	stream.early_word = Take(a, stream.physical[0] + (a & 2), stream.fc);
+	stream.early_word = Take(a, HeldPhysical(a), stream.fc);
 	stream.taken_early = a;
 }
 
@@ -428,15 +443,14 @@ namespace {
 uint32_t InstructionWord(uint32_t a, uint32_t fc)
 {
 	// A word the pipeline holds was translated when its long was read.
-	if (fetch_ahead && fc == stream.fc &&
-	    (a == mmu030_stream_last || a == stream.taken_early ||
-	     (a == stream.next && (a & ~3u) == stream.address[0] && !AfterFallThrough())))
-		return StreamWord(a, stream.physical[0] + (a & 2), fc);
+	if (fetch_ahead &&
+	    (((a == mmu030_stream_last || a == stream.taken_early) && fc == stream.fc) || Continues(a, fc)))
+		return StreamWord(a, HeldPhysical(a), fc);
 	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
-		return mmu_physical_access.phys_get_iword(x.physical);
+		return get_word(x.physical);
 	return StreamWord(a, x.physical, fc);
 }
 
@@ -988,13 +1002,6 @@ void mmu030_bind_physical_access()
 	if (pipeline != fetch_ahead)
 		mmu030_restart_stream();
 	fetch_ahead = pipeline;
-	if (fetch_ahead) {
-		mmu_physical_access.phys_get_iword = phys_icache030_get_iword;
-		mmu_physical_access.phys_get_ilong = phys_icache030_get_ilong;
-	} else {
-		mmu_physical_access.phys_get_iword = phys_bank_get_word;
-		mmu_physical_access.phys_get_ilong = phys_bank_get_long;
-	}
 }
 
 // The prefetch across a change of TC's enable bit
@@ -1134,7 +1141,7 @@ uint32_t mmu030_get_ilong(uint32_t a, uint32_t fc)
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
-		return mmu_physical_access.phys_get_ilong(x.physical);
+		return get_long(x.physical);
 	// Both words through the stream, in the page of the first.
 	const uint32_t high = StreamWord(a, x.physical, fc);
 	return (high << 16) | StreamWord(a + 2, x.physical + 2, fc);

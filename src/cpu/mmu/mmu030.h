@@ -68,6 +68,9 @@ void mmu030_decode_tt(int index, uint32_t tt);
 int mmu030_match_ttr(uint32_t address, uint32_t function_code, bool write);
 
 void mmu030_reset();
+// The instruction words come through the pipeline (the instruction stream
+// below, read through the instruction cache) in the prefetch and
+// cycle-exact modes, else straight from the memory banks.
 void mmu030_bind_physical_access();
 // The derived state again from the registers, quietly (snapshot restore).
 void mmu030_rederive();

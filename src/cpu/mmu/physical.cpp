@@ -11,8 +11,3 @@ void phys_bank_put_word(uint32_t address, uint32_t value) { put_word(address, va
 void phys_bank_put_byte(uint32_t address, uint32_t value) { put_byte(address, value); }
 
 MmuBankAccess mmu_bank_access = {};
-
-MmuPhysicalAccess mmu_physical_access = {
-	phys_bank_get_long, phys_bank_get_word, phys_bank_get_long, phys_bank_get_word,
-	phys_bank_get_byte, phys_bank_put_long, phys_bank_put_word, phys_bank_put_byte,
-};

@@ -1,7 +1,8 @@
 // The physical accessors of the MMUs: the functions through which a
 // translated (or transparent) access reaches memory once its physical
-// address is known. The MMUs bind them to the accuracy settings of the CPU
-// configuration (plain banks, or the instruction cache's fetch).
+// address is known. The 68040/68060 MMU binds them to the accuracy settings
+// of the CPU configuration (plain banks, or the instruction cache's fetch);
+// the 68030's reads its instruction words through its own pipeline.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ struct MmuPhysicalAccess {
 	void (*phys_put_word)(uint32_t address, uint32_t value);
 	void (*phys_put_byte)(uint32_t address, uint32_t value);
 };
-extern MmuPhysicalAccess mmu_physical_access;
 
 // The access an MMU is making: the logical address the program used and the
 // physical address it reaches (the same with translation off or through a
