@@ -154,35 +154,43 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 	}
 }
 
-// The black pen of the 4-colour screen is colour 3, which TOS 1.62 and 2.06
-// leave yellow at boot (their 16-colour palette has black in colour 15),
-// and again at the open workstation, which sets that palette for the next
-// VBL: it shows black once TOS is up and once the workstation is open, and
-// then takes what the guest sets. The 16-colour screen keeps colour 3
-// yellow.
+// The black pen of the 4-colour screen is colour 3. TOS 1.62 and 2.06 leave
+// it yellow at boot (their 16-colour palette has black in colour 15), and
+// again at the open workstation, which hands that palette to Setpalette for
+// the next VBL. TOS 1.02 and 1.04 have it black at boot, and their open
+// workstation hands their 4-colour palette (colour 3 black) to Setpalette,
+// followed by colours that make colour 15 light yellow. Either way it
+// shows black once TOS is up and once the workstation is open, and then
+// takes what the guest sets. The 16-colour screen keeps colour 3 yellow.
 TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
 {
-	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 255};
+	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 238};
 	const struct {
-		const char *planes;
-		Rgb at_boot;
-	} cases[] = {{"2", BLACK}, {"4", YELLOW}};
+		const char *what, *machine, *planes;
+		uint16_t rom; // the ROM's order: 0 TOS 1.62 and 2.06, 1 TOS 1.02 and 1.04
+		Rgb colour3;
+	} cases[] = {
+		{"TOS 1.62/2.06, 4 colours", "ste", "2", 0, BLACK},
+		{"TOS 1.02/1.04, 4 colours", "st", "2", 1, BLACK},
+		{"TOS 1.62/2.06, 16 colours", "ste", "4", 0, YELLOW},
+	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(c.planes);
+		SCOPED_TRACE(c.what);
 		GuestMachine machine;
 		machine.Cfg().Screen.nFrameSkips = 0;
 		testing::internal::CaptureStdout();
-		StartUp({"--machine", "ste", "--vdi", "yes", "--vdi-planes", c.planes});
+		StartUp({"--machine", c.machine, "--vdi", "yes", "--vdi-planes", c.planes});
 		testing::internal::GetCapturedStdout();
 		StartScreen();
 		ASSERT_TRUE(machine.BootRom("vdipalette_rom"));
+		STMemory_WriteWord(0x70A, c.rom);
 		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadWord(0x700), 1u);
-		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.colour3);
 		STMemory_WriteWord(0x704, 1);
 		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadWord(0x700), 2u);
-		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot) << "after the open workstation";
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.colour3) << "after the open workstation";
 		STMemory_WriteWord(0x708, 1);
 		machine.RunVbls(2);
 		ASSERT_EQ(machine.ReadWord(0x700), 3u);
