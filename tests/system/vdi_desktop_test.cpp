@@ -4,8 +4,9 @@
 // from the desktop reads the size from the Line-A variables. The desktop
 // files of the host-folder drive C: get the screen's resolution and keep
 // every other line of the user's file. A screen larger than the desktop is
-// halved with its pattern grey; a test ROM that sets the palette as TOS 1.62
-// and 2.06 do sees the 4-colour screen's black pen black.
+// halved with its pattern grey; test ROMs that set the palette as TOS 1.0x,
+// 1.62 and 2.06 do see the 4-colour screen's black pen black, and one laid
+// out as TOS 2.06 gets through its RAM test at every depth.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,29 +90,35 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const struct {
-		const char *machine, *planes, *width, *height;
+		const char *machine, *planes, *width, *height, *fast_boot;
 		int result_w, result_h, result_planes;
 	} cases[] = {
-		{"st", "1", "640", "480", 640, 480, 1},
+		{"st", "1", "640", "480", "off", 640, 480, 1},
 		// Lines of whole 16-pixel groups of 128 bits: the width in steps of 64
 		// with 2 planes, the height in steps of 16 lines.
-		{"st", "2", "800", "600", 768, 592, 2},
+		{"st", "2", "800", "600", "off", 768, 592, 2},
 		// 384 KB of screen, above the 300 KB that the VDI mode takes: the
 		// size keeps its aspect ratio within 300 KB.
-		{"st", "4", "1024", "768", 896, 672, 4},
+		{"st", "4", "1024", "768", "off", 896, 672, 4},
+		// Fast boot skips EmuTOS's memory test.
+		{"st", "1", "640", "400", "on", 640, 400, 1},
+		{"st", "2", "640", "400", "on", 640, 400, 2},
+		{"st", "4", "640", "400", "on", 640, 400, 4},
 		// The TT's colours come from its palette bank at the frame's end.
-		{"tt", "4", "640", "480", 640, 480, 4},
+		{"tt", "4", "640", "480", "off", 640, 480, 4},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.machine) + " " + c.width + "x" + c.height + "@" + c.planes);
-		const std::string root = TestData_ScratchDir("vdi_desktop") + "/" + c.machine + c.planes;
+		SCOPED_TRACE(std::string(c.machine) + " " + c.width + "x" + c.height + "@" + c.planes + ", fast boot " +
+		             c.fast_boot);
+		const std::string root =
+			TestData_ScratchDir("vdi_desktop") + "/" + c.machine + c.planes + "_" + c.width + "_" + c.fast_boot;
 		fs::create_directories(root);
 		ASSERT_TRUE(Guest_WriteFile(root + "/LINEA.PRG", Guest_Program("linea_prg")));
 		const std::string program = root + "/LINEA.PRG";
 		GuestMachine machine;
 		testing::internal::CaptureStdout();
-		StartUp({"--machine", c.machine, "--vdi", "yes", "--vdi-planes", c.planes, "--vdi-width", c.width, "--vdi-height", c.height,
-		         program.c_str()});
+		StartUp({"--machine", c.machine, "--fast-boot", c.fast_boot, "--vdi", "yes", "--vdi-planes", c.planes,
+		         "--vdi-width", c.width, "--vdi-height", c.height, program.c_str()});
 		fflush(stdout);
 		const std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_NE(out.find("VDI screen: request = " + std::string(c.width) + "x" + c.height + "@" +
@@ -195,6 +202,39 @@ TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
 		machine.RunVbls(2);
 		ASSERT_EQ(machine.ReadWord(0x700), 3u);
 		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 15, 0), BLUE);
+	}
+}
+
+// TOS 2.06's cold-boot RAM test ends only when its block address, stepped by
+// 128 KB, equals phystop. A test ROM laid out as TOS 2.06 gets through it to
+// the end of its boot on the VDI screen of every depth with 1 MB; with fast
+// boot the loader's TOS 2.06 patch skips the call of the test, as it does
+// in TOS 2.06.
+TEST_F(VdiDesktop, Tos206RamTestEndsOnTheVdiScreen)
+{
+	const struct {
+		const char *planes, *width, *height;
+	} screens[] = {
+		{"1", "640", "400"}, // 32000 bytes, within the 32 KB below phystop
+		{"1", "768", "592"}, // 56832 bytes
+		{"2", "640", "400"},
+		{"4", "640", "400"},
+	};
+	for (const auto &s : screens) {
+		for (const char *fast_boot : {"off", "on"}) {
+			SCOPED_TRACE(std::string(s.width) + "x" + s.height + "@" + s.planes + ", fast boot " + fast_boot);
+			GuestMachine machine;
+			testing::internal::CaptureStdout();
+			StartUp({"--machine", "ste", "--memsize", "1", "--fast-boot", fast_boot, "--vdi", "yes", "--vdi-planes",
+			         s.planes, "--vdi-width", s.width, "--vdi-height", s.height});
+			testing::internal::GetCapturedStdout();
+			StartScreen();
+			ASSERT_TRUE(machine.BootRom("ramtest_rom", RomHeader::Tos206));
+			machine.RunVbls(20);
+			EXPECT_EQ(machine.ReadWord(0x704), 1u) << "the boot went on after the RAM test";
+			EXPECT_EQ(machine.ReadWord(0x700), std::string(fast_boot) == "off" ? 1u : 0u) << "the RAM test ran";
+			EXPECT_EQ(machine.ReadWord(0x702), 0u) << "a block read back wrong";
+		}
 	}
 }
 
