@@ -385,10 +385,10 @@ void VDI_SetFourColourBlack()
 	// colour 3 yellow and colour 15 black, and make colour 3 black when they
 	// change to 4 colours; the 4-colour VDI screen is there from the start,
 	// so they never change to it, and colour 3 takes black from colour 15.
-	// TOS 1.02-1.06 stay in medium resolution and hand their 4-colour
-	// palette, colour 3 black, to Setpalette, followed by the rest of their
-	// 16-colour table, colour 15 light yellow: colour 3 is right then, and
-	// colour 15 is no black to copy. EmuTOS has colour 3 black too.
+	// TOS 1.02-1.06 stay in medium resolution and hand Setpalette their
+	// 4-colour palette, colour 3 black, followed by 12 colours of their
+	// 16-colour table that leave colour 15 light yellow: colour 3 is right
+	// then, and colour 15 is no black to copy. EmuTOS has colour 3 black too.
 	if (!VdiMode || VDIPlanes != 2)
 		return;
 	// The open workstation sets its palette through Setpalette, for the next
