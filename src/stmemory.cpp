@@ -85,6 +85,7 @@ uint8_t FalconMemoryBits(int megabytes)
 constexpr std::array<uint8_t, 4> FalconMonitorBits = {0x00, 0x40, 0x80, 0xC0}; // mono, RGB, VGA, TV
 
 constexpr uint32_t SCREEN_SIZE = 0x8000;
+constexpr uint32_t RAM_TEST_BLOCK = 0x20000;
 constexpr uint32_t TT_RAM_START = 0x01000000;
 
 // Screen memory below the top of ST RAM: 32 KB, or a bigger extended VDI
@@ -264,7 +265,7 @@ void STMemory_SetupSystemVars()
 
 	// 4.-6. The screen at the top of ST RAM.
 	const uint32_t screen_size = ScreenSize(ext_vdi, ram_size);
-	const uint32_t memtop = (ram_size - screen_size) & ~uint32_t{0x1FF};
+	uint32_t memtop = (ram_size - screen_size) & ~uint32_t{0x1FF};
 	uint32_t phystop;
 	if (machine == MACHINE_TT) {
 		// TOS 3 finds the RAM size from phystop: a bigger screen than the
@@ -278,7 +279,17 @@ void STMemory_SetupSystemVars()
 	} else if (machine == MACHINE_FALCON) {
 		phystop = ram_size;
 	} else {
-		phystop = memtop + 0x8000;
+		phystop = memtop + SCREEN_SIZE;
+		// TOS keeps 32 KB of screen below phystop; a bigger VDI screen goes
+		// on above it, in RAM that TOS is not told of. TOS 2.06's RAM test
+		// steps a block address from 0 by 128 KB and ends only when it
+		// equals phystop, so phystop goes down to a 128 KB boundary and
+		// memtop to 32 KB below it; the RAM above the screen's end is lost.
+		const uint32_t block_phystop = phystop & ~(RAM_TEST_BLOCK - 1);
+		if (screen_size > SCREEN_SIZE && block_phystop >= RAM_TEST_BLOCK) {
+			phystop = block_phystop;
+			memtop = phystop - SCREEN_SIZE;
+		}
 	}
 	STMemory_WriteLong(0x436, memtop);
 	STMemory_WriteLong(0x42E, phystop);

@@ -19,6 +19,7 @@
 #include "stmemory.h"
 #include "storage/gemdos.h"
 #include "video/screenconvert.h"
+#include "video/video.h"
 #include "video/videostate.h"
 
 int VDIPlanes = 4;
@@ -380,16 +381,19 @@ void VDI_SetLineABase(uint32_t base)
 void VDI_SetFourColourBlack()
 {
 	// The VDI's black pen is colour 3 with 4 colours, colour 15 with 16.
-	// TOS 1.62 and 2.06 start with their 16-colour palette, colour 3 yellow,
-	// and make colour 3 black when they change to 4 colours; the 4-colour
-	// VDI screen is there from the start, so they never change to it.
-	// Colour 3 takes black from colour 15 (with TOS 1.04 and EmuTOS, colour
-	// 3 is black already).
+	// TOS 1.62 and 2.06 run in low resolution with their 16-colour palette,
+	// colour 3 yellow and colour 15 black, and make colour 3 black when they
+	// change to 4 colours; the 4-colour VDI screen is there from the start,
+	// so they never change to it, and colour 3 takes black from colour 15.
+	// TOS 1.02-1.06 stay in medium resolution and hand Setpalette their
+	// 4-colour palette, colour 3 black, followed by 12 colours of their
+	// 16-colour table that leave colour 15 light yellow: colour 3 is right
+	// then, and colour 15 is no black to copy. EmuTOS has colour 3 black too.
 	if (!VdiMode || VDIPlanes != 2)
 		return;
-	// Their open workstation sets that palette again through Setpalette,
-	// for the next VBL to load: it is loaded now, as that VBL does, so that
-	// colour 3 is not overwritten after this.
+	// The open workstation sets its palette through Setpalette, for the next
+	// VBL to load: one still pending is loaded now, as that VBL does, so
+	// that colour 3 is not overwritten after this.
 	const uint32_t pending = STMemory_ReadLong(SYSVAR_COLORPTR);
 	if (pending != 0 && (pending & 1) == 0 &&
 	    STMemory_CheckRegion(pending, 2 * ST_PALETTE_COLOURS, BANK_RAM | BANK_ROM)) {
@@ -397,7 +401,9 @@ void VDI_SetFourColourBlack()
 			IoMem_wput(VIDEO_PALETTE + 2 * i, STMemory_ReadWord(pending + 2 * i));
 		STMemory_WriteLong(SYSVAR_COLORPTR, 0);
 	}
-	IoMem_wput(VIDEO_PALETTE + 2 * 3, STMemory_ReadWord(VIDEO_PALETTE + 2 * 15));
+	const uint16_t colour15 = STMemory_ReadWord(VIDEO_PALETTE + 2 * 15);
+	if ((colour15 & Video_PaletteMask()) == 0)
+		IoMem_wput(VIDEO_PALETTE + 2 * 3, colour15);
 }
 
 void VDI_PatchLineAVars(uint32_t base)

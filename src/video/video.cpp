@@ -157,7 +157,7 @@ void ReloadVideoCounter()
 // The palette registers as the frame's first shown line starts with them
 void CopyPaletteToFirstRow()
 {
-	const uint16_t mask = Config.System.nModelType <= MACHINE_MEGA_ST ? 0x777 : 0xFFF;
+	const uint16_t mask = Video_PaletteMask();
 	for (int i = 0; i < 16; i++) {
 		const uint32_t a = VIDEO_PALETTE + 2 * i;
 		LinePaletteTable[0][i] = static_cast<uint16_t>(((Video_IoByte(a) << 8) | Video_IoByte(a + 1)) & mask);

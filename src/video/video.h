@@ -79,6 +79,9 @@ void Video_ReadHorScroll64();
 void Video_ReadHorScroll65();
 void Video_WriteHorScroll64();
 void Video_WriteHorScroll65();
+// The bits a colour register keeps: 3 of each colour on the ST and Mega ST,
+// 4 on the later machines.
+uint16_t Video_PaletteMask();
 void Video_WriteColor0();
 void Video_WriteColor1();
 void Video_WriteColor2();

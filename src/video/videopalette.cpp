@@ -14,6 +14,7 @@
 #include "video/screen.h"
 #include "video/screenconvert.h"
 #include "video/vdi.h"
+#include "video/video.h"
 #include "video/videostate.h"
 
 ColourChangeLogRecord ColourChangeLog;
@@ -53,7 +54,7 @@ void WriteColour(int n)
 	} else {
 		value = static_cast<uint16_t>((Video_IoByte(address) << 8) | Video_IoByte(address + 1));
 	}
-	value &= IsSt() ? 0x777 : 0xFFF;
+	value &= Video_PaletteMask();
 	Video_IoByte(address) = static_cast<uint8_t>(value >> 8);
 	Video_IoByte(address + 1) = static_cast<uint8_t>(value);
 
@@ -109,6 +110,8 @@ void ReadColour(int n)
 }
 
 } // namespace
+
+uint16_t Video_PaletteMask() { return IsSt() ? 0x777 : 0xFFF; }
 
 void Video_WriteColor0() { WriteColour(0); }
 void Video_WriteColor1() { WriteColour(1); }

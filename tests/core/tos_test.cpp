@@ -443,13 +443,16 @@ TEST_F(Tos, SystemVariablesFollowTheLoadedImage)
 		{"Falcon 14 MB VGA", TosImage(0x80000, 0x0404, 0xE00000), MACHINE_FALCON, 14, MONITOR_TYPE_VGA,
 		 false, 0, 0, 0, 0xDF8000, 0xE00000, true, 0xA6, nullptr},
 		// 1024 x 768 in 16 colours is fitted to 896 x 672 (within 300 KB).
+		// Above the screen's 32 KB, phystop goes down to a 128 KB boundary
+		// (0x3BE800 to 0x3A0000), for TOS 2.06's RAM test.
 		{"ST 4 MB, 1024x768 in 16 colours", TosImage(0x40000, 0x0206, 0xE00000), MACHINE_STE, 4, MONITOR_TYPE_RGB,
-		 true, 1024, 768, 2, 0x3B6800, 0x3BE800, true, -1,
-		 "VDI mode memtop: 0x3b6800, phystop: 0x3be800 (screensize: 294 kB, memtop->phystop: 32 kB)\n"},
-		// 320 x 1280 with 1 plane is 384 pixels wide: 60 KB, not 50.
+		 true, 1024, 768, 2, 0x398000, 0x3A0000, true, -1,
+		 "VDI mode memtop: 0x398000, phystop: 0x3a0000 (screensize: 294 kB, memtop->phystop: 32 kB)\n"},
+		// 320 x 1280 with 1 plane is 384 pixels wide: 60 KB, not 50
+		// (phystop 0xF9000 down to 0xE0000).
 		{"ST 1 MB, 320x1280 in 2 colours", TosImage(0x40000, 0x0206, 0xE00000), MACHINE_ST, 1, MONITOR_TYPE_RGB,
-		 true, 320, 1280, 0, 0xF1000, 0xF9000, true, -1,
-		 "VDI mode memtop: 0xf1000, phystop: 0xf9000 (screensize: 60 kB, memtop->phystop: 32 kB)\n"},
+		 true, 320, 1280, 0, 0xD8000, 0xE0000, true, -1,
+		 "VDI mode memtop: 0xd8000, phystop: 0xe0000 (screensize: 60 kB, memtop->phystop: 32 kB)\n"},
 		{"TT 2 MB, VDI screen over the TT's own", TosImage(0x80000, 0x0306, 0xE00000), MACHINE_TT, 2,
 		 MONITOR_TYPE_VGA, true, 1024, 768, 1, 0x1D0000, 0x1D8000, true, -1,
 		 "WARNING: too large VDI mode for TOS v3 memory detection to work correctly!\n"},

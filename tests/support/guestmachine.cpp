@@ -1,5 +1,6 @@
 #include "support/guestmachine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,12 +90,14 @@ GuestMachine::~GuestMachine()
 	Config = saved_config;
 }
 
-bool Guest_WriteRomImage(const std::string &name, const std::string &path)
+bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHeader header)
 {
 	const std::vector<uint8_t> code = Guest_Binary(name);
 	if (code.empty())
 		return false;
 	std::vector<uint8_t> image = TestTos_SpinningImage();
+	if (header == RomHeader::Tos206) // the header's version is 2.06; no EmuTOS mark
+		std::fill_n(image.begin() + TOS_HEADER_EMUTOS_MARK, 4, 0);
 	if (code.size() > image.size() - (TEST_TOS_RESET_PC - TEST_TOS_START))
 		return false;
 	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
@@ -110,10 +113,10 @@ void GuestMachine::UseHostDrive(const std::string &root)
 	GemDOS_InitDrives();
 }
 
-bool GuestMachine::BootRom(const std::string &name)
+bool GuestMachine::BootRom(const std::string &name, RomHeader header)
 {
 	const std::string path = rom_folder / "rom.img";
-	return !rom_folder.Path().empty() && Guest_WriteRomImage(name, path) && BootTos(path);
+	return !rom_folder.Path().empty() && Guest_WriteRomImage(name, path, header) && BootTos(path);
 }
 
 bool GuestMachine::BootTos(const std::string &tos_path)

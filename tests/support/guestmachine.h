@@ -32,9 +32,13 @@ bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
 // folders made as needed); false when `program` is empty (the program was
 // not assembled) or cannot be written.
 bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, const std::vector<uint8_t> &program);
+// What the header of a test ROM image tells the TOS loader: EmuTOS (the
+// machine and the image are left as they are), or TOS 2.06 (the loader
+// fits the machine to it and applies its TOS 2.06 patches).
+enum class RomHeader { EmuTos, Tos206 };
 // Writes a ROM image whose reset code is the assembled NAME_rom.s; false
 // when the program is missing or does not fit.
-bool Guest_WriteRomImage(const std::string &name, const std::string &path);
+bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHeader header = RomHeader::EmuTos);
 
 // One emulated machine for a test. The constructor keeps the configuration
 // and the loaded-TOS record; the destructor puts them back.
@@ -50,7 +54,7 @@ public:
 	// The host folder `root` as GEMDOS drive C: for the next boot.
 	void UseHostDrive(const std::string &root);
 	// Cold-boots the machine with a ROM whose reset code is NAME_rom.s.
-	bool BootRom(const std::string &name);
+	bool BootRom(const std::string &name, RomHeader header = RomHeader::EmuTos);
 	// Cold-boots the machine with the TOS image at `tos_path`.
 	bool BootTos(const std::string &tos_path);
 	// Runs until `vbls` frames have been paced (the frame event counts them).

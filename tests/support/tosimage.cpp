@@ -31,7 +31,7 @@ std::vector<uint8_t> TestTos_SpinningImage()
 	const uint8_t header[] = {0x60, 0x2E, 0x02, 0x06, 0x00, 0xE0, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00};
 	std::copy(std::begin(header), std::end(header), image.begin());
 	const uint8_t mark[] = {'E', 'T', 'O', 'S'};
-	std::copy(std::begin(mark), std::end(mark), image.begin() + 0x2C);
+	std::copy(std::begin(mark), std::end(mark), image.begin() + TOS_HEADER_EMUTOS_MARK);
 	image[TEST_TOS_RESET_PC - TEST_TOS_START] = 0x60; // BRA.S *
 	image[TEST_TOS_RESET_PC - TEST_TOS_START + 1] = 0xFE;
 	return image;

@@ -4,8 +4,9 @@
 // from the desktop reads the size from the Line-A variables. The desktop
 // files of the host-folder drive C: get the screen's resolution and keep
 // every other line of the user's file. A screen larger than the desktop is
-// halved with its pattern grey; a test ROM that sets the palette as TOS 1.62
-// and 2.06 do sees the 4-colour screen's black pen black.
+// halved with its pattern grey; test ROMs that set the palette as TOS 1.0x,
+// 1.62 and 2.06 do see the 4-colour screen's black pen black, and one laid
+// out as TOS 2.06 gets through its RAM test at every depth.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,29 +90,35 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const struct {
-		const char *machine, *planes, *width, *height;
+		const char *machine, *planes, *width, *height, *fast_boot;
 		int result_w, result_h, result_planes;
 	} cases[] = {
-		{"st", "1", "640", "480", 640, 480, 1},
+		{"st", "1", "640", "480", "off", 640, 480, 1},
 		// Lines of whole 16-pixel groups of 128 bits: the width in steps of 64
 		// with 2 planes, the height in steps of 16 lines.
-		{"st", "2", "800", "600", 768, 592, 2},
+		{"st", "2", "800", "600", "off", 768, 592, 2},
 		// 384 KB of screen, above the 300 KB that the VDI mode takes: the
 		// size keeps its aspect ratio within 300 KB.
-		{"st", "4", "1024", "768", 896, 672, 4},
+		{"st", "4", "1024", "768", "off", 896, 672, 4},
+		// Fast boot skips EmuTOS's memory test.
+		{"st", "1", "640", "400", "on", 640, 400, 1},
+		{"st", "2", "640", "400", "on", 640, 400, 2},
+		{"st", "4", "640", "400", "on", 640, 400, 4},
 		// The TT's colours come from its palette bank at the frame's end.
-		{"tt", "4", "640", "480", 640, 480, 4},
+		{"tt", "4", "640", "480", "off", 640, 480, 4},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.machine) + " " + c.width + "x" + c.height + "@" + c.planes);
-		const std::string root = TestData_ScratchDir("vdi_desktop") + "/" + c.machine + c.planes;
+		SCOPED_TRACE(std::string(c.machine) + " " + c.width + "x" + c.height + "@" + c.planes + ", fast boot " +
+		             c.fast_boot);
+		const std::string root =
+			TestData_ScratchDir("vdi_desktop") + "/" + c.machine + c.planes + "_" + c.width + "_" + c.fast_boot;
 		fs::create_directories(root);
 		ASSERT_TRUE(Guest_WriteFile(root + "/LINEA.PRG", Guest_Program("linea_prg")));
 		const std::string program = root + "/LINEA.PRG";
 		GuestMachine machine;
 		testing::internal::CaptureStdout();
-		StartUp({"--machine", c.machine, "--vdi", "yes", "--vdi-planes", c.planes, "--vdi-width", c.width, "--vdi-height", c.height,
-		         program.c_str()});
+		StartUp({"--machine", c.machine, "--fast-boot", c.fast_boot, "--vdi", "yes", "--vdi-planes", c.planes,
+		         "--vdi-width", c.width, "--vdi-height", c.height, program.c_str()});
 		fflush(stdout);
 		const std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_NE(out.find("VDI screen: request = " + std::string(c.width) + "x" + c.height + "@" +
@@ -154,39 +161,80 @@ TEST_F(VdiDesktop, EmuTosReachesItsDesktopAtTheVdiSize)
 	}
 }
 
-// The black pen of the 4-colour screen is colour 3, which TOS 1.62 and 2.06
-// leave yellow at boot (their 16-colour palette has black in colour 15),
-// and again at the open workstation, which sets that palette for the next
-// VBL: it shows black once TOS is up and once the workstation is open, and
-// then takes what the guest sets. The 16-colour screen keeps colour 3
-// yellow.
+// The black pen of the 4-colour screen is colour 3. TOS 1.62 and 2.06 leave
+// it yellow at boot (their 16-colour palette has black in colour 15), and
+// again at the open workstation, which hands that palette to Setpalette for
+// the next VBL. TOS 1.02 and 1.04 have it black at boot, and their open
+// workstation hands their 4-colour palette (colour 3 black) to Setpalette,
+// followed by colours that make colour 15 light yellow. Either way it
+// shows black once TOS is up and once the workstation is open, and then
+// takes what the guest sets. The 16-colour screen keeps colour 3 yellow.
 TEST_F(VdiDesktop, FourColourScreenShowsColourThreeBlack)
 {
-	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 255};
+	constexpr Rgb YELLOW = {255, 255, 0}, BLACK = {0, 0, 0}, BLUE = {0, 0, 238};
 	const struct {
-		const char *planes;
-		Rgb at_boot;
-	} cases[] = {{"2", BLACK}, {"4", YELLOW}};
+		const char *what, *machine, *planes;
+		uint16_t rom; // the ROM's order: 0 TOS 1.62 and 2.06, 1 TOS 1.02 and 1.04
+		Rgb colour3;
+	} cases[] = {
+		{"TOS 1.62/2.06, 4 colours", "ste", "2", 0, BLACK},
+		{"TOS 1.02/1.04, 4 colours", "st", "2", 1, BLACK},
+		{"TOS 1.62/2.06, 16 colours", "ste", "4", 0, YELLOW},
+	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(c.planes);
+		SCOPED_TRACE(c.what);
 		GuestMachine machine;
 		machine.Cfg().Screen.nFrameSkips = 0;
 		testing::internal::CaptureStdout();
-		StartUp({"--machine", "ste", "--vdi", "yes", "--vdi-planes", c.planes});
+		StartUp({"--machine", c.machine, "--vdi", "yes", "--vdi-planes", c.planes});
 		testing::internal::GetCapturedStdout();
 		StartScreen();
 		ASSERT_TRUE(machine.BootRom("vdipalette_rom"));
+		STMemory_WriteWord(0x70A, c.rom);
 		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadWord(0x700), 1u);
-		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot);
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.colour3);
 		STMemory_WriteWord(0x704, 1);
 		machine.RunVbls(3);
 		ASSERT_EQ(machine.ReadWord(0x700), 2u);
-		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.at_boot) << "after the open workstation";
+		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 0, 0), c.colour3) << "after the open workstation";
 		STMemory_WriteWord(0x708, 1);
 		machine.RunVbls(2);
 		ASSERT_EQ(machine.ReadWord(0x700), 3u);
 		EXPECT_EQ(Display_Pixel(HostScreen.Surface, 15, 0), BLUE);
+	}
+}
+
+// TOS 2.06's cold-boot RAM test ends only when its block address, stepped by
+// 128 KB, equals phystop. A test ROM laid out as TOS 2.06 gets through it to
+// the end of its boot on the VDI screen of every depth with 1 MB; with fast
+// boot the loader's TOS 2.06 patch skips the call of the test, as it does
+// in TOS 2.06.
+TEST_F(VdiDesktop, Tos206RamTestEndsOnTheVdiScreen)
+{
+	const struct {
+		const char *planes, *width, *height;
+	} screens[] = {
+		{"1", "640", "400"}, // 32000 bytes, within the 32 KB below phystop
+		{"1", "768", "592"}, // 56832 bytes
+		{"2", "640", "400"},
+		{"4", "640", "400"},
+	};
+	for (const auto &s : screens) {
+		for (const char *fast_boot : {"off", "on"}) {
+			SCOPED_TRACE(std::string(s.width) + "x" + s.height + "@" + s.planes + ", fast boot " + fast_boot);
+			GuestMachine machine;
+			testing::internal::CaptureStdout();
+			StartUp({"--machine", "ste", "--memsize", "1", "--fast-boot", fast_boot, "--vdi", "yes", "--vdi-planes",
+			         s.planes, "--vdi-width", s.width, "--vdi-height", s.height});
+			testing::internal::GetCapturedStdout();
+			StartScreen();
+			ASSERT_TRUE(machine.BootRom("ramtest_rom", RomHeader::Tos206));
+			machine.RunVbls(20);
+			EXPECT_EQ(machine.ReadWord(0x704), 1u) << "the boot went on after the RAM test";
+			EXPECT_EQ(machine.ReadWord(0x700), std::string(fast_boot) == "off" ? 1u : 0u) << "the RAM test ran";
+			EXPECT_EQ(machine.ReadWord(0x702), 0u) << "a block read back wrong";
+		}
 	}
 }
 
