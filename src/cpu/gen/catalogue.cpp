@@ -14,39 +14,43 @@
 #include "cpu/gen/prefetch020.h"
 #include "cpu/gen/prefetch030.h"
 
+namespace {
+
+template <typename T> std::unique_ptr<Backend> Make() { return std::make_unique<T>(); }
+// A back-end of class T made with the configuration `config()` gives.
+template <typename T, auto config> std::unique_ptr<Backend> MakeWith() { return std::make_unique<T>(config()); }
+
+// Every back-end the generator can write, by its name.
+const struct {
+	const char *name;
+	std::unique_ptr<Backend> (*make)();
+} catalogue[] = {
+	{"fast", Make<FastBackend>},
+	{"altfast", MakeWith<FastBackend, FastConfig_AlternateFast>},
+	{"altindirect", MakeWith<FastBackend, FastConfig_AlternateIndirect>},
+	{"ce000", Make<Ce000Backend>},
+	{"prefetch000", Make<Prefetch000Backend>},
+	{"prefetch020", Make<Prefetch020Backend>},
+	{"ce020", Make<Ce020Backend>},
+	{"prefetch030", MakeWith<Prefetch020Backend, Prefetch030Config>},
+	{"ce030", Make<Ce030Backend>},
+	{"cache040", Make<Cache040Backend>},
+	{"mmu030", Make<Mmu030Backend>},
+	{"mmu040", MakeWith<MmuTableBackend, Mmu040TableConfig>},
+	{"mmu060", MakeWith<MmuTableBackend, Mmu060TableConfig>},
+};
+
+} // namespace
+
 std::unique_ptr<Backend> Catalogue_Make(const std::string &name)
 {
-	std::unique_ptr<Backend> backend;
-	if (name == "fast")
-		backend = std::make_unique<FastBackend>();
-	else if (name == "altfast")
-		backend = std::make_unique<FastBackend>(FastConfig_AlternateFast());
-	else if (name == "altindirect")
-		backend = std::make_unique<FastBackend>(FastConfig_AlternateIndirect());
-	else if (name == "ce000")
-		backend = std::make_unique<Ce000Backend>();
-	else if (name == "prefetch000")
-		backend = std::make_unique<Prefetch000Backend>();
-	else if (name == "prefetch020")
-		backend = std::make_unique<Prefetch020Backend>();
-	else if (name == "ce020")
-		backend = std::make_unique<Ce020Backend>();
-	else if (name == "prefetch030")
-		backend = std::make_unique<Prefetch020Backend>(Prefetch030Config());
-	else if (name == "ce030")
-		backend = std::make_unique<Ce030Backend>();
-	else if (name == "cache040")
-		backend = std::make_unique<Cache040Backend>();
-	else if (name == "mmu030")
-		backend = std::make_unique<Mmu030Backend>();
-	else if (name == "mmu040")
-		backend = std::make_unique<MmuTableBackend>(Mmu040TableConfig());
-	else if (name == "mmu060")
-		backend = std::make_unique<MmuTableBackend>(Mmu060TableConfig());
-	// A catalogue entry answers to its own name only.
-	if (backend != nullptr && name != backend->name())
-		backend.reset();
-	return backend;
+	for (const auto &entry : catalogue)
+		if (name == entry.name) {
+			std::unique_ptr<Backend> backend = entry.make();
+			// An entry answers to its back-end's own name only.
+			return name == backend->name() ? std::move(backend) : nullptr;
+		}
+	return nullptr;
 }
 
 std::string Catalogue_Tables(const Backend &backend)
