@@ -89,5 +89,20 @@ bool Catalogue_FromList(const std::vector<std::string> &list, std::vector<std::u
 		}
 		backends.push_back(std::move(backend));
 	}
+	// Every back-end of the catalogue is built: one left off the list would
+	// leave its slots of the handler matrix empty without a word.
+	for (const auto &entry : catalogue)
+		if (!named.count(entry.name)) {
+			error = std::string("the back-end ") + entry.name + " is not on the list";
+			return false;
+		}
 	return true;
+}
+
+std::vector<std::string> Catalogue_Names()
+{
+	std::vector<std::string> names;
+	for (const auto &entry : catalogue)
+		names.push_back(entry.name);
+	return names;
 }

@@ -19,10 +19,13 @@ std::unique_ptr<Backend> Catalogue_Make(const std::string &name);
 
 // The back-ends of the build's list, in its order; false with `error`
 // saying why for an entry that is not "<name>:<tables>", a name the
-// catalogue lacks or listed twice, or tables other than those the
-// back-end writes.
+// catalogue lacks or listed twice, tables other than those the back-end
+// writes, or a back-end of the catalogue the list leaves out.
 bool Catalogue_FromList(const std::vector<std::string> &list, std::vector<std::unique_ptr<Backend>> &backends,
                         std::string &error);
+
+// The names of every back-end of the catalogue.
+std::vector<std::string> Catalogue_Names();
 
 // The tables of `backend` as the list names them ("68000,68010,68000_dup1").
 std::string Catalogue_Tables(const Backend &backend);

@@ -4,6 +4,7 @@
 // its folder only the files of the back-ends it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,19 +22,24 @@ namespace {
 
 TEST(BackendList, EachEntryNamesABackendAndTheTablesItWrites)
 {
+	// The whole catalogue, in reverse: made in the list's order.
+	std::vector<std::string> whole;
+	for (const std::string &name : Catalogue_Names())
+		whole.insert(whole.begin(), name + ":" + Catalogue_Tables(*Catalogue_Make(name)));
 	std::vector<std::unique_ptr<Backend>> made;
 	std::string error;
-	ASSERT_TRUE(Catalogue_FromList({"ce000:68000,68010", "cache040:68040,68060",
-	                                "altfast:68000,68010,68020,68030,68040,68060,68000_dup1,68000_dup2,"
-	                                "68000_dup3,68000_dup4"},
-	                               made, error))
-		<< error;
-	ASSERT_EQ(made.size(), 3u);
-	EXPECT_STREQ(made[2]->name(), "altfast");
+	ASSERT_TRUE(Catalogue_FromList(whole, made, error)) << error;
+	ASSERT_EQ(made.size(), whole.size());
+	for (size_t i = 0; i < whole.size(); i++)
+		EXPECT_EQ(whole[i].rfind(std::string(made[i]->name()) + ":", 0), 0u) << whole[i];
+	EXPECT_NE(std::find(whole.begin(), whole.end(),
+	                    "altfast:68000,68010,68020,68030,68040,68060,68000_dup1,68000_dup2,68000_dup3,68000_dup4"),
+	          whole.end());
 	const struct {
 		std::vector<std::string> list;
 		const char *error;
 	} refused[] = {
+		{{"ce000:68000,68010", "cache040:68040,68060"}, "is not on the list"},
 		{{"ce000"}, "\"ce000\" is not a back-end and its tables"},
 		{{"ce000:"}, "\"ce000:\" is not a back-end and its tables"},
 		{{"ce001:68000,68010"}, "there is no back-end ce001"},
