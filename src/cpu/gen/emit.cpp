@@ -379,6 +379,12 @@ bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string 
 			text += "#define HAVE_" + table + " 1\n";
 			if (listed.suffix.empty()) // a table with a suffix fills no slot
 				for (int mode : backend->matrix_modes()) {
+					if (mode < 0 || mode >= 6 || listed.slot_level < 0 || listed.slot_level >= 6) {
+						fprintf(stderr, "dovrin_cpugen: %s claims level %d, mode %d, outside the handler matrix\n",
+						        table.c_str(), listed.slot_level, mode);
+						ok = false;
+						continue;
+					}
 					// One table per slot: a second claim would replace the
 					// first table in the machine without a word.
 					const auto [slot, added] = slots.insert({listed.slot_level * 6 + mode, table});
@@ -426,13 +432,15 @@ bool Emit_RemoveOthers(const std::string &folder, const std::vector<std::string>
 	const std::set<std::string> keep(kept.begin(), kept.end());
 	std::error_code ec;
 	std::vector<fs::path> stale;
-	for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
-		if (!entry.is_regular_file(ec) || keep.count(entry.path().filename().string()))
+	fs::directory_iterator it(folder, ec);
+	for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+		std::error_code kind;
+		if (!it->is_regular_file(kind) || keep.count(it->path().filename().string()))
 			continue;
-		std::ifstream in(entry.path(), std::ios::binary);
+		std::ifstream in(it->path(), std::ios::binary);
 		std::string first;
 		if (std::getline(in, first) && first.rfind(GENERATED_MARK, 0) == 0)
-			stale.push_back(entry.path());
+			stale.push_back(it->path());
 	}
 	if (ec) {
 		fprintf(stderr, "dovrin_cpugen: cannot read %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -440,7 +448,7 @@ bool Emit_RemoveOthers(const std::string &folder, const std::vector<std::string>
 	}
 	bool ok = true;
 	for (const fs::path &path : stale)
-		if (!fs::remove(path, ec)) {
+		if (!fs::remove(path, ec) && ec) {
 			fprintf(stderr, "dovrin_cpugen: cannot remove %s: %s\n", path.c_str(), ec.message().c_str());
 			ok = false;
 		}
