@@ -396,9 +396,11 @@ TEST(VectorRun, FastFamilyComparesRegistersFlagsMemoryAndPcOnly)
 	t.final.d[3] ^= 1;
 	EXPECT_EQ(VectorRun_Compare(t, report), VECTOR_DIFF_DREG) << report;
 	// An odd data operand is no fault for the fast tables: a vector whose
-	// address error is a data access (function code 5) is not compared; one
-	// on a program fetch (6) still is.
+	// address error is a data access (function code 5) may differ in what
+	// the instruction writes (here Dn) and the frame; one on a program
+	// fetch (6) may not.
 	VectorTest odd = NopTest();
+	odd.name = "091 ADD.w (A3)+, D5 da5b";
 	odd.bus = {{VECTOR_BUS_READ_ADDRERR, 4, 5, 0x1235, 0, 1, 1}};
 	const VectorRule *rule = VectorRun_FindRule("ADD.w.json.bin", odd, VECTOR_DIFF_DREG | VECTOR_DIFF_RAM);
 	ASSERT_NE(rule, nullptr);
@@ -664,6 +666,55 @@ TEST(VectorRun, PrefetchFamilyToldApartReorderedAccesses)
 	VectorRun_End();
 }
 
+// The fast family's odd operands, instruction by instruction: the frame
+// the recording stacks, A7, SR and PC may differ, and of the registers only
+// those the instruction writes (a long (An)+ or -(An) by its step), so a
+// fast handler that does anything else with an odd operand fails.
+TEST(VectorRun, FastOddOperandRulesNameEachInstructionsResults)
+{
+	constexpr uint32_t FRAME = VECTOR_DIFF_A7 | VECTOR_DIFF_SR | VECTOR_DIFF_PC | VECTOR_DIFF_RAM |
+	                           VECTOR_DIFF_WORD_CCR | VECTOR_DIFF_WORD_PC2;
+	constexpr uint32_t DREG = VECTOR_DIFF_DREG, AREG = VECTOR_DIFF_AREG, STEP = VECTOR_DIFF_AREG_STEP;
+	enum Fault { None, Data, PcRelative, Fetch };
+	const struct {
+		const char *file, *test;
+		Fault fault;
+		uint32_t differences;
+		const char *reason; // a part of the covering rule's reason, or null when none covers it
+	} cases[] = {
+		{"ADD.w.json.bin", "091 ADD.w (A3)+, D5 da5b", Data, FRAME | DREG, "write Dn"},
+		{"ADD.w.json.bin", "091 ADD.w (A3)+, D5 da5b", Data, FRAME | DREG | STEP, nullptr}, // a word's step
+		{"ADD.l.json.bin", "008 ADD.l (A1)+, D1 d299", Data, FRAME | DREG | STEP, "write Dn"},
+		{"ADD.w.json.bin", "001 ADD.w D6, (A3) dd53", Data, FRAME, "memory destination"},
+		{"ADD.w.json.bin", "001 ADD.w D6, (A3) dd53", Data, FRAME | DREG, nullptr},
+		{"ADD.w.json.bin", "091 ADD.w (A3)+, D5 da5b", None, DREG, nullptr},
+		{"ADD.w.json.bin", "091 ADD.w (A3)+, D5 da5b", Fetch, FRAME | DREG, nullptr},
+		{"ADD.w.json.bin", "173 ADD.w (d16, PC), D5 da7a", PcRelative, FRAME | DREG, "write Dn"},
+		{"MOVEA.w.json.bin", "010 MOVEA.w (A1), A2 3451", Data, FRAME | AREG, "write An"},
+		{"MOVEA.w.json.bin", "010 MOVEA.w (A1), A2 3451", Data, FRAME | DREG, nullptr},
+		{"CMP.w.json.bin", "020 CMP.w (A1)+, (A2)+ b549", Data, FRAME | AREG, "step both registers"},
+		{"CMP.w.json.bin", "021 CMP.w (A1), D2 b451", Data, FRAME | AREG, nullptr},
+		{"MOVEM.l.json.bin", "030 MOVEM.l (A1), D0-D3 4cd1", Data, FRAME | DREG | AREG, "every register"},
+		{"UNLINK.json.bin", "040 UNLINK A3 4e5b", Data, FRAME | AREG, "loads A7 from An"},
+		{"UNLINK.json.bin", "040 UNLINK A3 4e5b", Data, FRAME | DREG, nullptr},
+		{"DBcc.json.bin", "050 DBcc D1, * 51c9", Fetch, DREG | VECTOR_DIFF_WORD_PC2, "counts Dn down"},
+	};
+	VectorRun_Begin(HandFastMatrix(), VectorFamily::Fast);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.file) + " " + c.test);
+		VectorTest t = RuleTest(c.test, false);
+		if (c.fault != None)
+			t.bus.insert(t.bus.begin(), {VECTOR_BUS_READ_ADDRERR, 4, c.fault == Data ? 5u : 6u, 0x200101, 0, 1, 1});
+		const VectorRule *r = VectorRun_FindRule(c.file, t, c.differences);
+		ASSERT_EQ(r != nullptr, c.reason != nullptr) << (r ? r->reason : "");
+		if (r != nullptr) {
+			EXPECT_EQ(r->families, VECTOR_FAMILY_FAST);
+			EXPECT_NE(std::string(r->reason).find(c.reason), std::string::npos) << r->reason;
+		}
+	}
+	VectorRun_End();
+}
+
 TEST(VectorRun, WriteFaultRulesNeedAFaultingWrite)
 {
 	VectorTest t = RuleTest("004 MOVE.w D1, (A2) 3481", false);
@@ -708,20 +759,37 @@ std::vector<std::string> SharedGroupFiles()
 	return paths;
 }
 
+// The tests' parameters: one per group file, or, where the folder has no
+// group file when the tests are listed, one empty entry, so the tests stay
+// listed and say why they do not run (a skip, or a failure under CI).
+std::vector<std::string> SharedGroupParameters()
+{
+	std::vector<std::string> paths = SharedGroupFiles();
+	if (paths.empty())
+		paths.push_back("");
+	return paths;
+}
+
 class SharedVectors : public testing::TestWithParam<std::string> {};
 
 // Every group on the installed table of each family: what differs from the
-// recording must be covered by the family's rules.
+// recording must be covered by the family's rules. The empty entry runs
+// every group the folder holds by now.
 void RunGroup(const std::string &path, VectorFamily family)
 {
+	TESTDATA_REQUIRE("m68000");
 	if (!VectorRun_HasTable(handler_table_matrix, family))
 		GTEST_SKIP() << "no " << VectorRun_FamilyName(family) << " 68000 table in this build";
+	const std::vector<std::string> paths = path.empty() ? SharedGroupFiles() : std::vector<std::string>{path};
+	ASSERT_FALSE(paths.empty()) << "no vector file in " << TestData_Path("m68000");
 	VectorRun_Begin(handler_table_matrix, family);
-	const VectorFileResult r = VectorRun_File(path);
+	for (const std::string &file : paths) {
+		const VectorFileResult r = VectorRun_File(file);
+		EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
+		EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: "
+		                                  << (r.unlisted.empty() ? std::string() : r.unlisted.front());
+	}
 	VectorRun_End();
-	EXPECT_TRUE(r.error.empty()) << r.name << ": " << r.error;
-	EXPECT_EQ(r.failed - r.listed, 0) << r.name << ", first failure: "
-	                                  << (r.unlisted.empty() ? std::string() : r.unlisted.front());
 }
 
 TEST_P(SharedVectors, OnTheInstalledTable) { RunGroup(GetParam(), VectorFamily::CycleExact); }
@@ -730,6 +798,8 @@ TEST_P(SharedVectors, OnTheFastTable) { RunGroup(GetParam(), VectorFamily::Fast)
 
 std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 {
+	if (info.param.empty())
+		return "EveryGroup";
 	std::string name = info.param.substr(info.param.find_last_of('/') + 1);
 	name = name.substr(0, name.find(".json.bin"));
 	for (char &c : name)
@@ -738,8 +808,7 @@ std::string GroupTestName(const testing::TestParamInfo<std::string> &info)
 	return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, SharedVectors, testing::ValuesIn(SharedGroupFiles()), GroupTestName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SharedVectors);
+INSTANTIATE_TEST_SUITE_P(Groups, SharedVectors, testing::ValuesIn(SharedGroupParameters()), GroupTestName);
 
 // Without the shared folder the groups above do not exist: this test says so
 // (and fails under CI); it also checks that every expected group has a file.

@@ -54,13 +54,24 @@ constexpr const char pf_index[] = "the prefetch family charges 2 cycles more per
 // or trapping instruction included.
 constexpr const char pf_exception[] = "exception processing outside the cycle-exact mode makes the recording's accesses in its own order (the PC pushed as one long before SR, the group-0 frame from its lowest word up) and adds its own time to the handler's count (TRAP 30, charged 32; bus and address errors 50, charged 52; vectors 4-11 their 68000 totals rounded up to 4); the recording writes the PC's low word, SR, then the high word, and counts the instruction's time once";
 
-// Reasons of the fast family, which has no address-error test on its data
-// accesses: a word or long at an odd address is read or written as it is,
-// and only an odd PC (a fetch, a jump, a branch or a return to an odd
-// target) takes the address error.
-constexpr const char fast_odd_data[] = "the fast mode reads and writes a data operand at an odd address as it is and goes on; the recording takes the address error";
+// Reasons of the fast family, which has no address-error test on its
+// operand accesses: a word or long at an odd address (a data operand or a
+// PC-relative one) is read or written as it is and the instruction goes
+// on, and only an odd PC (a fetch, a jump, a branch or a return to an odd
+// target) takes the address error. Where the recording takes the address
+// error instead, its frame, A7, SR and PC differ from what the fast mode
+// leaves, and so does what the instruction itself writes: each rule below
+// names those results of its instructions, and every other register is
+// still compared.
+constexpr const char fast_odd_to_dn[] = "ADD, SUB, AND, OR, MULU, MULS, DIVU and DIVS with an odd source in the fast mode read it as it is and write Dn (or take the zero-divide trap), a long (An)+ or -(An) source stepped by 4; the recording takes the address error with Dn unchanged and a long's An not stepped";
+constexpr const char fast_odd_to_memory[] = "an odd memory destination in the fast mode is read and written as it is (the flags set, a long (An)+ or -(An) stepped by 4); the recording takes the address error, the word unwritten and a long's An not stepped";
+constexpr const char fast_odd_move[] = "MOVE with an odd source or destination in the fast mode reads and writes it as it is, the result in Dn or memory, a long (An)+ or -(An) stepped by 4, a word -(An) destination lowered; the recording takes the address error before the write";
+constexpr const char fast_odd_to_an[] = "ADDA, SUBA and MOVEA with an odd source in the fast mode read it as it is and write An, a long (An)+ or -(An) source stepped by 4; the recording takes the address error with An unchanged";
+constexpr const char fast_odd_compare[] = "CMP, CMPA and CHK with an odd operand in the fast mode read it as it is and set the flags (CHK may trap), a long (An)+ or -(An) stepped by 4; the recording takes the address error";
+constexpr const char fast_odd_two_an[] = "CMPM, ADDX and SUBX with an odd (Ay)+ / -(Ay) or (Ax)+ / -(Ax) in the fast mode step both registers and go on; the recording takes the address error at the first odd one";
+constexpr const char fast_odd_movem[] = "MOVEM with an odd start address in the fast mode moves every register of the list as it is, An written back for (An)+ and -(An); the recording takes the address error before the first transfer";
+constexpr const char fast_odd_unlk[] = "UNLK with an odd An in the fast mode loads A7 from An and An from the odd stack as it is; the recording takes the address error";
 constexpr const char fast_dbcc_odd[] = "the fast mode's DBcc counts Dn down first and tests the target only where it branches: with an odd target Dn is counted down and the frame holds the PC after the opcode, and a count that expires falls through; the recording takes the address error before counting, whatever the count";
-constexpr const char fast_odd_pcrel[] = "the fast mode reads an odd PC-relative operand as data, as it is, and goes on; the recording takes the address error (with the program-space function code)";
 
 // Shorthands of the rules below
 constexpr VectorCondition always = VectorCondition::Always;
@@ -72,12 +83,23 @@ constexpr VectorCondition write_addrerr = VectorCondition::WriteAddressError;
 constexpr VectorCondition exception = VectorCondition::ExceptionTaken;
 constexpr uint8_t prefetch_only = VECTOR_FAMILY_PREFETCH;
 constexpr uint8_t fast_only = VECTOR_FAMILY_FAST;
+constexpr VectorCondition odd_operand = VectorCondition::OddOperand;
+// The families that take the address error of an odd operand, whose rules
+// of those address errors do not hold for the fast family (its own rules
+// say what it does there).
+constexpr uint8_t operand_faults = VECTOR_FAMILY_CE | VECTOR_FAMILY_PREFETCH;
 
 constexpr uint32_t STEP = VECTOR_DIFF_AREG_STEP, A7 = VECTOR_DIFF_A7, SR = VECTOR_DIFF_SR,
                    FLAGS = VECTOR_DIFF_SR_FLAGS, PC = VECTOR_DIFF_PC, PREFETCH = VECTOR_DIFF_PREFETCH,
                    RAM = VECTOR_DIFF_RAM, CYCLES = VECTOR_DIFF_CYCLES, EARLY = VECTOR_DIFF_BUS_EARLY,
                    LATE = VECTOR_DIFF_BUS_LATE, BUS = VECTOR_DIFF_BUS, FC = VECTOR_DIFF_WORD_FC,
                    PC2 = VECTOR_DIFF_WORD_PC2, PC4 = VECTOR_DIFF_WORD_PC4, CCR = VECTOR_DIFF_WORD_CCR;
+
+// What the recording's address error leaves apart from the instruction's
+// own results: its frame in RAM (the stacked words of every kind), A7, SR
+// and PC at the handler.
+constexpr uint32_t FRAME = A7 | SR | PC | RAM | CCR | PC2 | PC4;
+constexpr uint32_t DREG = VECTOR_DIFF_DREG, AREG = VECTOR_DIFF_AREG;
 
 // Operand forms in test names
 constexpr const char step_operand[] = "*(A?)+*|*-(A?)*";
@@ -86,10 +108,36 @@ constexpr const char pcrel_operand[] = "*(d16, PC)*|*(d8, PC, Xn)*";
 } // namespace
 
 constexpr VectorRule vector_rules[] = {
-	// The fast family's own rules: odd data operands are not faults there.
-	{"*", pcrel_operand, addrerr, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_pcrel, fast_only},
-	{"*", "*", VectorCondition::DataAddressError, VECTOR_DIFF_ANY, 0, disagreement, fast_odd_data, fast_only},
-	{"DBcc.json.bin", "*", addrerr, VECTOR_DIFF_ANY, 0, disagreement, fast_dbcc_odd, fast_only},
+	// The fast family's own rules: odd operands are not faults there. A long
+	// (An)+ or -(An) steps An where the recording has not (a word's step the
+	// recording shows too).
+	{"ADD.w.json.bin|SUB.w.json.bin|AND.w.json.bin|OR.w.json.bin", "*, D? *", odd_operand, FRAME | DREG, 0,
+	 disagreement, fast_odd_to_dn, fast_only},
+	{"ADD.l.json.bin|SUB.l.json.bin|AND.l.json.bin|OR.l.json.bin", "*, D? *", odd_operand, FRAME | DREG | STEP, 0,
+	 disagreement, fast_odd_to_dn, fast_only},
+	{"MULU.json.bin|MULS.json.bin|DIVU.json.bin|DIVS.json.bin", "*", odd_operand, FRAME | DREG, 0, disagreement,
+	 fast_odd_to_dn, fast_only},
+	{"ADD.w.json.bin|SUB.w.json.bin|AND.w.json.bin|OR.w.json.bin|EOR.w.json.bin|NEG.w.json.bin|NEGX.w.json.bin|"
+	 "NOT.w.json.bin|CLR.w.json.bin|TST.w.json.bin|ASL.w.json.bin|ASR.w.json.bin|LSL.w.json.bin|LSR.w.json.bin|"
+	 "ROL.w.json.bin|ROR.w.json.bin|ROXL.w.json.bin|ROXR.w.json.bin|MOVEfromSR.json.bin|MOVEtoCCR.json.bin|"
+	 "MOVEtoSR.json.bin",
+	 "*", odd_operand, FRAME, 0, disagreement, fast_odd_to_memory, fast_only},
+	{"ADD.l.json.bin|SUB.l.json.bin|AND.l.json.bin|OR.l.json.bin|EOR.l.json.bin|NEG.l.json.bin|NEGX.l.json.bin|"
+	 "NOT.l.json.bin|CLR.l.json.bin|TST.l.json.bin",
+	 "*", odd_operand, FRAME | STEP, 0, disagreement, fast_odd_to_memory, fast_only},
+	{"MOVE.w.json.bin|MOVE.l.json.bin", "*", odd_operand, FRAME | DREG | STEP, 0, disagreement, fast_odd_move,
+	 fast_only},
+	{"ADDA.w.json.bin|SUBA.w.json.bin|MOVEA.w.json.bin|ADDA.l.json.bin|SUBA.l.json.bin|MOVEA.l.json.bin", "*",
+	 odd_operand, FRAME | AREG, 0, disagreement, fast_odd_to_an, fast_only},
+	{"CMP.w.json.bin|CMP.l.json.bin|ADDX.w.json.bin|ADDX.l.json.bin|SUBX.w.json.bin|SUBX.l.json.bin",
+	 "*(A?)+, (A?)+*|*-(A?), -(A?)*", odd_operand, FRAME | AREG, 0, disagreement, fast_odd_two_an, fast_only},
+	{"CMP.w.json.bin|CMPA.w.json.bin|CHK.json.bin", "*", odd_operand, FRAME, 0, disagreement, fast_odd_compare,
+	 fast_only},
+	{"CMP.l.json.bin|CMPA.l.json.bin", "*", odd_operand, FRAME | STEP, 0, disagreement, fast_odd_compare, fast_only},
+	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", odd_operand, FRAME | DREG | AREG, 0, disagreement, fast_odd_movem,
+	 fast_only},
+	{"UNLINK.json.bin", "*", odd_operand, FRAME | AREG, 0, disagreement, fast_odd_unlk, fast_only},
+	{"DBcc.json.bin", "*", addrerr, DREG | PC2, 0, disagreement, fast_dbcc_odd, fast_only},
 
 	// The prefetch family's own rules
 	{"*", "*Xn)*", no_addrerr, VECTOR_DIFF_CYCLES, 0, disagreement, pf_index, prefetch_only},
@@ -104,18 +152,18 @@ constexpr VectorRule vector_rules[] = {
 	// Instruction-specific differences
 	{"BTST.json.bin", "*BTST D?, # *", always, CYCLES, 0, disagreement, l0_btst_imm},
 	{"ADD.w.json.bin|SUB.w.json.bin|AND.w.json.bin|OR.w.json.bin|EOR.w.json.bin|CMP.w.json.bin", "* #, *", addrerr,
-	 STEP | PC2 | EARLY, PC2, disagreement, l0_imm_odd_w},
+	 STEP | PC2 | EARLY, PC2, disagreement, l0_imm_odd_w, operand_faults},
 	{"ADD.l.json.bin|SUB.l.json.bin|AND.l.json.bin|OR.l.json.bin|EOR.l.json.bin|CMP.l.json.bin", "* #, *", addrerr,
-	 STEP | PC4 | EARLY, PC4, disagreement, l0_imm_odd_l},
+	 STEP | PC4 | EARLY, PC4, disagreement, l0_imm_odd_l, operand_faults},
 	{"MOVE.l.json.bin", "*, -(A?) *", no_addrerr, BUS, 0, disagreement, l0_move_pdl},
 	{"MOVE.w.json.bin|MOVE.l.json.bin", "*, -(A?) *", write_addrerr, STEP | FLAGS | RAM | CYCLES | BUS, 0, disagreement,
-	 l0_move_odd_pd},
-	{"MOVE.w.json.bin|MOVE.l.json.bin", "*", write_addrerr, FLAGS | CCR | EARLY, 0, disagreement, l0_move_odd_dst},
+	 l0_move_odd_pd, operand_faults},
+	{"MOVE.w.json.bin|MOVE.l.json.bin", "*", write_addrerr, FLAGS | CCR | EARLY, 0, disagreement, l0_move_odd_dst, operand_faults},
 	{"ADDX.l.json.bin|SUBX.l.json.bin", "*-(A?), -(A?)*", always, BUS | PC2, 0, disagreement, x_long},
-	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi},
-	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm},
+	{"ADDX.w.json.bin|SUBX.w.json.bin", "*-(A?), -(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_x_pdi, operand_faults},
+	{"CMP.w.json.bin|CMP.l.json.bin", "*(A?)+, (A?)+*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_cmpm, operand_faults},
 	{"BSR.json.bin", "*", addrerr, A7 | RAM | CYCLES | BUS, 0, disagreement, odd_bsr},
-	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, PC2 | FC | EARLY, PC2, disagreement, l4_movem_pc},
+	{"MOVEM.w.json.bin|MOVEM.l.json.bin", "*", addrerr, PC2 | FC | EARLY, PC2, disagreement, l4_movem_pc, operand_faults},
 	{"MOVEM.l.json.bin", "*, -(A?)*", no_addrerr, BUS, 0, disagreement, l4_movem_pdl},
 	{"JMP.json.bin|JSR.json.bin", "*", addrerr, CYCLES | BUS | PC2 | PC4, 0, disagreement, l4_jump_odd},
 	{"CHK.json.bin", "*", VectorCondition::ChkBoundOverflow, FLAGS | CCR | CYCLES | BUS, CYCLES, disagreement,
@@ -129,13 +177,13 @@ constexpr VectorRule vector_rules[] = {
 	{"RTE.json.bin", "*", addrerr, SR | RAM | BUS, 0, disagreement, l4_rte_odd},
 	{"STOP.json.bin", "*", always, PC | CYCLES, 0, disagreement, l4_stop},
 	{"UNLINK.json.bin", "*", addrerr, A7 | SR | PC | PREFETCH | RAM | CYCLES | EARLY | BUS, 0, disagreement,
-	 l4_unlk_odd},
+	 l4_unlk_odd, operand_faults},
 
-	// Address errors of any instruction
-	{"*.l.json.bin", "*-(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_pdl},
-	{"*", pcrel_operand, addrerr, FC | EARLY, 0, disagreement, odd_pcrel},
-	{"*", step_operand, addrerr, STEP | EARLY, 0, disagreement, odd_step},
-	{"*", "*", addrerr, EARLY, 0, disagreement, odd_time},
+	// Address errors of an odd operand, of any instruction
+	{"*.l.json.bin", "*-(A?)*", addrerr, STEP | PC2 | EARLY, 0, disagreement, odd_pdl, operand_faults},
+	{"*", pcrel_operand, addrerr, FC | EARLY, 0, disagreement, odd_pcrel, operand_faults},
+	{"*", step_operand, addrerr, STEP | EARLY, 0, disagreement, odd_step, operand_faults},
+	{"*", "*", addrerr, EARLY, 0, disagreement, odd_time, operand_faults},
 
 	// The table ends with an empty entry.
 	{nullptr, nullptr, always, 0, 0, disagreement, nullptr},

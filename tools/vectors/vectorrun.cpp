@@ -898,11 +898,12 @@ bool VectorRun_ConditionHolds(VectorCondition condition, const VectorTest &test)
 		                   [](const VectorBusCycle &c) { return c.kind == VECTOR_BUS_WRITE_ADDRERR; });
 	case VectorCondition::ChkBoundOverflow:
 		return !address_error && ChkBoundOverflows(test);
-	case VectorCondition::DataAddressError:
-		return std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
-			return (c.kind == VECTOR_BUS_READ_ADDRERR || c.kind == VECTOR_BUS_WRITE_ADDRERR) &&
-			       (c.function_code & 3) == 1;
-		});
+	case VectorCondition::OddOperand:
+		return (address_error && MatchesAny("*(d16, PC)*|*(d8, PC, Xn)*", test.name)) ||
+		       std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
+			       return (c.kind == VECTOR_BUS_READ_ADDRERR || c.kind == VECTOR_BUS_WRITE_ADDRERR) &&
+			              (c.function_code & 3) == 1;
+		       });
 	case VectorCondition::ExceptionTaken:
 		return std::any_of(test.bus.begin(), test.bus.end(), [](const VectorBusCycle &c) {
 			return c.kind == VECTOR_BUS_READ && (c.address & ADDRESS_MASK) < 0x400;

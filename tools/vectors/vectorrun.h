@@ -155,9 +155,10 @@ enum class VectorCondition {
 	// value - bound overflows 16 bits
 	ChkBoundOverflow,
 	ExceptionTaken,    // the recording reads an exception vector (a word below $400)
-	// an address-error cycle of a data access (function code 1 or 5): the
-	// fast family accesses such an address as it is
-	DataAddressError,
+	// an address-error cycle of an operand access: a data access (function
+	// code 1 or 5), or a PC-relative operand ((d16,PC) or (d8,PC,Xn) in the
+	// test's name); the fast family accesses such an address as it is
+	OddOperand,
 };
 // Rules of one family, or of several
 constexpr uint8_t VECTOR_FAMILY_CE = 1, VECTOR_FAMILY_PREFETCH = 2, VECTOR_FAMILY_FAST = 4,

@@ -2,6 +2,7 @@
 #include "cpu/gen/backend.h"
 
 #include <cstdarg>
+#include <cctype>
 #include <cstdio>
 
 #include "cpu/gen/ea.h"
@@ -65,12 +66,36 @@ std::string Handler::field(const char *name, int position, bool &declared)
 std::string Handler::src_reg() { return field("src_reg", form.src_pos < 0 ? 0 : form.src_pos, src_declared_); }
 std::string Handler::dst_reg() { return field("dst_reg", form.dst_pos < 0 ? 0 : form.dst_pos, dst_declared_); }
 
+// Whether a statement stores flags: an assignment to a field of regflags
+// (=, |=, &=, ^=), or the store of an arithmetic operation's flags word.
+static bool StoresFlags(const std::string &text)
+{
+	if (text.find("handler_store_xflags(") != std::string::npos)
+		return true;
+	for (size_t at = text.find("regflags."); at != std::string::npos; at = text.find("regflags.", at + 1)) {
+		size_t i = at + 9;
+		while (i < text.size() && (isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+			i++;
+		while (i < text.size() && text[i] == ' ')
+			i++;
+		if (i < text.size() && (text[i] == '|' || text[i] == '&' || text[i] == '^'))
+			i++;
+		if (i < text.size() && text[i] == '=' && (i + 1 == text.size() || text[i + 1] != '='))
+			return true;
+	}
+	return false;
+}
+
 void Handler::line(const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
 	const std::string text = Formatted(format, args);
 	va_end(args);
+	// The order checks follow the flag store as a step (flags()), so the
+	// family writes it as one: a raw line that stores flags would pass them.
+	if (placing_flags_ == 0 && StoresFlags(text))
+		Fault("a flag store as a raw line (" + text + "): write it with flags()");
 	code.line("%s", text.c_str());
 }
 
@@ -243,15 +268,19 @@ void Handler::Follow(HandlerCode::Boundary boundary)
 	}
 	path = blocks_.back();
 	BlockOrder &block = order_blocks_.back();
+	if (boundary == HandlerCode::Boundary::Otherwise && block.otherwise)
+		fail("otherwise() twice in one block");
 	block.after = Join(block.after, order_);
 	order_ = block.at_open;
 	if (boundary == HandlerCode::Boundary::Otherwise) {
 		block.otherwise = true;
 		return;
 	}
-	if (!block.otherwise)
+	if (block.end == BlockEnd::AroundIsException)
+		exits_++;
+	else if (!block.otherwise)
 		block.after = Join(block.after, block.at_open);
-	order_ = block.after;
+	order_ = block.end == BlockEnd::NoWayPast ? BlockOrder().after : block.after;
 	blocks_.pop_back();
 	order_blocks_.pop_back();
 }
@@ -266,8 +295,8 @@ void Handler::check_body()
 		fail(std::to_string(blocks_.size()) + (blocks_.size() == 1 ? " block" : " blocks") + " left open");
 	else if (exits_ == 0)
 		fail("no leave() nor any other exit");
-	else if (normal_exits_ > 0 && stream_ends_ == 0)
-		fail("no end fetch on any path that leaves");
+	else if (!order_.left)
+		fail("a path that runs off the end of the handler, with no leave() nor any other exit");
 }
 
 bool Handler::settle_declared()

@@ -648,6 +648,7 @@ public:
 	// that takes them from a family (Backend::queue_steps) and no other.
 	void prefetch(int offset)
 	{
+		Step("prefetch()");
 		if (!QueueStep("the 68000 queue's P(k)"))
 			return;
 		count(4);
@@ -655,9 +656,10 @@ public:
 	}
 	void ir()
 	{
+		Step("ir()");
 		if (!QueueStep("the 68000 queue's IR"))
 			return;
-		stream_ends_++; // the family's own refill
+		order_.ended = true; // the family's own refill
 		be.ir_from_irc(*this);
 	}
 	void sample()
@@ -667,25 +669,36 @@ public:
 	}
 	void pc_add(int bytes)
 	{
-		PcMoved();
+		Step("pc_add()");
+		if (order_.pc_added)
+			Fault("pc_add() twice on its path");
+		order_.pc_added = true;
+		PcMoved(false);
 		be.advance_pc(*this, bytes);
 	}
 	void internal(int cycles)
 	{
+		Step("internal()");
 		count(cycles);
 		be.internal(*this, cycles);
 	}
 	void internal_expr(const std::string &cycles)
 	{
+		Step("internal_expr()");
 		dynamic_time = dynamic_time || blocks_.empty();
 		be.internal_expr(*this, cycles);
 	}
 	// I(n) of the 68000/68010 sequence alone (see Backend::internal_000).
 	void internal_000(int cycles) { be.internal_000(*this, cycles); }
 	void offset(int k) { be.bus_error_offset(*this, k); }
-	void odd_test(const std::string &address, int pc_offset, bool write) { be.odd_test(*this, address, pc_offset, write); }
+	void odd_test(const std::string &address, int pc_offset, bool write)
+	{
+		Step("odd_test()");
+		be.odd_test(*this, address, pc_offset, write);
+	}
 	std::string read(int size, const std::string &address)
 	{
+		Step("read()");
 		count(4);
 		ledger.data_words++;
 		steps += 'r';
@@ -693,11 +706,13 @@ public:
 	}
 	void read_long(const char *name, const std::string &address)
 	{
+		Step("read_long()");
 		steps += 'r';
 		be.read_long(*this, name, address);
 	}
 	void write_long(const std::string &address, const std::string &value, LongOrder order, bool sample_between)
 	{
+		Step("write_long()");
 		steps += 'w';
 		be.write_long(*this, address, value, order, sample_between);
 	}
@@ -705,17 +720,20 @@ public:
 	std::string pc() { return be.pc(*this); }
 	void jump(const std::string &target)
 	{
-		PcMoved();
+		Step("jump()");
+		PcMoved(true);
 		be.jump(*this, target);
 	}
 	void branch(const std::string &target)
 	{
-		PcMoved();
+		Step("branch()");
+		PcMoved(true);
 		be.branch(*this, target);
 	}
 	void jump_next(const std::string &target)
 	{
-		PcMoved();
+		Step("jump_next()");
+		PcMoved(false);
 		be.jump_next(*this, target);
 	}
 	void privilege_test() { be.privilege_test(*this); }
@@ -729,28 +747,44 @@ public:
 	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void write(int size, const std::string &address, const std::string &value)
 	{
+		Step("write()");
 		count(4);
 		ledger.data_words++;
 		steps += 'w';
 		be.write(*this, size, address, value);
 	}
 	// Placed steps (see Backend::register_update ...).
-	void register_update(const std::string &statement) { be.register_update(*this, statement); }
+	void register_update(const std::string &statement)
+	{
+		Step("a register update");
+		be.register_update(*this, statement);
+	}
 	void store_flags(const std::string &statement)
 	{
+		Step("flags");
 		AfterEndFetch("flags");
+		placing_flags_++;
 		be.store_flags(*this, statement);
+		placing_flags_--;
 	}
 	// An address-register update (a stack pointer or an (An)+ / -(An)
 	// operand) written printf-style, placed as register_update.
 	void areg_update(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	// A flag store written printf-style, placed as store_flags.
 	void flags(const char *format, ...) __attribute__((format(printf, 2, 3)));
-	void commit() { be.commit(*this); }
+	// A sequencer that commits moves PC past the instruction there.
+	void commit()
+	{
+		Step("commit()");
+		if (be.commits())
+			PcMoved(false);
+		be.commit(*this);
+	}
 	// The locked accesses (see Backend::read_locked); a long as one access
 	// where the sequencer makes longs so.
 	std::string read_locked(int size, const std::string &address)
 	{
+		Step("read_locked()");
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'R';
@@ -758,6 +792,7 @@ public:
 	}
 	void write_locked(int size, const std::string &address, const std::string &value)
 	{
+		Step("write_locked()");
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'W';
@@ -775,13 +810,18 @@ public:
 		Composite("the end of an operation", [&] { be.finish_operation(*this, end); });
 	}
 	// The test of an odd new PC (see Backend::odd_target).
-	void odd_target(const std::string &target, int pc_offset = 0) { be.odd_target(*this, target, {pc_offset, false}); }
-	void odd_target(const std::string &target, const OddTarget &how) { be.odd_target(*this, target, how); }
+	void odd_target(const std::string &target, int pc_offset = 0) { odd_target(target, OddTarget{pc_offset, false}); }
+	void odd_target(const std::string &target, const OddTarget &how)
+	{
+		Step("odd_target()");
+		be.odd_target(*this, target, how);
+	}
 
 	// The next extension word into `name` (a new const), by the
 	// sequencer's rule (the 68000 queue: irc, then its refill).
 	void take_word(const char *name)
 	{
+		Step("take_word()");
 		AfterEndFetch("take_word()");
 		ledger.stream_words++;
 		be.take_word(*this, name);
@@ -789,12 +829,14 @@ public:
 	// A long from the stream into `name` (see Backend::take_long).
 	void take_long(const char *name)
 	{
+		Step("take_long()");
 		AfterEndFetch("take_long()");
 		ledger.stream_words += 2;
 		be.take_long(*this, name);
 	}
 	void take_long_last(const char *name)
 	{
+		Step("take_long_last()");
 		AfterEndFetch("take_long_last()");
 		ledger.stream_words += 2;
 		be.take_long_last(*this, name);
@@ -802,12 +844,14 @@ public:
 	// An extension word the operation does not use (see Backend::discard_word).
 	void discard_word(const char *name)
 	{
+		Step("discard_word()");
 		AfterEndFetch("discard_word()");
 		ledger.stream_words++;
 		be.discard_word(*this, name);
 	}
 	void discard_long(const char *name)
 	{
+		Step("discard_long()");
 		AfterEndFetch("discard_long()");
 		ledger.stream_words += 2;
 		be.discard_long(*this, name);
@@ -815,6 +859,7 @@ public:
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)
 	{
+		Step("peek_word()");
 		AfterEndFetch("peek_word()");
 		ledger.stream_words++;
 		return be.peek_word(*this, name);
@@ -834,30 +879,40 @@ public:
 	// The refills after a change of flow (see Backend).
 	void refill()
 	{
-		EndFetch("refill()");
+		Refill("refill()", order_.at_target);
 		be.refill(*this);
 	}
 	void refill_not_taken(bool latch)
 	{
-		EndFetch("refill_not_taken()");
+		Refill("refill_not_taken()", order_.pc_moved);
 		be.refill_not_taken(*this, latch);
 	}
 	void refill_with(const RefillWith &with)
 	{
-		EndFetch("refill_with()");
+		Refill("refill_with()", order_.at_target);
 		be.refill_with(*this, with);
 	}
 	// Once the family's body is written: the faults of its form as a whole
 	// (no begin(), no exit, a block left open, a block closed that was
-	// never opened), recorded as `refused`.
+	// never opened, a path that runs off the end), recorded as `refused`.
 	void check_body();
+
+	// Closes a block that no way leaves but by its exits (`for (;;)`):
+	// nothing after it is reached.
+	void close_endless_loop() { CloseAs(BlockEnd::NoWayPast); }
+	// Closes a block whose test calls a core routine that, where the test
+	// fails, has taken an exception (mmu_op30 refusing an instruction): the
+	// way around the block leaves there, its refill the exception's.
+	void close_skipped_by_exception() { CloseAs(BlockEnd::AroundIsException); }
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.
 	std::string src_reg();
 	std::string dst_reg();
 	std::string reg(Operand which) { return which == Operand::Src ? src_reg() : dst_reg(); }
-	// Raw C++ statement (results, flags and anything the steps do not cover).
+	// Raw C++ statement (results and anything the steps do not cover). A
+	// flag store is a step of its own (flags()), which the order checks
+	// follow: a family's raw line that stores flags is refused.
 	void line(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
@@ -868,26 +923,44 @@ private:
 	void Follow(HandlerCode::Boundary boundary);
 
 	// The family's order on the path being written: whether the path has
-	// left the handler, and whether its end fetch (or refill) is made. A
-	// block's paths start from the state where it opened; after it the path
-	// is what every way through the block that goes on has in common (the
-	// way around it too, for a block with no else).
+	// left the handler, whether its end fetch (or refill) is made, whether
+	// the stream is at the next instruction (the end fetch, the family's own
+	// IR, or a PC move on a sequencer whose stream ends at PC), whether PC
+	// is at a jump or branch target, whether PC has moved at all, and
+	// whether some way to here made a pc_add. A block's paths start from the
+	// state where it opened; after it the path is what every way through
+	// the block that goes on has in common (the way around it too, for a
+	// block with no else), a pc_add what any of them made.
 	struct PathOrder {
 		bool left = false;
 		bool fetched = false;
+		bool ended = false;
+		bool at_target = false;
+		bool pc_moved = false;
+		bool pc_added = false;
 	};
+	// How a block ends besides its ways through (see close_endless_loop ...).
+	enum class BlockEnd { Plain, NoWayPast, AroundIsException };
 	struct BlockOrder {
 		PathOrder at_open;
-		PathOrder after{true, true}; // what the ways through so far share (none yet)
+		PathOrder after{true, true, true, true, true, false}; // what the ways through so far share (none yet)
 		bool otherwise = false;
+		BlockEnd end = BlockEnd::Plain;
 	};
+	void CloseAs(BlockEnd end)
+	{
+		if (!order_blocks_.empty())
+			order_blocks_.back().end = end;
+		code.close();
+	}
 	static PathOrder Join(const PathOrder &a, const PathOrder &b)
 	{
 		if (a.left)
 			return b;
 		if (b.left)
 			return a;
-		return {false, a.fetched && b.fetched};
+		return {false,         a.fetched && b.fetched,   a.ended && b.ended,
+		        a.at_target && b.at_target, a.pc_moved && b.pc_moved, a.pc_added || b.pc_added};
 	}
 	// The order checks record a fault only for the family's own steps, not
 	// for those the sequencer makes within a composite step.
@@ -909,29 +982,51 @@ private:
 			Fault("begin() twice");
 		begun_ = true;
 	}
+	// A step of the body: after begin(), on a path that has not left; false
+	// (the fault recorded) otherwise.
+	bool Step(const char *step)
+	{
+		if (!begun_)
+			Fault(std::string(step) + " before begin()");
+		else if (order_.left)
+			Fault(std::string(step) + " on a path that has left the handler");
+		else
+			return true;
+		return false;
+	}
+	// An exit; a normal one where the stream is at the next instruction.
 	void Exit(const char *step, bool normal)
 	{
-		if (order_.left)
-			Fault(std::string(step) + " on a path that has left the handler");
+		if (Step(step) && normal && !order_.ended)
+			Fault(std::string(step) + " on a path with no end fetch");
 		order_.left = true;
 		exits_++;
-		normal_exits_ += normal ? 1 : 0;
 	}
 	void EndFetch(const char *step)
 	{
-		if (order_.left)
-			Fault(std::string(step) + " on a path that has left the handler");
-		else if (order_.fetched)
+		if (Step(step) && order_.fetched)
 			Fault(std::string(step) + " after the end fetch of its path");
 		order_.fetched = true;
-		stream_ends_++;
+		order_.ended = true;
 	}
-	// A move of PC that puts the stream at the next instruction on a
-	// sequencer whose stream ends so (Backend::stream_ends_at_pc).
-	void PcMoved()
+	// The refill after a change of flow, where PC already holds the new
+	// place (`placed`: a target for refill() and refill_with(), any move for
+	// refill_not_taken()).
+	void Refill(const char *step, bool placed)
 	{
+		if (begun_ && !order_.left && !order_.fetched && !placed)
+			Fault(std::string(step) + " with no new PC on its path");
+		EndFetch(step);
+	}
+	// A move of PC (`to_target`: a jump or branch target), which puts the
+	// stream at the next instruction on a sequencer whose stream ends so
+	// (Backend::stream_ends_at_pc).
+	void PcMoved(bool to_target)
+	{
+		order_.pc_moved = true;
+		order_.at_target = order_.at_target || to_target;
 		if (be.stream_ends_at_pc())
-			stream_ends_++;
+			order_.ended = true;
 	}
 	void AfterEndFetch(const char *step)
 	{
@@ -951,8 +1046,8 @@ private:
 	std::vector<BlockOrder> order_blocks_;
 	PathOrder order_;
 	int composite_ = 0;
-	int exits_ = 0, normal_exits_ = 0;
-	int stream_ends_ = 0; // end fetches, refills and the like on any path
+	int placing_flags_ = 0; // within store_flags(), whose sequencer writes the flag store as a line
+	int exits_ = 0;
 	bool begun_ = false;
 	bool derived_ = false;
 	bool src_declared_ = false, dst_declared_ = false;

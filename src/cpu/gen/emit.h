@@ -36,8 +36,22 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 struct Family;
 bool Emit_WriteHandler(Handler &h, const Family &family, std::string &message);
 
-// Writes handler_tables.h for the back-ends given.
+// Writes handler_tables.h for the back-ends given; false (said on stderr)
+// where two tables claim one slot of the handler matrix.
 bool Emit_TableHeader(const std::vector<Backend *> &backends, const std::string &folder);
+
+// The names of every file a run for `backends` writes, handler_tables.h
+// included.
+std::vector<std::string> Emit_Files(const std::vector<Backend *> &backends);
+// Removes from `folder` each file that the generator wrote (its first line
+// says so) and `kept` does not name: the output of a back-end no longer
+// built, a table it no longer writes, a temporary file a failed run left.
+// Any other file stays.
+bool Emit_RemoveOthers(const std::string &folder, const std::vector<std::string> &kept);
+// The whole output for `backends`: each back-end's files, handler_tables.h,
+// and, when all of it is written, no other file of the generator's in the
+// folder. False after any fault, each said on stderr.
+bool Emit_All(const std::vector<Backend *> &backends, const Description &description, const std::string &folder);
 
 // Replaces `path` with `text` through a temporary file and a rename, unless
 // it already holds exactly that text.

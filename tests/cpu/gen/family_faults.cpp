@@ -2,7 +2,9 @@
 // of every class, ends in a message that names the back-end, the opcode,
 // the form and the family, and the handler is not written (the generator
 // then exits non-zero), where before some crashed it and the others
-// reached the compiler or the tables.
+// reached the compiler or the tables. The order is checked path by path:
+// one way through a block that goes wrong is refused though the others
+// are in order.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,12 +98,7 @@ TEST(FamilyFaults, EachBadBodyIsRefusedWithItsMessage)
 			 h.end_fetch();
 		 },
 		 "no leave() nor any other exit"},
-		{"no_begin",
-		 [](Handler &h) {
-			 h.end_fetch();
-			 h.leave();
-		 },
-		 "no begin()"},
+		{"no_begin", [](Handler &h) { h.line("regs.stopped = 0;"); }, "no begin()"},
 		{"block_open",
 		 [](Handler &h) {
 			 h.begin(MN_NOP);
@@ -139,7 +136,149 @@ TEST(FamilyFaults, EachBadBodyIsRefusedWithItsMessage)
 			 h.begin(MN_NOP);
 			 h.leave();
 		 },
-		 "no end fetch on any path that leaves"},
+		 "leave() on a path with no end fetch"},
+		// Each path on its own: one way through a block that leaves with
+		// no end fetch, or that runs off the end with no exit, is refused
+		// though another way fetches and leaves.
+		{"one_path_without_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.leave();
+			 h.code.close();
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "leave() on a path with no end fetch"},
+		{"path_runs_off_the_end",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.end_fetch();
+			 h.leave();
+			 h.code.close();
+			 h.end_fetch();
+		 },
+		 "a path that runs off the end of the handler"},
+		{"else_runs_off_the_end",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.code.open("if (regs.s)");
+			 h.leave();
+			 h.code.otherwise();
+			 h.line("regs.stopped = 0;");
+			 h.code.close();
+		 },
+		 "a path that runs off the end of the handler"},
+		// Steps on a path that has left the handler, or before begin().
+		{"read_after_leave",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.leave();
+			 h.line("const uint32_t late = %s;", h.read(1, "0x1000").c_str());
+		 },
+		 "read() on a path that has left the handler"},
+		{"write_after_leave",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.leave();
+			 h.write(1, "0x1000", "0");
+		 },
+		 "write() on a path that has left the handler"},
+		{"register_update_after_leave",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.leave();
+			 h.areg_update("m68k_areg(0) += 2;");
+		 },
+		 "a register update on a path that has left the handler"},
+		{"word_before_begin",
+		 [](Handler &h) {
+			 h.take_word("early");
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "take_word() before begin()"},
+		// PC moves: one pc_add per path, a refill only where PC is new.
+		{"pc_add_twice",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.pc_add(2);
+			 h.pc_add(2);
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "pc_add() twice on its path"},
+		{"pc_add_after_a_way_that_added",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.pc_add(2);
+			 h.code.close();
+			 h.pc_add(2);
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "pc_add() twice on its path"},
+		{"refill_without_new_pc",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.refill();
+			 h.leave();
+		 },
+		 "refill() with no new PC on its path"},
+		{"refill_with_new_pc_on_one_way",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.jump("0x1000");
+			 h.code.close();
+			 h.refill_with({});
+			 h.leave();
+		 },
+		 "refill_with() with no new PC on its path"},
+		{"refill_not_taken_without_new_pc",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.refill_not_taken(false);
+			 h.leave();
+		 },
+		 "refill_not_taken() with no new PC on its path"},
+		{"otherwise_twice",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.code.open("if (regs.s)");
+			 h.leave();
+			 h.code.otherwise();
+			 h.leave();
+			 h.code.otherwise();
+			 h.leave();
+			 h.code.close();
+		 },
+		 "otherwise() twice in one block"},
+		// A flag store is a step the order checks follow, never a raw line.
+		{"raw_flags_after_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.line("regflags.nzvc = 0;");
+			 h.leave();
+		 },
+		 "a flag store as a raw line (regflags.nzvc = 0;)"},
+		{"raw_flags_before_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("handler_store_xflags(0);");
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "a flag store as a raw line (handler_store_xflags(0);)"},
 		{"flags_after_end_fetch",
 		 [](Handler &h) {
 			 h.begin(MN_NOP);
@@ -211,6 +350,41 @@ TEST(FamilyFaults, TheOrderlyBodiesPass)
 			h.exception("m68k_exception(8);");
 			h.code.close();
 			h.end_fetch();
+			h.leave();
+		},
+		// Flags read in a raw line and stored as a step before the end fetch.
+		[](Handler &h) {
+			h.begin(MN_NOP);
+			h.line("const bool zero = (regflags.nzvc & CCR_NZVC_Z) != 0;");
+			h.code.open("if (zero)");
+			h.flags("regflags.nzvc = 0;");
+			h.code.close();
+			h.end_fetch();
+			h.leave();
+		},
+		// The way around a block whose routine took an exception leaves
+		// there, its refill the exception's.
+		[](Handler &h) {
+			h.begin(MN_NOP);
+			h.code.open("if (mmu_op30(regs.pc, opcode, 0, 0) == 0)");
+			h.end_fetch();
+			h.close_skipped_by_exception();
+			h.leave();
+		},
+		// One pc_add, and a refill after a jump on every way.
+		[](Handler &h) {
+			h.begin(MN_NOP);
+			h.code.open("if (regs.s)");
+			h.pc_add(2);
+			h.end_fetch();
+			h.leave();
+			h.code.close();
+			h.code.open("if (regs.t1)");
+			h.jump("0x1000");
+			h.code.otherwise();
+			h.jump("0x2000");
+			h.code.close();
+			h.refill();
 			h.leave();
 		},
 	};

@@ -54,7 +54,7 @@ void Write(Handler &h)
 		if (mode == Aipi || mode == Apdi)
 			Ea_Update(h, ea);
 		h.end_fetch();
-		h.code.close();
+		h.close_skipped_by_exception();
 	} else {
 		h.line("mmu_op30(opcode_address, opcode, extension, address);");
 	}

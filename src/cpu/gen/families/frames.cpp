@@ -278,7 +278,7 @@ void WriteRteFast(Handler &h)
 	TargetTest(h);
 	h.jump("target");
 	h.leave();
-	h.code.close();
+	h.close_endless_loop();
 }
 
 // The fast tables: the same, but their own RTE from the 68010 on.
