@@ -1076,7 +1076,8 @@ std::string FieldBase(const std::string &address)
 
 // An access a row asks for: read or write, its size (0 any), the operand
 // whose address it takes ('s' the source, 'd' the destination, 'k' the
-// stack or a frame's register, 0 any) and its offset from that address.
+// stack or a frame's register, '1' and '2' the register CAS2's first or
+// second extension word names, 0 any) and its offset from that address.
 struct Want {
 	char kind;
 	int size;
@@ -1185,8 +1186,8 @@ bool OwnAccessesOf(const InstrForm &form, Expected &e)
 				e.once.push_back({'w', 0, 'd', 0, false, false, true});
 		}
 		break;
-	case OwnAccesses::Cas2: // through the registers of its extension words
-		e.once = {{'r', 0}, {'r', 0}, {'w', 0, 0, 0, false, true}, {'w', 0, 0, 0, false, true}};
+	case OwnAccesses::Cas2: // at the registers its two extension words name
+		e.once = {{'r', size, '1'}, {'r', size, '2'}, {'w', size, '1', 0, false, true}, {'w', size, '2', 0, false, true}};
 		break;
 	case OwnAccesses::Moves: { // a read or a write, by the extension word
 		const char role = Memory(form.dst_mode) ? 'd' : 's';
@@ -1258,13 +1259,13 @@ Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 		for (int i = 0; i < (form.size == 2 ? 4 : 2); i++)
 			e.once.push_back({form.mnemonic == MN_MVPMR ? 'r' : 'w', 1, form.mnemonic == MN_MVPMR ? 's' : 'd', 2 * i});
 		break;
-	case MN_PACK: // -(Ax),-(Ay): two bytes read, one written
+	case MN_PACK: // -(Ay),-(Ax): two bytes read below Ay, one written below Ax
 		if (Memory(form.src_mode))
-			e.once = {{'r', 1}, {'r', 1}, {'w', 1}};
+			e.once = {{'r', 1, 's'}, {'r', 1, 's'}, {'w', 1, 'd'}};
 		break;
-	case MN_UNPK: // -(Ax),-(Ay): one byte read, two written
+	case MN_UNPK: // -(Ay),-(Ax): one byte read below Ay, two written below Ax
 		if (Memory(form.src_mode))
-			e.once = {{'r', 1}, {'w', 1}, {'w', 1}};
+			e.once = {{'r', 1, 's'}, {'w', 1, 'd'}, {'w', 1, 'd'}};
 		break;
 	case MN_CAS: // written only where it compared equal
 		e.once.back().optional = true;
@@ -1386,6 +1387,10 @@ bool AddressFits(const std::string &address, const Want &w, const InstrForm &for
 		return false;
 	if (w.role == 'k')
 		return Contains(base, "m68k_areg(");
+	// CAS2's words are the stream's at 2 and 4, or the halves of its long at 2.
+	if (w.role == '1' || w.role == '2')
+		return Contains(base, "regs.regs[") &&
+		       (w.role == '1' ? Has(base, "W2") || Contains(base, "(L2 >> 16)") : Has(base, "W4") || Contains(base, "(L2 & 0xFFFF)"));
 	const int mode = w.role == 's' ? form.src_mode : form.dst_mode;
 	const int pos = w.role == 's' ? form.src_pos : form.dst_pos;
 	const int ext = w.role == 's' ? form.src_ext : form.dst_ext;
@@ -1402,8 +1407,8 @@ bool AddressFits(const std::string &address, const Want &w, const InstrForm &for
 	case Aind:
 	case Aipi:
 		return base == an;
-	case Apdi:
-		return base.rfind(an + " - ", 0) == 0;
+	case Apdi: // below the register by the operand's size (PACK's and UNPK's bytes by their steps)
+		return base.rfind(an + " - ", 0) == 0 || base.rfind("(" + an + " - ", 0) == 0;
 	case Ad16:
 		return base == an + " + sem_sext16(" + word + ")";
 	case absw:
@@ -1560,14 +1565,24 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				l.erase(std::remove_if(l.begin(), l.end(), [](const Want &w) { return w.kind == 'T'; }), l.end());
 			for (Want &w : l)
 				w.optional = form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 ? w.kind == 'w' : false;
-			// The addresses are the form's where it asks for the line's accesses.
-			std::vector<Want> plain;
-			for (const Want &w : e.once)
-				plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
-			if (e.modelled && !e.frames && e.transfer.empty() && SameAccesses(made, plain, form, false) &&
-			    SameAccesses(made, l, form, false))
-				l = e.once;
+			// The addresses are the form's where it asks for the line's
+			// accesses (in either direction of MOVES), RTE's its frame's.
+			for (const std::vector<Want> &f : {e.once, e.instead}) {
+				std::vector<Want> plain;
+				for (const Want &w : f)
+					plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
+				if (e.modelled && !e.frames && e.transfer.empty() && !f.empty() &&
+				    SameAccesses(made, plain, form, false) && SameAccesses(made, l, form, false)) {
+					l = f;
+					break;
+				}
+			}
 			if (SameAccesses(made, l, form, false)) {
+				if (e.frames) {
+					const std::string frame = FrameRule(made, row.level, c, form);
+					if (!frame.empty())
+						return frame;
+				}
 				if (looped.size() > 1 && Transfers(form))
 					return "two transfers in one turn of the list";
 				transferred = transferred || !looped.empty();
@@ -1596,6 +1611,7 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 		if (one.empty() || !SameAccesses(looped, one, form, false))
 			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
 			       (one.empty() ? "none" : Listed(one));
+
 		transferred = true;
 	}
 	return "";
