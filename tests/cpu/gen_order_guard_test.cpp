@@ -1585,6 +1585,11 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				}
 				if (looped.size() > 1 && Transfers(form))
 					return "two transfers in one turn of the list";
+				// Each transfer of the list is of the form's size.
+				if (!looped.empty() && !e.transfer.empty() &&
+				    (looped[0].kind != e.transfer[0] || looped[0].size != e.transfer[1] - '0'))
+					return "data accesses " + Listed(looped) + " in one turn of the list where the form makes " +
+					       e.transfer;
 				transferred = transferred || !looped.empty();
 				return "";
 			}
