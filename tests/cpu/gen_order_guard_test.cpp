@@ -19,10 +19,11 @@
 // destination of CLR, Scc and MOVE from SR, its bus a long as two words,
 // high word first, written back low word first by the read-modify-write
 // instructions and CLR, and one word after a list MOVEM loads; CAS writes
-// only where it compared equal). On the 68000/68010 queue and the
-// 68020/68030 buffer the accesses come in the form's order (source,
-// destination, then the stack; a read-modify-write reads before it
-// writes), elsewhere in any order. Each access's address is its
+// only where it compared equal). The accesses come in the line's order,
+// else the form's (source, destination, then the stack; a
+// read-modify-write reads before it writes), as every class's contract
+// gives it: the 68000/68010 queue's bus sequences, the 68020/68030
+// buffer's, the fast handler's steps. Each access's address is its
 // operand's: the address register of the operand's field, its extension
 // words at their offsets from the instruction (past an indexed step,
 // from the end of its words), the constant after it the word's offset in
@@ -1430,31 +1431,18 @@ bool Fits(const Access &a, const Want &w, const InstrForm &form)
 	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, form);
 }
 
-// Whether the accesses made are those asked for, in their order, or in any
-// order with `any_order`; the optional ones may be left out, all of them.
-bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const InstrForm &form,
-                  bool any_order)
+// Whether the accesses made are those asked for, in their order; the
+// optional ones may be left out, all of them.
+bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const InstrForm &form)
 {
 	for (const bool with_optional : {true, false}) {
 		std::vector<Want> w;
 		for (const Want &x : wanted)
 			if (with_optional || !x.optional)
 				w.push_back(x);
-		if (w.size() != made.size())
-			continue;
-		bool same = true;
-		std::vector<bool> used(w.size());
-		for (size_t i = 0; i < made.size() && same; i++) {
-			if (!any_order) {
-				same = Fits(made[i], w[i], form);
-				continue;
-			}
-			bool found = false;
-			for (size_t j = 0; j < w.size() && !found; j++)
-				if (!used[j] && Fits(made[i], w[j], form))
-					used[j] = found = true;
-			same = found;
-		}
+		bool same = w.size() == made.size();
+		for (size_t i = 0; i < made.size() && same; i++)
+			same = Fits(made[i], w[i], form);
 		if (same)
 			return true;
 	}
@@ -1514,15 +1502,6 @@ std::string FramePops(const Path &p)
 // path of the handler must make).
 bool Transfers(const InstrForm &form) { return form.mnemonic == MN_MVMEL || form.mnemonic == MN_MVMLE; }
 
-// Whether the accesses are compared in the order the handler makes them:
-// on the 68000/68010 queue and the 68020/68030 buffer, whose contracts
-// give each form's bus order.
-bool Ordered(const std::string &backend)
-{
-	return backend == "ce000" || backend == "prefetch000" || backend.rfind("prefetch0", 0) == 0 ||
-	       backend == "ce020" || backend == "ce030";
-}
-
 const char *QueueFetch(const std::string &backend)
 {
 	return backend == "ce000" ? "ce000_prefetch" : backend == "prefetch000" ? "prefetch000_fetch" : nullptr;
@@ -1572,12 +1551,12 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				for (const Want &w : f)
 					plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
 				if (e.modelled && !e.frames && e.transfer.empty() && !f.empty() &&
-				    SameAccesses(made, plain, form, false) && SameAccesses(made, l, form, false)) {
+				    SameAccesses(made, plain, form) && SameAccesses(made, l, form)) {
 					l = f;
 					break;
 				}
 			}
-			if (SameAccesses(made, l, form, false)) {
+			if (SameAccesses(made, l, form)) {
 				if (e.frames) {
 					const std::string frame = FrameRule(made, row.level, c, form);
 					if (!frame.empty())
@@ -1606,14 +1585,14 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 	// destination as its two words.
 	const bool clr_000 = row.level == 0 && form.mnemonic == MN_CLR;
 	const std::vector<Want> expected = OnTheBus(e.once, c.chip_000 || clr_000, c.chip_000);
-	if (!SameAccesses(once, expected, form, !Ordered(backend)) &&
-	    (e.instead.empty() || !SameAccesses(once, e.instead, form, false)))
+	if (!SameAccesses(once, expected, form) &&
+	    (e.instead.empty() || !SameAccesses(once, e.instead, form)))
 		return "data accesses " + Listed(once) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
 		std::vector<Want> one;
 		if (!e.transfer.empty())
 			one = OnTheBus({{e.transfer[0], e.transfer[1] - '0'}}, c.chip_000, c.chip_000);
-		if (one.empty() || !SameAccesses(looped, one, form, false))
+		if (one.empty() || !SameAccesses(looped, one, form))
 			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
 			       (one.empty() ? "none" : Listed(one));
 
