@@ -1963,10 +1963,12 @@ const PlantedFault kPlantedFaults[] = {
 	{"a long written as a word (ADDQ.L #q,<memory>)",
 	 [](const InstrForm &f) { return (f.opcode & 0xF1C0) == 0x5080 && f.dst_mode >= Aind && f.dst_mode <= absl; },
 	 [](std::vector<std::string> &lines) {
+		 static const std::regex long_write(R"(put_long(_rmw)?\(|(mmu030_logged_write\([^,]+, [^,]+, )2,)");
 		 for (std::string &line : lines) {
-			 const size_t at = line.find("put_long(");
-			 if (at != std::string::npos) {
-				 line.replace(at, 9, "put_word(");
+			 std::smatch m;
+			 if (std::regex_search(line, m, long_write)) {
+				 line.replace(static_cast<size_t>(m.position(0)), static_cast<size_t>(m.length(0)),
+				              m[2].matched ? m[2].str() + "1," : "put_word" + m[1].str() + "(");
 				 return true;
 			 }
 		 }
