@@ -851,27 +851,19 @@ public:
 			if (k >= 0)
 				irc_ = moved_ + k;
 		}
-		// The indexed step moves PC past its words, one or more: the words
-		// after it are counted from there.
-		const bool index = Contains(s, "ea_indexed");
-		struct Past {
-			PathValues &v;
-			bool index;
-			~Past()
-			{
-				if (index) {
-					v.indexed_ = true;
-					v.moved_ = 0;
-				}
-			}
-		} past{*this, index};
 		static const std::regex definition(
 			R"(^(?:const )?(?:(?:u?int(?:8|16|32|64)_t|int|auto) )?([A-Za-z_]\w*) = (.*);$)");
 		std::smatch m;
-		if (!std::regex_match(s, m, definition))
-			return;
-		const std::string value = m[2];
-		values_[m[1]] = value == "opcode & 7" ? "R0" : value == "(opcode >> 9) & 7" ? "R9" : Expanded(value);
+		if (std::regex_match(s, m, definition)) {
+			const std::string value = m[2];
+			values_[m[1]] = value == "opcode & 7" ? "R0" : value == "(opcode >> 9) & 7" ? "R9" : Expanded(value);
+		}
+		// The indexed step moves PC past its words, one or more: the words
+		// after it are counted from there.
+		if (Contains(s, "ea_indexed")) {
+			indexed_ = true;
+			moved_ = 0;
+		}
 	}
 
 private:
@@ -1595,7 +1587,6 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 		if (one.empty() || !SameAccesses(looped, one, form))
 			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
 			       (one.empty() ? "none" : Listed(one));
-
 		transferred = true;
 	}
 	return "";
