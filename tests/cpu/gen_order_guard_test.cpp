@@ -11,19 +11,35 @@
 // Data accesses, in every class: the reads and writes of each path that
 // ends normally (outside loops; MOVEM's loop makes one transfer per turn)
 // are those of each row the handler serves, taken from the row itself:
-// its cycle-exact step line on the 68020/68030 cycle-exact tables, else its
-// form's operand modes and sizes (a read-modify-write operand is one read
-// and one write of its size, MOVE one read and one write, a push or pop of
-// its own besides), with each chip's exceptions declared below (the 68000
-// reads the destination of CLR, Scc and MOVE from SR, its bus a long as
-// two words and one word after a list MOVEM loads, CAS writes only where
-// it compared equal); the instructions whose accesses a core routine or
-// the frame decides are listed apart.
+// its cycle-exact step line on the 68020/68030 cycle-exact tables (kind and
+// size of each access, in the line's order), else its form's operand modes
+// and sizes (a read-modify-write operand is one read and one write of its
+// size, MOVE one read and one write, a push or pop of its own besides),
+// with each chip's exceptions declared below (the 68000 reads the
+// destination of CLR, Scc and MOVE from SR, its bus a long as two words,
+// high word first, written back low word first by the read-modify-write
+// instructions and CLR, and one word after a list MOVEM loads; CAS writes
+// only where it compared equal). The accesses come in the line's order,
+// else the form's (source, destination, then the stack; a
+// read-modify-write reads before it writes), as every class's contract
+// gives it: the 68000/68010 queue's bus sequences, the 68020/68030
+// buffer's, the fast handler's steps. Each access's address is its
+// operand's: the address register of the operand's field, its extension
+// words at their offsets from the instruction (past an indexed step,
+// from the end of its words), the constant after it the word's offset in
+// the operand. The instructions the operand table does not describe take
+// their accesses from gen_order_guard_accesses.h: RTE its frame (SR, PC,
+// the format word, a throwaway frame followed by the next; the frame's
+// size removed by its format), the bit fields the bytes from that of the
+// field's first bit, CAS2 its four accesses, MOVES one in either
+// direction, MOVE16 the 16-byte lines; those a core routine makes, decided
+// at run time, are named there with the reason, and their handlers make
+// none of their own.
 // The 68000/68010 queue (cycle-exact and prefetch back-ends): every refill
 // P(k) reads the word after the last one it read since the PC was loaded
 // (the not-taken branch's stale-word refill excepted), and a path that
-// ends normally copies IRC into IR exactly once and ends with the word
-// after the next opcode read.
+// ends normally copies IRC into IR exactly once, ends with the word after
+// the next opcode read, and stores its flags after every data read.
 // The 68020 and 68030 prefetch buffer: the instruction's words are read in rising
 // order, none skipped and none twice, the indexed step taking its words at
 // PC; one IRC fetch or refill on a path that ends normally, after every
@@ -54,7 +70,7 @@
 // path that recorded one empties the pairs before it returns.
 // The 68030 MMU table: see its rule.
 //
-// The guard's own test plants seven faults of the kinds the generator had
+// The guard's own test plants thirteen faults of the kinds the generator had
 // before in the generated handlers and must fail on every table each one
 // reaches.
 #include <gtest/gtest.h>
@@ -75,6 +91,7 @@
 #include "cpu/gen/describe.h"
 #include "cpu/mnemonics.h"
 #include "generated_output.h"
+#include "gen_order_guard_accesses.h"
 
 namespace {
 
@@ -282,9 +299,19 @@ std::string QueueRule(const Path &p, const char *fetch)
 	int base = 0, last = 2; // irc holds the word at PC + 2 at entry
 	int ir = 0;
 	bool stale_refill = false;
+	std::string flags;      // the first flag store
+	std::string read_after; // the first data read after it
+	static const std::regex flag_store("^regflags\\.|handler_store_xflags\\(|m68k_set_divide_by_zero_flags\\(");
+	static const std::regex data_read("(^|[^A-Za-z0-9_])(x_|prefetch000_)get_(byte|word)\\(");
 	for (const std::string &s : p) {
+		if (s[0] == '?' && !flags.empty() && read_after.empty() && std::regex_search(s, data_read))
+			read_after = s;
 		if (Head(s))
 			continue;
+		if (!flags.empty() && read_after.empty() && std::regex_search(s, data_read))
+			read_after = s;
+		if (flags.empty() && std::regex_search(s, flag_store))
+			flags = s;
 		if (s.rfind("regs.pc = ", 0) == 0) {
 			base = 0;
 			last = -2;
@@ -313,6 +340,9 @@ std::string QueueRule(const Path &p, const char *fetch)
 	}
 	if (ExceptionPath(p))
 		return "";
+	// The flags are made of the operands: stored once every read is made.
+	if (!read_after.empty())
+		return "data read after the flags were stored (" + flags + "): " + read_after;
 	if (ir != 1)
 		return "IR taken " + std::to_string(ir) + " times on a path that ends normally";
 	if (last != base + 2)
@@ -760,12 +790,100 @@ std::string Mmu060Rule(const Path &p, const Context &c)
 
 // ---- Data accesses ----
 //
-// A data access of a path: 'r' or 'w' and its size ("r2"), "?" for a size
-// a core routine chooses (a bit field, a locked access, a list walked by a
-// routine); `looped` inside a loop's body.
+// A data access of a path: read or write, its size in bytes (0 where a
+// core routine chooses it: a bit field, a locked access, a list walked by
+// a routine), its address as the path computes it, and whether it is made
+// inside a loop's body.
 struct Access {
-	std::string token;
+	char kind;           // 'r' or 'w'
+	int size;            // bytes, 0 a routine's
+	std::string address; // see PathValues::Expanded
 	bool looped;
+};
+
+std::string Token(char kind, int size) { return std::string(1, kind) + (size ? std::to_string(size) : "?"); }
+
+// The values a path gives its names, so an access's address reads as what
+// it is made of: a name is replaced by the value it was given last on the
+// path, a register field of the opcode by R0 (bits 0-2) or R9 (bits 9-11),
+// a stream word by W<k> and a stream long by L<k>, k its offset from the
+// instruction's start (the 68000/68010 queue's IRC standing for the word
+// it was last refilled with), or XW<k> and XL<k> past an indexed step, k
+// from the end of its words.
+class PathValues {
+public:
+	std::string Expanded(const std::string &text) const
+	{
+		static const std::regex word(
+			R"(((?:fast|altindirect)_word|m68k_iword_0[234]0(?:_ce)?|mmu030_iword)\((\d+)\)|mmu0[46]0_get_iword\(regs\.pc \+ (\d+)\))");
+		static const std::regex along(
+			R"(((?:fast|altindirect)_long|m68k_ilong_0[234]0(?:_ce)?|mmu030_ilong)\((\d+)\)|mmu0[46]0_get_ilong\(regs\.pc \+ (\d+)\))");
+		std::string s = Streamed(Streamed(text, word, "W"), along, "L");
+		for (size_t at = 0; (at = s.find("regs.irc", at)) != std::string::npos;)
+			s.replace(at, 8, "W" + std::to_string(irc_));
+		static const std::regex name(R"([A-Za-z_]\w*)");
+		std::string out;
+		size_t last = 0;
+		for (std::sregex_iterator m(s.begin(), s.end(), name), end; m != end; ++m) {
+			const size_t at = static_cast<size_t>(m->position(0)), after = at + static_cast<size_t>(m->length(0));
+			const bool member = at > 0 && (s[at - 1] == '.' || s[at - 1] == '>');
+			const bool call = after < s.size() && s[after] == '(';
+			const auto value = values_.find(m->str(0));
+			out += s.substr(last, at - last);
+			if (member || call || value == values_.end())
+				out += m->str(0);
+			else
+				out += value->second.find(' ') == std::string::npos ? value->second : "(" + value->second + ")";
+			last = after;
+		}
+		return out + s.substr(last);
+	}
+
+	// Takes the statement's definition, PC move or queue refill.
+	void Step(const std::string &s, const char *queue_fetch)
+	{
+		if (const int n = PcAdvance(s))
+			moved_ += n;
+		if (s.rfind("regs.pc_host += ", 0) == 0)
+			moved_ += atoi(s.c_str() + 16);
+		if (queue_fetch != nullptr) {
+			const int k = Argument(s, queue_fetch);
+			if (k >= 0)
+				irc_ = moved_ + k;
+		}
+		static const std::regex definition(
+			R"(^(?:const )?(?:(?:u?int(?:8|16|32|64)_t|int|auto) )?([A-Za-z_]\w*) = (.*);$)");
+		std::smatch m;
+		if (std::regex_match(s, m, definition)) {
+			const std::string value = m[2];
+			values_[m[1]] = value == "opcode & 7" ? "R0" : value == "(opcode >> 9) & 7" ? "R9" : Expanded(value);
+		}
+		// The indexed step moves PC past its words, one or more: the words
+		// after it are counted from there.
+		if (Contains(s, "ea_indexed")) {
+			indexed_ = true;
+			moved_ = 0;
+		}
+	}
+
+private:
+	std::string Streamed(const std::string &s, const std::regex &call, const char *letter) const
+	{
+		std::string out;
+		size_t last = 0;
+		for (std::sregex_iterator m(s.begin(), s.end(), call), end; m != end; ++m) {
+			const int k = std::stoi((*m)[2].matched ? (*m)[2].str() : (*m)[3].str());
+			out += s.substr(last, static_cast<size_t>(m->position(0)) - last) + (indexed_ ? "X" : "") + letter +
+			       std::to_string(moved_ + k);
+			last = static_cast<size_t>(m->position(0) + m->length(0));
+		}
+		return out + s.substr(last);
+	}
+
+	std::map<std::string, std::string> values_;
+	bool indexed_ = false; // past an indexed step, whose words are of no fixed count
+	int moved_ = 0; // PC's advance so far (past an indexed step: since it)
+	int irc_ = 2;   // the queue: the offset of the word in IRC
 };
 
 // The arguments of the call that starts at `open` (the index of its "(").
@@ -789,32 +907,49 @@ std::vector<std::string> Arguments(const std::string &s, size_t open)
 	return args;
 }
 
-std::string SizeToken(char kind, const std::string &size)
+int SizeArgument(const std::string &size)
 {
 	if (size == "0" || size == "1" || size == "2")
-		return std::string(1, kind) + std::to_string(1 << (size[0] - '0'));
-	return std::string(1, kind) + "?";
+		return 1 << (size[0] - '0');
+	return 0;
 }
 
 // The data accesses of a statement, by the calls every class makes them
 // through: the bank and access-set slots, the MMU tables' accesses, the
 // 68030 restart log, the core's bit-field and list routines.
-void StatementAccesses(const std::string &s, bool looped, std::vector<Access> &out)
+void StatementAccesses(const std::string &s, bool looped, const PathValues &values, bool word_bus,
+                       std::vector<Access> &out)
 {
 	static const std::regex sized(
-		R"((^|[^A-Za-z0-9_])(x_|prefetch000_|mmu040_|mmu060_)?(get|put)_(byte|word|long)(_rmw|_locked)?\()");
+		R"((^|[^A-Za-z0-9_])(x_|prefetch000_|mmu040_|mmu060_|mmu_moves_)?(get|put)_(byte|word|long)(_rmw|_locked)?\()");
 	static const std::regex logged(R"(mmu030_logged_(read|write|get_locked|put_locked)\()");
 	static const std::regex routine(
-		R"((^|[^A-Za-z0-9_])(x_|mmu_|mmu040_)?(get|put)_bitfield(_rmw)?\(|mmu_(get|put)_locked(_whole)?\(|m68k_dcache030_(read|write)\(|mmu030_movem_(load|store)\()");
+		R"((^|[^A-Za-z0-9_])(x_|mmu_|mmu040_)?(get|put)_bitfield(_rmw)?\(|mmu_(get|put)_locked(_whole)?\(|m68k_dcache030_(read|write)\(|mmu030_movem_(load|store)\(|mmu_move16_(read|write)_line\()");
 	if (!Contains(s, "get") && !Contains(s, "put") && !Contains(s, "read") && !Contains(s, "write") &&
 	    !Contains(s, "load") && !Contains(s, "store"))
 		return;
 	std::vector<std::pair<size_t, Access>> found;
+	auto address = [&](const std::smatch &m) {
+		const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m.position(0) + m.length(0) - 1));
+		return values.Expanded(args[0]);
+	};
 	for (std::sregex_iterator m(s.begin(), s.end(), sized), end; m != end; ++m) {
 		const std::string unit = (*m)[4];
 		const int bytes = unit == "byte" ? 1 : unit == "word" ? 2 : 4;
-		found.push_back({static_cast<size_t>(m->position(0)),
-		                 {std::string((*m)[3] == "get" ? "r" : "w") + std::to_string(bytes), looped}});
+		const char kind = (*m)[3] == "get" ? 'r' : 'w';
+		const size_t at = static_cast<size_t>(m->position(0));
+		// On a 16-bit bus a long access is two word accesses: a read high
+		// word first, a write too unless the prefetch 68000's routine is
+		// told the other order.
+		if (word_bus && bytes == 4 && (*m)[2] != "mmu040_" && (*m)[2] != "mmu060_") {
+			const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
+			const std::string a = values.Expanded(args[0]), b = "(" + a + ") + 2";
+			const bool high_first = kind == 'r' || args.size() < 3 || args[2] == "true";
+			found.push_back({at, {kind, 2, high_first ? a : b, looped}});
+			found.push_back({at, {kind, 2, high_first ? b : a, looped}});
+			continue;
+		}
+		found.push_back({at, {kind, bytes, address(*m), looped}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), logged), end; m != end; ++m) {
 		const std::string what = (*m)[1];
@@ -822,27 +957,31 @@ void StatementAccesses(const std::string &s, bool looped, std::vector<Access> &o
 		const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
 		const size_t size_at = read ? 1 : 2;
 		found.push_back({static_cast<size_t>(m->position(0)),
-		                 {SizeToken(read ? 'r' : 'w', args.size() > size_at ? args[size_at] : ""), looped}});
+		                 {read ? 'r' : 'w', args.size() > size_at ? SizeArgument(args[size_at]) : 0, address(*m),
+		                  looped}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), routine), end; m != end; ++m) {
 		const std::string call = m->str(0);
 		const bool read = Contains(call, "get") || Contains(call, "read") || Contains(call, "load");
 		// A routine that walks MOVEM's list makes its transfers.
 		found.push_back({static_cast<size_t>(m->position(0)),
-		                 {read ? "r?" : "w?", looped || Contains(call, "movem_")}});
+		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_")}});
 	}
-	std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+	std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (auto &f : found)
 		out.push_back(f.second);
 }
 
 // The data accesses of a path in order (a block's condition is evaluated
-// whether it is entered or not; a loop's head makes none).
-std::vector<Access> PathAccesses(const Path &p)
+// whether it is entered or not; a loop's head makes none), with their
+// addresses; `queue_fetch` names the 68000/68010 queue's refill, and
+// `word_bus` says the table's bus is of 16 bits.
+std::vector<Access> PathAccesses(const Path &p, const char *queue_fetch, bool word_bus)
 {
 	std::vector<Access> accesses;
 	std::vector<bool> in_loop; // per open block: a loop entered
 	int looped = 0;
+	PathValues values;
 	for (const std::string &s : p) {
 		if (s == "}") {
 			if (!in_loop.empty()) {
@@ -854,34 +993,113 @@ std::vector<Access> PathAccesses(const Path &p)
 		if (s[0] == '?' || s[0] == '!') {
 			const bool loop = s.compare(1, 6, " for (") == 0;
 			if (!loop)
-				StatementAccesses(s.substr(2), looped > 0, accesses);
+				StatementAccesses(s.substr(2), looped > 0, values, word_bus, accesses);
 			in_loop.push_back(loop && s[0] == '?');
 			looped += in_loop.back() ? 1 : 0;
 			continue;
 		}
-		StatementAccesses(s, looped > 0, accesses);
+		StatementAccesses(s, looped > 0, values, word_bus, accesses);
+		values.Step(s, queue_fetch);
 	}
 	return accesses;
 }
 
+// An address as its base and the constant added to it last ("m68k_areg(R0)
+// + 2" is m68k_areg(R0) and 2).
+std::string WithoutParentheses(std::string e)
+{
+	while (e.size() > 1 && e.front() == '(' && e.back() == ')') {
+		int depth = 0;
+		size_t close = 0;
+		for (size_t i = 0; i < e.size(); i++) {
+			depth += e[i] == '(' ? 1 : e[i] == ')' ? -1 : 0;
+			if (depth == 0) {
+				close = i;
+				break;
+			}
+		}
+		if (close != e.size() - 1)
+			break;
+		e = e.substr(1, e.size() - 2);
+	}
+	return e;
+}
+
+// The place of the last " + " outside parentheses, or npos.
+size_t LastPlus(const std::string &e)
+{
+	int depth = 0;
+	size_t plus = std::string::npos;
+	for (size_t i = 0; i + 2 < e.size(); i++) {
+		depth += e[i] == '(' ? 1 : e[i] == ')' ? -1 : 0;
+		if (depth == 0 && e.compare(i, 3, " + ") == 0)
+			plus = i;
+	}
+	return plus;
+}
+
+std::pair<std::string, int> BaseAndOffset(const std::string &address)
+{
+	std::string e = WithoutParentheses(address);
+	int offset = 0;
+	for (size_t plus; (plus = LastPlus(e)) != std::string::npos;) {
+		const std::string tail = e.substr(plus + 3);
+		if (tail.empty() || tail.find_first_not_of("0123456789") != std::string::npos)
+			break;
+		offset += std::stoi(tail);
+		e = WithoutParentheses(e.substr(0, plus));
+	}
+	return {e, offset};
+}
+
+// A bit field's address: the operand's, and the byte of the field's first
+// bit after it (its offset / 8, rounded down), whose span of one to five
+// bytes the field routine reads from there.
+std::string FieldBase(const std::string &address)
+{
+	const std::string e = WithoutParentheses(address);
+	const size_t plus = LastPlus(e);
+	if (plus == std::string::npos)
+		return "";
+	const std::string tail = e.substr(plus + 3);
+	if (!Contains(tail, "sem_bitfield_offset(") || tail.size() < 5 || tail.compare(tail.size() - 5, 5, ">> 3)") != 0)
+		return "";
+	return e.substr(0, plus);
+}
+
+// An access a row asks for: read or write, its size (0 any), the operand
+// whose address it takes ('s' the source, 'd' the destination, 'k' the
+// stack or a frame's register, '1' and '2' the register CAS2's first or
+// second extension word names, 0 any) and its offset from that address.
+struct Want {
+	char kind;
+	int size;
+	char role = 0;
+	int offset = 0;
+	bool low_first = false; // a long written back on a 16-bit bus: its low word first
+	bool optional = false;  // CAS: written only where it compared equal
+	bool field = false;     // a bit field's bytes, from the byte of its first bit
+	bool line = false;      // MOVE16: the 16-byte line that holds the address, a long per turn of its loop
+};
+
 // What a row's form asks of its data accesses.
 struct Expected {
-	bool modelled = true;          // false: a core routine or a frame decides them (see kUnmodelled)
-	bool declared = true;          // false: the instruction is in neither list below
-	std::vector<std::string> once; // the accesses outside any loop, sorted
-	std::string transfer;          // MOVEM: the access of each register of the list
-	std::string optional_write;    // CAS: the write made only where it compared equal
+	bool modelled = true;   // false: a routine makes them (see kOwnAccesses), the handler none of its own
+	bool declared = true;   // false: the instruction is in neither list
+	std::vector<Want> once; // the accesses outside any loop, in order
+	std::vector<Want> instead; // MOVES: the other direction's
+	std::string transfer;   // MOVEM: the access of each register of the list
+	std::string why;        // where not modelled: the routine's reason
+	bool frames = false;    // RTE: the frame read once per frame, a throwaway frame's followed by another
 };
 
 bool Memory(int mode) { return mode >= Aind && mode <= PC8r; }
-
-std::string Token(char kind, int size) { return std::string(1, kind) + std::to_string(1 << size); }
 
 // How an instruction uses its operands: 'r' read, 'w' written, 'm' read
 // and written back (one read and one write of the operand's size), '2'
 // read twice (the two bounds of CHK2/CMP2), '-' no access (an address, a
 // register, an immediate); besides the operands, the accesses of its own
-// (a stack push or pop).
+// (a stack push or pop, at rising offsets).
 struct OperandUse {
 	int mnemonic;
 	char src, dst;
@@ -914,27 +1132,18 @@ const OperandUse kOperandUses[] = {
 	{MN_PACK, '-', '-', ""}, {MN_UNPK, '-', '-', ""}, {MN_CAS, '-', 'm', ""},
 };
 
-// The instructions whose accesses a core routine or the frame decides: a
-// return from exception (its frame's format), the bit fields (a field of
-// one to five bytes), CAS2 (two operands through registers),
-// CALLM/RTM, MOVES and MOVE16, the FPU, MMU and cache operations, LPSTOP.
-const int kUnmodelled[] = {
-	MN_RTE, MN_BFCHG, MN_BFCLR, MN_BFEXTS, MN_BFEXTU, MN_BFFFO, MN_BFINS, MN_BFSET, MN_BFTST, MN_CAS2,
-	MN_CALLM, MN_RTM, MN_MOVES, MN_MOVE16, MN_FPP, MN_FScc, MN_FBcc, MN_FDBcc, MN_FTRAPcc, MN_FSAVE,
-	MN_FRESTORE, MN_MMUOP030, MN_PFLUSH, MN_PFLUSHA, MN_PFLUSHAN, MN_PFLUSHN, MN_PTESTR, MN_PTESTW, MN_PLPAR,
-	MN_PLPAW, MN_CINVA, MN_CINVL, MN_CINVP, MN_CPUSHA, MN_CPUSHL, MN_CPUSHP, MN_LPSTOP,
-};
+int Bytes(int size) { return 1 << size; }
 
-void AddUse(char role, int mode, int size, std::vector<std::string> &once)
+void AddUse(char use, char role, int mode, int size, std::vector<Want> &once)
 {
 	if (!Memory(mode))
 		return;
-	if (role == 'r' || role == 'm' || role == '2')
-		once.push_back(Token('r', size));
-	if (role == '2')
-		once.push_back(Token('r', size));
-	if (role == 'w' || role == 'm')
-		once.push_back(Token('w', size));
+	if (use == 'r' || use == 'm' || use == '2')
+		once.push_back({'r', Bytes(size), role});
+	if (use == '2')
+		once.push_back({'r', Bytes(size), role, Bytes(size)});
+	if (use == 'w' || use == 'm')
+		once.push_back({'w', Bytes(size), role, 0, use == 'm'});
 }
 
 // What the CPU class of a back-end is, from the levels of its tables.
@@ -944,15 +1153,61 @@ struct BackendClass {
 	bool chip_000 = false;
 };
 
+// The accesses of the instructions the operand table leaves to
+// kOwnAccesses.
+bool OwnAccessesOf(const InstrForm &form, Expected &e)
+{
+	using order_guard::OwnAccesses;
+	const order_guard::OwnAccessEntry *entry = nullptr;
+	for (const order_guard::OwnAccessEntry &own : order_guard::kOwnAccesses)
+		if (own.mnemonic == form.mnemonic)
+			entry = &own;
+	if (entry == nullptr)
+		return false;
+	const int size = Bytes(form.size);
+	switch (entry->kind) {
+	case OwnAccesses::None:
+		break;
+	case OwnAccesses::ReturnFrame:
+		e.frames = true;
+		break;
+	case OwnAccesses::Field:
+	case OwnAccesses::FieldChange:
+		if (Memory(form.dst_mode)) {
+			e.once.push_back({'r', 0, 'd', 0, false, false, true});
+			if (entry->kind == OwnAccesses::FieldChange)
+				e.once.push_back({'w', 0, 'd', 0, false, false, true});
+		}
+		break;
+	case OwnAccesses::Cas2: // at the registers its two extension words name
+		e.once = {{'r', size, '1'}, {'r', size, '2'}, {'w', size, '1', 0, false, true}, {'w', size, '2', 0, false, true}};
+		break;
+	case OwnAccesses::Moves: { // a read or a write, by the extension word
+		const char role = Memory(form.dst_mode) ? 'd' : 's';
+		e.once = {{'r', size, role}};
+		e.instead = {{'w', size, role}};
+		break;
+	}
+	case OwnAccesses::Move16: // the line that holds each operand's address
+		e.once = {{'r', 4, 's'}, {'w', 4, 'd'}};
+		for (Want &w : e.once)
+			w.line = true;
+		break;
+	case OwnAccesses::Routine:
+		e.modelled = false;
+		e.why = entry->note;
+		break;
+	}
+	return true;
+}
+
 // A row's expected data accesses from its form's operand modes and sizes,
 // with the exceptions of each chip as declared here.
 Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 {
 	Expected e;
-	if (std::find(std::begin(kUnmodelled), std::end(kUnmodelled), form.mnemonic) != std::end(kUnmodelled)) {
-		e.modelled = false;
+	if (OwnAccessesOf(form, e))
 		return e;
-	}
 	const OperandUse *use = nullptr;
 	for (const OperandUse &u : kOperandUses)
 		if (u.mnemonic == form.mnemonic)
@@ -970,103 +1225,278 @@ Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 		dst = dst == 'w' ? 'm' : dst;
 		src = src == 'w' ? 'm' : src;
 	}
-	AddUse(src, form.src_mode, size, e.once);
-	AddUse(dst, form.dst_mode, size, e.once);
+	AddUse(src, 's', form.src_mode, size, e.once);
+	AddUse(dst, 'd', form.dst_mode, size, e.once);
+	// On a 16-bit bus the read-modify-write instructions and CLR write a
+	// long back low word first; ADDX and SUBX, like MOVE, high word first.
+	for (Want &w : e.once)
+		if (w.kind == 'w')
+			w.low_first = form.mnemonic == MN_CLR || (w.low_first && form.mnemonic != MN_ADDX && form.mnemonic != MN_SUBX);
 	std::istringstream also(use->also);
-	for (std::string token; also >> token;)
-		e.once.push_back(token);
+	int at = 0;
+	for (std::string token; also >> token;) {
+		e.once.push_back({token[0], token[1] - '0', 'k', at});
+		at += token[1] - '0';
+	}
 	switch (form.mnemonic) {
 	case MN_MVMEL:
-		e.transfer = Token('r', form.size);
+		e.transfer = Token('r', Bytes(form.size));
 		// The 68000/68010 bus reads one word after the list.
 		if (c.chip_000)
-			e.once.push_back("r2");
+			e.once.push_back({'r', 2});
 		break;
 	case MN_MVMLE:
-		e.transfer = Token('w', form.size);
+		e.transfer = Token('w', Bytes(form.size));
 		break;
-	case MN_MVPMR: case MN_MVPRM: // one byte access for each byte of the register
+	case MN_MVPMR: case MN_MVPRM: // one byte access for each byte of the register, every other byte
 		for (int i = 0; i < (form.size == 2 ? 4 : 2); i++)
-			e.once.push_back(form.mnemonic == MN_MVPMR ? "r1" : "w1");
+			e.once.push_back({form.mnemonic == MN_MVPMR ? 'r' : 'w', 1, form.mnemonic == MN_MVPMR ? 's' : 'd', 2 * i});
 		break;
-	case MN_PACK: // -(Ax),-(Ay): two bytes read, one written
+	case MN_PACK: // -(Ay),-(Ax): two bytes read below Ay, one written below Ax
 		if (Memory(form.src_mode))
-			e.once = {"r1", "r1", "w1"};
+			e.once = {{'r', 1, 's'}, {'r', 1, 's'}, {'w', 1, 'd'}};
 		break;
-	case MN_UNPK: // -(Ax),-(Ay): one byte read, two written
+	case MN_UNPK: // -(Ay),-(Ax): one byte read below Ay, two written below Ax
 		if (Memory(form.src_mode))
-			e.once = {"r1", "w1", "w1"};
+			e.once = {{'r', 1, 's'}, {'w', 1, 'd'}, {'w', 1, 'd'}};
 		break;
 	case MN_CAS: // written only where it compared equal
-		e.optional_write = Token('w', form.size);
+		e.once.back().optional = true;
 		break;
 	}
 	return e;
 }
 
-// A cycle-exact row's expected accesses from its step line: one list of
-// kinds per path of the line, 'T' standing for MOVEM's transfers.
-std::vector<std::string> LineAccesses(const std::vector<std::vector<Ce020Step>> &line)
+// The size of a step line's access: its text's, else the operand's.
+int LineSize(const std::string &text, int operand)
 {
-	std::vector<std::string> paths;
+	if (Contains(text, "long") || Contains(text, ".l"))
+		return 4;
+	if (Contains(text, "word") || Contains(text, ".w"))
+		return 2;
+	if (Contains(text, "byte") || Contains(text, ".b"))
+		return 1;
+	return operand;
+}
+
+// A cycle-exact row's expected accesses from its step line, one list per
+// path of the line, in order; 'T' stands for MOVEM's transfers.
+std::vector<std::vector<Want>> LineAccesses(const std::vector<std::vector<Ce020Step>> &line, const InstrForm &form)
+{
+	// MOVE to and from SR move a word; MOVEP a byte at a time.
+	const int operand = form.mnemonic == MN_MV2SR || form.mnemonic == MN_MVSR2   ? 2
+	                    : form.mnemonic == MN_MVPMR || form.mnemonic == MN_MVPRM ? 1
+	                                                                             : Bytes(form.size);
+	std::vector<std::vector<Want>> paths;
 	for (const std::vector<Ce020Step> &path : line) {
-		std::string kinds;
+		std::vector<Want> wants;
 		for (const Ce020Step &step : path) {
-			if (step.kind == Ce020Step::Read || step.kind == Ce020Step::FieldRead)
-				kinds += 'r';
-			if (step.kind == Ce020Step::Write || step.kind == Ce020Step::FieldWrite)
-				kinds += 'w';
+			if (step.kind == Ce020Step::Read || step.kind == Ce020Step::Write)
+				wants.push_back({step.kind == Ce020Step::Read ? 'r' : 'w', LineSize(step.text, operand)});
+			if (step.kind == Ce020Step::FieldRead || step.kind == Ce020Step::FieldWrite)
+				wants.push_back({step.kind == Ce020Step::FieldRead ? 'r' : 'w', 0});
 			if (step.kind == Ce020Step::Transfers)
-				kinds += 'T';
+				wants.push_back({'T', 0});
 		}
-		std::sort(kinds.begin(), kinds.end());
-		paths.push_back(kinds);
+		paths.push_back(wants);
 	}
 	return paths;
 }
 
-// Long accesses as the two word accesses of a 16-bit bus.
-std::vector<std::string> OnTheBus(const std::vector<std::string> &tokens, bool word_bus)
+// The accesses as a 16-bit bus makes them: a long as two words, read high
+// word first, written high word first or, written back, low word first.
+std::vector<Want> OnTheBus(const std::vector<Want> &wants, bool reads, bool writes)
 {
-	std::vector<std::string> out;
-	for (const std::string &t : tokens) {
-		if (word_bus && t[1] == '4') {
-			out.push_back(t.substr(0, 1) + "2");
-			out.push_back(t.substr(0, 1) + "2");
+	std::vector<Want> out;
+	for (const Want &w : wants) {
+		if (w.size == 4 && ((w.kind == 'r' && reads) || (w.kind == 'w' && writes))) {
+			Want high = w, low = w;
+			high.size = low.size = 2;
+			low.offset += 2;
+			out.push_back(w.low_first ? low : high);
+			out.push_back(w.low_first ? high : low);
 		} else {
-			out.push_back(t);
+			out.push_back(w);
 		}
 	}
-	std::sort(out.begin(), out.end());
 	return out;
 }
 
-std::string Listed(const std::vector<std::string> &tokens)
+std::string Listed(const std::vector<Access> &made)
 {
 	std::string text;
-	for (const std::string &t : tokens)
-		text += (text.empty() ? "" : " ") + t;
+	for (const Access &a : made)
+		text += (text.empty() ? "" : " ") + Token(a.kind, a.size) + "@" + a.address;
 	return "{" + text + "}";
 }
 
-// Whether the tokens match, a size "?" matching any size.
-bool SameAccesses(const std::vector<std::string> &made, const std::vector<std::string> &expected)
+std::string Listed(const std::vector<Want> &wants)
 {
-	if (made.size() != expected.size())
+	std::string text;
+	for (const Want &w : wants) {
+		text += (text.empty() ? "" : " ") + (w.kind == 'T' ? std::string("T") : Token(w.kind, w.size));
+		if (w.role)
+			text += std::string("@") + w.role + "+" + std::to_string(w.offset);
+	}
+	return "{" + text + "}";
+}
+
+// Whether `text` holds the name `name` (or, with `other`, either) whole.
+bool Has(const std::string &text, const std::string &name, const std::string &other = "")
+{
+	for (const std::string &n : {name, other}) {
+		for (size_t at = text.find(n); !n.empty() && at != std::string::npos; at = text.find(n, at + 1)) {
+			const bool start = at == 0 || !isalnum(static_cast<unsigned char>(text[at - 1]));
+			const size_t end = at + n.size();
+			const bool stop = end == text.size() || !isalnum(static_cast<unsigned char>(text[end]));
+			if (start && (stop || n.back() == 'W' || n.back() == 'L'))
+				return true;
+		}
+	}
+	return false;
+}
+
+// Whether an address is that of the row's operand `role` at `offset`: the
+// base made of the operand's register and extension words as its mode
+// computes it, the constant after it the offset.
+bool AddressFits(const std::string &address, const Want &w, const InstrForm &form)
+{
+	if (w.role == 0)
+		return true;
+	if (w.field && FieldBase(address).empty())
 		return false;
-	bool any = false;
-	for (const std::string &t : made)
-		any = any || t[1] == '?';
-	if (!any)
-		return made == expected;
-	std::string a, b;
-	for (const std::string &t : made)
-		a += t[0];
-	for (const std::string &t : expected)
-		b += t[0];
-	std::sort(a.begin(), a.end());
-	std::sort(b.begin(), b.end());
-	return a == b;
+	if (w.line) {
+		std::string e = WithoutParentheses(address);
+		if (e.size() > 8 && e.compare(e.size() - 8, 8, " + 4 * i") == 0)
+			e = WithoutParentheses(e.substr(0, e.size() - 8));
+		if (e.size() < 7 || e.compare(e.size() - 7, 7, " & ~15u") != 0)
+			return false;
+		Want whole = w;
+		whole.line = false;
+		return AddressFits(e.substr(0, e.size() - 7), whole, form);
+	}
+	const auto [base, offset] = BaseAndOffset(w.field ? FieldBase(address) : address);
+	if (offset != w.offset)
+		return false;
+	if (w.role == 'k')
+		return Contains(base, "m68k_areg(");
+	// CAS2's words are the stream's at 2 and 4, or the halves of its long at 2.
+	if (w.role == '1' || w.role == '2')
+		return Contains(base, "regs.regs[") &&
+		       (w.role == '1' ? Has(base, "W2") || Contains(base, "(L2 >> 16)") : Has(base, "W4") || Contains(base, "(L2 & 0xFFFF)"));
+	const int mode = w.role == 's' ? form.src_mode : form.dst_mode;
+	const int pos = w.role == 's' ? form.src_pos : form.dst_pos;
+	const int ext = w.role == 's' ? form.src_ext : form.dst_ext;
+	// A register the extension word names (MOVE16's second).
+	if (pos < 0 && (mode == Aind || mode == Aipi))
+		return base.rfind("m68k_areg(", 0) == 0;
+	const std::string an = "m68k_areg(R" + std::to_string(pos) + ")";
+	// A destination's words after an indexed source follow its index words.
+	const bool after_index = w.role == 'd' && (form.src_mode == Ad8r || form.src_mode == PC8r) && Has(base, "XW", "XL");
+	const std::string at = after_index ? std::to_string(ext - form.src_ext - 2) : std::to_string(ext);
+	const std::string word = (after_index ? "XW" : "W") + at, along = (after_index ? "XL" : "L") + at;
+	const std::string next = (after_index ? "XW" : "W") + std::to_string(std::stoi(at) + 2);
+	switch (mode) {
+	case Aind:
+	case Aipi:
+		return base == an;
+	case Apdi: // below the register by the operand's size (PACK's and UNPK's bytes by their steps)
+		return base.rfind(an + " - ", 0) == 0 || base.rfind("(" + an + " - ", 0) == 0;
+	case Ad16:
+		return base == an + " + sem_sext16(" + word + ")";
+	case absw:
+		return base == "sem_sext16(" + word + ")";
+	case absl:
+		return Has(base, along) || (Has(base, word) && Has(base, next));
+	case PC16:
+		return Has(base, "sem_sext16(" + word + ")");
+	case Ad8r:
+	case PC8r:
+		return Has(base, "indexed") || Has(base, word);
+	default:
+		return true;
+	}
+}
+
+bool Fits(const Access &a, const Want &w, const InstrForm &form)
+{
+	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, form);
+}
+
+// Whether the accesses made are those asked for, in their order; the
+// optional ones may be left out, all of them.
+bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const InstrForm &form)
+{
+	for (const bool with_optional : {true, false}) {
+		std::vector<Want> w;
+		for (const Want &x : wanted)
+			if (with_optional || !x.optional)
+				w.push_back(x);
+		bool same = w.size() == made.size();
+		for (size_t i = 0; i < made.size() && same; i++)
+			same = Fits(made[i], w[i], form);
+		if (same)
+			return true;
+	}
+	return false;
+}
+
+// RTE: the frame's SR, PC and (from the 68010) format word, read at the
+// stack pointer; a path through a throwaway frame reads the next frame the
+// same way. The 68000/68010 bus reads the PC as its two words.
+std::string FrameRule(const std::vector<Access> &made, int level, const BackendClass &c, const InstrForm &form)
+{
+	std::vector<Want> frame = {{'r', 2, 'k', 0}, {'r', 4, 'k', 2}};
+	if (level > 0)
+		frame.push_back({'r', 2, 'k', 6});
+	frame = OnTheBus(frame, c.chip_000, c.chip_000);
+	if (made.empty() || made.size() % frame.size() != 0)
+		return "frame reads " + Listed(made) + " where a frame is " + Listed(frame);
+	for (size_t i = 0; i < made.size(); i++)
+		if (!Fits(made[i], frame[i % frame.size()], form))
+			return "frame reads " + Listed(made) + " where a frame is " + Listed(frame);
+	return "";
+}
+
+// RTE removes the frame of its format: where a path has decided the
+// format (format == F entered) the stack pointer moves past its size, and
+// a handler's table of sizes holds the size of each format it takes.
+std::string FramePops(const Path &p)
+{
+	auto bytes = [](int format) {
+		for (const order_guard::FrameFormat &f : order_guard::kFrameBytes)
+			if (f.format == format)
+				return f.bytes;
+		return 0;
+	};
+	static const std::regex decided(R"(^\? if \(format == (\d+)\)$)"), pop(R"(^m68k_areg\(7\) = sp \+ (\d+);$)"),
+		table(R"(^static constexpr uint8_t frame_size\[16\] = \{(.*)\};$)");
+	int format = -1;
+	for (const std::string &s : p) {
+		std::smatch m;
+		if (std::regex_match(s, m, decided))
+			format = std::stoi(m[1]);
+		if (std::regex_match(s, m, pop) && format >= 0 && std::stoi(m[1]) != bytes(format))
+			return "a frame of format " + std::to_string(format) + " removed as " + m[1].str() + " bytes";
+		if (std::regex_match(s, m, table)) {
+			std::istringstream sizes(m[1].str());
+			std::string size;
+			for (int f = 0; std::getline(sizes, size, ','); f++)
+				if (std::stoi(size) != 0 && std::stoi(size) != bytes(f))
+					return "the frame size table gives format " + std::to_string(f) + " " + std::to_string(std::stoi(size)) +
+					       " bytes";
+		}
+	}
+	return "";
+}
+
+// Whether a row's form moves a list of registers (whose transfers some
+// path of the handler must make).
+bool Transfers(const InstrForm &form) { return form.mnemonic == MN_MVMEL || form.mnemonic == MN_MVMLE; }
+
+const char *QueueFetch(const std::string &backend)
+{
+	return backend == "ce000" ? "ce000_prefetch" : backend == "prefetch000" ? "prefetch000_fetch" : nullptr;
 }
 
 // The data accesses of one path against what the row asks, from its step
@@ -1077,69 +1507,90 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 {
 	if (ExceptionPath(p))
 		return "";
-	const std::vector<Access> accesses = PathAccesses(p);
-	std::vector<std::string> once, looped;
+	const std::vector<Access> accesses = PathAccesses(p, QueueFetch(backend), c.chip_000);
+	std::vector<Access> once, looped;
 	for (const Access &a : accesses)
-		(a.looped ? looped : once).push_back(a.token);
-	const std::vector<std::vector<Ce020Step>> line = StepLine(backend, *row.form);
+		(a.looped ? looped : once).push_back(a);
+	const InstrForm &form = *row.form;
+	const Expected e = FormAccesses(form, row.level, c);
+	if (e.frames) {
+		const std::string pops = FramePops(p);
+		if (!pops.empty())
+			return pops;
+	}
+	const std::vector<std::vector<Ce020Step>> line = StepLine(backend, form);
 	if (!line.empty()) {
-		std::string kinds;
-		for (const std::string &t : once)
-			kinds += t[0];
-		if (!looped.empty())
-			kinds += 'T';
-		std::sort(kinds.begin(), kinds.end());
-		// The line's transfers stand for none on a path that skips the list;
-		// the writes of CAS and CAS2 are made only where they compared equal.
-		auto less = [](std::string l, char step) {
-			const size_t at = l.find(step);
-			if (at != std::string::npos)
-				l.erase(at, 1);
-			return l;
-		};
-		for (const std::string &l : LineAccesses(line)) {
-			if (l == kinds || (looped.empty() && less(l, 'T') == kinds) ||
-			    ((row.form->mnemonic == MN_CAS || row.form->mnemonic == MN_CAS2) && less(less(l, 'w'), 'w') == kinds) ||
-			    (row.form->mnemonic == MN_CAS && less(l, 'w') == kinds)) {
-				if (looped.size() > 1)
+		// The made accesses with 'T' where the list's transfers start.
+		std::vector<Access> made;
+		for (const Access &a : accesses) {
+			if (!a.looped)
+				made.push_back(a);
+			else if (made.empty() || made.back().kind != 'T')
+				made.push_back({'T', 0, "", false});
+		}
+		for (std::vector<Want> l : LineAccesses(line, form)) {
+			// The line's transfers stand for none on a path that skips the
+			// list; the writes of CAS and CAS2 are made only where they
+			// compared equal.
+			if (looped.empty())
+				l.erase(std::remove_if(l.begin(), l.end(), [](const Want &w) { return w.kind == 'T'; }), l.end());
+			for (Want &w : l)
+				w.optional = form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 ? w.kind == 'w' : false;
+			// The addresses are the form's where it asks for the line's
+			// accesses (in either direction of MOVES), RTE's its frame's.
+			for (const std::vector<Want> &f : {e.once, e.instead}) {
+				std::vector<Want> plain;
+				for (const Want &w : f)
+					plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
+				if (e.modelled && !e.frames && e.transfer.empty() && !f.empty() &&
+				    SameAccesses(made, plain, form) && SameAccesses(made, l, form)) {
+					l = f;
+					break;
+				}
+			}
+			if (SameAccesses(made, l, form)) {
+				if (e.frames) {
+					const std::string frame = FrameRule(made, row.level, c, form);
+					if (!frame.empty())
+						return frame;
+				}
+				if (looped.size() > 1 && Transfers(form))
 					return "two transfers in one turn of the list";
+				// Each transfer of the list is of the form's size.
+				if (!looped.empty() && !e.transfer.empty() &&
+				    (looped[0].kind != e.transfer[0] || looped[0].size != e.transfer[1] - '0'))
+					return "data accesses " + Listed(looped) + " in one turn of the list where the form makes " +
+					       e.transfer;
 				transferred = transferred || !looped.empty();
 				return "";
 			}
 		}
-		return "data accesses " + kinds + " where the step line has none such";
+		return "data accesses " + Listed(made) + " where the step line has none such";
 	}
-	const Expected e = FormAccesses(*row.form, row.level, c);
 	if (!e.declared)
 		return "an instruction the guard has no operand use for: declare it";
 	if (!e.modelled)
-		return "";
-	std::vector<std::string> expected = e.once;
+		return accesses.empty() ? "" : "data accesses " + Listed(accesses) + " of its own where " + e.why;
+	if (e.frames)
+		return FrameRule(accesses, row.level, c, form);
 	// The fast 68000 table's CLR is the 68000's own: it reads a long
 	// destination as its two words.
-	const bool word_bus = c.chip_000 || (row.level == 0 && row.form->mnemonic == MN_CLR);
-	const std::vector<std::string> made = OnTheBus(once, word_bus);
-	std::vector<std::string> without = expected;
-	const auto optional = std::find(without.begin(), without.end(), e.optional_write);
-	if (optional != without.end())
-		without.erase(optional);
-	expected = OnTheBus(expected, word_bus);
-	if (!SameAccesses(made, expected) && !SameAccesses(made, OnTheBus(without, word_bus)))
-		return "data accesses " + Listed(made) + " where the form makes " + Listed(expected);
+	const bool clr_000 = row.level == 0 && form.mnemonic == MN_CLR;
+	const std::vector<Want> expected = OnTheBus(e.once, c.chip_000 || clr_000, c.chip_000);
+	if (!SameAccesses(once, expected, form) &&
+	    (e.instead.empty() || !SameAccesses(once, e.instead, form)))
+		return "data accesses " + Listed(once) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
-		const std::vector<std::string> turn = OnTheBus(looped, c.chip_000);
-		const std::vector<std::string> one = OnTheBus({e.transfer.empty() ? "(none)" : e.transfer}, c.chip_000);
-		if (e.transfer.empty() || !SameAccesses(turn, one))
-			return "data accesses " + Listed(turn) + " in one turn of a loop where the form makes " +
-			       (e.transfer.empty() ? "none" : Listed(one));
+		std::vector<Want> one;
+		if (!e.transfer.empty())
+			one = OnTheBus({{e.transfer[0], e.transfer[1] - '0'}}, c.chip_000, c.chip_000);
+		if (one.empty() || !SameAccesses(looped, one, form))
+			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
+			       (one.empty() ? "none" : Listed(one));
 		transferred = true;
 	}
 	return "";
 }
-
-// Whether a row's form moves a list of registers (whose transfers some
-// path of the handler must make).
-bool Transfers(const InstrForm &form) { return form.mnemonic == MN_MVMEL || form.mnemonic == MN_MVMLE; }
 
 // ---- The back-ends ----
 
@@ -1333,6 +1784,30 @@ std::string AccessCall(const std::vector<std::string> &lines, size_t from, size_
 	return "";
 }
 
+// The line of the data access `n` (from 0) of its kind in `lines`, or
+// lines.size().
+size_t AccessLine(const std::vector<std::string> &lines, bool read, int n)
+{
+	for (size_t i = 0; i < lines.size(); i++)
+		if (!AccessCall(lines, i, i + 1, read).empty() && n-- == 0)
+			return i;
+	return lines.size();
+}
+
+// The first argument of a call "f(a, b);", and the call with another.
+std::string FirstArgument(const std::string &call)
+{
+	const size_t open = call.find('(');
+	return Arguments(call, open)[0];
+}
+
+std::string WithFirstArgument(const std::string &call, const std::string &argument)
+{
+	const size_t open = call.find('(');
+	const std::string first = FirstArgument(call);
+	return call.substr(0, open + 1) + argument + call.substr(open + 1 + first.size());
+}
+
 // A read made a second time right after the first data read.
 bool ReadTwice(std::vector<std::string> &lines)
 {
@@ -1346,7 +1821,7 @@ bool ReadTwice(std::vector<std::string> &lines)
 	return false;
 }
 
-// The seven faults of the kinds the generator had before, each planted in
+// The thirteen faults of the kinds the generator had before, each planted in
 // the handlers of the rows it names, in every back-end that has a place for
 // it: the guard must fail on each such handler.
 struct PlantedFault {
@@ -1445,6 +1920,80 @@ const PlantedFault kPlantedFaults[] = {
 	 }},
 	{"an extra data read (AND.L Dn,(An), AND.W Dn,(An))",
 	 [](const InstrForm &f) { return Opcode(f, 0xc190) || Opcode(f, 0xc150); }, ReadTwice},
+	{"the destination's high word written before the source's low word is read (MOVE.L (An),(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x2090); },
+	 [](std::vector<std::string> &lines) {
+		 const size_t second = AccessLine(lines, true, 1), write = AccessLine(lines, false, 0);
+		 if (second == lines.size() || write == lines.size())
+			 return false;
+		 const std::string moved = lines[write];
+		 lines.erase(lines.begin() + static_cast<long>(write));
+		 lines.insert(lines.begin() + static_cast<long>(second), moved);
+		 return true;
+	 }},
+	{"the destination's two words written in the other order (MOVE.L (An),(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x2090); },
+	 [](std::vector<std::string> &lines) {
+		 const size_t first = AccessLine(lines, false, 0), second = AccessLine(lines, false, 1);
+		 if (second == lines.size())
+			 return false;
+		 std::swap(lines[first], lines[second]);
+		 return true;
+	 }},
+	{"the source read at its address + 2 (OR and AND (d16,An),Dn)",
+	 [](const InstrForm &f) { return (f.opcode & 0xB1F8) == 0x8028 || (f.opcode & 0xB1F8) == 0x8068 || (f.opcode & 0xB1F8) == 0x80a8; },
+	 [](std::vector<std::string> &lines) {
+		 const size_t read = AccessLine(lines, true, 0);
+		 if (read == lines.size())
+			 return false;
+		 const std::string call = AccessCall(lines, read, read + 1, true);
+		 const std::string bare = call.substr(0, call.size() - 1);
+		 lines[read].replace(lines[read].find(bare), bare.size(), WithFirstArgument(bare, FirstArgument(bare) + " + 2"));
+		 return true;
+	 }},
+	{"a long written as a word (ADDQ.L #q,<memory>)",
+	 [](const InstrForm &f) { return (f.opcode & 0xF1C0) == 0x5080 && f.dst_mode >= Aind && f.dst_mode <= absl; },
+	 [](std::vector<std::string> &lines) {
+		 static const std::regex long_write(R"(put_long(_rmw)?\(|(mmu030_logged_write\([^,]+, [^,]+, )2,)");
+		 for (std::string &line : lines) {
+			 std::smatch m;
+			 if (std::regex_search(line, m, long_write)) {
+				 line.replace(static_cast<size_t>(m.position(0)), static_cast<size_t>(m.length(0)),
+				              m[2].matched ? m[2].str() + "1," : "put_word" + m[1].str() + "(");
+				 return true;
+			 }
+		 }
+		 return false;
+	 }},
+	{"the flags stored before the operand is read on the 68000 queue (TST.W (An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x4a50); },
+	 [](std::vector<std::string> &lines) {
+		 bool queue = false;
+		 for (const std::string &line : lines)
+			 queue = queue || Contains(line, "ce000_prefetch(") || Contains(line, "prefetch000_fetch(");
+		 const size_t read = AccessLine(lines, true, 0);
+		 if (!queue || read == lines.size())
+			 return false;
+		 for (size_t f = read + 1; f < lines.size(); f++) {
+			 if (Trimmed(lines[f]).rfind("regflags.", 0) == 0) {
+				 const std::string flags = lines[f];
+				 lines.erase(lines.begin() + static_cast<long>(f));
+				 lines.insert(lines.begin() + static_cast<long>(read), flags);
+				 return true;
+			 }
+		 }
+		 return false;
+	 }},
+	{"an extra stack read in RTE", [](const InstrForm &f) { return f.mnemonic == MN_RTE; },
+	 [](std::vector<std::string> &lines) {
+		 const size_t read = AccessLine(lines, true, 0);
+		 if (read == lines.size())
+			 return false;
+		 const std::string call = AccessCall(lines, read, read + 1, true);
+		 lines.insert(lines.begin() + static_cast<long>(read) + 1,
+		              Indent(lines[read]) + WithFirstArgument(call, FirstArgument(call) + " + 2"));
+		 return true;
+	 }},
 };
 
 TEST(OrderGuard, FailsOnEachPlantedFault)
@@ -1534,6 +2083,10 @@ TEST(OrderGuard, CatchesEachFault)
 		{"a queue refill backwards",
 		 {"ce000_prefetch(4);", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
 		{"IR twice", {"regs.ir = regs.irc;", "ce000_prefetch(4);", "regs.ir = regs.irc;", "return 0;", "}"}, queue},
+		{"the queue's flags before the read",
+		 {"regflags.nzvc = 0;", "const uint32_t v = x_get_word(a);", "regs.ir = regs.irc;", "ce000_prefetch(2);",
+		  "return 0;", "}"},
+		 queue},
 		{"a write after the PC advance",
 		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "x_put_word(0, 0);", "return 0;", "}"}, cache},
 		{"a stream word after the PC advance",
