@@ -321,6 +321,11 @@ int Main_Program(int argc, char **argv)
 		fputs("Logging/tracing initialization failed\n", stderr);
 		return -1;
 	}
+	// Every return from here closes the log and trace files (the shut-down
+	// closes them before its last messages).
+	const struct LogClosedAtReturn {
+		~LogClosedAtReturn() { Log_UnInit(); }
+	} log_closed;
 	Log_Print(LOG_INFO, "%s, compiled on:  %s, %s\n", PROG_NAME, __DATE__, __TIME__);
 	// The host joysticks were opened before the configuration was read: the
 	// ports it sets to a real joystick are checked against them now.

@@ -370,4 +370,43 @@ TEST(RemoteControl, AGuestsScreenDumpsLandOnlyInTheSharedFolder)
 	EXPECT_EQ(Screenshots(root).size(), 20u);
 }
 
+// A guest asks for tracing and for other log and trace files, each in a
+// remote line (tests/guest/remotetrace_prg.s). Tracing is never started by
+// a remote line (a trace of everything used to write 166 MB in 7 s on
+// standard error), and the log and trace files, opened at start-up, stay
+// for the run (a new name used to be taken and do nothing): each line is
+// refused with its message, and the XBIOS call that follows leaves no trace
+// line. The debugger's setopt refuses another trace file the same way and
+// takes the name of the open log.
+TEST(RemoteControl, RemoteLinesStartNoTracingAndKeepTheLogAndTraceFiles)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("remote_trace");
+	const std::string &dir = scratch.dir;
+	const std::string root = dir + "/drive";
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "TRACE.PRG", Guest_Program("remotetrace_prg")));
+	std::ofstream(dir + "/opts.txt") << "setopt --log-file stderr\nsetopt --trace-file other.txt\n";
+
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 --parse opts.txt drive"), 0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(root + "/REMTRACE.TXT"), "DONE\r\n") << out.substr(0, 30000);
+	EXPECT_EQ(TestData_Count(out, "Remote control: 'trace' refused: tracing writes without bound."), 1u) << out.substr(0, 30000);
+	EXPECT_EQ(TestData_Count(out, "Remote control: '--trace' refused: tracing writes without bound."), 2u) << out.substr(0, 30000);
+	EXPECT_EQ(out.find("XBIOS 0xFF DovrinControl("), std::string::npos) << "a trace line\n" << out.substr(0, 30000);
+	const std::string refusals[] = {
+	    "argument \"other.txt\" for option \"--trace-file\":\n  The trace file is opened at start-up only; this run's "
+	    "stays 'stderr'",
+	    "argument \"" + root + "/TRACED.TXT\" for option \"--trace-file\":\n  The trace file is opened at start-up only; "
+	    "this run's stays 'stderr'",
+	    "argument \"" + root + "/LOG.TXT\" for option \"--log-file\":\n  The log file is opened at start-up only; this "
+	    "run's stays 'stderr'",
+	};
+	for (const std::string &refusal : refusals)
+		EXPECT_EQ(TestData_Count(out, refusal), 1u) << refusal << "\n" << out.substr(0, 30000);
+	EXPECT_EQ(out.find("argument \"stderr\""), std::string::npos) << "the open log's own name is taken";
+	for (const char *file : {"drive/TRACED.TXT", "drive/LOG.TXT", "other.txt"})
+		EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+}
+
 } // namespace
