@@ -394,19 +394,40 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());
-	const auto restores = [&] {
-		const std::string output = dovrin.Output();
-		int count = 0;
-		for (size_t at = output.find("Memory state file restored"); at != std::string::npos;
-		     at = output.find("Memory state file restored", at + 1))
-			count++;
-		return count;
-	};
-	ASSERT_TRUE(dovrin.WaitUntil([&] { return restores() >= 20; })) << dovrin.Output();
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), "Memory state file restored") >= 20; }))
+		<< dovrin.Output();
 	dovrin.Signal(SIGTERM);
 	int status = 0;
 	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+}
+
+// A guest that pauses and continues the emulation and then resets it by
+// its warm-reset shortcut, at every boot (tests/guest/pausereset_prg.s):
+// the pause's speed report used to restart the count of --run-vbls, which
+// the run then never reached. The run ends at its count, after four resets:
+// its AVI recording holds exactly that many frames.
+TEST(DovrinEnd, RunVblsEndsAtItsCountThroughPausesAndResets)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("pause_reset");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "PAUSE.PRG", Guest_Program("pausereset_prg")));
+	const std::string avi = dir + "/run.avi";
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
+				   "--sound", "off", "--frameskips", "0", "--run-vbls", "1000", "--avirecord", "--avi-file", avi,
+				   "--png-level", "1", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end at its count";
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	// A speed report at each boot's pause and at the end
+	EXPECT_GE(TestData_Count(output, "SPEED: "), 6u) << output;
+	int frames = 0;
+	size_t sound = 0;
+	Desktop_LastAviFrame(avi, &frames, &sound);
+	EXPECT_EQ(frames, 1000);
 }
 
 // A signal during the start-up ends it: here the start-up reads a keymap
