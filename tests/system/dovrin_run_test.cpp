@@ -701,4 +701,49 @@ TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 	close(holder);
 }
 
+// Breakpoints saved beside a snapshot keep their options: restored in a
+// new process, the breakpoint on VBL 150 with :trace :once :quiet :file
+// runs its file once, quietly, and never stops (restored without them it
+// stopped at every instruction of that frame). A breakpoint file without
+// options, as older runs wrote them, still loads.
+TEST(DovrinEnd, BreakpointsBesideASnapshotKeepTheirOptions)
+{
+	const TestData_Scratch scratch("breakpoint_options");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	WriteText(dir + "/save.txt", "b VBL = 150 :trace :once :quiet :file hit.txt\nb pc = $123456 :3 :lock :noinit\n"
+				     "statesave snap.sav\n");
+	WriteText(dir + "/hit.txt", "evaluate VBL\n");
+	WriteText(dir + "/list.txt", "b\n");
+	const std::vector<std::string> restore = {"--tos", tos, "--memstate", "snap.sav", "--fast-forward", "on",
+						  "--run-vbls", "300", "--parse", "list.txt"};
+	DovrinProcess save(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "5", "--parse", "save.txt"});
+	int status = 0;
+	ASSERT_TRUE(save.WaitForEnd(&status));
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << save.Output();
+	const std::string options = "VBL = 150 :once :quiet :trace :file " + dir + "/hit.txt\n";
+	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav.debug"), "b " + options + "b pc = $123456 :3 :lock :noinit\n");
+
+	DovrinProcess restored(dir, restore);
+	ASSERT_TRUE(restored.WaitForEnd(&status));
+	std::string output = restored.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("2 conditional CPU breakpoints:\n   1:\t" + options + "   2:\tpc = $123456 :3 :lock :noinit\n"),
+		  std::string::npos)
+	    << output;
+	const std::string ran = "Reading debugger commands from '" + dir + "/hit.txt'...\n";
+	EXPECT_EQ(TestData_Count(output, ran), 1u) << "once\n" << output;
+	EXPECT_NE(output.find(ran + "Changed to input file dir '" + dir + "'.\n> evaluate VBL\n= %10010110 (bin), #150 (dec)"),
+		  std::string::npos)
+	    << output;
+	EXPECT_EQ(output.find("matched"), std::string::npos) << "quiet\n" << output;
+
+	WriteText(dir + "/snap.sav.debug", "b pc = $123456\n");
+	DovrinProcess old(dir, restore);
+	ASSERT_TRUE(old.WaitForEnd(&status));
+	output = old.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("1 conditional CPU breakpoints:\n   1:\tpc = $123456\n"), std::string::npos) << output;
+}
+
 } // namespace
