@@ -157,6 +157,7 @@ struct OutputState {
 	}
 };
 OutputState LogOutput, TraceOutput;
+bool OutputsOpen = false; // from a Log_Init that opened both to Log_UnInit
 
 ssize_t OutputWrite(void *cookie, const char *data, size_t size)
 {
@@ -322,6 +323,7 @@ void Log_SetDefaults()
 	TextLogLevel = LOG_INFO;
 	LogFile = stderr;
 	TraceFile = stderr;
+	OutputsOpen = false;
 }
 
 bool Log_Init()
@@ -330,7 +332,13 @@ bool Log_Init()
 	AlertDlgLogLevel = Config.Log.nAlertDlgLogLevel;
 	LogFile = OpenOutput(Config.Log.sLogFileName, LogOutput);
 	TraceFile = OpenOutput(Config.Log.sTraceFileName, TraceOutput);
-	return LogFile != nullptr && TraceFile != nullptr;
+	OutputsOpen = LogFile != nullptr && TraceFile != nullptr;
+	return OutputsOpen;
+}
+
+const char *Log_OpenedName(bool trace)
+{
+	return OutputsOpen ? (trace ? TraceOutput : LogOutput).name : nullptr;
 }
 
 void Log_UnInit()
@@ -341,6 +349,7 @@ void Log_UnInit()
 		FlushChecked(TraceFile, TraceOutput);
 	LogFile = File_Close(LogFile);
 	TraceFile = File_Close(TraceFile);
+	OutputsOpen = false;
 }
 
 int Log_SetAlertLevel(int level)

@@ -110,6 +110,11 @@ constexpr uint32_t EXCEPT_ALL = 0xFFFFFBFF; // everything but autostart
 void Log_SetDefaults();
 bool Log_Init();
 void Log_UnInit();
+// The name the log (or, with `trace`, the trace) file was opened with, from
+// a Log_Init that opened both to Log_UnInit; null outside. The two files
+// stay for the whole run: the serial input thread writes trace lines at any
+// time.
+const char *Log_OpenedName(bool trace);
 int Log_SetAlertLevel(int level);
 
 // Messages

@@ -71,6 +71,7 @@ int QuitExitValue = 0;
 bool HostHasAccurateDelays = false;
 int VblSlowdown = 1;
 uint32_t ExitAfterVbls = 0;
+uint32_t RunVblCount = 0;
 uint32_t PacedVblCount = 0;
 uint32_t SpeedStartTicks = 0;
 float LastMeasuredSpeed = 0;
@@ -321,6 +322,11 @@ int Main_Program(int argc, char **argv)
 		fputs("Logging/tracing initialization failed\n", stderr);
 		return -1;
 	}
+	// Every return from here closes the log and trace files (the shut-down
+	// closes them before its last messages).
+	const struct LogClosedAtReturn {
+		~LogClosedAtReturn() { Log_UnInit(); }
+	} log_closed;
 	Log_Print(LOG_INFO, "%s, compiled on:  %s, %s\n", PROG_NAME, __DATE__, __TIME__);
 	// The host joysticks were opened before the configuration was read: the
 	// ports it sets to a real joystick are checked against them now.
@@ -495,6 +501,7 @@ void Main_SetExitAfterVbls(int n)
 {
 	fprintf(stderr, "Exit after %d VBLs.\n", n);
 	ExitAfterVbls = static_cast<uint32_t>(n);
+	RunVblCount = 0;
 	PacedVblCount = 0;
 }
 
@@ -516,7 +523,9 @@ bool Main_SetSlowdown(int factor)
 void Main_PaceVbl()
 {
 	PacedVblCount++;
-	if (ExitAfterVbls != 0 && PacedVblCount >= ExitAfterVbls) {
+	// The run's own count: a pause's speed report restarts only the measurement.
+	RunVblCount++;
+	if (ExitAfterVbls != 0 && RunVblCount >= ExitAfterVbls) {
 		Main_Pause(true);
 		// An orderly quit, so shut-down writes changed floppy images and the NVRAM.
 		QuitRequested = true;

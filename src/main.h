@@ -12,6 +12,7 @@ extern int QuitExitValue;           // what the program returns after a quit
 extern bool HostHasAccurateDelays;  // result of the start-up delay test
 extern int VblSlowdown;             // multiplier of the host frame duration, 1-8
 extern uint32_t ExitAfterVbls;      // exit after this many paced frames; 0 = never
+extern uint32_t RunVblCount;        // frames paced since ExitAfterVbls was set
 extern uint32_t PacedVblCount;      // frames paced since the last speed report
 extern uint32_t SpeedStartTicks;    // ticks when the fast-forward measurement started; 0 = none
 extern float LastMeasuredSpeed;     // frames per second of the previous report

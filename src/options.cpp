@@ -486,6 +486,27 @@ constexpr FileOption FileOptions[] = {
 	{ OPT_CARTRIDGE, [] { return Config.Rom.szCartridgeImageFileName; }, true, true },
 };
 
+// The log and trace files are opened once, at start-up, and stay for the
+// run (the serial input thread writes trace lines at any moment): a name
+// given later (setopt, a remote line) that is not the open file's is
+// refused rather than taken without effect.
+static bool Options_KeepsOpenOutput(int id, const char *value)
+{
+	if (id != OPT_LOGFILE && id != OPT_TRACEFILE)
+		return true;
+	const char *open = Log_OpenedName(id == OPT_TRACEFILE);
+	if (!open)
+		return true;
+	char name[FILE_PATH_MAX];
+	Options_StoreName(name, value);
+	File_MakeAbsoluteUnlessStream(name);
+	if (strcmp(name, open) == 0)
+		return true;
+	const std::string error = std::string(id == OPT_LOGFILE ? "The log" : "The trace") +
+	                          " file is opened at start-up only; this run's stays '" + open + "'";
+	return Options_ShowUsage(id, value, error.c_str());
+}
+
 // Devices: "none" switches them off, a file name switches them on.
 struct DeviceOption {
 	int id;
@@ -1031,7 +1052,7 @@ static bool Options_Apply(const OptionRow &row, const char *arg, const char *val
 	for (const FileOption &opt : FileOptions) {
 		if (opt.id != id)
 			continue;
-		if (!Options_CheckFile(id, value, opt.must_exist))
+		if (!Options_CheckFile(id, value, opt.must_exist) || !Options_KeepsOpenOutput(id, value))
 			return false;
 		Options_StoreName(opt.field(), value);
 		if (opt.changes_machine)
@@ -1102,9 +1123,9 @@ static bool Options_RemoteKeepsProtection(const OptionRow &row, const char *valu
 
 // An option a guest sends (XBIOS 255) names no host path outside the folder
 // the machine shares, and never saves the configuration, reads another
-// configuration file, maps a host folder, lowers a write protection or
-// leaves a debugger file to run. A file it names is taken as the absolute
-// name it resolves to (`checked`; left empty for other values).
+// configuration file, maps a host folder, lowers a write protection, leaves
+// a debugger file to run or starts tracing. A file it names is taken as the
+// absolute name it resolves to (`checked`; left empty for other values).
 static bool Options_RemoteAllows(const OptionRow &row, const char *value, std::string *checked)
 {
 	switch (row.id) {
@@ -1116,6 +1137,8 @@ static bool Options_RemoteAllows(const OptionRow &row, const char *value, std::s
 		return Control_RemoteAllows(row.long_name, "host folders are the user's to map");
 	case OPT_PARSE:
 		return Control_RemoteAllows(row.long_name, "its commands would run later, outside the remote control");
+	case OPT_TRACE:
+		return Control_RemoteAllows(row.long_name, "tracing writes without bound");
 	case OPT_WRITEPROT_FLOPPY:
 	case OPT_WRITEPROT_HD:
 		return Options_RemoteKeepsProtection(row, value);

@@ -23,6 +23,7 @@
 #include "debug/vars.h"
 #include "debug/debuginfo.h"
 #include "dsp/dsp.h"
+#include "file.h"
 #include "gui/control.h"
 #include "stmemory.h"
 
@@ -400,24 +401,30 @@ uint32_t SideValue(const BreakpointValue &side)
 	return value;
 }
 
+// The breakpoint's options as the command takes them (" :once :trace"),
+// its command file under the name `file`
+std::string OptionsText(const Breakpoint &bp, const std::string &file)
+{
+	std::string text;
+	if (bp.skip)
+		text += " :" + std::to_string(bp.skip);
+	if (bp.once)
+		text += " :once";
+	if (bp.quiet)
+		text += " :quiet";
+	if (bp.trace)
+		text += bp.lock ? " :lock" : " :trace";
+	if (bp.noinit)
+		text += " :noinit";
+	if (!file.empty())
+		text += " :file " + file;
+	return text;
+}
+
 void PrintBreakpoint(const Breakpoint &bp)
 {
-	fprintf(stderr, "\t%s", bp.expression.c_str());
-	if (bp.skip)
-		fprintf(stderr, " :%d", bp.skip);
-	if (bp.once)
-		fprintf(stderr, " :once");
-	if (bp.quiet)
-		fprintf(stderr, " :quiet");
-	if (bp.trace)
-		fprintf(stderr, bp.lock ? " :lock" : " :trace");
-	if (bp.noinit)
-		fprintf(stderr, " :noinit");
-	if (!bp.file.empty())
-		fprintf(stderr, " :file %s", bp.file.c_str());
-	if (bp.deleted)
-		fprintf(stderr, " (deleted)");
-	fprintf(stderr, "\n");
+	fprintf(stderr, "\t%s%s%s\n", bp.expression.c_str(), OptionsText(bp, bp.file).c_str(),
+	        bp.deleted ? " (deleted)" : "");
 }
 
 bool RemoveIndex(BreakpointList &list, int n)
@@ -754,10 +761,23 @@ bool BreakCond_SaveFile(const char *path)
 		perror("ERROR");
 		return false;
 	}
+	// Each line as it was given, options included; the command file by its
+	// absolute name, since the restore reads this file in its own folder.
+	// (A name too long for a host path buffer stays as it was given.)
+	const auto write = [file](const char *command, const Breakpoint &bp) {
+		std::string command_file = bp.file;
+		if (!command_file.empty() && command_file.size() < FILE_PATH_MAX) {
+			char absolute[FILE_PATH_MAX];
+			snprintf(absolute, sizeof(absolute), "%s", command_file.c_str());
+			File_MakeAbsoluteName(absolute);
+			command_file = absolute;
+		}
+		fprintf(file, "%s %s%s\n", command, bp.expression.c_str(), OptionsText(bp, command_file).c_str());
+	};
 	for (const Breakpoint &bp : cpu_list.breakpoints)
-		fprintf(file, "b %s\n", bp.expression.c_str());
+		write("b", bp);
 	for (const Breakpoint &bp : dsp_list.breakpoints)
-		fprintf(file, "db %s\n", bp.expression.c_str());
+		write("db", bp);
 	const bool ok = fclose(file) == 0;
 	if (!ok)
 		perror("ERROR");

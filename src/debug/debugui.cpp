@@ -210,6 +210,8 @@ int CmdTrace(int argc, char *argv[])
 {
 	if (argc != 2)
 		return DebugUI_PrintCmdHelp(argv[0]);
+	if (!Control_RemoteAllows("trace", "tracing writes without bound"))
+		return DebugCmd_Done;
 	const char *error = Log_OptionFlags(argv[1]);
 	if (error != nullptr && error[0] != 0)
 		fprintf(stderr, "ERROR: %s\n", error);

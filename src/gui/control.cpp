@@ -17,6 +17,7 @@
 #include "configuration.h"
 #include "log.h"
 #include "main.h"
+#include "paths.h"
 #include "str.h"
 #include "debug/debugui.h"
 #include "host/hostfs.h"
@@ -338,6 +339,11 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 			*resolved = path;
 		return true;
 	}
+	return Control_GuestPathShared(what, path, use, resolved, true);
+}
+
+bool Control_GuestPathShared(const char *what, const char *path, RemoteUse use, std::string *resolved, bool say)
+{
 	char root[PATH_MAX];
 	const bool shared = Config.HardDisk.bUseHardDiskDirectory && Config.HardDisk.szHardDiskDirectory[0][0] &&
 	                    realpath(Config.HardDisk.szHardDiskDirectory[0], root);
@@ -345,13 +351,15 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 	const bool below = !name.empty() && name != root && HostFs_PathWithin(root, name.c_str());
 	// The user's "on" protects the whole folder from the guest's writes
 	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
-		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
-		          what, path);
+		if (say)
+			Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
+			          what, path);
 		return false;
 	}
 	if (below && name.size() >= FILE_PATH_MAX) {
-		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n", what,
-		          path);
+		if (say)
+			Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n",
+			          what, path);
 		return false;
 	}
 	if (below) {
@@ -360,12 +368,20 @@ bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use,
 			*resolved = name;
 		return true;
 	}
+	if (!say)
+		return false;
 	if (shared)
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what,
 		          path, Config.HardDisk.szHardDiskDirectory[0]);
 	else
 		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: no host folder is shared.\n", what, path);
 	return false;
+}
+
+bool Control_GuestScreenshotShared(const char *what, bool say)
+{
+	const std::string shots = std::string(Paths_GetWorkingDir()) + "/grab*.png";
+	return Control_GuestPathShared(what, shots.c_str(), RemoteUse::Write, nullptr, say);
 }
 
 bool Control_RemoteFieldShared(const char *what, char *field, RemoteUse use)

@@ -31,6 +31,13 @@ enum class RemoteUse { Read, Write };
 // shared folder without links (HostFs_ConfineName): a link that takes a
 // folder's place later is not followed out.
 bool Control_RemotePathShared(const char *what, const char *path, RemoteUse use, std::string *resolved = nullptr);
+// The same rule for what the guest asks of the host outside a remote text
+// too (its XBIOS Scrdmp): the same answer, the refusal logged only when
+// `say` is set.
+bool Control_GuestPathShared(const char *what, const char *path, RemoteUse use, std::string *resolved, bool say);
+// Whether the screenshots, numbered files of the working folder, would land
+// in the shared folder (and it is not write-protected), by the rule above.
+bool Control_GuestScreenshotShared(const char *what, bool say);
 // The same for a configured name (a FILE_PATH_MAX field) that a remote line
 // makes the machine use, as a shortcut's or a device's default file: taken,
 // the field holds the name it resolves to.

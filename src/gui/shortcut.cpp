@@ -9,7 +9,6 @@
 
 #include "main.h"
 #include "memorysnapshot.h"
-#include "paths.h"
 #include "reset.h"
 #include "debug/debugui.h"
 #include "file.h"
@@ -81,11 +80,8 @@ bool RemoteFileShared(const char *what, char *field, RemoteUse use)
 
 bool SaveScreen()
 {
-	if (Control_RemoteActive()) {
-		const std::string shots = std::string(Paths_GetWorkingDir()) + "/grab*.png";
-		if (!Control_RemotePathShared("dovrin-shortcut screenshot", shots.c_str(), RemoteUse::Write))
-			return false;
-	}
+	if (Control_RemoteActive() && !Control_GuestScreenshotShared("dovrin-shortcut screenshot", true))
+		return false;
 	ScreenSnapShot_SaveScreen();
 	return true;
 }

@@ -18,6 +18,7 @@
 namespace {
 
 bool CommandsEnabled = false;
+bool ScrdmpRefusalSaid = false; // a refused Scrdmp is logged once a run
 
 constexpr uint16_t XBIOS_NAMED = 0xA6; // names for 0x00-0xA5
 constexpr uint16_t XBIOS_LISTED = 0xA8; // the debugger lists 0x00-0xA7
@@ -174,6 +175,9 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	}
 	if (reserved != 5 || !CommandsEnabled)
 		return false;
+	// The result first: a snapshot saved in the debugger holds what the
+	// program sees after the call.
+	m68k_dreg(0) = 0;
 	fprintf(stderr, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
 	bool halt = true;
 	if (message == 0xF000) {
@@ -189,7 +193,6 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 		// The program stops in the debugger console.
 		DebugUI(REASON_PROGRAM);
 	}
-	m68k_dreg(0) = 0;
 	return true;
 }
 
@@ -201,8 +204,16 @@ bool Scrdmp(uint32_t pc)
 	}
 	if (!CommandsEnabled)
 		return false;
-	// The guest's screen dump becomes a host screenshot of what the
-	// machine shows.
+	// The guest's screen dump becomes a host screenshot of what the machine
+	// shows, a new numbered file of the working folder: only where that lies
+	// in the folder shared with the guest, as for a remote line's
+	// screenshot. A guest that dumps in a loop elsewhere is told no (-1)
+	// and the log says so once.
+	if (!Control_GuestScreenshotShared("XBIOS Scrdmp", !ScrdmpRefusalSaid)) {
+		ScrdmpRefusalSaid = true;
+		m68k_dreg(0) = static_cast<uint32_t>(-1);
+		return true;
+	}
 	ScreenSnapShot_SaveScreen();
 	m68k_dreg(0) = 0;
 	return true;
@@ -217,8 +228,10 @@ bool DovrinControl(uint32_t params, uint32_t pc)
 	}
 	if (!CommandsEnabled)
 		return false;
-	Control_ProcessCommands(commands.c_str());
+	// The result first: a snapshot a line saves holds what the program sees
+	// after the call, and a snapshot a line restores keeps its own D0.
 	m68k_dreg(0) = 0;
+	Control_ProcessCommands(commands.c_str());
 	return true;
 }
 

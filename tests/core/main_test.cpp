@@ -62,7 +62,7 @@ protected:
 	void SetUp() override
 	{
 		saved = {Config, EmulationActive, QuitRequested, QuitExitValue, HostHasAccurateDelays, VblSlowdown,
-		         ExitAfterVbls, PacedVblCount, SpeedStartTicks, LastMeasuredSpeed, NextVblDueMicros,
+		         ExitAfterVbls, RunVblCount, PacedVblCount, SpeedStartTicks, LastMeasuredSpeed, NextVblDueMicros,
 		         Main_GetVideoVblRate(), Main_GetVideoFrameSkips()};
 		test_clock = {};
 		test_clock.now = StartMicros;
@@ -76,6 +76,7 @@ protected:
 		HostHasAccurateDelays = true;
 		VblSlowdown = 1;
 		ExitAfterVbls = 0;
+		RunVblCount = 0;
 		PacedVblCount = 0;
 		SpeedStartTicks = 0;
 		LastMeasuredSpeed = 0;
@@ -102,6 +103,7 @@ protected:
 		HostHasAccurateDelays = saved.accurate_delays;
 		VblSlowdown = saved.slowdown;
 		ExitAfterVbls = saved.exit_after;
+		RunVblCount = saved.run_count;
 		PacedVblCount = saved.paced;
 		SpeedStartTicks = saved.speed_start;
 		LastMeasuredSpeed = saved.speed;
@@ -116,7 +118,7 @@ protected:
 		int exit_value;
 		bool accurate_delays;
 		int slowdown;
-		uint32_t exit_after, paced, speed_start;
+		uint32_t exit_after, run_count, paced, speed_start;
 		float speed;
 		int64_t next_due;
 		int vbl_rate, frame_skips;
@@ -159,11 +161,13 @@ TEST_F(MainTest, SetSlowdownAcceptsOneToEight)
 
 TEST_F(MainTest, SetExitAfterVblsRestartsTheCount)
 {
+	RunVblCount = 17;
 	PacedVblCount = 42;
 	testing::internal::CaptureStderr();
 	Main_SetExitAfterVbls(100);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exit after 100 VBLs.\n");
 	EXPECT_EQ(ExitAfterVbls, 100u);
+	EXPECT_EQ(RunVblCount, 0u);
 	EXPECT_EQ(PacedVblCount, 0u);
 }
 
@@ -420,15 +424,24 @@ TEST_F(MainTest, RepeatedResyncsNeverPassFixedSkips)
 	EXPECT_EQ(Main_GetVideoFrameSkips(), 3);
 }
 
+// The count runs from --run-vbls on: a pause halfway, whose speed report
+// restarts the measurement, does not restart it.
 TEST_F(MainTest, RunVblsRequestsAnOrderlyQuitAtTheLastFrame)
 {
 	testing::internal::CaptureStderr();
 	Main_SetExitAfterVbls(100);
 	testing::internal::GetCapturedStderr();
 	QuitExitValue = 5;
+	Config.System.bFastForward = true;
 	for (int frame = 1; frame < 100; frame++) {
 		Main_PaceVbl();
 		ASSERT_FALSE(QuitRequested) << frame;
+		if (frame == 50) {
+			testing::internal::CaptureStdout();
+			ASSERT_TRUE(Main_Pause(true));
+			testing::internal::GetCapturedStdout();
+			Main_Resume();
+		}
 	}
 	Main_PaceVbl();
 	EXPECT_TRUE(QuitRequested);

@@ -121,7 +121,7 @@ TEST_F(MemorySnapShotTest, SavedFileIsGzipWithHeaderAndEndMarker)
 }
 
 // The debugger's breakpoints go to a file beside the snapshot; a restore
-// replaces the breakpoints with those, without their options.
+// replaces the breakpoints with those, their options included.
 TEST_F(MemorySnapShotTest, BreakpointsTravelBesideTheSnapshot)
 {
 	const std::string dir = TestData_ScratchDir("snapshot_breakpoints");
@@ -135,10 +135,10 @@ TEST_F(MemorySnapShotTest, BreakpointsTravelBesideTheSnapshot)
 	testing::internal::GetCapturedStderr();
 	std::ifstream saved(path + ".debug");
 	const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-	EXPECT_EQ(text, "b pc = $1000\n");
+	EXPECT_EQ(text, "b pc = $1000 :once :trace\n");
 	testing::internal::CaptureStderr();
 	BreakCond_Command(nullptr, false);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "1 conditional CPU breakpoints:\n   1:\tpc = $1000\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "1 conditional CPU breakpoints:\n   1:\tpc = $1000 :once :trace\n");
 
 	// Without breakpoints the file beside the snapshot goes away
 	testing::internal::CaptureStderr();

@@ -236,8 +236,8 @@ TEST(DebugDsp, NextStepsOverTheCallAndToATypeOfInstruction)
 		at++;
 	}
 	EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-	// The snapshot keeps the DSP breakpoint beside it
-	EXPECT_EQ(TestData_ReadText(dir + "/s.sav.debug"), "db pc = $50\n");
+	// The snapshot keeps the DSP breakpoint beside it, with its option
+	EXPECT_EQ(TestData_ReadText(dir + "/s.sav.debug"), "db pc = $50 :trace\n");
 }
 
 // DSP symbols from an nm-style file: listed, shown as labels in the DSP

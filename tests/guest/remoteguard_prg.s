@@ -10,15 +10,9 @@ Flopwr		= 9
 	.include "remote.inc"
 	.text
 start:
-	lea	allowed(%pc),%a4
-	bsr.s	remote
-	lea	attempts(%pc),%a4
-0:	tst.b	(%a4)
-	beq.s	1f
-	bsr.s	remote
-	bra.s	0b
+	remote_lines allowed(%pc)	| the allowed line, then the attempts
 
-1:	lea	printed(%pc),%a4	| the printer still prints into the folder
+	lea	printed(%pc),%a4	| the printer still prints into the folder
 	print_text
 
 	move.w	#1,-(%sp)		| Flopwr(out, 0, A:, sector 1, track 0, side 0, 1)
@@ -38,12 +32,6 @@ start:
 	bsr	newline
 	lea	result_name(%pc),%a0
 	bra	write_out_and_end
-
-| XBIOS 255 with the line at a4; a4 ends after its terminator
-remote:	remote_line (%a4)
-0:	tst.b	(%a4)+
-	bne.s	0b
-	rts
 
 	.include "textout.inc"
 	.include "resultfile.inc"

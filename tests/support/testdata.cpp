@@ -91,6 +91,14 @@ std::string TestData_ReadText(const std::string &path)
 	return text.str();
 }
 
+size_t TestData_Count(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		count++;
+	return count;
+}
+
 int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input,
                        const std::string &tos)
 {

@@ -40,6 +40,8 @@ public:
 };
 // A whole file as text (empty when it cannot be read).
 std::string TestData_ReadText(const std::string &path);
+// How often `what` stands in `text` (overlapping places counted).
+size_t TestData_Count(const std::string &text, const std::string &what);
 // Runs the dovrin program headless in dir (also its HOME) with the shared
 // EmuTOS image (or the ROM image `tos` in dir) and the given options,
 // standard input from `input` in dir when not empty, its output into

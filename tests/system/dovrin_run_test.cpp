@@ -394,19 +394,40 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());
-	const auto restores = [&] {
-		const std::string output = dovrin.Output();
-		int count = 0;
-		for (size_t at = output.find("Memory state file restored"); at != std::string::npos;
-		     at = output.find("Memory state file restored", at + 1))
-			count++;
-		return count;
-	};
-	ASSERT_TRUE(dovrin.WaitUntil([&] { return restores() >= 20; })) << dovrin.Output();
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), "Memory state file restored") >= 20; }))
+		<< dovrin.Output();
 	dovrin.Signal(SIGTERM);
 	int status = 0;
 	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+}
+
+// A guest that pauses and continues the emulation and then resets it by
+// its warm-reset shortcut, at every boot (tests/guest/pausereset_prg.s):
+// the pause's speed report used to restart the count of --run-vbls, which
+// the run then never reached. The run ends at its count, after four resets:
+// its AVI recording holds exactly that many frames.
+TEST(DovrinEnd, RunVblsEndsAtItsCountThroughPausesAndResets)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("pause_reset");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "PAUSE.PRG", Guest_Program("pausereset_prg")));
+	const std::string avi = dir + "/run.avi";
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
+				   "--sound", "off", "--frameskips", "0", "--run-vbls", "1000", "--avirecord", "--avi-file", avi,
+				   "--png-level", "1", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end at its count";
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	// A speed report at each boot's pause and at the end
+	EXPECT_GE(TestData_Count(output, "SPEED: "), 6u) << output;
+	int frames = 0;
+	size_t sound = 0;
+	Desktop_LastAviFrame(avi, &frames, &sound);
+	EXPECT_EQ(frames, 1000);
 }
 
 // A signal during the start-up ends it: here the start-up reads a keymap
@@ -678,6 +699,51 @@ TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 		EXPECT_NE(output.find(c.message), std::string::npos) << output;
 	}
 	close(holder);
+}
+
+// Breakpoints saved beside a snapshot keep their options: restored in a
+// new process, the breakpoint on VBL 150 with :trace :once :quiet :file
+// runs its file once, quietly, and never stops (restored without them it
+// stopped at every instruction of that frame). A breakpoint file without
+// options, as older runs wrote them, still loads.
+TEST(DovrinEnd, BreakpointsBesideASnapshotKeepTheirOptions)
+{
+	const TestData_Scratch scratch("breakpoint_options");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	WriteText(dir + "/save.txt", "b VBL = 150 :trace :once :quiet :file hit.txt\nb pc = $123456 :3 :lock :noinit\n"
+				     "statesave snap.sav\n");
+	WriteText(dir + "/hit.txt", "evaluate VBL\n");
+	WriteText(dir + "/list.txt", "b\n");
+	const std::vector<std::string> restore = {"--tos", tos, "--memstate", "snap.sav", "--fast-forward", "on",
+						  "--run-vbls", "300", "--parse", "list.txt"};
+	DovrinProcess save(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "5", "--parse", "save.txt"});
+	int status = 0;
+	ASSERT_TRUE(save.WaitForEnd(&status));
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << save.Output();
+	const std::string options = "VBL = 150 :once :quiet :trace :file " + dir + "/hit.txt\n";
+	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav.debug"), "b " + options + "b pc = $123456 :3 :lock :noinit\n");
+
+	DovrinProcess restored(dir, restore);
+	ASSERT_TRUE(restored.WaitForEnd(&status));
+	std::string output = restored.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("2 conditional CPU breakpoints:\n   1:\t" + options + "   2:\tpc = $123456 :3 :lock :noinit\n"),
+		  std::string::npos)
+	    << output;
+	const std::string ran = "Reading debugger commands from '" + dir + "/hit.txt'...\n";
+	EXPECT_EQ(TestData_Count(output, ran), 1u) << "once\n" << output;
+	EXPECT_NE(output.find(ran + "Changed to input file dir '" + dir + "'.\n> evaluate VBL\n= %10010110 (bin), #150 (dec)"),
+		  std::string::npos)
+	    << output;
+	EXPECT_EQ(output.find("matched"), std::string::npos) << "quiet\n" << output;
+
+	WriteText(dir + "/snap.sav.debug", "b pc = $123456\n");
+	DovrinProcess old(dir, restore);
+	ASSERT_TRUE(old.WaitForEnd(&status));
+	output = old.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("1 conditional CPU breakpoints:\n   1:\tpc = $123456\n"), std::string::npos) << output;
 }
 
 } // namespace

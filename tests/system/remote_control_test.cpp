@@ -275,4 +275,138 @@ TEST(RemoteControl, ARemoteMemstateRestoresTheMachine)
 	EXPECT_NE(out.find("Memory state file restored: " + root + "/STATE.SAV"), std::string::npos) << out.substr(0, 30000);
 }
 
+// A guest saves its machine through a remote line with D0 = $FFFFFFFF
+// before the call (tests/guest/remotesave_prg.s) and is restored from that
+// snapshot in a new process: it goes on after the call with the call's
+// result, 0, in D0, as the run that saved it did (the snapshot used to be
+// taken before the result was set). On the 68000, 68030 and 68040, in the
+// fast and the cycle-exact modes.
+TEST(RemoteControl, ARemoteSnapshotHoldsTheResultOfItsCall)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string tos = TestData_Path("tos/etos512us.img");
+	const std::vector<uint8_t> program = Guest_Program("remotesave_prg");
+	ASSERT_FALSE(program.empty());
+	const struct {
+		const char *name, *machine;
+	} cases[] = {
+	    {"ST, 68000", "--machine st"},
+	    {"TT, 68030", "--machine tt"},
+	    {"TT, 68040", "--machine tt --cpulevel 4"},
+	};
+	const struct {
+		const char *name, *options;
+	} modes[] = {
+	    {"fast", " --compatible off --cpu-exact off"},
+	    {"cycle-exact", " --compatible on --cpu-exact on"},
+	};
+	for (const auto &c : cases) {
+		for (const auto &mode : modes) {
+			SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+			const TestData_Scratch scratch("remote_save");
+			const std::string &dir = scratch.dir;
+			const std::string root = dir + "/drive", result = root + "/REMOTSAV.TXT";
+			ASSERT_TRUE(Guest_WriteAutoProgram(root, "REMOTSAV.PRG", program));
+
+			ASSERT_EQ(TestData_RunDovrin(dir, std::string(c.machine) + mode.options +
+			                                      " --bios-intercept --fast-forward on --sound off --run-vbls 1000 drive",
+			                             "", tos),
+			          0)
+			    << "output in " << dir << "/out.txt";
+			EXPECT_EQ(TestData_ReadText(result), "D0=00000000\r\n") << "the run that saved";
+
+			std::filesystem::remove(result);
+			ASSERT_EQ(TestData_RunDovrin(dir, "--memstate drive/STATE.SAV --fast-forward on --sound off --run-vbls 300 drive",
+			                             "", tos),
+			          0)
+			    << "output in " << dir << "/out.txt";
+			const std::string out = TestData_ReadText(dir + "/out.txt");
+			EXPECT_NE(out.find("Memory state file restored"), std::string::npos) << out.substr(0, 30000);
+			EXPECT_EQ(TestData_ReadText(result), "D0=00000000\r\n") << "the restored run";
+		}
+	}
+}
+
+// The names of the screenshots in `dir`
+std::vector<std::string> Screenshots(const std::string &dir)
+{
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		if (entry.path().filename().string().rfind("grab", 0) == 0)
+			names.push_back(entry.path().filename().string());
+	return names;
+}
+
+// A guest that asks for 20 screen dumps in a row (XBIOS Scrdmp, served by
+// the extension; tests/guest/scrdmploop_prg.s): its screenshots are new
+// files of the working folder, made only where that folder lies in the one
+// shared with the guest, as for a remote line's screenshot (a looping guest
+// used to fill the user's working folder). Outside it no file is made, the
+// calls answer -1 and the log says so once; in it the 20 files are made
+// and the calls answer 0.
+TEST(RemoteControl, AGuestsScreenDumpsLandOnlyInTheSharedFolder)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("scrdmp_loop");
+	const std::string &dir = scratch.dir;
+	const std::string root = dir + "/drive", result = root + "/SCRDMP.TXT";
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "SCRDMP.PRG", Guest_Program("scrdmploop_prg")));
+	const std::string run = "--bios-intercept --fast-forward on --sound off --run-vbls 600 ";
+
+	EXPECT_EQ(TestData_RunDovrin(dir, run + "drive"), 0) << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(result), "D0=FFFFFFFF\r\n") << out.substr(0, 30000);
+	EXPECT_TRUE(Screenshots(dir).empty());
+	EXPECT_TRUE(Screenshots(root).empty());
+	EXPECT_EQ(TestData_Count(out, "Remote control: 'XBIOS Scrdmp' with '" + dir + "/grab*.png' refused: it lies outside the "
+	                     "shared host folder '" + root + "'."),
+	          1u)
+	    << out.substr(0, 30000);
+
+	// Run in the shared folder itself
+	std::filesystem::remove(result);
+	EXPECT_EQ(TestData_RunDovrin(root, run + "."), 0) << "output in " << root << "/out.txt";
+	EXPECT_EQ(TestData_ReadText(result), "D0=00000000\r\n") << TestData_ReadText(root + "/out.txt").substr(0, 30000);
+	EXPECT_EQ(Screenshots(root).size(), 20u);
+}
+
+// A guest asks for tracing and for other log and trace files, each in a
+// remote line (tests/guest/remotetrace_prg.s). Tracing is never started by
+// a remote line (a trace of everything used to write 166 MB in 7 s on
+// standard error), and the log and trace files, opened at start-up, stay
+// for the run (a new name used to be taken and do nothing): each line is
+// refused with its message, and the XBIOS call that follows leaves no trace
+// line. The debugger's setopt refuses another trace file the same way and
+// takes the name of the open log.
+TEST(RemoteControl, RemoteLinesStartNoTracingAndKeepTheLogAndTraceFiles)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("remote_trace");
+	const std::string &dir = scratch.dir;
+	const std::string root = dir + "/drive";
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "TRACE.PRG", Guest_Program("remotetrace_prg")));
+	std::ofstream(dir + "/opts.txt") << "setopt --log-file stderr\nsetopt --trace-file other.txt\n";
+
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 --parse opts.txt drive"), 0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(TestData_ReadText(root + "/REMTRACE.TXT"), "DONE\r\n") << out.substr(0, 30000);
+	EXPECT_EQ(TestData_Count(out, "Remote control: 'trace' refused: tracing writes without bound."), 1u) << out.substr(0, 30000);
+	EXPECT_EQ(TestData_Count(out, "Remote control: '--trace' refused: tracing writes without bound."), 2u) << out.substr(0, 30000);
+	EXPECT_EQ(out.find("XBIOS 0xFF DovrinControl("), std::string::npos) << "a trace line\n" << out.substr(0, 30000);
+	const std::string refusals[] = {
+	    "argument \"other.txt\" for option \"--trace-file\":\n  The trace file is opened at start-up only; this run's "
+	    "stays 'stderr'",
+	    "argument \"" + root + "/TRACED.TXT\" for option \"--trace-file\":\n  The trace file is opened at start-up only; "
+	    "this run's stays 'stderr'",
+	    "argument \"" + root + "/LOG.TXT\" for option \"--log-file\":\n  The log file is opened at start-up only; this "
+	    "run's stays 'stderr'",
+	};
+	for (const std::string &refusal : refusals)
+		EXPECT_EQ(TestData_Count(out, refusal), 1u) << refusal << "\n" << out.substr(0, 30000);
+	EXPECT_EQ(out.find("argument \"stderr\""), std::string::npos) << "the open log's own name is taken";
+	for (const char *file : {"drive/TRACED.TXT", "drive/LOG.TXT", "other.txt"})
+		EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+}
+
 } // namespace

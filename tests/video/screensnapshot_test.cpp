@@ -178,12 +178,15 @@ TEST_F(ScreenSnapShotTest, FullDiskSavesNothingAndSaysSo)
 }
 
 // The guest's Scrdmp call, with the extension switched on, saves what the
-// machine shows as the next screenshot and answers 0.
+// machine shows as the next screenshot and answers 0 (the working folder,
+// where the screenshots go, is the folder shared with the guest).
 TEST_F(ScreenSnapShotTest, TheGuestsScrdmpSavesTheScreen)
 {
 	GuestMachine machine;
 	machine.Cfg().Screen.nFrameSkips = 0;
 	machine.Cfg().Screen.bCrop = true;
+	machine.Cfg().HardDisk.bUseHardDiskDirectory = true;
+	snprintf(machine.Cfg().HardDisk.szHardDiskDirectory[0], FILE_PATH_MAX, "%s", dir.c_str());
 	StartScreen();
 	testing::internal::CaptureStderr();
 	XBios_ToggleCommands();
