@@ -40,6 +40,7 @@
 #include "support/testdata.h"
 #include "support/pngread.h"
 #include "support/tosimage.h"
+#include "support/xdisplay.h"
 
 extern char **environ;
 
@@ -154,12 +155,11 @@ TEST(DovrinRun, HeadlessRunReachesTheDesktopAndRunsTheFloppysAutoProgram)
 	RunDovrinToTheDesktop("dummy");
 }
 
-// The same run with its OpenGL window on the virtual X display (the
-// display_window test runs the DisplayWindow tests through xvfb-run).
+// The same run with its OpenGL window on a virtual X display.
 TEST(DisplayWindow, DovrinInItsWindowReachesTheDesktopAndRunsTheFloppysAutoProgram)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	RunDovrinToTheDesktop("x11");
 }
