@@ -82,11 +82,14 @@ uint32_t CountFromWord(uint16_t value) { return value == 0 ? 65536u : value; }
 
 // Charges one bus access (or the start and end costs) with the device wait
 // cycles it incurred, and lets every scheduler event that came due run.
-// True when one came due.
-bool ChargeWordCycles()
+// True when one of them asked the program to quit: only an event can ask
+// while the CPU is stopped, so the request is looked for after them, not
+// per word. (A hog pass adds up more cycles than 32 bits hold; only a
+// shared pass reads the sum.)
+[[gnu::always_inline]] inline bool ChargeWordCycles()
 {
 	const int32_t cycles = BlitterVars.word_cycles;
-	BlitterVars.pass_cycles += cycles;
+	BlitterVars.pass_cycles = static_cast<int32_t>(static_cast<uint32_t>(BlitterVars.pass_cycles) + cycles);
 	BlitterVars.word_cycles = 0;
 	PendingCpuCycles += cycles;
 	GlobalCpuClock += cycles;
@@ -94,7 +97,7 @@ bool ChargeWordCycles()
 	if (pending_count > 0)
 		return false;
 	CycInt_RunDueEvents();
-	return true;
+	return QuitRequested;
 }
 
 void AddAccessCycles(int cycles)
@@ -390,11 +393,10 @@ void Blitter_RunHandler()
 			BlitterRegs.x_count = static_cast<uint32_t>(BlitterVars.x_count_reset);
 			BlitterVars.line = (BlitterVars.line + (BlitterRegs.dst_y_incr < 0 ? 15 : 1)) & 15;
 		}
-		// Only an event can ask for a quit while the CPU is stopped, so
-		// the request is looked for after those that ran, not per word.
-		// The pass then ends where it is, the blit still busy with no pass
-		// to come: the CPU's run loop ends, and the machine does not run on.
-		if (ChargeWordCycles() && QuitRequested) {
+		// A quit ends the pass where it is, the blit still busy with no
+		// pass to come: the CPU's run loop ends, and the machine does not
+		// run on.
+		if (ChargeWordCycles()) {
 			ReleaseBus();
 			return;
 		}
