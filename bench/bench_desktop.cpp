@@ -1,7 +1,8 @@
 // The whole default ST (cycle-exact 68000, video, MFP, keyboard, YM at
 // 44.1 kHz) booting EmuTOS, headless and without frame pacing (fast forward):
 // - the host time from the program's start to the EmuTOS desktop;
-// - the ratio to real time of 20 emulated seconds at the idle desktop;
+// - 20 emulated seconds at the idle desktop: the emulated time over the
+//   host time it took, and the CPU's emulated MHz;
 // - the same with the sound off;
 // - the TT in its default CPU mode (the cycle-exact 68030 at 32 MHz): its
 //   boot and its idle desktop, with the aim of at least 20 times real time.
@@ -177,8 +178,9 @@ bool MenuBarShown()
 struct Figures {
 	double desktop_seconds = 0; // host, from the start
 	int desktop_vbls = 0;
-	double idle_ratio = 0;
-	double idle_mhz = 0;
+	double idle_emulated_seconds = 0, idle_host_seconds = 0;
+	double idle_ratio = 0; // emulated time over host time
+	double idle_mhz = 0;   // CPU cycles over host time
 };
 
 bool Measure(const std::string &image, bool sound, const char *machine, Figures *out)
@@ -209,7 +211,12 @@ bool Measure(const std::string &image, bool sound, const char *machine, Figures 
 	const int64_t micros = std::max<int64_t>(HostClock_Micros() - idle_start, 1);
 	const double cycles = static_cast<double>(GlobalCpuClock - clock_start);
 	out->idle_mhz = cycles / static_cast<double>(micros);
-	out->idle_ratio = out->idle_mhz / Config.System.nCpuFreq;
+	// The machine's time: its CPU clock's cycles at the clock's own rate
+	// (8021247 Hz on the ST, 32084988 Hz on the TT), which the frames are
+	// counted in too.
+	out->idle_emulated_seconds = cycles / MachineClocks.CpuClock;
+	out->idle_host_seconds = static_cast<double>(micros) / 1e6;
+	out->idle_ratio = out->idle_emulated_seconds / out->idle_host_seconds;
 	if (!MenuBarShown()) {
 		printf("bench_desktop: the desktop went away while idle\n");
 		return false;
@@ -239,10 +246,12 @@ int main(int argc, char **argv)
 	for (int i = 0; i < 3; i++)
 		if (!Measure(image, workloads[i].sound, workloads[i].machine, &figures[i]))
 			return 1;
-	printf("%-22s %12s %12s %14s %10s\n", "workload", "desktop s", "at VBL", "emulated MHz", "x real");
+	printf("%-22s %10s %7s %11s %8s %9s %13s\n", "workload", "desktop s", "at VBL", "emulated s", "host s",
+	       "x real", "emulated MHz");
 	for (int i = 0; i < 3; i++)
-		printf("%-22s %12.3f %12d %14.1f %10.2f\n", workloads[i].name, figures[i].desktop_seconds,
-		       figures[i].desktop_vbls, figures[i].idle_mhz, figures[i].idle_ratio);
+		printf("%-22s %10.3f %7d %11.3f %8.3f %9.2f %13.1f\n", workloads[i].name, figures[i].desktop_seconds,
+		       figures[i].desktop_vbls, figures[i].idle_emulated_seconds, figures[i].idle_host_seconds,
+		       figures[i].idle_ratio, figures[i].idle_mhz);
 	printf("\nAim: the TT at its idle desktop in its default CPU mode at least %.0f x real time: %.2f x, %s\n",
 	       AIM_TT_X_REAL, figures[2].idle_ratio, figures[2].idle_ratio >= AIM_TT_X_REAL ? "met" : "NOT met");
 	return 0;

@@ -2,7 +2,11 @@
 // instructions. In shared mode a pass ends after the word that takes its
 // bus time past 255 cycles and the CPU gets the next 256 cycles; in hog mode
 // one pass runs the whole blit. Devices keep running during a pass: every
-// scheduler event that comes due runs after each word.
+// scheduler event that comes due runs after each word. A quit asked by one
+// of those events (the frame's --run-vbls limit or a signal taken by its
+// host-event pump, a quit shortcut) ends a hog pass: a blit can take hours
+// of emulated time, during which the CPU stays stopped but the program must
+// not.
 #include "io/blitter.h"
 
 #include <cstring>
@@ -12,6 +16,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "m68000.h"
+#include "main.h"
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
@@ -77,15 +82,22 @@ uint32_t CountFromWord(uint16_t value) { return value == 0 ? 65536u : value; }
 
 // Charges one bus access (or the start and end costs) with the device wait
 // cycles it incurred, and lets every scheduler event that came due run.
-void ChargeWordCycles()
+// True when one of them asked the program to quit: only an event can ask
+// while the CPU is stopped, so the request is looked for after them, not
+// per word. (A hog pass adds up more cycles than 32 bits hold; only a
+// shared pass reads the sum.)
+[[gnu::always_inline]] inline bool ChargeWordCycles()
 {
 	const int32_t cycles = BlitterVars.word_cycles;
-	BlitterVars.pass_cycles += cycles;
+	BlitterVars.pass_cycles = static_cast<int32_t>(static_cast<uint32_t>(BlitterVars.pass_cycles) + cycles);
 	BlitterVars.word_cycles = 0;
 	PendingCpuCycles += cycles;
 	GlobalCpuClock += cycles;
 	CycInt_ChargeCpuCycles(cycles);
+	if (pending_count > 0)
+		return false;
 	CycInt_RunDueEvents();
+	return QuitRequested;
 }
 
 void AddAccessCycles(int cycles)
@@ -229,12 +241,19 @@ void Trace(const char *what, uint8_t value)
 	        line_cycle, line, regs.instr_pc, instr_base_cycles);
 }
 
+// The control register shows the line the pass reached; the bus goes back
+// to the CPU.
+void ReleaseBus()
+{
+	BlitterRegs.control = static_cast<uint8_t>((BlitterRegs.control & 0xF0) | BlitterVars.line);
+	BusMode = BUS_MODE_CPU;
+}
+
 void EndPass()
 {
 	AddAccessCycles(4);
 	ChargeWordCycles();
-	BlitterRegs.control = static_cast<uint8_t>((BlitterRegs.control & 0xF0) | BlitterVars.line);
-	BusMode = BUS_MODE_CPU;
+	ReleaseBus();
 	if (BlitterRegs.y_count != 0) {
 		CycInt_AddRelative(BLITTER_CPU_SHARE, CYCINT_CYCLES_CPU, CYCINT_ID_BLITTER);
 		return;
@@ -374,7 +393,13 @@ void Blitter_RunHandler()
 			BlitterRegs.x_count = static_cast<uint32_t>(BlitterVars.x_count_reset);
 			BlitterVars.line = (BlitterVars.line + (BlitterRegs.dst_y_incr < 0 ? 15 : 1)) & 15;
 		}
-		ChargeWordCycles();
+		// A quit ends the pass where it is, the blit still busy with no
+		// pass to come: the CPU's run loop ends, and the machine does not
+		// run on.
+		if (ChargeWordCycles()) {
+			ReleaseBus();
+			return;
+		}
 		if (!BlitterVars.hog && BlitterVars.pass_cycles > BLITTER_PASS_LIMIT)
 			break;
 	}

@@ -14,6 +14,7 @@
 #include "cycint.h"
 #include "cycles.h"
 #include "iomem.h"
+#include "main.h"
 #include "stmemory.h"
 #include "memorysnapshot.h"
 #include "support/capture.h"
@@ -21,6 +22,7 @@
 #include "support/testdata.h"
 #include "support/guestmachine.h"
 #include "io/blitter.h"
+#include "video/video.h"
 
 namespace {
 
@@ -411,6 +413,46 @@ TEST(BlitterGuest, BlitsIntoRegistersRaiseNoCpuBusErrorInUserMode)
 	ASSERT_EQ(m.ReadWord(0x1FFE), 1) << "the blits did not finish";
 	for (uint32_t word = 0; word < 16; word++)
 		EXPECT_EQ(m.ReadWord(0xFF8240 + 2 * word), ((63 + word) & 7) * 0x111) << "colour " << word;
+}
+
+// The frame event of the hog-blit test: the video's own, then at frame
+// QuitAtFrame the quit that a shortcut, the settings or a remote line asks.
+int QuitAtFrame = -1;
+void FrameEventQuittingAt()
+{
+	Video_VblHandler();
+	if (VblCounter == QuitAtFrame)
+		Main_AskQuit(0);
+}
+
+// A hog blit of 4.3 G words (hogblit_rom.s) keeps the CPU stopped for hours
+// of emulated time while the frames go on. A quit asked meanwhile, by the
+// frame limit of --run-vbls or from a frame's event, ends the run at that
+// frame, the blit still busy where it was: the CPU never ran on.
+TEST(BlitterGuest, AQuitEndsTheRunWhileAHogBlitKeepsTheCpuStopped)
+{
+	constexpr int FRAMES = 20, ASKED_AT = 12;
+	for (int machine : {MACHINE_STE, MACHINE_MEGA_STE, MACHINE_FALCON}) {
+		for (bool asked : {false, true}) {
+			SCOPED_TRACE(testing::Message() << "machine " << machine << (asked ? ", quit asked" : ", frame limit"));
+			GuestMachine m;
+			m.Cfg().System.nModelType = machine;
+			m.Cfg().Log.bConfirmQuit = false;
+			const CycIntHandler frame_event = CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameEventQuittingAt);
+			ASSERT_TRUE(m.BootRom("hogblit_rom"));
+			const int32_t first = VblCounter;
+			QuitAtFrame = asked ? first + ASKED_AT : -1;
+			m.RunVbls(FRAMES);
+			CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, frame_event);
+			EXPECT_EQ(VblCounter - first, asked ? ASKED_AT : FRAMES) << "frames run";
+			EXPECT_EQ(m.ReadWord(0x1FFC), 1) << "the blit did not start";
+			EXPECT_EQ(m.ReadWord(0x1FFE), 0) << "loops the CPU made during the blit";
+			EXPECT_EQ(BlitterRegs.control & 0xC0, 0xC0) << "busy and hog";
+			EXPECT_LT(BlitterRegs.y_count, 0xFFFFu) << "lines blitted";
+			EXPECT_GT(BlitterRegs.y_count, 0xFF00u);
+			EXPECT_EQ(m.ReadWord(0x1002), 0x1234);
+		}
+	}
 }
 
 TEST_F(BlitterPass, InfoShowsTheInternalValues)

@@ -40,6 +40,7 @@
 #include "support/testdata.h"
 #include "support/pngread.h"
 #include "support/tosimage.h"
+#include "support/xdisplay.h"
 
 extern char **environ;
 
@@ -154,12 +155,11 @@ TEST(DovrinRun, HeadlessRunReachesTheDesktopAndRunsTheFloppysAutoProgram)
 	RunDovrinToTheDesktop("dummy");
 }
 
-// The same run with its OpenGL window on the virtual X display (the
-// display_window test runs the DisplayWindow tests through xvfb-run).
+// The same run with its OpenGL window on a virtual X display.
 TEST(DisplayWindow, DovrinInItsWindowReachesTheDesktopAndRunsTheFloppysAutoProgram)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	RunDovrinToTheDesktop("x11");
 }
@@ -428,6 +428,48 @@ TEST(DovrinEnd, RunVblsEndsAtItsCountThroughPausesAndResets)
 	size_t sound = 0;
 	Desktop_LastAviFrame(avi, &frames, &sound);
 	EXPECT_EQ(frames, 1000);
+}
+
+// An STE whose CPU a hog blit of 4.3 G words keeps stopped for hours of
+// emulated time (tests/guest/hogblit_rom.s): the frames go on, and the run
+// ends as at any other time, after the frames --run-vbls asks for or at
+// SIGTERM through the shut-down. It used to end only at SIGKILL.
+TEST(DovrinEnd, AQuitEndsTheRunDuringAHogBlit)
+{
+	constexpr int FRAMES = 50, SIGNAL_AFTER = 20;
+	const std::string dir = TestData_ScratchDir("hog_blit");
+	const TestData_RemovedAtEnd removed{dir};
+	ASSERT_TRUE(Guest_WriteRomImage("hogblit_rom", dir + "/rom.img"));
+	for (bool by_signal : {false, true}) {
+		SCOPED_TRACE(by_signal ? "SIGTERM" : "--run-vbls");
+		const std::string avi = dir + (by_signal ? "/signal.avi" : "/limit.avi");
+		std::vector<std::string> args = {"--machine", "ste", "--tos", dir + "/rom.img", "--fast-forward", "on",
+						 "--avirecord", "--avi-file", avi, "--png-level", "1"};
+		if (!by_signal)
+			args.insert(args.end(), {"--run-vbls", std::to_string(FRAMES)});
+		DovrinProcess dovrin(dir, args);
+		ASSERT_TRUE(dovrin.Started());
+		int frames = 0;
+		if (by_signal) {
+			ASSERT_TRUE(dovrin.WaitUntil([&] {
+				size_t sound = 0;
+				Desktop_LastAviFrame(avi, &frames, &sound);
+				return frames >= SIGNAL_AFTER;
+			})) << dovrin.Output();
+			dovrin.Signal(SIGTERM);
+		}
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
+		ExpectCompleteAvi(avi);
+		int recorded = 0;
+		size_t sound = 0;
+		Desktop_LastAviFrame(avi, &recorded, &sound);
+		if (by_signal)
+			EXPECT_GE(recorded, frames);
+		else
+			EXPECT_EQ(recorded, FRAMES);
+	}
 }
 
 // A signal during the start-up ends it: here the start-up reads a keymap

@@ -12,6 +12,7 @@
 #include "support/display.h"
 #include "support/guestmachine.h"
 #include "support/pngread.h"
+#include "support/xdisplay.h"
 #include "video/resolution.h"
 #include "video/screen.h"
 
@@ -149,12 +150,11 @@ TEST(DisplaySystem, HugeMaximumSizeIsCutToTheDesktop)
 	}
 }
 
-// The same run with its OpenGL window on the virtual X display (see
-// window_test.cpp).
+// The same run with its OpenGL window on a virtual X display.
 TEST(DisplayWindow, DovrinRunsInItsWindowAndRecordsThePicture)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	CheckTheRecordedPicture(RunDovrinOnTheDisplayRom("x11"));
 }
 
@@ -163,8 +163,8 @@ TEST(DisplayWindow, DovrinRunsInItsWindowAndRecordsThePicture)
 // takes the default 640 x 480. The picture is recorded as ever.
 TEST(DisplayWindow, WindowGeometryFromTheEnvironmentIsKeptShowable)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	struct Case {
 		const char *env, *message;
 	};

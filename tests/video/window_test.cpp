@@ -1,6 +1,5 @@
-// The real host window: SDL with OpenGL under a virtual X display. ctest
-// runs this through xvfb-run (DOVRIN_WINDOW_TEST set); elsewhere it is
-// skipped.
+// The real host window: SDL with OpenGL on a virtual X display of each
+// test's own (support/xdisplay.h).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -17,6 +16,7 @@
 #include "gui/shortcut.h"
 #include "host/hostdisplay.h"
 #include "main.h"
+#include "support/xdisplay.h"
 #include "video/resolution.h"
 #include "video/screen.h"
 
@@ -73,8 +73,8 @@ struct WindowRun {
 
 TEST(DisplayWindow, OpenGlWindowShowsTheHostSurface)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	WindowRun run;
 	ASSERT_TRUE(run.Open()) << SDL_GetError();
 	ASSERT_NE(HostScreen.Surface, nullptr);
@@ -149,8 +149,8 @@ Screenshot CaptureWindow(Window window)
 // menu in the middle of the window; Escape closes it again.
 TEST(DisplayWindow, OptionsKeyOpensTheSettingsInTheWindow)
 {
-	if (!getenv("DOVRIN_WINDOW_TEST"))
-		GTEST_SKIP() << "needs an X display: run through the display_window test (xvfb-run)";
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
 	WindowRun run;
 	ASSERT_TRUE(run.Open()) << SDL_GetError();
 	ASSERT_EQ(SDLGUI_InitFonts(), 0);

@@ -1,0 +1,161 @@
+#include "support/xdisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Time the server may take to take connections: a host that runs the whole
+// suite on every core beside a build can be slow to start it.
+constexpr auto START_TIMEOUT = std::chrono::seconds(60);
+
+constexpr const char UNSET[] = "\x01";
+
+std::string FindOnPath(const char *name)
+{
+	const char *path = std::getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	size_t start = 0;
+	for (;;) {
+		const size_t end = dirs.find(':', start);
+		const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+		struct stat st;
+		if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		if (end == std::string::npos)
+			return "";
+		start = end + 1;
+	}
+}
+
+std::string ReadText(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+bool TestXDisplay::Installed() { return !FindOnPath("Xvfb").empty(); }
+
+TestXDisplay::TestXDisplay()
+{
+	Start();
+	if (!Ready())
+		return;
+	const std::pair<const char *, std::string> env[] = {
+	    {"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+	for (const auto &[name, value] : env) {
+		const char *old = std::getenv(name);
+		saved_env_.emplace_back(name, old ? old : UNSET);
+		setenv(name, value.c_str(), 1);
+	}
+}
+
+TestXDisplay::~TestXDisplay()
+{
+	for (const auto &[name, value] : saved_env_) {
+		if (value == UNSET)
+			unsetenv(name.c_str());
+		else
+			setenv(name.c_str(), value.c_str(), 1);
+	}
+	if (pid_ > 0) {
+		kill(pid_, SIGTERM);
+		waitpid(pid_, nullptr, 0);
+	}
+}
+
+// Starts Xvfb with -displayfd: it tries display numbers until one is free
+// and writes that number on the pipe once it takes connections.
+void TestXDisplay::Start()
+{
+	const std::string server = FindOnPath("Xvfb");
+	if (server.empty()) {
+		error_ = "Xvfb is not on the PATH";
+		return;
+	}
+	if (folder_.Path().empty()) {
+		error_ = "no folder for the server's log";
+		return;
+	}
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0) {
+		error_ = std::string("no pipe for the server's display number: ") + strerror(errno);
+		return;
+	}
+	// Everything the child needs is made before the fork: the test may run
+	// other threads.
+	const std::string log = folder_ / "xvfb.log";
+	const std::string fd_text = std::to_string(fds[1]);
+	const char *const argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-noreset", "-nolisten", "tcp",
+				    "-screen", "0", "1600x1200x24", nullptr};
+	pid_ = fork();
+	if (pid_ == 0) {
+		const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		if (out >= 0) {
+			dup2(out, STDOUT_FILENO);
+			dup2(out, STDERR_FILENO);
+		}
+		fcntl(fds[1], F_SETFD, 0); // the server keeps the write end
+		execv(server.c_str(), const_cast<char *const *>(argv));
+		_exit(127);
+	}
+	close(fds[1]);
+	if (pid_ < 0) {
+		error_ = std::string("Xvfb could not be started: ") + strerror(errno);
+		close(fds[0]);
+		return;
+	}
+
+	std::string number;
+	const auto deadline = std::chrono::steady_clock::now() + START_TIMEOUT;
+	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0) {
+			error_ = "Xvfb took no connections within a minute";
+			break;
+		}
+		pollfd p = {fds[0], POLLIN, 0};
+		const int polled = poll(&p, 1, static_cast<int>(left.count()));
+		if (polled < 0 && errno == EINTR)
+			continue;
+		if (polled < 0) {
+			error_ = std::string("waiting for Xvfb: ") + strerror(errno);
+			break;
+		}
+		if (polled == 0)
+			continue; // the deadline is checked above
+		char c;
+		const ssize_t got = read(fds[0], &c, 1);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0) {
+			error_ = "Xvfb ended before it took connections";
+			break;
+		}
+		if (c == '\n') {
+			display_ = ":" + number;
+			break;
+		}
+		number += c;
+	}
+	close(fds[0]);
+	if (display_.empty()) {
+		kill(pid_, SIGTERM);
+		waitpid(pid_, nullptr, 0);
+		pid_ = -1;
+		error_ += "; it said:\n" + ReadText(log);
+	}
+}

@@ -1,0 +1,58 @@
+// A virtual X display of a test's own, for the tests of the real window.
+// Each test starts its own X server (Xvfb with a 1600 x 1200 screen), so
+// window tests run side by side under `ctest -j` and none depends on what
+// another left behind. The server picks a free display number itself and
+// names it once it takes connections, and it does not reset when its last
+// client leaves: a client connecting during that reset was refused, and
+// the next window failed to open with "x11 not available" on a loaded host.
+//
+// While the object lives, DISPLAY names the server, SDL_VIDEODRIVER is x11
+// and Mesa renders in software; the programs a test starts inherit them.
+//
+//   TestXDisplay display;
+//   XDISPLAY_REQUIRE(display);
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/tempfolder.h"
+
+class TestXDisplay {
+public:
+	TestXDisplay();
+	~TestXDisplay();
+	TestXDisplay(const TestXDisplay &) = delete;
+	TestXDisplay &operator=(const TestXDisplay &) = delete;
+
+	// Xvfb is on the PATH.
+	static bool Installed();
+	// The server takes connections.
+	bool Ready() const { return !display_.empty(); }
+	// Why it does not: what went wrong and what the server said.
+	const std::string &Error() const { return error_; }
+
+private:
+	void Start();
+	TempFolder folder_{"xdisplay"};
+	pid_t pid_ = -1;
+	std::string display_, error_;
+	std::vector<std::pair<std::string, std::string>> saved_env_; // name, value ("\x01" when unset)
+};
+
+// Skips the test when Xvfb is missing (fails instead when CI is set:
+// tools/setup-debian.sh installs it), and fails it, with the reason, when
+// the server did not start.
+#define XDISPLAY_REQUIRE(display)                                                                \
+	do {                                                                                     \
+		if (!TestXDisplay::Installed()) {                                                \
+			if (std::getenv("CI"))                                                   \
+				FAIL() << "Xvfb missing: tools/setup-debian.sh installs it";     \
+			GTEST_SKIP() << "Xvfb missing: tools/setup-debian.sh installs it";       \
+		}                                                                                \
+		ASSERT_TRUE((display).Ready()) << (display).Error();                             \
+	} while (0)
