@@ -771,12 +771,22 @@ void AfterFaultFlagsOrLevelPin(bool &exit)
 	PinInterruptLevel();
 }
 
+// An instruction that writes SR (RTE, STOP, MOVE, ANDI, EORI or ORI to SR)
+// may have switched the stack that A7 stands for before its last access,
+// the refill at its new PC: a fault there is taken with the registers as
+// the instruction left them, at the new PC.
+bool WritesStatusRegister(uint32_t opcode)
+{
+	return opcode == 0x4E73 || opcode == 0x4E72 || (opcode & 0xFFC0) == 0x46C0 || opcode == 0x007C ||
+	       opcode == 0x027C || opcode == 0x0A7C;
+}
+
 // The loops of the 68020 to the 68060 without MMU: the faulting
 // instruction's start state first, then the loop's own fault path.
 template <void (*FaultPath)(bool &)>
 void AfterFaultRestart(bool &exit)
 {
-	if (restart_point.armed && regs.exception_number == 0) {
+	if (restart_point.armed && regs.exception_number == 0 && !WritesStatusRegister(regs.opcode)) {
 		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
 		regflags = restart_point.flags;
 		m68k_setpc(restart_point.pc);

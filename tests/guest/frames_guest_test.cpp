@@ -182,6 +182,11 @@ TEST(GuestFrames, BusErrorOfAJsrsPushRunsTheJsrAgain)
 	});
 }
 
+// The format B frame of a bus error that memory signals on a 68020 or
+// 68030, with the 68030's MMU or without (tests/guest/busfault030_rom.s):
+// the SSW of each access and its address, in every CPU mode. An RTE whose
+// new PC faults on the fetch is done: the fault belongs to the instruction
+// there, and the stack the RTE went back to stays.
 TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 {
 	constexpr uint32_t BAD = 0x500000, PAGE = 0x20000, USERCODE = 0x400, NOFETCH = 0x0F0C;
@@ -200,16 +205,17 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 		{"supervisor fetch", 0x5046, BAD + 0x20},
 		{"supervisor data read through the page", 0x0145, PAGE + 8},
 		{"supervisor fetch through the page", 0x5046, PAGE + 0x30},
+		{"user fetch after an RTE", 0x5042, BAD + 0x50},
 	};
 	for (const bool mmu : {false, true})
 		RunInEveryMode("busfault030_rom", mmu ? std::initializer_list<int>{3} : std::initializer_list<int>{2, 3}, mmu,
 		               [&](const GuestMachine &machine, int, const Mode &mode) {
 			const bool fetches = mmu || mode.prefetch;
 			EXPECT_EQ(machine.ReadLong(NOFETCH), fetches ? 0u : 1u) << "the user fetch ran its code";
-			for (uint32_t n = 0; n < 6; n++) {
+			for (uint32_t n = 0; n < 7; n++) {
 				SCOPED_TRACE(cases[n].what);
 				const uint32_t at = RESULTS + 0x20 * n;
-				const bool faults = n < 2 || (n < 4 && fetches) || mmu;
+				const bool faults = n < 2 || ((n < 4 || n == 6) && fetches) || mmu;
 				EXPECT_EQ(machine.ReadLong(at + 0x0C), faults ? 1u : 0u) << "faults";
 				if (!faults)
 					continue;
@@ -218,6 +224,15 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 				EXPECT_EQ(ssw & 0x5177, cases[n].ssw) << std::hex << "SSW " << ssw;
 				EXPECT_EQ(machine.ReadLong(at + 4), cases[n].address) << "fault address";
 				EXPECT_EQ(machine.ReadLong(at + 8), cases[n].address) << "stage B address";
+			}
+			// The RTE is done when the fetch at its new PC faults: the frame
+			// holds the user SR and the new PC, and the user stack is the
+			// one the RTE went back to.
+			const uint32_t rte = RESULTS + 0xC0;
+			if (fetches) {
+				EXPECT_EQ(machine.ReadWord(rte + 0x10), 0x0700u) << "the RTE's frame's SR";
+				EXPECT_EQ(machine.ReadLong(rte + 0x14), BAD + 0x50) << "the RTE's frame's PC";
+				EXPECT_EQ(machine.ReadLong(rte + 0x18), 0x7000u) << "USP after the RTE";
 			}
 		});
 }
