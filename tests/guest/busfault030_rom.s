@@ -34,6 +34,7 @@ USERCODE	= 0x0400
 BAD		= 0x500000
 PAGE		= 0x20000
 	.include "mmu030map.inc"
+	.include "casefault.inc"
 
 	.arch	68030
 	.text
@@ -113,13 +114,7 @@ done:	move.l	%a6,%sp
 loop:	bra.s	loop
 
 bus_error:
-	move.l	%d7,%d6
-	lsl.l	#5,%d6
-	lea	RESULTS,%a5
-	add.l	%d6,%a5
-	addq.l	#1,0x0C(%a5)
-	cmp.l	#1,0x0C(%a5)
-	bne.s	go_on
+	case_fault 5, 0x0C, go_on
 	move.w	6(%sp),(%a5)
 	move.w	10(%sp),2(%a5)
 	move.l	16(%sp),4(%a5)

@@ -20,6 +20,7 @@ BAD		= 0x500000
 
 	.arch	68040
 	.include "mmu040map.inc"
+	.include "casefault.inc"
 	.text
 	lea	0x8000,%sp
 	move.l	#access_error,0x08
@@ -51,13 +52,7 @@ done:	move.l	%a6,%sp
 loop:	bra.s	loop
 
 access_error:
-	move.l	%d7,%d6
-	lsl.l	#5,%d6
-	lea	RESULTS,%a5
-	add.l	%d6,%a5
-	addq.l	#1,0x14(%a5)
-	cmp.l	#1,0x14(%a5)
-	bne.s	go_on
+	case_fault 5, 0x14, go_on
 	move.w	6(%sp),(%a5)
 	move.l	2(%sp),0x04(%a5)
 	move.l	8(%sp),0x08(%a5)
