@@ -313,14 +313,22 @@ struct RestartPoint {
 };
 RestartPoint restart_point = {};
 
+// The registers and flags alone: the fast loop keeps the PC only when a
+// fault leaves it, and arms the point once for all its instructions.
+inline void KeepRestartRegisters()
+{
+	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
+	restart_point.flags = regflags;
+}
+
 inline void KeepRestartPoint(uint32_t start_pc)
 {
 	restart_point.pc = start_pc;
-	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
-	restart_point.flags = regflags;
+	KeepRestartRegisters();
 	restart_point.armed = true;
 }
 
+inline void ArmRestartPoint() { restart_point.armed = true; }
 inline void DisarmRestartPoint() { restart_point.armed = false; }
 
 // 68040/68060 opcode fetch: the long that holds the PC, and with the
@@ -433,12 +441,16 @@ void Step_2(bool &exit, Carry &carry)
 		return;
 	}
 	Carry c = carry;
+	// The instruction's address, for the restart point of a fault.
+	uint32_t start_pc = 0;
+	if (Restart)
+		ArmRestartPoint();
 	try {
 		for (;;) {
-			const uint32_t start_pc = CurrentPc();
+			start_pc = CurrentPc();
 			regs.instr_pc = start_pc;
 			if (Restart)
-				KeepRestartPoint(start_pc);
+				KeepRestartRegisters();
 			// The plain fetch has no side effect, so the trace can come
 			// first: the opcode then need not outlive the trace's call.
 			if (Plain)
@@ -470,6 +482,8 @@ void Step_2(bool &exit, Carry &carry)
 			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
 				carry = c;
 				exit = FinishFastInstructionRarely(carry, start_pc);
+				if (Restart && !exit)
+					ArmRestartPoint();
 				c = carry;
 				if (dsp_enabled)
 					DSP_RunCycles(value / 128);
@@ -486,6 +500,8 @@ void Step_2(bool &exit, Carry &carry)
 		}
 	} catch (const CpuFault &) {
 		carry = c;
+		if (Restart)
+			restart_point.pc = start_pc;
 		throw;
 	}
 }
