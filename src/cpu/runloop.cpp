@@ -489,10 +489,8 @@ void Step_2(bool &exit, Carry &carry)
 					DSP_RunCycles(value / 128);
 				if (exit)
 					return;
-				if (Plain && !PlainForm(c)) [[unlikely]] {
-					Step_2<false, Restart>(exit, carry);
-					return;
-				}
+				if (Plain && !PlainForm(c)) [[unlikely]]
+					break;
 				continue;
 			}
 			if (dsp_enabled)
@@ -504,6 +502,10 @@ void Step_2(bool &exit, Carry &carry)
 			restart_point.pc = start_pc;
 		throw;
 	}
+	// The plain form leaves its loop only for the other form, which goes on
+	// outside this form's handling of a fault (`carry` holds the state).
+	if constexpr (Plain)
+		Step_2<false, Restart>(exit, carry);
 }
 
 inline void Step_2p(bool &exit)
