@@ -6,6 +6,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
@@ -60,9 +61,19 @@ uint32_t Timed(Access access)
 
 uint32_t Join(uint32_t high, uint32_t low, int low_bits) { return (high << low_bits) | low; }
 
+// The first bus cycle of an access that the bus splits into smaller ones:
+// a bus error there reports the whole access's `bytes` (cpu/faults.h).
+template <class Cycle>
+auto FirstCycle(int bytes, Cycle cycle)
+{
+	const CpuFirstCycleScope first(bytes);
+	return cycle();
+}
+
 // The 16 bytes of a 68040 line from their aligned start.
 void FillLine040(uint32_t data[4], uint32_t line_address)
 {
+	const CpuFetchScope fetching;
 	if (current_cpu_config.memory_cycle_exact) {
 		for (int i = 0; i < 4; i++)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
@@ -372,7 +383,7 @@ uint32_t mem_timed_get_long(uint32_t a)
 				return ce_read_68020(a, CE_SIZE_LONG);
 			[[fallthrough]];
 		case 1: {
-			const uint32_t high = ce_read_68020(a, CE_SIZE_WORD);
+			const uint32_t high = FirstCycle(4, [a] { return ce_read_68020(a, CE_SIZE_WORD); });
 			return Join(high, ce_read_68020(a + 2, CE_SIZE_WORD), 16);
 		}
 		case 4: {
@@ -399,7 +410,7 @@ uint32_t mem_timed_get_word(uint32_t a)
 		case 1:
 		case 2:
 			if ((a & 3) == 3) {
-				const uint32_t high = ce_read_68020(a, CE_SIZE_BYTE);
+				const uint32_t high = FirstCycle(2, [a] { return ce_read_68020(a, CE_SIZE_BYTE); });
 				return Join(high, ce_read_68020(a + 1, CE_SIZE_BYTE), 8);
 			}
 			return ce_read_68020(a, CE_SIZE_WORD);
@@ -443,7 +454,7 @@ void mem_timed_put_long(uint32_t a, uint32_t value)
 			}
 			[[fallthrough]];
 		case 1:
-			ce_write_68020(a, CE_SIZE_WORD, value >> 16);
+			FirstCycle(4, [a, value] { ce_write_68020(a, CE_SIZE_WORD, value >> 16); });
 			ce_write_68020(a + 2, CE_SIZE_WORD, value & 0xFFFF);
 			break;
 		case 4:
@@ -470,7 +481,7 @@ void mem_timed_put_word(uint32_t a, uint32_t value)
 		case 1:
 		case 2:
 			if ((a & 3) == 3) {
-				ce_write_68020(a, CE_SIZE_BYTE, (value >> 8) & 0xFF);
+				FirstCycle(2, [a, value] { ce_write_68020(a, CE_SIZE_BYTE, (value >> 8) & 0xFF); });
 				ce_write_68020(a + 1, CE_SIZE_BYTE, value & 0xFF);
 			} else {
 				ce_write_68020(a, CE_SIZE_WORD, value);

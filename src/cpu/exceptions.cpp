@@ -34,6 +34,7 @@ int exception_stacking = 0;
 int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
 bool cpu_fetching = false;
+int cpu_first_cycle_bytes = 0;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 
 bool (*m68k_trap2_hook)(uint32_t) = nullptr;
@@ -408,10 +409,13 @@ void ExceptionGeneral(int n)
 				for (int i = 0; i < 18; i++)
 					PushWord(0);
 				PushLong(e.fault_e3);
+				// The fault status the bus error recorded; no write-back is
+				// pending, since the instruction runs again.
+				regs.wb3_status = regs.wb2_status = 0;
 				PushWord(0);
 				PushWord(0);
 				PushWord(0);
-				PushWord((regs.sr & SR_S_BIT) ? 0x146 : 0x142);
+				PushWord(regs.mmu_ssw);
 				PushLong(e.addr_e3);
 				PushWord(0x7000 | vector_offset);
 				PushLong(regs.instr_pc);
@@ -977,6 +981,13 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	// instruction cache through a bank that reports data space).
 	const bool program = cpu_fetching || (function_code & 1) == 0;
 	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
+	// The access's size: the 68020 to the 68060 read the instruction stream
+	// in longs, and the first bus cycle of a split data access carries the
+	// whole access's size; otherwise the bank's.
+	if (program)
+		size = 4;
+	else if (cpu_first_cycle_bytes != 0)
+		size = cpu_first_cycle_bytes;
 	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
 	const uint32_t mmu_model = current_cpu_config.mmu_model;
 	// With an MMU model the MMU units record their own fault status, at
@@ -998,8 +1009,9 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	e.instruction_access = program ? 1 : 0;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
-	// The 68060 records its fault status in the same way without its MMU.
-	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() == 68060)) {
+	// The 68040 and the 68060 record their fault status in the same way
+	// without their MMU.
+	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() >= 68040)) {
 		// The bank reports the access's size in bytes.
 		const int mmu_size = size == 4 ? MMU_SIZE_LONG : size == 2 ? MMU_SIZE_WORD : MMU_SIZE_BYTE;
 		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);

@@ -38,15 +38,31 @@ struct AddressErrorRecord {
 };
 extern AddressErrorRecord AddressErrorInfo;
 
-// Set while the 68020/68030 instruction cache reads the instruction stream
-// from memory, so that a bus error the memory signals there is the
-// instruction fetch's (program space) whatever the bank reports.
+// Set while the CPU reads the instruction stream from memory (the
+// 68020/68030 instruction cache, the 68040/68060 line fills and opcode
+// reads, the 68040/68060 MMU's instruction reads), so that a bus error the
+// memory signals there is the instruction fetch's (program space) whatever
+// the bank reports.
 extern bool cpu_fetching;
 struct CpuFetchScope {
 	CpuFetchScope() { cpu_fetching = true; }
 	~CpuFetchScope() { cpu_fetching = false; }
 	CpuFetchScope(const CpuFetchScope &) = delete;
 	CpuFetchScope &operator=(const CpuFetchScope &) = delete;
+};
+
+// Set while the first bus cycle of an access that the bus splits into
+// smaller cycles runs (a long through a 16-bit port, a word at an odd
+// address): the access's size in bytes; 0 otherwise. The CPU's size
+// signals tell the bytes still to transfer, so a bus error on that first
+// cycle reports the access's own size, one on a later cycle the bytes left
+// (the bank's own size for that cycle).
+extern int cpu_first_cycle_bytes;
+struct CpuFirstCycleScope {
+	explicit CpuFirstCycleScope(int bytes) { cpu_first_cycle_bytes = bytes; }
+	~CpuFirstCycleScope() { cpu_first_cycle_bytes = 0; }
+	CpuFirstCycleScope(const CpuFirstCycleScope &) = delete;
+	CpuFirstCycleScope &operator=(const CpuFirstCycleScope &) = delete;
 };
 
 // Group-0 progress marker: -1 while a 68000 group-0 frame is being stacked,

@@ -16,13 +16,15 @@
 Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint32_t mmu_move16_line[4] = {};
 
-MmuPhysicalAccess mmu_physical = {phys_bank_get_long, phys_bank_get_word, phys_bank_get_long,
-                                  phys_bank_get_word, phys_bank_get_byte, phys_bank_put_long,
-                                  phys_bank_put_word, phys_bank_put_byte};
+MmuPhysicalAccess mmu_physical = {phys_bank_get_ilong, phys_bank_get_iword, phys_bank_get_long,
+                                  phys_bank_get_word,  phys_bank_get_byte,  phys_bank_put_long,
+                                  phys_bank_put_word,  phys_bank_put_byte};
 
 namespace {
 
-bool Is68040() { return current_cpu_config.mmu_model == 68040; }
+// The fault record takes the CPU's rules: the 68040's and the 68060's
+// without their MMU record a bus error of the memory in the same way.
+bool Is68040() { return current_cpu_config.cpu_model == 68040; }
 bool HasMmu040Or060() { return current_cpu_config.mmu_model == 68040 || current_cpu_config.mmu_model == 68060; }
 
 uint32_t KeyOf(bool supervisor) { return supervisor ? 0x80000000u : 0; }
@@ -346,8 +348,8 @@ void mmu_bind_physical_access()
 		mmu_physical = {phys_icache040_get_ilong, phys_icache040_get_iword, phys_ce_get_long, phys_ce_get_word,
 		                phys_ce_get_byte,         phys_ce_put_long,         phys_ce_put_word, phys_ce_put_byte};
 	} else {
-		mmu_physical = {phys_bank_get_long, phys_bank_get_word, phys_bank_get_long, phys_bank_get_word,
-		                phys_bank_get_byte, phys_bank_put_long, phys_bank_put_word, phys_bank_put_byte};
+		mmu_physical = {phys_bank_get_ilong, phys_bank_get_iword, phys_bank_get_long, phys_bank_get_word,
+		                phys_bank_get_byte,  phys_bank_put_long,  phys_bank_put_word, phys_bank_put_byte};
 	}
 }
 
@@ -1022,7 +1024,7 @@ void mmu_data_put_long(uint32_t address, uint32_t value) { DataPutLong(address, 
 
 uint32_t mmu_fetch_word(int offset)
 {
-	return mmu_get_word(regs.pc + static_cast<uint32_t>(offset), false, MMU_SIZE_WORD, false);
+	return mmu_get_word(regs.pc + static_cast<uint32_t>(offset), false, MMU_SIZE_FETCH, false);
 }
 uint32_t mmu_fetch_byte(int offset) { return mmu_fetch_word(offset) & 0xFF; }
 uint32_t mmu_fetch_long(int offset)

@@ -95,6 +95,9 @@ constexpr uint16_t MMU_SSW_RW = 0x0100;
 
 // Size codes of the fault record
 constexpr int MMU_SIZE_BYTE = 0, MMU_SIZE_WORD = 1, MMU_SIZE_LONG = 2, MMU_SIZE_LINE = 16;
+// The size an instruction fetch reports, whatever part of the stream it
+// takes: the 68040 and the 68060 read the instruction stream in longs.
+constexpr int MMU_SIZE_FETCH = MMU_SIZE_LONG;
 
 // Control
 void mmu_set_super(bool supervisor);

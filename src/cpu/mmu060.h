@@ -161,7 +161,7 @@ inline uint32_t mmu060_get_long_rmw(uint32_t address) { return mmu060_get_long_a
 // Instruction-stream reads (words are always even: no crossing test)
 inline uint32_t mmu060_get_iword(uint32_t address)
 {
-	return mmu060_read(address, MMU_ATC_INSTRUCTION, MMU_SIZE_WORD, false, mmu_physical.phys_get_iword,
+	return mmu060_read(address, MMU_ATC_INSTRUCTION, MMU_SIZE_FETCH, false, mmu_physical.phys_get_iword,
 	                   mmu_get_iword_miss);
 }
 inline uint32_t mmu060_get_ilong(uint32_t address)

@@ -294,14 +294,17 @@ inline void ServiceOnFlagsOrLevel(bool &exit)
 // The level sampled at the CPU's inputs becomes the level acted on.
 inline void PinInterruptLevel() { regs.ipl = regs.ipl_sampled; }
 
-// The 68040 and the 68060 run an instruction that took a bus error again
-// from its start. Their MMU handlers record the address-register updates a
-// fault must undo; without the MMU the loops keep the address registers and
-// the condition codes of each instruction's start instead, and the fault
-// path gives them back, so an (An)+ or -(An) made before the faulting access
-// is not made twice. `armed` tells that the instruction they belong to is
-// still running: a fault in the work between instructions or while an
-// exception is stacked finds the registers as they are.
+// The 68020 to the 68060 run an instruction that took a bus error again
+// from its start once the handler returns. Their MMU handlers record the
+// address-register updates a fault must undo; without the MMU the loops keep
+// the address registers, the condition codes and the PC of each
+// instruction's start instead, and the fault path gives them back before the
+// exception is taken: the handler finds the registers the instruction
+// started with, a change it makes to one is kept, and an (An)+ or -(An) made
+// before the faulting access is not made twice. `armed` tells that the
+// instruction they belong to is still running: a fault in the work between
+// instructions or while an exception is stacked finds the registers as they
+// are.
 struct RestartPoint {
 	uint32_t aregs[8];
 	CpuCondCodes flags;
@@ -310,14 +313,22 @@ struct RestartPoint {
 };
 RestartPoint restart_point = {};
 
+// The registers and flags alone: the fast loop keeps the PC only when a
+// fault leaves it, and arms the point once for all its instructions.
+inline void KeepRestartRegisters()
+{
+	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
+	restart_point.flags = regflags;
+}
+
 inline void KeepRestartPoint(uint32_t start_pc)
 {
 	restart_point.pc = start_pc;
-	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
-	restart_point.flags = regflags;
+	KeepRestartRegisters();
 	restart_point.armed = true;
 }
 
+inline void ArmRestartPoint() { restart_point.armed = true; }
 inline void DisarmRestartPoint() { restart_point.armed = false; }
 
 // 68040/68060 opcode fetch: the long that holds the PC, and with the
@@ -327,6 +338,7 @@ inline void DisarmRestartPoint() { restart_point.armed = false; }
 uint32_t ReadInstructionLong040(uint32_t address)
 {
 	const uint32_t aligned = address & ~3u;
+	const CpuFetchScope fetching;
 	return Memory_GetBank(aligned)->lgeti(aligned);
 }
 
@@ -429,12 +441,16 @@ void Step_2(bool &exit, Carry &carry)
 		return;
 	}
 	Carry c = carry;
+	// The instruction's address, for the restart point of a fault.
+	uint32_t start_pc = 0;
+	if (Restart)
+		ArmRestartPoint();
 	try {
 		for (;;) {
-			const uint32_t start_pc = CurrentPc();
+			start_pc = CurrentPc();
 			regs.instr_pc = start_pc;
 			if (Restart)
-				KeepRestartPoint(start_pc);
+				KeepRestartRegisters();
 			// The plain fetch has no side effect, so the trace can come
 			// first: the opcode then need not outlive the trace's call.
 			if (Plain)
@@ -466,15 +482,15 @@ void Step_2(bool &exit, Carry &carry)
 			if (pending_count <= 0 || MfpRegisters.IrqEvaluateNeeded || WorkRequested()) [[unlikely]] {
 				carry = c;
 				exit = FinishFastInstructionRarely(carry, start_pc);
+				if (Restart && !exit)
+					ArmRestartPoint();
 				c = carry;
 				if (dsp_enabled)
 					DSP_RunCycles(value / 128);
 				if (exit)
 					return;
-				if (Plain && !PlainForm(c)) [[unlikely]] {
-					Step_2<false, Restart>(exit, carry);
-					return;
-				}
+				if (Plain && !PlainForm(c)) [[unlikely]]
+					break;
 				continue;
 			}
 			if (dsp_enabled)
@@ -482,20 +498,28 @@ void Step_2(bool &exit, Carry &carry)
 		}
 	} catch (const CpuFault &) {
 		carry = c;
+		if (Restart)
+			restart_point.pc = start_pc;
 		throw;
 	}
+	// The plain form leaves its loop only for the other form, which goes on
+	// outside this form's handling of a fault (`carry` holds the state).
+	if constexpr (Plain)
+		Step_2<false, Restart>(exit, carry);
 }
 
 inline void Step_2p(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
+	KeepRestartPoint(start_pc);
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
 	EndInstruction(start_pc);
+	DisarmRestartPoint();
 	m68k_prev_cycle_value = value;
 	// The DSP runs for the cycles the clocks advance by (twice as many of
 	// its own), the count raised to a multiple of 4: a count of 10 takes
@@ -515,12 +539,14 @@ inline void Step_2ce(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
+	KeepRestartPoint(start_pc);
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	ce_cycle_counter = 0;
 	opcode_handler_table[opcode](opcode);
 	EndInstruction(start_pc);
+	DisarmRestartPoint();
 	ChargeFastFetchCount();
 	ChargeCeCounter();
 	RunDueEventsUnlessStopped();
@@ -538,7 +564,11 @@ inline void Step_3p(bool &exit)
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
 	KeepRestartPoint(start_pc);
+	// A fault of the 68060's instruction fetch after this tells that the
+	// opcode was fetched (MA), as in the MMU loop.
+	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = FetchOpcode040();
+	mmu060_opcode_fetched = 1;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
@@ -560,7 +590,9 @@ inline void Step_3ce(bool &exit)
 	regs.instr_pc = start_pc;
 	KeepRestartPoint(start_pc);
 	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
+	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = FetchOpcode040();
+	mmu060_opcode_fetched = 1;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
@@ -727,18 +759,6 @@ void AfterFaultFlags(bool &exit)
 	ServiceOnFlags(exit);
 }
 
-// The 68040/68060 loops without MMU: the instruction's start state first.
-void AfterFaultRestart(bool &exit)
-{
-	if (restart_point.armed && regs.exception_number == 0) {
-		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
-		regflags = restart_point.flags;
-		regs.instr_pc = restart_point.pc;
-	}
-	DisarmRestartPoint();
-	AfterFaultFlags(exit);
-}
-
 void AfterFaultFlagsPin(bool &exit)
 {
 	m68k_bus_error_exception();
@@ -767,6 +787,31 @@ void AfterFaultFlagsOrLevelPin(bool &exit)
 	m68k_bus_error_exception();
 	ServiceOnFlagsOrLevel(exit);
 	PinInterruptLevel();
+}
+
+// An instruction that writes SR (RTE, STOP, MOVE, ANDI, EORI or ORI to SR)
+// may have switched the stack that A7 stands for before its last access,
+// the refill at its new PC: a fault there is taken with the registers as
+// the instruction left them, at the new PC.
+bool WritesStatusRegister(uint32_t opcode)
+{
+	return opcode == 0x4E73 || opcode == 0x4E72 || (opcode & 0xFFC0) == 0x46C0 || opcode == 0x007C ||
+	       opcode == 0x027C || opcode == 0x0A7C;
+}
+
+// The loops of the 68020 to the 68060 without MMU: the faulting
+// instruction's start state first, then the loop's own fault path.
+template <void (*FaultPath)(bool &)>
+void AfterFaultRestart(bool &exit)
+{
+	if (restart_point.armed && regs.exception_number == 0 && !WritesStatusRegister(regs.opcode)) {
+		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
+		regflags = restart_point.flags;
+		m68k_setpc(restart_point.pc);
+		regs.instr_pc = restart_point.pc;
+	}
+	DisarmRestartPoint();
+	FaultPath(exit);
 }
 
 // Levels a fault left behind (a recovery point that did not pop before
@@ -1239,15 +1284,18 @@ void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce
 void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
 void m68k_run_2()
 {
-	if (current_cpu_config.cpu_model >= 68040)
-		RunLoop<Step_2<true, true>, AfterFaultRestart>("m68k_run_2");
+	// The fast loop does not follow the 68060's fetch of each opcode: a
+	// fault of its instruction stream reports the opcode's fetch (MA clear).
+	mmu060_opcode_fetched = 0;
+	if (current_cpu_config.cpu_model >= 68020)
+		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags>>("m68k_run_2");
 	else
 		RunLoop<Step_2<true, false>, AfterFaultFlags>("m68k_run_2");
 }
-void m68k_run_2p() { RunLoop<Step_2p, AfterFaultFlagsPin>("m68k_run_2p"); }
-void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultFlagsOrLevelPin>("m68k_run_2ce"); }
-void m68k_run_3p() { RunLoop<Step_3p, AfterFaultRestart>("m68k_run_3p"); }
-void m68k_run_3ce() { RunLoop<Step_3ce, AfterFaultRestart>("m68k_run_3ce"); }
+void m68k_run_2p() { RunLoop<Step_2p, AfterFaultRestart<AfterFaultFlagsPin>>("m68k_run_2p"); }
+void m68k_run_2ce() { RunLoop<Step_2ce, AfterFaultRestart<AfterFaultFlagsOrLevelPin>>("m68k_run_2ce"); }
+void m68k_run_3p() { RunLoop<Step_3p, AfterFaultRestart<AfterFaultFlags>>("m68k_run_3p"); }
+void m68k_run_3ce() { RunLoop<Step_3ce, AfterFaultRestart<AfterFaultFlags>>("m68k_run_3ce"); }
 void m68k_run_mmu030() { RunMmuLoop<Step_mmu030, MmuRestart::Mmu030>("m68k_run_mmu030"); }
 void m68k_run_mmu040() { RunMmuLoop<Step_mmu040, MmuRestart::Mmu040>("m68k_run_mmu040"); }
 void m68k_run_mmu060() { RunMmuLoop<Step_mmu060, MmuRestart::Mmu060>("m68k_run_mmu060"); }

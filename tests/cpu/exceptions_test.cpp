@@ -429,8 +429,9 @@ TEST_F(Exceptions, FramesOfEachModel)
 		 {{0, 2, 0x3005}, {2, 4, 0x12345}, {6, 2, 0x3010}, {8, 2, 0x2700}, {10, 4, 0x1002}}},
 		{"68010 bus error: format B", 68010, Mode::Prefetch, 0, 2, 0x2700, 92,
 		 {{0, 2, 0x2700}, {2, 4, PC}, {6, 2, 0xB008}, {8, 2, 0}, {10, 2, 0x0025}, {16, 4, 0x12345}}},
+		// Without its MMU too the 68040 stacks the status its bus error recorded.
 		{"68040 bus error: format 7", 68040, Mode::Prefetch, 0, 2, 0x2700, 60,
-		 {{0, 2, 0x2700}, {2, 4, INSTR_PC}, {6, 2, 0x7008}, {8, 4, 0x1002}, {12, 2, 0x146}, {20, 4, 0x12345}}},
+		 {{0, 2, 0x2700}, {2, 4, INSTR_PC}, {6, 2, 0x7008}, {8, 4, 0x1002}, {12, 2, 0x0765}, {20, 4, 0x12345}}},
 		{"68040 address error: format 2", 68040, Mode::Prefetch, 0, 3, 0x2700, 12,
 		 {{2, 4, PC}, {6, 2, 0x200C}, {8, 4, 0x12345}}},
 		{"68060 MMU bus error: format 4", 68060, Mode::Prefetch, 68060, 2, 0x2700, 16,

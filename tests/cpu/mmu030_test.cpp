@@ -726,7 +726,8 @@ TEST_F(Mmu030, SpecialStatusWordOfEachAccess)
 	} cases[] = {
 		{"user data long write", [] { mmu030_put_long(0x1000, 0, 1); }, 0x0301, 0},
 		{"supervisor data byte read", [] { mmu030_get_byte(0x1000, 5); }, 0x0355, 1},
-		{"user program word read", [] { mmu030_get_iword(0x1000, 2); }, 0x5062, 1},
+		// The 68030 reads the instruction stream in longs: a word of it too.
+		{"user program word read", [] { mmu030_get_iword(0x1000, 2); }, 0x5042, 1},
 		{"supervisor program long read", [] { mmu030_get_ilong(0x1000, 6); }, 0x5046, 1},
 		{"supervisor data word write", [] { mmu030_put_word(0x1000, 0, 5); }, 0x0325, 0},
 		{"user data byte write", [] { mmu030_put_byte(0x1000, 0, 1); }, 0x0311, 0},
@@ -824,7 +825,7 @@ TEST_F(Mmu030, BusErrorOfATranslatedAccessNamesTheLogicalAddress)
 	EXPECT_EQ(regs.mmu_ssw, 0x0305u); // data write, long, supervisor data
 	EXPECT_TRUE(Faults([] { mmu030_get_iword(0x480030, 6); }));
 	EXPECT_EQ(regs.mmu_fault_addr, 0x480030u);
-	EXPECT_EQ(regs.mmu_ssw, 0x5066u); // stage B, read, word, supervisor program
+	EXPECT_EQ(regs.mmu_ssw, 0x5046u); // stage B, read, long (the fetch's), supervisor program
 }
 
 // The prefetch across a change of TC's enable bit

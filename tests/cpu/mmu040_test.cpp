@@ -569,15 +569,16 @@ TEST_F(Mmu040, Fault060InstructionFetchReportsTheInstruction)
 	Enable();
 	regs.instr_pc = LOGICAL - 2;
 	regs.pc = LOGICAL;
-	// The opcode word itself: IO without MA
+	// The opcode word itself: IO without MA, a long (the 68060 reads the
+	// instruction stream in longs)
 	mmu060_opcode_fetched = 0;
 	EXPECT_TRUE(Faults([] { x_prefetch_word(0); }));
-	EXPECT_EQ(regs.fslw, 0x01468000u | MMU_FSLW_PTA);
+	EXPECT_EQ(regs.fslw, 0x01068000u | MMU_FSLW_PTA);
 	EXPECT_EQ(regs.mmu_fault_addr, LOGICAL - 2);
 	// An extension word: IO and MA, still the instruction's address
 	mmu060_opcode_fetched = 1;
 	EXPECT_TRUE(Faults([] { x_fetch_next_word(); }));
-	EXPECT_EQ(regs.fslw, 0x01468000u | MMU_FSLW_PTA | MMU_FSLW_MA);
+	EXPECT_EQ(regs.fslw, 0x01068000u | MMU_FSLW_PTA | MMU_FSLW_MA);
 	EXPECT_EQ(regs.mmu_fault_addr, LOGICAL - 2);
 	EXPECT_EQ(regs.pc, LOGICAL);
 	mmu060_opcode_fetched = 0;

@@ -15,11 +15,15 @@
 |   4 a supervisor data read of PAGE + 8
 |   5 a supervisor instruction fetch at PAGE + 0x30 (only when case 4
 |     faulted)
+|   6 an RTE to user state at BAD + 0x50, the user stack at 0x7000: the
+|     fetch at the new PC faults (only when case 2 faulted)
 | For the first fault of a case the handler stores:
 |   +0x00 the frame's format and vector offset word
 |   +0x02 its special status word
 |   +0x04 its fault address (offset 0x10)
 |   +0x08 its stage B address (offset 0x24)
+|   +0x10 its SR, +0x14 its PC
+|   +0x18 USP
 | and it counts the faults at +0x0C. It leaves the frame on the stack and
 | goes on with the next case in supervisor state.
 RESULTS		= 0x1000
@@ -30,6 +34,7 @@ USERCODE	= 0x0400
 BAD		= 0x500000
 PAGE		= 0x20000
 	.include "mmu030map.inc"
+	.include "casefault.inc"
 
 	.arch	68030
 	.text
@@ -38,7 +43,7 @@ PAGE		= 0x20000
 	move.l	#skip_mmu,0x2C		| line F: a 68020 has no MMU instructions
 	move.l	#go_on,0x80		| TRAP #0 from USERCODE
 	lea	RESULTS,%a0
-	moveq	#47,%d1
+	moveq	#55,%d1
 0:	clr.l	(%a0)+
 	dbra	%d1,0b
 	clr.l	NOFETCH
@@ -87,10 +92,21 @@ case4:	move.l	%a6,%sp
 	move.l	PAGE+8,%d0
 case5:	move.l	%a6,%sp
 	moveq	#5,%d7
-	move.l	#done,NEXT
+	move.l	#case6,NEXT
 	tst.l	RESULTS+0x8C		| faults of case 4
-	beq.s	done
+	beq.s	case6
 	jmp	PAGE+0x30
+case6:	move.l	%a6,%sp
+	moveq	#6,%d7
+	move.l	#done,NEXT
+	tst.l	NOFETCH
+	bne.s	done
+	move.l	#0x7000,%a0
+	move.l	%a0,%usp
+	clr.w	-(%sp)			| format 0
+	move.l	#BAD+0x50,-(%sp)
+	move.w	#0x0700,-(%sp)		| user state
+	rte
 done:	move.l	%a6,%sp
 	lea	mmu_off,%a0
 	pmove	(%a0),%tc		| translation off
@@ -98,17 +114,15 @@ done:	move.l	%a6,%sp
 loop:	bra.s	loop
 
 bus_error:
-	move.l	%d7,%d6
-	lsl.l	#5,%d6
-	lea	RESULTS,%a5
-	add.l	%d6,%a5
-	addq.l	#1,0x0C(%a5)
-	cmp.l	#1,0x0C(%a5)
-	bne.s	go_on
+	case_fault 5, 0x0C, go_on
 	move.w	6(%sp),(%a5)
 	move.w	10(%sp),2(%a5)
 	move.l	16(%sp),4(%a5)
 	move.l	36(%sp),8(%a5)
+	move.w	(%sp),0x10(%a5)
+	move.l	2(%sp),0x14(%a5)
+	move.l	%usp,%a0
+	move.l	%a0,0x18(%a5)
 go_on:	move.w	#0x2700,%sr
 	move.l	NEXT,%a5
 	jmp	(%a5)

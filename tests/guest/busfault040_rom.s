@@ -12,6 +12,7 @@
 |   +0x00 the first frame's format and vector offset word
 |   +0x04 its fault address
 |   +0x08 the faults taken
+|   +0x0C its long at 12 (the 68040's SSW and WB3S, the 68060's FSLW)
 | and RESULTS + 0x20 the long case 0 read, + 0x24 the long case 1 wrote
 | at FIX + 0x1010.
 RESULTS		= 0x1000
@@ -68,6 +69,7 @@ access_error:
 	bne.s	2f
 	move.w	6(%a1),(%a0)
 	move.l	%d1,4(%a0)
+	move.l	12(%a1),0x0C(%a0)	| the 68040's SSW, the 68060's FSLW
 2:	cmp.l	#0x40000,%d1		| a page of the table: map it onto the fix
 	bhs.s	3f
 	lsr.l	#8,%d1

@@ -119,7 +119,7 @@ inline uint32_t mmu040_get_iword(uint32_t address)
 {
 	return mmu040_access::Read(address, MMU_ATC_INSTRUCTION, regs.itt0, regs.itt1, mmu_physical.phys_get_iword,
 	                           [](uint32_t a, bool s, Mmu040AtcEntry *e) {
-		                           return mmu_get_iword_miss(a, s, false, MMU_SIZE_WORD, false, e);
+		                           return mmu_get_iword_miss(a, s, false, MMU_SIZE_FETCH, false, e);
 	                           });
 }
 

@@ -446,7 +446,9 @@ uint32_t InstructionWord(uint32_t a, uint32_t fc)
 	if (fetch_ahead &&
 	    (((a == mmu030_stream_last || a == stream.taken_early) && fc == stream.fc) || Continues(a, fc)))
 		return StreamWord(a, HeldPhysical(a), fc);
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
+	// The 68030 reads the instruction stream in longs: a fault of the fetch
+	// reports a long, whichever word of it the instruction takes.
+	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_LONG);
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
@@ -1271,6 +1273,9 @@ void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t f
 		fc = bank_access_code & 7;
 		flags = bank_access_code & SSW_LOCKED;
 	}
+	// An instruction fetch (the MMU's word of the stream) reads a long.
+	if (!IsDataSpace(fc))
+		size_bits = SIZE_LONG;
 	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc) | flags);
 }
 

@@ -48,9 +48,12 @@ inline bool mmu_bank_fault_logical(uint32_t physical, uint32_t page_offset_mask,
 	return true;
 }
 
-// The plain accessors: the function of the physical address's memory bank.
+// The plain accessors: the function of the physical address's memory bank;
+// the instruction reads mark the fetch (cpu_fetching, cpu/faults.h).
 uint32_t phys_bank_get_long(uint32_t address);
 uint32_t phys_bank_get_word(uint32_t address);
+uint32_t phys_bank_get_ilong(uint32_t address);
+uint32_t phys_bank_get_iword(uint32_t address);
 uint32_t phys_bank_get_byte(uint32_t address);
 void phys_bank_put_long(uint32_t address, uint32_t value);
 void phys_bank_put_word(uint32_t address, uint32_t value);
