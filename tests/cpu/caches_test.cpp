@@ -107,6 +107,42 @@ TEST_F(Caches, The020FrozenCacheFillsNothingButStillDelivers)
 	EXPECT_EQ(icache020[8].tag, TT | 1);
 }
 
+// With CACR's enable bit clear the 68020's and the 68030's instruction
+// cache is neither looked up nor filled: a long it holds comes from memory,
+// and neither that read nor one of another tag at the same place changes
+// what the cache holds.
+TEST_F(Caches, A020Or030CacheSwitchedOffIsNotLookedUpAndKeepsItsLines)
+{
+	for (const uint32_t model : {68020u, 68030u}) {
+		SCOPED_TRACE(model);
+		Select(model, false, false);
+		const auto fetch = [model](uint32_t a) {
+			regs.cache_holding_addr = 0xFFFFFFFFu;
+			if (model == 68020)
+				m68k_icache020_fetch(a, [](uint32_t at) { return Long(at); });
+			else
+				m68k_icache030_fetch(a);
+			return regs.cache_holding_data;
+		};
+		const auto held = [model] {
+			return model == 68020 ? icache020[8].data : icache030[2].data[0];
+		};
+		std::memset(icache020, 0, sizeof icache020);
+		std::memset(icache030, 0, sizeof icache030);
+		regs.cacr = 0x01;
+		EXPECT_EQ(fetch(TT + 0x20), 0x10000020u);
+		PutLong(TT + 0x20, 0xCAFEF00D);
+		regs.cacr = 0;
+		EXPECT_EQ(fetch(TT + 0x20), 0xCAFEF00Du);
+		PutLong(TT + 0x120, 0x12345678);
+		EXPECT_EQ(fetch(TT + 0x120), 0x12345678u) << "another tag at the same place";
+		EXPECT_EQ(held(), 0x10000020u);
+		regs.cacr = 0x01;
+		EXPECT_EQ(fetch(TT + 0x20), 0x10000020u) << "the line kept while the cache was off";
+		PutLong(TT + 0x20, 0x10000020u);
+	}
+}
+
 TEST_F(Caches, TrackerStopsPrefetchAfterABranchAndCountsFullExtensions)
 {
 	// BRA.B (one word, a branch); a two-word instruction with an indexed

@@ -2,7 +2,8 @@
 // the FPU's results on a 68030 with a 68882 and on a 68040, CMP2 and CHK2
 // on a 68030, LPSTOP on a 68060; MOVEM lists that end at the end of RAM
 // in the fast and the 68040/68060 cache tables; code overwriting the words
-// ahead of it in the 68030's pipeline, with and without its MMU. Each
+// ahead of it in the 68030's pipeline, with and without its MMU; code
+// patched while the 68020's or the 68030's instruction cache is off. Each
 // program reports through RAM.
 #include <gtest/gtest.h>
 
@@ -184,6 +185,36 @@ TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
 			RunProgram(remapped, "remap030_rom", 3, FPU_NONE, true, cycle_exact, true);
 			EXPECT_EQ(remapped.ReadLong(RESULTS), 2u) << "the code 0x40 bytes past a remap of its page (1 unmapped)";
 		}
+}
+
+// The 68020 and the 68030 do not look their instruction cache up while
+// CACR's enable bit is clear, and keep its lines: a routine patched after a
+// cached run runs patched with the cache off, and as cached once the cache
+// is on again, until CACR clears it (tests/guest/cacheoff_rom.s). The fast
+// mode has no cache. The 68030 runs it in the tables without MMU and in the
+// MMU table.
+TEST(CpuGuest, ADisabledInstructionCacheIsNotLookedUpAndKeepsItsLines)
+{
+	const uint32_t cached[] = {0x11111111, 0x22222222, 0x11111111, 0x22222222};
+	const uint32_t uncached[] = {0x11111111, 0x22222222, 0x22222222, 0x22222222};
+	const struct {
+		int level;
+		bool prefetch, cycle_exact, mmu;
+		const char *what;
+	} cases[] = {
+		{2, true, false, false, "68020, prefetch"},       {2, true, true, false, "68020, cycle-exact"},
+		{3, true, false, false, "68030, prefetch"},       {3, true, true, false, "68030, cycle-exact"},
+		{3, true, false, true, "68030, MMU table, prefetch"}, {3, true, true, true, "68030, MMU table, cycle-exact"},
+		{2, false, false, false, "68020, fast"},          {3, false, false, false, "68030, fast"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		GuestMachine machine;
+		RunProgram(machine, "cacheoff_rom", c.level, FPU_NONE, c.prefetch, c.cycle_exact, c.mmu);
+		for (uint32_t i = 0; i < 4; i++)
+			EXPECT_EQ(machine.ReadLong(RESULTS + 4 * i), c.prefetch ? cached[i] : uncached[i])
+			    << std::hex << "call " << i;
+	}
 }
 
 } // namespace
