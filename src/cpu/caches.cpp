@@ -136,9 +136,13 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
+	// A line is taken as held only once its fill is complete: a fill that
+	// ends in a bus error leaves none, and the next fetch there reads memory
+	// (and faults) again.
 	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
-		icache040_uncached.address = a & ~0xFu;
+		icache040_uncached.address = NO_ADDRESS;
 		FillLine040(icache040_uncached.data, a & ~0xFu);
+		icache040_uncached.address = a & ~0xFu;
 		return icache040_uncached.data[slot];
 	}
 	ICache040Way (&set)[ICACHE040_WAYS] = icache040[(a >> 4) & 63];
@@ -150,9 +154,10 @@ uint32_t m68k_icache040_fill(uint32_t a)
 		victim = (icache040_replacement >> 1) & 3;
 	cpu_cache_counters.icache_misses++;
 	ICache040Way &way = set[victim];
-	way.valid = 1;
-	way.tag = m68k_icache040_tag(a);
+	way.valid = 0;
 	FillLine040(way.data, a & ~0xFu);
+	way.tag = m68k_icache040_tag(a);
+	way.valid = 1;
 	return way.data[slot];
 }
 

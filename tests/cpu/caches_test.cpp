@@ -9,6 +9,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
+#include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
@@ -247,6 +248,29 @@ TEST_F(Caches, The040LineReadsAndReplacement)
 	PutLong(TT + 0x1000, 0xCAFEF00D);
 	EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
 	EXPECT_EQ(icache040[0][(5 >> 1) & 3].tag, (TT + 0x1000) | 1);
+}
+
+// A line whose fill ends in a bus error is not held, with the cache on or
+// off: the next read there reads memory, and faults, again.
+TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
+{
+	Select(68040, false, false);
+	static MemoryBank faulting;
+	faulting = *MemoryBankMap[TT >> 16];
+	faulting.lgeti = [](uint32_t) -> uint32_t { throw CpuFault{CPU_FAULT_VALUE}; };
+	MemoryBankMap[(TT + 0x10000) >> 16] = &faulting;
+	for (const uint32_t cacr : {0x8000u, 0u}) {
+		regs.cacr = cacr;
+		for (int read = 0; read < 2; read++) {
+			bool faulted = false;
+			try {
+				m68k_icache040_read(TT + 0x10020);
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			EXPECT_TRUE(faulted) << "CACR " << cacr << ", read " << read;
+		}
+	}
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)

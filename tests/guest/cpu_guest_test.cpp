@@ -3,8 +3,9 @@
 // on a 68030, LPSTOP on a 68060; MOVEM lists that end at the end of RAM
 // in the fast and the 68040/68060 cache tables; code overwriting the words
 // ahead of it in the 68030's pipeline, with and without its MMU; code
-// patched while the 68020's or the 68030's instruction cache is off. Each
-// program reports through RAM.
+// patched while the 68020's or the 68030's instruction cache is off;
+// instruction fetches of the 68040 and 68060 that fault. Each program
+// reports through RAM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -160,6 +161,23 @@ TEST(CpuGuest, MovemListEndingAtTheEndOfRamReadsNothingAfterIt)
 		ExpectLongs(machine, {0x04, {0x11112222, 0x33334444, 0x55556666, 0x77778888}, "MOVEM.L (A0),D0-D3"});
 		ExpectLongs(machine, {0x14, {0x5555, 0x6666, 0x7777, 0xFFFF8888, 0x400000}, "MOVEM.W (A0)+,D4-D7 and A0"});
 	}
+}
+
+// The 68040's and the 68060's instruction cache keeps no line whose read
+// from memory ended in a bus error: an instruction whose immediate lies past
+// the end of RAM faults each time it runs with the cache on, and a jump past
+// the end each time with the cache off (tests/guest/fetchfault040_rom.s).
+TEST(CpuGuest, The68040FaultsAgainWhereAnInstructionFetchFaulted)
+{
+	constexpr uint32_t END = 0x400000;
+	for (const int level : {4, 5})
+		for (const bool cycle_exact : {false, true}) {
+			SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + (cycle_exact ? "cycle-exact" : "prefetch"));
+			GuestMachine machine;
+			machine.Cfg().Memory.nMemorySize = 4;
+			RunProgram(machine, "fetchfault040_rom", level, FPU_NONE, true, cycle_exact);
+			ExpectLongs(machine, {0x00, {END - 2, END - 2, END, END, 0}, "the PC of each fault"});
+		}
 }
 
 // The 68030's pipeline in the prefetch and cycle-exact modes, in the tables
