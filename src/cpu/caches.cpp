@@ -61,9 +61,10 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
 		return;
 	}
+	const MemoryBank *bank = Memory_GetBank(line_address); // a line never crosses a bank
 	for (int i = 0; i < 4; i++)
-		data[i] = Memory_GetBank(line_address)->lgeti(line_address + 4u * i);
-	x_cycles(m68k_cycle_units(4));
+		data[i] = bank->lgeti(line_address + 4u * i);
+	x_cycles_entry(m68k_cycle_units(4));
 }
 
 // The long at an aligned address through the 68030 data cache, filled on a miss.

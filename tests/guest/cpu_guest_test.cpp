@@ -220,10 +220,14 @@ TEST(CpuGuest, ADisabledInstructionCacheIsNotLookedUpAndKeepsItsLines)
 		bool prefetch, cycle_exact, mmu;
 		const char *what;
 	} cases[] = {
-		{2, true, false, false, "68020, prefetch"},       {2, true, true, false, "68020, cycle-exact"},
-		{3, true, false, false, "68030, prefetch"},       {3, true, true, false, "68030, cycle-exact"},
-		{3, true, false, true, "68030, MMU table, prefetch"}, {3, true, true, true, "68030, MMU table, cycle-exact"},
-		{2, false, false, false, "68020, fast"},          {3, false, false, false, "68030, fast"},
+		{2, true, false, false, "68020, prefetch"},
+		{2, true, true, false, "68020, cycle-exact"},
+		{3, true, false, false, "68030, prefetch"},
+		{3, true, true, false, "68030, cycle-exact"},
+		{3, true, false, true, "68030, MMU table, prefetch"},
+		{3, true, true, true, "68030, MMU table, cycle-exact"},
+		{2, false, false, false, "68020, fast"},
+		{3, false, false, false, "68030, fast"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -2,9 +2,9 @@
 // every CPU mode: on the 68040 and the 68060 the program maps a page,
 // faults on an invalid one, maps it in its handler and carries on; code
 // overwritten in RAM runs from the instruction cache until CINV or CPUSH
-// flushes it, in the MMU table and in the cache tables; a snapshot taken while they translate goes on translating in
-// a new process; on the 68030 a traced instruction faults, runs again and
-// is traced.
+// flushes it, in the MMU table and in the cache tables; a snapshot taken
+// while they translate goes on translating in a new process; on the 68030 a
+// traced instruction faults, runs again and is traced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
