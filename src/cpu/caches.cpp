@@ -61,9 +61,17 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
 		return;
 	}
-	const MemoryBank *bank = Memory_GetBank(line_address); // a line never crosses a bank
-	for (int i = 0; i < 4; i++)
-		data[i] = bank->lgeti(line_address + 4u * i);
+	// A line never crosses a bank. A bank read in place (RAM, ROM) gives
+	// its instruction reads straight from its storage.
+	const MemoryBank *bank = Memory_GetBank(line_address);
+	if (bank->direct & BANK_DIRECT_READ) {
+		const uint8_t *line = Memory_DirectPointer(bank, line_address);
+		for (int i = 0; i < 4; i++)
+			data[i] = Memory_LoadBE32(line + 4 * i);
+	} else {
+		for (int i = 0; i < 4; i++)
+			data[i] = bank->lgeti(line_address + 4u * i);
+	}
 	x_cycles_entry(m68k_cycle_units(4));
 }
 

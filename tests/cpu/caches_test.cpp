@@ -258,6 +258,7 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 	static MemoryBank faulting;
 	faulting = *MemoryBankMap[TT >> 16];
 	faulting.lgeti = [](uint32_t) -> uint32_t { throw CpuFault{CPU_FAULT_VALUE}; };
+	faulting.direct = 0;
 	MemoryBankMap[(TT + 0x10000) >> 16] = &faulting;
 	for (const uint32_t cacr : {0x8000u, 0u}) {
 		regs.cacr = cacr;
