@@ -14,13 +14,14 @@
 #include "memory.h"
 
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
+ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
+int icache040_replacement = 0;
 
 namespace {
 
 constexpr uint32_t NO_ADDRESS = 0xFFFFFFFFu;
 constexpr uint32_t CACR_DATA_ENABLE = 0x0100;       // 68030
 constexpr uint32_t CACR_DATA_BURST = 0x1000;        // 68030
-constexpr uint32_t CACR_040_INSTRUCTION = 0x8000;   // 68040/68060 instruction cache on
 constexpr uint32_t CACR_040_DATA = 0x80000000u;     // 68040/68060 data cache on
 // 68020/68030 cache commands
 constexpr uint32_t CACR_CLEAR_ENTRY = 0x0004;
@@ -28,14 +29,6 @@ constexpr uint32_t CACR_CLEAR_CACHE = 0x0008;
 constexpr uint32_t CACR_CLEAR_DATA_ENTRY = 0x0400;
 constexpr uint32_t CACR_CLEAR_DATA_CACHE = 0x0800;
 constexpr int CE_SIZE_BYTE = 0, CE_SIZE_WORD = 1, CE_SIZE_LONG = -1;
-
-// The 68040 line read while the instruction cache is off
-struct UncachedLine {
-	uint32_t data[4];
-	uint32_t address;
-};
-UncachedLine uncached040 = {{0, 0, 0, 0}, NO_ADDRESS};
-int replacement040 = 0; // counts hits; picks the way a full set replaces
 
 inline uint8_t TimingClass(uint32_t address) { return BankTimingClass[address >> 16]; }
 
@@ -79,9 +72,18 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
 		return;
 	}
-	for (int i = 0; i < 4; i++)
-		data[i] = Memory_GetBank(line_address)->lgeti(line_address + 4u * i);
-	x_cycles(m68k_cycle_units(4));
+	// A line never crosses a bank. A bank read in place (RAM, ROM) gives
+	// its instruction reads straight from its storage.
+	const MemoryBank *bank = Memory_GetBank(line_address);
+	if (bank->direct & BANK_DIRECT_READ) {
+		const uint8_t *line = Memory_DirectPointer(bank, line_address);
+		for (int i = 0; i < 4; i++)
+			data[i] = Memory_LoadBE32(line + 4 * i);
+	} else {
+		for (int i = 0; i < 4; i++)
+			data[i] = bank->lgeti(line_address + 4u * i);
+	}
+	x_cycles_entry(m68k_cycle_units(4));
 }
 
 // The long at an aligned address through the 68030 data cache, filled on a miss.
@@ -142,7 +144,7 @@ void Invalidate040()
 			way.valid = 0;
 	// The line read with the cache off is dropped too, so code written
 	// before the flush is fetched anew.
-	uncached040.address = NO_ADDRESS;
+	icache040_uncached.address = NO_ADDRESS;
 }
 
 bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
@@ -151,37 +153,31 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 
 // 68040/68060 instruction cache
 
-uint32_t m68k_icache040_read(uint32_t a)
+uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
-	if (!(regs.cacr & CACR_040_INSTRUCTION)) {
-		if ((a & ~0xFu) != uncached040.address) {
-			uncached040.address = a & ~0xFu;
-			FillLine040(uncached040.data, uncached040.address);
-		}
-		return uncached040.data[slot];
+	// A line is taken as held only once its fill is complete: a fill that
+	// ends in a bus error leaves none, and the next fetch there reads memory
+	// (and faults) again.
+	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
+		icache040_uncached.address = NO_ADDRESS;
+		FillLine040(icache040_uncached.data, a & ~0xFu);
+		icache040_uncached.address = a & ~0xFu;
+		return icache040_uncached.data[slot];
 	}
 	ICache040Way (&set)[ICACHE040_WAYS] = icache040[(a >> 4) & 63];
-	const uint32_t tag = (a & ~0x3FFu) | (regs.s ? 1u : 0u);
-	for (ICache040Way &way : set) {
-		if (way.valid && way.tag == tag) {
-			replacement040++;
-			cpu_cache_counters.icache_hits++;
-			x_cycles(m68k_cycle_units(1));
-			return way.data[slot];
-		}
-	}
 	int victim = -1;
 	for (int i = 0; i < ICACHE040_WAYS && victim < 0; i++)
 		if (!set[i].valid)
 			victim = i;
 	if (victim < 0)
-		victim = (replacement040 >> 1) & 3;
+		victim = (icache040_replacement >> 1) & 3;
 	cpu_cache_counters.icache_misses++;
 	ICache040Way &way = set[victim];
-	way.valid = 1;
-	way.tag = tag;
+	way.valid = 0;
 	FillLine040(way.data, a & ~0xFu);
+	way.tag = m68k_icache040_tag(a);
+	way.valid = 1;
 	return way.data[slot];
 }
 
@@ -283,7 +279,7 @@ void m68k_flush_icache()
 		break;
 	case 68040:
 	case 68060:
-		replacement040 = 0;
+		icache040_replacement = 0;
 		Invalidate040();
 		break;
 	default:
@@ -326,7 +322,7 @@ void m68k_flush_caches(uint32_t)
 		break;
 	case 68040:
 	case 68060:
-		replacement040 = 0;
+		icache040_replacement = 0;
 		if (FullClearsAllowed())
 			Invalidate040();
 		break;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "cpu/cebus.h"
 #include "cpu/m68k.h"
 
 // Cache structures
@@ -40,6 +41,13 @@ extern ICache020Entry icache020[ICACHE020_ENTRIES];
 extern Cache030Line icache030[CACHE030_LINES];
 extern Cache030Line dcache030[CACHE030_LINES];
 extern ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
+// The 68040's line read while its instruction cache is off (address -1: none)
+struct ICache040Line {
+	uint32_t data[4];
+	uint32_t address;
+};
+extern ICache040Line icache040_uncached;
+extern int icache040_replacement; // counts hits; picks the way a full set replaces
 
 // Cache events since the CPU profiler last read and cleared them
 struct CpuCacheCounters {
@@ -68,8 +76,32 @@ void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size);
 uint32_t m68k_dcache030_read(uint32_t address, int size);
 void m68k_dcache030_write(uint32_t address, uint32_t value, int size);
 
-// 68040/68060 instruction cache and stream
-uint32_t m68k_icache040_read(uint32_t address); // the aligned long holding the address
+// 68040/68060 instruction cache and stream. m68k_icache040_read gives the
+// aligned long that holds the address: a hit (or, with the cache off, a read
+// in the line last read) is served here, as it comes with every opcode and
+// extension word; a miss fills the line through m68k_icache040_fill.
+constexpr uint32_t CACR_040_INSTRUCTION_CACHE = 0x8000;
+inline uint32_t m68k_icache040_tag(uint32_t address) { return (address & ~0x3FFu) | (regs.s ? 1u : 0u); }
+uint32_t m68k_icache040_fill(uint32_t address);
+inline uint32_t m68k_icache040_read(uint32_t address)
+{
+	const int slot = static_cast<int>((address >> 2) & 3);
+	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
+		if ((address & ~0xFu) == icache040_uncached.address)
+			return icache040_uncached.data[slot];
+		return m68k_icache040_fill(address);
+	}
+	const uint32_t tag = m68k_icache040_tag(address);
+	for (const ICache040Way &way : icache040[(address >> 4) & 63]) {
+		if (way.valid && way.tag == tag) {
+			icache040_replacement++;
+			cpu_cache_counters.icache_hits++;
+			x_cycles_entry(m68k_cycle_units(1));
+			return way.data[slot];
+		}
+	}
+	return m68k_icache040_fill(address);
+}
 uint32_t m68k_iword_040(int offset);
 uint32_t m68k_ilong_040(int offset);
 uint32_t m68k_next_iword_040();

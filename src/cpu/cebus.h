@@ -34,12 +34,12 @@ inline uint32_t ce_do_cycles_stepwise(uint32_t units)
 // x_cycles_entry is x_cycles given the value just transferred.
 extern CeTimeFunction x_cycles;
 extern CeTimeFunction x_cycles_post;
-// Calls a time slot, the 68020-68060 cycle-exact modes' add made in place
-// (the bus accesses and stream fetches call their slot several times an
-// instruction).
+// Calls a time slot, the add of the 68020-68060 cycle-exact modes and of
+// the other modes made in place (the bus accesses and stream fetches call
+// their slot several times an instruction).
 inline void ce_call_time(CeTimeFunction slot, uint32_t units)
 {
-	if (slot == ce_do_cycles_stepwise)
+	if (slot == ce_do_cycles_stepwise || slot == ce_add_cycles)
 		ce_cycle_counter += units;
 	else
 		slot(units);

@@ -85,7 +85,10 @@ inline void TrackWord(uint16_t w)
 using RefillFunc = void (*)(uint32_t address);
 
 // The 68020's instruction cache (m68k_icache020_fetch), inline in this
-// file's fetch paths.
+// file's fetch paths. While CACR's enable bit is clear the chip does not
+// look the cache up and leaves its entries as they are: code patched with
+// the cache off runs patched, and the old entries come back when it is
+// switched on again without a clear.
 inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 {
 	const uint32_t a = address & ~3u;
@@ -93,17 +96,18 @@ inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 		return;
 	ICache020Entry &entry = icache020[(a >> 2) & 63];
 	const uint32_t tag = m68k_cache_tag(a);
-	if (entry.valid && entry.tag == tag) {
+	const bool enabled = (regs.cacr & CACR_ENABLE) != 0;
+	if (enabled && entry.valid && entry.tag == tag) {
 		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = entry.data;
 	} else {
 		cpu_cache_counters.icache_misses++;
 		const CpuFetchScope fetching;
 		const uint32_t value = FillCountingBalance(a, fill);
-		if (!(regs.cacr & CACR_FREEZE)) {
+		if (enabled && !(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
 			entry.data = value;
-			entry.valid = (regs.cacr & CACR_ENABLE) ? 1 : 0;
+			entry.valid = 1;
 		}
 		regs.cache_holding_data = value;
 	}
@@ -237,7 +241,8 @@ void m68k_icache030_fetch(uint32_t address)
 	Cache030Line &line = icache030[(a >> 4) & 15];
 	const int slot = static_cast<int>((a >> 2) & 3);
 	const uint32_t tag = m68k_cache_tag(a);
-	if (line.valid[slot] && line.tag == tag) {
+	// As on the 68020, a disabled cache is not looked up and keeps its lines.
+	if ((regs.cacr & CACR_ENABLE) && line.valid[slot] && line.tag == tag) {
 		cpu_cache_counters.icache_hits++;
 		regs.cache_holding_data = line.data[slot];
 		regs.cache_holding_addr = a;

@@ -32,7 +32,7 @@
 #include "log.h"
 #include "m68000.h"
 #include "main.h"
-#include "memory.h"
+#include "cpu/caches.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
@@ -67,7 +67,6 @@ namespace {
 
 int go_depth = 0; // m68k_go runs at most once at a time
 
-constexpr uint32_t CACR_040_IE = 0x8000; // 68040/68060 instruction cache enable
 constexpr int FAST_FETCH_LIMIT = 15;  // words fetched at negative speed before 8 cycles are charged
 
 // Time
@@ -331,23 +330,16 @@ inline void KeepRestartPoint(uint32_t start_pc)
 inline void ArmRestartPoint() { restart_point.armed = true; }
 inline void DisarmRestartPoint() { restart_point.armed = false; }
 
-// 68040/68060 opcode fetch: the long that holds the PC, and with the
-// instruction cache on also the long 16 bytes on, so the next line is loaded.
-// m68k_icache040_read joins here when the 68040 instruction cache exists;
-// until then the long is read through the bank's instruction read.
-uint32_t ReadInstructionLong040(uint32_t address)
-{
-	const uint32_t aligned = address & ~3u;
-	const CpuFetchScope fetching;
-	return Memory_GetBank(aligned)->lgeti(aligned);
-}
-
+// 68040/68060 opcode fetch: the long that holds the PC through the
+// instruction cache, as every other word of the stream, so an instruction
+// patched in a cached line runs whole as the cache holds it; with the cache
+// on also the long 16 bytes on, so the next line is loaded.
 inline uint32_t FetchOpcode040()
 {
 	const uint32_t pc = regs.pc;
-	const uint32_t line = ReadInstructionLong040(pc);
-	if (regs.cacr & CACR_040_IE)
-		ReadInstructionLong040(regs.instr_pc + 16);
+	const uint32_t line = m68k_icache040_read(pc);
+	if (regs.cacr & CACR_040_INSTRUCTION_CACHE)
+		m68k_icache040_read(regs.instr_pc + 16);
 	return (pc & 2) ? (line & 0xFFFF) : (line >> 16);
 }
 

@@ -9,6 +9,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
+#include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
@@ -105,6 +106,42 @@ TEST_F(Caches, The020FrozenCacheFillsNothingButStillDelivers)
 	m68k_icache020_fetch(TT + 0x20, [](uint32_t a) { return Long(a); });
 	EXPECT_TRUE(icache020[8].valid);
 	EXPECT_EQ(icache020[8].tag, TT | 1);
+}
+
+// With CACR's enable bit clear the 68020's and the 68030's instruction
+// cache is neither looked up nor filled: a long it holds comes from memory,
+// and neither that read nor one of another tag at the same place changes
+// what the cache holds.
+TEST_F(Caches, A020Or030CacheSwitchedOffIsNotLookedUpAndKeepsItsLines)
+{
+	for (const uint32_t model : {68020u, 68030u}) {
+		SCOPED_TRACE(model);
+		Select(model, false, false);
+		const auto fetch = [model](uint32_t a) {
+			regs.cache_holding_addr = 0xFFFFFFFFu;
+			if (model == 68020)
+				m68k_icache020_fetch(a, [](uint32_t at) { return Long(at); });
+			else
+				m68k_icache030_fetch(a);
+			return regs.cache_holding_data;
+		};
+		const auto held = [model] {
+			return model == 68020 ? icache020[8].data : icache030[2].data[0];
+		};
+		std::memset(icache020, 0, sizeof icache020);
+		std::memset(icache030, 0, sizeof icache030);
+		regs.cacr = 0x01;
+		EXPECT_EQ(fetch(TT + 0x20), 0x10000020u);
+		PutLong(TT + 0x20, 0xCAFEF00D);
+		regs.cacr = 0;
+		EXPECT_EQ(fetch(TT + 0x20), 0xCAFEF00Du);
+		PutLong(TT + 0x120, 0x12345678);
+		EXPECT_EQ(fetch(TT + 0x120), 0x12345678u) << "another tag at the same place";
+		EXPECT_EQ(held(), 0x10000020u);
+		regs.cacr = 0x01;
+		EXPECT_EQ(fetch(TT + 0x20), 0x10000020u) << "the line kept while the cache was off";
+		PutLong(TT + 0x20, 0x10000020u);
+	}
 }
 
 TEST_F(Caches, TrackerStopsPrefetchAfterABranchAndCountsFullExtensions)
@@ -211,6 +248,30 @@ TEST_F(Caches, The040LineReadsAndReplacement)
 	PutLong(TT + 0x1000, 0xCAFEF00D);
 	EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
 	EXPECT_EQ(icache040[0][(5 >> 1) & 3].tag, (TT + 0x1000) | 1);
+}
+
+// A line whose fill ends in a bus error is not held, with the cache on or
+// off: the next read there reads memory, and faults, again.
+TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
+{
+	Select(68040, false, false);
+	static MemoryBank faulting;
+	faulting = *MemoryBankMap[TT >> 16];
+	faulting.lgeti = [](uint32_t) -> uint32_t { throw CpuFault{CPU_FAULT_VALUE}; };
+	faulting.direct = 0;
+	MemoryBankMap[(TT + 0x10000) >> 16] = &faulting;
+	for (const uint32_t cacr : {0x8000u, 0u}) {
+		regs.cacr = cacr;
+		for (int read = 0; read < 2; read++) {
+			bool faulted = false;
+			try {
+				m68k_icache040_read(TT + 0x10020);
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			EXPECT_TRUE(faulted) << "CACR " << cacr << ", read " << read;
+		}
+	}
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)

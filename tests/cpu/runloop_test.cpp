@@ -370,6 +370,7 @@ protected:
 		regs.cycleunit = 256;
 		irc_holds_opcode = loop.model >= 68020;
 		m68k_select_access_funcs();
+		m68k_flush_icache(); // no line an earlier machine's program left
 	}
 
 	// Supervisor state with the mask given, the PC at `pc`, the pipeline full;
@@ -442,7 +443,11 @@ TEST_F(RunLoopTest, EachLoopRunsInstructionsUntilBreakOut)
 		{&LOOP_2P, 12, -1},
 		{&LOOP_2CE, 12, 1024},   // the counter keeps the last instruction's time
 		{&LOOP_3P, 3, -1},       // 1 cycle per instruction whatever the handler returns
-		{&LOOP_3CE, 15, 1280},   // 1 cycle of opcode fetch on top of the handler's time
+		// 1 cycle of opcode fetch on top of the handler's time; the first
+		// fetch also reads the line, the cache being off: from the 2-cycle
+		// bus boundary after the fetch's cycle, 8 word reads of 2 cycles on
+		// the chip bus.
+		{&LOOP_3CE, 3 * (1 + 4) + 1 + 8 * 2, 1280},
 		{&LOOP_MMU030, 12, -1},
 		{&LOOP_MMU040, 12, -1},
 		{&LOOP_MMU060, 12, -1},

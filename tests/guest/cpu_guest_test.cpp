@@ -2,8 +2,10 @@
 // the FPU's results on a 68030 with a 68882 and on a 68040, CMP2 and CHK2
 // on a 68030, LPSTOP on a 68060; MOVEM lists that end at the end of RAM
 // in the fast and the 68040/68060 cache tables; code overwriting the words
-// ahead of it in the 68030's pipeline, with and without its MMU. Each
-// program reports through RAM.
+// ahead of it in the 68030's pipeline, with and without its MMU; code
+// patched while the 68020's or the 68030's instruction cache is off;
+// instruction fetches of the 68040 and 68060 that fault. Each program
+// reports through RAM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,6 +163,23 @@ TEST(CpuGuest, MovemListEndingAtTheEndOfRamReadsNothingAfterIt)
 	}
 }
 
+// The 68040's and the 68060's instruction cache keeps no line whose read
+// from memory ended in a bus error: an instruction whose immediate lies past
+// the end of RAM faults each time it runs with the cache on, and a jump past
+// the end each time with the cache off (tests/guest/fetchfault040_rom.s).
+TEST(CpuGuest, The68040FaultsAgainWhereAnInstructionFetchFaulted)
+{
+	constexpr uint32_t END = 0x400000;
+	for (const int level : {4, 5})
+		for (const bool cycle_exact : {false, true}) {
+			SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + (cycle_exact ? "cycle-exact" : "prefetch"));
+			GuestMachine machine;
+			machine.Cfg().Memory.nMemorySize = 4;
+			RunProgram(machine, "fetchfault040_rom", level, FPU_NONE, true, cycle_exact);
+			ExpectLongs(machine, {0x00, {END - 2, END - 2, END, END, 0}, "the PC of each fault"});
+		}
+}
+
 // The 68030's pipeline in the prefetch and cycle-exact modes, in the tables
 // without MMU and in the MMU table (translation off): code that overwrites
 // the words just ahead of it runs what the pipeline read before the write
@@ -184,6 +203,40 @@ TEST(CpuGuest, The68030RunsTheCodeItsPipelineReadBeforeAWrite)
 			RunProgram(remapped, "remap030_rom", 3, FPU_NONE, true, cycle_exact, true);
 			EXPECT_EQ(remapped.ReadLong(RESULTS), 2u) << "the code 0x40 bytes past a remap of its page (1 unmapped)";
 		}
+}
+
+// The 68020 and the 68030 do not look their instruction cache up while
+// CACR's enable bit is clear, and keep its lines: a routine patched after a
+// cached run runs patched with the cache off, and as cached once the cache
+// is on again, until CACR clears it (tests/guest/cacheoff_rom.s). The fast
+// mode has no cache. The 68030 runs it in the tables without MMU and in the
+// MMU table.
+TEST(CpuGuest, ADisabledInstructionCacheIsNotLookedUpAndKeepsItsLines)
+{
+	const uint32_t cached[] = {0x11111111, 0x22222222, 0x11111111, 0x22222222};
+	const uint32_t uncached[] = {0x11111111, 0x22222222, 0x22222222, 0x22222222};
+	const struct {
+		int level;
+		bool prefetch, cycle_exact, mmu;
+		const char *what;
+	} cases[] = {
+		{2, true, false, false, "68020, prefetch"},
+		{2, true, true, false, "68020, cycle-exact"},
+		{3, true, false, false, "68030, prefetch"},
+		{3, true, true, false, "68030, cycle-exact"},
+		{3, true, false, true, "68030, MMU table, prefetch"},
+		{3, true, true, true, "68030, MMU table, cycle-exact"},
+		{2, false, false, false, "68020, fast"},
+		{3, false, false, false, "68030, fast"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		GuestMachine machine;
+		RunProgram(machine, "cacheoff_rom", c.level, FPU_NONE, c.prefetch, c.cycle_exact, c.mmu);
+		for (uint32_t i = 0; i < 4; i++)
+			EXPECT_EQ(machine.ReadLong(RESULTS + 4 * i), c.prefetch ? cached[i] : uncached[i])
+			    << std::hex << "call " << i;
+	}
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // every CPU mode: on the 68040 and the 68060 the program maps a page,
 // faults on an invalid one, maps it in its handler and carries on; code
 // overwritten in RAM runs from the instruction cache until CINV or CPUSH
-// flushes it; a snapshot taken while they translate goes on translating in
-// a new process; on the 68030 a traced instruction faults, runs again and
-// is traced.
+// flushes it, in the MMU table and in the cache tables; a snapshot taken
+// while they translate goes on translating in a new process; on the 68030 a
+// traced instruction faults, runs again and is traced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,19 +29,25 @@ constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04;
 // Runs the ROM of NAME_rom.s on an STE with a 68030 (level 3), 68040
 // (level 4) or 68060 (level 5) and its MMU (the 68040's and 68060's FPU
 // too), in `mode`, to the end it marks at DONE; whatever the CPU mode, the
-// MMU table of the level runs it.
-testing::AssertionResult RunMmuRom(GuestMachine &machine, const char *name, int level, const Mode &mode)
+// MMU table of the level runs it. Without `mmu`, the table of the mode
+// runs it.
+testing::AssertionResult RunMmuRom(GuestMachine &machine, const char *name, int level, const Mode &mode,
+                                   bool mmu = true)
 {
 	machine.Cfg().System.nModelType = MACHINE_STE;
 	machine.Cfg().System.nCpuLevel = level;
 	machine.Cfg().System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
 	machine.Cfg().System.bAddressSpace24 = false;
-	machine.Cfg().System.bMMU = true;
+	machine.Cfg().System.bMMU = mmu;
 	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
 	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
 	if (!machine.BootRom(name))
 		return testing::AssertionFailure() << "no boot";
-	if (handler_table_level != level || handler_table_mode != HANDLER_MODE_MMU)
+	const int table_mode = mmu               ? HANDLER_MODE_MMU
+	                       : mode.cycle_exact ? HANDLER_MODE_CYCLE_EXACT
+	                       : mode.prefetch    ? HANDLER_MODE_PREFETCH
+	                                          : HANDLER_MODE_FAST;
+	if (handler_table_level != level || handler_table_mode != table_mode)
 		return testing::AssertionFailure() << "table of level " << handler_table_level << ", mode "
 		                                   << handler_table_mode;
 	machine.RunVbls(4);
@@ -92,21 +98,25 @@ TEST(GuestMmu, The68040And68060MapFaultAndContinue)
 		}
 }
 
-// The MMU tables fetch code through the instruction cache in the prefetch
-// and cycle-exact modes: overwritten code runs as cached until CINVA or
-// CPUSHA flushes the cache. The fast mode has no cache: the new code runs
-// at once.
+// The MMU tables and the cache tables fetch code through the instruction
+// cache in the prefetch and cycle-exact modes, the opcode as well as the
+// words after it: an overwritten instruction runs whole as cached until
+// CINVA or CPUSHA flushes the cache (tests/guest/icache040_rom.s). The
+// fast mode has no cache: the new code runs at once.
 TEST(GuestMmu, OverwrittenCodeRunsFromTheInstructionCacheUntilItIsFlushed)
 {
-	for (const int level : {4, 5})
-		for (const Mode &mode : MODES) {
-			SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + mode.name);
-			GuestMachine machine;
-			ASSERT_TRUE(RunMmuRom(machine, "icache040_rom", level, mode));
-			const uint32_t cached[] = {1, 1, 2, 2, 3}, uncached[] = {1, 2, 2, 3, 3};
-			for (uint32_t i = 0; i < 5; i++)
-				EXPECT_EQ(machine.ReadLong(RESULTS + 4 * i), mode.prefetch ? cached[i] : uncached[i]) << "call " << i;
-		}
+	const uint32_t cached[] = {0x11111111, 0x11111111, 0x22222322, 0x22222322, 0x33333333};
+	const uint32_t uncached[] = {0x11111111, 0x22222322, 0x22222322, 0x33333333, 0x33333333};
+	for (const bool mmu : {true, false})
+		for (const int level : {4, 5})
+			for (const Mode &mode : MODES) {
+				SCOPED_TRACE(std::string(level == 4 ? "68040, " : "68060, ") + (mmu ? "MMU table, " : "") + mode.name);
+				GuestMachine machine;
+				ASSERT_TRUE(RunMmuRom(machine, "icache040_rom", level, mode, mmu));
+				for (uint32_t i = 0; i < 5; i++)
+					EXPECT_EQ(machine.ReadLong(RESULTS + 4 * i), mode.prefetch ? cached[i] : uncached[i])
+					    << std::hex << "call " << i;
+			}
 }
 
 // A snapshot saved while the 68040's or the 68060's MMU translates (8 KB
