@@ -190,13 +190,12 @@ uint32_t m68k_get_cpu_model() { return current_cpu_config.cpu_model; }
 void m68k_setpc(uint32_t pc)
 {
 	if (regs.pc_access_mode > 0) {
+		regs.pc = pc;
 		regs.pc_host = nullptr;
 		regs.pc_host_base = nullptr;
+		regs.pc_host_end = nullptr;
 	} else {
-		uint8_t *host = Memory_GetBank(pc)->xlate(pc);
-		regs.pc_host = host;
-		regs.pc_host_base = host;
+		m68k_base_stream(pc);
 	}
-	regs.pc = pc;
 	regs.instr_pc = pc;
 }

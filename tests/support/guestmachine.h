@@ -32,8 +32,9 @@ bool Guest_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
 // folders made as needed); false when `program` is empty (the program was
 // not assembled) or cannot be written.
 bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, const std::vector<uint8_t> &program);
-// Writes a ROM image whose reset code is the assembled NAME_rom.s; false
-// when the program is missing or does not fit.
+// Writes a ROM image whose reset code is the assembled NAME_rom.s, 256 KB
+// or, for a longer program, 512 KB or 1 MB; false when the program is
+// missing or does not fit.
 bool Guest_WriteRomImage(const std::string &name, const std::string &path);
 
 // One emulated machine for a test. The constructor keeps the configuration

@@ -4,7 +4,6 @@
 // restored in a new process as a user restores it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "support/guestmachine.h"
-#include "support/gzfile.h"
+#include "support/snapshotpc.h"
 #include "support/testdata.h"
 
 namespace {
@@ -112,19 +111,6 @@ TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
 	}
 }
 
-// Where the CPU block's PC lies in a snapshot's stream: after the model
-// (the flags that follow it have the clock-word bit set) and 15 registers.
-size_t PcOffset(const std::vector<uint8_t> &stream, uint32_t model)
-{
-	const auto le32 = [&](size_t at) {
-		return stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 | static_cast<uint32_t>(stream[at + 3]) << 24;
-	};
-	for (size_t at = 0; at + 72 <= stream.size(); at++)
-		if (le32(at) == model && (le32(at + 4) & 0x80000000u))
-			return at + 8 + 15 * 4;
-	return std::string::npos;
-}
-
 // A snapshot whose PC is $FFFFFFFF, restored on a 68030 or 68040 with the
 // MMU in the fast mode: the first fetch read a word across the end of the
 // I/O page, whose error value indexed the handler table far past its end
@@ -141,11 +127,8 @@ TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
 		const std::string run =
 		    "--machine tt --cpulevel " + std::to_string(level) + " --mmu on" + FastMode + " --run-vbls 20";
 		ASSERT_EQ(TestData_RunDovrin(dir, run + " --parse save.txt", "", tos), 0) << "output in " << dir << "/out.txt";
-		std::vector<uint8_t> stream = TestGz_Read(dir + "/snap.sav");
-		const size_t pc = PcOffset(stream, 68000 + 10 * static_cast<uint32_t>(level));
-		ASSERT_NE(pc, std::string::npos);
-		std::fill(stream.begin() + static_cast<long>(pc), stream.begin() + static_cast<long>(pc) + 4, 0xFF);
-		ASSERT_TRUE(TestGz_Write(dir + "/odd.sav", stream));
+		ASSERT_TRUE(TestSnapshot_WriteWithPc(dir + "/snap.sav", dir + "/odd.sav", 68000 + 10 * static_cast<uint32_t>(level),
+		                                     0xFFFFFFFF));
 
 		EXPECT_EQ(TestData_RunDovrin(dir, run + " --memstate odd.sav", "", tos), 0) << "output in " << dir << "/out.txt";
 		const std::string out = TestData_ReadText(dir + "/out.txt");
