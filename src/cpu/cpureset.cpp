@@ -109,15 +109,12 @@ void m68k_cpu_reset()
 	const bool have_memory = bank0 != nullptr;
 	m68k_areg(7) = have_memory ? bank0->lget(0) : 0;
 	const uint32_t pc = have_memory ? bank0->lget(4) : 0;
-	if (regs.pc_access_mode > 0 || !have_memory) {
-		regs.pc = pc;
-		regs.pc_host = nullptr;
-		regs.pc_host_base = nullptr;
-		regs.pc_host_end = nullptr;
+	if (have_memory) {
+		m68k_setpc(pc);
 	} else {
-		m68k_base_stream(pc);
+		m68k_clear_stream(pc);
+		regs.instr_pc = pc;
 	}
-	regs.instr_pc = pc;
 
 	regflags.x = 0;
 	regflags.nzvc &= ~(CCR_NZVC_N | CCR_NZVC_Z | CCR_NZVC_V | CCR_NZVC_C);

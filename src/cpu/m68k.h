@@ -152,9 +152,12 @@ inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
 // Sets the program counter and the instruction address to an emulated
 // address; in fast mode also the host address of the PC in its bank.
 void m68k_setpc(uint32_t pc);
-// Fast mode: bases the instruction stream on `pc` (pc, pc_host,
-// pc_host_base and pc_host_end), the instruction address left as it is.
+// Fast mode: bases the instruction stream on `pc` (pc and the pc_host
+// fields), the instruction address left as it is (cpu/stream.cpp).
 void m68k_base_stream(uint32_t pc);
+// Sets pc with no host pointer: the PC is counted (the other modes), or no
+// memory is mapped yet.
+void m68k_clear_stream(uint32_t pc);
 
 // The fast mode's instruction stream, big-endian through the host pointer:
 // the word `offset` bytes on, and the next word or long, which moves the

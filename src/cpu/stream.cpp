@@ -59,6 +59,7 @@ void ExtendBlock()
 {
 	const uint32_t end = regs.pc + static_cast<uint32_t>(regs.pc_host_end - regs.pc_host_base);
 	const MemoryBank *bank = Memory_GetBank(end);
+	// (A block that ends at the top of the address space has no next page.)
 	if (end != 0 && ReadsInPlace(bank) && bank->xlate(end) == regs.pc_host_end)
 		SetBlockEnd(regs.pc_host_end + PAGE_SIZE);
 }
@@ -126,6 +127,12 @@ void m68k_base_stream(uint32_t pc)
 		regs.pc_host = regs.pc_host_base = stream_outside_memory + in_page;
 		regs.pc_host_end = regs.pc_host_limit = nullptr;
 	}
+}
+
+void m68k_clear_stream(uint32_t pc)
+{
+	regs.pc = pc;
+	regs.pc_host = regs.pc_host_base = regs.pc_host_end = regs.pc_host_limit = nullptr;
 }
 
 uint32_t m68k_stream_fetch(uint32_t address)
