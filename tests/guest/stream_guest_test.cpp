@@ -135,10 +135,12 @@ void ExpectFetchFrame(const GuestMachine &machine, uint32_t frame, int level, co
 		EXPECT_EQ(machine.ReadLong(frame + 20), fault & ~3u) << "fault address";
 		break;
 	default:
-		// The 68060 names a fetch's fault by the instruction's address.
+		// The 68060 names a fetch's fault by the instruction's address. (MA
+		// follows a flag only the MMU's run loop keeps.)
 		EXPECT_EQ(format, 0x4008u);
 		EXPECT_EQ(machine.ReadLong(frame + 8), e.instruction) << "fault address";
-		EXPECT_EQ(machine.ReadLong(frame + 12), 0x01068020u) << std::hex << "FSLW: read, supervisor program, IO, RE";
+		EXPECT_EQ(machine.ReadLong(frame + 12) & ~0x08000000u, 0x01068020u)
+		    << std::hex << "FSLW: read, supervisor program, IO, RE";
 		break;
 	}
 }
