@@ -454,9 +454,10 @@ void Step_2(bool &exit, Carry &carry)
 			if (Restart)
 				KeepRestartPoint(start_pc);
 			// From the limit on an instruction might reach past the memory
-			// the stream reads in place (cpu/stream.cpp).
+			// the stream reads in place (cpu/stream.cpp), where the fast
+			// handlers read it (the plain form, and PC access mode 0).
 			StreamInstruction next;
-			if (m68k_stream_at_limit() && (Plain || x_fetch_word == m68k_host_fetch_word)) [[unlikely]] {
+			if (m68k_stream_at_limit() && (Plain || regs.pc_access_mode == 0)) [[unlikely]] {
 				next = FetchAtStreamEnd();
 			} else {
 				// The plain fetch has no side effect, so the trace can come
