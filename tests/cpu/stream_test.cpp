@@ -8,41 +8,33 @@
 
 #include <cstdint>
 
-#include "cpu/cpuconfig.h"
 #include "cpu/exceptions.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
 #include "cpu/readcpu.h"
 #include "cpu/stream.h"
+#include "support/cpucore.h"
 
 namespace {
 
-class FastStreamTwins : public testing::Test {
+class FastStreamTwins : public CpuCoreTest {
 protected:
 	void SetUp() override
 	{
-		built_table = decoded_instruction_table == nullptr;
-		if (built_table) {
+		CpuCoreTest::SetUp();
+		if (decoded_instruction_table == nullptr) {
 			readcpu_build_table();
 			readcpu_merge_table();
 		}
-		saved_config = current_cpu_config;
-		saved_regs = regs;
 		saved_hook = m68k_post_select_hook;
 		m68k_post_select_hook = nullptr;
 	}
 	void TearDown() override
 	{
-		current_cpu_config = saved_config;
-		regs = saved_regs;
 		m68k_post_select_hook = saved_hook;
-		if (built_table)
-			readcpu_free_table();
+		CpuCoreTest::TearDown();
 	}
 
-	bool built_table = false;
-	CpuConfig saved_config{};
-	CpuRegFile saved_regs{};
 	void (*saved_hook)() = nullptr;
 };
 
