@@ -189,14 +189,9 @@ uint32_t m68k_get_cpu_model() { return current_cpu_config.cpu_model; }
 
 void m68k_setpc(uint32_t pc)
 {
-	if (regs.pc_access_mode > 0) {
-		regs.pc_host = nullptr;
-		regs.pc_host_base = nullptr;
-	} else {
-		uint8_t *host = Memory_GetBank(pc)->xlate(pc);
-		regs.pc_host = host;
-		regs.pc_host_base = host;
-	}
-	regs.pc = pc;
+	if (regs.pc_access_mode > 0)
+		m68k_clear_stream(pc);
+	else
+		m68k_base_stream(pc);
 	regs.instr_pc = pc;
 }

@@ -109,15 +109,11 @@ void m68k_cpu_reset()
 	const bool have_memory = bank0 != nullptr;
 	m68k_areg(7) = have_memory ? bank0->lget(0) : 0;
 	const uint32_t pc = have_memory ? bank0->lget(4) : 0;
-	regs.pc = pc;
-	regs.instr_pc = pc;
-	if (regs.pc_access_mode > 0 || !have_memory) {
-		regs.pc_host = nullptr;
-		regs.pc_host_base = nullptr;
+	if (have_memory) {
+		m68k_setpc(pc);
 	} else {
-		uint8_t *host = Memory_GetBank(pc)->xlate(pc);
-		regs.pc_host = host;
-		regs.pc_host_base = host;
+		m68k_clear_stream(pc);
+		regs.instr_pc = pc;
 	}
 
 	regflags.x = 0;

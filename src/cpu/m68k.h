@@ -33,6 +33,8 @@ struct CpuRegFile {
 	uint32_t pc;                 // program counter
 	uint8_t *pc_host;            // fast mode: host address of the next instruction word
 	uint8_t *pc_host_base;       // fast mode: host address corresponding to pc
+	uint8_t *pc_host_end;        // fast mode: end of the memory pc_host reads in place (cpu/stream.cpp)
+	uint8_t *pc_host_limit;      // fast mode: from here an instruction might reach past pc_host_end
 	uint32_t opcode;             // opcode of the executing instruction
 	uint32_t instr_pc;           // address of the executing instruction
 	uint16_t irc;                // 68000/68010 prefetch: the word after the opcode
@@ -150,10 +152,18 @@ inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
 // Sets the program counter and the instruction address to an emulated
 // address; in fast mode also the host address of the PC in its bank.
 void m68k_setpc(uint32_t pc);
+// Fast mode: bases the instruction stream on `pc` (pc and the pc_host
+// fields), the instruction address left as it is (cpu/stream.cpp).
+void m68k_base_stream(uint32_t pc);
+// Sets pc with no host pointer: the PC is counted (the other modes), or no
+// memory is mapped yet.
+void m68k_clear_stream(uint32_t pc);
 
 // The fast mode's instruction stream, big-endian through the host pointer:
 // the word `offset` bytes on, and the next word or long, which moves the
-// pointer past it.
+// pointer past it. The handlers read so only the words of an instruction
+// that lies whole in the memory the stream reads in place; the run loop
+// sees to it (cpu/stream.cpp).
 inline uint32_t m68k_host_word(int offset)
 {
 	const uint8_t *p = regs.pc_host + offset;
@@ -171,6 +181,26 @@ inline uint32_t m68k_next_host_long()
 	const uint32_t value = m68k_host_long(0);
 	regs.pc_host += 4;
 	return value;
+}
+
+// From pc_host_limit on, an instruction might reach past the memory the
+// stream reads in place (always so where it reads none): the run loop then
+// takes it through m68k_stream_block_end (cpu/stream.h).
+inline bool m68k_stream_at_limit()
+{
+	return reinterpret_cast<uintptr_t>(regs.pc_host) >= reinterpret_cast<uintptr_t>(regs.pc_host_limit);
+}
+
+// The word `offset` bytes from the stream pointer wherever it lies: in
+// place inside the stream's memory, else through the bank map's
+// instruction fetch (the fetch slots of the fast mode, cpu/stream.cpp).
+uint32_t m68k_stream_word_outside(int offset);
+inline uint32_t m68k_stream_word(int offset)
+{
+	const uint8_t *p = regs.pc_host + offset;
+	if (reinterpret_cast<uintptr_t>(p) + 2 > reinterpret_cast<uintptr_t>(regs.pc_host_end)) [[unlikely]]
+		return m68k_stream_word_outside(offset);
+	return (static_cast<uint32_t>(p[0]) << 8) | p[1];
 }
 
 // The current program counter: where the PC is a host pointer (the fast

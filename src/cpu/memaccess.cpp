@@ -22,11 +22,22 @@
 
 namespace {
 
-// Host-pointer fetch (fast mode): big-endian from pc_host + offset
-uint32_t HostFetchByte(int offset) { return regs.pc_host[offset + 1]; }
-uint32_t HostFetchLong(int offset) { return m68k_host_long(offset); }
-uint32_t HostFetchNextWord() { return m68k_next_host_word(); }
-uint32_t HostFetchNextLong() { return m68k_next_host_long(); }
+// Host-pointer fetch (fast mode): big-endian from pc_host + offset, a word
+// outside the stream's memory through the bank map
+uint32_t HostFetchByte(int offset) { return m68k_stream_word(offset) & 0xFF; }
+uint32_t HostFetchLong(int offset) { return (m68k_stream_word(offset) << 16) | m68k_stream_word(offset + 2); }
+uint32_t HostFetchNextWord()
+{
+	const uint32_t value = m68k_stream_word(0);
+	regs.pc_host += 2;
+	return value;
+}
+uint32_t HostFetchNextLong()
+{
+	const uint32_t value = HostFetchLong(0);
+	regs.pc_host += 4;
+	return value;
+}
 
 // Counted-PC fetch: the bank's instruction reads at pc + offset
 uint32_t PcWord(uint32_t address) { return Memory_GetBank(address)->wgeti(address); }
@@ -440,7 +451,7 @@ FetchNextFunc aux_next_iword = PcFetchNextWord;
 FetchNextFunc aux_next_ilong = PcFetchNextLong;
 EaIndexedFunc aux_ea_indexed = nullptr;
 
-uint32_t m68k_host_fetch_word(int offset) { return m68k_host_word(offset); }
+uint32_t m68k_host_fetch_word(int offset) { return m68k_stream_word(offset); }
 
 void m68k_select_fetch_funcs()
 {

@@ -48,6 +48,7 @@
 #include "cpu/mmu/mmu030.h"
 #include "cpu/mmu/restart030.h"
 #include "cpu/semantics.h"
+#include "cpu/stream.h"
 #include "debug/debugcpu.h"
 #include "debug/disasm.h"
 #include "dsp/dsp.h"
@@ -410,6 +411,23 @@ inline void EndInstruction(uint32_t start_pc) { regs.instr_pc = start_pc; }
 	return exit;
 }
 
+// An instruction that may reach past the memory the fast stream reads in
+// place, or that lies outside it (cpu/stream.h): its opcode and the
+// handler to run it with. Its opcode fetch may go through a bank, with the
+// effects of a fetch there, so the trace follows it.
+struct StreamInstruction {
+	cpuop_func handler;
+	uint32_t opcode;
+};
+[[gnu::noinline, gnu::cold]] StreamInstruction FetchAtStreamEnd()
+{
+	StreamInstruction next;
+	next.handler = m68k_stream_block_end(next.opcode);
+	regs.opcode = next.opcode;
+	TraceIfEnabled();
+	return next;
+}
+
 // The plain form of the fast loop serves the common case: the plain access
 // set and no speed multiplier. Both are taken where the carried state is
 // read (where the loop starts and after the work between instructions), so
@@ -443,19 +461,28 @@ void Step_2(bool &exit, Carry &carry)
 			regs.instr_pc = start_pc;
 			if (Restart)
 				KeepRestartRegisters();
-			// The plain fetch has no side effect, so the trace can come
-			// first: the opcode then need not outlive the trace's call.
-			if (Plain)
-				TraceIfEnabled();
-			const uint32_t opcode = Plain ? m68k_host_word(0) : x_fetch_word(0);
-			regs.opcode = opcode;
-			if (!Plain)
-				TraceIfEnabled();
+			// From the limit on an instruction might reach past the memory
+			// the stream reads in place (cpu/stream.cpp), where the fast
+			// handlers read it (the plain form, and PC access mode 0).
+			StreamInstruction next;
+			if (m68k_stream_at_limit() && (Plain || regs.pc_access_mode == 0)) [[unlikely]] {
+				next = FetchAtStreamEnd();
+			} else {
+				// The plain fetch has no side effect, so the trace can come
+				// first: the opcode then need not outlive the trace's call.
+				if (Plain)
+					TraceIfEnabled();
+				next.opcode = Plain ? m68k_host_word(0) : x_fetch_word(0);
+				regs.opcode = next.opcode;
+				if (!Plain)
+					TraceIfEnabled();
+				next.handler = opcode_handler_table[next.opcode];
+			}
 			if (Plain)
 				c.ce_units += static_cast<uint32_t>(c.prev_value);
 			else
 				ce_cycle_counter += static_cast<uint32_t>(c.prev_value);
-			const auto [value, cycles] = HandlerCycles(opcode_handler_table[opcode](opcode), !Plain && c.scaled);
+			const auto [value, cycles] = HandlerCycles(next.handler(next.opcode), !Plain && c.scaled);
 			c.prev_value = value;
 			// The wait cycles rounded up to 4 are charged after the paired
 			// count; both go to the counters in one charge. Without wait

@@ -113,9 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, DifferentialAlternate, testing::ValuesIn(tables
 
 // What the alternate indirect-access table reaches memory through: a bank
 // whose instruction fetch gives the word after the opcode another value
-// than its memory holds, and a word read of the access set that counts its
-// calls. MOVE.W #imm,D0 takes the fetch's value, where the fast table reads
-// the word in place; MOVE.W (A0),D1 reads once through the access set.
+// than its memory holds (the 68020 fetches the long that holds it), and a
+// word read of the access set that counts its calls. MOVE.W #imm,D0 takes
+// the fetch's value, where the fast table reads the word in place;
+// MOVE.W (A0),D1 reads once through the access set.
 constexpr uint32_t MARKED_CODE = 0x1000;
 const MemoryBank *ram_bank_of_code = nullptr;
 int access_set_word_reads = 0;
@@ -125,6 +126,12 @@ uint32_t MarkedFetch(uint32_t address)
 {
 	const uint32_t word = ram_bank_of_code->wgeti(address);
 	return address == MARKED_CODE + 2 ? word ^ 0xFF00 : word;
+}
+
+uint32_t MarkedLongFetch(uint32_t address)
+{
+	const uint32_t value = ram_bank_of_code->lgeti(address);
+	return address == MARKED_CODE ? value ^ 0xFF00 : value;
 }
 
 uint32_t CountedGetWord(uint32_t address)
@@ -147,6 +154,7 @@ TEST(AlternateIndirectAccess, StreamThroughTheBanksDataThroughTheAccessSet)
 		ram_bank_of_code = MemoryBankMap[MARKED_CODE >> 16];
 		MemoryBank marked = *ram_bank_of_code;
 		marked.wgeti = MarkedFetch;
+		marked.lgeti = MarkedLongFetch;
 		MemoryBankMap[MARKED_CODE >> 16] = &marked;
 		Memory_UpdateWindow();
 		access_set_get_word = x_get_word;

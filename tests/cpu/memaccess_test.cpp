@@ -267,18 +267,25 @@ TEST_F(AccessSet, FastModeAfterCycleExactUsesBanksAndHostPointer)
 	x_put_word(RAM, 0xBEEF);
 	EXPECT_EQ(Memory_LoadBE16(AtariMemory + RAM), 0xBEEFu);
 
-	// The instruction stream is read from the host pointer, not from pc.
+	// The instruction stream is read from the host pointer, not from pc,
+	// inside the memory it reads in place; a word past its end comes
+	// through the bank of its address.
 	const uint8_t code[] = {0x4E, 0x71, 0x60, 0xFE, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
 	uint8_t *host = const_cast<uint8_t *>(code);
-	regs.pc = 0;
+	Memory_StoreBE16(AtariMemory + RAM + 8, 0xCAFE);
+	regs.pc = RAM;
 	regs.pc_host = host;
+	regs.pc_host_base = host;
+	regs.pc_host_end = host + 8;
 	EXPECT_EQ(x_fetch_word(2), 0x60FEu);
 	EXPECT_EQ(x_fetch_byte(0), 0x71u);
 	EXPECT_EQ(x_fetch_long(4), 0x12345678u);
+	EXPECT_EQ(x_fetch_word(8), 0xCAFEu);
+	EXPECT_EQ(x_fetch_long(6), 0x5678CAFEu);
 	EXPECT_EQ(x_fetch_next_word(), 0x4E71u);
 	EXPECT_EQ(x_fetch_next_long(), 0x60FE1234u);
 	EXPECT_EQ(regs.pc_host, host + 6);
-	EXPECT_EQ(regs.pc, 0u);
+	EXPECT_EQ(regs.pc, RAM);
 }
 
 TEST_F(AccessSet, TimedByteOf68020)

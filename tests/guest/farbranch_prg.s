@@ -2,8 +2,7 @@
 | BEQ.L whose 32-bit displacements ($01000000, $40000000 and $E1000000 beyond
 | the next label) leave the program's memory far behind. The low 24 bits of
 | each target are the next label's address, so where the address bus has 24
-| lines (or the bank map gives the ST RAM below for an address without
-| memory) each branch goes on at that label. The last one records the PC it
+| lines each branch goes on at that label. The last one records the PC it
 | reached (through LEA), goes back to the program's own address and writes
 | \FARBRANC.TXT: "FAR=" the PC, then "DONE".
 	.text

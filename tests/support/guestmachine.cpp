@@ -95,10 +95,15 @@ bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHe
 	const std::vector<uint8_t> code = Guest_Binary(name);
 	if (code.empty())
 		return false;
+	// The image grows to the next size a ROM at 0xE00000 comes in that
+	// holds the program (256 KB, 512 KB or 1 MB).
 	std::vector<uint8_t> image = TestTos_SpinningImage();
 	if (header == RomHeader::Tos206) // the header's version is 2.06; no EmuTOS mark
 		std::fill_n(image.begin() + TOS_HEADER_EMUTOS_MARK, 4, 0);
-	if (code.size() > image.size() - (TEST_TOS_RESET_PC - TEST_TOS_START))
+	const size_t needed = (TEST_TOS_RESET_PC - TEST_TOS_START) + code.size();
+	while (image.size() < needed && image.size() < TEST_TOS_MAX_SIZE)
+		image.resize(2 * image.size());
+	if (needed > image.size())
 		return false;
 	std::copy(code.begin(), code.end(), image.begin() + (TEST_TOS_RESET_PC - TEST_TOS_START));
 	return Guest_WriteFile(path, image);

@@ -36,8 +36,9 @@ bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, co
 // machine and the image are left as they are), or TOS 2.06 (the loader
 // fits the machine to it and applies its TOS 2.06 patches).
 enum class RomHeader { EmuTos, Tos206 };
-// Writes a ROM image whose reset code is the assembled NAME_rom.s; false
-// when the program is missing or does not fit.
+// Writes a ROM image whose reset code is the assembled NAME_rom.s, 256 KB
+// or, for a longer program, 512 KB or 1 MB; false when the program is
+// missing or does not fit.
 bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHeader header = RomHeader::EmuTos);
 
 // One emulated machine for a test. The constructor keeps the configuration

@@ -11,6 +11,7 @@ constexpr uint32_t TEST_TOS_START = 0xE00000;
 constexpr uint32_t TEST_TOS_RESET_PC = 0xE00030;
 constexpr uint32_t TEST_TOS_RESET_SSP = 0x602E0206; // the header's branch and version words
 constexpr uint32_t TOS_HEADER_EMUTOS_MARK = 0x2C;     // offset of "ETOS" in the image
+constexpr uint32_t TEST_TOS_MAX_SIZE = 0x100000;    // the largest ROM at 0xE00000
 
 std::vector<uint8_t> TestTos_SpinningImage();
 

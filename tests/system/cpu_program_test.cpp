@@ -4,7 +4,6 @@
 // restored in a new process as a user restores it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "support/guestmachine.h"
-#include "support/gzfile.h"
+#include "support/snapshotpc.h"
 #include "support/testdata.h"
 
 namespace {
@@ -31,19 +30,32 @@ std::map<std::string, std::string> ResultLines(const std::string &text)
 	return Guest_ResultLines(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// Runs the user program `name` (tests/guest/NAME_prg.s) as AUTO/`file` on
+// the machine in the fast mode and returns the text of the result file it
+// writes, `result` in the root of drive C:. The run must end cleanly.
+std::string RunFastProgram(const MachineCase &c, const std::string &name, const std::string &file, const std::string &result)
+{
+	const std::vector<uint8_t> program = Guest_Program(name);
+	EXPECT_FALSE(program.empty());
+	const std::string dir = TestData_ScratchDir(name);
+	const std::string root = dir + "/drive";
+	EXPECT_TRUE(Guest_WriteAutoProgram(root, file, program));
+	const int exit_value = TestData_RunDovrin(dir, c.options + std::string(FastMode) + " --run-vbls 1000 drive", "",
+	                                          TestData_Path("tos/etos512us.img"));
+	EXPECT_EQ(exit_value, 0) << "output in " << dir << "/out.txt";
+	return TestData_ReadText(root + "/" + result);
+}
+
 // BRA.L, BSR.L and a taken BEQ.L with displacements of $01000000, $40000000
 // and $E1000000 (tests/guest/farbranch_prg.s) in user mode: the fast loop
 // used to read on through its host pointer, moved far past the memory it
 // points into, and the emulator died of SIGSEGV. Each far target is
-// reached as a jump's is, through the bank map: the 24-bit machines'
-// address bus drops the upper byte, and the fast mode reads an address
-// without memory at the ST RAM below it (as it does for JMP), so the program
-// goes on at each next label with the far PC and ends cleanly.
+// reached as a jump's is, through the bank map: the machines' 24-bit
+// address bus drops the upper byte, so the program goes on at each next
+// label with the far PC and ends cleanly.
 TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
 {
 	TESTDATA_REQUIRE("tos/etos512us.img");
-	const std::vector<uint8_t> program = Guest_Program("farbranch_prg");
-	ASSERT_FALSE(program.empty());
 	const MachineCase cases[] = {
 		{"TT, 68030", "--machine tt"},
 		{"TT, 68040", "--machine tt --cpulevel 4"},
@@ -53,19 +65,36 @@ TEST(CpuProgram, FarBranchesReachTheirTargetThroughTheBankMap)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		const std::string dir = TestData_ScratchDir("farbranch");
-		const std::string root = dir + "/drive";
-		ASSERT_TRUE(Guest_WriteAutoProgram(root, "FARBRANC.PRG", program));
-		const int exit_value = TestData_RunDovrin(dir, c.options + std::string(FastMode) + " --run-vbls 1000 drive", "",
-		                                          TestData_Path("tos/etos512us.img"));
-		EXPECT_EQ(exit_value, 0) << "output in " << dir << "/out.txt";
 		// The PC the last branch reached: $22000000 above the program's own
 		// address of its label.
-		const std::string text = TestData_ReadText(root + "/FARBRANC.TXT");
+		const std::string text = RunFastProgram(c, "farbranch_prg", "FARBRANC.PRG", "FARBRANC.TXT");
 		const auto lines = ResultLines(text);
 		ASSERT_EQ(lines.count("FAR"), 1u) << "the program did not reach its last far target:\n" << text;
 		EXPECT_EQ(lines.at("FAR").substr(0, 2), "22");
 		EXPECT_NE(text.find("DONE\r\n"), std::string::npos) << text;
+	}
+}
+
+// A user program writes two longs of NOPs into the last 8 bytes of 4 MB of
+// TT RAM and jumps there (tests/guest/ttramend_prg.s): the stream used to
+// run on past the TT RAM block through host memory, and the emulator died
+// of SIGSEGV. The NOPs run, and the fetch past the end takes the bus error
+// the program's handler reports with the frame's PC.
+TEST(CpuProgram, StreamAtTheEndOfTtRamTakesTheBusErrorOfTheFetchPastIt)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const MachineCase cases[] = {
+		{"TT, 68030", "--machine tt --ttram 4"},
+		{"TT, 68040", "--machine tt --cpulevel 4 --ttram 4"},
+		{"Falcon, 68030", "--machine falcon --ttram 4"},
+		{"Falcon, 68040", "--machine falcon --cpulevel 4 --ttram 4"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string text = RunFastProgram(c, "ttramend_prg", "TTRAMEND.PRG", "TTRAMEND.TXT");
+		const auto lines = ResultLines(text);
+		ASSERT_EQ(lines.count("BERR"), 1u) << "no bus error past the end of TT RAM:\n" << text;
+		EXPECT_EQ(lines.at("BERR"), "01400000");
 	}
 }
 
@@ -112,19 +141,6 @@ TEST(CpuProgram, SnapshotAtABreakpointResumesAtItsInstruction)
 	}
 }
 
-// Where the CPU block's PC lies in a snapshot's stream: after the model
-// (the flags that follow it have the clock-word bit set) and 15 registers.
-size_t PcOffset(const std::vector<uint8_t> &stream, uint32_t model)
-{
-	const auto le32 = [&](size_t at) {
-		return stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 | static_cast<uint32_t>(stream[at + 3]) << 24;
-	};
-	for (size_t at = 0; at + 72 <= stream.size(); at++)
-		if (le32(at) == model && (le32(at + 4) & 0x80000000u))
-			return at + 8 + 15 * 4;
-	return std::string::npos;
-}
-
 // A snapshot whose PC is $FFFFFFFF, restored on a 68030 or 68040 with the
 // MMU in the fast mode: the first fetch read a word across the end of the
 // I/O page, whose error value indexed the handler table far past its end
@@ -141,11 +157,8 @@ TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
 		const std::string run =
 		    "--machine tt --cpulevel " + std::to_string(level) + " --mmu on" + FastMode + " --run-vbls 20";
 		ASSERT_EQ(TestData_RunDovrin(dir, run + " --parse save.txt", "", tos), 0) << "output in " << dir << "/out.txt";
-		std::vector<uint8_t> stream = TestGz_Read(dir + "/snap.sav");
-		const size_t pc = PcOffset(stream, 68000 + 10 * static_cast<uint32_t>(level));
-		ASSERT_NE(pc, std::string::npos);
-		std::fill(stream.begin() + static_cast<long>(pc), stream.begin() + static_cast<long>(pc) + 4, 0xFF);
-		ASSERT_TRUE(TestGz_Write(dir + "/odd.sav", stream));
+		ASSERT_TRUE(TestSnapshot_WriteWithPc(dir + "/snap.sav", dir + "/odd.sav", 68000 + 10 * static_cast<uint32_t>(level),
+		                                     0xFFFFFFFF));
 
 		EXPECT_EQ(TestData_RunDovrin(dir, run + " --memstate odd.sav", "", tos), 0) << "output in " << dir << "/out.txt";
 		const std::string out = TestData_ReadText(dir + "/out.txt");

@@ -11,11 +11,12 @@
 
 #include "cpu/gen/handler_runtime_fast.h"
 #include "cpu/memaccess.h"
+#include "cpu/stream.h"
 #include "memory.h"
 
-// The instruction word `offset` bytes from the word the stream pointer is on.
+// The instruction word `offset` bytes from the word the stream pointer is
+// on, fetched as the CPU fetches it.
 [[gnu::always_inline]] inline uint32_t altindirect_word(int offset)
 {
-	const uint32_t address = fast_pc() + static_cast<uint32_t>(offset);
-	return Memory_GetBank(address)->wgeti(address);
+	return m68k_stream_fetch(fast_pc() + static_cast<uint32_t>(offset));
 }
