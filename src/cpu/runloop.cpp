@@ -823,7 +823,10 @@ bool WritesStatusRegister(uint32_t opcode)
 template <void (*FaultPath)(bool &)>
 void AfterFaultRestart(bool &exit)
 {
-	if (restart_point.armed && regs.exception_number == 0 && !WritesStatusRegister(regs.opcode)) {
+	// A fetch that faults at the new PC of a jump, branch, call or return
+	// belongs to the instruction there: the one that went there is done.
+	const bool done_at_new_pc = AddressErrorInfo.instruction_access != 0 && regs.instr_pc != restart_point.pc;
+	if (restart_point.armed && regs.exception_number == 0 && !done_at_new_pc && !WritesStatusRegister(regs.opcode)) {
 		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
 		regflags = restart_point.flags;
 		m68k_setpc(restart_point.pc);
