@@ -464,12 +464,13 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 			bp.once = true;
 		} else if (option == "quiet") {
 			bp.quiet = true;
-		} else if (option == "trace") {
+		} else if (option == "trace" || option == "lock" || option == "noinit") {
+			// Each prints at every hit without stopping
+			if (!Control_RemoteAllows(("breakpoint :" + option).c_str(), "tracing writes without bound"))
+				return false;
 			bp.trace = true;
-		} else if (option == "lock") {
-			bp.trace = bp.lock = true;
-		} else if (option == "noinit") {
-			bp.trace = bp.noinit = true;
+			bp.lock = bp.lock || option == "lock";
+			bp.noinit = bp.noinit || option == "noinit";
 		} else if (option.rfind("file ", 0) == 0) {
 			// The file would run at each hit, after the remote control
 			if (!Control_RemoteAllows("breakpoint :file", "it would run later, outside the remote control"))

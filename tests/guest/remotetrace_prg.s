@@ -1,6 +1,7 @@
 | A program from the AUTO folder that asks, through XBIOS 255 (remote
-| control), for tracing and for other log and trace files, each line in
-| its own call; the emulator refuses them all. One more call follows, which
+| control), for tracing (also by breakpoints that print at every
+| instruction without stopping) and for other log and trace files, each
+| line in its own call; the emulator refuses them all. One more call follows, which
 | a trace of the XBIOS would show. Then it writes \REMTRACE.TXT with DONE.
 
 	.include "remote.inc"
@@ -22,6 +23,9 @@ start:
 attempts:	.asciz	"dovrin-debug trace all"
 		.asciz	"dovrin-option --trace xbios"
 		.asciz	"dovrin-debug setopt --trace os_all"
+		.asciz	"dovrin-debug b pc>0 :trace"
+		.asciz	"dovrin-debug b pc>0 :lock"
+		.asciz	"dovrin-debug b pc>0 :quiet :noinit"
 		.asciz	"dovrin-option --trace-file drive/TRACED.TXT"
 		.asciz	"dovrin-option --log-file drive/LOG.TXT"
 		.byte	0

@@ -373,7 +373,9 @@ TEST(RemoteControl, AGuestsScreenDumpsLandOnlyInTheSharedFolder)
 // A guest asks for tracing and for other log and trace files, each in a
 // remote line (tests/guest/remotetrace_prg.s). Tracing is never started by
 // a remote line (a trace of everything used to write 166 MB in 7 s on
-// standard error), and the log and trace files, opened at start-up, stay
+// standard error; a breakpoint on every instruction with :trace, :lock or
+// :noinit 400 MB in 40 s, and the run never reached its end), and the log
+// and trace files, opened at start-up, stay
 // for the run (a new name used to be taken and do nothing): each line is
 // refused with its message, and the XBIOS call that follows leaves no trace
 // line. The debugger's setopt refuses another trace file the same way and
@@ -393,6 +395,12 @@ TEST(RemoteControl, RemoteLinesStartNoTracingAndKeepTheLogAndTraceFiles)
 	EXPECT_EQ(TestData_ReadText(root + "/REMTRACE.TXT"), "DONE\r\n") << out.substr(0, 30000);
 	EXPECT_EQ(TestData_Count(out, "Remote control: 'trace' refused: tracing writes without bound."), 1u) << out.substr(0, 30000);
 	EXPECT_EQ(TestData_Count(out, "Remote control: '--trace' refused: tracing writes without bound."), 2u) << out.substr(0, 30000);
+	for (const char *option : {"trace", "lock", "noinit"})
+		EXPECT_EQ(TestData_Count(out, std::string("Remote control: 'breakpoint :") + option +
+		                                  "' refused: tracing writes without bound."),
+		          1u)
+		    << option << "\n" << out.substr(0, 30000);
+	EXPECT_EQ(out.find("breakpoint condition(s) matched"), std::string::npos) << out.substr(0, 30000);
 	EXPECT_EQ(out.find("XBIOS 0xFF DovrinControl("), std::string::npos) << "a trace line\n" << out.substr(0, 30000);
 	const std::string refusals[] = {
 	    "argument \"other.txt\" for option \"--trace-file\":\n  The trace file is opened at start-up only; this run's "
