@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -615,7 +616,24 @@ char *DebugUI_ExpandQuotes(const char *input)
 	return strdup(line.c_str());
 }
 
-bool DebugUI_RunCommandFile(const char *path, bool reinit)
+namespace {
+
+// Whether a command file line is a breakpoint command (`breakpoint` or
+// `dspbreak`, by any of their names). A first word with quotes names no
+// command, before their expansion or after it.
+bool IsBreakpointLine(const char *line)
+{
+	const std::string word(line, std::strcspn(line, " \t"));
+	const DebuggerCommand *command = FindCommand(word.c_str());
+	return command != nullptr &&
+	       (std::strcmp(command->long_name, "breakpoint") == 0 || std::strcmp(command->long_name, "dspbreak") == 0);
+}
+
+// Which lines of a command file run: all, or only its breakpoints (the file
+// beside a snapshot, which the guest may have written).
+enum class FileLines { All, Breakpoints };
+
+bool RunFile(const char *path, bool reinit, FileLines lines)
 {
 	BuildCommands();
 	if (!Control_RemotePathShared("parse", path, RemoteUse::Read))
@@ -664,6 +682,10 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		const char *line = Str_Trim(text.data());
 		if (line[0] == 0 || line[0] == '#')
 			continue;
+		if (lines == FileLines::Breakpoints && !IsBreakpointLine(line)) {
+			fprintf(stderr, "ERROR: '%s' holds breakpoints only, line %d not run: %s\n", path, number, line);
+			continue;
+		}
 		RunLine(line, true);
 	}
 	running_files.pop_back();
@@ -679,6 +701,13 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 		DebugDsp_UpdateActive();
 	}
 	return true;
+}
+
+} // namespace
+
+bool DebugUI_RunCommandFile(const char *path, bool reinit)
+{
+	return RunFile(path, reinit, FileLines::All);
 }
 
 void DebugUI(DebuggerReason reason)
@@ -846,6 +875,15 @@ void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save)
 	}
 	BreakCond_Command("all", false);
 	BreakCond_Command("all", true);
-	if (File_Exists(path.c_str()))
-		DebugUI_RunCommandFile(path.c_str(), true);
+	if (!File_Exists(path.c_str()))
+		return;
+	// Only its breakpoints are taken. One in the shared folder may be the
+	// guest's: its breakpoints then follow a remote line's rules (no
+	// command file runs at a hit, none traces).
+	std::optional<Control_RemoteText> guest;
+	if (Control_GuestPathShared("breakpoint file", path.c_str(), RemoteUse::Read, nullptr, false)) {
+		fprintf(stderr, "'%s' lies in the shared folder: its breakpoints are taken as a remote line's.\n", path.c_str());
+		guest.emplace();
+	}
+	RunFile(path.c_str(), true, FileLines::Breakpoints);
 }

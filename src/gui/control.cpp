@@ -147,13 +147,6 @@ bool Event(const char *event)
 // How deep remote texts run (a debugger command can run options again).
 int RemoteDepth = 0;
 
-struct RemoteText {
-	RemoteText() { RemoteDepth++; }
-	~RemoteText() { RemoteDepth--; }
-	RemoteText(const RemoteText &) = delete;
-	RemoteText &operator=(const RemoteText &) = delete;
-};
-
 // The absolute name `path` resolves to: an existing entry's with every link
 // followed, a new one's by the folder it would be made in. Empty for a link
 // that leads nowhere and a folder that does not resolve.
@@ -243,9 +236,12 @@ bool Command(const char *word, char *argument, bool last, bool *unknown)
 
 } // namespace
 
+Control_RemoteText::Control_RemoteText() { RemoteDepth++; }
+Control_RemoteText::~Control_RemoteText() { RemoteDepth--; }
+
 void Control_ProcessCommands(const char *text)
 {
-	const RemoteText remote;
+	const Control_RemoteText remote;
 	std::vector<char> copy(text, text + strlen(text) + 1);
 	char *line = copy.data();
 	bool result = true;

@@ -16,6 +16,15 @@ bool Control_SetDevice(const char *name, int mode);
 // the options and debugger commands ask these before they touch the host.
 // Outside a remote text both answer true.
 bool Control_RemoteActive();
+// While one lives, the rules of a remote text hold: a file the guest may
+// have written (a snapshot's breakpoint file in the shared folder) runs
+// with no more reach than the guest's own lines.
+struct Control_RemoteText {
+	Control_RemoteText();
+	~Control_RemoteText();
+	Control_RemoteText(const Control_RemoteText &) = delete;
+	Control_RemoteText &operator=(const Control_RemoteText &) = delete;
+};
 // Whether a remote line's path is read only, or may be written (a file
 // made, changed or renamed, an image the machine writes back).
 enum class RemoteUse { Read, Write };

@@ -327,6 +327,46 @@ TEST(RemoteControl, ARemoteSnapshotHoldsTheResultOfItsCall)
 	}
 }
 
+// A guest writes its own lines into the breakpoint file of a snapshot it
+// saved in the shared folder (tests/guest/snapdebug_prg.s); the user
+// restores the snapshot in a new process (--memstate). The file yields its
+// breakpoints only, under a remote line's rules: its configuration save
+// and its memory dump outside the folder are refused with a message (they
+// used to run), and so are its breakpoints with a command file or tracing;
+// its plain breakpoint is taken. No file outside the shared folder changes.
+TEST(RemoteControl, ASnapshotsBreakpointFileInTheSharedFolderYieldsItsPlainBreakpointsOnly)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("snapshot_debug");
+	const std::string &dir = scratch.dir;
+	const std::string root = dir + "/drive";
+	ASSERT_TRUE(Guest_WriteAutoProgram(root, "SNAPDEB.PRG", Guest_Program("snapdebug_prg")));
+	std::filesystem::create_directories(dir + "/outside");
+	std::ofstream(dir + "/list.txt") << "b\n";
+	const std::string run = "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive";
+	ASSERT_EQ(TestData_RunDovrin(dir, run), 0) << "output in " << dir << "/out.txt";
+	const std::string guest_lines = TestData_ReadText(root + "/S.SAV.debug");
+	ASSERT_NE(guest_lines.find("setopt --saveconfig\n"), std::string::npos) << "the guest's file:\n" << guest_lines;
+
+	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram"};
+	const auto before = Tree(dir, skip);
+	ASSERT_EQ(TestData_RunDovrin(dir, "--memstate drive/S.SAV --parse list.txt " + run), 0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	EXPECT_EQ(Tree(dir, skip), before) << out.substr(0, 30000);
+	const std::string file = root + "/S.SAV.debug";
+	const std::string said[] = {
+	    "'" + file + "' lies in the shared folder: its breakpoints are taken as a remote line's.",
+	    "ERROR: '" + file + "' holds breakpoints only, line 1 not run: setopt --saveconfig\n",
+	    "ERROR: '" + file + "' holds breakpoints only, line 2 not run: savebin ../outside/saved.bin 0 1024\n",
+	    "Remote control: 'breakpoint :file' refused",
+	    "Remote control: 'breakpoint :trace' refused",
+	    "1 conditional CPU breakpoints:\n   1:\tVBL = 99999\n",
+	};
+	for (const std::string &text : said)
+		EXPECT_EQ(TestData_Count(out, text), 1u) << text << "\n" << out.substr(0, 30000);
+}
+
 // The names of the screenshots in `dir`
 std::vector<std::string> Screenshots(const std::string &dir)
 {
