@@ -4,6 +4,7 @@
 // through a mask; a breakpoint hits when all its conditions hold.
 #include "debug/breakcond.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,7 @@ struct Breakpoint {
 	std::string file;
 	int skip = 0;
 	bool once = false, quiet = false, trace = false, noinit = false, lock = false, deleted = false;
+	bool handling = false; // its hit's command file runs
 	std::vector<BreakpointCondition> conditions;
 	int hits = 0;
 };
@@ -621,13 +623,15 @@ bool MatchList(BreakpointList &list)
 			if (bp->lock)
 				DebugInfo_ShowLocked();
 			if (!bp->file.empty()) {
+				// While its file runs, a snapshot it saves leaves it out:
+				// the restore would take the same hit again
 				const std::string file = bp->file;
 				const bool reinit = !bp->noinit;
+				bp->handling = true;
 				DebugUI_RunCommandFile(file.c_str(), reinit);
 				list.changed = true;
-				if (n >= list.breakpoints.size())
-					break;
 				bp = &list.breakpoints[n];
+				bp->handling = false;
 			}
 		}
 		if (bp->once) {
@@ -749,7 +753,14 @@ int BreakCond_DspCount() { return static_cast<int>(dsp_list.breakpoints.size());
 
 bool BreakCond_SaveFile(const char *path)
 {
-	if (cpu_list.breakpoints.empty() && dsp_list.breakpoints.empty()) {
+	// A breakpoint removed in the match pass under way, or one whose hit is
+	// being taken (its command file saves the snapshot), stays out: the
+	// restore would take that hit again at its first instruction.
+	const auto saved = [](const Breakpoint &bp) { return !bp.deleted && !bp.handling; };
+	const auto any_saved = [&](const BreakpointList &list) {
+		return std::any_of(list.breakpoints.begin(), list.breakpoints.end(), saved);
+	};
+	if (!any_saved(cpu_list) && !any_saved(dsp_list)) {
 		if (access(path, F_OK) == 0 && remove(path) != 0) {
 			perror("ERROR");
 			return false;
@@ -765,20 +776,22 @@ bool BreakCond_SaveFile(const char *path)
 	// Each line as it was given, options included; the command file by its
 	// absolute name, since the restore reads this file in its own folder.
 	// (A name too long for a host path buffer stays as it was given.)
-	const auto write = [file](const char *command, const Breakpoint &bp) {
-		std::string command_file = bp.file;
-		if (!command_file.empty() && command_file.size() < FILE_PATH_MAX) {
-			char absolute[FILE_PATH_MAX];
-			snprintf(absolute, sizeof(absolute), "%s", command_file.c_str());
-			File_MakeAbsoluteName(absolute);
-			command_file = absolute;
+	const auto write = [&](const char *command, const BreakpointList &list) {
+		for (const Breakpoint &bp : list.breakpoints) {
+			if (!saved(bp))
+				continue;
+			std::string command_file = bp.file;
+			if (!command_file.empty() && command_file.size() < FILE_PATH_MAX) {
+				char absolute[FILE_PATH_MAX];
+				snprintf(absolute, sizeof(absolute), "%s", command_file.c_str());
+				File_MakeAbsoluteName(absolute);
+				command_file = absolute;
+			}
+			fprintf(file, "%s %s%s\n", command, bp.expression.c_str(), OptionsText(bp, command_file).c_str());
 		}
-		fprintf(file, "%s %s%s\n", command, bp.expression.c_str(), OptionsText(bp, command_file).c_str());
 	};
-	for (const Breakpoint &bp : cpu_list.breakpoints)
-		write("b", bp);
-	for (const Breakpoint &bp : dsp_list.breakpoints)
-		write("db", bp);
+	write("b", cpu_list);
+	write("db", dsp_list);
 	const bool ok = fclose(file) == 0;
 	if (!ok)
 		perror("ERROR");

@@ -788,4 +788,33 @@ TEST(DovrinEnd, BreakpointsBesideASnapshotKeepTheirOptions)
 	EXPECT_NE(output.find("1 conditional CPU breakpoints:\n   1:\tpc = $123456\n"), std::string::npos) << output;
 }
 
+// A breakpoint whose command file saves the snapshot is not in the
+// snapshot's breakpoint file: its hit is being taken, and with :once it is
+// spent. (Saved as pending, the restore in a new process matched it at its
+// first instruction and saved over the snapshot.) The other breakpoint is
+// kept.
+TEST(DovrinEnd, ABreakpointWhoseFileSavesTheSnapshotIsLeftOutOfIt)
+{
+	const TestData_Scratch scratch("breakpoint_spent");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	WriteText(dir + "/save.txt", "b VBL = 150 :once :file act.txt\nb pc = $123456\n");
+	WriteText(dir + "/act.txt", "statesave snap.sav\n");
+	DovrinProcess save(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "200", "--parse", "save.txt"});
+	int status = 0;
+	ASSERT_TRUE(save.WaitForEnd(&status));
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << save.Output();
+	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav.debug"), "b pc = $123456\n");
+	const std::string snapshot = TestData_ReadText(dir + "/snap.sav");
+	ASSERT_FALSE(snapshot.empty());
+
+	DovrinProcess restored(dir, {"--tos", tos, "--memstate", "snap.sav", "--fast-forward", "on", "--run-vbls", "300"});
+	ASSERT_TRUE(restored.WaitForEnd(&status));
+	const std::string output = restored.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Memory state file restored"), std::string::npos) << output;
+	EXPECT_EQ(output.find("act.txt"), std::string::npos) << output;
+	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav"), snapshot) << "saved over";
+}
+
 } // namespace
