@@ -26,6 +26,7 @@
 #include "dsp/dsp.h"
 #include "file.h"
 #include "gui/control.h"
+#include "main.h"
 #include "stmemory.h"
 
 namespace {
@@ -68,6 +69,11 @@ struct BreakpointList {
 	bool matching = false;
 	bool changed = false;
 };
+
+// The most breakpoints a list holds: a hit's command file that adds a
+// breakpoint matching as it does would double the list at every
+// instruction.
+constexpr size_t BREAKPOINTS_MAX = 1024;
 
 BreakpointList cpu_list{{}, "CPU", REASON_CPU_BREAKPOINT, false};
 BreakpointList dsp_list{{}, "DSP", REASON_DSP_BREAKPOINT, true};
@@ -500,6 +506,11 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 
 bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, const std::string &options)
 {
+	if (list.breakpoints.size() >= BREAKPOINTS_MAX) {
+		fprintf(stderr, "ERROR: %s breakpoint list is full (%d breakpoints)!\n", list.name,
+		        static_cast<int>(BREAKPOINTS_MAX));
+		return false;
+	}
 	Breakpoint bp;
 	if (!options.empty() && !ParseOptions(options, bp))
 		return false;
@@ -578,8 +589,13 @@ bool MatchList(BreakpointList &list)
 	bool stop = false;
 	list.matching = true;
 	list.changed = false;
-	// A command file of a hit may add breakpoints: walk by index
-	for (size_t n = 0; n < list.breakpoints.size(); n++) {
+	// A command file of a hit may add breakpoints (they match from the next
+	// instruction on) and remove them (they match no more): walk by index
+	// over those there were.
+	const size_t count = list.breakpoints.size();
+	for (size_t n = 0; n < count; n++) {
+		if (list.breakpoints[n].deleted)
+			continue;
 		bool all = true;
 		for (BreakpointCondition &condition : list.breakpoints[n].conditions) {
 			const uint32_t left = SideValue(condition.left) & condition.left.mask;
@@ -610,6 +626,9 @@ bool MatchList(BreakpointList &list)
 		bp->hits++;
 		if (bp->skip && bp->hits % bp->skip != 0)
 			continue;
+		// A quit (a signal, a file's quit) ends the pass: the machine stops
+		if (Main_QuitIfEnding())
+			break;
 		if (!bp->quiet) {
 			fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
 			PrintBreakpoint(*bp);
@@ -644,7 +663,7 @@ bool MatchList(BreakpointList &list)
 	list.matching = false;
 	if (list.changed)
 		RemoveDeleted(list);
-	return stop;
+	return stop && !Main_QuitIfEnding();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -815,6 +817,87 @@ TEST(DovrinEnd, ABreakpointWhoseFileSavesTheSnapshotIsLeftOutOfIt)
 	EXPECT_NE(output.find("Memory state file restored"), std::string::npos) << output;
 	EXPECT_EQ(output.find("act.txt"), std::string::npos) << output;
 	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav"), snapshot) << "saved over";
+}
+
+// Standard input at its end for the processes started while it lives: the
+// console a breakpoint stops in reads nothing and goes on.
+struct EmptyInput {
+	EmptyInput() : kept(dup(0))
+	{
+		const int null = open("/dev/null", O_RDONLY);
+		dup2(null, 0);
+		close(null);
+	}
+	~EmptyInput()
+	{
+		dup2(kept, 0);
+		close(kept);
+	}
+	const int kept;
+};
+
+// Breakpoints on every instruction whose command file adds another such
+// breakpoint: given by --parse, quietly, and beside a snapshot, naming that
+// file itself. Those a pass adds match from the next instruction on, and
+// the list stops at 1024 breakpoints; SIGTERM then ends the run through
+// its shut-down. (One pass used to walk the list its hits kept growing:
+// 278889 breakpoints and 342 MB in 20 s, and only SIGKILL ended it.)
+TEST(DovrinEnd, BreakpointsThatAddThemselvesStopAtAFullListAndEndOnSigterm)
+{
+	const TestData_Scratch scratch("breakpoint_loop");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	WriteText(dir + "/save.txt", "statesave snap.sav\n");
+	DovrinProcess save(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "2", "--parse", "save.txt"});
+	int status = 0;
+	ASSERT_TRUE(save.WaitForEnd(&status));
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << save.Output();
+	const struct {
+		const char *name, *file, *line;
+		std::vector<std::string> args;
+		bool quiet;
+	} cases[] = {
+	    {"--parse", "p.ini", "b pc>0 :file p.ini\n", {"--parse", "p.ini"}, false},
+	    {"--parse, quiet", "p.ini", "b pc>0 :quiet :file p.ini\n", {"--parse", "p.ini"}, true},
+	    {"beside a snapshot", "snap.sav.debug", "b pc>0 :file snap.sav.debug\n", {"--memstate", "snap.sav"}, false},
+	};
+	const std::string full = "ERROR: CPU breakpoint list is full (1024 breakpoints)!\n";
+	const std::string out = dir + "/out.txt";
+	// The last bytes of the output, which grows fast
+	const auto tail = [&] {
+		std::ifstream file(out, std::ios::binary | std::ios::ate);
+		const std::streamoff size = file.tellg();
+		const std::streamoff from = std::max<std::streamoff>(0, size - 4096);
+		file.seekg(from);
+		return std::string(std::istreambuf_iterator<char>(file), {});
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		WriteText(dir + "/" + c.file, c.line);
+		std::filesystem::remove(out); // the last case's
+		std::vector<std::string> args = {"--tos", tos, "--fast-forward", "on", "--run-vbls", "100"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		const EmptyInput input;
+		DovrinProcess dovrin(dir, args);
+		ASSERT_TRUE(dovrin.Started());
+		EXPECT_TRUE(dovrin.WaitUntil([&] {
+			return std::filesystem::exists(out) &&
+			       (tail().find(full) != std::string::npos || std::filesystem::file_size(out) > (64u << 20));
+		}));
+		dovrin.Signal(SIGTERM);
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "SIGTERM";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+		const std::string output = dovrin.Output();
+		EXPECT_LT(output.size(), 64u << 20);
+		EXPECT_NE(output.find(full), std::string::npos) << output.substr(0, 20000);
+		EXPECT_EQ(output.find("\n1025. CPU breakpoint"), std::string::npos);
+		EXPECT_EQ(output.find("CPU condition breakpoint 1025 "), std::string::npos);
+		if (!c.quiet) {
+			// The first pass's hit adds breakpoint 2, which the second pass takes after the first
+			const size_t first = output.find("1. CPU breakpoint condition(s) matched 2 times.");
+			EXPECT_LT(first, output.find("2. CPU breakpoint condition(s) matched 1 times.")) << output.substr(0, 20000);
+		}
+	}
 }
 
 } // namespace
