@@ -32,7 +32,9 @@
 // word's own address, the brief index of the 68000/68010 or the back-end's
 // indexed step on the base (with its slot on the 68030 MMU), the constant
 // added last the word's offset in the operand; the stack at A7, a push
-// below it by its size, a register the path wrote standing for its value. The instructions the operand table does not describe take
+// below it by its size, a register the path wrote standing for its value.
+// And each access goes through the routine and in the space its table
+// gives it (RoutinesOf). The instructions the operand table does not describe take
 // their accesses from gen_order_guard_accesses.h: RTE its frame (SR, PC,
 // the format word, a throwaway frame followed by the next; the frame's
 // size removed by its format), the bit fields the bytes from that of the
@@ -804,6 +806,8 @@ struct Access {
 	int size;            // bytes, 0 a routine's
 	std::string address; // see PathValues::Expanded
 	bool looped;
+	std::string routine = ""; // the call that makes it (x_get_word, mmu030_logged_read ...)
+	std::string space = "";   // the function code the call names (the 68030 MMU's log), else empty
 };
 
 std::string Token(char kind, int size) { return std::string(1, kind) + (size ? std::to_string(size) : "?"); }
@@ -981,31 +985,35 @@ void StatementAccesses(const std::string &s, bool looped, const PathValues &valu
 		// On a 16-bit bus a long access is two word accesses: a read high
 		// word first, a write too unless the prefetch 68000's routine is
 		// told the other order.
+		const std::string routine = (*m)[2].str() + (*m)[3].str() + "_" + unit + (*m)[5].str();
 		if (word_bus && bytes == 4 && (*m)[2] != "mmu040_" && (*m)[2] != "mmu060_") {
 			const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
 			const std::string a = values.Expanded(args[0]), b = "(" + a + ") + 2";
 			const bool high_first = kind == 'r' || args.size() < 3 || args[2] == "true";
-			found.push_back({at, {kind, 2, high_first ? a : b, looped}});
-			found.push_back({at, {kind, 2, high_first ? b : a, looped}});
+			found.push_back({at, {kind, 2, high_first ? a : b, looped, routine}});
+			found.push_back({at, {kind, 2, high_first ? b : a, looped, routine}});
 			continue;
 		}
-		found.push_back({at, {kind, bytes, address(*m), looped}});
+		found.push_back({at, {kind, bytes, address(*m), looped, routine}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), logged), end; m != end; ++m) {
 		const std::string what = (*m)[1];
 		const bool read = what == "read" || what == "get_locked";
 		const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
 		const size_t size_at = read ? 1 : 2;
+		const bool spaced = what == "read" || what == "write";
 		found.push_back({static_cast<size_t>(m->position(0)),
 		                 {read ? 'r' : 'w', args.size() > size_at ? SizeArgument(args[size_at]) : 0, address(*m),
-		                  looped}});
+		                  looped, "mmu030_logged_" + what, spaced && args.size() > size_at + 1 ? args[size_at + 1] : ""}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), routine), end; m != end; ++m) {
 		const std::string call = m->str(0);
 		const bool read = Contains(call, "get") || Contains(call, "read") || Contains(call, "load");
+		const size_t name_at = call.find_first_not_of("!&|(*+-=<>,? ");
 		// A routine that walks MOVEM's list makes its transfers.
 		found.push_back({static_cast<size_t>(m->position(0)),
-		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_")}});
+		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_"),
+		                  call.substr(name_at, call.size() - 1 - name_at)}});
 	}
 	std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (auto &f : found)
@@ -1122,6 +1130,7 @@ struct Want {
 	bool line = false;      // MOVE16: the 16-byte line that holds the address, a long per turn of its loop
 	int whole = 0;          // a long the bus moves as two words: its size, by which -(An) steps
 	int steps = 1;          // -(An): how many steps below the register (PACK's and UNPK's second byte 2)
+	bool rmw = false;       // an access of a read-modify-write operand (the 68060 MMU's _rmw routines)
 };
 
 // What a row's form asks of its data accesses.
@@ -1186,6 +1195,8 @@ void AddUse(char use, char role, int mode, int size, std::vector<Want> &once)
 		once.push_back({'r', Bytes(size), role, Bytes(size)});
 	if (use == 'w' || use == 'm')
 		once.push_back({'w', Bytes(size), role, 0, use == 'm'});
+	if (use == 'm')
+		once[once.size() - 2].rmw = once.back().rmw = true;
 }
 
 // What the CPU class of a back-end is, from the levels of its tables.
@@ -1217,8 +1228,10 @@ bool OwnAccessesOf(const InstrForm &form, Expected &e)
 	case OwnAccesses::FieldChange:
 		if (Memory(form.dst_mode)) {
 			e.once.push_back({'r', 0, 'd', 0, false, false, true});
-			if (entry->kind == OwnAccesses::FieldChange)
+			if (entry->kind == OwnAccesses::FieldChange) {
 				e.once.push_back({'w', 0, 'd', 0, false, false, true});
+				e.once[0].rmw = e.once[1].rmw = true;
+			}
 		}
 		break;
 	case OwnAccesses::Cas2: // at the registers its two extension words name
@@ -1616,9 +1629,103 @@ bool AddressFits(const std::string &address, const Want &w, const Site &site)
 	return ModeAddress(made, mode, w.whole ? w.whole : w.size, w.steps, an, word, along, next, pc, site, slot);
 }
 
+// The routines of each back-end's data accesses, and the space of each:
+// its data routines (the access set's, the banks', the prefetch 68000's,
+// the MMU's, the 68030 MMU's log in the mode's data space); the return
+// address of RTS and BSR where a table moves it apart (the stack page's
+// bank, the 68030's data cache); the locked cycles of TAS, CAS and CAS2
+// where the table has them (the MMU tables) and MOVES's spaces of SFC and
+// DFC, each for those alone; the 68060 MMU's read-modify-write operand
+// through its _rmw routines and no other access so.
+struct Routines {
+	std::regex data;
+	std::regex stack_long;   // RTS's and BSR's return address
+	std::regex locked;       // TAS, CAS, CAS2 (none: the data routines)
+	std::regex moves;        // MOVES (none: the data routines), or the 68030 log's spaces
+	bool rmw = false;        // read-modify-write operands through the _rmw routines
+	bool spaces = false;     // the 68030 log: the data space, SFC's or DFC's by MOVES
+	bool locks = false;      // TAS, CAS and CAS2 through `locked` alone
+	bool moves_apart = false; // MOVES through `moves` alone
+	bool return_apart = false; // RTS's and BSR's return address through `stack_long` alone
+};
+
+const Routines &RoutinesOf(const std::string &backend)
+{
+	static const std::regex none("(?!)");
+	static const std::regex access_set(R"(^x_(get|put)_(byte|word|long|bitfield)$)");
+	static const std::regex bank_long(R"(^(get|put)_long$)");
+	static const std::map<std::string, Routines> routines = {
+		{"ce000", {std::regex(R"(^x_(get|put)_(byte|word)$)"), none, none, none}},
+		{"prefetch000", {std::regex(R"(^prefetch000_(get|put)_(byte|word|long)$)"), bank_long, none, none, false, false, false, false, true}},
+		{"fast", {std::regex(R"(^(get|put)_(byte|word|long|bitfield)$)"), none, none, none}},
+		{"altfast", {std::regex(R"(^(get|put)_(byte|word|long|bitfield)$)"), none, none, none}},
+		{"altindirect", {access_set, none, none, none}},
+		{"prefetch020", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"prefetch030", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"ce020", {access_set, none, none, none}},
+		{"ce030", {access_set, std::regex(R"(^m68k_dcache030_(read|write)$)"), none, none, false, false, false, false, true}},
+		{"cache040", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"mmu030",
+		 {std::regex(R"(^mmu030_logged_(read|write)$|^x_(get|put)_bitfield$|^mmu030_movem_(load|store)$)"), none,
+		  std::regex(R"(^mmu030_logged_(get|put)_locked$)"), none, false, true, true}},
+		{"mmu040",
+		 {std::regex(R"(^mmu040_(get|put)_(byte|word|long|bitfield)$|^x_get_bitfield$|^mmu_move16_(read|write)_line$)"),
+		  none, std::regex(R"(^mmu_(get|put)_locked(_whole)?$)"), std::regex(R"(^mmu_moves_(get|put)_(byte|word|long)$)"),
+		  false, false, true, true}},
+		{"mmu060",
+		 {std::regex(R"(^mmu060_(get|put)_(byte|word|long)(_rmw)?$|^mmu_(get|put)_bitfield_rmw$|^x_get_bitfield$|^mmu_move16_(read|write)_line$)"),
+		  none, std::regex(R"(^mmu_(get|put)_locked(_whole)?$)"), std::regex(R"(^mmu_moves_(get|put)_(byte|word|long)$)"),
+		  true, false, true, true}},
+	};
+	static const Routines unknown{none, none, none, none};
+	const auto found = routines.find(backend);
+	return found == routines.end() ? unknown : found->second;
+}
+
+// Whether an access is made through the routine and in the space its
+// back-end gives the access `w` of the row.
+bool RoutineFits(const Access &a, const Want &w, const Site &site)
+{
+	if (a.kind == 'T')
+		return true; // the list's transfers, each checked in its turn
+	const Routines &r = RoutinesOf(site.backend);
+	const int mnemonic = site.form.mnemonic;
+	const bool locked = mnemonic == MN_TAS || mnemonic == MN_CAS || mnemonic == MN_CAS2;
+	const bool moves = mnemonic == MN_MOVES;
+	if (std::regex_match(a.routine, r.locked))
+		return locked;
+	if (std::regex_match(a.routine, r.moves))
+		return moves;
+	if (locked && r.locks)
+		return false; // a locked cycle made as a plain one
+	if (moves && r.moves_apart)
+		return false; // MOVES in the mode's own space
+	// RTS's and BSR's return address, the only stack access of theirs
+	// (a step line's access names no operand).
+	const bool return_row = mnemonic == MN_RTS || mnemonic == MN_BSR;
+	if (std::regex_match(a.routine, r.stack_long))
+		return return_row && (w.role == 'k' || w.role == 0);
+	if (return_row && r.return_apart && (w.role == 'k' || w.role == 0))
+		return false;
+	if (!std::regex_match(a.routine, r.data))
+		return false;
+	if (r.spaces && (a.routine == "mmu030_logged_read" || a.routine == "mmu030_logged_write")) {
+		const std::string want = !moves ? "mmu030_data_fc()" : a.kind == 'r' ? "regs.sfc" : "regs.dfc";
+		if (a.space != want)
+			return false;
+	}
+	if (r.rmw) {
+		const bool marked = a.routine.size() > 4 && a.routine.compare(a.routine.size() - 4, 4, "_rmw") == 0;
+		if (marked != w.rmw)
+			return false;
+	}
+	return true;
+}
+
 bool Fits(const Access &a, const Want &w, const Site &site)
 {
-	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, site);
+	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, site) &&
+	       RoutineFits(a, w, site);
 }
 
 // Whether the accesses made are those asked for, in their order; the
@@ -2231,6 +2338,32 @@ const PlantedFault kPlantedFaults[] = {
 	{"an absolute long's words swapped (OR.W (xxx).L,Dn)", [](const InstrForm &f) { return Opcode(f, 0x8079); },
 	 [](std::vector<std::string> &lines) {
 		 return Replaced(lines, std::regex(R"(\((address_high) << 16\) \| (address_low))"), "($2 << 16) | $1");
+	 }},
+	// The routine and the space of each access.
+	{"a bank read past the MMU or the access set (OR.W (An),Dn)", [](const InstrForm &f) { return Opcode(f, 0x8050); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(\b(x_|mmu040_|mmu060_)get_word\()"), "get_word("); }},
+	{"a write in program space on the 68030 MMU (MOVE.W Dn,(An))", [](const InstrForm &f) { return Opcode(f, 0x3080); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"((mmu030_logged_write\(.*), mmu030_data_fc\(\)\))"), "$1, regs.s ? 6 : 2)");
+	 }},
+	{"a plain read of a read-modify-write operand on the 68060 MMU (ADDQ.W #q,(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x5050); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(mmu060_get_word_rmw\()"), "mmu060_get_word("); }},
+	{"TAS's locked read made plain on the MMU tables (TAS.B (An))", [](const InstrForm &f) { return Opcode(f, 0x4ad0); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(mmu030_logged_get_locked\(address, 0\))"), "mmu030_logged_read(address, 0, mmu030_data_fc())") ||
+		        Replaced(lines, std::regex(R"(mmu_get_locked\(address, 0\))"), "mmu060_get_byte_rmw(address)");
+	 }},
+	{"MOVES's write in the mode's own space (MOVES.W #<word>,(An))", [](const InstrForm &f) { return Opcode(f, 0x0e50); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(regs\.dfc\))"), "mmu030_data_fc())") ||
+		        Replaced(lines, std::regex(R"(mmu_moves_put_word\()"), "mmu040_put_word(");
+	 }},
+	{"RTS's return address through the access set where the stack page's bank pops it (RTS)",
+	 [](const InstrForm &f) { return f.mnemonic == MN_RTS; },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(= get_long\(sp\))"), "= x_get_long(sp)") ||
+		        Replaced(lines, std::regex(R"(m68k_dcache030_read\(sp, DCACHE_LONG\))"), "x_get_long(sp)");
 	 }},
 };
 
