@@ -76,6 +76,10 @@
 // exception) has been recorded in a fix-up pair first on the path, and a
 // path that recorded one empties the pairs before it returns.
 // The 68030 MMU table: see its rule.
+// A path that ends in an exception keeps these rules but those of a path
+// that ends normally (IR, the IRC fetch, the stream's move, the flags before
+// the IRC fetch); its data accesses are the first of the row's, up to where
+// it stops, and a privilege violation's none.
 //
 // The guard's own test plants faults of the kinds the generator had before,
 // and of each kind its rules cover, in the generated handlers and must fail
@@ -345,11 +349,12 @@ std::string QueueRule(const Path &p, const char *fetch)
 		if (s == "m68k_reset_instruction();")
 			last = base + 2;
 	}
-	if (ExceptionPath(p))
-		return "";
-	// The flags are made of the operands: stored once every read is made.
+	// The flags are made of the operands: stored once every read is made,
+	// on a path that ends in an exception too.
 	if (!read_after.empty())
 		return "data read after the flags were stored (" + flags + "): " + read_after;
+	if (ExceptionPath(p))
+		return "";
 	if (ir != 1)
 		return "IR taken " + std::to_string(ir) + " times on a path that ends normally";
 	if (last != base + 2)
@@ -470,6 +475,10 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
 	}
 	if (fetches > 1)
 		return std::to_string(fetches) + " IRC fetches or refills";
+	// No data read after the IRC fetch, on a path that ends in an
+	// exception too (whose flags may be the exception's).
+	if (after_irc.rfind("data read", 0) == 0)
+		return after_irc;
 	if (ExceptionPath(p))
 		return "";
 	if (!after_irc.empty())
@@ -1730,14 +1739,17 @@ bool Fits(const Access &a, const Want &w, const Site &site)
 
 // Whether the accesses made are those asked for, in their order; the
 // optional ones may be left out, all of them.
-bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const Site &form)
+// On a path that ends in an exception (`prefix`) the accesses made are the
+// first of those asked for: the instruction stops at the exception.
+bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const Site &form,
+                  bool prefix = false)
 {
 	for (const bool with_optional : {true, false}) {
 		std::vector<Want> w;
 		for (const Want &x : wanted)
 			if (with_optional || !x.optional)
 				w.push_back(x);
-		bool same = w.size() == made.size();
+		bool same = prefix ? made.size() <= w.size() : w.size() == made.size();
 		for (size_t i = 0; i < made.size() && same; i++)
 			same = Fits(made[i], w[i], form);
 		if (same)
@@ -1749,13 +1761,14 @@ bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &want
 // RTE: the frame's SR, PC and (from the 68010) format word, read at the
 // stack pointer; a path through a throwaway frame reads the next frame the
 // same way. The 68000/68010 bus reads the PC as its two words.
-std::string FrameRule(const std::vector<Access> &made, int level, const BackendClass &c, const Site &form)
+std::string FrameRule(const std::vector<Access> &made, int level, const BackendClass &c, const Site &form,
+                      bool prefix = false)
 {
 	std::vector<Want> frame = {{'r', 2, 'k', 0}, {'r', 4, 'k', 2}};
 	if (level > 0)
 		frame.push_back({'r', 2, 'k', 6});
 	frame = OnTheBus(frame, c.chip_000, c.chip_000);
-	if (made.empty() || made.size() % frame.size() != 0)
+	if (!prefix && (made.empty() || made.size() % frame.size() != 0))
 		return "frame reads " + Listed(made) + " where a frame is " + Listed(frame);
 	// A frame after a throwaway frame lies above it, past its 8 bytes.
 	for (size_t i = 0; i < made.size(); i++) {
@@ -1814,9 +1827,16 @@ const char *QueueFetch(const std::string &backend)
 std::string DataRule(const Path &p, const std::string &backend, const Row &row, const BackendClass &c,
                      bool &transferred)
 {
-	if (ExceptionPath(p))
-		return "";
+	// A path that ends in an exception makes the first of the accesses of
+	// one that ends normally, up to where it stops; the privilege
+	// violation none at all, as its test comes before the instruction's
+	// first access.
+	const bool prefix = ExceptionPath(p);
 	const std::vector<Access> accesses = PathAccesses(p, QueueFetch(backend), c.chip_000);
+	const auto privilege = std::find(p.begin(), p.end(), "? if (!regs.s)");
+	if (prefix && !accesses.empty() && privilege != p.end() &&
+	    std::find(privilege, p.end(), "m68k_exception(8);") != p.end())
+		return "data accesses " + Listed(accesses) + " before the privilege violation";
 	std::vector<Access> once, looped;
 	for (const Access &a : accesses)
 		(a.looped ? looped : once).push_back(a);
@@ -1853,14 +1873,14 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				for (const Want &w : f)
 					plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
 				if (e.modelled && !e.frames && e.transfer.empty() && !f.empty() &&
-				    SameAccesses(made, plain, site) && SameAccesses(made, l, site)) {
+				    SameAccesses(made, plain, site, prefix) && SameAccesses(made, l, site, prefix)) {
 					l = f;
 					break;
 				}
 			}
-			if (SameAccesses(made, l, site)) {
+			if (SameAccesses(made, l, site, prefix)) {
 				if (e.frames) {
-					const std::string frame = FrameRule(made, row.level, c, site);
+					const std::string frame = FrameRule(made, row.level, c, site, prefix);
 					if (!frame.empty())
 						return frame;
 				}
@@ -1871,33 +1891,33 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				    (looped[0].kind != e.transfer[0] || looped[0].size != e.transfer[1] - '0'))
 					return "data accesses " + Listed(looped) + " in one turn of the list where the form makes " +
 					       e.transfer;
-				transferred = transferred || !looped.empty();
+				transferred = transferred || (!prefix && !looped.empty());
 				return "";
 			}
 		}
 		return "data accesses " + Listed(made) + " where the step line has none such";
 	}
 	if (!e.declared)
-		return "an instruction the guard has no operand use for: declare it";
+		return prefix && accesses.empty() ? "" : "an instruction the guard has no operand use for: declare it";
 	if (!e.modelled)
 		return accesses.empty() ? "" : "data accesses " + Listed(accesses) + " of its own where " + e.why;
 	if (e.frames)
-		return FrameRule(accesses, row.level, c, site);
+		return FrameRule(accesses, row.level, c, site, prefix);
 	// The fast 68000 table's CLR is the 68000's own: it reads a long
 	// destination as its two words.
 	const bool clr_000 = row.level == 0 && form.mnemonic == MN_CLR;
 	const std::vector<Want> expected = OnTheBus(e.once, c.chip_000 || clr_000, c.chip_000);
-	if (!SameAccesses(once, expected, site) &&
-	    (e.instead.empty() || !SameAccesses(once, e.instead, site)))
+	if (!SameAccesses(once, expected, site, prefix) &&
+	    (e.instead.empty() || !SameAccesses(once, e.instead, site, prefix)))
 		return "data accesses " + Listed(once) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
 		std::vector<Want> one;
 		if (!e.transfer.empty())
 			one = OnTheBus({{e.transfer[0], e.transfer[1] - '0'}}, c.chip_000, c.chip_000);
-		if (one.empty() || !SameAccesses(looped, one, site))
+		if (one.empty() || !SameAccesses(looped, one, site, prefix))
 			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
 			       (one.empty() ? "none" : Listed(one));
-		transferred = true;
+		transferred = transferred || !prefix;
 	}
 	return "";
 }
@@ -2365,6 +2385,40 @@ const PlantedFault kPlantedFaults[] = {
 		 return Replaced(lines, std::regex(R"(= get_long\(sp\))"), "= x_get_long(sp)") ||
 		        Replaced(lines, std::regex(R"(m68k_dcache030_read\(sp, DCACHE_LONG\))"), "x_get_long(sp)");
 	 }},
+	// Paths that end in an exception.
+	{"a stack read before the privilege violation (every privileged row)",
+	 [](const InstrForm &f) { return f.privilege == PRIVILEGE_SUPERVISOR; },
+	 [](std::vector<std::string> &lines) {
+		 std::string text;
+		 for (const std::string &line : lines)
+			 text += line + "\n";
+		 const char *read = Contains(text, "mmu030_") ? "mmu030_logged_read(m68k_areg(7), 1, mmu030_data_fc());"
+		                    : Contains(text, "mmu040_") ? "mmu040_get_word(m68k_areg(7));"
+		                    : Contains(text, "mmu060_") ? "mmu060_get_word(m68k_areg(7));"
+		                    : Contains(text, "prefetch000_") ? "prefetch000_get_word(m68k_areg(7));"
+		                    : Contains(text, "fast_word(") ? "get_word(m68k_areg(7));"
+		                                                   : "x_get_word(m68k_areg(7));";
+		 for (size_t i = 0; i < lines.size(); i++)
+			 if (lines[i] == "\tif (!regs.s) {") {
+				 lines.insert(lines.begin() + static_cast<long>(i) + 1, std::string("\t\t") + read);
+				 return true;
+			 }
+		 return false;
+	 }},
+	{"a second read of the divisor before the divide-by-zero exception (DIVU.W (An),Dn)",
+	 [](const InstrForm &f) { return Opcode(f, 0x80d0); },
+	 [](std::vector<std::string> &lines) {
+		 const size_t read = AccessLine(lines, true, 0);
+		 if (read == lines.size())
+			 return false;
+		 const std::string call = AccessCall(lines, read, read + 1, true);
+		 for (size_t i = read + 1; i < lines.size(); i++)
+			 if (Contains(lines[i], "m68k_divide_by_zero") || Contains(lines[i], "m68k_exception(5)")) {
+				 lines.insert(lines.begin() + static_cast<long>(i), Indent(lines[i]) + call);
+				 return true;
+			 }
+		 return false;
+	 }},
 };
 
 TEST(OrderGuard, FailsOnEachPlantedFault)
@@ -2444,6 +2498,10 @@ TEST(OrderGuard, CatchesEachFault)
 		 p020},
 		{"a read after IRC",
 		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
+		{"a read after IRC on a path that ends in an exception",
+		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "m68k_exception(6);", "return 4 * 256;",
+		  "}"},
+		 p020},
 		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},
 		{"the 68020's refill in the 68030 buffer",
 		 {"regs.pc = target;", "m68k_refill_prefetch_020();", "return 10 * 256;", "}"}, p030},
@@ -2458,6 +2516,8 @@ TEST(OrderGuard, CatchesEachFault)
 		 {"regflags.nzvc = 0;", "const uint32_t v = x_get_word(a);", "regs.ir = regs.irc;", "ce000_prefetch(2);",
 		  "return 0;", "}"},
 		 queue},
+		{"the queue's flags before a read on a path that ends in an exception",
+		 {"regflags.nzvc = 0;", "const uint32_t v = x_get_word(a);", "m68k_exception(6);", "return 0;", "}"}, queue},
 		{"a write after the PC advance",
 		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "x_put_word(0, 0);", "return 0;", "}"}, cache},
 		{"a stream word after the PC advance",
