@@ -19,7 +19,8 @@
 // destination of CLR, Scc and MOVE from SR, its bus a long as two words,
 // high word first, written back low word first by the read-modify-write
 // instructions and CLR, and one word after a list MOVEM loads; CAS writes
-// only where it compared equal). The accesses come in the line's order,
+// where it compared equal, and where it did not on the tables that write
+// the destination back, the fast and 68040/68060 ones). The accesses come in the line's order,
 // else the form's (source, destination, then the stack; a
 // read-modify-write reads before it writes), as every class's contract
 // gives it: the 68000/68010 queue's bus sequences, the 68020/68030
@@ -1842,7 +1843,24 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 		(a.looped ? looped : once).push_back(a);
 	const InstrForm &form = *row.form;
 	const Site site{form, backend, row.level};
-	const Expected e = FormAccesses(form, row.level, c);
+	Expected e = FormAccesses(form, row.level, c);
+	// CAS writes its destination where it compared equal, and where it did
+	// not only on the tables that write it back (the fast ones and the
+	// 68040/68060's); the 68020/68030 tables write nothing there.
+	const bool cas_equal = std::find(p.begin(), p.end(), "? if (regflags.nzvc & CCR_NZVC_Z)") != p.end();
+	const bool cas_unequal = std::find(p.begin(), p.end(), "! if (regflags.nzvc & CCR_NZVC_Z)") != p.end();
+	const bool writes_back = backend != "prefetch020" && backend != "prefetch030" && backend != "ce020" &&
+	                         backend != "ce030" && backend != "mmu030";
+	const auto cas_write = [&](std::vector<Want> &wants) {
+		if (form.mnemonic != MN_CAS || (!cas_equal && !cas_unequal))
+			return;
+		for (Want &w : wants)
+			w.optional = false;
+		if (cas_unequal && !writes_back)
+			wants.erase(std::remove_if(wants.begin(), wants.end(), [](const Want &w) { return w.kind == 'w'; }),
+			            wants.end());
+	};
+	cas_write(e.once);
 	if (e.frames) {
 		const std::string pops = FramePops(p);
 		if (!pops.empty())
@@ -1866,6 +1884,7 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				l.erase(std::remove_if(l.begin(), l.end(), [](const Want &w) { return w.kind == 'T'; }), l.end());
 			for (Want &w : l)
 				w.optional = form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 ? w.kind == 'w' : false;
+			cas_write(l);
 			// The addresses are the form's where it asks for the line's
 			// accesses (in either direction of MOVES), RTE's its frame's.
 			for (const std::vector<Want> &f : {e.once, e.instead}) {
@@ -2415,6 +2434,25 @@ const PlantedFault kPlantedFaults[] = {
 		 for (size_t i = read + 1; i < lines.size(); i++)
 			 if (Contains(lines[i], "m68k_divide_by_zero") || Contains(lines[i], "m68k_exception(5)")) {
 				 lines.insert(lines.begin() + static_cast<long>(i), Indent(lines[i]) + call);
+				 return true;
+			 }
+		 return false;
+	 }},
+	// The instructions taken from data.
+	{"a write after CAS's failed comparison on the 68020/68030, none on the tables that write back (CAS.W #<word>,(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x0cd0); },
+	 [](std::vector<std::string> &lines) {
+		 for (size_t i = 0; i + 1 < lines.size(); i++)
+			 if (Trimmed(lines[i]) == "} else {") {
+				 const std::string write = AccessCall(lines, i + 1, i + 2, false);
+				 if (!write.empty()) { // the write back dropped
+					 lines.erase(lines.begin() + static_cast<long>(i) + 1);
+					 return true;
+				 }
+				 const std::string equal = AccessCall(lines, i - 1, i, false);
+				 if (equal.empty())
+					 return false;
+				 lines.insert(lines.begin() + static_cast<long>(i) + 1, Indent(lines[i]) + "\t" + equal);
 				 return true;
 			 }
 		 return false;
