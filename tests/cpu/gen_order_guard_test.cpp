@@ -19,15 +19,23 @@
 // destination of CLR, Scc and MOVE from SR, its bus a long as two words,
 // high word first, written back low word first by the read-modify-write
 // instructions and CLR, and one word after a list MOVEM loads; CAS writes
-// only where it compared equal). The accesses come in the line's order,
+// where it compared equal, and where it did not on the tables that write
+// the destination back, the fast and 68040/68060 ones). The accesses come in the line's order,
 // else the form's (source, destination, then the stack; a
 // read-modify-write reads before it writes), as every class's contract
 // gives it: the 68000/68010 queue's bus sequences, the 68020/68030
 // buffer's, the fast handler's steps. Each access's address is its
-// operand's: the address register of the operand's field, its extension
-// words at their offsets from the instruction (past an indexed step,
-// from the end of its words), the constant after it the word's offset in
-// the operand. The instructions the operand table does not describe take
+// operand's, rebuilt for its mode and compared whole: the address
+// register of the operand's field ((An)+ and (An) the register, -(An) the
+// register less the operand's size, a byte on A7 by its step of 2), its
+// extension words at their offsets from the instruction (past an indexed
+// step, from the end of its words), the PC-relative base the extension
+// word's own address, the brief index of the 68000/68010 or the back-end's
+// indexed step on the base (with its slot on the 68030 MMU), the constant
+// added last the word's offset in the operand; the stack at A7, a push
+// below it by its size, a register the path wrote standing for its value.
+// And each access goes through the routine and in the space its table
+// gives it (RoutinesOf). The instructions the operand table does not describe take
 // their accesses from gen_order_guard_accesses.h: RTE its frame (SR, PC,
 // the format word, a throwaway frame followed by the next; the frame's
 // size removed by its format), the bit fields the bytes from that of the
@@ -69,10 +77,14 @@
 // exception) has been recorded in a fix-up pair first on the path, and a
 // path that recorded one empties the pairs before it returns.
 // The 68030 MMU table: see its rule.
+// A path that ends in an exception keeps these rules but those of a path
+// that ends normally (IR, the IRC fetch, the stream's move, the flags before
+// the IRC fetch); its data accesses are the first of the row's, up to where
+// it stops, and a privilege violation's none.
 //
-// The guard's own test plants thirteen faults of the kinds the generator had
-// before in the generated handlers and must fail on every table each one
-// reaches.
+// The guard's own test plants faults of the kinds the generator had before,
+// and of each kind its rules cover, in the generated handlers and must fail
+// on every table each one reaches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,11 +350,12 @@ std::string QueueRule(const Path &p, const char *fetch)
 		if (s == "m68k_reset_instruction();")
 			last = base + 2;
 	}
-	if (ExceptionPath(p))
-		return "";
-	// The flags are made of the operands: stored once every read is made.
+	// The flags are made of the operands: stored once every read is made,
+	// on a path that ends in an exception too.
 	if (!read_after.empty())
 		return "data read after the flags were stored (" + flags + "): " + read_after;
+	if (ExceptionPath(p))
+		return "";
 	if (ir != 1)
 		return "IR taken " + std::to_string(ir) + " times on a path that ends normally";
 	if (last != base + 2)
@@ -463,6 +476,10 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
 	}
 	if (fetches > 1)
 		return std::to_string(fetches) + " IRC fetches or refills";
+	// No data read after the IRC fetch, on a path that ends in an
+	// exception too (whose flags may be the exception's).
+	if (after_irc.rfind("data read", 0) == 0)
+		return after_irc;
 	if (ExceptionPath(p))
 		return "";
 	if (!after_irc.empty())
@@ -799,6 +816,8 @@ struct Access {
 	int size;            // bytes, 0 a routine's
 	std::string address; // see PathValues::Expanded
 	bool looped;
+	std::string routine = ""; // the call that makes it (x_get_word, mmu030_logged_read ...)
+	std::string space = "";   // the function code the call names (the 68030 MMU's log), else empty
 };
 
 std::string Token(char kind, int size) { return std::string(1, kind) + (size ? std::to_string(size) : "?"); }
@@ -818,9 +837,14 @@ public:
 			R"(((?:fast|altindirect)_word|m68k_iword_0[234]0(?:_ce)?|mmu030_iword)\((\d+)\)|mmu0[46]0_get_iword\(regs\.pc \+ (\d+)\))");
 		static const std::regex along(
 			R"(((?:fast|altindirect)_long|m68k_ilong_0[234]0(?:_ce)?|mmu030_ilong)\((\d+)\)|mmu0[46]0_get_ilong\(regs\.pc \+ (\d+)\))");
-		std::string s = Streamed(Streamed(text, word, "W"), along, "L");
+		std::string s = Registers(Streamed(Streamed(text, word, "W"), along, "L"));
 		for (size_t at = 0; (at = s.find("regs.irc", at)) != std::string::npos;)
 			s.replace(at, 8, "W" + std::to_string(irc_));
+		// The PC as the opcode's address and how far it has moved (past an
+		// indexed step: XPC, from the end of its words).
+		static const std::regex pc(R"(regs\.pc(?![A-Za-z0-9_])|fast_pc\(\))");
+		const std::string here = std::string(indexed_ ? "XPC" : "PC");
+		s = std::regex_replace(s, pc, moved_ == 0 ? here : "(" + here + " + " + std::to_string(moved_) + ")");
 		static const std::regex name(R"([A-Za-z_]\w*)");
 		std::string out;
 		size_t last = 0;
@@ -858,6 +882,14 @@ public:
 			const std::string value = m[2];
 			values_[m[1]] = value == "opcode & 7" ? "R0" : value == "(opcode >> 9) & 7" ? "R9" : Expanded(value);
 		}
+		// An address register the path has written stands for its value.
+		static const std::regex areg(R"(^m68k_areg\(([^()]*)\) (=|\+=|-=) (.*);$)");
+		if (std::regex_match(s, m, areg)) {
+			const std::string key = Expanded(m[1]), value = Expanded(m[3]);
+			const auto held = aregs_.find(key);
+			const std::string now = held == aregs_.end() ? "m68k_areg(" + key + ")" : held->second;
+			aregs_[key] = m[2] == "=" ? value : "(" + now + ") " + m[2].str().substr(0, 1) + " (" + value + ")";
+		}
 		// The indexed step moves PC past its words, one or more: the words
 		// after it are counted from there.
 		if (Contains(s, "ea_indexed")) {
@@ -866,7 +898,28 @@ public:
 		}
 	}
 
+	// The value the path left in each address register it wrote (by the
+	// register's number as the path names it: R0, R9, 7 ...).
+	const std::map<std::string, std::string> &Aregs() const { return aregs_; }
+
 private:
+	// m68k_areg(n) of a register the path wrote, replaced by its value.
+	std::string Registers(const std::string &s) const
+	{
+		if (aregs_.empty())
+			return s;
+		static const std::regex areg(R"(m68k_areg\(([^()]*)\))");
+		std::string out;
+		size_t last = 0;
+		for (std::sregex_iterator m(s.begin(), s.end(), areg), end; m != end; ++m) {
+			const auto held = aregs_.find(Expanded((*m)[1]));
+			out += s.substr(last, static_cast<size_t>(m->position(0)) - last) +
+			       (held == aregs_.end() ? m->str(0) : "(" + held->second + ")");
+			last = static_cast<size_t>(m->position(0) + m->length(0));
+		}
+		return out + s.substr(last);
+	}
+
 	std::string Streamed(const std::string &s, const std::regex &call, const char *letter) const
 	{
 		std::string out;
@@ -881,6 +934,7 @@ private:
 	}
 
 	std::map<std::string, std::string> values_;
+	std::map<std::string, std::string> aregs_;
 	bool indexed_ = false; // past an indexed step, whose words are of no fixed count
 	int moved_ = 0; // PC's advance so far (past an indexed step: since it)
 	int irc_ = 2;   // the queue: the offset of the word in IRC
@@ -941,31 +995,35 @@ void StatementAccesses(const std::string &s, bool looped, const PathValues &valu
 		// On a 16-bit bus a long access is two word accesses: a read high
 		// word first, a write too unless the prefetch 68000's routine is
 		// told the other order.
+		const std::string routine = (*m)[2].str() + (*m)[3].str() + "_" + unit + (*m)[5].str();
 		if (word_bus && bytes == 4 && (*m)[2] != "mmu040_" && (*m)[2] != "mmu060_") {
 			const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
 			const std::string a = values.Expanded(args[0]), b = "(" + a + ") + 2";
 			const bool high_first = kind == 'r' || args.size() < 3 || args[2] == "true";
-			found.push_back({at, {kind, 2, high_first ? a : b, looped}});
-			found.push_back({at, {kind, 2, high_first ? b : a, looped}});
+			found.push_back({at, {kind, 2, high_first ? a : b, looped, routine}});
+			found.push_back({at, {kind, 2, high_first ? b : a, looped, routine}});
 			continue;
 		}
-		found.push_back({at, {kind, bytes, address(*m), looped}});
+		found.push_back({at, {kind, bytes, address(*m), looped, routine}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), logged), end; m != end; ++m) {
 		const std::string what = (*m)[1];
 		const bool read = what == "read" || what == "get_locked";
 		const std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
 		const size_t size_at = read ? 1 : 2;
+		const bool spaced = what == "read" || what == "write";
 		found.push_back({static_cast<size_t>(m->position(0)),
 		                 {read ? 'r' : 'w', args.size() > size_at ? SizeArgument(args[size_at]) : 0, address(*m),
-		                  looped}});
+		                  looped, "mmu030_logged_" + what, spaced && args.size() > size_at + 1 ? args[size_at + 1] : ""}});
 	}
 	for (std::sregex_iterator m(s.begin(), s.end(), routine), end; m != end; ++m) {
 		const std::string call = m->str(0);
 		const bool read = Contains(call, "get") || Contains(call, "read") || Contains(call, "load");
+		const size_t name_at = call.find_first_not_of("!&|(*+-=<>,? ");
 		// A routine that walks MOVEM's list makes its transfers.
 		found.push_back({static_cast<size_t>(m->position(0)),
-		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_")}});
+		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_"),
+		                  call.substr(name_at, call.size() - 1 - name_at)}});
 	}
 	std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (auto &f : found)
@@ -1080,6 +1138,9 @@ struct Want {
 	bool optional = false;  // CAS: written only where it compared equal
 	bool field = false;     // a bit field's bytes, from the byte of its first bit
 	bool line = false;      // MOVE16: the 16-byte line that holds the address, a long per turn of its loop
+	int whole = 0;          // a long the bus moves as two words: its size, by which -(An) steps
+	int steps = 1;          // -(An): how many steps below the register (PACK's and UNPK's second byte 2)
+	bool rmw = false;       // an access of a read-modify-write operand (the 68060 MMU's _rmw routines)
 };
 
 // What a row's form asks of its data accesses.
@@ -1144,6 +1205,8 @@ void AddUse(char use, char role, int mode, int size, std::vector<Want> &once)
 		once.push_back({'r', Bytes(size), role, Bytes(size)});
 	if (use == 'w' || use == 'm')
 		once.push_back({'w', Bytes(size), role, 0, use == 'm'});
+	if (use == 'm')
+		once[once.size() - 2].rmw = once.back().rmw = true;
 }
 
 // What the CPU class of a back-end is, from the levels of its tables.
@@ -1175,8 +1238,10 @@ bool OwnAccessesOf(const InstrForm &form, Expected &e)
 	case OwnAccesses::FieldChange:
 		if (Memory(form.dst_mode)) {
 			e.once.push_back({'r', 0, 'd', 0, false, false, true});
-			if (entry->kind == OwnAccesses::FieldChange)
+			if (entry->kind == OwnAccesses::FieldChange) {
 				e.once.push_back({'w', 0, 'd', 0, false, false, true});
+				e.once[0].rmw = e.once[1].rmw = true;
+			}
 		}
 		break;
 	case OwnAccesses::Cas2: // at the registers its two extension words name
@@ -1252,13 +1317,17 @@ Expected FormAccesses(const InstrForm &form, int level, const BackendClass &c)
 		for (int i = 0; i < (form.size == 2 ? 4 : 2); i++)
 			e.once.push_back({form.mnemonic == MN_MVPMR ? 'r' : 'w', 1, form.mnemonic == MN_MVPMR ? 's' : 'd', 2 * i});
 		break;
-	case MN_PACK: // -(Ay),-(Ax): two bytes read below Ay, one written below Ax
-		if (Memory(form.src_mode))
+	case MN_PACK: // -(Ay),-(Ax): two bytes read below Ay, the second below the first, one written below Ax
+		if (Memory(form.src_mode)) {
 			e.once = {{'r', 1, 's'}, {'r', 1, 's'}, {'w', 1, 'd'}};
+			e.once[1].steps = 2;
+		}
 		break;
-	case MN_UNPK: // -(Ay),-(Ax): one byte read below Ay, two written below Ax
-		if (Memory(form.src_mode))
+	case MN_UNPK: // -(Ay),-(Ax): one byte read below Ay, two written below Ax, the second below the first
+		if (Memory(form.src_mode)) {
 			e.once = {{'r', 1, 's'}, {'w', 1, 'd'}, {'w', 1, 'd'}};
+			e.once[2].steps = 2;
+		}
 		break;
 	case MN_CAS: // written only where it compared equal
 		e.once.back().optional = true;
@@ -1312,6 +1381,7 @@ std::vector<Want> OnTheBus(const std::vector<Want> &wants, bool reads, bool writ
 		if (w.size == 4 && ((w.kind == 'r' && reads) || (w.kind == 'w' && writes))) {
 			Want high = w, low = w;
 			high.size = low.size = 2;
+			high.whole = low.whole = 4;
 			low.offset += 2;
 			out.push_back(w.low_first ? low : high);
 			out.push_back(w.low_first ? high : low);
@@ -1356,11 +1426,169 @@ bool Has(const std::string &text, const std::string &name, const std::string &ot
 	return false;
 }
 
+// An address as a sum: its terms, each with its count ("2 *
+// byte_address_step[R0]" twice the term), and the sum of its constants. A
+// term with an operator that binds less tightly than + or - inside it (a
+// shift, an or) stays whole.
+struct Sum {
+	std::map<std::string, int> terms;
+	int constant = 0;
+	bool operator==(const Sum &o) const { return terms == o.terms && constant == o.constant; }
+	void Add(const std::string &term, int count)
+	{
+		if ((terms[term] += count) == 0)
+			terms.erase(term);
+	}
+	void Add(const Sum &o)
+	{
+		for (const auto &[term, count] : o.terms)
+			Add(term, count);
+		constant += o.constant;
+	}
+};
+
+bool Number(const std::string &e) { return !e.empty() && e.find_first_not_of("0123456789") == std::string::npos; }
+
+void AddTerms(const std::string &text, int sign, Sum &sum)
+{
+	const std::string e = WithoutParentheses(text);
+	std::vector<std::pair<int, std::string>> pieces;
+	int depth = 0, piece_sign = 1;
+	size_t start = 0;
+	bool whole = false;
+	for (size_t i = 0; i < e.size(); i++) {
+		const char c = e[i];
+		depth += c == '(' || c == '[' ? 1 : c == ')' || c == ']' ? -1 : 0;
+		if (depth != 0)
+			continue;
+		if (std::string("|&<>?^").find(c) != std::string::npos)
+			whole = true;
+		if (i + 2 < e.size() && (e.compare(i, 3, " + ") == 0 || e.compare(i, 3, " - ") == 0)) {
+			pieces.push_back({piece_sign, e.substr(start, i - start)});
+			piece_sign = e[i + 1] == '+' ? 1 : -1;
+			start = i + 3;
+			i += 2;
+		}
+	}
+	pieces.push_back({piece_sign, e.substr(start)});
+	if (whole || pieces.size() == 1) {
+		const size_t times = e.find(" * ");
+		if (Number(e))
+			sum.constant += sign * std::stoi(e);
+		else if (pieces.size() == 1 && times != std::string::npos && Number(e.substr(0, times)) &&
+		         e.find_first_of("|&<>*/?^", times + 2) == std::string::npos)
+			sum.Add(WithoutParentheses(e.substr(times + 3)), sign * std::stoi(e.substr(0, times)));
+		else
+			sum.Add(e, sign);
+		return;
+	}
+	for (const auto &[piece_sign_of, piece] : pieces)
+		AddTerms(piece, sign * piece_sign_of, sum);
+}
+
+Sum SumOf(const std::string &address)
+{
+	Sum sum;
+	AddTerms(address, 1, sum);
+	return sum;
+}
+
+// Where an access is checked: the row's form, the back-end and the level of
+// the table.
+struct Site {
+	const InstrForm &form;
+	std::string backend;
+	int level;
+};
+
+// The indexed step of a back-end's 68020+ tables, as its call reads: the
+// routine, and whether its second argument is the operand's slot.
+struct IndexedCall {
+	const char *routine;
+	bool slot;
+	bool slots_apart = true; // a second indexed operand's slot is 1 (else 0 for both)
+};
+
+IndexedCall IndexedOf(const std::string &backend)
+{
+	if (backend == "fast" || backend == "altfast")
+		return {"m68k_ea_indexed_fast", false};
+	if (backend == "ce020")
+		return {"m68k_ea_indexed_ce020", false};
+	if (backend == "ce030")
+		return {"m68k_ea_indexed_ce030", false};
+	if (backend == "cache040")
+		return {"m68k_ea_indexed_040", false};
+	if (backend == "mmu030")
+		return {"mmu030_ea_indexed", true};
+	return {"m68k_ea_indexed", true, false};
+}
+
+// The address a mode computes from the operand's register and extension
+// words, exactly: `an` the register, `word` and `along` its first extension
+// word and long, `next` the word after it, `pc` the PC as its words count
+// it (the base of the PC-relative modes is the extension word's address).
+// An indexed mode's address on the 68020 and later is the back-end's
+// indexed step on that base (`slot` its second argument where it has one:
+// the 68030 MMU's slot 1 for a second indexed operand, 0 elsewhere); on
+// the 68000/68010 the brief format's index added to it. -(An) steps down
+// `steps` times (PACK's and UNPK's second byte twice).
+bool ModeAddress(const Sum &made, int mode, int size, int steps, const std::string &an, const std::string &word,
+                 const std::string &along, const std::string &next, const Sum &pc, const Site &site, int slot)
+{
+	switch (mode) {
+	case Aind:
+	case Aipi:
+		return made == SumOf(an);
+	case Apdi: { // below the register by the operand's size in bytes (a byte on A7 by 2), `steps` times
+		Sum want = SumOf(an);
+		if (size == 1)
+			want.Add("byte_address_step[" + an.substr(10, 2) + "]", -steps);
+		else
+			want.constant -= steps * size;
+		return made == want;
+	}
+	case Ad16:
+		return made == SumOf(an + " + sem_sext16(" + word + ")");
+	case absw:
+		return made == SumOf("sem_sext16(" + word + ")");
+	case absl:
+		return made == SumOf(along) || made == SumOf("(" + word + " << 16) | " + next);
+	case PC16: {
+		Sum want = SumOf("sem_sext16(" + word + ")");
+		want.Add(pc);
+		return made == want;
+	}
+	case Ad8r:
+	case PC8r: {
+		const Sum base = mode == Ad8r ? SumOf(an) : pc;
+		if (site.level <= 1 && site.backend.rfind("mmu", 0) != 0) {
+			Sum want = base;
+			want.Add("handler_brief_index(" + word + ")", 1);
+			return made == want;
+		}
+		const IndexedCall call = IndexedOf(site.backend);
+		const std::string head = std::string(call.routine) + "(";
+		if (made.constant != 0 || made.terms.size() != 1 || made.terms.begin()->second != 1 ||
+		    made.terms.begin()->first.rfind(head, 0) != 0)
+			return false;
+		const std::vector<std::string> args = Arguments(made.terms.begin()->first, head.size() - 1);
+		if (args.size() != (call.slot ? 2u : 1u) ||
+		    (call.slot && args[1] != std::to_string(call.slots_apart ? slot : 0)))
+			return false;
+		return SumOf(args[0]) == base;
+	}
+	default:
+		return true;
+	}
+}
+
 // Whether an address is that of the row's operand `role` at `offset`: the
 // base made of the operand's register and extension words as its mode
 // computes it, the constant after it the offset.
-bool AddressFits(const std::string &address, const Want &w, const InstrForm &form)
+bool AddressFits(const std::string &address, const Want &w, const Site &site)
 {
+	const InstrForm &form = site.form;
 	if (w.role == 0)
 		return true;
 	if (w.field && FieldBase(address).empty())
@@ -1373,13 +1601,18 @@ bool AddressFits(const std::string &address, const Want &w, const InstrForm &for
 			return false;
 		Want whole = w;
 		whole.line = false;
-		return AddressFits(e.substr(0, e.size() - 7), whole, form);
+		return AddressFits(e.substr(0, e.size() - 7), whole, site);
 	}
 	const auto [base, offset] = BaseAndOffset(w.field ? FieldBase(address) : address);
-	if (offset != w.offset)
+	if ((w.role == '1' || w.role == '2') && offset != w.offset)
 		return false;
-	if (w.role == 'k')
-		return Contains(base, "m68k_areg(");
+	// The stack at A7 (UNLK's frame at its register): a pop at the pointer
+	// and above it, a push below it by its size.
+	if (w.role == 'k') {
+		Sum want = SumOf(form.mnemonic == MN_UNLK ? "m68k_areg(R0)" : "m68k_areg(7)");
+		want.constant = w.offset - (w.kind == 'w' ? (w.whole ? w.whole : w.size) : 0);
+		return SumOf(address) == want;
+	}
 	// CAS2's words are the stream's at 2 and 4, or the halves of its long at 2.
 	if (w.role == '1' || w.role == '2')
 		return Contains(base, "regs.regs[") &&
@@ -1396,43 +1629,128 @@ bool AddressFits(const std::string &address, const Want &w, const InstrForm &for
 	const std::string at = after_index ? std::to_string(ext - form.src_ext - 2) : std::to_string(ext);
 	const std::string word = (after_index ? "XW" : "W") + at, along = (after_index ? "XL" : "L") + at;
 	const std::string next = (after_index ? "XW" : "W") + std::to_string(std::stoi(at) + 2);
-	switch (mode) {
-	case Aind:
-	case Aipi:
-		return base == an;
-	case Apdi: // below the register by the operand's size (PACK's and UNPK's bytes by their steps)
-		return base.rfind(an + " - ", 0) == 0 || base.rfind("(" + an + " - ", 0) == 0;
-	case Ad16:
-		return base == an + " + sem_sext16(" + word + ")";
-	case absw:
-		return base == "sem_sext16(" + word + ")";
-	case absl:
-		return Has(base, along) || (Has(base, word) && Has(base, next));
-	case PC16:
-		return Has(base, "sem_sext16(" + word + ")");
-	case Ad8r:
-	case PC8r:
-		return Has(base, "indexed") || Has(base, word);
-	default:
-		return true;
-	}
+	// The constant after the address is the offset in the operand.
+	Sum made = SumOf(w.field ? FieldBase(address) : address);
+	made.constant -= w.offset;
+	Sum pc = SumOf(after_index ? "XPC" : "PC");
+	pc.constant = std::stoi(at);
+	// A second indexed operand takes the 68030 MMU's slot 1.
+	const int slot = w.role == 'd' && (form.src_mode == Ad8r || form.src_mode == PC8r) ? 1 : 0;
+	return ModeAddress(made, mode, w.whole ? w.whole : w.size, w.steps, an, word, along, next, pc, site, slot);
 }
 
-bool Fits(const Access &a, const Want &w, const InstrForm &form)
+// The routines of each back-end's data accesses, and the space of each:
+// its data routines (the access set's, the banks', the prefetch 68000's,
+// the MMU's, the 68030 MMU's log in the mode's data space); the return
+// address of RTS and BSR where a table moves it apart (the stack page's
+// bank, the 68030's data cache); the locked cycles of TAS, CAS and CAS2
+// where the table has them (the MMU tables) and MOVES's spaces of SFC and
+// DFC, each for those alone; the 68060 MMU's read-modify-write operand
+// through its _rmw routines and no other access so.
+struct Routines {
+	std::regex data;
+	std::regex stack_long;   // RTS's and BSR's return address
+	std::regex locked;       // TAS, CAS, CAS2 (none: the data routines)
+	std::regex moves;        // MOVES (none: the data routines), or the 68030 log's spaces
+	bool rmw = false;        // read-modify-write operands through the _rmw routines
+	bool spaces = false;     // the 68030 log: the data space, SFC's or DFC's by MOVES
+	bool locks = false;      // TAS, CAS and CAS2 through `locked` alone
+	bool moves_apart = false; // MOVES through `moves` alone
+	bool return_apart = false; // RTS's and BSR's return address through `stack_long` alone
+};
+
+const Routines &RoutinesOf(const std::string &backend)
 {
-	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, form);
+	static const std::regex none("(?!)");
+	static const std::regex access_set(R"(^x_(get|put)_(byte|word|long|bitfield)$)");
+	static const std::regex bank_long(R"(^(get|put)_long$)");
+	static const std::map<std::string, Routines> routines = {
+		{"ce000", {std::regex(R"(^x_(get|put)_(byte|word)$)"), none, none, none}},
+		{"prefetch000", {std::regex(R"(^prefetch000_(get|put)_(byte|word|long)$)"), bank_long, none, none, false, false, false, false, true}},
+		{"fast", {std::regex(R"(^(get|put)_(byte|word|long|bitfield)$)"), none, none, none}},
+		{"altfast", {std::regex(R"(^(get|put)_(byte|word|long|bitfield)$)"), none, none, none}},
+		{"altindirect", {access_set, none, none, none}},
+		{"prefetch020", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"prefetch030", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"ce020", {access_set, none, none, none}},
+		{"ce030", {access_set, std::regex(R"(^m68k_dcache030_(read|write)$)"), none, none, false, false, false, false, true}},
+		{"cache040", {access_set, bank_long, none, none, false, false, false, false, true}},
+		{"mmu030",
+		 {std::regex(R"(^mmu030_logged_(read|write)$|^x_(get|put)_bitfield$|^mmu030_movem_(load|store)$)"), none,
+		  std::regex(R"(^mmu030_logged_(get|put)_locked$)"), none, false, true, true}},
+		{"mmu040",
+		 {std::regex(R"(^mmu040_(get|put)_(byte|word|long|bitfield)$|^x_get_bitfield$|^mmu_move16_(read|write)_line$)"),
+		  none, std::regex(R"(^mmu_(get|put)_locked(_whole)?$)"), std::regex(R"(^mmu_moves_(get|put)_(byte|word|long)$)"),
+		  false, false, true, true}},
+		{"mmu060",
+		 {std::regex(R"(^mmu060_(get|put)_(byte|word|long)(_rmw)?$|^mmu_(get|put)_bitfield_rmw$|^x_get_bitfield$|^mmu_move16_(read|write)_line$)"),
+		  none, std::regex(R"(^mmu_(get|put)_locked(_whole)?$)"), std::regex(R"(^mmu_moves_(get|put)_(byte|word|long)$)"),
+		  true, false, true, true}},
+	};
+	static const Routines unknown{none, none, none, none};
+	const auto found = routines.find(backend);
+	return found == routines.end() ? unknown : found->second;
+}
+
+// Whether an access is made through the routine and in the space its
+// back-end gives the access `w` of the row.
+bool RoutineFits(const Access &a, const Want &w, const Site &site)
+{
+	if (a.kind == 'T')
+		return true; // the list's transfers, each checked in its turn
+	const Routines &r = RoutinesOf(site.backend);
+	const int mnemonic = site.form.mnemonic;
+	const bool locked = mnemonic == MN_TAS || mnemonic == MN_CAS || mnemonic == MN_CAS2;
+	const bool moves = mnemonic == MN_MOVES;
+	if (std::regex_match(a.routine, r.locked))
+		return locked;
+	if (std::regex_match(a.routine, r.moves))
+		return moves;
+	if (locked && r.locks)
+		return false; // a locked cycle made as a plain one
+	if (moves && r.moves_apart)
+		return false; // MOVES in the mode's own space
+	// RTS's and BSR's return address, the only stack access of theirs
+	// (a step line's access names no operand).
+	const bool return_row = mnemonic == MN_RTS || mnemonic == MN_BSR;
+	if (std::regex_match(a.routine, r.stack_long))
+		return return_row && (w.role == 'k' || w.role == 0);
+	if (return_row && r.return_apart && (w.role == 'k' || w.role == 0))
+		return false;
+	if (!std::regex_match(a.routine, r.data))
+		return false;
+	if (r.spaces && (a.routine == "mmu030_logged_read" || a.routine == "mmu030_logged_write")) {
+		const std::string want = !moves ? "mmu030_data_fc()" : a.kind == 'r' ? "regs.sfc" : "regs.dfc";
+		if (a.space != want)
+			return false;
+	}
+	if (r.rmw) {
+		const bool marked = a.routine.size() > 4 && a.routine.compare(a.routine.size() - 4, 4, "_rmw") == 0;
+		if (marked != w.rmw)
+			return false;
+	}
+	return true;
+}
+
+bool Fits(const Access &a, const Want &w, const Site &site)
+{
+	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, site) &&
+	       RoutineFits(a, w, site);
 }
 
 // Whether the accesses made are those asked for, in their order; the
 // optional ones may be left out, all of them.
-bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const InstrForm &form)
+// On a path that ends in an exception (`prefix`) the accesses made are the
+// first of those asked for: the instruction stops at the exception.
+bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &wanted, const Site &form,
+                  bool prefix = false)
 {
 	for (const bool with_optional : {true, false}) {
 		std::vector<Want> w;
 		for (const Want &x : wanted)
 			if (with_optional || !x.optional)
 				w.push_back(x);
-		bool same = w.size() == made.size();
+		bool same = prefix ? made.size() <= w.size() : w.size() == made.size();
 		for (size_t i = 0; i < made.size() && same; i++)
 			same = Fits(made[i], w[i], form);
 		if (same)
@@ -1444,17 +1762,22 @@ bool SameAccesses(const std::vector<Access> &made, const std::vector<Want> &want
 // RTE: the frame's SR, PC and (from the 68010) format word, read at the
 // stack pointer; a path through a throwaway frame reads the next frame the
 // same way. The 68000/68010 bus reads the PC as its two words.
-std::string FrameRule(const std::vector<Access> &made, int level, const BackendClass &c, const InstrForm &form)
+std::string FrameRule(const std::vector<Access> &made, int level, const BackendClass &c, const Site &form,
+                      bool prefix = false)
 {
 	std::vector<Want> frame = {{'r', 2, 'k', 0}, {'r', 4, 'k', 2}};
 	if (level > 0)
 		frame.push_back({'r', 2, 'k', 6});
 	frame = OnTheBus(frame, c.chip_000, c.chip_000);
-	if (made.empty() || made.size() % frame.size() != 0)
+	if (!prefix && (made.empty() || made.size() % frame.size() != 0))
 		return "frame reads " + Listed(made) + " where a frame is " + Listed(frame);
-	for (size_t i = 0; i < made.size(); i++)
-		if (!Fits(made[i], frame[i % frame.size()], form))
+	// A frame after a throwaway frame lies above it, past its 8 bytes.
+	for (size_t i = 0; i < made.size(); i++) {
+		Want at = frame[i % frame.size()];
+		at.offset += static_cast<int>(i / frame.size()) * 8;
+		if (!Fits(made[i], at, form))
 			return "frame reads " + Listed(made) + " where a frame is " + Listed(frame);
+	}
 	return "";
 }
 
@@ -1505,14 +1828,39 @@ const char *QueueFetch(const std::string &backend)
 std::string DataRule(const Path &p, const std::string &backend, const Row &row, const BackendClass &c,
                      bool &transferred)
 {
-	if (ExceptionPath(p))
-		return "";
+	// A path that ends in an exception makes the first of the accesses of
+	// one that ends normally, up to where it stops; the privilege
+	// violation none at all, as its test comes before the instruction's
+	// first access.
+	const bool prefix = ExceptionPath(p);
 	const std::vector<Access> accesses = PathAccesses(p, QueueFetch(backend), c.chip_000);
+	const auto privilege = std::find(p.begin(), p.end(), "? if (!regs.s)");
+	if (prefix && !accesses.empty() && privilege != p.end() &&
+	    std::find(privilege, p.end(), "m68k_exception(8);") != p.end())
+		return "data accesses " + Listed(accesses) + " before the privilege violation";
 	std::vector<Access> once, looped;
 	for (const Access &a : accesses)
 		(a.looped ? looped : once).push_back(a);
 	const InstrForm &form = *row.form;
-	const Expected e = FormAccesses(form, row.level, c);
+	const Site site{form, backend, row.level};
+	Expected e = FormAccesses(form, row.level, c);
+	// CAS writes its destination where it compared equal, and where it did
+	// not only on the tables that write it back (the fast ones and the
+	// 68040/68060's); the 68020/68030 tables write nothing there.
+	const bool cas_equal = std::find(p.begin(), p.end(), "? if (regflags.nzvc & CCR_NZVC_Z)") != p.end();
+	const bool cas_unequal = std::find(p.begin(), p.end(), "! if (regflags.nzvc & CCR_NZVC_Z)") != p.end();
+	const bool writes_back = backend != "prefetch020" && backend != "prefetch030" && backend != "ce020" &&
+	                         backend != "ce030" && backend != "mmu030";
+	const auto cas_write = [&](std::vector<Want> &wants) {
+		if (form.mnemonic != MN_CAS || (!cas_equal && !cas_unequal))
+			return;
+		for (Want &w : wants)
+			w.optional = false;
+		if (cas_unequal && !writes_back)
+			wants.erase(std::remove_if(wants.begin(), wants.end(), [](const Want &w) { return w.kind == 'w'; }),
+			            wants.end());
+	};
+	cas_write(e.once);
 	if (e.frames) {
 		const std::string pops = FramePops(p);
 		if (!pops.empty())
@@ -1536,6 +1884,7 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				l.erase(std::remove_if(l.begin(), l.end(), [](const Want &w) { return w.kind == 'T'; }), l.end());
 			for (Want &w : l)
 				w.optional = form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 ? w.kind == 'w' : false;
+			cas_write(l);
 			// The addresses are the form's where it asks for the line's
 			// accesses (in either direction of MOVES), RTE's its frame's.
 			for (const std::vector<Want> &f : {e.once, e.instead}) {
@@ -1543,14 +1892,14 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				for (const Want &w : f)
 					plain.push_back({w.kind, w.size, 0, 0, false, w.optional});
 				if (e.modelled && !e.frames && e.transfer.empty() && !f.empty() &&
-				    SameAccesses(made, plain, form) && SameAccesses(made, l, form)) {
+				    SameAccesses(made, plain, site, prefix) && SameAccesses(made, l, site, prefix)) {
 					l = f;
 					break;
 				}
 			}
-			if (SameAccesses(made, l, form)) {
+			if (SameAccesses(made, l, site, prefix)) {
 				if (e.frames) {
-					const std::string frame = FrameRule(made, row.level, c, form);
+					const std::string frame = FrameRule(made, row.level, c, site, prefix);
 					if (!frame.empty())
 						return frame;
 				}
@@ -1561,33 +1910,33 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 				    (looped[0].kind != e.transfer[0] || looped[0].size != e.transfer[1] - '0'))
 					return "data accesses " + Listed(looped) + " in one turn of the list where the form makes " +
 					       e.transfer;
-				transferred = transferred || !looped.empty();
+				transferred = transferred || (!prefix && !looped.empty());
 				return "";
 			}
 		}
 		return "data accesses " + Listed(made) + " where the step line has none such";
 	}
 	if (!e.declared)
-		return "an instruction the guard has no operand use for: declare it";
+		return prefix && accesses.empty() ? "" : "an instruction the guard has no operand use for: declare it";
 	if (!e.modelled)
 		return accesses.empty() ? "" : "data accesses " + Listed(accesses) + " of its own where " + e.why;
 	if (e.frames)
-		return FrameRule(accesses, row.level, c, form);
+		return FrameRule(accesses, row.level, c, site, prefix);
 	// The fast 68000 table's CLR is the 68000's own: it reads a long
 	// destination as its two words.
 	const bool clr_000 = row.level == 0 && form.mnemonic == MN_CLR;
 	const std::vector<Want> expected = OnTheBus(e.once, c.chip_000 || clr_000, c.chip_000);
-	if (!SameAccesses(once, expected, form) &&
-	    (e.instead.empty() || !SameAccesses(once, e.instead, form)))
+	if (!SameAccesses(once, expected, site, prefix) &&
+	    (e.instead.empty() || !SameAccesses(once, e.instead, site, prefix)))
 		return "data accesses " + Listed(once) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
 		std::vector<Want> one;
 		if (!e.transfer.empty())
 			one = OnTheBus({{e.transfer[0], e.transfer[1] - '0'}}, c.chip_000, c.chip_000);
-		if (one.empty() || !SameAccesses(looped, one, form))
+		if (one.empty() || !SameAccesses(looped, one, site, prefix))
 			return "data accesses " + Listed(looped) + " in one turn of a loop where the form makes " +
 			       (one.empty() ? "none" : Listed(one));
-		transferred = true;
+		transferred = transferred || !prefix;
 	}
 	return "";
 }
@@ -1821,9 +2170,22 @@ bool ReadTwice(std::vector<std::string> &lines)
 	return false;
 }
 
-// The thirteen faults of the kinds the generator had before, each planted in
-// the handlers of the rows it names, in every back-end that has a place for
-// it: the guard must fail on each such handler.
+// The first line of `lines` that `pattern` matches, with its first match
+// replaced; false where none matches.
+bool Replaced(std::vector<std::string> &lines, const std::regex &pattern, const std::string &with)
+{
+	for (std::string &line : lines)
+		if (std::regex_search(line, pattern)) {
+			line = std::regex_replace(line, pattern, with, std::regex_constants::format_first_only);
+			return true;
+		}
+	return false;
+}
+
+// Faults of the kinds the generator had before, and of each kind a rule
+// covers, each planted in the handlers of the rows it names, in every
+// back-end that has a place for it: the guard must fail on each such
+// handler.
 struct PlantedFault {
 	const char *what;
 	std::function<bool(const InstrForm &)> row;
@@ -1994,6 +2356,107 @@ const PlantedFault kPlantedFaults[] = {
 		              Indent(lines[read]) + WithFirstArgument(call, FirstArgument(call) + " + 2"));
 		 return true;
 	 }},
+	// The addresses of every mode, exactly.
+	{"-(An) of a byte on A7 stepped by 1 (OR.B -(An),Dn)", [](const InstrForm &f) { return Opcode(f, 0x8020); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(byte_address_step\[src_reg\])"), "1"); }},
+	{"(d16,PC) based at PC + 4 (OR.W (d16,PC),Dn)", [](const InstrForm &f) { return Opcode(f, 0x807a); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(((?:regs\.pc|fast_pc\(\)) \+ )2( \+ sem_sext16))"), "$014$2");
+	 }},
+	{"the index made wrong: an unsigned d8 in the brief format, the base off by 2 in the full one (OR.W (d8,An,Xn),Dn)",
+	 [](const InstrForm &f) { return Opcode(f, 0x8070); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(handler_brief_index\((\w+)\))"), "($1 & 0xFF) + handler_brief_index($1 & 0xFF00)") ||
+		        Replaced(lines, std::regex(R"((ea_indexed\w*)\(m68k_areg\(src_reg\))"), "$1(m68k_areg(src_reg) + 2");
+	 }},
+	{"a second indexed operand in the first one's slot (MOVE.W (d8,An,Xn),(d8,An,Xn))",
+	 [](const InstrForm &f) { return Opcode(f, 0x31b0); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(mmu030_ea_indexed\(m68k_areg\(dst_reg\), 1\))"), "mmu030_ea_indexed(m68k_areg(dst_reg), 0)");
+	 }},
+	{"an absolute long's words swapped (OR.W (xxx).L,Dn)", [](const InstrForm &f) { return Opcode(f, 0x8079); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(\((address_high) << 16\) \| (address_low))"), "($2 << 16) | $1");
+	 }},
+	// The routine and the space of each access.
+	{"a bank read past the MMU or the access set (OR.W (An),Dn)", [](const InstrForm &f) { return Opcode(f, 0x8050); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(\b(x_|mmu040_|mmu060_)get_word\()"), "get_word("); }},
+	{"a write in program space on the 68030 MMU (MOVE.W Dn,(An))", [](const InstrForm &f) { return Opcode(f, 0x3080); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"((mmu030_logged_write\(.*), mmu030_data_fc\(\)\))"), "$1, regs.s ? 6 : 2)");
+	 }},
+	{"a plain read of a read-modify-write operand on the 68060 MMU (ADDQ.W #q,(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x5050); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(mmu060_get_word_rmw\()"), "mmu060_get_word("); }},
+	{"TAS's locked read made plain on the MMU tables (TAS.B (An))", [](const InstrForm &f) { return Opcode(f, 0x4ad0); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(mmu030_logged_get_locked\(address, 0\))"), "mmu030_logged_read(address, 0, mmu030_data_fc())") ||
+		        Replaced(lines, std::regex(R"(mmu_get_locked\(address, 0\))"), "mmu060_get_byte_rmw(address)");
+	 }},
+	{"MOVES's write in the mode's own space (MOVES.W #<word>,(An))", [](const InstrForm &f) { return Opcode(f, 0x0e50); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(regs\.dfc\))"), "mmu030_data_fc())") ||
+		        Replaced(lines, std::regex(R"(mmu_moves_put_word\()"), "mmu040_put_word(");
+	 }},
+	{"RTS's return address through the access set where the stack page's bank pops it (RTS)",
+	 [](const InstrForm &f) { return f.mnemonic == MN_RTS; },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(= get_long\(sp\))"), "= x_get_long(sp)") ||
+		        Replaced(lines, std::regex(R"(m68k_dcache030_read\(sp, DCACHE_LONG\))"), "x_get_long(sp)");
+	 }},
+	// Paths that end in an exception.
+	{"a stack read before the privilege violation (every privileged row)",
+	 [](const InstrForm &f) { return f.privilege == PRIVILEGE_SUPERVISOR; },
+	 [](std::vector<std::string> &lines) {
+		 std::string text;
+		 for (const std::string &line : lines)
+			 text += line + "\n";
+		 const char *read = Contains(text, "mmu030_") ? "mmu030_logged_read(m68k_areg(7), 1, mmu030_data_fc());"
+		                    : Contains(text, "mmu040_") ? "mmu040_get_word(m68k_areg(7));"
+		                    : Contains(text, "mmu060_") ? "mmu060_get_word(m68k_areg(7));"
+		                    : Contains(text, "prefetch000_") ? "prefetch000_get_word(m68k_areg(7));"
+		                    : Contains(text, "fast_word(") ? "get_word(m68k_areg(7));"
+		                                                   : "x_get_word(m68k_areg(7));";
+		 for (size_t i = 0; i < lines.size(); i++)
+			 if (lines[i] == "\tif (!regs.s) {") {
+				 lines.insert(lines.begin() + static_cast<long>(i) + 1, std::string("\t\t") + read);
+				 return true;
+			 }
+		 return false;
+	 }},
+	{"a second read of the divisor before the divide-by-zero exception (DIVU.W (An),Dn)",
+	 [](const InstrForm &f) { return Opcode(f, 0x80d0); },
+	 [](std::vector<std::string> &lines) {
+		 const size_t read = AccessLine(lines, true, 0);
+		 if (read == lines.size())
+			 return false;
+		 const std::string call = AccessCall(lines, read, read + 1, true);
+		 for (size_t i = read + 1; i < lines.size(); i++)
+			 if (Contains(lines[i], "m68k_divide_by_zero") || Contains(lines[i], "m68k_exception(5)")) {
+				 lines.insert(lines.begin() + static_cast<long>(i), Indent(lines[i]) + call);
+				 return true;
+			 }
+		 return false;
+	 }},
+	// The instructions taken from data.
+	{"a write after CAS's failed comparison on the 68020/68030, none on the tables that write back (CAS.W #<word>,(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x0cd0); },
+	 [](std::vector<std::string> &lines) {
+		 for (size_t i = 0; i + 1 < lines.size(); i++)
+			 if (Trimmed(lines[i]) == "} else {") {
+				 const std::string write = AccessCall(lines, i + 1, i + 2, false);
+				 if (!write.empty()) { // the write back dropped
+					 lines.erase(lines.begin() + static_cast<long>(i) + 1);
+					 return true;
+				 }
+				 const std::string equal = AccessCall(lines, i - 1, i, false);
+				 if (equal.empty())
+					 return false;
+				 lines.insert(lines.begin() + static_cast<long>(i) + 1, Indent(lines[i]) + "\t" + equal);
+				 return true;
+			 }
+		 return false;
+	 }},
 };
 
 TEST(OrderGuard, FailsOnEachPlantedFault)
@@ -2073,6 +2536,10 @@ TEST(OrderGuard, CatchesEachFault)
 		 p020},
 		{"a read after IRC",
 		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
+		{"a read after IRC on a path that ends in an exception",
+		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "m68k_exception(6);", "return 4 * 256;",
+		  "}"},
+		 p020},
 		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},
 		{"the 68020's refill in the 68030 buffer",
 		 {"regs.pc = target;", "m68k_refill_prefetch_020();", "return 10 * 256;", "}"}, p030},
@@ -2087,6 +2554,8 @@ TEST(OrderGuard, CatchesEachFault)
 		 {"regflags.nzvc = 0;", "const uint32_t v = x_get_word(a);", "regs.ir = regs.irc;", "ce000_prefetch(2);",
 		  "return 0;", "}"},
 		 queue},
+		{"the queue's flags before a read on a path that ends in an exception",
+		 {"regflags.nzvc = 0;", "const uint32_t v = x_get_word(a);", "m68k_exception(6);", "return 0;", "}"}, queue},
 		{"a write after the PC advance",
 		 {"current_mnemonic = MN_CLR;", "regs.pc += 2;", "x_put_word(0, 0);", "return 0;", "}"}, cache},
 		{"a stream word after the PC advance",

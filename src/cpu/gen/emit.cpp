@@ -139,8 +139,83 @@ bool Emit_WriteIfChanged(const std::string &path, const std::string &text)
 	return true;
 }
 
+bool Emit_CheckBackend(const Backend &backend, std::string &error)
+{
+	const std::string name = backend.name();
+	const CpuClass cpu_class = backend.cpu_class();
+	const std::vector<int> levels = backend.levels();
+	const auto listed = [&](int level) { return std::find(levels.begin(), levels.end(), level) != levels.end(); };
+	// A level outside the class would take families written for another
+	// sequencer; a level listed twice would write its rows twice.
+	std::set<int> seen;
+	for (int level : levels) {
+		if (!CpuClass_HasLevel(cpu_class, level)) {
+			error = name + " (" + CpuClass_Name(cpu_class) + " sequencer) lists level " + std::to_string(level) +
+			        ", outside its class";
+			return false;
+		}
+		if (!seen.insert(level).second) {
+			error = name + " lists level " + std::to_string(level) + " twice";
+			return false;
+		}
+	}
+	// Each table holds the rows of one of the back-end's levels, and each
+	// is a file of its own: two of one model and suffix would be one file,
+	// the second overwriting the first, whether or not they fill a slot.
+	std::set<std::string> files;
+	for (const Backend::Table &table : backend.tables()) {
+		const std::string file = TableFile(name, table);
+		if (!CpuClass_HasLevel(cpu_class, table.level)) {
+			error = name + " (" + CpuClass_Name(cpu_class) + " sequencer) has a table of level " +
+			        std::to_string(table.level) + " (" + file + "), outside its class";
+			return false;
+		}
+		if (!listed(table.level)) {
+			error = name + " has a table of level " + std::to_string(table.level) + " (" + file +
+			        "), which is not among its levels";
+			return false;
+		}
+		if (!files.insert(file).second) {
+			error = name + " has two tables written to " + file + ": one would overwrite the other";
+			return false;
+		}
+	}
+	// The level groups share handlers between the back-end's levels: each
+	// of its levels in exactly one group, and no group names another.
+	std::map<int, int> grouped;
+	for (const std::vector<int> &group : backend.level_groups()) {
+		if (group.empty()) {
+			error = name + " has an empty level group";
+			return false;
+		}
+		for (int level : group) {
+			if (!listed(level)) {
+				error = name + "'s level groups name level " + std::to_string(level) + ", which is not among its levels";
+				return false;
+			}
+			if (++grouped[level] > 1) {
+				error = name + "'s level groups hold level " + std::to_string(level) + " twice";
+				return false;
+			}
+		}
+	}
+	for (int level : levels)
+		if (!grouped.count(level)) {
+			error = name + "'s level groups leave out level " + std::to_string(level);
+			return false;
+		}
+	return true;
+}
+
 bool Emit_Backend(Backend &backend, const Description &description, const std::string &folder)
 {
+	{
+		std::string error;
+		if (!Emit_CheckBackend(backend, error)) {
+			fprintf(stderr, "dovrin_cpugen: %s\n", error.c_str());
+			return false;
+		}
+	}
 	const std::string prefix = std::string("handler_") + backend.name() + "_";
 	const std::vector<int> levels = backend.levels();
 
@@ -165,14 +240,6 @@ bool Emit_Backend(Backend &backend, const Description &description, const std::s
 
 	const CpuClass cpu_class = backend.cpu_class();
 	for (int level : levels) {
-		// A table outside the back-end's class would take families
-		// written for another sequencer.
-		if (!CpuClass_HasLevel(cpu_class, level)) {
-			fprintf(stderr, "dovrin_cpugen: %s (%s sequencer) lists level %d, outside its class\n",
-			        backend.name(), CpuClass_Name(cpu_class), level);
-			ok = false;
-			continue;
-		}
 		std::vector<Row> &rows = tables[level];
 		for (const InstrForm *form : Describe_BasesOfLevel(description, level)) {
 			// Every row has its family's handler: a base that none or two
@@ -457,7 +524,17 @@ bool Emit_RemoveOthers(const std::string &folder, const std::vector<std::string>
 
 bool Emit_All(const std::vector<Backend *> &backends, const Description &description, const std::string &folder)
 {
+	// A back-end set up wrong is refused before anything is written.
 	bool ok = true;
+	for (const Backend *backend : backends) {
+		std::string error;
+		if (!Emit_CheckBackend(*backend, error)) {
+			fprintf(stderr, "dovrin_cpugen: %s\n", error.c_str());
+			ok = false;
+		}
+	}
+	if (!ok)
+		return false;
 	for (Backend *backend : backends)
 		ok = Emit_Backend(*backend, description, folder) && ok;
 	ok = Emit_TableHeader(backends, folder) && ok;

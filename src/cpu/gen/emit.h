@@ -23,7 +23,14 @@
 #include "cpu/gen/backend.h"
 #include "cpu/gen/describe.h"
 
-// Writes every file of `backend` into `folder`; false after an I/O error
+// Whether `backend` is set up whole, else `error` says how not: its levels
+// of its class and each once; each table of one of its levels and in a
+// file of its own (two tables of one model and suffix would be one file);
+// its level groups holding each of its levels exactly once and no other.
+bool Emit_CheckBackend(const Backend &backend, std::string &error);
+
+// Writes every file of `backend` into `folder` (nothing where
+// Emit_CheckBackend refuses it); false after an I/O error
 // or a fault of the generator's input (a base no family or two families
 // claim, a family's body the generator refuses), each said on stderr.
 bool Emit_Backend(Backend &backend, const Description &description, const std::string &folder);

@@ -16,6 +16,7 @@
 #include "cpu/gen/describe.h"
 #include "cpu/gen/emit.h"
 #include "cpu/gen/fast.h"
+#include "cpu/gen/prefetch020.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -79,6 +80,73 @@ TEST(BackendList, TwoTablesInOneSlotAreRefused)
 		                    " both fill the fast slot of the " + model),
 		          std::string::npos)
 			<< said;
+}
+
+// Back-ends set up wrong, each refused with its reason before a file is
+// written: a table file two tables share, a table of a level outside the
+// sequencer's class or not among its levels, level groups that leave out,
+// repeat or add a level. Every back-end of the catalogue passes.
+class Trial020 final : public Prefetch020Backend {
+public:
+	Trial020(std::vector<Table> tables, std::vector<std::vector<int>> groups)
+		: tables_(std::move(tables)), groups_(std::move(groups))
+	{
+	}
+	std::vector<Table> tables() const override { return tables_; }
+	std::vector<std::vector<int>> level_groups() const override { return groups_; }
+
+private:
+	std::vector<Table> tables_;
+	std::vector<std::vector<int>> groups_;
+};
+
+FastConfig FastAt(std::vector<int> levels, std::vector<Backend::Table> tables, std::vector<int> modes)
+{
+	FastConfig c;
+	c.name = "trialfast";
+	c.levels = std::move(levels);
+	c.tables = std::move(tables);
+	c.matrix_modes = std::move(modes);
+	return c;
+}
+
+TEST(BackendList, ABackEndSetUpWrongIsRefused)
+{
+	for (const std::string &name : Catalogue_Names()) {
+		std::string error;
+		EXPECT_TRUE(Emit_CheckBackend(*Catalogue_Make(name), error)) << error;
+	}
+	Description d;
+	ASSERT_TRUE(Describe_Build(d));
+	FastBackend two_files(FastAt({0, 1, 2, 3, 4, 5}, {{0, 68000, 0}, {1, 68000, 1}}, {}));
+	FastBackend fast_groups(FastAt({0, 1}, {}, {0}));
+	Trial020 wide({{2, 68020, 2}, {4, 68040, 4}}, {{2}});
+	Trial020 unlisted({{2, 68020, 2}, {3, 68030, 3}}, {{2}});
+	Trial020 twice({{2, 68020, 2}}, {{2}, {2}});
+	Trial020 none({{2, 68020, 2}}, {});
+	const struct {
+		Backend *backend;
+		const char *error;
+	} refused[] = {
+		{&two_files, "trialfast has two tables written to trialfast_table_68000.cpp: one would overwrite the other"},
+		{&fast_groups, "trialfast's level groups name level 2, which is not among its levels"},
+		{&wide, "prefetch020 (68020/68030 sequencer) has a table of level 4 (prefetch020_table_68040.cpp), outside its class"},
+		{&unlisted, "prefetch020 has a table of level 3 (prefetch020_table_68030.cpp), which is not among its levels"},
+		{&twice, "prefetch020's level groups hold level 2 twice"},
+		{&none, "prefetch020's level groups leave out level 2"},
+	};
+	for (const auto &c : refused) {
+		SCOPED_TRACE(c.error);
+		std::string error;
+		EXPECT_FALSE(Emit_CheckBackend(*c.backend, error));
+		EXPECT_EQ(error, c.error);
+		const TempFolder temp("gen_setup");
+		ASSERT_FALSE(temp.Path().empty());
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(Emit_All({c.backend}, d, temp.Path()));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("dovrin_cpugen: ") + c.error + "\n");
+		EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+	}
 }
 
 std::string FirstLine(const std::string &path)
