@@ -9,6 +9,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "m68000.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ std::string Label(int bank)
 }
 
 // What the banks printed, without the CPU glue's own bus-error reports.
-// How often `what` stands in `text`
-size_t TestCount(const std::string &text, const std::string &what)
-{
-	size_t n = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-		n++;
-	return n;
-}
-
 std::string BankMessages(const std::string &captured)
 {
 	std::istringstream in(captured);
@@ -323,8 +315,8 @@ TEST_F(MemoryMap, DummyBankReportsEachAccessUnderTheThrottle)
 	for (int i = 0; i < 1000; i++)
 		get_long(0xE00000);
 	const std::string more = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(TestCount(more, "Illegal lget"), 46u);
-	EXPECT_EQ(TestCount(more, "Suppressing further messages about illegal memory accesses.\n"), 1u);
+	EXPECT_EQ(TestData_Count(more, "Illegal lget"), 46u);
+	EXPECT_EQ(TestData_Count(more, "Suppressing further messages about illegal memory accesses.\n"), 1u);
 }
 
 TEST_F(MemoryMap, IllegalAccessMessagesStopAfterFiftyPerBuild)

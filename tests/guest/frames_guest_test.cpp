@@ -313,15 +313,6 @@ TEST(GuestFrames, BusErrorOfAFetchOfThe68040And68060IsInProgramSpace)
 			STE, [mmu](int, const Mode &mode) { return !mmu && !mode.prefetch; });
 }
 
-// How often `what` stands in `text`
-size_t Count(const std::string &text, const std::string &what)
-{
-	size_t n = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-		n++;
-	return n;
-}
-
 // Nothing answers on a 32-bit map from 16 MB up to the copy of the low 16
 // MB at $FF000000 (tests/guest/farbus_rom.s): JMP, JSR, RTS, RTE and BRA.L
 // to $80000000 take the bus error of the fetch there (the first four with
@@ -358,10 +349,10 @@ TEST(GuestFrames, NothingAnswersAboveTheTtRamSpace)
 							EXPECT_EQ(machine.ReadLong(at + 0x08), data_address[n - 5]) << "fault address";
 						}
 					}
-					EXPECT_EQ(Count(err, "Illegal lget"), 0u) << err.substr(0, 3000);
-					EXPECT_EQ(Count(err, "M68000 Bus Error"), 50u) << err.substr(0, 2000);
-					EXPECT_EQ(Count(err, "Suppressing further reports of bus errors.\n"), 1u);
-					EXPECT_EQ(Count(err, "Suppressing further messages about illegal memory accesses.\n"), 1u);
+					EXPECT_EQ(TestData_Count(err, "Illegal lget"), 0u) << err.substr(0, 3000);
+					EXPECT_EQ(TestData_Count(err, "M68000 Bus Error"), 50u) << err.substr(0, 2000);
+					EXPECT_EQ(TestData_Count(err, "Suppressing further reports of bus errors.\n"), 1u);
+					EXPECT_EQ(TestData_Count(err, "Suppressing further messages about illegal memory accesses.\n"), 1u);
 				}
 }
 
@@ -389,7 +380,7 @@ TEST(GuestFrames, TheRunningMachineFaultsAboveTheTtRamSpace)
 			          208);
 			const std::string out = TestData_ReadText(dir + "/out.txt");
 			EXPECT_LT(out.size(), 16384u) << out.substr(0, 2000);
-			EXPECT_EQ(Count(out, "M68000 Bus Error"), 50u) << out.substr(0, 2000);
+			EXPECT_EQ(TestData_Count(out, "M68000 Bus Error"), 50u) << out.substr(0, 2000);
 		}
 
 	const std::string state = dir + "/end.sav", far_state = dir + "/far.sav";
