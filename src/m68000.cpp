@@ -13,6 +13,7 @@
 #include "cycles.h"
 #include "debug/debugui.h"
 #include "main.h"
+#include "memory.h"
 #include "memorysnapshot.h"
 #include "tos.h"
 #include "storage/bios.h"
@@ -226,10 +227,11 @@ void M68000_MemorySnapShot_Capture(bool save)
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value)
 {
 	// Bus errors raised by the TOS ROM itself (probing for hardware) are
-	// expected and not reported.
+	// expected and not reported; a guest's are reported under the throttle,
+	// as a program may take them without end.
 	if (!TOS_ImageHolds(regs.instr_pc) && address != 0xFFFA42)
-		fprintf(stderr, "M68000 Bus Error %s at address $%x PC=$%x.\n", read ? "reading" : "writing", address,
-		        regs.instr_pc);
+		Memory_ThrottledMessage(bus_error_reports, "M68000 Bus Error %s at address $%x PC=$%x.\n",
+		                        read ? "reading" : "writing", address, regs.instr_pc);
 	if (M68000_BusErrorHook)
 		M68000_BusErrorHook(address, read, size);
 	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));

@@ -2,6 +2,7 @@
 // placement of the banks for every RAM size, ROM address and addressing mode.
 #include "memory.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,9 @@ uint8_t *tt_memory = nullptr;
 uint32_t st_mem_size = 0;
 uint32_t tt_mem_size = 0;
 bool bank_map_24bit = true;
-int illegal_access_messages_left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+MessageThrottle illegal_access_messages = {MEMORY_ILLEGAL_ACCESS_MESSAGES,
+                                           "Suppressing further messages about illegal memory accesses.\n"};
+MessageThrottle bus_error_reports = {MEMORY_ILLEGAL_ACCESS_MESSAGES, "Suppressing further reports of bus errors.\n"};
 
 namespace {
 
@@ -48,11 +51,7 @@ constexpr uint32_t SYS_RESET_VECTORS_END = 7; // last byte of the two reset vect
 // that says the rest are suppressed.
 void IllegalAccessMessage(const char *text, uint32_t address)
 {
-	if (illegal_access_messages_left <= 0)
-		return;
-	core_log_printf("%s at %08lx\n", text, static_cast<unsigned long>(address));
-	if (--illegal_access_messages_left == 0)
-		core_log_printf("Suppressing further messages about illegal memory accesses.\n");
+	Memory_ThrottledMessage(illegal_access_messages, "%s at %08lx\n", text, static_cast<unsigned long>(address));
 }
 
 void ReadBusError(uint32_t address, int size)
@@ -67,7 +66,8 @@ void WriteBusError(uint32_t address, int size)
 
 uint8_t *ReportXlate(const char *bank, uint32_t address)
 {
-	core_log_printf("Your Atari program just did something terribly stupid: %s($%x)\n", bank, address);
+	Memory_ThrottledMessage(illegal_access_messages,
+	                        "Your Atari program just did something terribly stupid: %s($%x)\n", bank, address);
 	return AtariMemory + (address & ADDRESS_24BIT_MASK);
 }
 
@@ -213,7 +213,7 @@ void VoidMem_put(uint32_t, uint32_t) {}
 uint8_t *VoidMem_xlate(uint32_t address) { return ReportXlate("VoidMem_xlate", address); }
 bool VoidMem_check(uint32_t address, uint32_t)
 {
-	core_log_printf("Void memory check at %08lx\n", static_cast<unsigned long>(address));
+	IllegalAccessMessage("Void memory check", address);
 	return false;
 }
 
@@ -254,19 +254,22 @@ void BusErrMem_bput(uint32_t address, uint32_t)
 uint8_t *BusErrMem_xlate(uint32_t address) { return ReportXlate("BusErrMem_xlate", address); }
 bool BusErrMem_check(uint32_t address, uint32_t)
 {
-	core_log_printf("Bus error check at %08lx\n", static_cast<unsigned long>(address));
+	IllegalAccessMessage("Bus error check", address);
 	return false;
 }
 
-// Dummy bank: what no placement covers; every access is reported.
+// Dummy bank: what no placement covers (the ROM ranges of a TOS loaded
+// into RAM); every access is reported under the throttle.
 uint32_t Dummy_get(char size, uint32_t address)
 {
-	core_log_printf("Illegal %cget at %08x PC=%x\n", size, address, m68k_getpc());
+	Memory_ThrottledMessage(illegal_access_messages, "Illegal %cget at %08x PC=%x\n", size, address,
+	                        m68k_getpc());
 	return 0;
 }
 void Dummy_put(char size, uint32_t address, uint32_t value)
 {
-	core_log_printf("Illegal %cput at %08x=%08x PC=%x\n", size, address, value, m68k_getpc());
+	Memory_ThrottledMessage(illegal_access_messages, "Illegal %cput at %08x=%08x PC=%x\n", size, address,
+	                        value, m68k_getpc());
 }
 uint32_t Dummy_lget(uint32_t address) { return Dummy_get('l', address); }
 uint32_t Dummy_wget(uint32_t address) { return Dummy_get('w', address); }
@@ -553,12 +556,15 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 	Place(st_mem_bank, 0x01, static_cast<int>(st_mem_size >> 16) - 1, 1, 1);
 
 	// 7. TT RAM, only with 32-bit addressing. A buffer left from an earlier
-	// build is released first so that a rebuild never leaks it.
+	// build is released first so that a rebuild never leaks it. Nothing
+	// answers from 16 MB up to the copy of the low 16 MB at the top (the TT's
+	// VME window at $FE000000 without a VME card included): the bus times
+	// out and the CPU takes a bus error there.
 	FreeTtBuffer();
 	if (bank_map_24bit) {
 		tt_mem_size = 0;
 	} else {
-		Place(bus_err_mem_bank, 0x0100, 0x8000 - 0x0100, 1, 0);
+		Place(bus_err_mem_bank, 0x0100, 0xFF00 - 0x0100, 1, 0);
 		if (tt_mem_size != 0) {
 			tt_memory = static_cast<uint8_t *>(malloc(size_t{tt_mem_size} + MEMORY_PADDING));
 			if (tt_memory != nullptr) {
@@ -604,8 +610,21 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 	}
 
 	// 14.
-	illegal_access_messages_left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+	illegal_access_messages.left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+	bus_error_reports.left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
 	Memory_UpdateWindow();
+}
+
+void Memory_ThrottledMessage(MessageThrottle &throttle, const char *format, ...)
+{
+	if (throttle.left <= 0)
+		return;
+	va_list args;
+	va_start(args, format);
+	vfprintf(stderr, format, args);
+	va_end(args);
+	if (--throttle.left == 0)
+		core_log_printf("%s", throttle.suppressed);
 }
 
 bool memory_region_bus_error(uint32_t address)

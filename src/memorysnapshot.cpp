@@ -47,16 +47,17 @@
 namespace {
 
 // Header: the program version as a NUL-terminated text, then the version of
-// the CPU core's state chunks.
+// the blocks' layout (memorysnapshot.h); a restore takes every layout from
+// the first, a save writes the newest.
 constexpr char SnapshotVersion[] = DOVRIN_VERSION;
 static_assert(sizeof(SnapshotVersion) == 6, "the version text fills 6 header bytes");
-constexpr uint8_t CORE_STATE_VERSION = 1;
 constexpr uint32_t END_MARKER = 0xDEADBEEF;
 
 // The stream of the save or restore in progress
 gzFile Stream = nullptr;
 bool Saving = false;
 bool Failed = false;
+uint8_t StreamVersion = MEMORY_SNAPSHOT_VERSION; // the layout of the stream in progress
 HostFsAtomicFile SaveTarget; // the temporary file a save writes
 
 
@@ -110,9 +111,10 @@ bool OpenForSaving(const char *file, bool confirm)
 		return false;
 	}
 	Saving = true;
+	StreamVersion = MEMORY_SNAPSHOT_VERSION;
 	uint8_t header[sizeof(SnapshotVersion) + 1];
 	memcpy(header, SnapshotVersion, sizeof(SnapshotVersion));
-	header[sizeof(SnapshotVersion)] = CORE_STATE_VERSION;
+	header[sizeof(SnapshotVersion)] = StreamVersion;
 	MemorySnapShot_Transfer(header, sizeof(header));
 	return true;
 }
@@ -152,7 +154,8 @@ bool OpenForRestoring(const char *file)
 		              "Dovrin version " DOVRIN_VERSION ".");
 		return false;
 	}
-	if (MemorySnapShot_GetU8() != CORE_STATE_VERSION) {
+	StreamVersion = MemorySnapShot_GetU8();
+	if (StreamVersion < MEMORY_SNAPSHOT_VERSION_FIRST || StreamVersion > MEMORY_SNAPSHOT_VERSION) {
 		RefuseRestore("Unable to restore Dovrin memory state.\nGiven state file is for different Dovrin\n"
 		              "CPU core version.");
 		return false;
@@ -326,6 +329,11 @@ uint8_t MemorySnapShot_GetU8() { return static_cast<uint8_t>(Get(1)); }
 uint16_t MemorySnapShot_GetU16() { return static_cast<uint16_t>(Get(2)); }
 uint32_t MemorySnapShot_GetU32() { return static_cast<uint32_t>(Get(4)); }
 uint64_t MemorySnapShot_GetU64() { return Get(8); }
+
+int MemorySnapShot_Version()
+{
+	return StreamVersion;
+}
 
 void MemorySnapShot_MarkFailed()
 {

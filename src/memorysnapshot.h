@@ -21,6 +21,12 @@ inline uint64_t MemorySnapShot_LoadLE(const uint8_t *p, int bytes)
 	return value;
 }
 
+// Versions of the blocks' layout, in the header after the program version:
+// 1, the first; 2, the memory block holds TT RAM.
+constexpr uint8_t MEMORY_SNAPSHOT_VERSION_FIRST = 1;
+constexpr uint8_t MEMORY_SNAPSHOT_VERSION_TT_RAM = 2;
+constexpr uint8_t MEMORY_SNAPSHOT_VERSION = MEMORY_SNAPSHOT_VERSION_TT_RAM; // what a save writes
+
 // Whole files
 void MemorySnapShot_SaveFile(const char *file, bool confirm);
 void MemorySnapShot_RestoreFile(const char *file, bool confirm);
@@ -46,6 +52,10 @@ uint8_t MemorySnapShot_GetU8();   // 0 after a short read
 uint16_t MemorySnapShot_GetU16();
 uint32_t MemorySnapShot_GetU32();
 uint64_t MemorySnapShot_GetU64();
+
+// The layout version of the stream in progress: what a save writes, what
+// the header of a restore gave.
+int MemorySnapShot_Version();
 
 // A component that reads a value no save could have written marks the
 // restore failed instead of using it; the final message reports it.

@@ -64,7 +64,8 @@ void WriteStorageBytes(uint32_t address, int size, uint32_t value)
 
 void FlagsMismatch(uint32_t flags, uint32_t mask)
 {
-	core_log_printf("pBank flags mismatch: 0x%x & 0x%x (RAM = 0x%x)\n", flags, mask, BANK_RAM);
+	Memory_ThrottledMessage(illegal_access_messages, "pBank flags mismatch: 0x%x & 0x%x (RAM = 0x%x)\n", flags,
+	                        mask, BANK_RAM);
 }
 
 // Memory controller byte by nMemorySize 0-4; larger sizes give 0x0F.
@@ -207,20 +208,36 @@ bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t leng
 
 void STMemory_MemorySnapShot_Capture(bool save)
 {
-	// The size travels first so that a restore reads as many RAM bytes as
-	// were saved; a size the machine cannot hold fails the restore rather
-	// than overrunning the image.
+	// The sizes travel first, ST RAM's then TT RAM's, so that a restore reads
+	// as many bytes as were saved. A restore finds the map already built for
+	// the snapshot's configuration: a TT RAM size other than that map's, or an
+	// ST RAM size the machine cannot hold, fails the restore before any byte
+	// of memory is written. Snapshots of the first layout hold no TT RAM.
+	const bool holds_tt_ram = MemorySnapShot_Version() >= MEMORY_SNAPSHOT_VERSION_TT_RAM;
 	if (save) {
 		MemorySnapShot_PutU32(STRamSize);
+		MemorySnapShot_PutU32(tt_mem_size);
 	} else {
-		const uint32_t size = MemorySnapShot_GetU32();
-		if (!Memory_SetSTRamSize(size)) {
+		const uint32_t st_size = MemorySnapShot_GetU32();
+		const uint32_t tt_size = holds_tt_ram ? MemorySnapShot_GetU32() : tt_mem_size;
+		if (tt_size != tt_mem_size) {
+			Log_Print(LOG_ERROR, "The memory state holds %u KB of TT RAM, its machine has %u KB: not restored.\n",
+			          tt_size >> 10, tt_mem_size >> 10);
+			MemorySnapShot_MarkFailed();
+			return;
+		}
+		if (!Memory_SetSTRamSize(st_size)) {
 			MemorySnapShot_MarkFailed();
 			return;
 		}
 	}
 	MemorySnapShot_Transfer(AtariMemory, static_cast<int>(STRamSize));
 	MemorySnapShot_Transfer(AtariMemory + 0xE00000, 0x200000);
+	if (holds_tt_ram)
+		MemorySnapShot_Transfer(tt_memory, static_cast<int>(tt_mem_size));
+	else if (tt_mem_size != 0)
+		Log_AlertDlg(LOG_WARN, "This memory state was saved before snapshots held TT RAM:\n"
+		                       "the %u KB of TT RAM were not restored.", tt_mem_size >> 10);
 }
 
 void STMemory_SetupSystemVars()

@@ -29,6 +29,8 @@ bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t leng
 // ($4C2) of the last set-up with one bit per GEMDOS host drive; TOS takes
 // it over at its initialisation.
 extern uint32_t ConnectedDriveMask;
+// The memory block of a snapshot: the ST RAM and TT RAM sizes, ST RAM, the
+// 2 MB from $E00000 (ROM, IDE window, cartridge, I/O image), then TT RAM.
 void STMemory_MemorySnapShot_Capture(bool save);
 void STMemory_SetupSystemVars();
 

@@ -9,6 +9,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "m68000.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -108,20 +109,20 @@ TEST_F(MemoryMap, PlacesEveryBankWithItsClassBytes)
 			{0xE0, 0xEF, "rom_mem", 4, 1}, {0xF0, 0xF0, "ide_mem", 1, 0},
 			{0xF1, 0xF9, "bus_err_mem", 1, 0}, {0xFA, 0xFB, "rom_mem", 4, 1},
 			{0xFC, 0xFE, "bus_err_mem", 1, 0}, {0xFF, 0xFF, "io_mem", 4, 0},
-			{0x0100, 0x7FFF, "bus_err_mem", 1, 0}, {0x8000, 0xFEFF, "dummy", 1, 0}}},
+			{0x0100, 0xFEFF, "bus_err_mem", 1, 0}}},
 		{"32-bit, 14 MB, 16 MB TT RAM, ROM at 0xFC0000", false, 0xE00000, 16 << 20, 0xFC0000, {
 			{0x00, 0x00, "sys_mem", 1, 1}, {0x01, 0xDF, "st_mem", 1, 1},
 			{0xE0, 0xEF, "bus_err_mem", 1, 0}, {0xF0, 0xF0, "ide_mem", 1, 0},
 			{0xF1, 0xF9, "bus_err_mem", 1, 0}, {0xFA, 0xFE, "rom_mem", 4, 1},
 			{0xFF, 0xFF, "io_mem", 4, 0}, {0x0100, 0x01FF, "tt_mem", 0, 3},
-			{0x0200, 0x7FFF, "bus_err_mem", 1, 0}, {0x8000, 0xFEFF, "dummy", 1, 0}}},
+			{0x0200, 0xFEFF, "bus_err_mem", 1, 0}}},
 		{"32-bit, ROM address in RAM", false, 0x200000, 0, 0x00040000, {
 			{0x00, 0x00, "sys_mem", 1, 1}, {0x01, 0x1F, "st_mem", 1, 1},
 			{0x20, 0x3F, "void_mem", 1, 0}, {0x40, 0xDF, "bus_err_mem", 1, 0},
 			{0xE0, 0xEF, "dummy", 1, 0}, {0xF0, 0xF0, "ide_mem", 1, 0},
 			{0xF1, 0xF9, "bus_err_mem", 1, 0}, {0xFA, 0xFB, "rom_mem", 4, 1},
 			{0xFC, 0xFE, "dummy", 1, 0}, {0xFF, 0xFF, "io_mem", 4, 0},
-			{0x0100, 0x7FFF, "bus_err_mem", 1, 0}, {0x8000, 0xFEFF, "dummy", 1, 0}}},
+			{0x0100, 0xFEFF, "bus_err_mem", 1, 0}}},
 	};
 	for (const MapCase &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -232,6 +233,9 @@ TEST_F(MemoryMap, AccessesFaultOrPassAsTheMapSays)
 		{"1 MB: write at 0x100000 is void",      true, 0x100000, 1, 0, Op::Write, 4, 0x100000,   0x01020304, false, 0, false},
 		{"32-bit, no TT RAM: read at 16 MB",     false, 0x100000, 1, 0, Op::Read, 4, 0x01000000, 0,          true,  0x01000000, false},
 		{"32-bit: top 16 MB reach the vector",   false, 0x100000, 1, 0, Op::Read, 4, 0xFF000004, 0x00FC0030, false, 0, false},
+		{"32-bit: read at 2 GB",                 false, 0x100000, 1, 0, Op::Read, 4, 0x80000000, 0,          true,  0x80000000, false},
+		{"32-bit: write at 2 GB",                false, 0x100000, 1, 0, Op::Write, 1, 0x80000001, 0x12,      true,  0x80000001, false},
+		{"32-bit: read in the VME window",       false, 0x100000, 1, 0, Op::Read, 2, 0xFEFFFFFE, 0,          true,  0xFEFFFFFE, false},
 		{"ROM read",                             true, 0x400000, 0, 0, Op::Read,  2, 0xE00002,   0x4EF9,     false, 0, false},
 		{"ROM word write",                       true, 0x400000, 1, 0, Op::Write, 2, 0xE00002,   0x1234,     true,  0xE00002, false},
 		{"ROM long write in a mirror",           true, 0x400000, 1, 0, Op::Write, 4, 0x02E00000, 0x1234,     true,  0x02E00000, false},
@@ -289,20 +293,30 @@ TEST_F(MemoryMap, IoPageIsReachedFromEveryMirror)
 	EXPECT_EQ(Label(0x00FF), "io_mem");
 }
 
-TEST_F(MemoryMap, DummyBankReportsEveryAccess)
+// The dummy bank (the ROM ranges of a TOS loaded into RAM) reports each
+// access without a bus error, under the throttle: its messages used to go
+// on without limit, one line per access of a guest running there.
+TEST_F(MemoryMap, DummyBankReportsEachAccessUnderTheThrottle)
 {
-	Build(false, 0x100000);
+	Build(false, 0x100000, 0, 0x40000);
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(get_long(0x80000000), 0u);
-	EXPECT_EQ(get_long(0x80000000), 0u);
-	EXPECT_EQ(get_byte(0x90000001), 0u);
-	put_word(0x80000002, 0x1234);
+	EXPECT_EQ(get_long(0xE00000), 0u);
+	EXPECT_EQ(get_long(0xE00000), 0u);
+	EXPECT_EQ(get_byte(0xFFFC0001), 0u);
+	put_word(0xE00002, 0x1234);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "Illegal lget at 80000000 PC=1234\n"
-	          "Illegal lget at 80000000 PC=1234\n"
-	          "Illegal bget at 90000001 PC=1234\n"
-	          "Illegal wput at 80000002=00001234 PC=1234\n");
+	          "Illegal lget at 00e00000 PC=1234\n"
+	          "Illegal lget at 00e00000 PC=1234\n"
+	          "Illegal bget at fffc0001 PC=1234\n"
+	          "Illegal wput at 00e00002=00001234 PC=1234\n");
 	EXPECT_TRUE(bus_errors.empty());
+
+	testing::internal::CaptureStderr();
+	for (int i = 0; i < 1000; i++)
+		get_long(0xE00000);
+	const std::string more = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(TestData_Count(more, "Illegal lget"), 46u);
+	EXPECT_EQ(TestData_Count(more, "Suppressing further messages about illegal memory accesses.\n"), 1u);
 }
 
 TEST_F(MemoryMap, IllegalAccessMessagesStopAfterFiftyPerBuild)
@@ -358,7 +372,6 @@ TEST_F(MemoryMap, ThrottledMessagesNameTheAccess)
 
 TEST_F(MemoryMap, ChecksAndTranslationsOfBanksWithoutStorage)
 {
-	Build(false, 0x100000);
 	const struct {
 		uint32_t address;
 		const char *check_message;
@@ -368,10 +381,13 @@ TEST_F(MemoryMap, ChecksAndTranslationsOfBanksWithoutStorage)
 		 "Your Atari program just did something terribly stupid: VoidMem_xlate($200000)\n"},
 		{0x00400010, "Bus error check at 00400010\n",
 		 "Your Atari program just did something terribly stupid: BusErrMem_xlate($400010)\n"},
-		{0x80000020, "",
-		 "Your Atari program just did something terribly stupid: dummy_xlate($80000020)\n"},
+		{0x80000020, "Bus error check at 80000020\n",
+		 "Your Atari program just did something terribly stupid: BusErrMem_xlate($80000020)\n"},
+		{0x00E00020, "",
+		 "Your Atari program just did something terribly stupid: dummy_xlate($e00020)\n"},
 	};
 	for (const auto &c : cases) {
+		Build(false, 0x100000, 0, c.address == 0x00E00020 ? 0x40000 : 0xE00000);
 		const MemoryBank *bank = Memory_GetBank(c.address);
 		testing::internal::CaptureStderr();
 		EXPECT_FALSE(bank->check(c.address, 1));
@@ -685,7 +701,8 @@ TEST_F(MemoryMap, BusErrorRegions)
 		bool bus_error;
 	} cases[] = {
 		{0x3FFFFF, false}, {0x400000, true}, {0xDFFFFF, true}, {0xE00000, false}, {0xF10000, true},
-		{0xFFFF8800, false}, {0x01000000, true}, {0x7FFFFFFF, true}, {0x80000000, false},
+		{0xFFFF8800, false}, {0x01000000, true}, {0x7FFFFFFF, true}, {0x80000000, true}, {0xFEFFFFFF, true},
+		{0xFF000000, false},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(memory_region_bus_error(c.address), c.bus_error) << std::hex << c.address;

@@ -54,7 +54,7 @@ std::vector<std::string> FolderEntries(const std::string &dir)
 	return names;
 }
 
-const std::vector<uint8_t> Header = { 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01 };
+const std::vector<uint8_t> Header = { 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x02 };
 // The configuration block: seven 260-byte names and the ACSI devices' eight,
 // four flags with them, and the numbers and flags of the machine.
 constexpr size_t ConfigBlockSize = 3973;
@@ -169,7 +169,8 @@ TEST_F(MemorySnapShotTest, FileOfAnotherVersionIsRefusedAndChangesNothing)
 	const Row rows[] = {
 		{ "version 2.0.1", [](std::vector<uint8_t> &b) { b[4] = '1'; }, version_alert },
 		{ "version text without its zero", [](std::vector<uint8_t> &b) { b[5] = '1'; }, version_alert },
-		{ "core state version 2", [](std::vector<uint8_t> &b) { b[6] = 2; }, core_alert },
+		{ "layout version 3", [](std::vector<uint8_t> &b) { b[6] = 3; }, core_alert },
+		{ "layout version 0", [](std::vector<uint8_t> &b) { b[6] = 0; }, core_alert },
 		{ "empty stream", [](std::vector<uint8_t> &b) { b.clear(); }, version_alert },
 		{ "header cut after the version", [](std::vector<uint8_t> &b) { b.resize(6); }, core_alert },
 	};
@@ -407,7 +408,7 @@ TEST_F(MemorySnapShotTest, FailedSaveLeavesTheOldFileAsItWas)
 	ASSERT_TRUE(MemorySnapShot_OpenFile(path.c_str(), true, false));
 	MemorySnapShot_PutU32(1);
 	EXPECT_TRUE(MemorySnapShot_CloseFile());
-	EXPECT_EQ(TestGz_Read(path), (std::vector<uint8_t>{ 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x01, 1, 0, 0, 0 }));
+	EXPECT_EQ(TestGz_Read(path), (std::vector<uint8_t>{ 0x32, 0x2E, 0x30, 0x2E, 0x30, 0x00, 0x02, 1, 0, 0, 0 }));
 	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{ "state.sav" });
 }
 

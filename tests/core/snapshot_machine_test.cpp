@@ -13,6 +13,7 @@
 
 #include "configuration.h"
 #include "log.h"
+#include "memory.h"
 #include "memorysnapshot.h"
 #include "reset.h"
 #include "stmemory.h"
@@ -28,6 +29,7 @@
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/gzfile.h"
+#include "support/snapshotpc.h"
 #include "support/testdata.h"
 #include "../sound/soundprobe.h"
 
@@ -435,5 +437,74 @@ TEST(SnapshotMachine, BlocksThatWouldHangTheMachineLeaveItRunning)
 		EXPECT_EQ(MemorySnapShot_HasFailed(), row.refused);
 		m.RunVbls(30);
 		EXPECT_EQ(m.ReadWord(0x402), 1) << "the machine runs on";
+	}
+}
+
+// TT RAM goes into the snapshot whole and comes back whole in a machine
+// whose TT RAM starts afresh (a snapshot used to hold ST RAM only, and the
+// longs read 0). A TT RAM size the snapshot's machine does not have is
+// refused before any memory is written, and the machine is the one it was
+// restored into; a snapshot of the layout written before TT RAM was saved
+// restores as it did, and says that its TT RAM was not saved.
+TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
+{
+	constexpr uint32_t TT_END = 0x01400000, ST_MARK = 0x20000;
+	const std::string dir = TestData_ScratchDir("snapshot_ttram");
+	const std::string path = dir + "/tt.sav";
+	const auto boot_tt = [](GuestMachine &m) {
+		m.Cfg().System.nModelType = MACHINE_TT;
+		m.Cfg().System.nCpuLevel = 3;
+		m.Cfg().System.bAddressSpace24 = false;
+		m.Cfg().Memory.nTTRamSize = 4;
+		return m.BootRom("harness_rom");
+	};
+	{
+		GuestMachine m;
+		ASSERT_TRUE(boot_tt(m));
+		STMemory_WriteLong(0x01000000, 0x0BADCAFE);
+		STMemory_WriteLong(TT_END - 8, 0x12345678);
+		STMemory_WriteLong(TT_END - 4, 0x9ABCDEF0);
+		STMemory_WriteLong(ST_MARK, 0x5354524D);
+		SaveOrFail(path);
+	}
+	const Bytes stream = TestGz_Read(path);
+	const std::string first_layout = dir + "/first.sav";
+	ASSERT_TRUE(TestGz_Write(first_layout, TestSnapshot_FirstLayout(stream)));
+	const std::string other_size = Damaged(path, TEST_SNAPSHOT_MEMORY_BLOCK + 4, LittleEndian({8u << 20}, 4), "8mb.sav");
+
+	const struct {
+		const char *name;
+		std::string file;
+		bool restored;
+		const char *message;
+	} rows[] = {
+		{"whole", path, true, nullptr},
+		{"8 MB of TT RAM", other_size, false,
+		 "The memory state holds 8192 KB of TT RAM, its machine has 4096 KB: not restored.\n"},
+		{"the first layout", first_layout, true,
+		 "This memory state was saved before snapshots held TT RAM:\nthe 4096 KB of TT RAM were not restored.\n"},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		GuestMachine m;
+		ASSERT_TRUE(boot_tt(m));
+		STMemory_WriteLong(ST_MARK, 0);
+		STMemory_WriteLong(TT_END - 8, 0x0000FEED);
+		LogAtWarnings log;
+		MemorySnapShot_RestoreFile(row.file.c_str(), false);
+		EXPECT_EQ(MemorySnapShot_HasFailed(), !row.restored);
+		if (row.message != nullptr) {
+			EXPECT_TRUE(log.Holds(row.message)) << log.log.Text();
+		}
+		EXPECT_EQ(Config.System.nModelType, MACHINE_TT);
+		EXPECT_EQ(tt_mem_size, 4u << 20);
+		if (!row.restored)
+			continue;
+		EXPECT_EQ(STMemory_ReadLong(ST_MARK), 0x5354524Du);
+		if (row.message == nullptr) {
+			EXPECT_EQ(STMemory_ReadLong(0x01000000), 0x0BADCAFEu);
+			EXPECT_EQ(STMemory_ReadLong(TT_END - 8), 0x12345678u);
+			EXPECT_EQ(STMemory_ReadLong(TT_END - 4), 0x9ABCDEF0u);
+		}
 	}
 }

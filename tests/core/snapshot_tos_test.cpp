@@ -349,9 +349,9 @@ TEST_F(SnapshotDesktop, DamagedSnapshotsAreReportedAndTheMachineRunsOn)
 			 b[4] = '1';
 			 Pack(path, b);
 		 }, "Unable to restore Dovrin memory state.\nGiven state file is compatible only with\nDovrin version 2.0.0.\n" + refused, true},
-		{"another CPU core version", [&] {
+		{"a later layout version", [&] {
 			 std::vector<uint8_t> b = good;
-			 b[6] = 2;
+			 b[6] = 3;
 			 Pack(path, b);
 		 }, "Unable to restore Dovrin memory state.\nGiven state file is for different Dovrin\nCPU core version.\n" + refused, true},
 	};

@@ -1,6 +1,8 @@
 // Runs the whole memory snapshot restore on a real machine, then runs that
 // machine for a few frames: whether the restore succeeded or failed, the
 // machine must go on without a crash, an out-of-bounds access or a hang.
+// A restore is whole or nothing: one that succeeded holds the TT RAM of its
+// stream, one that failed leaves the machine it was restored into.
 //
 // The input is one of two kinds:
 // - 'R', a cut length (32-bit little-endian, counted from the end) and then
@@ -13,12 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
+#include "configuration.h"
 #include "fuzzscratch.h"
 #include "log.h"
+#include "memory.h"
 #include "memorysnapshot.h"
 #include "support/guestmachine.h"
 
@@ -68,8 +73,9 @@ uint32_t LoadLE32(const uint8_t *p)
 	return static_cast<uint32_t>(MemorySnapShot_LoadLE(p, 4));
 }
 
-// The machine every input is restored into, booted once with the smallest
-// RAM, and the snapshot it saved after a few frames.
+// The machine every input is restored into, booted once as a TT with the
+// smallest ST RAM and 1 MB of TT RAM, and the snapshot it saved after a few
+// frames.
 GuestMachine *Machine = nullptr;
 std::vector<uint8_t> RealSnapshot;
 
@@ -79,6 +85,10 @@ void StartMachine()
 	// Its end at the exit removes its ROM image.
 	atexit([] { delete Machine; });
 	Machine->Cfg().Memory.nMemorySize = 0; // 512 KB
+	Machine->Cfg().Memory.nTTRamSize = 1;
+	Machine->Cfg().System.nModelType = MACHINE_TT;
+	Machine->Cfg().System.nCpuLevel = 3;
+	Machine->Cfg().System.bAddressSpace24 = false;
 	if (!Machine->BootRom("snapshot_rom")) {
 		fprintf(stderr, "the snapshot test ROM does not boot (is it built?)\n");
 		abort();
@@ -96,9 +106,42 @@ void StartMachine()
 	}
 }
 
-void RestoreAndRun(const std::string &path)
+// The TT RAM a stream of the current layout holds for a machine with as
+// much TT RAM as this one: its bytes, null when the stream holds another
+// size, is of the first layout or is too short. The memory block follows
+// the header (7 bytes), the configuration block (3973) and the TOS block
+// (18): the ST RAM size, the TT RAM size, ST RAM, 2 MB from $E00000, TT RAM.
+const uint8_t *StreamTtRam(const std::vector<uint8_t> &stream)
 {
+	constexpr size_t ST_SIZE = 7 + 3973 + 18;
+	if (stream.size() < ST_SIZE + 8 || stream[6] < MEMORY_SNAPSHOT_VERSION_TT_RAM ||
+	    LoadLE32(&stream[ST_SIZE + 4]) != tt_mem_size)
+		return nullptr;
+	const uint64_t at = ST_SIZE + 8 + uint64_t{LoadLE32(&stream[ST_SIZE])} + 0x200000;
+	return at + tt_mem_size <= stream.size() ? &stream[at] : nullptr;
+}
+
+// Restores the file, `stream` being its decompressed bytes when the test
+// knows them, and checks that the restore was whole or left the machine.
+void RestoreAndRun(const std::string &path, const std::vector<uint8_t> *stream = nullptr)
+{
+	const ConfigSystem system = Config.System;
+	const ConfigMemory memory = Config.Memory;
 	MemorySnapShot_RestoreFile(path.c_str(), false);
+	if (MemorySnapShot_HasFailed()) {
+		if (Config.System.nModelType != system.nModelType || Config.System.nCpuLevel != system.nCpuLevel ||
+		    Config.System.bAddressSpace24 != system.bAddressSpace24 ||
+		    Config.Memory.nMemorySize != memory.nMemorySize || Config.Memory.nTTRamSize != memory.nTTRamSize) {
+			fprintf(stderr, "a failed restore left another machine\n");
+			abort();
+		}
+	} else if (stream != nullptr) {
+		const uint8_t *tt_ram = StreamTtRam(*stream);
+		if (tt_ram != nullptr && tt_mem_size != 0 && memcmp(tt_memory, tt_ram, tt_mem_size) != 0) {
+			fprintf(stderr, "a restore that succeeded left TT RAM other than its stream's\n");
+			abort();
+		}
+	}
 	Machine->RunVbls(3);
 }
 
@@ -131,11 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size >= 1 && data[0] == 'R') {
 		const std::vector<uint8_t> bytes = DamagedRealSnapshot(data, size);
 		WriteGzip(files.gz, bytes.data(), bytes.size());
-		RestoreAndRun(files.gz);
+		RestoreAndRun(files.gz, &bytes);
 		return 0;
 	}
 	WriteGzip(files.gz, data, size);
-	RestoreAndRun(files.gz);
+	const std::vector<uint8_t> stream(data, data + size);
+	RestoreAndRun(files.gz, &stream);
 	Fuzz_WriteFile(files.raw, data, size);
 	RestoreAndRun(files.raw);
 	return 0;

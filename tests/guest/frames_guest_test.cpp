@@ -9,8 +9,11 @@
 #include <string>
 
 #include "configuration.h"
+#include "memorysnapshot.h"
 #include "stmemory.h"
 #include "support/guestmachine.h"
+#include "support/snapshotpc.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ struct Board {
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
 constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
 constexpr Board TT_NO_TTRAM = {"TT", MACHINE_TT, 0x01000000, 0xFFFFFFFF};
+constexpr Board FALCON = {"Falcon", MACHINE_FALCON, 0, 0xFFFFFFFF};
 
 // Boots the ROM program on `board` with CPU level `level` in `mode`, the
 // MMU on or off, and runs it to its end.
@@ -307,6 +311,96 @@ TEST(GuestFrames, BusErrorOfAFetchOfThe68040And68060IsInProgramSpace)
 				}
 			},
 			STE, [mmu](int, const Mode &mode) { return !mmu && !mode.prefetch; });
+}
+
+// Nothing answers on a 32-bit map from 16 MB up to the copy of the low 16
+// MB at $FF000000 (tests/guest/farbus_rom.s): JMP, JSR, RTS, RTE and BRA.L
+// to $80000000 take the bus error of the fetch there (the first four with
+// the target as the frame's PC), and reads and writes there and in the TT's VME window
+// take the bus error of the access, on the TT, the Falcon and a 32-bit STE,
+// with their 68030 or a 68040, in every CPU mode and with the MMU. The CPU
+// used to run the zeros there as ORI.B #0,D0 and print a line for each
+// long it read; every such message is throttled now: of the program's 208
+// bus errors 50 are reported, then one line says the rest are not.
+TEST(GuestFrames, NothingAnswersAboveTheTtRamSpace)
+{
+	constexpr uint32_t FAR = 0x80000000;
+	const uint32_t data_address[4] = {FAR, 0xFE000001, 0xFEFFFFFE, 0xC0000000};
+	for (const Board &board : {TT_NO_TTRAM, FALCON, STE})
+		for (const int level : {3, 4})
+			for (const bool mmu : {false, true})
+				for (const Mode &mode : MODES) {
+					SCOPED_TRACE(std::string(board.name) + ", " + CpuName(level) + (mmu ? " with MMU, " : ", ") +
+					             mode.name);
+					GuestMachine machine;
+					testing::internal::CaptureStderr();
+					RunProgram(machine, "farbus_rom", level, mode, mmu, board);
+					const std::string err = testing::internal::GetCapturedStderr();
+					if (testing::Test::HasFatalFailure())
+						return;
+					for (uint32_t n = 0; n < 9; n++) {
+						SCOPED_TRACE(n);
+						const uint32_t at = RESULTS + 0x20 * n;
+						EXPECT_EQ(machine.ReadLong(at + 0x0C), n == 8 ? 200u : 1u) << "faults";
+						EXPECT_EQ(machine.ReadWord(at) & 0x0FFF, 0x008u) << "vector 2";
+						if (n < 4) {
+							EXPECT_EQ(machine.ReadLong(at + 0x04), FAR) << "the frame's PC";
+						} else if (n >= 5 && level == 3) {
+							EXPECT_EQ(machine.ReadLong(at + 0x08), data_address[n - 5]) << "fault address";
+						}
+					}
+					EXPECT_EQ(TestData_Count(err, "Illegal lget"), 0u) << err.substr(0, 3000);
+					EXPECT_EQ(TestData_Count(err, "M68000 Bus Error"), 50u) << err.substr(0, 2000);
+					EXPECT_EQ(TestData_Count(err, "Suppressing further reports of bus errors.\n"), 1u);
+					EXPECT_EQ(TestData_Count(err, "Suppressing further messages about illegal memory accesses.\n"), 1u);
+				}
+}
+
+// The same program run by the emulator from its command line on the TT and
+// the Falcon with 32-bit addressing and a 32-bit STE, in every CPU mode and
+// with the MMU: it takes its 208 bus errors and ends the emulator with that
+// number through the Native Features, its output a few lines long. A
+// snapshot of the program's end given $80000000 as its PC, restored in a new
+// process, takes one bus error more there (209).
+TEST(GuestFrames, TheRunningMachineFaultsAboveTheTtRamSpace)
+{
+	const std::string dir = TestData_ScratchDir("farbus");
+	const std::string rom = dir + "/rom.img";
+	ASSERT_TRUE(Guest_WriteRomImage("farbus_rom", rom));
+	const char *const machines[] = {"--machine tt --addr24 off", "--machine falcon --addr24 off",
+	                                "--machine ste --cpulevel 3 --addr24 off"};
+	const char *const modes[] = {"--compatible off --cpu-exact off", "--compatible on --cpu-exact off",
+	                             "--compatible on --cpu-exact on", "--compatible on --cpu-exact off --mmu on"};
+	for (const char *machine : machines)
+		for (const char *mode : modes) {
+			SCOPED_TRACE(std::string(machine) + " " + mode);
+			EXPECT_EQ(TestData_RunDovrin(dir, std::string(machine) + " " + mode +
+			                                      " --natfeats on --fast-forward on --sound off --run-vbls 100",
+			                             "", rom),
+			          208);
+			const std::string out = TestData_ReadText(dir + "/out.txt");
+			EXPECT_LT(out.size(), 16384u) << out.substr(0, 2000);
+			EXPECT_EQ(TestData_Count(out, "M68000 Bus Error"), 50u) << out.substr(0, 2000);
+		}
+
+	const std::string state = dir + "/end.sav", far_state = dir + "/far.sav";
+	{
+		// Booted from the image in `dir`, which the snapshot names.
+		GuestMachine machine;
+		machine.Cfg().System.nModelType = MACHINE_TT;
+		machine.Cfg().System.nCpuLevel = 3;
+		machine.Cfg().System.bAddressSpace24 = false;
+		ASSERT_TRUE(machine.BootTos(rom));
+		machine.RunVbls(4);
+		ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+		MemorySnapShot_SaveFile(state.c_str(), false);
+		ASSERT_FALSE(MemorySnapShot_HasFailed());
+	}
+	ASSERT_TRUE(TestSnapshot_WriteWithPc(state, far_state, 68030, 0x80000000));
+	EXPECT_EQ(TestData_RunDovrin(dir, "--memstate '" + far_state + "' --natfeats on --fast-forward on --run-vbls 100",
+	                             "", rom),
+	          209)
+	    << TestData_ReadText(dir + "/out.txt").substr(0, 2000);
 }
 
 } // namespace

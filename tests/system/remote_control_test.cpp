@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "support/guestmachine.h"
+#include "support/gzfile.h"
+#include "support/snapshotpc.h"
 #include "support/testdata.h"
 
 namespace {
@@ -365,6 +367,77 @@ TEST(RemoteControl, ASnapshotsBreakpointFileInTheSharedFolderYieldsItsPlainBreak
 	};
 	for (const std::string &text : said)
 		EXPECT_EQ(TestData_Count(out, text), 1u) << text << "\n" << out.substr(0, 30000);
+}
+
+// A guest writes two longs at the end of 4 MB of TT RAM and saves its
+// machine through a remote line (tests/guest/ttramsnap_prg.s); restored in
+// a new process it reads them back (a snapshot used to hold ST RAM only,
+// and both read 0). On the TT and the Falcon with 32-bit addressing, in
+// every CPU mode and with the MMU. A snapshot of the layout written before
+// TT RAM was saved still restores, and says what it lacks; one whose TT RAM
+// size is not its machine's is refused whole.
+TEST(RemoteControl, ARemoteSnapshotHoldsTtRam)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string tos = TestData_Path("tos/etos512us.img");
+	const std::vector<uint8_t> program = Guest_Program("ttramsnap_prg");
+	ASSERT_FALSE(program.empty());
+	const char *const machines[] = {"--machine tt --ttram 4", "--machine falcon --ttram 4 --addr24 off"};
+	const struct {
+		const char *name, *options;
+	} modes[] = {
+	    {"fast", " --compatible off --cpu-exact off"},
+	    {"prefetch", " --compatible on --cpu-exact off"},
+	    {"cycle-exact", " --compatible on --cpu-exact on"},
+	    {"MMU", " --compatible on --cpu-exact off --mmu on"},
+	};
+	const std::string saved = "HI=12345678\r\nLO=9ABCDEF0\r\n";
+	const std::string restore = "--memstate drive/STATE.SAV --fast-forward on --sound off --run-vbls 300 drive";
+	for (const char *machine : machines) {
+		for (const auto &mode : modes) {
+			SCOPED_TRACE(std::string(machine) + ", " + mode.name);
+			const TestData_Scratch scratch("remote_ttram");
+			const std::string &dir = scratch.dir;
+			const std::string root = dir + "/drive", result = root + "/TTRAMSNP.TXT", state = root + "/STATE.SAV";
+			ASSERT_TRUE(Guest_WriteAutoProgram(root, "TTRAMSNP.PRG", program));
+			ASSERT_EQ(TestData_RunDovrin(dir, std::string(machine) + mode.options +
+			                                      " --bios-intercept --fast-forward on --sound off --run-vbls 1000 drive",
+			                             "", tos),
+			          0)
+			    << "output in " << dir << "/out.txt";
+			ASSERT_EQ(TestData_ReadText(result), saved) << "the run that saved";
+
+			std::filesystem::remove(result);
+			ASSERT_EQ(TestData_RunDovrin(dir, restore, "", tos), 0) << "output in " << dir << "/out.txt";
+			std::string out = TestData_ReadText(dir + "/out.txt");
+			EXPECT_NE(out.find("Memory state file restored"), std::string::npos) << out.substr(0, 30000);
+			EXPECT_EQ(TestData_ReadText(result), saved) << "the restored run";
+			if (mode.name != std::string("fast"))
+				continue;
+
+			const std::vector<uint8_t> stream = TestGz_Read(state);
+			const std::vector<uint8_t> first_layout = TestSnapshot_FirstLayout(stream);
+			ASSERT_FALSE(first_layout.empty());
+			ASSERT_TRUE(TestGz_Write(state, first_layout));
+			std::filesystem::remove(result);
+			ASSERT_EQ(TestData_RunDovrin(dir, restore, "", tos), 0) << "output in " << dir << "/out.txt";
+			out = TestData_ReadText(dir + "/out.txt");
+			EXPECT_NE(out.find("saved before snapshots held TT RAM:\nthe 4096 KB of TT RAM were not restored."),
+			          std::string::npos) << out.substr(0, 30000);
+			EXPECT_NE(out.find("Memory state file restored"), std::string::npos) << out.substr(0, 30000);
+			EXPECT_TRUE(std::filesystem::is_regular_file(result)) << "the program goes on after its save";
+
+			std::vector<uint8_t> other_size = stream;
+			other_size[TEST_SNAPSHOT_MEMORY_BLOCK + 4 + 2] = 0x80; // 8 MB
+			ASSERT_TRUE(TestGz_Write(state, other_size));
+			std::filesystem::remove(result);
+			ASSERT_EQ(TestData_RunDovrin(dir, restore, "", tos), 0) << "output in " << dir << "/out.txt";
+			out = TestData_ReadText(dir + "/out.txt");
+			EXPECT_NE(out.find("The memory state holds 8192 KB of TT RAM, its machine has 4096 KB: not restored."),
+			          std::string::npos) << out.substr(0, 30000);
+			EXPECT_NE(out.find("Full memory state restore failed!"), std::string::npos) << out.substr(0, 30000);
+		}
+	}
 }
 
 // The names of the screenshots in `dir`
