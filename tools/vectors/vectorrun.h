@@ -83,6 +83,17 @@ void VectorRun_SetBackground(std::span<const uint8_t> bytes);
 // MMU family translates through the tables when TC enables it; the others
 // only hold the values, so MOVEC reads them alike). 0, 0: none.
 void VectorRun_SetTranslation(uint32_t root, uint32_t tc);
+// The same with a root of each privilege and the transparent-translation
+// registers (68040/68060), or the 68030's CRP, SRP and TC for its MMU family
+// (tc030 0: every address its own), and SFC and DFC pinned for each test
+// (-1: left as the previous test left them).
+struct VectorTranslation {
+	uint32_t urp = 0, srp = 0, tc = 0, itt0 = 0, itt1 = 0, dtt0 = 0, dtt1 = 0;
+	uint64_t crp030 = 0, srp030 = 0;
+	uint32_t tc030 = 0;
+	int sfc = -1, dfc = -1;
+};
+void VectorRun_SetTranslation(const VectorTranslation &translation);
 // Whether `matrix` has the table of `family` for `cpu_model` at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                         uint32_t cpu_model = 68000);
