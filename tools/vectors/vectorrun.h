@@ -51,9 +51,10 @@
 // the configuration never selects) run as the fast family does.
 // The MMU family runs a table of matrix mode 5 with the model's MMU
 // configured: the 68030's translating every address one to one (TC
-// enabled, the root pointers ending the search at once) and its restart
-// log reset per instruction; the 68040's and the 68060's with translation
-// off (TC, the TT registers and the ATCs cleared before each instruction),
+// enabled, the root pointers ending the search at once) or through the
+// tables VectorRun_SetTranslation gives, and its restart log reset per
+// instruction; the 68040's and the 68060's with the translation registers
+// VectorRun_SetTranslation gives, none by default (the ATCs cleared before each instruction),
 // the instruction read from memory at the PC (timed as the fast family: not
 // at all). A fault puts back what the MMU run loop puts back before the
 // access-fault exception.
