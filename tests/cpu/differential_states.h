@@ -169,17 +169,16 @@ inline void AddStates(uint32_t base, int level, std::vector<State> &states)
 	}
 }
 
-// `background` what memory holds besides the state's words; `root` and
-// `tc` the 68040/68060 translation every state starts with (none: 0, 0).
+// `background` what memory holds besides the state's words; `translation`
+// the MMU registers every state starts with (none by default).
 inline std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
-                                         const std::vector<State> &states,
-                                         const std::vector<uint8_t> &background = Background(), uint32_t root = 0,
-                                         uint32_t tc = 0)
+                                         const std::vector<State> &states, const std::vector<uint8_t> &background,
+                                         const VectorTranslation &translation)
 {
 	std::vector<VectorOutcome> outcomes(states.size());
 	VectorRun_Begin(matrix, family, model);
 	VectorRun_SetBackground(background);
-	VectorRun_SetTranslation(root, tc);
+	VectorRun_SetTranslation(translation);
 	// The 68030 MMU registers that PMOVE reaches without an MMU model start
 	// every state alike.
 	const Mmu030RegisterCopies saved = mmu030_copies;
@@ -192,9 +191,22 @@ inline std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamil
 	return outcomes;
 }
 
+// The same with the 68040/68060 root table `root` for both privileges and TC `tc`.
+inline std::vector<VectorOutcome> RunAll(HandlerTableMatrix &matrix, VectorFamily family, uint32_t model,
+                                         const std::vector<State> &states,
+                                         const std::vector<uint8_t> &background = Background(), uint32_t root = 0,
+                                         uint32_t tc = 0)
+{
+	VectorTranslation translation;
+	translation.urp = translation.srp = root;
+	translation.tc = tc;
+	return RunAll(matrix, family, model, states, background, translation);
+}
+
 // A word's value after a run: what the run wrote there, else what the
 // state or the background put there.
-inline uint16_t WordAfter(const VectorOutcome &o, const State &st, uint32_t address)
+inline uint16_t WordAfter(const VectorOutcome &o, const State &st, uint32_t address,
+                          const std::vector<uint8_t> &background = Background())
 {
 	address &= 0xFFFFFE;
 	const auto w = std::lower_bound(o.written.begin(), o.written.end(), address,
@@ -205,7 +217,7 @@ inline uint16_t WordAfter(const VectorOutcome &o, const State &st, uint32_t addr
 	const uint32_t code = s.pc - 4;
 	if (address - code < 2u * (1 + WORDS_AFTER_OPCODE))
 		return st.words[(address - code) / 2];
-	return static_cast<uint16_t>(Memory_LoadBE16(&Background()[address]));
+	return static_cast<uint16_t>(Memory_LoadBE16(&background[address]));
 }
 
 inline bool Wrote(const VectorOutcome &o, uint32_t address)
@@ -217,7 +229,8 @@ inline bool Wrote(const VectorOutcome &o, uint32_t address)
 // The differences of the run of the table `name` from the fast one in the
 // registers, stacks, SR, PC, the stopped state and the words either wrote,
 // one line each; empty when alike.
-inline std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name)
+inline std::string Differences(const VectorOutcome &p, const VectorOutcome &f, const State &st, const char *name,
+                               const std::vector<uint8_t> &background = Background())
 {
 	std::string text;
 	auto compare = [&](const std::string &what, uint32_t x, uint32_t y, int digits = 8) {
@@ -248,7 +261,7 @@ inline std::string Differences(const VectorOutcome &p, const VectorOutcome &f, c
 	for (uint32_t address : addresses) {
 		char word[24];
 		snprintf(word, sizeof(word), "word at $%06X", address);
-		compare(word, WordAfter(p, st, address), WordAfter(f, st, address), 4);
+		compare(word, WordAfter(p, st, address, background), WordAfter(f, st, address, background), 4);
 	}
 	return text;
 }

@@ -77,7 +77,7 @@ struct Runner {
 	std::vector<BusAccess> bus;    // accesses of the running instruction
 	bool recording = false;
 	int64_t start_clock = 0;
-	uint32_t root = 0, tc = 0; // the translation registers each test starts with
+	VectorTranslation translation; // the translation registers each test starts with
 	SavedMachine saved;
 };
 
@@ -242,11 +242,16 @@ bool CacheStream()
 // was given (none by default) and the ATCs empty, in the privilege of SR.
 void ResetMmu()
 {
-	regs.itt0 = regs.itt1 = regs.dtt0 = regs.dtt1 = 0;
-	regs.urp = regs.srp = runner->root;
+	const VectorTranslation &t = runner->translation;
+	regs.itt0 = t.itt0;
+	regs.itt1 = t.itt1;
+	regs.dtt0 = t.dtt0;
+	regs.dtt1 = t.dtt1;
+	regs.urp = t.urp;
+	regs.srp = t.srp;
 	mmu_update_tt_enabled();
 	mmu_reset();
-	mmu_write_tc(runner->tc);
+	mmu_write_tc(t.tc);
 	mmu_set_super(regs.s != 0);
 	mmu040.movem_continue = mmu040.movem_resume = 0;
 	mmu040_restartable = 1;
@@ -275,14 +280,21 @@ void FillPrefetchBuffer()
 	regs.ir = regs.irc;
 }
 
-// The 68030 MMU on, every address its own: 4 KB pages (so accesses can
-// cross a page), the search ended at the root pointers by an early page
-// descriptor at physical 0, the ATC empty.
-void TranslateOneToOne()
+// The 68030 MMU on with the runner's tables, or every address its own: 4 KB
+// pages (so accesses can cross a page), the search ended at the root
+// pointers by an early page descriptor at physical 0; the ATC empty.
+void Translate030()
 {
+	const VectorTranslation &t = runner->translation;
 	mmu030_regs = {};
-	mmu030_regs.crp = mmu030_regs.srp = 0x7FFF000100000000ull;
-	mmu030_regs.tc = 0x80C0F500; // E, PS 12, IS 0, TIA 15, TIB 5
+	if (t.tc030 != 0) {
+		mmu030_regs.crp = t.crp030;
+		mmu030_regs.srp = t.srp030;
+		mmu030_regs.tc = t.tc030;
+	} else {
+		mmu030_regs.crp = mmu030_regs.srp = 0x7FFF000100000000ull;
+		mmu030_regs.tc = 0x80C0F500; // E, PS 12, IS 0, TIA 15, TIB 5
+	}
 	mmu030_rederive();
 	mmu030_flush_atc_all();
 }
@@ -345,14 +357,24 @@ void LoadState(const VectorTest &test)
 		m68k_flush_caches(0);
 	}
 	regs.opcode = regs.ir;
+	const VectorTranslation &t = runner->translation;
+	if (t.sfc >= 0)
+		regs.sfc = static_cast<uint32_t>(t.sfc);
+	if (t.dfc >= 0)
+		regs.dfc = static_cast<uint32_t>(t.dfc);
 	if (runner->family == VectorFamily::Mmu) {
 		if (runner->cpu_model == 68030)
-			TranslateOneToOne();
+			Translate030();
 		else
 			ResetMmu();
-	} else if (runner->root != 0) {
-		regs.urp = regs.srp = runner->root;
-		regs.tc = runner->tc;
+	} else if (t.urp != 0 || t.srp != 0) {
+		regs.urp = t.urp;
+		regs.srp = t.srp;
+		regs.tc = t.tc;
+		regs.itt0 = t.itt0;
+		regs.itt1 = t.itt1;
+		regs.dtt0 = t.dtt0;
+		regs.dtt1 = t.dtt1;
 	}
 }
 
@@ -752,7 +774,7 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 	m68k_select_handlers_from(matrix);
 	m68k_select_access_funcs();
 	if (family == VectorFamily::Mmu)
-		TranslateOneToOne();
+		Translate030();
 
 	// No interrupt source and no scheduler event: nothing but the instruction runs.
 	pending_interrupts = 0;
@@ -763,9 +785,13 @@ void VectorRun_Begin(HandlerTableMatrix &matrix, VectorFamily family, uint32_t c
 
 void VectorRun_SetTranslation(uint32_t root, uint32_t tc)
 {
-	runner->root = root;
-	runner->tc = tc;
+	VectorTranslation t;
+	t.urp = t.srp = root;
+	t.tc = tc;
+	VectorRun_SetTranslation(t);
 }
+
+void VectorRun_SetTranslation(const VectorTranslation &translation) { runner->translation = translation; }
 
 void VectorRun_SetBackground(std::span<const uint8_t> bytes)
 {

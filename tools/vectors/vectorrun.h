@@ -51,9 +51,10 @@
 // the configuration never selects) run as the fast family does.
 // The MMU family runs a table of matrix mode 5 with the model's MMU
 // configured: the 68030's translating every address one to one (TC
-// enabled, the root pointers ending the search at once) and its restart
-// log reset per instruction; the 68040's and the 68060's with translation
-// off (TC, the TT registers and the ATCs cleared before each instruction),
+// enabled, the root pointers ending the search at once) or through the
+// tables VectorRun_SetTranslation gives, and its restart log reset per
+// instruction; the 68040's and the 68060's with the translation registers
+// VectorRun_SetTranslation gives, none by default (the ATCs cleared before each instruction),
 // the instruction read from memory at the PC (timed as the fast family: not
 // at all). A fault puts back what the MMU run loop puts back before the
 // access-fault exception.
@@ -83,6 +84,17 @@ void VectorRun_SetBackground(std::span<const uint8_t> bytes);
 // MMU family translates through the tables when TC enables it; the others
 // only hold the values, so MOVEC reads them alike). 0, 0: none.
 void VectorRun_SetTranslation(uint32_t root, uint32_t tc);
+// The same with a root of each privilege and the transparent-translation
+// registers (68040/68060), or the 68030's CRP, SRP and TC for its MMU family
+// (tc030 0: every address its own), and SFC and DFC pinned for each test
+// (-1: left as the previous test left them).
+struct VectorTranslation {
+	uint32_t urp = 0, srp = 0, tc = 0, itt0 = 0, itt1 = 0, dtt0 = 0, dtt1 = 0;
+	uint64_t crp030 = 0, srp030 = 0;
+	uint32_t tc030 = 0;
+	int sfc = -1, dfc = -1;
+};
+void VectorRun_SetTranslation(const VectorTranslation &translation);
 // Whether `matrix` has the table of `family` for `cpu_model` at all.
 bool VectorRun_HasTable(HandlerTableMatrix &matrix, VectorFamily family = VectorFamily::CycleExact,
                         uint32_t cpu_model = 68000);
