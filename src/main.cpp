@@ -534,6 +534,12 @@ bool Main_SetSlowdown(int factor)
 	return true;
 }
 
+int64_t Main_PacedFrameMicros()
+{
+	return static_cast<int64_t>(VblSlowdown) *
+	       ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
+}
+
 // Holds the emulation to the frame rate of the machine. The due time advances
 // by exactly one frame duration per frame, so short delays are caught up in
 // the following frames; only a frame more than four durations late (or far
@@ -552,8 +558,7 @@ void Main_PaceVbl()
 		return;
 	}
 
-	const int64_t duration = static_cast<int64_t>(VblSlowdown) *
-		ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
+	const int64_t duration = Main_PacedFrameMicros();
 	const int64_t now = HostClock_Micros();
 	const int64_t base = NextVblDueMicros != 0 ? NextVblDueMicros : now + duration;
 	NextVblDueMicros = base + AudioSpeedCorrection.load(std::memory_order_relaxed);

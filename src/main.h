@@ -57,6 +57,10 @@ extern bool IgnoreNextMouseMotion; // drop the motion that warping the host poin
 extern int MouseRemainderX;        // host motion not yet passed on because of the zoom
 extern int MouseRemainderY;
 void Main_PaceVbl();
+// The host time that the pacing gives one frame of the running machine:
+// the frame's emulated length at the video's current rate, times the
+// slow-down factor.
+int64_t Main_PacedFrameMicros();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);
 void Main_SetWindowTitle(const char *title);
