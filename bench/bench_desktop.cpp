@@ -116,24 +116,20 @@ void FrameEventWatchingForDesktop()
 	}
 }
 
-// Runs the machine for `vbls` paced frames. The speed report that a pause
-// prints to standard output is kept out of the benchmark's own output.
-void RunVbls(int vbls)
+// Runs the machine for `vbls` more paced frames and returns the frames it
+// paced. The speed report that a pause prints to standard output is kept
+// out of the benchmark's own output.
+uint32_t RunVbls(int vbls)
 {
 	fflush(stdout);
 	const int saved = dup(STDOUT_FILENO);
 	if (!freopen("/dev/null", "w", stdout))
-		return;
-	QuitRequested = false;
-	Main_Resume();
-	ExitAfterVbls = static_cast<uint32_t>(vbls);
-	PacedVblCount = 0;
-	M68000_Run();
-	ExitAfterVbls = 0;
-	QuitRequested = false;
+		return 0;
+	const uint32_t paced = Main_RunVbls(vbls);
 	fflush(stdout);
 	dup2(saved, STDOUT_FILENO);
 	close(saved);
+	return paced;
 }
 
 // GEM's menu bar, seen in plane 0 (which the foreground colour sets in every
@@ -207,7 +203,7 @@ bool Measure(const std::string &image, bool sound, const char *machine, Figures 
 	const int idle_vbls = IDLE_SECONDS * Main_GetVideoVblRate();
 	const int64_t clock_start = GlobalCpuClock;
 	const int64_t idle_start = HostClock_Micros();
-	RunVbls(idle_vbls);
+	const uint32_t paced = RunVbls(idle_vbls);
 	const int64_t micros = std::max<int64_t>(HostClock_Micros() - idle_start, 1);
 	const double cycles = static_cast<double>(GlobalCpuClock - clock_start);
 	out->idle_mhz = cycles / static_cast<double>(micros);
@@ -217,6 +213,13 @@ bool Measure(const std::string &image, bool sound, const char *machine, Figures 
 	out->idle_emulated_seconds = cycles / MachineClocks.CpuClock;
 	out->idle_host_seconds = static_cast<double>(micros) / 1e6;
 	out->idle_ratio = out->idle_emulated_seconds / out->idle_host_seconds;
+	// A figure only for the time asked for: the frames, and the emulated
+	// seconds that they are (a frame is a little shorter than 1 / rate).
+	if (paced != static_cast<uint32_t>(idle_vbls) || out->idle_emulated_seconds < IDLE_SECONDS * 0.99) {
+		printf("bench_desktop: the idle run paced %u of its %d frames, %.3f of its %d emulated seconds; "
+		       "no figure\n", paced, idle_vbls, out->idle_emulated_seconds, IDLE_SECONDS);
+		return false;
+	}
 	if (!MenuBarShown()) {
 		printf("bench_desktop: the desktop went away while idle\n");
 		return false;

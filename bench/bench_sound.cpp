@@ -40,6 +40,7 @@ int main(int argc, char **argv)
 	const int frames = static_cast<int>(seconds * 50.0533);
 	std::vector<uint8_t> stream(16384 * 4);
 	int64_t checksum = 0;
+	uint64_t played = 0; // output frames the callback took
 	const int64_t start = HostClock_Micros();
 	for (int f = 0; f < frames; f++) {
 		Cycles_SetCounterValue(CYCLES_COUNTER_VIDEO, static_cast<int>(cycles_per_vbl / 2));
@@ -50,9 +51,17 @@ int main(int argc, char **argv)
 		const int bytes = static_cast<int>(SoundMixRing.pending * 4);
 		checksum += SoundMixRing.frames[(SoundMixRing.write_index + SOUND_RING_FRAMES - 1) % SOUND_RING_FRAMES][0];
 		Audio_Callback(nullptr, stream.data(), bytes);
+		played += static_cast<uint64_t>(bytes / 4);
 	}
 	const double host_seconds = static_cast<double>(HostClock_Micros() - start) / 1e6;
 	const double emulated = frames / 50.0533;
+	// A figure only for the sound asked for: the frames' output, played.
+	if (static_cast<double>(played) < emulated * 44100 * 0.99) {
+		printf("bench_sound: %llu output frames played of the %.0f that %.1f emulated s make; no figure\n",
+		       static_cast<unsigned long long>(played), emulated * 44100, emulated);
+		Audio_UnInit();
+		return 1;
+	}
 	printf("YM sound: %.1f emulated s at 44100 Hz (checksum %lld)\n", emulated, static_cast<long long>(checksum));
 	printf("host time %.3f s: %.1f x real time\n", host_seconds, emulated / host_seconds);
 	Audio_UnInit();

@@ -1,6 +1,5 @@
-// Machine clocks and VBL timing. The ST family (ST, Mega ST, STE, Mega STE)
-// has frame lengths fixed by the video chip in CPU cycles; the TT and the
-// Falcon run their frames at the nominal rate.
+// Machine clocks and VBL timing. Every machine's frames at 50, 60 and
+// 71 Hz are the video beam's fixed lengths, counted in CPU cycles.
 #include "clockstimings.h"
 
 #include "configuration.h"
@@ -56,10 +55,20 @@ bool IsStFamily(int machine_type)
 	return machine_type >= MACHINE_ST && machine_type <= MACHINE_MEGA_STE;
 }
 
-// Frame lengths of the ST family's video chip, in CPU cycles at 8 MHz.
-constexpr uint32_t StCyclesPerVbl50 = 160256;
-constexpr uint32_t StCyclesPerVbl60 = 133604;
-constexpr uint32_t StCyclesPerVbl71 = 112224;
+// Frame lengths of the video beam at 50, 60 and 71 Hz in cycles of the
+// 8 MHz bus clock (the master clock / 4): 313 lines of 512 cycles, 263 of
+// 508 and 501 of 224. The TT's and the Falcon's video run their frames on
+// the same beam; their faster CPU counts 2 or 4 of its cycles in each of
+// the beam's. 0 for another rate.
+uint32_t BeamCyclesPerVbl(int rate)
+{
+	switch (rate) {
+	case 50: return 160256;
+	case 60: return 133604;
+	case 71: return 112224;
+	default: return 0;
+	}
+}
 
 } // namespace
 
@@ -75,53 +84,42 @@ void ClocksTimings_SetMachine(int machine_type)
 
 uint32_t ClocksTimings_CyclesPerVbl(int machine_type, int rate)
 {
-	if (IsStFamily(machine_type)) {
-		switch (rate) {
-		case 50: return StCyclesPerVbl50;
-		case 60: return StCyclesPerVbl60;
-		case 71: return StCyclesPerVbl71;
-		default: break;
-		}
+	if (const uint32_t beam = BeamCyclesPerVbl(rate)) {
+		if (IsStFamily(machine_type))
+			return beam;
+		const uint32_t bus = MachineClocks.MasterClock / 4;
+		return bus != 0 ? beam * (MachineClocks.CpuClock / bus) : 0;
 	}
 	if (rate <= 0)
 		return 0;
 	return MachineClocks.CpuClock / static_cast<uint32_t>(rate);
 }
 
+// Every machine's frame lasts its CPU cycles at the CPU's clock: about
+// 50.05 Hz (19979 us) at 50 Hz, 60.04 Hz (16656 us) at 60 Hz.
 uint32_t ClocksTimings_VblRateFixed(int machine_type, int rate)
 {
 	if (rate <= 0)
 		return 0;
-	if (!IsStFamily(machine_type))
-		return static_cast<uint32_t>(rate) << 24;
 	const int64_t cycles = ClocksTimings_CyclesPerVbl(machine_type, rate);
 	if (cycles == 0)
 		return 0;
-	// About 50.05 Hz for an ST at 50 Hz.
 	return static_cast<uint32_t>((static_cast<int64_t>(MachineClocks.CpuClock) << 24) / cycles);
 }
 
 uint32_t ClocksTimings_VblMicroseconds(int machine_type, int rate)
 {
-	if (rate <= 0)
+	if (rate <= 0 || MachineClocks.CpuClock == 0)
 		return 0;
-	if (!IsStFamily(machine_type))
-		return static_cast<uint32_t>(1000000.0L / rate + 0.5L);
-	if (MachineClocks.CpuClock == 0)
-		return 0;
-	// Extended precision keeps the rounding of 19979 us (ST, 50 Hz) and
-	// 16656 us (ST, 60 Hz) exact.
+	// Extended precision keeps the rounding of 19979 us (50 Hz) and
+	// 16656 us (60 Hz) exact.
 	const long double cycle_micros = static_cast<long double>(ClocksTimings_CyclesPerVbl(machine_type, rate)) * 1000000.0L;
 	return static_cast<uint32_t>(cycle_micros / MachineClocks.CpuClock + 0.5L);
 }
 
 int64_t ClocksTimings_SamplesPerVblFixed(int machine_type, int rate, int sample_rate)
 {
-	if (rate <= 0)
-		return 0;
-	if (!IsStFamily(machine_type))
-		return (static_cast<int64_t>(sample_rate) << 28) / rate;
-	if (MachineClocks.CpuClock == 0)
+	if (rate <= 0 || MachineClocks.CpuClock == 0)
 		return 0;
 	// A 128-bit product: with an unusual rate the cycles of one frame times
 	// the sample rate, shifted by 28, no longer fit in 64 bits.

@@ -505,6 +505,24 @@ void Main_SetExitAfterVbls(int n)
 	PacedVblCount = 0;
 }
 
+uint32_t Main_RunVbls(int vbls)
+{
+	QuitRequested = false;
+	Main_Resume();
+	Main_SetExitAfterVbls(vbls);
+	M68000_Run();
+	const uint32_t paced = RunVblCount;
+	ExitAfterVbls = 0;
+	QuitRequested = false;
+	// The keyboard processor's periodic handler stops re-arming when it
+	// comes due between the count's quit and the end of the loop; the next
+	// run would then get no host events. It is armed again, one interval
+	// on, as it would have re-armed itself.
+	if (!CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND))
+		CycInt_AddRelative(IkbdKeyboard.AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
+	return paced;
+}
+
 bool Main_SetSlowdown(int factor)
 {
 	if (factor < 1 || factor > 8) {
@@ -514,6 +532,12 @@ bool Main_SetSlowdown(int factor)
 	fprintf(stderr, "Slow down host VBL wait by factor of %d.\n", factor);
 	VblSlowdown = factor;
 	return true;
+}
+
+int64_t Main_PacedFrameMicros()
+{
+	return static_cast<int64_t>(VblSlowdown) *
+	       ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
 }
 
 // Holds the emulation to the frame rate of the machine. The due time advances
@@ -534,8 +558,7 @@ void Main_PaceVbl()
 		return;
 	}
 
-	const int64_t duration = static_cast<int64_t>(VblSlowdown) *
-		ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
+	const int64_t duration = Main_PacedFrameMicros();
 	const int64_t now = HostClock_Micros();
 	const int64_t base = NextVblDueMicros != 0 ? NextVblDueMicros : now + duration;
 	NextVblDueMicros = base + AudioSpeedCorrection.load(std::memory_order_relaxed);

@@ -43,6 +43,12 @@ void Main_AskQuit(int exit_value);
 // meanwhile starts its quit now. True when a quit is under way.
 bool Main_QuitIfEnding();
 void Main_SetExitAfterVbls(int n);
+// Runs the machine from where it stands until `vbls` more frames have been
+// paced (the count of --run-vbls, restarted here), then returns with that
+// count's quit undone and the emulation paused; the next call goes on from
+// there. Returns the frames paced, short of `vbls` only when another quit
+// ended the run. For the programs that drive the machine themselves.
+uint32_t Main_RunVbls(int vbls);
 bool Main_SetSlowdown(int factor);
 
 // Frame pacing and host events
@@ -51,6 +57,10 @@ extern bool IgnoreNextMouseMotion; // drop the motion that warping the host poin
 extern int MouseRemainderX;        // host motion not yet passed on because of the zoom
 extern int MouseRemainderY;
 void Main_PaceVbl();
+// The host time that the pacing gives one frame of the running machine:
+// the frame's emulated length at the video's current rate, times the
+// slow-down factor.
+int64_t Main_PacedFrameMicros();
 void Main_PollHostEvents();
 void Main_WarpMouse(int x, int y, bool force);
 void Main_SetWindowTitle(const char *title);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "iomem.h"
+#include "log.h"
 #include "main.h"
 #include "memorysnapshot.h"
 #include "options.h"
@@ -151,6 +152,13 @@ void Change_ApplyConfiguration(const ConfigParams &old_in, const ConfigParams &n
 
 	Config = n;
 	Configuration_ApplySettings(reset);
+	// The log's thresholds, read once at start-up, take a level changed
+	// now at once. Only a changed one: the debugger console holds the alert
+	// level at fatal while it runs, and an unrelated change keeps that.
+	if (o.Log.nTextLogLevel != n.Log.nTextLogLevel)
+		TextLogLevel = n.Log.nTextLogLevel;
+	if (o.Log.nAlertDlgLogLevel != n.Log.nAlertDlgLogLevel)
+		Log_SetAlertLevel(n.Log.nAlertDlgLogLevel);
 
 	if (Config.Keyboard.nKeymapType == KEYMAP_LOADED)
 		Keymap_LoadRemapFile(Config.Keyboard.szMappingFileName);

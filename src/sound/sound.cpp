@@ -335,8 +335,8 @@ int RefreshRate() { return std::max(Main_GetVideoVblRate(), 1); }
 // back to below. Every machine's frame events come from the same beam
 // (313 lines of 512 cycles at 50 Hz, 263 of 508 at 60 Hz, 501 of 224 at
 // 71 Hz), only stretched by the CPU clock shift, so the ST's frame lengths
-// serve the TT and the Falcon too. Their nominal frame (CPU clock / rate)
-// is another count in other units: with it a Falcon frame's sound reached
+// serve the TT and the Falcon too. Their frame in their own CPU cycles is
+// another count in other units: with it a Falcon frame's sound reached
 // only half-way by the frame's end, and a YM write late in the frame was
 // heard near its middle.
 uint32_t BeamCyclesPerVbl() { return ClocksTimings_CyclesPerVbl(MACHINE_ST, RefreshRate()); }

@@ -69,10 +69,12 @@ TEST(ClocksTimings, VblCyclesMicrosecondsAndRate)
 		{ 0, 60, 133604, 16656, static_cast<uint32_t>((8021247LL << 24) / 133604) },
 		{ 3, 71, 112224, 13991, static_cast<uint32_t>((8021247LL << 24) / 112224) },
 		{ 2, 55, 8021247 / 55, 18182, static_cast<uint32_t>((8021247LL << 24) / (8021247 / 55)) },
-		// the TT and the Falcon run at the nominal rate
-		{ 4, 50, 32084988 / 50, 20000, 50u << 24 },
-		{ 5, 60, 16042494 / 60, 16667, 60u << 24 },
-		{ 5, 71, 16042494 / 71, 14085, 71u << 24 },
+		// the TT's and the Falcon's frames are the same, counted by a CPU
+		// clock four or two times as fast
+		{ 4, 50, 4 * 160256, 19979, static_cast<uint32_t>((8021247LL << 24) / 160256) },
+		{ 5, 60, 2 * 133604, 16656, static_cast<uint32_t>((8021247LL << 24) / 133604) },
+		{ 5, 71, 2 * 112224, 13991, static_cast<uint32_t>((8021247LL << 24) / 112224) },
+		{ 4, 55, 32084988 / 55, 18182, static_cast<uint32_t>((32084988LL << 24) / (32084988 / 55)) },
 	};
 	for (const VblRow &row : rows) {
 		SCOPED_TRACE(testing::Message() << "machine " << row.machine_type << " rate " << row.rate);
@@ -92,7 +94,7 @@ TEST(ClocksTimings, SamplesPerVbl)
 	EXPECT_EQ(ClocksTimings_SamplesPerVblFixed(0, 50, 44100), ((160256LL * 44100) << 28) / 8021247);
 	EXPECT_NEAR(ClocksTimings_SamplesPerVblFixed(0, 50, 44100) / 268435456.0, 881.07, 0.01);
 	ClocksTimings_SetMachine(4);
-	EXPECT_EQ(ClocksTimings_SamplesPerVblFixed(4, 50, 44100), (44100LL << 28) / 50);
+	EXPECT_EQ(ClocksTimings_SamplesPerVblFixed(4, 50, 44100), ((4 * 160256LL * 44100) << 28) / 32084988);
 	// A one-frame-per-second rate on an ST: the product exceeds 64 bits on the way.
 	ClocksTimings_SetMachine(0);
 	EXPECT_EQ(ClocksTimings_SamplesPerVblFixed(0, 1, 50066), 50066LL << 28);

@@ -1,10 +1,11 @@
 // The sound of a frame keeps in step with its beam: a guest program on the
 // Falcon switches a YM2149 level on at each frame's start and off when the
 // Videl's line counter reaches half the frame; in the recorded WAV, each
-// frame's 882 output samples (44100 Hz at 50 Hz) step down half-way
-// through, at the 16 and at the 32 MHz CPU clock.
+// frame's output samples (44100 Hz over the 19979 us frame: 881 or 882)
+// step down half-way through, at the 16 and at the 32 MHz CPU clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "configuration.h"
@@ -15,10 +16,11 @@
 
 TEST(GuestSoundFrame, YmWriteOnTheFalconLandsWhereTheBeamIs)
 {
-	constexpr int SAMPLES_PER_FRAME = 882;
+	// The frame of 160256 cycles at 8021247 Hz at 44100 samples a second
+	constexpr double SAMPLES_PER_FRAME = 44100.0 * 160256 / 8021247;
 	// Line 156 of 313, counted from the frame's start: 156 x 512 of the
 	// frame's 160256 8 MHz cycles.
-	constexpr int HALF_WAY = SAMPLES_PER_FRAME * 156 * 512 / 160256;
+	constexpr int HALF_WAY = static_cast<int>(SAMPLES_PER_FRAME * 156 * 512 / 160256);
 	for (const int mhz : {16, 32}) {
 		SCOPED_TRACE(std::to_string(mhz) + " MHz");
 		GuestMachine machine;
@@ -36,12 +38,13 @@ TEST(GuestSoundFrame, YmWriteOnTheFalconLandsWhereTheBeamIs)
 		Sound_StopRecording();
 		const SoundProbeWav wav = SoundProbe_ReadWav(path);
 		ASSERT_TRUE(wav.ok);
-		ASSERT_EQ(wav.left.size(), 10u * SAMPLES_PER_FRAME);
+		ASSERT_NEAR(static_cast<double>(wav.left.size()), 10 * SAMPLES_PER_FRAME, 1.0);
 		for (int frame = 1; frame < 10; frame++) {
 			// The sample of the frame that falls furthest below its predecessor.
+			const long start = std::lround(frame * SAMPLES_PER_FRAME);
 			int fall = 0, deepest = 0;
-			for (int i = 1; i < SAMPLES_PER_FRAME; i++) {
-				const size_t n = static_cast<size_t>(frame * SAMPLES_PER_FRAME + i);
+			for (int i = 1; i < static_cast<int>(SAMPLES_PER_FRAME); i++) {
+				const size_t n = static_cast<size_t>(start + i);
 				const int step = wav.left[n] - wav.left[n - 1];
 				if (step < deepest) {
 					deepest = step;

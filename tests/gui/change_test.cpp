@@ -7,7 +7,9 @@
 #include <string>
 
 #include "configuration.h"
+#include "log.h"
 #include "gui/change.h"
+#include "support/guestmachine.h"
 
 namespace {
 
@@ -81,6 +83,31 @@ TEST(Change, CommandTextIsCutIntoWords)
 	EXPECT_FALSE(Change_ApplyCommandText(blank));
 	EXPECT_EQ(Config.System.nCpuFreq, 16) << "the configuration stays as it was";
 	Config = saved;
+}
+
+// A command text of the running machine (a remote line, setopt) that
+// gives the log levels puts them in force at once; one that leaves them
+// keeps the alert level a caller holds (the debugger console holds it at
+// fatal while it runs). They used to stay at their start-up values.
+TEST(Change, LogLevelsOfACommandTextAreInForceAtOnce)
+{
+	GuestMachine machine;
+	ASSERT_TRUE(machine.BootRom("display_rom"));
+	machine.RunVbls(2);
+	const int text_level = TextLogLevel, alert_level = Log_SetAlertLevel(LOG_ERROR);
+	testing::internal::CaptureStderr();
+	char levels[] = "--log-level debug --alert-level info";
+	EXPECT_TRUE(Change_ApplyCommandText(levels));
+	EXPECT_EQ(TextLogLevel, LOG_DEBUG);
+	EXPECT_EQ(AlertDlgLogLevel, LOG_INFO);
+	Log_SetAlertLevel(LOG_FATAL);
+	char other[] = "--fast-forward on";
+	EXPECT_TRUE(Change_ApplyCommandText(other));
+	EXPECT_EQ(AlertDlgLogLevel, LOG_FATAL) << "the held level";
+	EXPECT_EQ(TextLogLevel, LOG_DEBUG);
+	testing::internal::GetCapturedStderr();
+	TextLogLevel = text_level;
+	Log_SetAlertLevel(alert_level);
 }
 
 } // namespace

@@ -612,29 +612,32 @@ TEST_F(IkbdTest, ClockRollsOverCalendarBoundaries)
 		{{0x26, 0x09, 0x30, 0x12, 0x09, 0x59}, {0x26, 0x09, 0x30, 0x12, 0x10, 0x00}},
 		{{0x26, 0x01, 0x01, 0x00, 0x00, 0x9F}, {0x26, 0x01, 0x01, 0x00, 0x00, 0x00}}, // no carry
 	};
-	Config.System.nModelType = MACHINE_TT; // frames of 20000 us at 50 Hz
+	const MachineClockSet saved_clocks = MachineClocks;
+	Config.System.nModelType = MACHINE_TT; // frames of 19979 us at 50 Hz, as on the ST
+	ClocksTimings_SetMachine(MACHINE_TT);
 	Main_SetVideoVblRate(50);
 	for (const auto &c : cases) {
 		memcpy(IkbdSerial.Clock, c.from, 6);
 		IkbdSerial.ClockMicros = 0;
-		for (int frame = 0; frame < 49; frame++)
+		for (int frame = 0; frame < 50; frame++)
 			IKBD_ClockTick();
-		EXPECT_EQ(memcmp(IkbdSerial.Clock, c.from, 6), 0); // 980000 us: not yet a second
+		EXPECT_EQ(memcmp(IkbdSerial.Clock, c.from, 6), 0); // 998950 us: not yet a second
 		IKBD_ClockTick();
 		EXPECT_EQ(Bytes(IkbdSerial.Clock, IkbdSerial.Clock + 6), Bytes(c.to, c.to + 6));
 	}
 	// The frames last as long as the video's refresh rate makes them: at
-	// 60 Hz a second takes 60 of them.
+	// 60 Hz (16656 us) a second takes 61 of them.
 	Main_SetVideoVblRate(60);
 	const uint8_t from[6] = {0x26, 0x09, 0x30, 0x12, 0x09, 0x00};
 	memcpy(IkbdSerial.Clock, from, 6);
 	IkbdSerial.ClockMicros = 0;
-	for (int frame = 0; frame < 59; frame++)
+	for (int frame = 0; frame < 60; frame++)
 		IKBD_ClockTick();
-	EXPECT_EQ(IkbdSerial.Clock[5], 0x00) << "983353 us: not yet a second";
+	EXPECT_EQ(IkbdSerial.Clock[5], 0x00) << "999360 us: not yet a second";
 	IKBD_ClockTick();
 	EXPECT_EQ(IkbdSerial.Clock[5], 0x01);
 	Main_SetVideoVblRate(50);
+	MachineClocks = saved_clocks;
 }
 
 // Alt+Q reaches the periodic handler through its own host event pump: the

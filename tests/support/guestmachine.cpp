@@ -146,22 +146,7 @@ bool GuestMachine::Boot()
 	return Reset_ColdBoot() == 0 && TosImageLoaded;
 }
 
-void GuestMachine::RunVbls(int vbls)
-{
-	QuitRequested = false;
-	Main_Resume();
-	Main_SetExitAfterVbls(vbls);
-	M68000_Run();
-	Main_SetExitAfterVbls(0);
-	QuitRequested = false;
-	// The run ends with the quit of the frame limit, after which a real run
-	// never goes on. The keyboard processor's periodic handler stops
-	// re-arming when it comes due between that quit and the end of the
-	// loop; the next run would then get no host events and no reports.
-	// It is armed again, one interval on, as it would have re-armed itself.
-	if (!CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND))
-		CycInt_AddRelative(IkbdKeyboard.AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
-}
+void GuestMachine::RunVbls(int vbls) { Main_RunVbls(vbls); }
 
 uint8_t GuestMachine::ReadByte(uint32_t address) const { return STMemory_ReadByte(address); }
 uint16_t GuestMachine::ReadWord(uint32_t address) const { return STMemory_ReadWord(address); }

@@ -13,11 +13,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/processwait.h"
+
 namespace {
 
 // Time the server may take to take connections: a host that runs the whole
-// suite on every core beside a build can be slow to start it.
-constexpr auto START_TIMEOUT = std::chrono::seconds(60);
+// suite on every core beside a build can be slow to start it. Far above
+// the second it takes; more in the sanitizer build, whose runs load the
+// host longer.
+constexpr auto START_TIMEOUT = std::chrono::seconds(120 * TEST_SLOWDOWN);
 
 constexpr const char UNSET[] = "\x01";
 
@@ -124,7 +128,7 @@ void TestXDisplay::Start()
 	for (;;) {
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
 		if (left.count() <= 0) {
-			error_ = "Xvfb took no connections within a minute";
+			error_ = "Xvfb took no connections within " + std::to_string(START_TIMEOUT.count()) + " s";
 			break;
 		}
 		pollfd p = {fds[0], POLLIN, 0};

@@ -41,6 +41,7 @@
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 #include "support/pngread.h"
+#include "support/processwait.h"
 #include "support/tosimage.h"
 #include "support/xdisplay.h"
 
@@ -246,21 +247,15 @@ public:
 		const std::vector<uint8_t> bytes = ReadWholeFile(dir_ + "/out.txt");
 		return std::string(bytes.begin(), bytes.end());
 	}
-	// Waits (up to a minute: the build host is shared) until `ready` holds
-	// or the process ended; true when `ready` held.
+	// Waits until `ready` holds or the process ended; true when `ready`
+	// held. The wait is bounded by the program's progress, not by the
+	// clock (support/processwait.h): a loaded host only makes it longer.
 	bool WaitUntil(const std::function<bool()> &ready)
 	{
-		for (int i = 0; i < 6000; i++) {
-			if (ready())
-				return true;
-			if (Ended())
-				return false;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return false;
+		return Process_WaitUntil(pid_, ready, [this] { return Ended(); }, &why_);
 	}
-	// The wait status once the process ended; false when it did not end
-	// within a minute (it is then killed).
+	// The wait status once the process ended; false when it hung instead
+	// (it is then killed).
 	bool WaitForEnd(int *status)
 	{
 		if (!WaitUntil([this] { return Ended(); }) && !ended_) {
@@ -273,6 +268,8 @@ public:
 		*status = status_;
 		return true;
 	}
+	// Why the last wait gave up, when it did.
+	const std::string &Why() const { return why_; }
 
 private:
 	bool Ended()
@@ -283,6 +280,7 @@ private:
 	}
 
 	std::string dir_;
+	std::string why_;
 	pid_t pid_ = -1;
 	bool ended_ = false;
 	int status_ = 0;
@@ -370,10 +368,10 @@ TEST(DovrinEnd, SignalsEndTheRunThroughTheShutDown)
 			Desktop_LastAviFrame(avi, &frames, &sound);
 			return frames >= 450;
 		});
-		ASSERT_TRUE(running) << dovrin.Output();
+		ASSERT_TRUE(running) << dovrin.Why() << "\n" << dovrin.Output();
 		dovrin.Signal(sig);
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after the signal";
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the signal";
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
 		EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(run.disk))) << "the floppy changes";
 		EXPECT_TRUE(std::filesystem::is_regular_file(run.dir + "/.dovrin/dovrin.nvram")) << "the NVRAM";
@@ -397,10 +395,10 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());
 	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), "Memory state file restored") >= 20; }))
-		<< dovrin.Output();
+		<< dovrin.Why() << "\n" << dovrin.Output();
 	dovrin.Signal(SIGTERM);
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM";
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 }
 
@@ -421,7 +419,7 @@ TEST(DovrinEnd, RunVblsEndsAtItsCountThroughPausesAndResets)
 				   "--png-level", "1", "drive"});
 	ASSERT_TRUE(dovrin.Started());
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end at its count";
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end at its count";
 	const std::string output = dovrin.Output();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
 	// A speed report at each boot's pause and at the end
@@ -457,11 +455,11 @@ TEST(DovrinEnd, AQuitEndsTheRunDuringAHogBlit)
 				size_t sound = 0;
 				Desktop_LastAviFrame(avi, &frames, &sound);
 				return frames >= SIGNAL_AFTER;
-			})) << dovrin.Output();
+			})) << dovrin.Why() << "\n" << dovrin.Output();
 			dovrin.Signal(SIGTERM);
 		}
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end";
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end";
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
 		ExpectCompleteAvi(avi);
 		int recorded = 0;
@@ -484,11 +482,11 @@ TEST(DovrinEnd, ASignalEndsTheStartUp)
 	ASSERT_TRUE(dovrin.Started());
 	// Past the configuration, the options and the screen's set-up
 	ASSERT_TRUE(dovrin.WaitUntil([&] { return dovrin.Output().find("Configured max Dovrin resolution") != std::string::npos; }))
-		<< dovrin.Output();
+		<< dovrin.Why() << "\n" << dovrin.Output();
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	dovrin.Signal(SIGTERM);
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << "did not end after SIGTERM:\n" << dovrin.Output();
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM:\n" << dovrin.Output();
 	// Ended by the signal during the start-up, or (once the keymap read is
 	// bounded) through the shut-down
 	EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
@@ -508,7 +506,7 @@ TEST(DovrinEnd, AClosedPipeOnStandardErrorDoesNotEndTheRun)
 			     Launch{.output_to_closed_pipe = true});
 	ASSERT_TRUE(dovrin.Started());
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 	ExpectCompleteAvi(avi);
 }
@@ -550,11 +548,11 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 		DovrinProcess dovrin(run.dir, args, c.launch);
 		ASSERT_TRUE(dovrin.Started());
 		if (c.quit_by_signal) {
-			ASSERT_TRUE(dovrin.WaitUntil([&] { return std::filesystem::exists(run.dir + "/run.avi"); }));
+			ASSERT_TRUE(dovrin.WaitUntil([&] { return std::filesystem::exists(run.dir + "/run.avi"); })) << dovrin.Why();
 			dovrin.Signal(SIGTERM);
 		}
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
 		EXPECT_NE(output.find(c.message), std::string::npos) << output;
@@ -575,7 +573,7 @@ TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
 			     Launch{.file_size_limit = 4096});
 	ASSERT_TRUE(dovrin.Started());
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 	const std::string output = dovrin.Output();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
 	EXPECT_NE(output.find("Unable to save memory state to file: snap.sav"), std::string::npos) << output;
@@ -611,7 +609,7 @@ TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 				     Launch{.file_size_limit = c.limit});
 		ASSERT_TRUE(dovrin.Started());
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		// (The limit cuts the output file short too: its messages are not all there.)
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << dovrin.Output();
 		ASSERT_EQ(std::filesystem::exists(avi), c.file_left);
@@ -681,7 +679,7 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 		DovrinProcess dovrin(dir, args, c.launch);
 		ASSERT_TRUE(dovrin.Started());
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_value) << StatusText(status) << "\n" << output;
 		EXPECT_NE(output.find(c.message), std::string::npos) << output;
@@ -737,7 +735,7 @@ TEST(DovrinStart, WhatCannotBeUsedIsSaid)
 		DovrinProcess dovrin(dir, args);
 		ASSERT_TRUE(dovrin.Started());
 		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
 		EXPECT_NE(output.find(c.message), std::string::npos) << output;
@@ -763,13 +761,13 @@ TEST(DovrinEnd, BreakpointsBesideASnapshotKeepTheirOptions)
 						  "--run-vbls", "300", "--parse", "list.txt"};
 	DovrinProcess save(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "5", "--parse", "save.txt"});
 	int status = 0;
-	ASSERT_TRUE(save.WaitForEnd(&status));
+	ASSERT_TRUE(save.WaitForEnd(&status)) << save.Why();
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << save.Output();
 	const std::string options = "VBL = 150 :once :quiet :trace :file " + dir + "/hit.txt\n";
 	EXPECT_EQ(TestData_ReadText(dir + "/snap.sav.debug"), "b " + options + "b pc = $123456 :3 :lock :noinit\n");
 
 	DovrinProcess restored(dir, restore);
-	ASSERT_TRUE(restored.WaitForEnd(&status));
+	ASSERT_TRUE(restored.WaitForEnd(&status)) << restored.Why();
 	std::string output = restored.Output();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
 	EXPECT_NE(output.find("2 conditional CPU breakpoints:\n   1:\t" + options + "   2:\tpc = $123456 :3 :lock :noinit\n"),
@@ -784,7 +782,7 @@ TEST(DovrinEnd, BreakpointsBesideASnapshotKeepTheirOptions)
 
 	WriteText(dir + "/snap.sav.debug", "b pc = $123456\n");
 	DovrinProcess old(dir, restore);
-	ASSERT_TRUE(old.WaitForEnd(&status));
+	ASSERT_TRUE(old.WaitForEnd(&status)) << old.Why();
 	output = old.Output();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
 	EXPECT_NE(output.find("1 conditional CPU breakpoints:\n   1:\tpc = $123456\n"), std::string::npos) << output;

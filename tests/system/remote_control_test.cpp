@@ -23,6 +23,7 @@
 #include "support/gzfile.h"
 #include "support/snapshotpc.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
 
 namespace {
 
@@ -528,6 +529,28 @@ TEST(RemoteControl, RemoteLinesStartNoTracingAndKeepTheLogAndTraceFiles)
 	EXPECT_EQ(out.find("argument \"stderr\""), std::string::npos) << "the open log's own name is taken";
 	for (const char *file : {"drive/TRACED.TXT", "drive/LOG.TXT", "other.txt"})
 		EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+}
+
+// The log's level given at run time (a setopt line of the parse file, as
+// a remote line is applied) counts from that line on: a snapshot saved
+// under the level "warn" says nothing, the next under "info" again. The
+// level used to be taken into the configuration and change nothing.
+TEST(RemoteControl, ALogLevelGivenAtRunTimeCountsFromThen)
+{
+	const TestData_Scratch scratch("runtime_log_level");
+	const std::string &dir = scratch.dir;
+	std::ofstream(dir + "/levels.txt") << "statesave one.sav\nsetopt --log-level warn\nstatesave two.sav\n"
+	                                       "setopt --log-level info\nstatesave three.sav\n";
+	EXPECT_EQ(TestData_RunDovrin(dir, "--fast-forward on --sound off --run-vbls 5 --parse levels.txt", "",
+	                             TestTos_WriteSpinning(dir + "/tos.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	for (const char *name : {"one.sav", "two.sav", "three.sav"})
+		EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+	EXPECT_EQ(TestData_Count(out, "Memory state file saved: one.sav"), 1u) << out;
+	EXPECT_EQ(TestData_Count(out, "Memory state file saved: two.sav"), 0u) << out;
+	EXPECT_EQ(TestData_Count(out, "Memory state file saved: three.sav"), 1u) << out;
 }
 
 } // namespace

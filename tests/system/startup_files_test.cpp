@@ -2,7 +2,8 @@
 // FIFOs nobody reads or writes, /dev/zero, a folder. Each run starts the
 // program with a ROM that only spins and --run-vbls 2, under a timeout that
 // kills it, so a start-up that waits for ever fails instead of hanging the
-// test. Every such file is refused at once with a message, and the
+// test (the run takes a second; the timeout is far above that, and grows in
+// the sanitizer build, so that a loaded host does not reach it). Every such file is refused at once with a message, and the
 // program runs to its end.
 #include <gtest/gtest.h>
 
@@ -16,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "support/processwait.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
 namespace {
+
+// Seconds after which the timeout kills a run that waits at start-up
+const std::string KILL_AFTER = std::to_string(120 * TEST_SLOWDOWN);
 
 struct StartupCase {
 	const char *name;
@@ -73,7 +78,7 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 		if (c.config)
 			std::ofstream(home + "/.dovrin/dovrin.cfg") << c.config;
 		std::string command = "cd '" + dir + "' && HOME='" + home +
-			"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 " DOVRIN_BINARY_DIR
+			"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " + KILL_AFTER + " " DOVRIN_BINARY_DIR
 			"/src/dovrin --tos '" + TestTos_WriteSpinning(dir + "/tos.img") + "' --run-vbls 2";
 		for (const std::string &arg : c.args)
 			command += " '" + (arg == "FIFO" ? fifo : arg) + "'";
