@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include "cpu/gen/ea.h"
 #include "cpu/mnemonics.h"
@@ -104,15 +105,159 @@ bool FastBackend::declared_count(const Handler &h, int &count) const
 	return true;
 }
 
+void FastBackend::begin(Handler &h, int mnemonic, int cycles)
+{
+	Queue000Backend::begin(h, mnemonic, cycles);
+	if (Notes(h))
+		Stream(h).start = h.patch_point().marker;
+}
+
 // Every exit returns the declared count, or the count its path was given.
 void FastBackend::leave(Handler &h)
 {
 	FastState &s = Stream(h);
+	if (Notes(h))
+		s.exits.push_back(h.patch_point().marker);
 	h.line("return %s * 256;", s.exit_count >= 0 ? std::to_string(s.exit_count).c_str() : h.declared_text().c_str());
 	s.exit_count = -1;
 }
 
 void FastBackend::leave_exception(Handler &h) { leave(h); }
+
+// The restart notes of the fast loop.
+//
+// A fault leaves a fast 68020+ handler at one of its accesses, and the loop
+// runs the instruction again from its start once the guest's handler
+// returns. The handler notes, before it changes them, the address registers
+// and the flags that an access after the change may find changed; the loop
+// itself keeps nothing per instruction. An update or a flag store with no
+// access after it needs no note; every exit of a handler that noted
+// something empties the notes, so the next instruction starts with none.
+
+namespace {
+
+// The register an `m68k_areg(<reg>) ...` statement updates; empty for
+// another statement.
+std::string UpdatedRegister(const std::string &statement)
+{
+	static const std::string AREG = "m68k_areg(";
+	if (statement.compare(0, AREG.size(), AREG) != 0)
+		return "";
+	return statement.substr(AREG.size(), statement.find(')', AREG.size()) - AREG.size());
+}
+
+// The handler's text without its comments.
+std::string Code(const std::string &text) { return std::regex_replace(text, std::regex("//[^\n]*"), ""); }
+
+// The calls that cannot leave the handler by a fault: the operations, the
+// register file, the stream words at the host pointer. Any other call may
+// (a bank access, an indexed address's memory indirection, an exception, a
+// CPU-core routine), so a note is kept before it.
+bool CallMayFault(const std::string &name)
+{
+	static const std::regex pure("sem_\\w+|m68k_dreg|m68k_areg|fast_word|fast_pc|handler_merge_dreg|"
+	                             "handler_store_xflags|handler_brief_index|m68k_compose_sr|m68k_get_cpu_model|"
+	                             "m68k_divu_cycles_68000|m68k_divs_cycles_68000|static_cast|sizeof|if|for|while|switch|"
+	                             "return|fast_note_\\w+");
+	return !std::regex_match(name, pure);
+}
+
+// A call that may fault in `code` from `from` on.
+bool FaultMayFollow(const std::string &code, size_t from)
+{
+	static const std::regex call("\\b([A-Za-z_]\\w*)\\s*\\(");
+	for (auto it = std::sregex_iterator(code.begin() + static_cast<std::ptrdiff_t>(from), code.end(), call);
+	     it != std::sregex_iterator(); ++it)
+		if (CallMayFault((*it)[1].str()))
+			return true;
+	return false;
+}
+
+} // namespace
+
+void FastBackend::register_update(Handler &h, const std::string &statement)
+{
+	if (Notes(h)) {
+		const std::string reg = UpdatedRegister(statement);
+		if (reg.empty())
+			h.fail("an address-register update the restart notes cannot follow: " + statement);
+		Stream(h).updates.push_back({h.patch_point().marker, reg});
+	}
+	h.line("%s", statement.c_str());
+}
+
+void FastBackend::store_flags(Handler &h, const std::string &statement)
+{
+	if (Notes(h))
+		Stream(h).flag_stores.push_back(h.patch_point().marker);
+	h.line("%s", statement.c_str());
+}
+
+// A note is kept where a call that may fault follows its change in the
+// text, or anywhere in a handler that loops (a later pass of the loop may
+// fault); an address register written in another way (MOVEM's loads, a
+// raw update) before such a call has the whole set noted at the start.
+// The first note of a register or of the flags in an instruction stands:
+// it holds the value from before the instruction.
+void FastBackend::finish(Handler &h)
+{
+	if (!Notes(h))
+		return;
+	FastState &s = Stream(h);
+	const std::string code = Code(h.code.text());
+	const bool loops = std::regex_search(code, std::regex("\\b(for|while|do)\\b"));
+	const auto kept = [&](const std::string &marker) {
+		const size_t at = code.find(marker);
+		return loops ? FaultMayFollow(code, 0) : FaultMayFollow(code, at);
+	};
+	std::vector<std::string> pairs;
+	bool any = false;
+	for (const auto &[marker, reg] : s.updates) {
+		if (!kept(marker))
+			continue;
+		auto pair = std::find(pairs.begin(), pairs.end(), reg);
+		if (pair == pairs.end()) {
+			if (pairs.size() == 2)
+				h.fail("more than two address registers a fault would have to restore");
+			pair = pairs.insert(pairs.end(), reg);
+		}
+		h.patch({marker, 0}, "fast_note_areg(" + std::to_string(pair - pairs.begin()) + ", " + reg + ");");
+		any = true;
+	}
+	bool flags = false;
+	for (const std::string &marker : s.flag_stores)
+		if (kept(marker)) {
+			h.patch({marker, 0}, "fast_note_flags();");
+			flags = any = true;
+		}
+	// Address registers written other than by a noted update: every write
+	// of one through the register file, and an update statement that is not
+	// at a noted marker, before a call that may fault.
+	// The FPU's and the MMU's routines step the register of an (An)+ or
+	// -(An) operand themselves.
+	bool whole = std::regex_search(code, std::regex("\\b(fpu_|mmu_op)\\w*\\s*\\("));
+	static const std::regex raw("(regs\\.regs\\[[^\\]]*\\]|m68k_areg\\([^)]*\\))\\s*([-+]?=)[^=]");
+	for (auto it = std::sregex_iterator(code.begin(), code.end(), raw); it != std::sregex_iterator(); ++it) {
+		const size_t at = static_cast<size_t>(it->position(0));
+		const size_t line = code.rfind('\n', at) + 1;
+		const bool noted = std::any_of(s.updates.begin(), s.updates.end(), [&](const auto &u) {
+			const size_t marker = code.find(u.first);
+			return marker != std::string::npos && code.find('\n', marker) + 1 == line;
+		});
+		if (!noted && (loops ? FaultMayFollow(code, 0) : FaultMayFollow(code, at)))
+			whole = true;
+	}
+	if (whole) {
+		h.patch({s.start, 0}, "fast_note_aregs();");
+		any = true;
+	}
+	if (!any)
+		return;
+	std::string clear = "fast_notes_clear(" + std::to_string(pairs.size()) + ", " + (flags ? "true" : "false") + ", " +
+	                    (whole ? "true" : "false") + ");";
+	for (const std::string &marker : s.exits)
+		h.patch({marker, 0}, clear);
+}
 
 // A refill of the queue names the next stream word; the fast stream reads
 // it where it lies.
@@ -280,9 +425,17 @@ bool ByteBranchOrTas(const InstrForm &form)
 // 68000's own, _brief a 68000/68010 one with a brief-format index, _010 the
 // 68000/68010 Bcc/BSR with byte 0xFF and TAS, _040 the 68040/68060 decimal
 // operations.
+FastConfig FastConfig_Fast()
+{
+	FastConfig c;
+	c.restart_notes = true;
+	return c;
+}
+
 FastConfig FastConfig_AlternateFast()
 {
 	FastConfig c;
+	c.restart_notes = true;
 	c.name = "altfast";
 	c.matrix_modes = {1};
 	for (int level = 0; level < 6; level++)
@@ -313,6 +466,7 @@ FastConfig FastConfig_AlternateIndirect()
 {
 	FastConfig c;
 	c.name = "altindirect";
+	c.restart_notes = true;
 	c.matrix_modes = {2};
 	c.runtime_header = "cpu/gen/handler_runtime_altindirect.h";
 	c.word = "altindirect_word";

@@ -46,3 +46,40 @@
 	}
 	regs.pc_host = regs.pc_host_base + static_cast<int32_t>(target - regs.pc);
 }
+
+// The restart notes (cpu/faults.h): address register `reg` in pair `pair`,
+// the flags, or all eight address registers, each noted once per
+// instruction (the first note holds the value from before it).
+[[gnu::always_inline]] inline void fast_note_areg(int pair, uint32_t reg)
+{
+	if (MmuRegisterFixup[pair].reg < 0) {
+		MmuRegisterFixup[pair].reg = static_cast<int32_t>(8 + reg);
+		MmuRegisterFixup[pair].value = regs.regs[8 + reg];
+	}
+}
+[[gnu::always_inline]] inline void fast_note_flags()
+{
+	if (!fast_restart_notes.flags_noted) {
+		fast_restart_notes.nzvc = regflags.nzvc;
+		fast_restart_notes.x = regflags.x;
+		fast_restart_notes.flags_noted = true;
+	}
+}
+inline void fast_note_aregs()
+{
+	for (int i = 0; i < 8; i++)
+		fast_restart_notes.aregs[i] = regs.regs[8 + i];
+	fast_restart_notes.aregs_noted = true;
+}
+// An exit empties what the handler may have noted.
+[[gnu::always_inline]] inline void fast_notes_clear(int pairs, bool flags, bool aregs)
+{
+	if (pairs > 0)
+		MmuRegisterFixup[0].reg = -1;
+	if (pairs > 1)
+		MmuRegisterFixup[1].reg = -1;
+	if (flags)
+		fast_restart_notes.flags_noted = false;
+	if (aregs)
+		fast_restart_notes.aregs_noted = false;
+}
