@@ -210,26 +210,35 @@ void FastBackend::finish(Handler &h)
 		const size_t at = code.find(marker);
 		return loops ? FaultMayFollow(code, 0) : FaultMayFollow(code, at);
 	};
+	// A note made once in the instruction (one kept place, no loop) is
+	// written outright; where it may be made again, only the first stands.
+	std::vector<std::pair<std::string, std::string>> kept_updates;
+	for (const auto &update : s.updates)
+		if (kept(update.first))
+			kept_updates.push_back(update);
+	const auto once = [&](const std::string &reg) {
+		return !loops && std::count_if(kept_updates.begin(), kept_updates.end(),
+		                               [&](const auto &u) { return u.second == reg; }) == 1;
+	};
 	std::vector<std::string> pairs;
-	bool any = false;
-	for (const auto &[marker, reg] : s.updates) {
-		if (!kept(marker))
-			continue;
+	for (const auto &[marker, reg] : kept_updates) {
 		auto pair = std::find(pairs.begin(), pairs.end(), reg);
 		if (pair == pairs.end()) {
 			if (pairs.size() == 2)
 				h.fail("more than two address registers a fault would have to restore");
 			pair = pairs.insert(pairs.end(), reg);
 		}
-		h.patch({marker, 0}, "fast_note_areg(" + std::to_string(pair - pairs.begin()) + ", " + reg + ");");
-		any = true;
+		h.patch({marker, 0}, std::string(once(reg) ? "fast_note_areg(" : "fast_note_areg_first(") +
+		                         std::to_string(pair - pairs.begin()) + ", " + reg + ");");
 	}
-	bool flags = false;
+	std::vector<std::string> kept_flags;
 	for (const std::string &marker : s.flag_stores)
-		if (kept(marker)) {
-			h.patch({marker, 0}, "fast_note_flags();");
-			flags = any = true;
-		}
+		if (kept(marker))
+			kept_flags.push_back(marker);
+	for (const std::string &marker : kept_flags)
+		h.patch({marker, 0}, !loops && kept_flags.size() == 1 ? "fast_note_flags();" : "fast_note_flags_first();");
+	const bool flags = !kept_flags.empty();
+	bool any = !pairs.empty() || flags;
 	// Address registers written other than by a noted update: every write
 	// of one through the register file, and an update statement that is not
 	// at a noted marker, before a call that may fault.

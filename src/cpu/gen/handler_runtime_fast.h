@@ -48,22 +48,29 @@
 }
 
 // The restart notes (cpu/faults.h): address register `reg` in pair `pair`,
-// the flags, or all eight address registers, each noted once per
-// instruction (the first note holds the value from before it).
+// the flags, or all eight address registers, as they are before the
+// instruction changes them. A handler that may reach a note twice takes the
+// _first form, which keeps the value from before the instruction.
 [[gnu::always_inline]] inline void fast_note_areg(int pair, uint32_t reg)
 {
-	if (MmuRegisterFixup[pair].reg < 0) {
-		MmuRegisterFixup[pair].reg = static_cast<int32_t>(8 + reg);
-		MmuRegisterFixup[pair].value = regs.regs[8 + reg];
-	}
+	MmuRegisterFixup[pair].reg = static_cast<int32_t>(8 + reg);
+	MmuRegisterFixup[pair].value = regs.regs[8 + reg];
+}
+[[gnu::always_inline]] inline void fast_note_areg_first(int pair, uint32_t reg)
+{
+	if (MmuRegisterFixup[pair].reg < 0)
+		fast_note_areg(pair, reg);
 }
 [[gnu::always_inline]] inline void fast_note_flags()
 {
-	if (!fast_restart_notes.flags_noted) {
-		fast_restart_notes.nzvc = regflags.nzvc;
-		fast_restart_notes.x = regflags.x;
-		fast_restart_notes.flags_noted = true;
-	}
+	fast_restart_notes.nzvc = regflags.nzvc;
+	fast_restart_notes.x = regflags.x;
+	fast_restart_notes.flags_noted = true;
+}
+[[gnu::always_inline]] inline void fast_note_flags_first()
+{
+	if (!fast_restart_notes.flags_noted)
+		fast_note_flags();
 }
 inline void fast_note_aregs()
 {
