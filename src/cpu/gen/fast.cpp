@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <cctype>
+#include <cstring>
 
 #include "cpu/gen/ea.h"
 #include "cpu/mnemonics.h"
@@ -147,7 +148,49 @@ std::string UpdatedRegister(const std::string &statement)
 }
 
 // The handler's text without its comments.
-std::string Code(const std::string &text) { return std::regex_replace(text, std::regex("//[^\n]*"), ""); }
+std::string Code(const std::string &text)
+{
+	std::string code;
+	code.reserve(text.size());
+	for (size_t i = 0; i < text.size();) {
+		if (text.compare(i, 2, "//") == 0) {
+			i = text.find('\n', i);
+			if (i == std::string::npos)
+				break;
+			continue;
+		}
+		code += text[i++];
+	}
+	return code;
+}
+
+bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// A call in the handler's code: the name before a '(' and where it stands.
+struct Call {
+	std::string name;
+	size_t at;
+};
+std::vector<Call> Calls(const std::string &code)
+{
+	std::vector<Call> calls;
+	for (size_t i = 0; i < code.size(); i++) {
+		if (!WordChar(code[i]) || (i > 0 && WordChar(code[i - 1])) || std::isdigit(static_cast<unsigned char>(code[i])))
+			continue;
+		size_t end = i;
+		while (end < code.size() && WordChar(code[end]))
+			end++;
+		size_t paren = end;
+		while (paren < code.size() && code[paren] == ' ')
+			paren++;
+		if (paren < code.size() && code[paren] == '(')
+			calls.push_back({code.substr(i, end - i), i});
+		i = end - 1;
+	}
+	return calls;
+}
+
+bool StartsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The calls that cannot leave the handler by a fault: the operations, the
 // register file, the stream words at the host pointer. Any other call may
@@ -155,22 +198,42 @@ std::string Code(const std::string &text) { return std::regex_replace(text, std:
 // CPU-core routine), so a note is kept before it.
 bool CallMayFault(const std::string &name)
 {
-	static const std::regex pure("sem_\\w+|m68k_dreg|m68k_areg|fast_word|fast_pc|handler_merge_dreg|"
-	                             "handler_store_xflags|handler_brief_index|m68k_compose_sr|m68k_get_cpu_model|"
-	                             "m68k_divu_cycles_68000|m68k_divs_cycles_68000|static_cast|sizeof|if|for|while|switch|"
-	                             "return|fast_note_\\w+");
-	return !std::regex_match(name, pure);
+	static const char *const pure[] = {
+	    "m68k_dreg", "m68k_areg", "fast_word", "fast_pc", "handler_merge_dreg", "handler_store_xflags",
+	    "handler_brief_index", "m68k_compose_sr", "m68k_get_cpu_model", "m68k_divu_cycles_68000",
+	    "m68k_divs_cycles_68000", "static_cast", "sizeof", "if", "for", "while", "switch", "return"};
+	if (StartsWith(name, "sem_") || StartsWith(name, "fast_note"))
+		return false;
+	return std::none_of(std::begin(pure), std::end(pure), [&](const char *p) { return name == p; });
 }
 
-// A call that may fault in `code` from `from` on.
-bool FaultMayFollow(const std::string &code, size_t from)
+// A call that may fault among `calls` at `from` or after.
+bool FaultMayFollow(const std::vector<Call> &calls, size_t from)
 {
-	static const std::regex call("\\b([A-Za-z_]\\w*)\\s*\\(");
-	for (auto it = std::sregex_iterator(code.begin() + static_cast<std::ptrdiff_t>(from), code.end(), call);
-	     it != std::sregex_iterator(); ++it)
-		if (CallMayFault((*it)[1].str()))
-			return true;
-	return false;
+	return std::any_of(calls.begin(), calls.end(), [&](const Call &c) { return c.at >= from && CallMayFault(c.name); });
+}
+
+// Where the code writes an address register other than through a noted
+// update: `regs.regs[...] =`, `m68k_areg(...) =`, `+=` or `-=`.
+std::vector<size_t> RegisterWrites(const std::string &code)
+{
+	std::vector<size_t> writes;
+	for (const char *target : {"regs.regs[", "m68k_areg("}) {
+		const char close = target[std::strlen(target) - 1] == '[' ? ']' : ')';
+		for (size_t at = code.find(target); at != std::string::npos; at = code.find(target, at + 1)) {
+			size_t i = code.find(close, at);
+			if (i == std::string::npos)
+				break;
+			i++;
+			while (i < code.size() && code[i] == ' ')
+				i++;
+			if (i < code.size() && (code[i] == '+' || code[i] == '-'))
+				i++;
+			if (i + 1 < code.size() && code[i] == '=' && code[i + 1] != '=')
+				writes.push_back(at);
+		}
+	}
+	return writes;
 }
 
 } // namespace
@@ -205,11 +268,11 @@ void FastBackend::finish(Handler &h)
 		return;
 	FastState &s = Stream(h);
 	const std::string code = Code(h.code.text());
-	const bool loops = std::regex_search(code, std::regex("\\b(for|while|do)\\b"));
-	const auto kept = [&](const std::string &marker) {
-		const size_t at = code.find(marker);
-		return loops ? FaultMayFollow(code, 0) : FaultMayFollow(code, at);
-	};
+	const std::vector<Call> calls = Calls(code);
+	const bool loops = std::any_of(calls.begin(), calls.end(), [](const Call &c) {
+		return c.name == "for" || c.name == "while";
+	}) || code.find("do {") != std::string::npos;
+	const auto kept = [&](const std::string &marker) { return FaultMayFollow(calls, loops ? 0 : code.find(marker)); };
 	// A note made once in the instruction (one kept place, no loop) is
 	// written outright; where it may be made again, only the first stands.
 	std::vector<std::pair<std::string, std::string>> kept_updates;
@@ -244,16 +307,16 @@ void FastBackend::finish(Handler &h)
 	// at a noted marker, before a call that may fault.
 	// The FPU's and the MMU's routines step the register of an (An)+ or
 	// -(An) operand themselves.
-	bool whole = std::regex_search(code, std::regex("\\b(fpu_|mmu_op)\\w*\\s*\\("));
-	static const std::regex raw("(regs\\.regs\\[[^\\]]*\\]|m68k_areg\\([^)]*\\))\\s*([-+]?=)[^=]");
-	for (auto it = std::sregex_iterator(code.begin(), code.end(), raw); it != std::sregex_iterator(); ++it) {
-		const size_t at = static_cast<size_t>(it->position(0));
+	bool whole = std::any_of(calls.begin(), calls.end(), [](const Call &c) {
+		return StartsWith(c.name, "fpu_") || StartsWith(c.name, "mmu_op");
+	});
+	for (const size_t at : RegisterWrites(code)) {
 		const size_t line = code.rfind('\n', at) + 1;
 		const bool noted = std::any_of(s.updates.begin(), s.updates.end(), [&](const auto &u) {
 			const size_t marker = code.find(u.first);
 			return marker != std::string::npos && code.find('\n', marker) + 1 == line;
 		});
-		if (!noted && (loops ? FaultMayFollow(code, 0) : FaultMayFollow(code, at)))
+		if (!noted && FaultMayFollow(calls, loops ? 0 : at))
 			whole = true;
 	}
 	if (whole) {
