@@ -1,11 +1,12 @@
-// The fast CPU mode (no prefetch or cycle accuracy) at the 68000 and the
-// 68030 levels against the cycle-exact 68000, over plain ST RAM with the
+// The fast CPU mode (no prefetch or cycle accuracy) at the 68000, 68020,
+// 68030 and 68040 levels against the cycle-exact 68000, over plain ST RAM with the
 // instruction mix of bench_ce68000 (bench/ce68000_mix.s, bench/cpumix.h):
 // each runs 40 emulated seconds of its clock through its run loop, on one
 // host core. Prints the emulated MIPS (the instruction count comes from a
 // separate, counted run of the same cycles, so the timed runs pay nothing
 // for counting; the time is the best of three runs, since the host may be
-// shared), the ratio to real time (an 8 MHz 68000, a 32 MHz 68030) and the
+// shared), the ratio to real time (an 8 MHz 68000, a 16 MHz 68020, a 32 MHz
+// 68030, a 40 MHz 68040) and the
 // ratio of the MIPS to the cycle-exact 68000's.
 // The prefetch-accurate and the cycle-exact 68020 (a 16 MHz clock) and
 // 68030 (32 MHz) run the same mix, and so do the 68040 and the 68060 (a 40
@@ -116,7 +117,9 @@ int main(int argc, char **argv)
 	const Workload workloads[] = {
 		{"ce68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_CYCLE_EXACT, 8.0},
 		{"fast68000", 68000, CPU_LEVEL_68000, HANDLER_MODE_FAST, 8.0},
+		{"fast68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_FAST, 16.0},
 		{"fast68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0},
+		{"fast68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_FAST, 40.0},
 		{"nops68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_FAST, 32.0, cpumix::Program::Nops},
 		{"pf68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_PREFETCH, 16.0},
 		{"ce68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_CYCLE_EXACT, 16.0},

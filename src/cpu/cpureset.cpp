@@ -138,6 +138,7 @@ void m68k_cpu_reset()
 	}
 	MmuRegisterFixup[0].reg = -1;
 	MmuRegisterFixup[1].reg = -1;
+	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
 	// With a 68040/68060 MMU the ATCs empty and translation is off; the
 	// 68030 MMU resets itself; without an MMU the 68030 register copies of
 	// the MMU instructions reset.

@@ -36,6 +36,7 @@ int32_t mmu_try_fault_value = 0;
 bool cpu_fetching = false;
 int cpu_first_cycle_bytes = 0;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
+FastRestartNotes fast_restart_notes = {};
 
 bool (*m68k_trap2_hook)(uint32_t) = nullptr;
 bool (*m68k_bios_hook)() = nullptr;

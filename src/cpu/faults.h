@@ -103,3 +103,17 @@ struct MmuRegisterFixupPair {
 	uint32_t value; // value to restore
 };
 extern MmuRegisterFixupPair MmuRegisterFixup[2];
+
+// What a fast-mode 68020+ handler changed of its start state before an
+// access that may still fault, for the fast loop's restart: up to two
+// address registers in MmuRegisterFixup, the flags, or (an instruction that
+// writes address registers from memory) all eight. Every exit of a handler
+// that noted something empties the notes; the fault path gives them back
+// and empties them.
+struct FastRestartNotes {
+	uint32_t nzvc, x; // the flags (CpuCondCodes)
+	uint32_t aregs[8];
+	bool flags_noted;
+	bool aregs_noted;
+};
+extern FastRestartNotes fast_restart_notes;

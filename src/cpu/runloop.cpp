@@ -313,18 +313,15 @@ struct RestartPoint {
 };
 RestartPoint restart_point = {};
 
-// The registers and flags alone: the fast loop keeps the PC only when a
-// fault leaves it, and arms the point once for all its instructions.
-inline void KeepRestartRegisters()
-{
-	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
-	restart_point.flags = regflags;
-}
-
+// The fast loop keeps none of this per instruction: its handlers note what
+// they change before an access that may fault (FastRestartNotes), it keeps
+// the PC only when a fault leaves it, and arms the point once for all its
+// instructions.
 inline void KeepRestartPoint(uint32_t start_pc)
 {
 	restart_point.pc = start_pc;
-	KeepRestartRegisters();
+	std::memcpy(restart_point.aregs, &regs.regs[8], sizeof restart_point.aregs);
+	restart_point.flags = regflags;
 	restart_point.armed = true;
 }
 
@@ -459,8 +456,6 @@ void Step_2(bool &exit, Carry &carry)
 		for (;;) {
 			start_pc = CurrentPc();
 			regs.instr_pc = start_pc;
-			if (Restart)
-				KeepRestartRegisters();
 			// From the limit on an instruction might reach past the memory
 			// the stream reads in place (cpu/stream.cpp), where the fast
 			// handlers read it (the plain form, and PC access mode 0).
@@ -818,20 +813,51 @@ bool WritesStatusRegister(uint32_t opcode)
 	       opcode == 0x027C || opcode == 0x0A7C;
 }
 
+void UndoRegisterFixups(int pairs);
+
+// The start state the fast handlers noted: all address registers, then the
+// pairs (each holds its register's value from before the instruction too),
+// then the flags.
+void RestoreNotedStart()
+{
+	FastRestartNotes &notes = fast_restart_notes;
+	if (notes.aregs_noted)
+		std::memcpy(&regs.regs[8], notes.aregs, sizeof notes.aregs);
+	UndoRegisterFixups(2);
+	if (notes.flags_noted) {
+		regflags.nzvc = notes.nzvc;
+		regflags.x = notes.x;
+	}
+}
+
+void ClearNotes()
+{
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
+	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
+}
+
 // The loops of the 68020 to the 68060 without MMU: the faulting
-// instruction's start state first, then the loop's own fault path.
-template <void (*FaultPath)(bool &)>
+// instruction's start state first, then the loop's own fault path. The fast
+// loop (`Noted`) finds it in its handlers' notes, the others in the copy
+// they keep per instruction.
+template <void (*FaultPath)(bool &), bool Noted = false>
 void AfterFaultRestart(bool &exit)
 {
 	// A fetch that faults at the new PC of a jump, branch, call or return
 	// belongs to the instruction there: the one that went there is done.
 	const bool done_at_new_pc = AddressErrorInfo.instruction_access != 0 && regs.instr_pc != restart_point.pc;
 	if (restart_point.armed && regs.exception_number == 0 && !done_at_new_pc && !WritesStatusRegister(regs.opcode)) {
-		std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
-		regflags = restart_point.flags;
+		if (Noted) {
+			RestoreNotedStart();
+		} else {
+			std::memcpy(&regs.regs[8], restart_point.aregs, sizeof restart_point.aregs);
+			regflags = restart_point.flags;
+		}
 		m68k_setpc(restart_point.pc);
 		regs.instr_pc = restart_point.pc;
 	}
+	if (Noted)
+		ClearNotes();
 	DisarmRestartPoint();
 	FaultPath(exit);
 }
@@ -1309,8 +1335,11 @@ void m68k_run_2()
 	// The fast loop does not follow the 68060's fetch of each opcode: a
 	// fault of its instruction stream reports the opcode's fetch (MA clear).
 	mmu060_opcode_fetched = 0;
+	// The 68000/68010 loop leaves the notes of a faulted handler; the
+	// 68020+ loop starts with none.
+	ClearNotes();
 	if (current_cpu_config.cpu_model >= 68020)
-		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags>>("m68k_run_2");
+		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags, true>>("m68k_run_2");
 	else
 		RunLoop<Step_2<true, false>, AfterFaultFlags>("m68k_run_2");
 }

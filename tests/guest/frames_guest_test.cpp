@@ -186,6 +186,41 @@ TEST(GuestFrames, BusErrorOfAJsrsPushRunsTheJsrAgain)
 	});
 }
 
+// An instruction that changed the flags or address registers before the
+// access that faults runs again from its start state
+// (tests/guest/restartnotes_rom.s): ADDX adds the X it started with, a
+// MOVEM whose second load faults leaves the register it loaded first as it
+// was, and the frame of a MOVE whose write faults holds the flags from
+// before the move; each (An)+ or -(An) steps once in all. The 68020 to the
+// 68060 without their MMU, in every CPU mode, on an STE with 4 MB.
+TEST(GuestFrames, BusErrorRunsAgainFromTheFlagsAndRegistersTheInstructionStartedWith)
+{
+	constexpr uint32_t BUF = 0x30000;
+	for (const int level : {2, 3, 4, 5})
+		for (const Mode &mode : MODES) {
+			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
+			GuestMachine machine;
+			machine.Cfg().Memory.nMemorySize = 4;
+			RunProgram(machine, "restartnotes_rom", level, mode, false, STE);
+			if (testing::Test::HasFatalFailure())
+				return;
+			const auto at = [](uint32_t n, uint32_t offset) { return RESULTS + 0x20 * n + offset; };
+			for (uint32_t n = 0; n < 3; n++)
+				EXPECT_EQ(machine.ReadLong(at(n, 0)), 1u) << "faults of case " << n;
+			EXPECT_EQ(machine.ReadWord(at(0, 4)) & 0x1F, 0x10u) << "ADDX: the frame's flags";
+			EXPECT_EQ(machine.ReadLong(at(0, 0x08)), BUF + 0x11) << "ADDX: A0 at the fault";
+			EXPECT_EQ(machine.ReadLong(at(0, 0x14)), BUF + 0x10) << "ADDX: A0 after";
+			EXPECT_EQ(machine.ReadByte(RESULTS + 0x60), 0x16u) << "ADDX: 5 + $10 + X";
+			EXPECT_EQ(machine.ReadLong(at(1, 0x10)), 0xA2A2A2A2u) << "MOVEM: A2 at the fault";
+			EXPECT_EQ(machine.ReadLong(at(1, 0x14)), 0x22222222u) << "MOVEM: A2 after";
+			EXPECT_EQ(machine.ReadLong(at(1, 0x18)), 0x33333333u) << "MOVEM: A3 after";
+			EXPECT_EQ(machine.ReadWord(at(2, 4)), 0x271Fu) << "MOVE: the frame's SR";
+			const uint32_t moved = machine.ReadLong(at(2, 0x08));
+			EXPECT_EQ(machine.ReadLong(at(2, 0x14)), BUF + 0x80 + (moved & 0x7F) + 4) << "MOVE: A0 after";
+			EXPECT_EQ(machine.ReadLong(BUF + 0x80 + (moved & 0x7F)), 0x12345678u) << "MOVE: the long written";
+		}
+}
+
 // The format B frame of a bus error that memory signals on a 68020 or
 // 68030, with the 68030's MMU or without (tests/guest/busfault030_rom.s):
 // the SSW of each access and its address, in every CPU mode. An RTE whose

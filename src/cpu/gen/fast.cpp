@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
+#include <cstring>
 
 #include "cpu/gen/ea.h"
 #include "cpu/mnemonics.h"
@@ -104,15 +106,230 @@ bool FastBackend::declared_count(const Handler &h, int &count) const
 	return true;
 }
 
+void FastBackend::begin(Handler &h, int mnemonic, int cycles)
+{
+	Queue000Backend::begin(h, mnemonic, cycles);
+	if (Notes(h))
+		Stream(h).start = h.patch_point().marker;
+}
+
 // Every exit returns the declared count, or the count its path was given.
 void FastBackend::leave(Handler &h)
 {
 	FastState &s = Stream(h);
+	if (Notes(h))
+		s.exits.push_back(h.patch_point().marker);
 	h.line("return %s * 256;", s.exit_count >= 0 ? std::to_string(s.exit_count).c_str() : h.declared_text().c_str());
 	s.exit_count = -1;
 }
 
 void FastBackend::leave_exception(Handler &h) { leave(h); }
+
+// The restart notes of the fast loop.
+//
+// A fault leaves a fast 68020+ handler at one of its accesses, and the loop
+// runs the instruction again from its start once the guest's handler
+// returns. The handler notes, before it changes them, the address registers
+// and the flags that an access after the change may find changed; the loop
+// itself keeps nothing per instruction. An update or a flag store with no
+// access after it needs no note; every exit of a handler that noted
+// something empties the notes, so the next instruction starts with none.
+
+namespace {
+
+// The register an `m68k_areg(<reg>) ...` statement updates; empty for
+// another statement.
+std::string UpdatedRegister(const std::string &statement)
+{
+	static const std::string AREG = "m68k_areg(";
+	if (statement.compare(0, AREG.size(), AREG) != 0)
+		return "";
+	return statement.substr(AREG.size(), statement.find(')', AREG.size()) - AREG.size());
+}
+
+// The handler's text without its comments.
+std::string Code(const std::string &text)
+{
+	std::string code;
+	code.reserve(text.size());
+	for (size_t i = 0; i < text.size();) {
+		if (text.compare(i, 2, "//") == 0) {
+			i = text.find('\n', i);
+			if (i == std::string::npos)
+				break;
+			continue;
+		}
+		code += text[i++];
+	}
+	return code;
+}
+
+bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// A call in the handler's code: the name before a '(' and where it stands.
+struct Call {
+	std::string name;
+	size_t at;
+};
+std::vector<Call> Calls(const std::string &code)
+{
+	std::vector<Call> calls;
+	for (size_t i = 0; i < code.size(); i++) {
+		if (!WordChar(code[i]) || (i > 0 && WordChar(code[i - 1])) || std::isdigit(static_cast<unsigned char>(code[i])))
+			continue;
+		size_t end = i;
+		while (end < code.size() && WordChar(code[end]))
+			end++;
+		size_t paren = end;
+		while (paren < code.size() && code[paren] == ' ')
+			paren++;
+		if (paren < code.size() && code[paren] == '(')
+			calls.push_back({code.substr(i, end - i), i});
+		i = end - 1;
+	}
+	return calls;
+}
+
+bool StartsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The calls that cannot leave the handler by a fault: the operations, the
+// register file, the stream words at the host pointer. Any other call may
+// (a bank access, an indexed address's memory indirection, an exception, a
+// CPU-core routine), so a note is kept before it.
+bool CallMayFault(const std::string &name)
+{
+	static const char *const pure[] = {
+	    "m68k_dreg", "m68k_areg", "fast_word", "fast_pc", "handler_merge_dreg", "handler_store_xflags",
+	    "handler_brief_index", "m68k_compose_sr", "m68k_get_cpu_model", "m68k_divu_cycles_68000",
+	    "m68k_divs_cycles_68000", "static_cast", "sizeof", "if", "for", "while", "switch", "return"};
+	if (StartsWith(name, "sem_") || StartsWith(name, "fast_note"))
+		return false;
+	return std::none_of(std::begin(pure), std::end(pure), [&](const char *p) { return name == p; });
+}
+
+// A call that may fault among `calls` at `from` or after.
+bool FaultMayFollow(const std::vector<Call> &calls, size_t from)
+{
+	return std::any_of(calls.begin(), calls.end(), [&](const Call &c) { return c.at >= from && CallMayFault(c.name); });
+}
+
+// Where the code writes an address register other than through a noted
+// update: `regs.regs[...] =`, `m68k_areg(...) =`, `+=` or `-=`.
+std::vector<size_t> RegisterWrites(const std::string &code)
+{
+	std::vector<size_t> writes;
+	for (const char *target : {"regs.regs[", "m68k_areg("}) {
+		const char close = target[std::strlen(target) - 1] == '[' ? ']' : ')';
+		for (size_t at = code.find(target); at != std::string::npos; at = code.find(target, at + 1)) {
+			size_t i = code.find(close, at);
+			if (i == std::string::npos)
+				break;
+			i++;
+			while (i < code.size() && code[i] == ' ')
+				i++;
+			if (i < code.size() && (code[i] == '+' || code[i] == '-'))
+				i++;
+			if (i + 1 < code.size() && code[i] == '=' && code[i + 1] != '=')
+				writes.push_back(at);
+		}
+	}
+	return writes;
+}
+
+} // namespace
+
+void FastBackend::register_update(Handler &h, const std::string &statement)
+{
+	if (Notes(h)) {
+		const std::string reg = UpdatedRegister(statement);
+		if (reg.empty())
+			h.fail("an address-register update the restart notes cannot follow: " + statement);
+		Stream(h).updates.push_back({h.patch_point().marker, reg});
+	}
+	h.line("%s", statement.c_str());
+}
+
+void FastBackend::store_flags(Handler &h, const std::string &statement)
+{
+	if (Notes(h))
+		Stream(h).flag_stores.push_back(h.patch_point().marker);
+	h.line("%s", statement.c_str());
+}
+
+// A note is kept where a call that may fault follows its change in the
+// text, or anywhere in a handler that loops (a later pass of the loop may
+// fault); an address register written in another way (MOVEM's loads, a
+// raw update) before such a call has the whole set noted at the start.
+// The first note of a register or of the flags in an instruction stands:
+// it holds the value from before the instruction.
+void FastBackend::finish(Handler &h)
+{
+	if (!Notes(h))
+		return;
+	FastState &s = Stream(h);
+	const std::string code = Code(h.code.text());
+	const std::vector<Call> calls = Calls(code);
+	const bool loops = std::any_of(calls.begin(), calls.end(), [](const Call &c) {
+		return c.name == "for" || c.name == "while";
+	}) || code.find("do {") != std::string::npos;
+	const auto kept = [&](const std::string &marker) { return FaultMayFollow(calls, loops ? 0 : code.find(marker)); };
+	// A note made once in the instruction (one kept place, no loop) is
+	// written outright; where it may be made again, only the first stands.
+	std::vector<std::pair<std::string, std::string>> kept_updates;
+	for (const auto &update : s.updates)
+		if (kept(update.first))
+			kept_updates.push_back(update);
+	const auto once = [&](const std::string &reg) {
+		return !loops && std::count_if(kept_updates.begin(), kept_updates.end(),
+		                               [&](const auto &u) { return u.second == reg; }) == 1;
+	};
+	std::vector<std::string> pairs;
+	for (const auto &[marker, reg] : kept_updates) {
+		auto pair = std::find(pairs.begin(), pairs.end(), reg);
+		if (pair == pairs.end()) {
+			if (pairs.size() == 2)
+				h.fail("more than two address registers a fault would have to restore");
+			pair = pairs.insert(pairs.end(), reg);
+		}
+		h.patch({marker, 0}, std::string(once(reg) ? "fast_note_areg(" : "fast_note_areg_first(") +
+		                         std::to_string(pair - pairs.begin()) + ", " + reg + ");");
+	}
+	std::vector<std::string> kept_flags;
+	for (const std::string &marker : s.flag_stores)
+		if (kept(marker))
+			kept_flags.push_back(marker);
+	for (const std::string &marker : kept_flags)
+		h.patch({marker, 0}, !loops && kept_flags.size() == 1 ? "fast_note_flags();" : "fast_note_flags_first();");
+	const bool flags = !kept_flags.empty();
+	bool any = !pairs.empty() || flags;
+	// Address registers written other than by a noted update: every write
+	// of one through the register file, and an update statement that is not
+	// at a noted marker, before a call that may fault.
+	// The FPU's and the MMU's routines step the register of an (An)+ or
+	// -(An) operand themselves.
+	bool whole = std::any_of(calls.begin(), calls.end(), [](const Call &c) {
+		return StartsWith(c.name, "fpu_") || StartsWith(c.name, "mmu_op");
+	});
+	for (const size_t at : RegisterWrites(code)) {
+		const size_t line = code.rfind('\n', at) + 1;
+		const bool noted = std::any_of(s.updates.begin(), s.updates.end(), [&](const auto &u) {
+			const size_t marker = code.find(u.first);
+			return marker != std::string::npos && code.find('\n', marker) + 1 == line;
+		});
+		if (!noted && FaultMayFollow(calls, loops ? 0 : at))
+			whole = true;
+	}
+	if (whole) {
+		h.patch({s.start, 0}, "fast_note_aregs();");
+		any = true;
+	}
+	if (!any)
+		return;
+	std::string clear = "fast_notes_clear(" + std::to_string(pairs.size()) + ", " + (flags ? "true" : "false") + ", " +
+	                    (whole ? "true" : "false") + ");";
+	for (const std::string &marker : s.exits)
+		h.patch({marker, 0}, clear);
+}
 
 // A refill of the queue names the next stream word; the fast stream reads
 // it where it lies.
@@ -280,9 +497,17 @@ bool ByteBranchOrTas(const InstrForm &form)
 // 68000's own, _brief a 68000/68010 one with a brief-format index, _010 the
 // 68000/68010 Bcc/BSR with byte 0xFF and TAS, _040 the 68040/68060 decimal
 // operations.
+FastConfig FastConfig_Fast()
+{
+	FastConfig c;
+	c.restart_notes = true;
+	return c;
+}
+
 FastConfig FastConfig_AlternateFast()
 {
 	FastConfig c;
+	c.restart_notes = true;
 	c.name = "altfast";
 	c.matrix_modes = {1};
 	for (int level = 0; level < 6; level++)
@@ -313,6 +538,7 @@ FastConfig FastConfig_AlternateIndirect()
 {
 	FastConfig c;
 	c.name = "altindirect";
+	c.restart_notes = true;
 	c.matrix_modes = {2};
 	c.runtime_header = "cpu/gen/handler_runtime_altindirect.h";
 	c.word = "altindirect_word";

@@ -32,6 +32,13 @@ struct FastState : QueueState {
 	int word = 2;
 	int moved = 0;
 	int exit_count = -1; // what the next exit returns, -1 the declared count
+	// The places the restart notes may go (FastConfig::restart_notes): the
+	// handler's start, each address-register update (marker and register),
+	// each flag store and each exit.
+	std::string start;
+	std::vector<std::pair<std::string, std::string>> updates;
+	std::vector<std::string> flag_stores;
+	std::vector<std::string> exits;
 };
 
 // What a configuration of the fast back-end names: its tables, their
@@ -68,7 +75,14 @@ struct FastConfig {
 	// index word adds nothing), none on a row of length -1; otherwise the
 	// 68000 offsets of the extension words (the fast tables).
 	bool positions_020 = false;
+	// The handlers note what they change of the start state before an
+	// access that may still fault (cpu/faults.h, FastRestartNotes), for
+	// the fast loop, which restarts the faulted instruction from there.
+	bool restart_notes = false;
 };
+
+// The fast tables (matrix mode 0).
+FastConfig FastConfig_Fast();
 
 // The alternate fast set (matrix mode 1): the fast tables' handlers under
 // its own names, with four duplicates of its 68000 table that hold their
@@ -82,7 +96,7 @@ FastConfig FastConfig_AlternateIndirect();
 
 class FastBackend : public Queue000Backend {
 public:
-	FastBackend() = default;
+	FastBackend() : config_(FastConfig_Fast()) {}
 	explicit FastBackend(FastConfig config) : config_(std::move(config)) {}
 	const char *name() const override { return config_.name; }
 	std::vector<int> levels() const override { return config_.levels; }
@@ -115,8 +129,12 @@ public:
 	}
 	static FastState &Stream(Handler &h) { return static_cast<FastState &>(*h.state); }
 
+	void begin(Handler &h, int mnemonic, int cycles) override;
 	void leave(Handler &h) override;
 	void leave_exception(Handler &h) override;
+	void register_update(Handler &h, const std::string &statement) override;
+	void store_flags(Handler &h, const std::string &statement) override;
+	void finish(Handler &h) override;
 	// The queue's own steps serve the stream's sequence (a refill names the
 	// next stream word, IR and S write nothing); a family reaches none of
 	// them.
@@ -163,6 +181,9 @@ public:
 	void odd_target(Handler &h, const std::string &target, const OddTarget &how) override;
 
 protected:
+	// Every level notes, so a form keeps one handler for the levels that
+	// share it; only the 68020+ loop reads the notes.
+	bool Notes(const Handler &) const { return config_.restart_notes; }
 	// A data routine's name: the configuration's prefix, then `routine`.
 	std::string Data(const char *routine) const { return std::string(config_.data_prefix) + routine; }
 	const FastConfig config_{};

@@ -46,3 +46,47 @@
 	}
 	regs.pc_host = regs.pc_host_base + static_cast<int32_t>(target - regs.pc);
 }
+
+// The restart notes (cpu/faults.h): address register `reg` in pair `pair`,
+// the flags, or all eight address registers, as they are before the
+// instruction changes them. A handler that may reach a note twice takes the
+// _first form, which keeps the value from before the instruction.
+[[gnu::always_inline]] inline void fast_note_areg(int pair, uint32_t reg)
+{
+	MmuRegisterFixup[pair].reg = static_cast<int32_t>(8 + reg);
+	MmuRegisterFixup[pair].value = regs.regs[8 + reg];
+}
+[[gnu::always_inline]] inline void fast_note_areg_first(int pair, uint32_t reg)
+{
+	if (MmuRegisterFixup[pair].reg < 0)
+		fast_note_areg(pair, reg);
+}
+[[gnu::always_inline]] inline void fast_note_flags()
+{
+	fast_restart_notes.nzvc = regflags.nzvc;
+	fast_restart_notes.x = regflags.x;
+	fast_restart_notes.flags_noted = true;
+}
+[[gnu::always_inline]] inline void fast_note_flags_first()
+{
+	if (!fast_restart_notes.flags_noted)
+		fast_note_flags();
+}
+inline void fast_note_aregs()
+{
+	for (int i = 0; i < 8; i++)
+		fast_restart_notes.aregs[i] = regs.regs[8 + i];
+	fast_restart_notes.aregs_noted = true;
+}
+// An exit empties what the handler may have noted.
+[[gnu::always_inline]] inline void fast_notes_clear(int pairs, bool flags, bool aregs)
+{
+	if (pairs > 0)
+		MmuRegisterFixup[0].reg = -1;
+	if (pairs > 1)
+		MmuRegisterFixup[1].reg = -1;
+	if (flags)
+		fast_restart_notes.flags_noted = false;
+	if (aregs)
+		fast_restart_notes.aregs_noted = false;
+}
