@@ -193,6 +193,22 @@ uint32_t ResumePc68010(int n)
 	return n == VECTOR_BUS_ERROR ? m68k_getpc() : AddressErrorInfo.addr_e3;
 }
 
+// The PC a bus error at `address` reports: the instruction's offset of the
+// access. On the 68000 and 68010 a refill at a new PC (a jump's, branch's,
+// call's, return's or exception's target, the next instruction once PC
+// moved there) reports the address past the word it fetched, whatever the
+// instruction before left in the offset: its two words are the only ones
+// fetched at PC and PC + 2, an instruction's own from PC + 4 on. The bank
+// sees the 24 address bits these CPUs put out; the PC keeps its upper byte.
+uint32_t FaultPc(uint32_t address, bool program)
+{
+	const uint32_t pc = m68k_getpc();
+	const uint32_t past_pc = (address - pc) & 0xFFFFFFu;
+	if (program && Model() <= 68010 && past_pc < 4)
+		return pc + past_pc + 2;
+	return pc + static_cast<uint32_t>(bus_error_pc_offset);
+}
+
 void Group0Message(int n)
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
@@ -1054,6 +1070,13 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 
 // Bus errors
 
+void m68k_bus_error_was_fetch()
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.instruction_access = 1;
+	e.addr_e3 = FaultPc(e.fault_e3, true);
+}
+
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
 	// The access's function code: the CPU's mode, and program space for an
@@ -1085,20 +1108,7 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 		mmu_bank_fault_logical(address, mmu040.page_offset_mask, logical);
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.fault_e3 = logical;
-	// The PC the fault reports: the instruction's offset of the access. On
-	// the 68000 and 68010 a refill at a new PC (a jump's, branch's, call's,
-	// return's or exception's target, the next instruction once PC moved
-	// there) reports the address past the word it fetched, whatever the
-	// instruction before left in the offset: its two words are the only
-	// ones fetched at PC and PC + 2, an instruction's own from PC + 4 on.
-	// The bank sees the 24 address bits these CPUs put out; the PC keeps its
-	// upper byte.
-	const uint32_t pc = m68k_getpc();
-	const uint32_t past_pc = (address - pc) & 0xFFFFFFu;
-	if (program && Model() <= 68010 && past_pc < 4)
-		e.addr_e3 = pc + past_pc + 2;
-	else
-		e.addr_e3 = pc + static_cast<uint32_t>(bus_error_pc_offset);
+	e.addr_e3 = FaultPc(address, program);
 	e.size = static_cast<uint8_t>(bank_size);
 	e.data_output = regs.data_bus;
 	e.write = read ? 0 : 1;

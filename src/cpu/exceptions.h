@@ -52,6 +52,12 @@ void m68k_address_error_on_write(uint32_t opcode, uint32_t address);
 void m68k_address_error_on_fetch(uint32_t opcode, uint32_t address);
 void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t pc);
 
+// A bus error that memory signalled while the 68000/68010 read its
+// instruction stream through a path that does not mark the read as a
+// fetch (cpu_fetching; the cycle-exact fetch keeps its common path free of
+// it): the fault's record becomes the fetch's before the fault goes on.
+void m68k_bus_error_was_fetch();
+
 // RESET instruction, common tail of STOP/LPSTOP, pipeline refill after code
 // outside the handlers moved the PC
 void m68k_reset_instruction();

@@ -29,7 +29,7 @@ inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetc
 // instruction fetch (wgeti), as the prefetch mode's access set does, a
 // read of program space that a bus error reports. The word also stays on
 // the data bus.
-[[gnu::cold, gnu::noinline]] inline uint32_t prefetch000_fetch_bank(const MemoryBank *bank, uint32_t address)
+inline uint32_t prefetch000_fetch_bank(const MemoryBank *bank, uint32_t address)
 {
 	const CpuFetchScope fetching;
 	return bank->wgeti(address);
