@@ -356,10 +356,12 @@ void m68k_refill_prefetch()
 	case 68020:
 		m68k_refill_prefetch_020();
 		break;
-	default:
+	default: {
+		const CpuFetchScope fetching;
 		regs.ir = static_cast<uint16_t>(x_get_word(pc));
 		regs.irc = static_cast<uint16_t>(x_get_word(pc + 2));
 		break;
+	}
 	}
 }
 

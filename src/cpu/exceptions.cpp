@@ -123,15 +123,91 @@ uint32_t Group0StatusWord()
 	return (e.op_e3 & ~0x1Fu) | (e.write ? 0u : 0x10u) | (e.not_instruction ? 0x08u : 0u) | FaultFunctionCode();
 }
 
-// Special status word of the 68010-68030 format B frame: word size, read,
-// FC. A 68020/68030 bus error has the 68030's (a data fault or a fault of
-// the instruction fetch's stage B, with the access's size), recorded with
-// the bus error (m68k_bus_error).
+// Special status word of the 68020/68030 format B frame: word size, read,
+// FC. A bus error has the 68030's (a data fault or a fault of the
+// instruction fetch's stage B, with the access's size), recorded with the
+// bus error (m68k_bus_error).
 uint32_t SpecialStatusWord(int n)
 {
-	if (n == VECTOR_BUS_ERROR && Model() >= 68020)
+	if (n == VECTOR_BUS_ERROR)
 		return regs.mmu_ssw;
 	return 0x20u | (AddressErrorInfo.write ? 0u : 0x40u) | FaultFunctionCode();
+}
+
+// The 68010's special status word: RR clear (the CPU runs the faulted
+// cycle again when RTE takes the frame back), IF for a read of the
+// instruction stream, DF for a data read, RW for any read, BY for a byte
+// with HB when it crossed the upper half of the bus (an even address), and
+// the function code.
+constexpr uint32_t SSW010_IF = 0x2000, SSW010_DF = 0x1000, SSW010_HB = 0x0400, SSW010_BY = 0x0200,
+                   SSW010_RW = 0x0100;
+uint32_t SpecialStatusWord68010()
+{
+	const AddressErrorRecord &e = AddressErrorInfo;
+	uint32_t ssw = FaultFunctionCode();
+	if (!e.write)
+		ssw |= SSW010_RW | (e.instruction_access ? SSW010_IF : SSW010_DF);
+	if (e.size == 1)
+		ssw |= SSW010_BY | ((e.fault_e3 & 1) == 0 ? SSW010_HB : 0u);
+	return ssw;
+}
+
+// The 68010's bus and address error frame, format 8, 29 words: SR, the PC
+// the fault reports, the format word, the special status word, the fault
+// address, the data output, data input and instruction input buffers (each
+// a word after an unused one) and 16 words of the CPU's internal state.
+// Dovrin's internal state is a mark in the first of them, in the next two
+// the address where the instruction stream goes on when RTE takes the
+// frame back (m68k_frame8_return: the instruction that faulted, run again
+// from its start, or the new PC whose fetch faulted) and in the two after
+// them the PC stacked, by which RTE tells that the handler moved it.
+constexpr uint32_t FRAME8_INTERNAL = 26;
+constexpr uint16_t FRAME8_MARK = 0x0108;
+void PushFrame68010Group0(int n, uint32_t pc, uint32_t resume_pc)
+{
+	const AddressErrorRecord &e = AddressErrorInfo;
+	for (int i = 0; i < 11; i++)
+		PushWord(0);
+	PushLong(pc);
+	PushLong(resume_pc);
+	PushWord(FRAME8_MARK);
+	PushWord(0);                             // instruction input buffer: not kept
+	PushWord(0);
+	PushWord(0);                             // data input buffer: the read did not complete
+	PushWord(0);
+	PushWord(e.write ? e.data_output : 0u);  // data output buffer
+	PushWord(0);
+	PushLong(e.fault_e3);
+	PushWord(SpecialStatusWord68010());
+	PushWord(0x8000u | (4 * static_cast<uint32_t>(n)));
+	PushLong(pc);
+	PushWord(regs.sr);
+}
+
+// Where a 68010's group-0 fault goes on once its handler returns: a bus
+// error where the run loop left the PC (the faulting instruction's start
+// with its registers given back, or the new PC whose fetch faulted), an
+// address error at the PC it stacks (no access of the instruction can run
+// again: the same address faults again).
+uint32_t ResumePc68010(int n)
+{
+	return n == VECTOR_BUS_ERROR ? m68k_getpc() : AddressErrorInfo.addr_e3;
+}
+
+// The PC a bus error at `address` reports: the instruction's offset of the
+// access. On the 68000 and 68010 a refill at a new PC (a jump's, branch's,
+// call's, return's or exception's target, the next instruction once PC
+// moved there) reports the address past the word it fetched, whatever the
+// instruction before left in the offset: its two words are the only ones
+// fetched at PC and PC + 2, an instruction's own from PC + 4 on. The bank
+// sees the 24 address bits these CPUs put out; the PC keeps its upper byte.
+uint32_t FaultPc(uint32_t address, bool program)
+{
+	const uint32_t pc = m68k_getpc();
+	const uint32_t past_pc = (address - pc) & 0xFFFFFFu;
+	if (program && Model() <= 68010 && past_pc < 4)
+		return pc + past_pc + 2;
+	return pc + static_cast<uint32_t>(bus_error_pc_offset);
 }
 
 void Group0Message(int n)
@@ -189,6 +265,8 @@ void ProcessingAddressError(uint32_t address, bool write, bool not_instruction)
 	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
 	e.addr_e3 = Is68000Or68010() ? m68k_getpc() : regs.instr_pc;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
+	e.size = 2;
+	e.data_output = 0;
 	m68k_take_exception(VECTOR_ADDRESS_ERROR);
 }
 
@@ -259,15 +337,19 @@ void ExceptionCe000(int n)
 		}
 		const AddressErrorRecord &e = AddressErrorInfo;
 		exception_stacking = -1;
-		A7() -= 14;
-		const uint32_t sp = A7();
-		x_put_word(sp + 12, e.addr_e3 & 0xFFFF);
-		x_put_word(sp + 8, regs.sr);
-		x_put_word(sp + 10, e.addr_e3 >> 16);
-		x_put_word(sp + 6, e.op_e3);
-		x_put_word(sp + 4, e.fault_e3 & 0xFFFF);
-		x_put_word(sp + 0, Group0StatusWord());
-		x_put_word(sp + 2, e.fault_e3 >> 16);
+		if (Model() == 68010) {
+			PushFrame68010Group0(n, e.addr_e3, ResumePc68010(n));
+		} else {
+			A7() -= 14;
+			const uint32_t sp = A7();
+			x_put_word(sp + 12, e.addr_e3 & 0xFFFF);
+			x_put_word(sp + 8, regs.sr);
+			x_put_word(sp + 10, e.addr_e3 >> 16);
+			x_put_word(sp + 6, e.op_e3);
+			x_put_word(sp + 4, e.fault_e3 & 0xFFFF);
+			x_put_word(sp + 0, Group0StatusWord());
+			x_put_word(sp + 2, e.fault_e3 >> 16);
+		}
 		x_cycles(2 * unit);
 		Group0Message(n);
 		new_pc = x_get_word(VectorAddress(n)) << 16;
@@ -306,7 +388,7 @@ void ExceptionCe000(int n)
 	}
 
 	m68k_setpc(new_pc);
-	regs.ir = static_cast<uint16_t>(x_get_word(new_pc));
+	regs.ir = static_cast<uint16_t>(x_fetch_word(0));
 	// Between the handler's first two words a bus or address error spends
 	// 2 + 2 cycles; every other exception 2, which gives the 68000's 34
 	// cycles for TRAP, line A/F, illegal and privilege violations.
@@ -317,7 +399,7 @@ void ExceptionCe000(int n)
 	CycInt_RunDueEvents();
 	regs.ipl_sampled = Glue_InterruptLevel();
 	regs.ipl = regs.ipl_sampled;
-	regs.irc = static_cast<uint16_t>(x_get_word(new_pc + 2));
+	regs.irc = static_cast<uint16_t>(x_fetch_word(2));
 	m68k_exception_trace_check(n);
 	ChargeCeCounter();
 }
@@ -380,16 +462,21 @@ void ExceptionGeneral(int n)
 		x_put_long(sp + 10, e.addr_e3);
 		Group0Message(n);
 		frame_done = true;
+	} else if (model == 68010 && IsGroup0(n)) {
+		exception_stacking = -1;
+		PushFrame68010Group0(n, AddressErrorInfo.addr_e3, ResumePc68010(n));
+		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
+		frame_done = true;
 	} else if (IsGroup0(n)) {
 		const AddressErrorRecord &e = AddressErrorInfo;
 		if (model <= 68030) {
 			// Format B, 92 bytes: the fault address at offset 16, the special
-			// status word at 10; a 68020/68030 bus error has the address in
+			// status word at 10; a bus error has the address in
 			// the stage B address at 36 too, as the MMU's frame has it (a
 			// fault of the instruction fetch names it there).
 			for (int i = 0; i < 26; i++)
 				PushWord(0);
-			PushLong(n == VECTOR_BUS_ERROR && model >= 68020 ? e.fault_e3 : 0);
+			PushLong(n == VECTOR_BUS_ERROR ? e.fault_e3 : 0);
 			for (int i = 0; i < 8; i++)
 				PushWord(0);
 			PushLong(e.fault_e3);
@@ -587,6 +674,8 @@ void FillAddressError(uint32_t opcode, uint32_t address, int write, int instruct
 	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
 	e.addr_e3 = addr_e3;
 	e.op_e3 = static_cast<uint16_t>(opcode);
+	e.size = 2;
+	e.data_output = 0;
 	m68k_exception(VECTOR_ADDRESS_ERROR);
 }
 
@@ -717,6 +806,13 @@ void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int 
 	PushWord((static_cast<uint32_t>(format) << 12) | vector_offset);
 	PushLong(pc);
 	PushWord(regs.sr);
+}
+
+uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc)
+{
+	if (x_get_word(sp + FRAME8_INTERNAL) != FRAME8_MARK || x_get_long(sp + FRAME8_INTERNAL + 6) != pc)
+		return pc;
+	return x_get_long(sp + FRAME8_INTERNAL + 2);
 }
 
 void m68k_push_frame_format2(uint32_t address, uint32_t pc, int vector)
@@ -975,6 +1071,13 @@ void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instru
 
 // Bus errors
 
+void m68k_bus_error_was_fetch()
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.instruction_access = 1;
+	e.addr_e3 = FaultPc(e.fault_e3, true);
+}
+
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
 	// The access's function code: the CPU's mode, and program space for an
@@ -982,6 +1085,7 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	// instruction cache through a bank that reports data space).
 	const bool program = cpu_fetching || (function_code & 1) == 0;
 	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
+	const int bank_size = size;
 	// The access's size: the 68020 to the 68060 read the instruction stream
 	// in longs, and the first bus cycle of a split data access carries the
 	// whole access's size; otherwise the bank's.
@@ -1005,7 +1109,9 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 		mmu_bank_fault_logical(address, mmu040.page_offset_mask, logical);
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.fault_e3 = logical;
-	e.addr_e3 = m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset);
+	e.addr_e3 = FaultPc(address, program);
+	e.size = static_cast<uint8_t>(bank_size);
+	e.data_output = regs.data_bus;
 	e.write = read ? 0 : 1;
 	e.instruction_access = program ? 1 : 0;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);

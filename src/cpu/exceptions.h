@@ -15,6 +15,11 @@
 void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int vector, int format);
 void m68k_push_frame_format2(uint32_t address, uint32_t pc, int vector);
 void m68k_push_frame_format0(uint32_t pc, int vector);
+// RTE of a 68010 bus or address error frame (format 8) at `sp`, whose
+// stacked PC is `pc`: the address where the instruction stream goes on,
+// which the frame's internal state holds; the stacked PC where the handler
+// moved it, or for a frame the CPU did not build.
+uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc);
 
 // Interrupt acknowledge of the autovector `vector` (24 + level): the vector
 // number to use (DSP or MFP vector for level 6, negative when the MFP gives
@@ -46,6 +51,12 @@ void m68k_address_error_on_read(uint32_t opcode, uint32_t address);
 void m68k_address_error_on_write(uint32_t opcode, uint32_t address);
 void m68k_address_error_on_fetch(uint32_t opcode, uint32_t address);
 void m68k_address_error(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t pc);
+
+// A bus error that memory signalled while the 68000/68010 read its
+// instruction stream through a path that does not mark the read as a
+// fetch (cpu_fetching; the cycle-exact fetch keeps its common path free of
+// it): the fault's record becomes the fetch's before the fault goes on.
+void m68k_bus_error_was_fetch();
 
 // RESET instruction, common tail of STOP/LPSTOP, pipeline refill after code
 // outside the handlers moved the PC

@@ -35,6 +35,8 @@ struct AddressErrorRecord {
 	uint32_t fault_e3;          // access address that faulted (68040 and later: bit 0 cleared)
 	uint32_t addr_e3;           // program counter stacked with the fault
 	uint16_t op_e3;             // opcode of the faulting instruction
+	uint8_t size = 0;           // bytes the access moves (1, 2 or 4; the bank's own for a bus error)
+	uint16_t data_output = 0;   // word on the data bus when a write faulted (68010 data output buffer)
 };
 extern AddressErrorRecord AddressErrorInfo;
 

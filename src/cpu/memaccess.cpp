@@ -13,6 +13,8 @@
 #include "cpu/caches.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/eaindexed.h"
+#include "cpu/exceptions.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu/mmu030.h"
 #include "cpu/mmu/restart030.h"
@@ -153,7 +155,18 @@ void Ce000PutLong(uint32_t address, uint32_t value)
 	Ce000Write<CE_SIZE_DATA_WORD>(address, value >> 16);
 	Ce000Write<CE_SIZE_DATA_WORD>(address + 2, value & 0xFFFF);
 }
-uint32_t Ce000FetchWord(int offset) { return Ce000Read<CE_SIZE_INSTRUCTION_WORD>(regs.pc + offset); }
+// An instruction word: a read of program space, which a bus error reports;
+// the fault on its way out is made the fetch's, so the common path stays
+// as it is.
+uint32_t Ce000FetchWord(int offset)
+{
+	try {
+		return Ce000Read<CE_SIZE_INSTRUCTION_WORD>(regs.pc + offset);
+	} catch (const CpuFault &) {
+		m68k_bus_error_was_fetch();
+		throw;
+	}
+}
 
 // 68020/68030 fetch family: words from the model's prefetch buffer, longs
 // as two words (high first), the next forms advancing the counted PC.

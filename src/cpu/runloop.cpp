@@ -294,7 +294,7 @@ inline void ServiceOnFlagsOrLevel(bool &exit)
 // The level sampled at the CPU's inputs becomes the level acted on.
 inline void PinInterruptLevel() { regs.ipl = regs.ipl_sampled; }
 
-// The 68020 to the 68060 run an instruction that took a bus error again
+// The 68010 to the 68060 run an instruction that took a bus error again
 // from its start once the handler returns. Their MMU handlers record the
 // address-register updates a fault must undo; without the MMU the loops keep
 // the address registers, the condition codes and the PC of each
@@ -343,15 +343,22 @@ inline uint32_t FetchOpcode040()
 
 // One instruction of each loop
 
+// The 68000/68010 loops; the 68010's (`Restart`) keep the restart point of
+// each instruction, which its bus-fault frame goes on at.
+template <bool Restart>
 inline void Step_1_ce(bool &exit)
 {
 	const uint32_t opcode = regs.ir;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	regs.instr_pc = regs.pc;
+	if (Restart)
+		KeepRestartPoint(regs.pc);
 	ce_cycle_counter = 0;
 	// The handler charges every bus access and internal delay as it goes.
 	opcode_handler_table[opcode](opcode);
+	if (Restart)
+		DisarmRestartPoint();
 	ChargeFastFetchCount();
 	ChargeCeCounter();
 	ce_cycle_counter = 0;
@@ -362,14 +369,19 @@ inline void Step_1_ce(bool &exit)
 		exit = true;
 }
 
+template <bool Restart>
 inline void Step_1(bool &exit, Carry &carry)
 {
 	const uint32_t opcode = regs.ir;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	regs.instr_pc = regs.pc;
+	if (Restart)
+		KeepRestartPoint(regs.pc);
 	ce_cycle_counter += static_cast<uint32_t>(carry.prev_value);
 	const CycleValue v = HandlerCycles(opcode_handler_table[opcode](opcode), carry.scaled);
+	if (Restart)
+		DisarmRestartPoint();
 	carry.prev_value = v.value;
 	// Device wait cycles count as part of the instruction here.
 	const int32_t cycles = v.cycles + WaitCycleCount;
@@ -836,16 +848,20 @@ void ClearNotes()
 	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
 }
 
-// The loops of the 68020 to the 68060 without MMU: the faulting
+// The loops of the 68010 to the 68060 without MMU: the faulting
 // instruction's start state first, then the loop's own fault path. The fast
 // loop (`Noted`) finds it in its handlers' notes, the others in the copy
 // they keep per instruction.
-template <void (*FaultPath)(bool &), bool Noted = false>
+// `QueuePc`: the 68010's prefetch queue, whose PC stays at the instruction
+// until its end (or moves to a jump's or branch's new PC): a fetch once PC
+// has moved is the one the instruction makes at its new PC.
+template <void (*FaultPath)(bool &), bool QueuePc = false, bool Noted = false>
 void AfterFaultRestart(bool &exit)
 {
 	// A fetch that faults at the new PC of a jump, branch, call or return
 	// belongs to the instruction there: the one that went there is done.
-	const bool done_at_new_pc = AddressErrorInfo.instruction_access != 0 && regs.instr_pc != restart_point.pc;
+	const bool moved = regs.instr_pc != restart_point.pc || (QueuePc && regs.pc != restart_point.pc);
+	const bool done_at_new_pc = AddressErrorInfo.instruction_access != 0 && moved;
 	if (restart_point.armed && regs.exception_number == 0 && !done_at_new_pc && !WritesStatusRegister(regs.opcode)) {
 		if (Noted) {
 			RestoreNotedStart();
@@ -1328,18 +1344,30 @@ int m68k_service_special_flags()
 	return 0;
 }
 
-void m68k_run_1_ce() { RunLoop<Step_1_ce, AfterFaultFlagsOrLevel>("m68k_run_1_ce"); }
-void m68k_run_1() { RunLoop<Step_1, AfterFaultPrefetch000>("m68k_run_1"); }
+void m68k_run_1_ce()
+{
+	if (current_cpu_config.cpu_model == 68010)
+		RunLoop<Step_1_ce<true>, AfterFaultRestart<AfterFaultFlagsOrLevel, true>>("m68k_run_1_ce");
+	else
+		RunLoop<Step_1_ce<false>, AfterFaultFlagsOrLevel>("m68k_run_1_ce");
+}
+void m68k_run_1()
+{
+	if (current_cpu_config.cpu_model == 68010)
+		RunLoop<Step_1<true>, AfterFaultRestart<AfterFaultPrefetch000, true>>("m68k_run_1");
+	else
+		RunLoop<Step_1<false>, AfterFaultPrefetch000>("m68k_run_1");
+}
 void m68k_run_2()
 {
 	// The fast loop does not follow the 68060's fetch of each opcode: a
 	// fault of its instruction stream reports the opcode's fetch (MA clear).
 	mmu060_opcode_fetched = 0;
-	// The 68000/68010 loop leaves the notes of a faulted handler; the
-	// 68020+ loop starts with none.
+	// The 68000 loop leaves the notes of a faulted handler; the loop that
+	// restarts starts with none.
 	ClearNotes();
-	if (current_cpu_config.cpu_model >= 68020)
-		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags, true>>("m68k_run_2");
+	if (current_cpu_config.cpu_model >= 68010)
+		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags, false, true>>("m68k_run_2");
 	else
 		RunLoop<Step_2<true, false>, AfterFaultFlags>("m68k_run_2");
 }

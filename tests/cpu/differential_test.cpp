@@ -149,13 +149,6 @@ struct TablePair {
 // where it branches (Dn counted down, the frame's PC after the opcode).
 constexpr const char fast_odd_data[] = "the fast tables access an odd data address as it is, and their DBcc "
                                        "counts down before it tests its target";
-// The 68010 stacks a format $8 frame (29 words) for an address error; the
-// cycle-exact exception sequence stacks the 68000's 7-word group-0 frame
-// and the sequence of the other modes a format $B frame (46 words): a
-// difference of the exception sequences, not of the tables, left to them.
-constexpr const char frames_010[] = "the two exception sequences stack different 68010 address-error frames "
-                                    "(neither the 68010's format $8)";
-
 class TableDifferential : public testing::TestWithParam<TablePair> {};
 
 TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
@@ -199,8 +192,7 @@ TEST_P(TableDifferential, SameRegistersFlagsAndMemory)
 
 constexpr TablePair pairs[] = {
 	{"CycleExactAndPrefetch68000", VectorFamily::CycleExact, VectorFamily::Prefetch, 68000, Known::None, ""},
-	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::AddressErrors,
-	 frames_010},
+	{"CycleExactAndPrefetch68010", VectorFamily::CycleExact, VectorFamily::Prefetch, 68010, Known::None, ""},
 	{"FastAndPrefetch68000", VectorFamily::Fast, VectorFamily::Prefetch, 68000, Known::FastAddressErrors,
 	 fast_odd_data},
 	{"FastAndPrefetch68010", VectorFamily::Fast, VectorFamily::Prefetch, 68010, Known::FastAddressErrors,

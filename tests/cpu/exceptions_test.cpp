@@ -427,8 +427,13 @@ TEST_F(Exceptions, FramesOfEachModel)
 		 {{0, 2, 0x3005}, {2, 4, 0x12345}, {6, 2, 0x3010}, {8, 2, 0x2700}, {10, 4, 0x1002}}},
 		{"68000 cycle-exact address error: group-0 frame", 68000, Mode::CycleExact, 0, 3, 0x2700, 14,
 		 {{0, 2, 0x3005}, {2, 4, 0x12345}, {6, 2, 0x3010}, {8, 2, 0x2700}, {10, 4, 0x1002}}},
-		{"68010 bus error: format B", 68010, Mode::Prefetch, 0, 2, 0x2700, 92,
-		 {{0, 2, 0x2700}, {2, 4, PC}, {6, 2, 0xB008}, {8, 2, 0}, {10, 2, 0x0025}, {16, 4, 0x12345}}},
+		// The 68010's format 8: the fault's PC, the SSW (a supervisor data
+		// write), the fault address, and where RTE goes on: a bus error at
+		// the PC the run loop left, an address error at the PC stacked.
+		{"68010 bus error: format 8", 68010, Mode::Prefetch, 0, 2, 0x2700, 58,
+		 {{0, 2, 0x2700}, {2, 4, 0x1002}, {6, 2, 0x8008}, {8, 2, 0x0005}, {10, 4, 0x12345}, {28, 4, PC}}},
+		{"68010 cycle-exact address error: format 8", 68010, Mode::CycleExact, 0, 3, 0x2700, 58,
+		 {{0, 2, 0x2700}, {2, 4, 0x1002}, {6, 2, 0x800C}, {8, 2, 0x0005}, {10, 4, 0x12345}, {28, 4, 0x1002}}},
 		// Without its MMU too the 68040 stacks the status its bus error recorded.
 		{"68040 bus error: format 7", 68040, Mode::Prefetch, 0, 2, 0x2700, 60,
 		 {{0, 2, 0x2700}, {2, 4, INSTR_PC}, {6, 2, 0x7008}, {8, 4, 0x1002}, {12, 2, 0x0765}, {20, 4, 0x12345}}},

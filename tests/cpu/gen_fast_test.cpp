@@ -493,7 +493,9 @@ TEST_F(FastFaults, OddStackIsAccessedAsItIs)
 
 // RTE from the 68010 on takes back every frame the fast mode stacks, drops
 // a throwaway frame to read the one under it, and takes a format error for
-// any other format with the frame left on the stack.
+// any other format with the frame left on the stack: the 68010 takes its
+// own formats 0 and 8 only (a format 8 frame it did not build goes on at
+// the stacked PC).
 TEST_F(FastFaults, RteFramesByFormat)
 {
 	const struct {
@@ -502,11 +504,14 @@ TEST_F(FastFaults, RteFramesByFormat)
 		uint32_t pc, sp;
 	} cases[] = {
 		{2, {0x2700, 0x0000, 0x3000, 0x2018, 0x0000, 0x1234}, 0x3000, 0x700C},           // format 2
-		{1, {0x2700, 0x0000, 0x3000, 0xB008}, 0x3000, 0x705C},                           // format $B
+		{2, {0x2700, 0x0000, 0x3000, 0xB008}, 0x3000, 0x705C},                           // format $B
 		{4, {0x2700, 0x0000, 0x3000, 0x7008}, 0x3000, 0x703C},                           // format 7
 		{2, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x3000, 0x7010}, // throwaway
 		{2, {0x2700, 0x0000, 0x3000, 0x3000}, 0x4100, 0},                               // format 3: error
-		{1, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0},                               // format 8: error
+		{2, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0},                               // format 8: error
+		{1, {0x2700, 0x0000, 0x3000, 0x8008}, 0x3000, 0x703A},                           // 68010 format 8
+		{1, {0x2700, 0x0000, 0x3000, 0xB008}, 0x4100, 0},                               // 68010 format $B: error
+		{1, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x4100, 0}, // 68010 format 1: error
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << "level " << c.level << " format word " << std::hex << c.stack[3]);

@@ -109,12 +109,24 @@ TEST_F(Ce000FramesBus, Returns)
 			 EXPECT_EQ(Word(0x7006 - 14 + 8), 0x2700); // SR in the address-error frame
 		 }},
 		{"RTE in user mode", {0x4E73}, [] { UserMode(); SetVector(8, 0x3000); }, "", 0, [] { EXPECT_EQ(regs.pc, 0x3000u); }},
+		// A format 8 frame goes on where its internal state says, once the
+		// CPU's mark and the PC it stacked are found there; else at its PC.
 		{"RTE, 68010: format 8 pops 58 bytes", {0x4E73},
 		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x8008}); },
-		 "rw rw rw rw S P0 P2", 24, [] {
+		 "rw rw rw rw rw S P0 P2", 28, [] {
 			 EXPECT_EQ(regs.regs[15], 0x7000u + 58);
 			 EXPECT_EQ(regs.imask, 0);
 			 EXPECT_EQ(regs.pc, 0x3000u);
+		 }, handler_table_ce000_68010},
+		{"RTE, 68010: format 8 goes on at the address its internal state holds", {0x4E73},
+		 [] {
+			 regs.sr = 0x2700;
+			 m68k_unpack_sr();
+			 Frame({0x2000, 0x0000, 0x3002, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0108, 0x0000, 0x3400, 0x0000, 0x3002});
+		 },
+		 "rw rw rw rw rw rw rw rw rw S P0 P2", 44, [] {
+			 EXPECT_EQ(regs.regs[15], 0x7000u + 58);
+			 EXPECT_EQ(regs.pc, 0x3400u);
 		 }, handler_table_ce000_68010},
 		{"RTE, 68010: format 2 is a format error", {0x4E73},
 		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x2008}); SetVector(14, 0x3800); },

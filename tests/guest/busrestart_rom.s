@@ -1,4 +1,4 @@
-| A bus error that memory signals on a data access of a 68020 to a 68060
+| A bus error that memory signals on a data access of a 68010 to a 68060
 | without its MMU: the instruction runs again from its start once the
 | handler returns, with the registers it started with, so (An)+ and -(An)
 | step once in all and a register the handler changed keeps its change.
@@ -6,7 +6,7 @@
 | program starts (the STE's I/O at $FFFF8E00, the TT's missing TT RAM at
 | $01000000). The handler moves an address register that points into
 | BAD .. BAD + 0x7F onto the same offset in BUF and returns; after three
-| faults of a case it steps past the one-word instruction. Cases:
+| faults of a case it returns past the one-word instruction. Cases:
 |   0 MOVE.L (A0)+,D0 with A0 at BAD: the read faults
 |   1 MOVE.L (A0)+,(A1)+ with A0 in BUF + 0x20, A1 at BAD + 0x40: the
 |     write faults after both (An)+ stepped
@@ -118,5 +118,10 @@ bus_error:
 	move.l	%d6,%a1
 2:	rte
 give_up:
-	addq.l	#2,2(%sp)		| every case is one word long
+	move.l	%d7,%d6			| past the case's instruction, one word long
+	lsl.l	#2,%d6
+	lea	0x110(%a5),%a2
+	move.l	(%a2,%d6.l),%d6
+	addq.l	#2,%d6
+	move.l	%d6,2(%sp)
 	rte

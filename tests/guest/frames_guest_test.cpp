@@ -110,14 +110,19 @@ TEST(GuestFrames, TraceAfterAnInstructionsOwnExceptionNamesTheInstruction)
 // the CPU's own, with the faulting access's status: a long, supervisor
 // data, read or write (the 68020/68030's format B SSW with DF, the 68040's
 // format 7 SSW, the 68060's format 4 FSLW with RE or WE). On the STE's
-// I/O and the TT's missing TT RAM, in every CPU mode.
+// I/O and the TT's missing TT RAM, in every CPU mode. The 68010 (on the
+// STE) does the same from its format 8 frame (DF and RW for the read, FC 5),
+// whose PC is the one the access reports; a handler that moves that PC
+// goes on where it put it.
 TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 {
 	constexpr uint32_t BUF = 0x30000;
 	for (const Board &board : {STE_IO, TT_NO_TTRAM}) {
 		const uint32_t bad = board.bad;
 		RunInEveryMode(
-			"busrestart_rom", {2, 3, 4, 5}, false,
+			"busrestart_rom", board.model == MACHINE_STE ? std::initializer_list<int>{1, 2, 3, 4, 5}
+			                                             : std::initializer_list<int>{2, 3, 4, 5},
+			false,
 			[&](const GuestMachine &machine, int level, const Mode &) {
 				const auto at = [](uint32_t n, uint32_t offset) { return RESULTS + 0x40 * n + offset; };
 				EXPECT_EQ(machine.ReadLong(at(0, 0x18)), 1u) << "faults of the read";
@@ -142,10 +147,17 @@ TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 				for (uint32_t n = 0; n < 4; n++) {
 					SCOPED_TRACE("case " + std::to_string(n));
 					const bool read = n == 0;
-					EXPECT_EQ(machine.ReadLong(at(n, 0x14)), machine.ReadLong(RESULTS + 0x110 + 4 * n))
-						<< "the frame's PC is the instruction's";
+					if (level >= 2) {
+						EXPECT_EQ(machine.ReadLong(at(n, 0x14)), machine.ReadLong(RESULTS + 0x110 + 4 * n))
+							<< "the frame's PC is the instruction's";
+					}
 					uint32_t address = 0, status = 0;
-					if (level <= 3) {
+					if (level == 1) {
+						EXPECT_EQ(machine.ReadWord(at(n, 0)), 0x8008u);
+						status = machine.ReadLong(at(n, 0x04)) >> 16;
+						EXPECT_EQ(status, read ? 0x1105u : 0x0005u) << std::hex << "SSW " << status;
+						address = machine.ReadLong(at(n, 0x04)) << 16 | machine.ReadLong(at(n, 0x08)) >> 16;
+					} else if (level <= 3) {
 						EXPECT_EQ(machine.ReadWord(at(n, 0)), 0xB008u);
 						// DF, RW, SIZE 00 (long), FC 5 (and the data fault's bit 9)
 						status = machine.ReadLong(at(n, 0x04)) & 0xFFFF;
@@ -171,16 +183,92 @@ TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 	}
 }
 
+// Bus errors of the 68000 and the 68010 in every CPU mode
+// (tests/guest/busframe000_rom.s). A fetch is in program space (FC 6), and
+// one at a jump's new PC reports the target + 2 whatever came before the
+// jump; the 68000's frame is its 14-byte group-0 frame. The 68010 stacks
+// its own format 8 frame, whose special status word tells an instruction
+// fetch (IF), a data read (DF) and a byte written on the upper half of the
+// bus (BY, HB), and whose RTE runs the faulted instruction again from its
+// start with the registers it started with (-(A0) steps once in all); its
+// RTE takes a format $B frame as a format error.
+TEST(GuestFrames, BusErrorFramesOfThe68000And68010)
+{
+	constexpr uint32_t BAD = 0xFFFF8E00, DECODED = 0xFF8E00, BUF = 0x30000, STACK = 0x8000, RERUN = 0x0F14;
+	for (const int level : {0, 1})
+		for (const Mode &mode : MODES) {
+			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
+			GuestMachine machine;
+			machine.Cfg().System.nModelType = MACHINE_STE;
+			machine.Cfg().System.nCpuLevel = level;
+			machine.Cfg().System.n_FPUType = FPU_NONE;
+			machine.Cfg().System.bCompatibleCpu = mode.prefetch;
+			machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+			ASSERT_TRUE(machine.BootRom("busframe000_rom"));
+			STMemory_WriteByte(RERUN, level == 1 ? 1 : 0);
+			machine.RunVbls(4);
+			ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
+			const auto at = [](uint32_t n, uint32_t offset) { return RESULTS + 0x40 * n + offset; };
+			// The frame's PC, status (68000: its low 5 bits) and fault address.
+			const auto pc = [&](uint32_t n) { return machine.ReadLong(at(n, level == 0 ? 10 : 2)); };
+			const auto status = [&](uint32_t n) {
+				return level == 0 ? machine.ReadWord(at(n, 0)) & 0x1Fu : machine.ReadWord(at(n, 8));
+			};
+			const auto address = [&](uint32_t n) { return machine.ReadLong(at(n, level == 0 ? 2 : 10)); };
+			for (uint32_t n = 0; n < 5; n++) {
+				SCOPED_TRACE("case " + std::to_string(n));
+				EXPECT_EQ(machine.ReadLong(at(n, 0x3C)), 1u) << "faults";
+				EXPECT_EQ(address(n), DECODED) << std::hex << "fault address " << address(n);
+				if (level == 1) {
+					EXPECT_EQ(machine.ReadWord(at(n, 6)), 0x8008u) << "format 8, vector 2";
+				}
+			}
+			for (uint32_t n = 0; n < 3; n++) {
+				SCOPED_TRACE("jump, case " + std::to_string(n));
+				EXPECT_EQ(pc(n), BAD + 2) << std::hex << "the frame's PC " << pc(n);
+				// read, supervisor program; 68010: IF, RW
+				EXPECT_EQ(status(n), level == 0 ? 0x16u : 0x2106u) << std::hex << "status " << status(n);
+			}
+			// read, supervisor data (68010: DF, RW); byte write on the upper
+			// half (68010: BY, HB), supervisor data
+			EXPECT_EQ(status(3), level == 0 ? 0x15u : 0x1105u) << std::hex << "read's status " << status(3);
+			EXPECT_EQ(status(4), level == 0 ? 0x05u : 0x0605u) << std::hex << "write's status " << status(4);
+			if (mode.prefetch) {
+				EXPECT_EQ(pc(3), machine.ReadLong(RESULTS + 0x210) + 2) << "the read's PC";
+				if (level == 1) {
+					EXPECT_EQ(machine.ReadWord(at(4, 16)), 0x8888u) << "data output buffer";
+				}
+			}
+			EXPECT_EQ(machine.ReadLong(at(3, 0x20)), BAD) << "A0 at the read's fault";
+			if (level == 0) {
+				EXPECT_EQ(machine.ReadLong(at(4, 0x20)), BAD) << "A0 at the write's fault: stepped";
+				continue;
+			}
+			EXPECT_EQ(machine.ReadLong(at(4, 0x20)), BAD + 1) << "A0 at the write's fault: given back";
+			EXPECT_EQ(machine.ReadLong(at(3, 0x24)), BUF + 2) << "A0 after the read";
+			EXPECT_EQ(machine.ReadLong(at(3, 0x28)) & 0xFFFF, 0x1234u) << "the word read";
+			EXPECT_EQ(machine.ReadLong(at(3, 0x2C)), STACK) << "SP after the read's RTE";
+			EXPECT_EQ(machine.ReadLong(at(4, 0x24)), BUF) << "A0 after the write";
+			EXPECT_EQ(machine.ReadWord(RESULTS + 0x200), 0x8834u) << "the byte written";
+			EXPECT_EQ(machine.ReadLong(at(4, 0x2C)), STACK) << "SP after the write's RTE";
+			EXPECT_EQ(machine.ReadLong(at(5, 0x3C)), 1u) << "format errors";
+			EXPECT_EQ(machine.ReadWord(at(5, 0x36)), 0x0038u) << "format 0, vector 14";
+			EXPECT_EQ(machine.ReadLong(at(5, 0x32)), machine.ReadLong(RESULTS + 0x218)) << "the RTE's PC";
+		}
+}
+
 // JSR moves the PC to its target before it pushes: when the push takes the
 // bus error, the frame names the JSR and the re-run pushes the return
-// address, so the subroutine returns to after the JSR, on the 68020 to the
-// 68060 alike.
+// address, so the subroutine returns to after the JSR, on the 68010 to the
+// 68060 alike (the 68010's frame names the access, its RTE the JSR).
 TEST(GuestFrames, BusErrorOfAJsrsPushRunsTheJsrAgain)
 {
 	constexpr uint32_t BUF = 0x30000;
-	RunInEveryMode("jsrrestart_rom", {2, 3, 4, 5}, false, [&](const GuestMachine &machine, int, const Mode &) {
+	RunInEveryMode("jsrrestart_rom", {1, 2, 3, 4, 5}, false, [&](const GuestMachine &machine, int level, const Mode &) {
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x00), 1u) << "faults";
-		EXPECT_EQ(machine.ReadLong(RESULTS + 0x04), machine.ReadLong(RESULTS + 0x10)) << "the frame's PC is the JSR";
+		if (level >= 2) {
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x04), machine.ReadLong(RESULTS + 0x10)) << "the frame's PC is the JSR";
+		}
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x0C), BUF + 0x100 - 4) << "SP in the subroutine";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x08), BUF + 0x100) << "SP after the return";
 	});

@@ -1,4 +1,4 @@
-| A JSR whose push takes a bus error on a 68040 or a 68060 without its MMU:
+| A JSR whose push takes a bus error on a 68010 to a 68060 without an MMU:
 | JSR moves the PC to its target before it pushes, and the instruction must
 | run again from the JSR itself once the handler moved the user stack out
 | of the STE's bus-error space (BAD) into RAM (BUF). Results at RESULTS:
@@ -25,7 +25,7 @@ BAD		= 0x500000
 	move.l	#sub,0x14(%a5)
 	lea	BAD+0x100,%a0
 	move.l	%a0,%usp
-	move.w	#0x0000,%sr		| user mode, on the stack at BAD
+	move.w	#0x0700,%sr		| user mode, interrupts masked, on the stack at BAD
 jsrins:	jsr	sub
 	move.l	%sp,0x08(%a5)
 	move.l	#0x600DF00D,DONE

@@ -111,16 +111,20 @@ void ExpectFetchFrame(const GuestMachine &machine, uint32_t frame, int level, co
 		EXPECT_EQ(machine.ReadLong(frame + 10), e.fetch + 2) << "PC";
 		return;
 	}
+	if (level == 1) {
+		// Format 8: the PC past the word fetched, the SSW of an instruction
+		// fetch (IF, RW) of supervisor program space, the access address.
+		EXPECT_EQ(machine.ReadLong(frame + 2), e.fetch + 2) << "PC";
+		EXPECT_EQ(machine.ReadWord(frame + 6), 0x8008u);
+		const uint16_t ssw = machine.ReadWord(frame + 8);
+		EXPECT_EQ(ssw, 0x2106u) << std::hex << "SSW " << ssw;
+		EXPECT_EQ(machine.ReadLong(frame + 10), fault) << "fault address";
+		return;
+	}
 	EXPECT_EQ(machine.ReadLong(frame + 2), e.instruction) << "PC";
 	const uint16_t format = machine.ReadWord(frame + 6);
 	const uint16_t ssw = machine.ReadWord(frame + 10);
 	switch (level) {
-	case 1:
-		// Format B, the SSW's function code that of supervisor program.
-		EXPECT_EQ(format, 0xB008u);
-		EXPECT_EQ(ssw & 0x7u, 0x6u) << std::hex << "SSW " << ssw;
-		EXPECT_EQ(machine.ReadLong(frame + 16), fault) << "fault address";
-		break;
 	case 2:
 	case 3:
 		// The 68020 and 68030 fetch the long that holds the word: a stage B

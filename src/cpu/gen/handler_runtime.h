@@ -26,8 +26,14 @@ inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetc
 
 // The prefetch family's P(k): the instruction word at PC + k into irc,
 // read in place from a plain-memory bank, else through the bank's
-// instruction fetch (wgeti), as the prefetch mode's access set does. The
-// word also stays on the data bus.
+// instruction fetch (wgeti), as the prefetch mode's access set does, a
+// read of program space that a bus error reports. The word also stays on
+// the data bus.
+inline uint32_t prefetch000_fetch_bank(const MemoryBank *bank, uint32_t address)
+{
+	const CpuFetchScope fetching;
+	return bank->wgeti(address);
+}
 [[gnu::always_inline]] inline void prefetch000_fetch(int offset)
 {
 	const uint32_t address = regs.pc + static_cast<uint32_t>(offset);
@@ -35,7 +41,7 @@ inline void ce000_prefetch(int offset) { regs.irc = static_cast<uint16_t>(x_fetc
 	if (bank->direct & BANK_DIRECT_READ)
 		regs.irc = static_cast<uint16_t>(Memory_LoadBE16(Memory_DirectPointer(bank, address)));
 	else
-		regs.irc = static_cast<uint16_t>(bank->wgeti(address));
+		regs.irc = static_cast<uint16_t>(prefetch000_fetch_bank(bank, address));
 	regs.data_bus = regs.irc;
 }
 

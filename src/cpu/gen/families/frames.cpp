@@ -179,8 +179,9 @@ void WriteRte68000(Handler &h)
 }
 
 // The frames the RTE of the 68010 and later takes back: the formats beside
-// format 0 (8 bytes) with their sizes. The 68010 drops the rest of its
-// bus-fault frame (format 8) unread; the 68020/68030 take their frame 2
+// format 0 (8 bytes) with their sizes. From the 68010's bus-fault frame
+// (format 8) it takes the internal state, which says where the faulted
+// instruction goes on (m68k_frame8_return); the 68020/68030 take their frame 2
 // (CHK, TRAPcc, TRAPV, the zero divide, trace), the coprocessor's
 // mid-instruction frame 9 and the short and long bus-fault frames $A and
 // $B, and, from a throwaway frame 1, only its SR, which selects the stack
@@ -229,6 +230,8 @@ void WriteRteFrames(Handler &h)
 		h.code.open("if (format == %d)", frame.format);
 		if (frame.format >= 0xA)
 			h.be.frame_return(h, "sp", std::to_string(frame.format).c_str());
+		if (frame.format == 8)
+			h.line("target = m68k_frame8_return(sp, target);");
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
 		h.code.otherwise();
 	}
@@ -246,29 +249,35 @@ void WriteRteFrames(Handler &h)
 }
 
 // The fast tables' RTE from the 68010 on: every frame the fast mode's
-// exception sequences stack is taken back whole (nothing of it beyond SR
-// and PC is used); a throwaway frame (format 1) is dropped and the frame
-// under it, on the stack its SR selects, read next; any other format is a
-// format error with the frame left on the stack and SR unchanged, as the
-// other tables take it (the fast mode's 68010 stacks format $B, not its
-// format 8, for a bus or address error). One handler serves the 68010 to
-// the 68060, so it also takes back the 68040's formats 4 and 7 on a 68020
-// or 68030, which never stacks them.
+// exception sequences stack is taken back whole (of the 68010's bus-fault
+// frame, format 8, also where its instruction goes on; of the others
+// nothing beyond SR and PC is used); a throwaway frame (format 1) is
+// dropped and the frame under it, on the stack its SR selects, read next;
+// any other format is a format error with the frame left on the stack and
+// SR unchanged, as the other tables take it. One handler serves the 68010
+// to the 68060: the 68010 takes formats 0 and 8 only, the later models
+// also the 68040's formats 4 and 7 on a 68020 or 68030, which never stacks
+// them.
 void WriteRteFast(Handler &h)
 {
 	h.begin(MN_RTE);
 	h.fixed_count(CLASS_FAST, 16);
 	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92, 0, 0, 0, 0};");
+	h.line("static constexpr uint8_t frame_size_68010[16] = {8, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0};");
+	h.line("const uint8_t *const sizes = current_cpu_config.cpu_model == 68010 ? frame_size_68010 : frame_size;");
 	h.code.open("for (;;)");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
 	h.be.frame_return(h, "sp", "format");
-	h.code.open("if (frame_size[format] == 0)");
+	h.code.open("if (sizes[format] == 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();
-	h.areg_update("m68k_areg(7) = sp + frame_size[format];");
+	h.code.open("if (format == 8)");
+	h.line("target = m68k_frame8_return(sp, target);");
+	h.code.close();
+	h.areg_update("m68k_areg(7) = sp + sizes[format];");
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
