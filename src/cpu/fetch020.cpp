@@ -137,21 +137,25 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 	m68k_raise_fault(CPU_FAULT_VALUE);
 }
 
-// Buffer long `slot` from the long at `address` through the model's fetch.
-// A bus error there marks the slot instead of being taken (the caller has
-// a recovery point).
-template <RefillFunc Fetch>
-void FetchBufferLong(uint32_t address, int slot)
+// A bus error on the read of buffer long `slot`: its mark and record.
+[[gnu::noinline, gnu::cold]] void MarkFaultedLong(int slot)
 {
-	const uint8_t mark = static_cast<uint8_t>(PREFETCH020_LONG0_FAULTED << slot);
+	held_faults[slot] = {AddressErrorInfo, regs.mmu_ssw};
+	regs.prefetch020[slot] = 0;
+	regs.prefetch020_faulted |= static_cast<uint8_t>(PREFETCH020_LONG0_FAULTED << slot);
+}
+
+// Buffer long `slot`, unmarked, from the long at `address` through the
+// model's fetch. A bus error there marks the slot instead of being taken
+// (the caller has a recovery point).
+template <RefillFunc Fetch>
+[[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
+{
 	try {
 		Fetch(address);
 		regs.prefetch020[slot] = regs.cache_holding_data;
-		regs.prefetch020_faulted &= static_cast<uint8_t>(~mark);
 	} catch (const CpuFault &) {
-		held_faults[slot] = {AddressErrorInfo, regs.mmu_ssw};
-		regs.prefetch020[slot] = 0;
-		regs.prefetch020_faulted |= mark;
+		MarkFaultedLong(slot);
 	}
 }
 
@@ -170,24 +174,29 @@ void TakeMarkedWord()
 // The word at PC + offset from the buffer. The buffer stays one long ahead:
 // taking the low half of the first long moves the second into its place and
 // prefetches the next, unless the tracker saw a branch end. `Opcode`: the
-// word is the next instruction's opcode, for IRC.
-template <RefillFunc Refill, bool Opcode>
-uint32_t IWord(int offset)
+// word is the next instruction's opcode, for IRC. `Marked`: the pipe holds
+// a bus error (otherwise it has no mark to clear or move).
+template <RefillFunc Refill, bool Opcode, bool Marked>
+[[gnu::always_inline]] inline uint32_t BufferWord(int offset)
 {
 	const uint32_t a = m68k_getpc() + static_cast<uint32_t>(offset);
-	if (Opcode)
-		regs.prefetch020_faulted &= static_cast<uint8_t>(~PREFETCH020_IRC_FAULTED);
-	if (regs.prefetch020_faulted & PREFETCH020_LONG0_FAULTED) [[unlikely]]
-		TakeMarkedWord<Opcode>();
+	if (Marked) {
+		if (Opcode)
+			regs.prefetch020_faulted &= static_cast<uint8_t>(~PREFETCH020_IRC_FAULTED);
+		if (regs.prefetch020_faulted & PREFETCH020_LONG0_FAULTED)
+			TakeMarkedWord<Opcode>();
+	}
 	if (a & 2) {
 		const uint32_t word = regs.prefetch020[0] & 0xFFFF;
 		TrackWord(static_cast<uint16_t>(regs.prefetch020[1]));
 		regs.prefetch020[0] = regs.prefetch020[1];
-		const uint8_t faulted = regs.prefetch020_faulted;
-		if (faulted & PREFETCH020_LONG1_FAULTED) [[unlikely]]
-			held_faults[0] = held_faults[1];
-		regs.prefetch020_faulted = static_cast<uint8_t>((faulted & PREFETCH020_IRC_FAULTED) |
-		                                                ((faulted & PREFETCH020_LONG1_FAULTED) >> 1));
+		if (Marked) {
+			const uint8_t faulted = regs.prefetch020_faulted;
+			if (faulted & PREFETCH020_LONG1_FAULTED)
+				held_faults[0] = held_faults[1];
+			regs.prefetch020_faulted = static_cast<uint8_t>((faulted & PREFETCH020_IRC_FAULTED) |
+			                                                ((faulted & PREFETCH020_LONG1_FAULTED) >> 1));
+		}
 		if (regs.pipeline_branch >= 0)
 			FetchBufferLong<Refill>((a + 6) & ~3u, 1);
 		regs.data_bus = static_cast<uint16_t>(regs.prefetch020[0] >> 16); // the word at PC + o + 2
@@ -196,6 +205,20 @@ uint32_t IWord(int offset)
 	TrackWord(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
 	regs.data_bus = static_cast<uint16_t>(regs.prefetch020[1] >> 16); // the word at PC + o + 4
 	return regs.prefetch020[0] >> 16;
+}
+
+template <RefillFunc Refill, bool Opcode>
+[[gnu::noinline]] uint32_t MarkedBufferWord(int offset)
+{
+	return BufferWord<Refill, Opcode, true>(offset);
+}
+
+template <RefillFunc Refill, bool Opcode>
+inline uint32_t IWord(int offset)
+{
+	if (regs.prefetch020_faulted != 0) [[unlikely]]
+		return MarkedBufferWord<Refill, Opcode>(offset);
+	return BufferWord<Refill, Opcode, false>(offset);
 }
 
 // The stream words at PC and PC + 2 from a freshly filled buffer.
@@ -214,15 +237,14 @@ void TrackRefilledWords()
 // A new stream after a change of flow: both buffer longs through the
 // model's cache (each charged decode time in the cycle-exact mode), the
 // tracker restarted on the words at PC and PC + 2, and the opcode at PC in
-// IRC. The refill has its own recovery point, so that one outside the run
-// loop (a snapshot's restore, a reset) holds its bus errors as well.
+// IRC; the marks of the old stream go.
 template <RefillFunc Fetch, uint32_t (*Irc)(int)>
 void RefillBuffer()
 {
 	regs.pipeline_remaining = 0;
 	regs.pipeline_branch = 0;
+	regs.prefetch020_faulted = 0;
 	const uint32_t base = m68k_getpc() & ~3u;
-	mmu_try_push();
 	for (int i = 0; i < 2; i++) {
 		FetchBufferLong<Fetch>(base + 4u * i, i);
 		if (current_cpu_config.cycle_exact)
@@ -230,7 +252,6 @@ void RefillBuffer()
 	}
 	TrackRefilledWords();
 	regs.irc = static_cast<uint16_t>(Irc(0));
-	mmu_try_pop();
 }
 
 // The bytes of a write that fall in the long at `long_address`: a mask of

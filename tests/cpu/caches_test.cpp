@@ -9,6 +9,7 @@
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
+#include "cpu/exceptions.h"
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
@@ -316,7 +317,7 @@ TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 		Select(s.model, s.ce, s.ce);
 		regs.SpecialFlags = 0;
 		regs.pc = HOLE - 4;
-		m68k_refill_prefetch();
+		m68k_resync_prefetch();
 		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
 		EXPECT_EQ(regs.irc, 0x5280);
 		EXPECT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
@@ -337,7 +338,7 @@ TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 		regs.pc = HOLE - 2;
 		EXPECT_TRUE(faults([&] { s.word(2); }));
 		regs.pc = TT;
-		m68k_refill_prefetch();
+		m68k_resync_prefetch();
 		EXPECT_EQ(regs.prefetch020_faulted, 0);
 	}
 	EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
