@@ -529,7 +529,7 @@ void Step_2(bool &exit, Carry &carry)
 
 // The 68020/68030 pipe read the opcode in IRC from a long that took a bus
 // error: the fault is the instruction's that starts here, however the PC
-// got here.
+// got here, taken as a fault of its handler would be.
 inline void TakeHeldOpcodeFault()
 {
 	if (regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED) [[unlikely]]
@@ -543,9 +543,9 @@ inline void Step_2p(bool &exit)
 	KeepRestartPoint(start_pc);
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
-	TakeHeldOpcodeFault();
 	TraceIfEnabled();
 	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
+	TakeHeldOpcodeFault();
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
 	EndInstruction(start_pc);
 	DisarmRestartPoint();
@@ -571,9 +571,9 @@ inline void Step_2ce(bool &exit)
 	KeepRestartPoint(start_pc);
 	const uint32_t opcode = regs.irc;
 	regs.opcode = opcode;
-	TakeHeldOpcodeFault();
 	TraceIfEnabled();
 	ce_cycle_counter = 0;
+	TakeHeldOpcodeFault();
 	opcode_handler_table[opcode](opcode);
 	EndInstruction(start_pc);
 	DisarmRestartPoint();
