@@ -63,6 +63,23 @@ uint32_t m68k_iword_020_ce(int offset); // with decode time
 uint32_t m68k_ilong_020_ce(int offset);
 uint32_t m68k_iword_030(int offset);
 uint32_t m68k_iword_030_ce(int offset);
+// The same for the next instruction's opcode (IRC): a bus error on its long
+// is held (PREFETCH020_IRC_FAULTED) until that instruction starts.
+uint32_t m68k_irc_020(int offset);
+uint32_t m68k_irc_020_ce(int offset);
+uint32_t m68k_irc_030(int offset);
+uint32_t m68k_irc_030_ce(int offset);
+
+// The pipe reads its two buffer longs ahead of the instructions. A long
+// whose read ends in a bus error only marks its place (bits of
+// regs.prefetch020_faulted): an instruction that takes one of its words
+// takes the bus error then, the opcode in IRC when its instruction starts
+// (m68k_take_held_opcode_fault), and a change of flow refills the buffer
+// and drops it.
+constexpr uint8_t PREFETCH020_LONG0_FAULTED = 1;
+constexpr uint8_t PREFETCH020_LONG1_FAULTED = 2;
+constexpr uint8_t PREFETCH020_IRC_FAULTED = 4;
+[[noreturn]] void m68k_take_held_opcode_fault();
 // The long at an aligned address through the caches, left in the holding data.
 using InstructionFill = uint32_t (*)(uint32_t address);
 void m68k_icache020_fetch(uint32_t address, InstructionFill fill);

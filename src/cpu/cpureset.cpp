@@ -11,6 +11,7 @@
 #include "cpu/cpustart.h"
 #include "cpu/handlertable.h"
 #include "cpu/exceptions.h"
+#include "cpu/faults.h"
 #include "cpu/fpu/fpu.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu040.h"
@@ -30,8 +31,22 @@ bool CycleExact68000()
 
 // The pipeline after a jump: the 68000/68010 prefetch holds the opcode and
 // the word after it, the 68020/68030 buffer the two longs at the PC, the
-// 68040 cache the lines at the PC and after it.
-void RefillPrefetch() { m68k_refill_prefetch(); }
+// 68040 cache the lines at the PC and after it. The 68020/68030 buffer
+// holds a bus error on a long it reads (cpu/caches.h); its refill has a
+// recovery point of its own, so that one outside the run loop (a
+// snapshot's restore, a reset) holds it too rather than asking for the bus
+// error before the first instruction.
+void RefillPrefetch()
+{
+	const uint32_t model = current_cpu_config.cpu_model;
+	if (model != 68020 && model != 68030) {
+		m68k_refill_prefetch();
+		return;
+	}
+	mmu_try_push();
+	m68k_refill_prefetch();
+	mmu_try_pop();
+}
 
 } // namespace
 

@@ -121,27 +121,104 @@ void Refill020(uint32_t address)
 void Refill020Ce(uint32_t address) { ICache020Fetch(address, m68k_fetch_long_timed); }
 void Refill030(uint32_t address) { m68k_icache030_fetch(address); }
 
+// The bus errors the pipe holds: the record of each buffer long's fault and
+// of the word in IRC (its long's), as the read left it, so the frame is the
+// one the read would have given had it been taken at once.
+struct HeldFetchFault {
+	AddressErrorRecord info;
+	uint16_t ssw;
+};
+HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
+
+[[noreturn]] void TakeHeldFault(const HeldFetchFault &held)
+{
+	AddressErrorInfo = held.info;
+	regs.mmu_ssw = held.ssw;
+	m68k_raise_fault(CPU_FAULT_VALUE);
+}
+
+// A bus error on the read of buffer long `slot`: its mark and record.
+[[gnu::noinline, gnu::cold]] void MarkFaultedLong(int slot)
+{
+	held_faults[slot] = {AddressErrorInfo, regs.mmu_ssw};
+	regs.prefetch020[slot] = 0;
+	regs.prefetch020_faulted |= static_cast<uint8_t>(PREFETCH020_LONG0_FAULTED << slot);
+}
+
+// Buffer long `slot`, unmarked, from the long at `address` through the
+// model's fetch. A bus error there marks the slot instead of being taken
+// (the caller has a recovery point).
+template <RefillFunc Fetch>
+[[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
+{
+	try {
+		Fetch(address);
+		regs.prefetch020[slot] = regs.cache_holding_data;
+	} catch (const CpuFault &) {
+		MarkFaultedLong(slot);
+	}
+}
+
+// The word taken comes from buffer long 0, which a bus error marked: an
+// instruction's own word takes the fault now; the next opcode carries it
+// into IRC, for the instruction there.
+template <bool Opcode>
+void TakeMarkedWord()
+{
+	if (!Opcode)
+		TakeHeldFault(held_faults[0]);
+	held_faults[2] = held_faults[0];
+	regs.prefetch020_faulted |= PREFETCH020_IRC_FAULTED;
+}
+
 // The word at PC + offset from the buffer. The buffer stays one long ahead:
 // taking the low half of the first long moves the second into its place and
-// prefetches the next, unless the tracker saw a branch end.
-template <RefillFunc Refill>
-uint32_t IWord(int offset)
+// prefetches the next, unless the tracker saw a branch end. `Opcode`: the
+// word is the next instruction's opcode, for IRC. `Marked`: the pipe holds
+// a bus error (otherwise it has no mark to clear or move).
+template <RefillFunc Refill, bool Opcode, bool Marked>
+[[gnu::always_inline]] inline uint32_t BufferWord(int offset)
 {
 	const uint32_t a = m68k_getpc() + static_cast<uint32_t>(offset);
+	if (Marked) {
+		if (Opcode)
+			regs.prefetch020_faulted &= static_cast<uint8_t>(~PREFETCH020_IRC_FAULTED);
+		if (regs.prefetch020_faulted & PREFETCH020_LONG0_FAULTED)
+			TakeMarkedWord<Opcode>();
+	}
 	if (a & 2) {
 		const uint32_t word = regs.prefetch020[0] & 0xFFFF;
 		TrackWord(static_cast<uint16_t>(regs.prefetch020[1]));
 		regs.prefetch020[0] = regs.prefetch020[1];
-		if (regs.pipeline_branch >= 0) {
-			Refill((a + 6) & ~3u);
-			regs.prefetch020[1] = regs.cache_holding_data;
+		if (Marked) {
+			const uint8_t faulted = regs.prefetch020_faulted;
+			if (faulted & PREFETCH020_LONG1_FAULTED)
+				held_faults[0] = held_faults[1];
+			regs.prefetch020_faulted = static_cast<uint8_t>((faulted & PREFETCH020_IRC_FAULTED) |
+			                                                ((faulted & PREFETCH020_LONG1_FAULTED) >> 1));
 		}
+		if (regs.pipeline_branch >= 0)
+			FetchBufferLong<Refill>((a + 6) & ~3u, 1);
 		regs.data_bus = static_cast<uint16_t>(regs.prefetch020[0] >> 16); // the word at PC + o + 2
 		return word;
 	}
 	TrackWord(static_cast<uint16_t>(regs.prefetch020[1] >> 16));
 	regs.data_bus = static_cast<uint16_t>(regs.prefetch020[1] >> 16); // the word at PC + o + 4
 	return regs.prefetch020[0] >> 16;
+}
+
+template <RefillFunc Refill, bool Opcode>
+[[gnu::noinline]] uint32_t MarkedBufferWord(int offset)
+{
+	return BufferWord<Refill, Opcode, true>(offset);
+}
+
+template <RefillFunc Refill, bool Opcode>
+inline uint32_t IWord(int offset)
+{
+	if (regs.prefetch020_faulted != 0) [[unlikely]]
+		return MarkedBufferWord<Refill, Opcode>(offset);
+	return BufferWord<Refill, Opcode, false>(offset);
 }
 
 // The stream words at PC and PC + 2 from a freshly filled buffer.
@@ -159,20 +236,22 @@ void TrackRefilledWords()
 
 // A new stream after a change of flow: both buffer longs through the
 // model's cache (each charged decode time in the cycle-exact mode), the
-// tracker restarted on the words at PC and PC + 2.
-template <RefillFunc Fetch>
+// tracker restarted on the words at PC and PC + 2, and the opcode at PC in
+// IRC; the marks of the old stream go.
+template <RefillFunc Fetch, uint32_t (*Irc)(int)>
 void RefillBuffer()
 {
 	regs.pipeline_remaining = 0;
 	regs.pipeline_branch = 0;
+	regs.prefetch020_faulted = 0;
 	const uint32_t base = m68k_getpc() & ~3u;
 	for (int i = 0; i < 2; i++) {
-		Fetch(base + 4u * i);
+		FetchBufferLong<Fetch>(base + 4u * i, i);
 		if (current_cpu_config.cycle_exact)
 			ChargeDecode();
-		regs.prefetch020[i] = regs.cache_holding_data;
 	}
 	TrackRefilledWords();
+	regs.irc = static_cast<uint16_t>(Irc(0));
 }
 
 // The bytes of a write that fall in the long at `long_address`: a mask of
@@ -279,11 +358,19 @@ void m68k_icache030_fetch(uint32_t address)
 
 void m68k_pipeline_track_word(uint16_t w) { TrackWord(w); }
 
-uint32_t m68k_iword_020(int offset) { return IWord<Refill020>(offset); }
+uint32_t m68k_iword_020(int offset) { return IWord<Refill020, false>(offset); }
+uint32_t m68k_irc_020(int offset) { return IWord<Refill020, true>(offset); }
 
 uint32_t m68k_iword_020_ce(int offset)
 {
-	const uint32_t word = IWord<Refill020Ce>(offset);
+	const uint32_t word = IWord<Refill020Ce, false>(offset);
+	ChargeDecode();
+	return word;
+}
+
+uint32_t m68k_irc_020_ce(int offset)
+{
+	const uint32_t word = IWord<Refill020Ce, true>(offset);
 	ChargeDecode();
 	return word;
 }
@@ -297,26 +384,40 @@ uint32_t m68k_ilong_020_ce(int offset)
 	return (high << 16) | low;
 }
 
-uint32_t m68k_iword_030(int offset) { return IWord<Refill030>(offset); }
+uint32_t m68k_iword_030(int offset) { return IWord<Refill030, false>(offset); }
+uint32_t m68k_irc_030(int offset) { return IWord<Refill030, true>(offset); }
 
 uint32_t m68k_iword_030_ce(int offset)
 {
-	const uint32_t word = IWord<Refill030>(offset);
+	const uint32_t word = IWord<Refill030, false>(offset);
 	ChargeDecode();
 	return word;
 }
 
+uint32_t m68k_irc_030_ce(int offset)
+{
+	const uint32_t word = IWord<Refill030, true>(offset);
+	ChargeDecode();
+	return word;
+}
+
+void m68k_take_held_opcode_fault() { TakeHeldFault(held_faults[2]); }
+
 void m68k_refill_prefetch_020()
 {
 	regs.pipeline_ext1 = regs.pipeline_ext2 = -1;
-	RefillBuffer<Refill020>();
-	regs.irc = static_cast<uint16_t>(current_cpu_config.cycle_exact ? m68k_iword_020_ce(0) : m68k_iword_020(0));
+	if (current_cpu_config.cycle_exact)
+		RefillBuffer<Refill020, m68k_irc_020_ce>();
+	else
+		RefillBuffer<Refill020, m68k_irc_020>();
 }
 
 void m68k_refill_prefetch_030()
 {
-	RefillBuffer<Refill030>();
-	regs.irc = static_cast<uint16_t>(current_cpu_config.cycle_exact ? m68k_iword_030_ce(0) : m68k_iword_030(0));
+	if (current_cpu_config.cycle_exact)
+		RefillBuffer<Refill030, m68k_irc_030_ce>();
+	else
+		RefillBuffer<Refill030, m68k_irc_030>();
 }
 
 // Both 68020 tables' not-taken branch paths refill as the 68020 does.

@@ -78,6 +78,7 @@ struct CpuRegFile {
 	int32_t memory_cycle_balance; // 1/256-cycle units of bus time later decodes may absorb
 	int32_t fast_fetch_count;    // instruction words fetched at negative speed (cycle-exact)
 	uint8_t memory_access_done;  // set by the timed data accessors, cleared by cache misses
+	uint8_t prefetch020_faulted; // bus errors held by the 68020/68030 pipe (PREFETCH020_*_FAULTED, cpu/caches.h)
 	int32_t pc_access_mode;      // how pc is kept (by the handler table): 0 a host pointer, its stream read
 	                             // in place; -1 a host pointer, its stream read through the banks; 1 counted
 	int32_t cycleunit;           // 1/256-cycle units per bus cycle of the emulated CPU

@@ -534,6 +534,15 @@ void Step_2(bool &exit, Carry &carry)
 		Step_2<false, Restart>(exit, carry);
 }
 
+// The 68020/68030 pipe read the opcode in IRC from a long that took a bus
+// error: the fault is the instruction's that starts here, however the PC
+// got here, taken as a fault of its handler would be.
+inline void TakeHeldOpcodeFault()
+{
+	if (regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED) [[unlikely]]
+		m68k_take_held_opcode_fault();
+}
+
 inline void Step_2p(bool &exit)
 {
 	const uint32_t start_pc = regs.pc;
@@ -543,6 +552,7 @@ inline void Step_2p(bool &exit)
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	x_cycles(static_cast<uint32_t>(m68k_prev_cycle_value));
+	TakeHeldOpcodeFault();
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
 	EndInstruction(start_pc);
 	DisarmRestartPoint();
@@ -570,6 +580,7 @@ inline void Step_2ce(bool &exit)
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	ce_cycle_counter = 0;
+	TakeHeldOpcodeFault();
 	opcode_handler_table[opcode](opcode);
 	EndInstruction(start_pc);
 	DisarmRestartPoint();

@@ -23,7 +23,7 @@ inline std::string CeSteps(const std::string &backend, unsigned opcode)
 		return "(no handler)";
 	std::istringstream lines(text.substr(text.find("{\n", at) + 2));
 	static const std::regex time("ce0[23]0_(clamp_balance|limit_balance|internal_cycles|plain_cycles)\\((\\d+)\\)");
-	static const std::regex word("m68k_iword_0[23]0_ce\\((\\d+)\\)");
+	static const std::regex word("m68k_(?:iword|irc)_0[23]0_ce\\((\\d+)\\)");
 	static const std::regex along("m68k_ilong_020_ce\\((\\d+)\\)");
 	std::vector<std::string> steps;
 	std::smatch m;

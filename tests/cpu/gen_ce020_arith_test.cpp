@@ -102,12 +102,12 @@ TEST(Ce020ArithmeticLines, ZeroDivideTestedWhereTheLinePlacesIt)
 		std::vector<std::string> order;
 	};
 	const Case cases[] = {
-		{0x80C0, {"if ((src & 0xFFFF) == 0)", "m68k_exception(5);", "}", "regs.irc = m68k_iword_020_ce(0);",
+		{0x80C0, {"if ((src & 0xFFFF) == 0)", "m68k_exception(5);", "}", "regs.irc = m68k_irc_020_ce(0);",
 		          "ce020_internal_cycles(52);"}},
-		{0x81D0, {"const uint32_t src = x_get_word(", "regs.irc = m68k_iword_020_ce(2);",
+		{0x81D0, {"const uint32_t src = x_get_word(", "regs.irc = m68k_irc_020_ce(2);",
 		          "regs.memory_cycle_balance = 0;", "if ((src & 0xFFFF) == 0)", "m68k_exception(5);", "}",
 		          "ce020_plain_cycles(52);"}},
-		{0x80FC, {"const uint32_t src = m68k_iword_020_ce(2);", "regs.irc = m68k_iword_020_ce(4);",
+		{0x80FC, {"const uint32_t src = m68k_iword_020_ce(2);", "regs.irc = m68k_irc_020_ce(4);",
 		          "regs.memory_cycle_balance = 0;", "if ((src & 0xFFFF) == 0)", "m68k_exception(5);", "}",
 		          "ce020_plain_cycles(52);"}},
 	};

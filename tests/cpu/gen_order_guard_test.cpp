@@ -405,7 +405,10 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
 	int fetches = 0;     // IRC fetches and refills
 	bool fetched = false, new_pc = false, moved_pc = false, refilled = false;
 	std::string after_irc; // the first flag store or data read after the IRC fetch
-	const std::regex iword(std::string(word) + "\\((\\d+)\\)");
+	// The stream word (m68k_iword_...) or the next opcode for IRC (m68k_irc_...)
+	std::string name = word;
+	name.replace(name.find("iword"), 5, "i(word|rc)");
+	const std::regex iword(name + "\\((\\d+)\\)");
 	static const std::regex flag_store("^regflags\\.|handler_store_xflags\\(|m68k_set_divide_by_zero_flags\\(");
 	static const std::regex data_read("x_get_(byte|word|long)\\(|get_long\\(|x_get_bitfield\\(");
 	for (const std::string &s : p) {
@@ -457,7 +460,9 @@ std::string Stream020Rule(const Path &p, const char *word, bool irc_first,
 		}
 		const bool irc = s.rfind("regs.irc = ", 0) == 0;
 		for (std::sregex_iterator m(s.begin(), s.end(), iword), end; m != end; ++m) {
-			const int k = std::stoi((*m)[1]);
+			const int k = std::stoi((*m)[2]);
+			if (irc != ((*m)[1] == "rc"))
+				return irc ? "IRC read as an instruction's own word: " + s : "a word read as the next opcode: " + s;
 			if (fetched)
 				return "stream word PC + " + std::to_string(k) + " read after the IRC fetch";
 			if (k != next)
@@ -834,7 +839,7 @@ public:
 	std::string Expanded(const std::string &text) const
 	{
 		static const std::regex word(
-			R"(((?:fast|altindirect)_word|m68k_iword_0[234]0(?:_ce)?|mmu030_iword)\((\d+)\)|mmu0[46]0_get_iword\(regs\.pc \+ (\d+)\))");
+			R"(((?:fast|altindirect)_word|m68k_i(?:word|rc)_0[234]0(?:_ce)?|mmu030_iword)\((\d+)\)|mmu0[46]0_get_iword\(regs\.pc \+ (\d+)\))");
 		static const std::regex along(
 			R"(((?:fast|altindirect)_long|m68k_ilong_0[234]0(?:_ce)?|mmu030_ilong)\((\d+)\)|mmu0[46]0_get_ilong\(regs\.pc \+ (\d+)\))");
 		std::string s = Registers(Streamed(Streamed(text, word, "W"), along, "L"));
@@ -2523,21 +2528,26 @@ TEST(OrderGuard, CatchesEachFault)
 	const Rule mmu060 = Mmu060Rule;
 	const Case cases[] = {
 		{"flags after IRC",
-		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_iword_020(4);", "regflags.nzvc = 0;",
+		 {"const uint32_t d = m68k_iword_020(2);", "regs.irc = m68k_irc_020(4);", "regflags.nzvc = 0;",
 		  "regs.pc += 4;", "return 4 * 256;", "}"},
 		 p020},
-		{"a word skipped", {"regs.irc = m68k_iword_020(4);", "regs.pc += 4;", "return 4 * 256;", "}"}, p020},
+		{"a word skipped", {"regs.irc = m68k_irc_020(4);", "regs.pc += 4;", "return 4 * 256;", "}"}, p020},
+		{"IRC through an instruction word's fetch", {"regs.irc = m68k_iword_020(2);", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 p020},
+		{"an extension word through IRC's fetch",
+		 {"const uint32_t d = m68k_irc_020(2);", "regs.irc = m68k_irc_020(4);", "regs.pc += 4;", "return 4 * 256;", "}"},
+		 p020},
 		{"a word twice",
 		 {"const uint32_t a = m68k_iword_020(2);", "const uint32_t b = m68k_iword_020(2);",
-		  "regs.irc = m68k_iword_020(4);", "return 4 * 256;", "}"},
+		  "regs.irc = m68k_irc_020(4);", "return 4 * 256;", "}"},
 		 p020},
 		{"no IRC on one path",
-		 {"if (regflags.nzvc) {", "regs.irc = m68k_iword_020(2);", "}", "regs.pc += 2;", "return 4 * 256;", "}"},
+		 {"if (regflags.nzvc) {", "regs.irc = m68k_irc_020(2);", "}", "regs.pc += 2;", "return 4 * 256;", "}"},
 		 p020},
 		{"a read after IRC",
-		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
+		 {"regs.irc = m68k_irc_020(2);", "const uint32_t v = x_get_word(0);", "return 4 * 256;", "}"}, p020},
 		{"a read after IRC on a path that ends in an exception",
-		 {"regs.irc = m68k_iword_020(2);", "const uint32_t v = x_get_word(0);", "m68k_exception(6);", "return 4 * 256;",
+		 {"regs.irc = m68k_irc_020(2);", "const uint32_t v = x_get_word(0);", "m68k_exception(6);", "return 4 * 256;",
 		  "}"},
 		 p020},
 		{"a refill at the old PC", {"m68k_refill_prefetch_020();", "return 4 * 256;", "}"}, p020},

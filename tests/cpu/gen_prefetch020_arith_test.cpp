@@ -153,7 +153,7 @@ TEST(Arith020Text, EndsApartFromTheUsualOne)
 	                                 "const uint32_t src = quick_value_table[(opcode >> 9) & 7];\n"
 	                                 "const uint32_t dst_reg = opcode & 7;\n"
 	                                 "m68k_areg(dst_reg) += src;\n"
-	                                 "regs.irc = m68k_iword_020(2);\n"
+	                                 "regs.irc = m68k_irc_020(2);\n"
 	                                 "regs.pc += 2;\n"
 	                                 "return 4 * 256;\n");
 	EXPECT_EQ(Statements("line8", 0x80C0), "current_mnemonic = MN_DIVU;\n"
@@ -173,7 +173,7 @@ TEST(Arith020Text, EndsApartFromTheUsualOne)
 	                                 "m68k_dreg(dst_reg) = sem_divu(dividend, src, flags);\n"
 	                                 "regflags.nzvc = flags;\n"
 	                                 "regs.pc += 2;\n"
-	                                 "regs.irc = m68k_iword_020(0);\n"
+	                                 "regs.irc = m68k_irc_020(0);\n"
 	                                 "return 110 * 256;\n");
 }
 

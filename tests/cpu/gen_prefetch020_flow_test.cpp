@@ -512,13 +512,13 @@ TEST(Prefetch020FlowSteps, InOrder)
 		std::vector<std::string> steps; // statements beginning so, in this order
 	} handlers[] = {
 		{"line4", "4850",
-		 {"m68k_areg(7) = sp;", "regs.irc = m68k_iword_020(2);", "x_put_long(sp, address);", "regs.pc += 2;"}},
+		 {"m68k_areg(7) = sp;", "regs.irc = m68k_irc_020(2);", "x_put_long(sp, address);", "regs.pc += 2;"}},
 		{"line4", "4e50",
 		 {"m68k_areg(7) = sp;", "const uint32_t value = m68k_areg(src_reg);", "const uint32_t displacement = m68k_iword_020(2);",
-		  "regs.irc = m68k_iword_020(4);", "x_put_long(sp, value);", "m68k_areg(src_reg) = sp;",
+		  "regs.irc = m68k_irc_020(4);", "x_put_long(sp, value);", "m68k_areg(src_reg) = sp;",
 		  "m68k_areg(7) = sp + sem_sext16(displacement);", "regs.pc += 4;"}},
 		{"line4", "4e58",
-		 {"uint32_t value = x_get_long(address);", "m68k_areg(7) = address + 4;", "regs.irc = m68k_iword_020(2);",
+		 {"uint32_t value = x_get_long(address);", "m68k_areg(7) = address + 4;", "regs.irc = m68k_irc_020(2);",
 		  "m68k_areg(src_reg) = value;", "regs.pc += 2;"}},
 		{"line4", "4e90",
 		 {"if (target & 1)", "m68k_address_error_on_fetch(opcode, target);", "regs.pc = target;",
@@ -533,7 +533,7 @@ TEST(Prefetch020FlowSteps, InOrder)
 		  "regs.pc = target;", "m68k_refill_prefetch_020();"}},
 		{"line4", "4190",
 		 {"const uint32_t bound = x_get_word(address);", "regs.pc += 2;", "if (value > static_cast<int16_t>(bound))",
-		  "m68k_exception(6);", "if (value < 0)", "m68k_exception(6);", "regs.irc = m68k_iword_020(0);"}},
+		  "m68k_exception(6);", "if (value < 0)", "m68k_exception(6);", "regs.irc = m68k_irc_020(0);"}},
 	};
 	for (const auto &h : handlers) {
 		SCOPED_TRACE(h.handler);

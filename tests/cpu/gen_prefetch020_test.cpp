@@ -40,7 +40,7 @@ TEST(Prefetch020Handlers, AddLongIndexedToDataRegister)
 	                          "uint32_t flags;\n"
 	                          "const uint32_t result = sem_add(m68k_dreg(dst_reg), src, 2, flags);\n"
 	                          "handler_store_xflags(flags);\n"
-	                          "regs.irc = m68k_iword_020(0);\n"
+	                          "regs.irc = m68k_irc_020(0);\n"
 	                          "handler_merge_dreg(dst_reg, result, 2);\n"
 	                          "return 10 * 256;\n");
 	EXPECT_EQ(g.comment, Handler("prefetch000_lined.cpp", "handler_prefetch000_d0b0").comment);

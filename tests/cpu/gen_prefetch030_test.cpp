@@ -259,8 +259,8 @@ TEST(Prefetch030Table, LengthAndTheEndFetchApart)
 		const std::string &text = Prefetch030().at(c.opcode).text;
 		const size_t advance = text.find(c.advance);
 		ASSERT_NE(advance, std::string::npos);
-		EXPECT_NE(text.find("regs.irc = m68k_iword_030(0);", advance), std::string::npos);
-		EXPECT_EQ(text.find("regs.irc = m68k_iword_030(", 0), text.find("regs.irc = m68k_iword_030(0);"));
+		EXPECT_NE(text.find("regs.irc = m68k_irc_030(0);", advance), std::string::npos);
+		EXPECT_EQ(text.find("regs.irc = m68k_irc_030(", 0), text.find("regs.irc = m68k_irc_030(0);"));
 	}
 }
 
@@ -299,6 +299,7 @@ TEST(Prefetch030Table, TheHandlersOfThe68020SequencerWithThe68030Buffer)
 {
 	static const std::pair<const char *, const char *> services[] = {
 		{"m68k_iword_020(", "m68k_iword_030("},
+		{"m68k_irc_020(", "m68k_irc_030("},
 		{"m68k_refill_prefetch_020(", "m68k_refill_prefetch_030("},
 		{"m68k_refill_prefetch_not_taken(", "m68k_refill_prefetch_not_taken_030("},
 	};

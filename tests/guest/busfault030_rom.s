@@ -35,6 +35,7 @@ BAD		= 0x500000
 PAGE		= 0x20000
 	.include "mmu030map.inc"
 	.include "casefault.inc"
+	.include "frameb.inc"
 
 	.arch	68030
 	.text
@@ -115,12 +116,7 @@ loop:	bra.s	loop
 
 bus_error:
 	case_fault 5, 0x0C, go_on
-	move.w	6(%sp),(%a5)
-	move.w	10(%sp),2(%a5)
-	move.l	16(%sp),4(%a5)
-	move.l	36(%sp),8(%a5)
-	move.w	(%sp),0x10(%a5)
-	move.l	2(%sp),0x14(%a5)
+	record_format_b
 	move.l	%usp,%a0
 	move.l	%a0,0x18(%a5)
 go_on:	move.w	#0x2700,%sr

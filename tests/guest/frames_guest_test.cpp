@@ -33,11 +33,13 @@ struct Board {
 	int model;
 	uint32_t bad;
 	uint32_t decoded; // the address bits a fault address keeps
+	int ram_mb = 0;   // ST RAM in MB; 0: the default
 };
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
 constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
 constexpr Board TT_NO_TTRAM = {"TT", MACHINE_TT, 0x01000000, 0xFFFFFFFF};
 constexpr Board FALCON = {"Falcon", MACHINE_FALCON, 0, 0xFFFFFFFF};
+constexpr Board STE_4MB = {"STE, 4 MB", MACHINE_STE, 0, 0xFFFFFFFF, 4};
 
 // Boots the ROM program on `board` with CPU level `level` in `mode`, the
 // MMU on or off, and runs it to its end.
@@ -50,6 +52,8 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
 	machine.Cfg().System.bMMU = mmu;
 	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
 	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+	if (board.ram_mb != 0)
+		machine.Cfg().Memory.nMemorySize = board.ram_mb;
 	ASSERT_TRUE(machine.BootRom(rom));
 	if (board.bad != 0)
 		STMemory_WriteLong(BADADDR, board.bad);
@@ -288,8 +292,7 @@ TEST(GuestFrames, BusErrorRunsAgainFromTheFlagsAndRegistersTheInstructionStarted
 		for (const Mode &mode : MODES) {
 			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
 			GuestMachine machine;
-			machine.Cfg().Memory.nMemorySize = 4;
-			RunProgram(machine, "restartnotes_rom", level, mode, false, STE);
+			RunProgram(machine, "restartnotes_rom", level, mode, false, STE_4MB);
 			if (testing::Test::HasFatalFailure())
 				return;
 			const auto at = [](uint32_t n, uint32_t offset) { return RESULTS + 0x20 * n + offset; };
@@ -362,6 +365,65 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 				EXPECT_EQ(machine.ReadLong(rte + 0x18), 0x7000u) << "USP after the RTE";
 			}
 		});
+}
+
+// The 68020/68030 read their instruction stream ahead of the instructions
+// (tests/guest/fetchahead_rom.s): a bus error on a long read ahead is taken
+// only when an instruction needs a word of it, so code in the last bytes of
+// RAM runs, and a fault at the new PC of a jump, branch, call or return is
+// the instruction's there however the PC got there: BRA.L, BSR.L (its push
+// kept) and BEQ.L stack their target, and an SR write in the last bytes of
+// RAM is not taken back. The frame is the same in every CPU mode, with the
+// 68030's MMU and without: format B, a supervisor stage B fetch (SSW $5046),
+// the address that faulted.
+TEST(GuestFrames, FetchAheadFaultsAreTakenByTheInstructionThatNeedsTheWord)
+{
+	constexpr uint32_t RAMEND = 0x400000, BAD = 0x500000, STACK = 0x8000, RAMCODE = 0x30000;
+	struct Case {
+		const char *what;
+		uint32_t pc;      // the frame's PC (0: no bus error)
+		uint32_t address; // the fault address
+		uint16_t sr;      // the frame's SR
+		uint32_t d0;
+		uint32_t sp;      // SP above the frame
+	};
+	const Case cases[] = {
+		{"MOVEQ; RTS in RAM's last long", 0, 0, 0, 7, 0},
+		{"four ADDQ in RAM's last 8 bytes", RAMEND, RAMEND, 0x2700, 4, STACK},
+		{"RTS to the cartridge's last long", 0, 0, 0, 0, 0},
+		{"BRA.L", BAD, BAD, 0x2700, 0, STACK},
+		{"BSR.L", BAD, BAD, 0x2700, 0, STACK - 4},
+		{"BEQ.L taken", BAD, BAD, 0x2704, 0, STACK},
+		{"MOVE to SR in RAM's last 8 bytes", RAMEND, RAMEND, 0x2315, 0, STACK},
+	};
+	for (const bool mmu : {false, true})
+		RunInEveryMode(
+			"fetchahead_rom", mmu ? std::initializer_list<int>{3} : std::initializer_list<int>{2, 3}, mmu,
+			[&](const GuestMachine &machine, int, const Mode &) {
+				for (uint32_t n = 0; n < 7; n++) {
+					const Case &c = cases[n];
+					SCOPED_TRACE(c.what);
+					const uint32_t at = RESULTS + 0x40 * n;
+					EXPECT_EQ(machine.ReadLong(at + 0x0C), c.pc != 0 ? 1u : 0u) << "bus errors";
+					EXPECT_EQ(machine.ReadLong(at + 0x18), c.d0) << "D0";
+					if (c.pc == 0)
+						continue;
+					EXPECT_EQ(machine.ReadWord(at), 0xB008u) << "format B, vector 2";
+					const uint16_t ssw = machine.ReadWord(at + 2);
+					EXPECT_EQ(ssw & 0x5177, 0x5046) << std::hex << "SSW " << ssw;
+					EXPECT_EQ(machine.ReadLong(at + 4), c.address) << "fault address";
+					EXPECT_EQ(machine.ReadLong(at + 8), c.address) << "stage B address";
+					EXPECT_EQ(machine.ReadWord(at + 0x10), c.sr) << "the frame's SR";
+					EXPECT_EQ(machine.ReadLong(at + 0x14), c.pc) << "the frame's PC";
+					EXPECT_EQ(machine.ReadLong(at + 0x1C), c.sp) << "SP above the frame";
+				}
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 4 + 0x20), RAMCODE + 0x16) << "BSR.L's return address";
+				const uint32_t line_f = RESULTS + 0x40 * 2;
+				EXPECT_EQ(machine.ReadLong(line_f + 0x24), 1u) << "line-F exceptions at the cartridge's end";
+				EXPECT_EQ(machine.ReadWord(line_f), 0x002Cu) << "format 0, vector 11";
+				EXPECT_EQ(machine.ReadLong(line_f + 0x14), 0xFBFFFCu) << "the line-F frame's PC";
+			},
+			STE_4MB);
 }
 
 // A bus error that memory signals on a translated access of a 68040 or

@@ -1,12 +1,15 @@
 // Programs in the fast CPU mode, each in a dovrin process of its own
 // (headless, EmuTOS booting from a host folder as drive C:), so that a
 // program that kills the emulator fails its case alone, and a snapshot is
-// restored in a new process as a user restores it.
+// restored in a new process as a user restores it; and a test ROM run in
+// each CPU mode by the program's options.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,56 @@ TEST(CpuProgram, SnapshotWithAnOddPcIsRefused)
 		const std::string out = TestData_ReadText(dir + "/out.txt");
 		EXPECT_NE(out.find("Full memory state restore failed!"), std::string::npos) << out;
 	}
+}
+
+// The bytes of memory the debugger's dumps (`m` lines, "ADDRESS: bytes")
+// in a run's output show.
+std::map<uint32_t, int> DumpedBytes(const std::string &out)
+{
+	std::map<uint32_t, int> bytes;
+	std::istringstream lines(out);
+	for (std::string line; std::getline(lines, line);) {
+		unsigned address = 0;
+		int used = 0;
+		if (sscanf(line.c_str(), "%8X: %n", &address, &used) != 1 || used != 10)
+			continue;
+		std::istringstream values(line.substr(10, 48));
+		for (unsigned v; values >> std::hex >> v;)
+			bytes[address++] = static_cast<int>(v);
+	}
+	return bytes;
+}
+
+// The guest ROM of the 68020/68030 read-ahead faults
+// (tests/guest/fetchahead_rom.s) on an STE with 4 MB, run by the options of
+// every CPU mode, the 68030's MMU on and off: a breakpoint at its end dumps
+// its results, which are the fast mode's in every mode (the figures
+// themselves are the guest frame test's: the code before the hole runs
+// and the fetch at $400000 faults with D0 = 4).
+TEST(CpuProgram, TheReadAheadFaultProgramGivesTheFastModesResultsInEveryMode)
+{
+	const std::string dir = TestData_ScratchDir("fetchahead");
+	const std::string rom = dir + "/rom.img";
+	ASSERT_TRUE(Guest_WriteRomImage("fetchahead_rom", rom));
+	std::ofstream(dir + "/end.txt") << "b ($f04).l = $600DF00D :once :file dump.txt\n";
+	std::ofstream(dir + "/dump.txt") << "m $1000-$11c0\n";
+	const char *modes[] = {"--compatible off --cpu-exact off", "--compatible on --cpu-exact off", "--cpu-exact on"};
+	std::map<uint32_t, int> fast;
+	for (const char *cpu : {"--cpulevel 2 --mmu off", "--cpulevel 3 --mmu off", "--cpulevel 3 --mmu on"})
+		for (const char *mode : modes) {
+			SCOPED_TRACE(std::string(cpu) + " " + mode);
+			const std::string options = std::string("--machine ste --memsize 4 ") + cpu + " " + mode +
+			                            " --fast-forward on --sound off --run-vbls 20 --parse end.txt";
+			ASSERT_EQ(TestData_RunDovrin(dir, options, "", rom), 0) << "output in " << dir << "/out.txt";
+			const std::map<uint32_t, int> results = DumpedBytes(TestData_ReadText(dir + "/out.txt"));
+			ASSERT_EQ(results.size(), 0x1C0u) << TestData_ReadText(dir + "/out.txt");
+			if (fast.empty()) {
+				fast = results;
+				EXPECT_EQ(results.at(0x1000 + 0x40 + 0x14 + 1), 0x40) << "the fetch at $400000 faulted";
+				EXPECT_EQ(results.at(0x1000 + 0x40 + 0x18 + 3), 4) << "after the four ADDQ";
+			}
+			EXPECT_TRUE(results == fast) << "not the fast mode's results";
+		}
 }
 
 } // namespace

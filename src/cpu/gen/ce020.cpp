@@ -16,6 +16,7 @@ Stream020Config Ce020Config()
 	c.levels = {2};
 	c.runtime_header = "cpu/gen/handler_runtime_ce020.h";
 	c.word = "m68k_iword_020_ce";
+	c.irc_word = "m68k_irc_020_ce";
 	c.refill = "m68k_refill_prefetch_020";
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_ce";
 	c.indexed = "m68k_ea_indexed_ce020(%s)";

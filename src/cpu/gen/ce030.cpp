@@ -18,6 +18,7 @@ Stream020Config Ce030Config()
 	c.levels = {3};
 	c.runtime_header = "cpu/gen/handler_runtime_ce030.h";
 	c.word = "m68k_iword_030_ce";
+	c.irc_word = "m68k_irc_030_ce";
 	c.refill = "m68k_refill_prefetch_030";
 	// The 68030's not-taken refill goes through its own instruction cache.
 	c.refill_not_taken = "m68k_refill_prefetch_not_taken_030";

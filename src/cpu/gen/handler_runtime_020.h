@@ -23,6 +23,9 @@
 
 // The instruction word at PC + offset (zero-extended), from the buffer.
 uint32_t m68k_iword_020(int offset);
+// The same for the next instruction's opcode, which IRC takes: a bus error
+// on its long waits for that instruction.
+uint32_t m68k_irc_020(int offset);
 // Reload the buffer at PC and put the word there in IRC: after a taken
 // change of flow, and (the second entry) after a branch that is not taken.
 void m68k_refill_prefetch_020();

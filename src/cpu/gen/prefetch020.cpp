@@ -146,7 +146,10 @@ void Prefetch020Backend::discard_word(Handler &h, const char *)
 	Pipe(h).pos += 2;
 }
 
-void Prefetch020Backend::end_fetch(Handler &h) { h.line("regs.irc = %s(%d);", config_.word, Pipe(h).end); }
+void Prefetch020Backend::end_fetch(Handler &h)
+{
+	h.line("regs.irc = %s(%d);", config_.irc_word != nullptr ? config_.irc_word : config_.word, Pipe(h).end);
+}
 
 void Prefetch020Backend::refill(Handler &h) { h.line("%s();", config_.refill); }
 

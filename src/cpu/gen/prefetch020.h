@@ -39,6 +39,9 @@ struct Stream020Config {
 	std::vector<int> levels = {2};
 	const char *runtime_header = "cpu/gen/handler_runtime_020.h";
 	const char *word = "m68k_iword_020";                        // (offset): the word at PC + offset
+	// (offset): the next instruction's opcode at PC + offset, for IRC; a bus
+	// error on it waits for that instruction (null: `word`)
+	const char *irc_word = "m68k_irc_020";
 	const char *refill = "m68k_refill_prefetch_020";            // after a change of flow
 	const char *refill_not_taken = "m68k_refill_prefetch_not_taken"; // after a branch not taken
 	const char *indexed = "m68k_ea_indexed(%s, 0)";             // the indexed address, from its base
