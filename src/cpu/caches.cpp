@@ -16,6 +16,7 @@
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
 int icache040_replacement = 0;
+uint32_t icache040_held_line = 0xFFFFFFFFu;
 
 namespace {
 
@@ -143,8 +144,10 @@ void Invalidate040()
 		for (ICache040Way &way : set)
 			way.valid = 0;
 	// The line read with the cache off is dropped too, so code written
-	// before the flush is fetched anew.
+	// before the flush is fetched anew, and a line whose read ahead faulted
+	// is read ahead again.
 	icache040_uncached.address = NO_ADDRESS;
+	icache040_held_line = NO_ADDRESS;
 }
 
 bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
@@ -156,6 +159,9 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
+	// A fetch that needs the line whose read ahead faulted reads it now.
+	if ((a & ~0xFu) == icache040_held_line)
+		icache040_held_line = NO_ADDRESS;
 	// A line is taken as held only once its fill is complete: a fill that
 	// ends in a bus error leaves none, and the next fetch there reads memory
 	// (and faults) again.
@@ -179,6 +185,22 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	way.tag = m68k_icache040_tag(a);
 	way.valid = 1;
 	return way.data[slot];
+}
+
+void m68k_icache040_fill_ahead(uint32_t a)
+{
+	const uint32_t line = a & ~0xFu;
+	if (line == icache040_held_line)
+		return;
+	mmu_try_push();
+	try {
+		const CpuReadAheadScope ahead;
+		m68k_icache040_fill(a);
+		mmu_try_pop();
+	} catch (const CpuFault &) {
+		icache040_held_line = line;
+		mmu_try_pop();
+	}
 }
 
 uint32_t phys_icache040_get_iword(uint32_t a)
@@ -347,7 +369,7 @@ void m68k_refill_prefetch()
 	switch (current_cpu_config.cpu_model) {
 	case 68040:
 	case 68060:
-		m68k_icache040_read(pc + 16);
+		m68k_icache040_read_ahead(pc + 16);
 		m68k_icache040_read(pc);
 		break;
 	case 68030:

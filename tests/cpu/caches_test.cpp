@@ -14,6 +14,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "m68000.h"
 #include "memory.h"
 
 namespace {
@@ -272,6 +273,61 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 			EXPECT_TRUE(faulted) << "CACR " << cacr << ", read " << read;
 		}
 	}
+}
+
+// The line after the one the CPU runs in is read ahead of need, by the
+// opcode fetch and by the refill after a change of flow. Where the memory
+// signals a bus error there, the fault is held: it is neither taken nor
+// reported nor recorded, and the line is not read ahead again; the fetch
+// that needs the line reads it and takes the fault with its own record. A
+// flush lets the line be read ahead again.
+TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
+{
+	Select(68040, false, false);
+	static int reads, reported;
+	static MemoryBank hole;
+	hole = *MemoryBankMap[TT >> 16];
+	hole.direct = 0;
+	hole.lgeti = [](uint32_t a) -> uint32_t {
+		reads++;
+		M68000_ReportBusError(a, true, 4, M68000_FC_DATA);
+		return 0;
+	};
+	constexpr uint32_t HOLE = TT + 0x10000;
+	MemoryBankMap[HOLE >> 16] = &hole;
+	M68000_BusErrorHook = [](uint32_t, bool, int) { reported++; };
+	for (const uint32_t cacr : {0x8000u, 0u}) {
+		SCOPED_TRACE(cacr);
+		regs.cacr = cacr;
+		m68k_flush_icache();
+		reads = reported = 0;
+		AddressErrorInfo.fault_e3 = 0;
+		regs.pc = HOLE - 0x10;
+		m68k_refill_prefetch();
+		m68k_icache040_read_ahead(HOLE + 4);
+		EXPECT_EQ(reads, 1) << "the line is read ahead once";
+		EXPECT_EQ(reported, 0);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u) << "no record";
+		mmu_try_push();
+		bool faulted = false;
+		try {
+			m68k_icache040_read(HOLE + 8);
+		} catch (const CpuFault &) {
+			faulted = true;
+		}
+		mmu_try_pop();
+		EXPECT_TRUE(faulted) << "the fetch that needs the line";
+		EXPECT_EQ(reads, 2);
+		EXPECT_EQ(reported, 1);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
+		m68k_icache040_read_ahead(HOLE);
+		m68k_flush_icache();
+		m68k_icache040_read_ahead(HOLE);
+		EXPECT_EQ(reads, 4) << "read ahead again after the fault was taken, and after a flush";
+		EXPECT_EQ(reported, 1);
+	}
+	M68000_BusErrorHook = nullptr;
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)
