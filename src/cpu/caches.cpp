@@ -15,7 +15,7 @@
 
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
-int icache040_replacement = 0;
+uint32_t icache040_replacement = 0;
 uint32_t icache040_held_line = 0xFFFFFFFFu;
 
 namespace {

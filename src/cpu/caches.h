@@ -47,7 +47,7 @@ struct ICache040Line {
 	uint32_t address;
 };
 extern ICache040Line icache040_uncached;
-extern int icache040_replacement; // counts hits; picks the way a full set replaces
+extern uint32_t icache040_replacement; // counts hits; picks the way a full set replaces
 
 // Cache events since the CPU profiler last read and cleared them
 struct CpuCacheCounters {

@@ -240,15 +240,22 @@ TEST_F(Caches, The040LineReadsAndReplacement)
 	EXPECT_EQ(Cycles(), 4u);
 	m68k_icache040_read(TT + 0x20);
 	EXPECT_EQ(Cycles(), 8u);
-	// Cache on: five lines of one set; the fifth replaces way (hits >> 1) & 3.
+	// Cache on: five lines of one set; the fifth replaces way (hits >> 1) & 3,
+	// also once the hits have counted past 2^31 (minutes of running without
+	// a CINV or CPUSH): the count wraps.
 	regs.cacr = 0x8000;
-	for (uint32_t i = 0; i < 4; i++)
-		m68k_icache040_read(TT + 0x400 * i);
-	for (int i = 0; i < 5; i++)
-		m68k_icache040_read(TT); // five hits
 	PutLong(TT + 0x1000, 0xCAFEF00D);
-	EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
-	EXPECT_EQ(icache040[0][(5 >> 1) & 3].tag, (TT + 0x1000) | 1);
+	for (const uint32_t hits : {0u, 0x7FFFFFFEu, 0xFFFFFFFEu}) {
+		SCOPED_TRACE(hits);
+		std::memset(icache040, 0, sizeof icache040);
+		for (uint32_t i = 0; i < 4; i++)
+			m68k_icache040_read(TT + 0x400 * i);
+		icache040_replacement = hits;
+		for (int i = 0; i < 5; i++)
+			m68k_icache040_read(TT); // five hits
+		EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
+		EXPECT_EQ(icache040[0][((hits + 5) >> 1) & 3].tag, (TT + 0x1000) | 1);
+	}
 }
 
 // A line whose fill ends in a bus error is not held, with the cache on or
