@@ -16,7 +16,6 @@
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
 uint32_t icache040_replacement = 0;
-uint32_t icache040_held_line = 0xFFFFFFFFu;
 
 namespace {
 
@@ -144,10 +143,8 @@ void Invalidate040()
 		for (ICache040Way &way : set)
 			way.valid = 0;
 	// The line read with the cache off is dropped too, so code written
-	// before the flush is fetched anew, and a line whose read ahead faulted
-	// is read ahead again.
+	// before the flush is fetched anew.
 	icache040_uncached.address = NO_ADDRESS;
-	icache040_held_line = NO_ADDRESS;
 }
 
 bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
@@ -159,9 +156,6 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
-	// A fetch that needs the line whose read ahead faulted reads it now.
-	if ((a & ~0xFu) == icache040_held_line)
-		icache040_held_line = NO_ADDRESS;
 	// A line is taken as held only once its fill is complete: a fill that
 	// ends in a bus error leaves none, and the next fetch there reads memory
 	// (and faults) again.
@@ -189,16 +183,13 @@ uint32_t m68k_icache040_fill(uint32_t a)
 
 void m68k_icache040_fill_ahead(uint32_t a)
 {
-	const uint32_t line = a & ~0xFu;
-	if (line == icache040_held_line)
-		return;
 	mmu_try_push();
 	try {
 		const CpuReadAheadScope ahead;
 		m68k_icache040_fill(a);
 		mmu_try_pop();
 	} catch (const CpuFault &) {
-		icache040_held_line = line;
+		// Held: the line stays unread.
 		mmu_try_pop();
 	}
 }

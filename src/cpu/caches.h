@@ -114,10 +114,10 @@ inline uint32_t m68k_icache040_read(uint32_t address)
 // each opcode while the cache is on, and in the refill after a change of
 // flow): it loads the line as a read does, but a bus error on it is held
 // as the chip holds a faulted prefetch: nothing is recorded, reported or
-// taken, and the line is not read ahead again. The fetch that needs a word
-// of the line reads it then and takes the fault for the instruction that
-// needs it (or runs, if the memory answers by then).
-extern uint32_t icache040_held_line; // the line whose read ahead faulted; all ones: none
+// taken. The fetch that needs a word of the line reads it then and takes
+// the fault for the instruction that needs it; until then each read ahead
+// asks the memory again, as the chip's prefetch does each time it reaches
+// the line.
 void m68k_icache040_fill_ahead(uint32_t address);
 inline void m68k_icache040_read_ahead(uint32_t address)
 {

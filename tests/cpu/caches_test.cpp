@@ -285,9 +285,8 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 // The line after the one the CPU runs in is read ahead of need, by the
 // opcode fetch and by the refill after a change of flow. Where the memory
 // signals a bus error there, the fault is held: it is neither taken nor
-// reported nor recorded, and the line is not read ahead again; the fetch
-// that needs the line reads it and takes the fault with its own record. A
-// flush lets the line be read ahead again.
+// reported nor recorded, and the line stays unread; the fetch that needs
+// the line reads it and takes the fault with its own record.
 TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 {
 	Select(68040, false, false);
@@ -306,13 +305,12 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 	for (const uint32_t cacr : {0x8000u, 0u}) {
 		SCOPED_TRACE(cacr);
 		regs.cacr = cacr;
-		m68k_flush_icache();
 		reads = reported = 0;
 		AddressErrorInfo.fault_e3 = 0;
 		regs.pc = HOLE - 0x10;
 		m68k_refill_prefetch();
 		m68k_icache040_read_ahead(HOLE + 4);
-		EXPECT_EQ(reads, 1) << "the line is read ahead once";
+		EXPECT_EQ(reads, 2) << "each read ahead asks the memory";
 		EXPECT_EQ(reported, 0);
 		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u) << "no record";
 		mmu_try_push();
@@ -324,15 +322,10 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 		}
 		mmu_try_pop();
 		EXPECT_TRUE(faulted) << "the fetch that needs the line";
-		EXPECT_EQ(reads, 2);
+		EXPECT_EQ(reads, 3);
 		EXPECT_EQ(reported, 1);
 		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
 		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
-		m68k_icache040_read_ahead(HOLE);
-		m68k_flush_icache();
-		m68k_icache040_read_ahead(HOLE);
-		EXPECT_EQ(reads, 4) << "read ahead again after the fault was taken, and after a flush";
-		EXPECT_EQ(reported, 1);
 	}
 	M68000_BusErrorHook = nullptr;
 }
