@@ -323,16 +323,19 @@ TEST(GuestFrames, BusErrorOfAFetchOfThe68040And68060IsInProgramSpace)
 // Code in the last 16-byte line before a block of memory ends, on a 68040
 // and a 68060 (tests/guest/readahead040_rom.s): at the ends of ST RAM, TT
 // RAM, the ROM and the cartridge, a call of the line's MOVEQ #7,D0 and RTS
-// returns with D0 7, and a jump to its last four ADDQs runs them and takes
+// returns with D0 7, a TRAP whose handler is the line's MOVEQ #9,D0 and RTE
+// returns with D0 9, and a jump to its last four ADDQs runs them and takes
 // the bus error of the fetch past the end, for the instruction there. With
 // the instruction cache on, whose read of the next line ahead of need
-// faults while the line runs, as with it off, in every CPU mode, with the
-// MMU or without it.
+// faults while the line runs, as with it off (the exception's refill reads
+// that line too), in every CPU mode, with the MMU or without it.
 TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFaults)
 {
 	constexpr uint32_t ENDS[] = {0x400000, 0x01400000, 0xF00000, 0xFC0000};
 	const char *const names[] = {"the end of ST RAM", "the end of TT RAM", "the end of the ROM",
 	                             "the end of the cartridge"};
+	const char *const ways[] = {", a call", ", a trap", ", a jump"};
+	const uint32_t d0[] = {7, 9, 4};
 	const std::vector<uint8_t> program = Guest_Binary("readahead040_rom");
 	ASSERT_GE(program.size(), 16u);
 	TempFolder folder{"readahead-guest"};
@@ -354,15 +357,14 @@ TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFault
 				RunProgram(machine, "readahead040_rom", level, mode, mmu, tt);
 				if (testing::Test::HasFatalFailure())
 					return;
-				for (uint32_t n = 0; n < 16; n++) {
-					const uint32_t end = ENDS[(n / 2) % 4];
-					const bool call = n % 2 == 0;
-					SCOPED_TRACE(std::string(names[(n / 2) % 4]) + (call ? ", a call" : ", a jump") +
-					             (n < 8 ? ", cache on" : ", cache off"));
+				for (uint32_t n = 0; n < 24; n++) {
+					const uint32_t end = ENDS[(n / 3) % 4];
+					const uint32_t way = n % 3;
+					SCOPED_TRACE(std::string(names[(n / 3) % 4]) + ways[way] + (n < 12 ? ", cache on" : ", cache off"));
 					const uint32_t at = RESULTS + 0x20 * n;
-					EXPECT_EQ(machine.ReadLong(at + 0x18), call ? 7u : 4u) << "D0";
-					EXPECT_EQ(machine.ReadLong(at + 0x14), call ? 0u : 1u) << "exceptions";
-					if (!call)
+					EXPECT_EQ(machine.ReadLong(at + 0x18), d0[way]) << "D0";
+					EXPECT_EQ(machine.ReadLong(at + 0x14), way == 2 ? 1u : 0u) << "exceptions";
+					if (way == 2)
 						ExpectFetchFrame040(machine, at, level, end, 6);
 				}
 			}

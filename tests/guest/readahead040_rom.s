@@ -3,20 +3,22 @@
 | 1 MB image, which ends at 0xF00000) and the cartridge (the test's, whose
 | last 16 bytes are those of this image). The line holds
 |   END - 0x10  MOVEQ #7,D0 and RTS
-|   END - 0x0C  two NOPs
+|   END - 0x0C  MOVEQ #9,D0 and RTE
 |   END - 0x08  four ADDQ.L #1,D0, after which the fetch runs on past END
-| (copied to the ends of RAM). Two ways into each end, both with D0 = 0:
-| a call of END - 0x10, which returns with D0 = 7, and a jump to END - 8,
-| whose ADDQs run before the fetch at END takes a bus error. Each end is
-| run with the instruction cache on (CACR $8000), then all again with it
-| off. Case n (cache on: 0-7, off: 8-15; per end the call, then the jump)
-| records at RESULTS + 0x20 * n; for the first exception of the case:
+| (copied to the ends of RAM). Three ways into each end, all with D0 = 0:
+| a call of END - 0x10, which returns with D0 = 7; a TRAP #0 whose handler
+| is END - 0x0C, which returns with D0 = 9; and a jump to END - 8, whose
+| ADDQs run before the fetch at END takes a bus error. Each end is run
+| with the instruction cache on (CACR $8000), then all again with it off.
+| Case n (cache on: 0-11, off: 12-23; per end the call, the trap, the
+| jump) records at RESULTS + 0x20 * n; for the first exception of the case
+| (the TRAP's own is not counted):
 |   +0x00 the frame's format and vector offset word
 |   +0x04 its PC
 |   +0x08, +0x0C, +0x10 its longs at 8, 12 and 20 (the fault address and
 |     status of each frame format)
-| and at +0x14 the exceptions counted, at +0x18 D0 after the call returned
-| or at the first exception.
+| and at +0x14 the exceptions counted, at +0x18 D0 after the call or the
+| trap returned, or at the first exception.
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 NEXT		= 0x0F08	| where the handler goes on
@@ -32,7 +34,7 @@ TT_END		= 0x01400000
 	move.l	#fault,0x10
 	move.l	#fault,0x2C
 	lea	RESULTS,%a0
-	move.w	#0x200 / 4 - 1,%d1
+	move.w	#0x300 / 4 - 1,%d1
 0:	clr.l	(%a0)+
 	dbra	%d1,0b
 	lea	ST_END - 0x10,%a1
@@ -55,7 +57,7 @@ copy_line:
 	dbra	%d1,1b
 	rts
 
-| Both ways into each end with CACR = D5.
+| The three ways into each end with CACR = D5.
 all_ends:
 	movec	%d5,%cacr
 	lea	ends(%pc),%a4
@@ -63,14 +65,19 @@ all_ends:
 next_end:
 	move.l	(%a4)+,%a3
 	addq.l	#1,%d7			| the call
-	move.l	#jump,NEXT
+	move.l	#trap,NEXT
 	move.l	%sp,%a6
 	moveq	#0,%d0
 	jsr	-0x10(%a3)
-	move.l	%d7,%d6
-	lsl.l	#5,%d6
-	lea	RESULTS+0x18,%a5
-	move.l	%d0,(%a5,%d6.l)
+	bsr.s	store_d0
+trap:	addq.l	#1,%d7			| the trap
+	move.l	#jump,NEXT
+	move.l	%sp,%a6
+	pea	-0x0C(%a3)
+	move.l	(%sp)+,0x80
+	moveq	#0,%d0
+	trap	#0
+	bsr.s	store_d0
 jump:	addq.l	#1,%d7			| the jump
 	move.l	#end_done,NEXT
 	move.l	%sp,%a6
@@ -78,6 +85,13 @@ jump:	addq.l	#1,%d7			| the jump
 	jmp	-8(%a3)
 end_done:
 	dbra	%d4,next_end
+	rts
+
+store_d0:
+	move.l	%d7,%d6
+	lsl.l	#5,%d6
+	lea	RESULTS+0x18,%a5
+	move.l	%d0,(%a5,%d6.l)
 	rts
 
 ends:	.long	ST_END, TT_END, 0xF00000, 0xFC0000
@@ -96,8 +110,8 @@ go_on:	move.l	%a6,%sp
 	.org	0xF00000 - 0x10 - 0xE00030
 line:	moveq	#7,%d0
 	rts
-	nop
-	nop
+	moveq	#9,%d0
+	rte
 	.rept	4
 	addq.l	#1,%d0
 	.endr
