@@ -283,7 +283,8 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 }
 
 // The line after the one the CPU runs in is read ahead of need, by the
-// opcode fetch and by the refill after a change of flow. Where the memory
+// opcode fetch and by the refill after a change of flow, in the run loop
+// or outside it. Where the memory
 // signals a bus error there, the fault is held: it is neither taken nor
 // reported nor recorded, and the line stays unread; the fetch that needs
 // the line reads it and takes the fault with its own record.
@@ -308,7 +309,11 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 		reads = reported = 0;
 		AddressErrorInfo.fault_e3 = 0;
 		regs.pc = HOLE - 0x10;
+		regs.SpecialFlags = 0;
+		// Outside the run loop too (a snapshot's restore, the debugger):
+		// no bus error is asked for before the next instruction.
 		m68k_refill_prefetch();
+		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
 		m68k_icache040_read_ahead(HOLE + 4);
 		EXPECT_EQ(reads, 2) << "each read ahead asks the memory";
 		EXPECT_EQ(reported, 0);
