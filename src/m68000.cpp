@@ -21,6 +21,7 @@
 #include "cpu/cebus.h"
 #include "cpu/exceptions.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
@@ -228,7 +229,13 @@ void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value
 {
 	// Bus errors raised by the TOS ROM itself (probing for hardware) are
 	// expected and not reported; a guest's are reported under the throttle,
-	// as a program may take them without end.
+	// as a program may take them without end. Nor is one on a line the CPU
+	// reads ahead of need, which it holds: it is reported if a fetch needs
+	// the line.
+	if (cpu_reading_ahead) {
+		m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
+		return;
+	}
 	if (!TOS_ImageHolds(regs.instr_pc) && address != 0xFFFA42)
 		Memory_ThrottledMessage(bus_error_reports, "M68000 Bus Error %s at address $%x PC=$%x.\n",
 		                        read ? "reading" : "writing", address, regs.instr_pc);

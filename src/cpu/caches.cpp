@@ -15,7 +15,7 @@
 
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
-int icache040_replacement = 0;
+uint32_t icache040_replacement = 0;
 
 namespace {
 
@@ -179,6 +179,19 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	way.tag = m68k_icache040_tag(a);
 	way.valid = 1;
 	return way.data[slot];
+}
+
+void m68k_icache040_fill_ahead(uint32_t a)
+{
+	mmu_try_push();
+	try {
+		const CpuReadAheadScope ahead;
+		m68k_icache040_fill(a);
+		mmu_try_pop();
+	} catch (const CpuFault &) {
+		// Held: the line stays unread.
+		mmu_try_pop();
+	}
 }
 
 uint32_t phys_icache040_get_iword(uint32_t a)
@@ -347,7 +360,7 @@ void m68k_refill_prefetch()
 	switch (current_cpu_config.cpu_model) {
 	case 68040:
 	case 68060:
-		m68k_icache040_read(pc + 16);
+		m68k_icache040_read_ahead(pc + 16);
 		m68k_icache040_read(pc);
 		break;
 	case 68030:

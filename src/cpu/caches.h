@@ -47,7 +47,7 @@ struct ICache040Line {
 	uint32_t address;
 };
 extern ICache040Line icache040_uncached;
-extern int icache040_replacement; // counts hits; picks the way a full set replaces
+extern uint32_t icache040_replacement; // counts hits; picks the way a full set replaces
 
 // Cache events since the CPU profiler last read and cleared them
 struct CpuCacheCounters {
@@ -100,6 +100,21 @@ void m68k_dcache030_write(uint32_t address, uint32_t value, int size);
 constexpr uint32_t CACR_040_INSTRUCTION_CACHE = 0x8000;
 inline uint32_t m68k_icache040_tag(uint32_t address) { return (address & ~0x3FFu) | (regs.s ? 1u : 0u); }
 uint32_t m68k_icache040_fill(uint32_t address);
+// The way that holds the address with the cache on, its hit counted; null
+// on a miss.
+inline const ICache040Way *m68k_icache040_hit(uint32_t address)
+{
+	const uint32_t tag = m68k_icache040_tag(address);
+	for (const ICache040Way &way : icache040[(address >> 4) & 63]) {
+		if (way.valid && way.tag == tag) {
+			icache040_replacement++;
+			cpu_cache_counters.icache_hits++;
+			x_cycles_entry(m68k_cycle_units(1));
+			return &way;
+		}
+	}
+	return nullptr;
+}
 inline uint32_t m68k_icache040_read(uint32_t address)
 {
 	const int slot = static_cast<int>((address >> 2) & 3);
@@ -108,16 +123,25 @@ inline uint32_t m68k_icache040_read(uint32_t address)
 			return icache040_uncached.data[slot];
 		return m68k_icache040_fill(address);
 	}
-	const uint32_t tag = m68k_icache040_tag(address);
-	for (const ICache040Way &way : icache040[(address >> 4) & 63]) {
-		if (way.valid && way.tag == tag) {
-			icache040_replacement++;
-			cpu_cache_counters.icache_hits++;
-			x_cycles_entry(m68k_cycle_units(1));
-			return way.data[slot];
-		}
-	}
+	if (const ICache040Way *way = m68k_icache040_hit(address))
+		return way->data[slot];
 	return m68k_icache040_fill(address);
+}
+// The read of the line after the one the CPU runs in, ahead of need (with
+// each opcode while the cache is on, and in the refill after a change of
+// flow): it loads the line as a read does, but a bus error on it is held
+// as the chip holds a faulted prefetch: nothing is recorded, reported or
+// taken. The fetch that needs a word of the line reads it then and takes
+// the fault for the instruction that needs it; until then each read ahead
+// asks the memory again, as the chip's prefetch does each time it reaches
+// the line.
+void m68k_icache040_fill_ahead(uint32_t address);
+inline void m68k_icache040_read_ahead(uint32_t address)
+{
+	const bool present = (regs.cacr & CACR_040_INSTRUCTION_CACHE) ? m68k_icache040_hit(address) != nullptr
+	                                                              : (address & ~0xFu) == icache040_uncached.address;
+	if (!present)
+		m68k_icache040_fill_ahead(address);
 }
 uint32_t m68k_iword_040(int offset);
 uint32_t m68k_ilong_040(int offset);

@@ -34,6 +34,7 @@ int exception_stacking = 0;
 int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
 bool cpu_fetching = false;
+bool cpu_reading_ahead = false;
 int cpu_first_cycle_bytes = 0;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 FastRestartNotes fast_restart_notes = {};
@@ -1080,6 +1081,11 @@ void m68k_bus_error_was_fetch()
 
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
+	// A line read ahead of need: the read that holds the fault has its own
+	// recovery point, and the fault's record is made when a fetch needs the
+	// line.
+	if (cpu_reading_ahead)
+		m68k_raise_fault(CPU_FAULT_VALUE);
 	// The access's function code: the CPU's mode, and program space for an
 	// instruction fetch (the bank's code, or a fetch of the 68020/68030
 	// instruction cache through a bank that reports data space).

@@ -53,6 +53,18 @@ struct CpuFetchScope {
 	CpuFetchScope &operator=(const CpuFetchScope &) = delete;
 };
 
+// Set while the 68040/68060 read a line ahead of need
+// (m68k_icache040_read_ahead, cpu/caches.h): a bus error the memory signals
+// there is held, not taken: m68k_bus_error records nothing and only leaves
+// the read, and the machine glue does not report it.
+extern bool cpu_reading_ahead;
+struct CpuReadAheadScope {
+	CpuReadAheadScope() { cpu_reading_ahead = true; }
+	~CpuReadAheadScope() { cpu_reading_ahead = false; }
+	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
+	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
+};
+
 // Set while the first bus cycle of an access that the bus splits into
 // smaller cycles runs (a long through a 16-bit port, a word at an odd
 // address): the access's size in bytes; 0 otherwise. The CPU's size

@@ -331,13 +331,14 @@ inline void DisarmRestartPoint() { restart_point.armed = false; }
 // 68040/68060 opcode fetch: the long that holds the PC through the
 // instruction cache, as every other word of the stream, so an instruction
 // patched in a cached line runs whole as the cache holds it; with the cache
-// on also the long 16 bytes on, so the next line is loaded.
+// on also the long 16 bytes on, so the next line is loaded (a bus error
+// there is held until an instruction of that line is needed).
 inline uint32_t FetchOpcode040()
 {
 	const uint32_t pc = regs.pc;
 	const uint32_t line = m68k_icache040_read(pc);
 	if (regs.cacr & CACR_040_INSTRUCTION_CACHE)
-		m68k_icache040_read(regs.instr_pc + 16);
+		m68k_icache040_read_ahead(regs.instr_pc + 16);
 	return (pc & 2) ? (line & 0xFFFF) : (line >> 16);
 }
 

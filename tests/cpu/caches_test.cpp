@@ -15,6 +15,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "m68000.h"
 #include "memory.h"
 
 namespace {
@@ -240,15 +241,22 @@ TEST_F(Caches, The040LineReadsAndReplacement)
 	EXPECT_EQ(Cycles(), 4u);
 	m68k_icache040_read(TT + 0x20);
 	EXPECT_EQ(Cycles(), 8u);
-	// Cache on: five lines of one set; the fifth replaces way (hits >> 1) & 3.
+	// Cache on: five lines of one set; the fifth replaces way (hits >> 1) & 3,
+	// also once the hits have counted past 2^31 (minutes of running without
+	// a CINV or CPUSH): the count wraps.
 	regs.cacr = 0x8000;
-	for (uint32_t i = 0; i < 4; i++)
-		m68k_icache040_read(TT + 0x400 * i);
-	for (int i = 0; i < 5; i++)
-		m68k_icache040_read(TT); // five hits
 	PutLong(TT + 0x1000, 0xCAFEF00D);
-	EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
-	EXPECT_EQ(icache040[0][(5 >> 1) & 3].tag, (TT + 0x1000) | 1);
+	for (const uint32_t hits : {0u, 0x7FFFFFFEu, 0xFFFFFFFEu}) {
+		SCOPED_TRACE(hits);
+		std::memset(icache040, 0, sizeof icache040);
+		for (uint32_t i = 0; i < 4; i++)
+			m68k_icache040_read(TT + 0x400 * i);
+		icache040_replacement = hits;
+		for (int i = 0; i < 5; i++)
+			m68k_icache040_read(TT); // five hits
+		EXPECT_EQ(m68k_icache040_read(TT + 0x1000), 0xCAFEF00Du);
+		EXPECT_EQ(icache040[0][((hits + 5) >> 1) & 3].tag, (TT + 0x1000) | 1);
+	}
 }
 
 // A line whose fill ends in a bus error is not held, with the cache on or
@@ -342,6 +350,59 @@ TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 		EXPECT_EQ(regs.prefetch020_faulted, 0);
 	}
 	EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+}
+
+// The line after the one the CPU runs in is read ahead of need, by the
+// opcode fetch and by the refill after a change of flow, in the run loop
+// or outside it. Where the memory
+// signals a bus error there, the fault is held: it is neither taken nor
+// reported nor recorded, and the line stays unread; the fetch that needs
+// the line reads it and takes the fault with its own record.
+TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
+{
+	Select(68040, false, false);
+	static int reads, reported;
+	static MemoryBank hole;
+	hole = *MemoryBankMap[TT >> 16];
+	hole.direct = 0;
+	hole.lgeti = [](uint32_t a) -> uint32_t {
+		reads++;
+		M68000_ReportBusError(a, true, 4, M68000_FC_DATA);
+		return 0;
+	};
+	constexpr uint32_t HOLE = TT + 0x10000;
+	MemoryBankMap[HOLE >> 16] = &hole;
+	M68000_BusErrorHook = [](uint32_t, bool, int) { reported++; };
+	for (const uint32_t cacr : {0x8000u, 0u}) {
+		SCOPED_TRACE(cacr);
+		regs.cacr = cacr;
+		reads = reported = 0;
+		AddressErrorInfo.fault_e3 = 0;
+		regs.pc = HOLE - 0x10;
+		regs.SpecialFlags = 0;
+		// Outside the run loop too (a snapshot's restore, the debugger):
+		// no bus error is asked for before the next instruction.
+		m68k_refill_prefetch();
+		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+		m68k_icache040_read_ahead(HOLE + 4);
+		EXPECT_EQ(reads, 2) << "each read ahead asks the memory";
+		EXPECT_EQ(reported, 0);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, 0u) << "no record";
+		mmu_try_push();
+		bool faulted = false;
+		try {
+			m68k_icache040_read(HOLE + 8);
+		} catch (const CpuFault &) {
+			faulted = true;
+		}
+		mmu_try_pop();
+		EXPECT_TRUE(faulted) << "the fetch that needs the line";
+		EXPECT_EQ(reads, 3);
+		EXPECT_EQ(reported, 1);
+		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
+	}
+	M68000_BusErrorHook = nullptr;
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)

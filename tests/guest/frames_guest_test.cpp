@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "configuration.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "support/guestmachine.h"
 #include "support/snapshotpc.h"
+#include "support/tempfolder.h"
 #include "support/testdata.h"
 
 namespace {
@@ -459,15 +462,35 @@ TEST(GuestFrames, MmuBusErrorOfThe68040And68060NamesTheLogicalAddress)
 	});
 }
 
+// The frame of a bus error that memory signals on an instruction fetch of
+// a 68040 or a 68060, as a guest's handler recorded it at `at` (its format
+// and vector offset word, its PC, its longs at 8, 12 and 20): the frame
+// names the instruction at `target`, and its status an instruction fetch
+// in the mode it was made in (TM `tm`: 6 supervisor, 2 user), a long read,
+// the memory's fault: the 68040's SSW with RW and ATC clear, the fault
+// address the target; the 68060's FSLW with RW 10, IO and RE, the fault
+// address the instruction's.
+void ExpectFetchFrame040(const GuestMachine &machine, uint32_t at, int level, uint32_t target, uint32_t tm)
+{
+	EXPECT_EQ(machine.ReadLong(at + 0x04), target) << "the frame's PC";
+	if (level == 4) {
+		EXPECT_EQ(machine.ReadWord(at), 0x7008u);
+		const uint32_t ssw = machine.ReadLong(at + 0x0C) >> 16;
+		EXPECT_EQ(ssw, 0x0100u | tm) << std::hex << "SSW " << ssw;
+		EXPECT_EQ(machine.ReadLong(at + 0x10), target) << "fault address";
+	} else {
+		EXPECT_EQ(machine.ReadWord(at), 0x4008u);
+		const uint32_t fslw = machine.ReadLong(at + 0x0C);
+		EXPECT_EQ(fslw, 0x01008020u | tm << 16) << std::hex << "FSLW " << fslw;
+		EXPECT_EQ(machine.ReadLong(at + 0x08), target) << "fault address";
+	}
+}
+
 // A bus error that memory signals on an instruction fetch of a 68040 or
 // 68060, with the MMU (the fetch transparent through ITT0) or without it
-// (tests/guest/busfetch040_rom.s): the frame names the instruction at the
-// jump's target, and its status an instruction fetch in the mode it was
-// made in (TM 6 supervisor, 2 user), a long read, the memory's fault: the
-// 68040's SSW with RW and ATC clear, the fault address the target; the
-// 68060's FSLW with RW 10, IO and RE, the fault address the instruction's.
-// In every CPU mode but the fast one without MMU, whose instruction stream
-// reads the jump's target otherwise.
+// (tests/guest/busfetch040_rom.s), for a jump's target in supervisor and
+// in user state. In every CPU mode but the fast one without MMU, whose
+// instruction stream reads the jump's target otherwise.
 TEST(GuestFrames, BusErrorOfAFetchOfThe68040And68060IsInProgramSpace)
 {
 	constexpr uint32_t BAD = 0x500000;
@@ -479,20 +502,8 @@ TEST(GuestFrames, BusErrorOfAFetchOfThe68040And68060IsInProgramSpace)
 				for (uint32_t n = 0; n < 2; n++) {
 					SCOPED_TRACE(n == 0 ? "supervisor fetch" : "user fetch");
 					const uint32_t at = RESULTS + 0x20 * n;
-					const uint32_t tm = n == 0 ? 6 : 2;
 					EXPECT_EQ(machine.ReadLong(at + 0x14), 1u) << "faults";
-					EXPECT_EQ(machine.ReadLong(at + 0x04), target[n]) << "the frame's PC";
-					if (level == 4) {
-						EXPECT_EQ(machine.ReadWord(at), 0x7008u);
-						const uint32_t ssw = machine.ReadLong(at + 0x0C) >> 16;
-						EXPECT_EQ(ssw, 0x0100u | tm) << std::hex << "SSW " << ssw;
-						EXPECT_EQ(machine.ReadLong(at + 0x10), target[n]) << "fault address";
-					} else {
-						EXPECT_EQ(machine.ReadWord(at), 0x4008u);
-						const uint32_t fslw = machine.ReadLong(at + 0x0C);
-						EXPECT_EQ(fslw, 0x01008020u | tm << 16) << std::hex << "FSLW " << fslw;
-						EXPECT_EQ(machine.ReadLong(at + 0x08), target[n]) << "fault address";
-					}
+					ExpectFetchFrame040(machine, at, level, target[n], n == 0 ? 6 : 2);
 				}
 			},
 			STE, [mmu](int, const Mode &mode) { return !mmu && !mode.prefetch; });
@@ -586,6 +597,56 @@ TEST(GuestFrames, TheRunningMachineFaultsAboveTheTtRamSpace)
 	                             "", rom),
 	          209)
 	    << TestData_ReadText(dir + "/out.txt").substr(0, 2000);
+}
+
+// Code in the last 16-byte line before a block of memory ends, on a 68040
+// and a 68060 (tests/guest/readahead040_rom.s): at the ends of ST RAM, TT
+// RAM, the ROM and the cartridge, a call of the line's MOVEQ #7,D0 and RTS
+// returns with D0 7, a TRAP whose handler is the line's MOVEQ #9,D0 and RTE
+// returns with D0 9, and a jump to its last four ADDQs runs them and takes
+// the bus error of the fetch past the end, for the instruction there. With
+// the instruction cache on, whose read of the next line ahead of need
+// faults while the line runs, as with it off (the exception's refill reads
+// that line too), in every CPU mode, with the MMU or without it.
+TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFaults)
+{
+	constexpr uint32_t ENDS[] = {0x400000, 0x01400000, 0xF00000, 0xFC0000};
+	const char *const names[] = {"the end of ST RAM", "the end of TT RAM", "the end of the ROM",
+	                             "the end of the cartridge"};
+	const char *const ways[] = {", a call", ", a trap", ", a jump"};
+	const uint32_t d0[] = {7, 9, 4};
+	const std::vector<uint8_t> program = Guest_Binary("readahead040_rom");
+	ASSERT_GE(program.size(), 16u);
+	TempFolder folder{"readahead-guest"};
+	std::vector<uint8_t> cartridge(0x20000, 0);
+	std::copy(program.end() - 16, program.end(), cartridge.end() - 16);
+	const std::string cartridge_path = folder / "cartridge.img";
+	ASSERT_TRUE(Guest_WriteFile(cartridge_path, cartridge));
+	const Board tt = {"TT with 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF};
+	for (const bool mmu : {false, true})
+		for (const int level : {4, 5})
+			for (const Mode &mode : MODES) {
+				SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+				GuestMachine machine;
+				ConfigParams &cfg = machine.Cfg();
+				cfg.Memory.nMemorySize = 4;
+				cfg.Memory.nTTRamSize = 4;
+				snprintf(cfg.Rom.szCartridgeImageFileName, sizeof cfg.Rom.szCartridgeImageFileName, "%s",
+				         cartridge_path.c_str());
+				RunProgram(machine, "readahead040_rom", level, mode, mmu, tt);
+				if (testing::Test::HasFatalFailure())
+					return;
+				for (uint32_t n = 0; n < 24; n++) {
+					const uint32_t end = ENDS[(n / 3) % 4];
+					const uint32_t way = n % 3;
+					SCOPED_TRACE(std::string(names[(n / 3) % 4]) + ways[way] + (n < 12 ? ", cache on" : ", cache off"));
+					const uint32_t at = RESULTS + 0x20 * n;
+					EXPECT_EQ(machine.ReadLong(at + 0x18), d0[way]) << "D0";
+					EXPECT_EQ(machine.ReadLong(at + 0x14), way == 2 ? 1u : 0u) << "exceptions";
+					if (way == 2)
+						ExpectFetchFrame040(machine, at, level, end, 6);
+				}
+			}
 }
 
 } // namespace

@@ -34,16 +34,18 @@ std::map<std::string, std::string> ResultLines(const std::string &text)
 }
 
 // Runs the user program `name` (tests/guest/NAME_prg.s) as AUTO/`file` on
-// the machine in the fast mode and returns the text of the result file it
-// writes, `result` in the root of drive C:. The run must end cleanly.
-std::string RunFastProgram(const MachineCase &c, const std::string &name, const std::string &file, const std::string &result)
+// the machine in the fast mode (or the CPU mode of `mode`'s options) and
+// returns the text of the result file it writes, `result` in the root of
+// drive C:. The run must end cleanly.
+std::string RunFastProgram(const MachineCase &c, const std::string &name, const std::string &file, const std::string &result,
+                           const char *mode = FastMode)
 {
 	const std::vector<uint8_t> program = Guest_Program(name);
 	EXPECT_FALSE(program.empty());
 	const std::string dir = TestData_ScratchDir(name);
 	const std::string root = dir + "/drive";
 	EXPECT_TRUE(Guest_WriteAutoProgram(root, file, program));
-	const int exit_value = TestData_RunDovrin(dir, c.options + std::string(FastMode) + " --run-vbls 1000 drive", "",
+	const int exit_value = TestData_RunDovrin(dir, c.options + std::string(mode) + " --run-vbls 1000 drive", "",
 	                                          TestData_Path("tos/etos512us.img"));
 	EXPECT_EQ(exit_value, 0) << "output in " << dir << "/out.txt";
 	return TestData_ReadText(root + "/" + result);
@@ -95,6 +97,30 @@ TEST(CpuProgram, StreamAtTheEndOfTtRamTakesTheBusErrorOfTheFetchPastIt)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		const std::string text = RunFastProgram(c, "ttramend_prg", "TTRAMEND.PRG", "TTRAMEND.TXT");
+		const auto lines = ResultLines(text);
+		ASSERT_EQ(lines.count("BERR"), 1u) << "no bus error past the end of TT RAM:\n" << text;
+		EXPECT_EQ(lines.at("BERR"), "01400000");
+	}
+}
+
+// The same program on the 68040's and the 68060's cache tables, in the
+// prefetch and the cycle-exact mode, with the instruction cache EmuTOS
+// turns on: the read of the line after the NOPs' ahead of need faults
+// while they run, and its fault used to be taken at once, for the first
+// NOP ($013FFFF8). It is held until the fetch at the end needs that line.
+TEST(CpuProgram, CacheTablesRunTheLastLineOfTtRamBeforeTheFetchPastItFaults)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const MachineCase cases[] = {
+		{"TT, 68040, prefetch", "--machine tt --cpulevel 4 --ttram 4 --compatible on --cpu-exact off"},
+		{"TT, 68040, cycle-exact", "--machine tt --cpulevel 4 --ttram 4 --compatible on --cpu-exact on"},
+		{"Falcon, 68060, prefetch", "--machine falcon --cpulevel 6 --ttram 4 --compatible on --cpu-exact off"},
+		{"Falcon, 68060, cycle-exact", "--machine falcon --cpulevel 6 --ttram 4 --compatible on --cpu-exact on"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string text =
+		    RunFastProgram(c, "ttramend_prg", "TTRAMEND.PRG", "TTRAMEND.TXT", " --fast-forward on --sound off");
 		const auto lines = ResultLines(text);
 		ASSERT_EQ(lines.count("BERR"), 1u) << "no bus error past the end of TT RAM:\n" << text;
 		EXPECT_EQ(lines.at("BERR"), "01400000");
