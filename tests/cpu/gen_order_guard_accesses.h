@@ -98,4 +98,19 @@ inline constexpr FrameFormat kFrameBytes[] = {
 	{0xB, 92}, // the 68030 long bus cycle fault
 };
 
+// The formats each CPU's exceptions stack, which its RTE must take back
+// (bit F for format F), by CPU level (1 the 68010 ... 5 the 68060), in
+// every mode. A handler that serves several levels takes
+// back the formats of each; one may take back formats its CPU never
+// stacks (the fast tables' one RTE serves the 68010 to the 68060), each of
+// its own size.
+inline constexpr uint16_t kFramesOfLevel[6] = {
+	0,                                                 // the 68000: no format word
+	1u << 0x0 | 1u << 0x8,                             // the 68010
+	1u << 0x0 | 1u << 0x1 | 1u << 0x2 | 1u << 0x9 | 1u << 0xA | 1u << 0xB, // the 68020
+	1u << 0x0 | 1u << 0x1 | 1u << 0x2 | 1u << 0x9 | 1u << 0xA | 1u << 0xB, // the 68030
+	1u << 0x0 | 1u << 0x1 | 1u << 0x2 | 1u << 0x7,     // the 68040
+	1u << 0x0 | 1u << 0x2 | 1u << 0x4,                 // the 68060
+};
+
 } // namespace order_guard

@@ -35,12 +35,18 @@
 // added last the word's offset in the operand; the stack at A7, a push
 // below it by its size, a register the path wrote standing for its value.
 // And each access goes through the routine and in the space its table
-// gives it (RoutinesOf). The instructions the operand table does not describe take
+// gives it (RoutinesOf). A path that ends normally leaves each (An)+ and
+// -(An) register past its operand and the stack pointer moved by what the
+// stack instructions push and pop; MOVEM walks its list in its order and
+// writes (An)+ and -(An) back with the address the walk reached.
+// The instructions the operand table does not describe take
 // their accesses from gen_order_guard_accesses.h: RTE its frame (SR, PC,
 // the format word, a throwaway frame followed by the next; the frame's
-// size removed by its format), the bit fields the bytes from that of the
-// field's first bit, CAS2 its four accesses, MOVES one in either
-// direction, MOVE16 the 16-byte lines; those a core routine makes, decided
+// size removed by its format, and every format the row's CPU stacks taken
+// back), the bit fields the bytes from that of the field's first bit with
+// the offset and width of the extension word, CAS2 its four accesses (both
+// writes where both compared equal, none where one did not), MOVES one in
+// either direction, MOVE16 the 16-byte lines; those a core routine makes, decided
 // at run time, are named there with the reason, and their handlers make
 // none of their own.
 // The 68000/68010 queue (cycle-exact and prefetch back-ends): every refill
@@ -823,6 +829,7 @@ struct Access {
 	bool looped;
 	std::string routine = ""; // the call that makes it (x_get_word, mmu030_logged_read ...)
 	std::string space = "";   // the function code the call names (the 68030 MMU's log), else empty
+	std::vector<std::string> args = {}; // a routine's arguments, as the path made them (a bit field's offset and width last)
 };
 
 std::string Token(char kind, int size) { return std::string(1, kind) + (size ? std::to_string(size) : "?"); }
@@ -887,6 +894,10 @@ public:
 			const std::string value = m[2];
 			values_[m[1]] = value == "opcode & 7" ? "R0" : value == "(opcode >> 9) & 7" ? "R9" : Expanded(value);
 		}
+		// A name stepped by a value (MOVEM's walk of the list).
+		static const std::regex stepped(R"(^([A-Za-z_]\w*) ([-+])= (.*);$)");
+		if (std::regex_match(s, m, stepped) && values_.count(m[1]))
+			values_[m[1]] = "(" + values_[m[1]] + ") " + m[2].str() + " (" + Expanded(m[3]) + ")";
 		// An address register the path has written stands for its value.
 		static const std::regex areg(R"(^m68k_areg\(([^()]*)\) (=|\+=|-=) (.*);$)");
 		if (std::regex_match(s, m, areg)) {
@@ -1025,10 +1036,13 @@ void StatementAccesses(const std::string &s, bool looped, const PathValues &valu
 		const std::string call = m->str(0);
 		const bool read = Contains(call, "get") || Contains(call, "read") || Contains(call, "load");
 		const size_t name_at = call.find_first_not_of("!&|(*+-=<>,? ");
+		std::vector<std::string> args = Arguments(s, static_cast<size_t>(m->position(0) + m->length(0) - 1));
+		for (std::string &arg : args)
+			arg = values.Expanded(arg);
 		// A routine that walks MOVEM's list makes its transfers.
 		found.push_back({static_cast<size_t>(m->position(0)),
 		                 {read ? 'r' : 'w', 0, address(*m), looped || Contains(call, "movem_"),
-		                  call.substr(name_at, call.size() - 1 - name_at)}});
+		                  call.substr(name_at, call.size() - 1 - name_at), "", args}});
 	}
 	std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (auto &f : found)
@@ -1115,6 +1129,12 @@ std::pair<std::string, int> BaseAndOffset(const std::string &address)
 	return {e, offset};
 }
 
+// A bit field's offset and width as the extension word (the stream word
+// after the opcode) gives them: each an immediate of the word or a data
+// register it names.
+const std::string kFieldOffset = "sem_bitfield_offset(W2, m68k_dreg((W2 >> 6) & 7))";
+const std::string kFieldWidth = "sem_bitfield_width(W2, m68k_dreg(W2 & 7))";
+
 // A bit field's address: the operand's, and the byte of the field's first
 // bit after it (its offset / 8, rounded down), whose span of one to five
 // bytes the field routine reads from there.
@@ -1124,8 +1144,7 @@ std::string FieldBase(const std::string &address)
 	const size_t plus = LastPlus(e);
 	if (plus == std::string::npos)
 		return "";
-	const std::string tail = e.substr(plus + 3);
-	if (!Contains(tail, "sem_bitfield_offset(") || tail.size() < 5 || tail.compare(tail.size() - 5, 5, ">> 3)") != 0)
+	if (e.substr(plus + 3) != "static_cast<uint32_t>((" + kFieldOffset + ") >> 3)")
 		return "";
 	return e.substr(0, plus);
 }
@@ -1737,10 +1756,21 @@ bool RoutineFits(const Access &a, const Want &w, const Site &site)
 	return true;
 }
 
+// A bit field's bytes: the routine is given the field's offset and width
+// (its last two arguments), from which it takes the span of one to five
+// bytes from the byte of the first bit.
+bool FieldFits(const Access &a, const Want &w)
+{
+	if (!w.field)
+		return true;
+	const size_t n = a.args.size();
+	return n >= 2 && WithoutParentheses(a.args[n - 2]) == kFieldOffset && WithoutParentheses(a.args[n - 1]) == kFieldWidth;
+}
+
 bool Fits(const Access &a, const Want &w, const Site &site)
 {
 	return a.kind == w.kind && (a.size == w.size || a.size == 0 || w.size == 0) && AddressFits(a.address, w, site) &&
-	       RoutineFits(a, w, site);
+	       FieldFits(a, w) && RoutineFits(a, w, site);
 }
 
 // Whether the accesses made are those asked for, in their order; the
@@ -1818,6 +1848,65 @@ std::string FramePops(const Path &p)
 	return "";
 }
 
+// The formats a handler's RTE takes back (bit F for format F) on a CPU of
+// `level`: those of its table of sizes (the fast tables' RTE has one for
+// the 68010 and one for the others), or those its paths that end normally
+// decide (format 0 where none is decided, a throwaway frame where its loop
+// runs).
+unsigned FramesTaken(const std::vector<Path> &paths, int level)
+{
+	static const std::regex decided(R"(^\? if \(format == (\d+)\)$)"),
+		table(R"(^static constexpr uint8_t frame_size(_68010)?\[16\] = \{(.*)\};$)");
+	unsigned taken = 0;
+	for (const Path &p : paths) {
+		int format = 0;
+		bool tables = false;
+		unsigned general = 0, own_68010 = 0;
+		bool has_68010 = false;
+		for (const std::string &s : p) {
+			std::smatch m;
+			if (std::regex_match(s, m, decided))
+				format = std::stoi(m[1]);
+			if (s == "? while (format == 1)")
+				taken |= 1u << 1;
+			if (std::regex_match(s, m, table)) {
+				tables = true;
+				unsigned mask = 0;
+				std::istringstream sizes(m[2].str());
+				std::string size;
+				for (int f = 0; std::getline(sizes, size, ','); f++)
+					mask |= std::stoi(size) != 0 ? 1u << f : 0;
+				if (m[1].matched) {
+					own_68010 = mask;
+					has_68010 = true;
+				} else {
+					general = mask;
+				}
+			}
+		}
+		if (tables)
+			return level == 1 && has_68010 ? own_68010 : general;
+		if (!ExceptionPath(p))
+			taken |= 1u << format;
+	}
+	return taken;
+}
+
+// RTE takes back every format the CPU of each row stacks, each of its size
+// (FramePops).
+std::string FramesRule(const std::vector<Path> &paths, const std::string &, const Context &context)
+{
+	for (const Row &row : context.rows) {
+		if (row.form->mnemonic != MN_RTE)
+			continue;
+		const unsigned missing = order_guard::kFramesOfLevel[row.level] & ~FramesTaken(paths, row.level);
+		for (int f = 0; f < 16; f++)
+			if (missing & (1u << f))
+				return "RTE takes no frame of format " + std::to_string(f) + ", which its CPU stacks";
+	}
+	return "";
+}
+
 // Whether a row's form moves a list of registers (whose transfers some
 // path of the handler must make).
 bool Transfers(const InstrForm &form) { return form.mnemonic == MN_MVMEL || form.mnemonic == MN_MVMLE; }
@@ -1825,6 +1914,172 @@ bool Transfers(const InstrForm &form) { return form.mnemonic == MN_MVMEL || form
 const char *QueueFetch(const std::string &backend)
 {
 	return backend == "ce000" ? "ce000_prefetch" : backend == "prefetch000" ? "prefetch000_fetch" : nullptr;
+}
+
+// The stack pointer a stack instruction leaves, and the frame pointer of
+// LINK, on a path that ends normally (W2 the displacement word; a long
+// one, LINK.L's, is its two words, or L2 where the stream reads it whole).
+std::map<std::string, std::string> StackFinals(const InstrForm &form)
+{
+	switch (form.mnemonic) {
+	case MN_PEA: case MN_JSR: case MN_BSR: return {{"7", "m68k_areg(7) - 4"}};
+	case MN_RTS: return {{"7", "m68k_areg(7) + 4"}};
+	case MN_RTR: return {{"7", "m68k_areg(7) + 6"}};
+	case MN_RTD: return {{"7", "m68k_areg(7) + 4 + sem_sext16(W2)"}};
+	case MN_LINK:
+		return {{"7", form.size == OPERAND_SIZE_LONG ? "m68k_areg(7) - 4 + ((W2 << 16) | W4)" : "m68k_areg(7) - 4 + sem_sext16(W2)"},
+		        {"R0", "m68k_areg(7) - 4"}};
+	case MN_UNLK: return {{"7", "m68k_areg(R0) + 4"}};
+	default: return {};
+	}
+}
+
+// The value an (An)+ or -(An) operand leaves in its register: past the
+// operand by its size (a byte on A7 by its step of 2), -(An) once per
+// access below the register (PACK's and UNPK's two bytes twice).
+Sum StepFinal(int mode, int pos, int size, int steps)
+{
+	const std::string an = "R" + std::to_string(pos);
+	Sum v = SumOf("m68k_areg(" + an + ")");
+	const int sign = mode == Aipi ? 1 : -1;
+	if (size == 1)
+		v.Add("byte_address_step[" + an + "]", sign * steps);
+	else
+		v.constant += sign * steps * size;
+	return v;
+}
+
+// MOVEM's list on a path: walked from the operand's address (where a
+// resumed walk starts, the place the fault left it), bit 0 of the mask (the
+// stream word after the opcode) D0 and bit 15 A7, but for -(An), which
+// stores A7 first; each turn of one register, -(An) stepping down, the
+// others up (the first transfer at the start,
+// below it for -(An)); and (An)+ or -(An) written back
+// with the address the walk reached, no other mode's register written.
+std::string ListRule(const Path &p, const Site &site, const Expected &e)
+{
+	const InstrForm &form = site.form;
+	const bool to_memory = form.mnemonic == MN_MVMLE;
+	const int mode = Memory(form.dst_mode) ? form.dst_mode : form.src_mode;
+	const int pos = Memory(form.dst_mode) ? form.dst_pos : form.src_pos;
+	const int size = Bytes(form.size);
+	const std::string an = "R" + std::to_string(pos);
+	PathValues values;
+	std::string base;          // the walk's address where the list starts
+	std::vector<bool> in_list; // per open block: the list's loop
+	int turns = 0, depth = 0;
+	bool first = true;
+	for (const std::string &s : p) {
+		if (s == "}") {
+			if (!in_list.empty()) {
+				depth -= in_list.back() ? 1 : 0;
+				in_list.pop_back();
+			}
+			continue;
+		}
+		if (s[0] == '?' || s[0] == '!') {
+			// The first loop is the list's, run or not (a second one, the 68060
+			// MMU's, moves the registers it loaded).
+			const bool head = s.compare(1, std::string::npos, " for (int bit = 0; bit < 16; bit++)") == 0 && base.empty();
+			if (head)
+				base = values.Expanded("address");
+			const bool list = head && s[0] == '?';
+			if (s.rfind("? for (", 0) == 0 && depth == 0 && !head && base.empty())
+				return "a loop other than the list's: " + s;
+			if (depth > 0 && s[0] == '?') {
+				if (s != "? if (mask & (1u << bit))" || values.Expanded("mask") != "W2")
+					return "a turn of the list not taken by its bit of the mask (the word at PC + 2): " + s;
+				turns++;
+			}
+			in_list.push_back(list);
+			depth += list ? 1 : 0;
+			continue;
+		}
+		if (depth > 0) {
+			// The register of the turn's bit.
+			static const std::regex reg(R"(regs\.regs\[([^\]]*)\])");
+			for (std::sregex_iterator m(s.begin(), s.end(), reg), end; m != end; ++m)
+				if ((*m)[1] != (to_memory && mode == Apdi ? "15 - bit" : "bit"))
+					return "the list moved in the wrong order: " + s;
+			std::vector<Access> made;
+			StatementAccesses(s, true, values, false, made);
+			if (!made.empty() && first) {
+				first = false;
+				Sum at = SumOf(base);
+				at.constant -= mode == Apdi ? size : 0;
+				if (!(SumOf(made[0].address) == at))
+					return "the list's first transfer at " + made[0].address + " where the walk starts at " + base;
+			}
+		}
+		values.Step(s, QueueFetch(site.backend));
+	}
+	if (base.empty() || !e.modelled)
+		return "";
+	const bool resumed = Contains(base, "resume");
+	if (!resumed) {
+		Want operand{to_memory ? 'w' : 'r', size, Memory(form.dst_mode) ? 'd' : 's'};
+		const bool fits = mode == Aipi || mode == Apdi ? base == "m68k_areg(" + an + ")" : AddressFits(base, operand, site);
+		if (!fits)
+			return "the list walked from " + base + ", not the operand's address";
+	}
+	const auto held = values.Aregs().find(an);
+	if (mode != Aipi && mode != Apdi) {
+		if (held != values.Aregs().end())
+			return "A" + an + " written by a list of a mode with no write-back: " + held->second;
+		return "";
+	}
+	Sum want = SumOf(base);
+	want.constant += (mode == Apdi ? -1 : 1) * turns * size;
+	if (held == values.Aregs().end() || !(SumOf(held->second) == want))
+		return "A" + an + " left " + (held == values.Aregs().end() ? "unwritten" : held->second) +
+		       " after a list of " + std::to_string(turns) + " registers from " + base;
+	return "";
+}
+
+// The address registers a path that ends normally leaves: each (An)+ and
+// -(An) operand's past its accesses, the stack pointer (and LINK's and
+// UNLK's frame pointer) of the stack instructions moved by what they push
+// and pop; MOVEM's by its list (ListRule).
+std::string RegisterRule(const Path &p, const Site &site, const Expected &e)
+{
+	const InstrForm &form = site.form;
+	if (Transfers(form))
+		return ListRule(p, site, e);
+	std::map<std::string, Sum> want;
+	for (const auto &[key, value] : StackFinals(form))
+		want[key] = SumOf(value);
+	for (const char role : {'s', 'd'}) {
+		const int mode = role == 's' ? form.src_mode : form.dst_mode;
+		const int pos = role == 's' ? form.src_pos : form.dst_pos;
+		if ((mode != Aipi && mode != Apdi) || pos < 0)
+			continue;
+		int size = 0, steps = 0;
+		for (const std::vector<Want> *list : {&e.once, &e.instead})
+			for (const Want &w : *list)
+				if (w.role == role && !w.line) {
+					size = w.whole ? w.whole : w.size;
+					steps = std::max(steps, w.steps);
+				}
+		if (size != 0)
+			want["R" + std::to_string(pos)] = StepFinal(mode, pos, size, steps);
+	}
+	if (want.empty())
+		return "";
+	PathValues values;
+	for (const std::string &s : p)
+		if (!Head(s))
+			values.Step(s, QueueFetch(site.backend));
+	for (const auto &[key, sum] : want) {
+		const auto held = values.Aregs().find(key);
+		if (held == values.Aregs().end())
+			return "A" + key + " left unwritten";
+		Sum made = SumOf(held->second);
+		// A long of the stream read whole stands for its two words.
+		Sum whole = SumOf(std::regex_replace(held->second, std::regex(R"(\bL2\b)"), "((W2 << 16) | W4)"));
+		if (!(made == sum) && !(whole == sum))
+			return "A" + key + " left " + held->second;
+	}
+	return "";
 }
 
 // The data accesses of one path against what the row asks, from its step
@@ -1856,16 +2111,30 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 	const bool cas_unequal = std::find(p.begin(), p.end(), "! if (regflags.nzvc & CCR_NZVC_Z)") != p.end();
 	const bool writes_back = backend != "prefetch020" && backend != "prefetch030" && backend != "ce020" &&
 	                         backend != "ce030" && backend != "mmu030";
+	// CAS2 writes both operands where both compared equal (the last test of
+	// the flags its two comparisons made), and neither where one did not,
+	// on every table.
+	std::string cas2_test;
+	for (const std::string &s : p)
+		if (s == "? if (nzvc & CCR_NZVC_Z)" || s == "! if (nzvc & CCR_NZVC_Z)")
+			cas2_test = s;
 	const auto cas_write = [&](std::vector<Want> &wants) {
-		if (form.mnemonic != MN_CAS || (!cas_equal && !cas_unequal))
+		const bool cas = form.mnemonic == MN_CAS && (cas_equal || cas_unequal);
+		const bool cas2 = form.mnemonic == MN_CAS2 && !cas2_test.empty();
+		if (!cas && !cas2)
 			return;
 		for (Want &w : wants)
 			w.optional = false;
-		if (cas_unequal && !writes_back)
+		if ((cas && cas_unequal && !writes_back) || (cas2 && cas2_test[0] == '!'))
 			wants.erase(std::remove_if(wants.begin(), wants.end(), [](const Want &w) { return w.kind == 'w'; }),
 			            wants.end());
 	};
 	cas_write(e.once);
+	if (!prefix) {
+		const std::string registers = RegisterRule(p, site, e);
+		if (!registers.empty())
+			return registers;
+	}
 	if (e.frames) {
 		const std::string pops = FramePops(p);
 		if (!pops.empty())
@@ -2024,7 +2293,7 @@ const Description &TheDescription()
 std::map<std::string, Context> Contexts(const std::string &backend)
 {
 	std::map<std::string, Context> contexts;
-	std::map<std::string, std::set<std::pair<int, bool>>> seen;
+	std::map<std::string, std::set<std::pair<int, int>>> seen;
 	for (const auto &entry : std::filesystem::directory_iterator(OutputFolder())) {
 		const std::string file = entry.path().filename().string();
 		if (file.rfind(backend + "_table_", 0) != 0)
@@ -2037,8 +2306,10 @@ std::map<std::string, Context> Contexts(const std::string &backend)
 			forms[form->opcode] = form;
 		for (const auto &[opcode, row] : GeneratedTableRows(file)) {
 			const auto form = forms.find(opcode);
-			// A row's level matters to its accesses only on the 68000.
-			if (form != forms.end() && seen[row.handler].insert({opcode, level == 0}).second)
+			// A row's level matters to its accesses only on the 68000, and to
+			// the frames RTE takes back.
+			const int apart = form == forms.end() ? 0 : level == 0 || form->second->mnemonic == MN_RTE ? level : 1;
+			if (form != forms.end() && seen[row.handler].insert({opcode, apart}).second)
 				contexts[row.handler].rows.push_back({form->second, level});
 		}
 	}
@@ -2057,6 +2328,9 @@ std::string HandlerFault(const std::vector<Node> &body, const std::string &backe
 		if (!fault.empty())
 			return fault;
 	}
+	const std::string frames = FramesRule(paths, backend, context);
+	if (!frames.empty())
+		return frames;
 	for (const Row &row : context.rows) {
 		bool transferred = false;
 		for (const Path &p : paths) {
@@ -2462,6 +2736,65 @@ const PlantedFault kPlantedFaults[] = {
 			 }
 		 return false;
 	 }},
+	{"CAS2's writes made where a comparison failed, none where both compared equal (CAS2.W #<long>)",
+	 [](const InstrForm &f) { return f.opcode == 0x0cfc; },
+	 [](std::vector<std::string> &lines) {
+		 for (size_t i = 0; i < lines.size(); i++)
+			 if (Trimmed(lines[i]) == "} else {" && !AccessCall(lines, i - 1, i, false).empty()) {
+				 size_t open = i;
+				 while (open > 0 && Trimmed(lines[open]) != "if (nzvc & CCR_NZVC_Z) {")
+					 open--;
+				 const std::vector<std::string> writes(lines.begin() + static_cast<long>(open) + 1,
+				                                       lines.begin() + static_cast<long>(i));
+				 lines.erase(lines.begin() + static_cast<long>(open) + 1, lines.begin() + static_cast<long>(i));
+				 lines.insert(lines.begin() + static_cast<long>(open) + 2, writes.begin(), writes.end());
+				 return true;
+			 }
+		 return false;
+	 }},
+	{"RTE's bus-fault format dropped: $B from the 68020/68030 tables, 8 from the 68010's, 4, 7 and $B from the tables of sizes",
+	 [](const InstrForm &f) { return f.mnemonic == MN_RTE; },
+	 [](std::vector<std::string> &lines) {
+		 if (Replaced(lines, std::regex(R"(\{8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92,)"), "{8, 8, 12, 0, 0, 0, 0, 0, 0, 20, 32, 0,"))
+			 return true;
+		 // The format's branch taken out, its else block in its place.
+		 for (size_t i = 0; i < lines.size(); i++) {
+			 if (!std::regex_search(lines[i], std::regex(R"(^\t+if \(format == (8|11)\) \{$)")))
+				 continue;
+			 const std::string indent = Indent(lines[i]);
+			 size_t other = i + 1, close;
+			 while (other < lines.size() && lines[other] != indent + "} else {")
+				 other++;
+			 for (close = other + 1; close < lines.size() && lines[close] != indent + "}"; close++)
+				 lines[close].erase(0, 1);
+			 if (close >= lines.size())
+				 return false;
+			 lines.erase(lines.begin() + static_cast<long>(close));
+			 lines.erase(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(other) + 1);
+			 return true;
+		 }
+		 return false;
+	 }},
+	{"a bit field's width one short (BFCHG #<word>,(An))", [](const InstrForm &f) { return Opcode(f, 0xead0); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(, offset, width\))"), ", offset, width - 1)"); }},
+	{"MOVEM's list stored in the order of a load (MOVEM.W <list>,-(An))",
+	 [](const InstrForm &f) { return Opcode(f, 0x48a0); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(regs\.regs\[15 - bit\])"), "regs.regs[bit]"); }},
+	{"MOVEM's (An)+ write-back lost (MOVEM.L (An)+,<list>)", [](const InstrForm &f) { return Opcode(f, 0x4cd8); },
+	 [](std::vector<std::string> &lines) {
+		 for (size_t i = 0; i < lines.size(); i++)
+			 if (Trimmed(lines[i]) == "m68k_areg(dst_reg) = address;") {
+				 lines.erase(lines.begin() + static_cast<long>(i));
+				 return true;
+			 }
+		 return false;
+	 }},
+	{"(An)+ stepped by a byte on a word operand (OR.W (An)+,Dn)", [](const InstrForm &f) { return Opcode(f, 0x8058); },
+	 [](std::vector<std::string> &lines) {
+		 return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(src_reg\) (\+= |= .* \+ ))2;)"), "${1}1;");
+	 }},
+	{"RTS's stack pointer moved by a word (RTS)", [](const InstrForm &f) { return f.mnemonic == MN_RTS; },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(7\) = .*)4;$)"), "${1}2;"); }},
 };
 
 TEST(OrderGuard, FailsOnEachPlantedFault)

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "cpu/gen/ea.h"
 #include "cpu/gen/emit.h"
@@ -86,6 +87,42 @@ static bool StoresFlags(const std::string &text)
 	return false;
 }
 
+// Whether `text` holds `word` as a name of its own (not part of a longer one).
+static bool HoldsWord(const std::string &text, const char *word)
+{
+	const size_t n = strlen(word);
+	for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+		const bool start = at == 0 || !(isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+		const bool end = at + n == text.size() || !(isalnum(static_cast<unsigned char>(text[at + n])) || text[at + n] == '_');
+		if (start && end)
+			return true;
+	}
+	return false;
+}
+
+// What in a family's own text (a line's format, before the sequencer's
+// expressions are put in) is a step of the sequencer: the flow (return,
+// goto, break, a block's brace) or the stream (regs.pc, regs.irc); empty if
+// none. A braced initializer ("= {...};") is no block.
+static std::string SequencerText(const std::string &format)
+{
+	for (const char *word : {"return", "goto", "break"})
+		if (HoldsWord(format, word))
+			return word;
+	for (const char *stream : {"regs.pc", "regs.irc"})
+		if (format.find(stream) != std::string::npos)
+			return stream;
+	int depth = 0;
+	for (size_t i = 0; i < format.size(); i++) {
+		if (format[i] == '{' && !(i >= 2 && format.compare(i - 2, 2, "= ") == 0) && depth == 0)
+			return "a brace";
+		depth += format[i] == '{' ? 1 : format[i] == '}' ? -1 : 0;
+		if (depth < 0)
+			return "a brace";
+	}
+	return depth == 0 ? "" : "a brace";
+}
+
 void Handler::line(const char *format, ...)
 {
 	va_list args;
@@ -96,7 +133,59 @@ void Handler::line(const char *format, ...)
 	// family writes it as one: a raw line that stores flags would pass them.
 	if (placing_flags_ == 0 && StoresFlags(text))
 		Fault("a flag store as a raw line (" + text + "): write it with flags()");
+	// The flow and the stream are the sequencer's: a family's raw line that
+	// returns, jumps, opens or closes a block, or moves PC or IRC, would
+	// step around the order checks.
+	if (sequencer_ == 0) {
+		const std::string held = SequencerText(format);
+		if (!held.empty())
+			Fault("a raw line holding " + held + " (" + text + "): the sequencer's steps make the flow and the stream");
+	}
 	code.line("%s", text.c_str());
+}
+
+std::string Handler::BlockHead() const
+{
+	if (order_blocks_.empty())
+		return "";
+	const std::string &text = code.text();
+	const size_t at = order_blocks_.back().head_at;
+	if (at >= text.size())
+		return "";
+	const size_t start = text.find_first_not_of('\t', at), end = text.find('\n', at);
+	std::string head = text.substr(start, end - start);
+	if (head.size() >= 2 && head.compare(head.size() - 2, 2, " {") == 0)
+		head.resize(head.size() - 2);
+	return head;
+}
+
+std::string Handler::LastLine() const
+{
+	const std::string &text = code.text();
+	if (text.empty())
+		return "";
+	const size_t end = text.size() - 1, start = text.rfind('\n', end - 1);
+	const size_t first = text.find_first_not_of('\t', start == std::string::npos ? 0 : start + 1);
+	return first >= end ? "" : text.substr(first, end - first);
+}
+
+bool Handler::TestCallsRoutine(const std::string &head)
+{
+	if (head.rfind("if (", 0) != 0)
+		return false;
+	for (size_t i = 4; i < head.size(); i++)
+		if (head[i] == '(' && (isalnum(static_cast<unsigned char>(head[i - 1])) || head[i - 1] == '_'))
+			return true;
+	return false;
+}
+
+bool Handler::ExceptionBefore() const
+{
+	const std::string last = LastLine();
+	for (const char *entry : {"m68k_exception(", "m68k_address_error", "m68k_illegal_instruction(", "m68k_unimplemented"})
+		if (last.rfind(entry, 0) == 0)
+			return true;
+	return last.size() > 2 && last.compare(last.size() - 2, 2, " {") == 0 && TestCallsRoutine(last);
 }
 
 void Handler::areg_update(const char *format, ...)
@@ -263,7 +352,7 @@ void Handler::Follow(HandlerCode::Boundary boundary)
 {
 	if (boundary == HandlerCode::Boundary::Open) {
 		blocks_.push_back(path);
-		order_blocks_.push_back({order_});
+		order_blocks_.push_back({order_, code.text().size()});
 		return;
 	}
 	path = blocks_.back();

@@ -16,6 +16,7 @@
 // odd-address test and the bus-error PC offset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -504,7 +505,7 @@ public:
 		: be(backend), form(form), level(level), state(backend.new_state(form))
 	{
 		code.before_block = [this](HandlerCode::Boundary boundary) {
-			be.settle(*this, boundary);
+			seq()->settle(*this, boundary);
 			Follow(boundary);
 		};
 	}
@@ -514,6 +515,23 @@ public:
 	Backend &be;
 	const InstrForm &form;
 	const int level;   // CPU level of the table (a family may differ per level)
+	// The sequencer while one of its steps runs: the lines written then are
+	// its own, not the family's, whose raw lines line() checks. The mark
+	// lasts to the end of the statement that makes the step, so a family
+	// that calls a back-end's service itself marks it the same way
+	// (h.seq()->take_word(h, name)).
+	class InSequencer {
+	public:
+		explicit InSequencer(Handler &h) : h_(h) { h_.sequencer_++; }
+		~InSequencer() { h_.sequencer_--; }
+		InSequencer(const InSequencer &) = delete;
+		InSequencer &operator=(const InSequencer &) = delete;
+		Backend *operator->() const { return &h_.be; }
+
+	private:
+		Handler &h_;
+	};
+	InSequencer seq() { return InSequencer(*this); }
 	uint8_t family_classes = CLASS_68000; // the CPU classes of the family that writes it
 	HandlerCode code;
 	std::unique_ptr<SequencerState> state; // the sequencer's record (see Backend::new_state)
@@ -597,7 +615,7 @@ public:
 	}
 	// The count one exit returns where the back-end returns one per path
 	// (see Backend::exit_count); the other back-ends keep their own counts.
-	void exit_count(int cycles) { be.exit_count(*this, cycles); }
+	void exit_count(int cycles) { seq()->exit_count(*this, cycles); }
 
 	// Frame. The declared count is derived from the sequence (the main
 	// path's cycles); a family gives an explicit figure only where the
@@ -608,7 +626,7 @@ public:
 	{
 		BeginOrder();
 		derived_ = true;
-		be.begin(*this, mnemonic, DECLARED);
+		seq()->begin(*this, mnemonic, DECLARED);
 		if (privileged())
 			privilege_test();
 	}
@@ -619,7 +637,7 @@ public:
 			return;
 		}
 		BeginOrder();
-		be.begin(*this, mnemonic, cycles);
+		seq()->begin(*this, mnemonic, cycles);
 		if (privileged())
 			privilege_test();
 	}
@@ -642,7 +660,7 @@ public:
 		if (blocks_.empty())
 			main_path = path;
 		Exit("leave()", true);
-		be.leave(*this);
+		seq()->leave(*this);
 	}
 	// Steps (see Backend). The 68000 queue's own steps reach a sequencer
 	// that takes them from a family (Backend::queue_steps) and no other.
@@ -652,7 +670,7 @@ public:
 		if (!QueueStep("the 68000 queue's P(k)"))
 			return;
 		count(4);
-		be.prefetch(*this, offset);
+		seq()->prefetch(*this, offset);
 	}
 	void ir()
 	{
@@ -660,111 +678,140 @@ public:
 		if (!QueueStep("the 68000 queue's IR"))
 			return;
 		order_.ended = true; // the family's own refill
-		be.ir_from_irc(*this);
+		seq()->ir_from_irc(*this);
 	}
 	void sample()
 	{
 		if (QueueStep("the 68000 queue's S"))
-			be.sample(*this);
+			seq()->sample(*this);
 	}
 	void pc_add(int bytes)
 	{
 		Step("pc_add()");
 		if (order_.pc_added)
 			Fault("pc_add() twice on its path");
+		// After the end fetch PC moves only past the whole instruction, from
+		// where the end fetch counted it.
+		else if (bytes != form.length || order_.pc_placed)
+			AfterEndFetch("pc_add()");
 		order_.pc_added = true;
 		PcMoved(false);
-		be.advance_pc(*this, bytes);
+		seq()->advance_pc(*this, bytes);
 	}
 	void internal(int cycles)
 	{
 		Step("internal()");
 		count(cycles);
-		be.internal(*this, cycles);
+		seq()->internal(*this, cycles);
 	}
 	void internal_expr(const std::string &cycles)
 	{
 		Step("internal_expr()");
 		dynamic_time = dynamic_time || blocks_.empty();
-		be.internal_expr(*this, cycles);
+		seq()->internal_expr(*this, cycles);
 	}
 	// I(n) of the 68000/68010 sequence alone (see Backend::internal_000).
-	void internal_000(int cycles) { be.internal_000(*this, cycles); }
-	void offset(int k) { be.bus_error_offset(*this, k); }
+	void internal_000(int cycles) { seq()->internal_000(*this, cycles); }
+	void offset(int k) { seq()->bus_error_offset(*this, k); }
 	void odd_test(const std::string &address, int pc_offset, bool write)
 	{
 		Step("odd_test()");
-		be.odd_test(*this, address, pc_offset, write);
+		if (std::find(order_.accessed.begin(), order_.accessed.end(), address) != order_.accessed.end())
+			Fault("odd_test() of " + address + " after its access");
+		seq()->odd_test(*this, address, pc_offset, write);
 	}
 	std::string read(int size, const std::string &address)
 	{
 		Step("read()");
+		AfterEndFetch("read()");
+		Sized("read()", size);
+		Accessed(address);
 		count(4);
 		ledger.data_words++;
 		steps += 'r';
-		return be.read(*this, size, address);
+		return seq()->read(*this, size, address);
 	}
 	void read_long(const char *name, const std::string &address)
 	{
 		Step("read_long()");
+		AfterEndFetch("read_long()");
+		Accessed(address);
 		steps += 'r';
-		be.read_long(*this, name, address);
+		seq()->read_long(*this, name, address);
 	}
 	void write_long(const std::string &address, const std::string &value, LongOrder order, bool sample_between)
 	{
 		Step("write_long()");
+		Accessed(address);
 		steps += 'w';
-		be.write_long(*this, address, value, order, sample_between);
+		seq()->write_long(*this, address, value, order, sample_between);
 	}
-	std::string ext() { return be.stream_word(*this); }
-	std::string pc() { return be.pc(*this); }
+	std::string ext() { return seq()->stream_word(*this); }
+	std::string pc() { return seq()->pc(*this); }
 	void jump(const std::string &target)
 	{
 		Step("jump()");
+		AfterEndFetch("jump()");
 		PcMoved(true);
-		be.jump(*this, target);
+		order_.pc_placed = true;
+		seq()->jump(*this, target);
 	}
 	void branch(const std::string &target)
 	{
 		Step("branch()");
+		AfterEndFetch("branch()");
 		PcMoved(true);
-		be.branch(*this, target);
+		order_.pc_placed = true;
+		seq()->branch(*this, target);
 	}
 	void jump_next(const std::string &target)
 	{
 		Step("jump_next()");
+		AfterEndFetch("jump_next()");
 		PcMoved(false);
-		be.jump_next(*this, target);
+		order_.pc_placed = true;
+		seq()->jump_next(*this, target);
 	}
-	void privilege_test() { be.privilege_test(*this); }
-	void sr_changed() { be.sr_changed(*this); }
+	// The privilege test guards the whole instruction: it comes before its
+	// first access, stream word and PC move.
+	void privilege_test()
+	{
+		if (!steps.empty() || ledger.stream_words > 0 || order_.pc_moved)
+			Fault("privilege_test() after the instruction's first access, stream word or PC move");
+		seq()->privilege_test(*this);
+	}
+	void sr_changed() { seq()->sr_changed(*this); }
 	void leave_exception()
 	{
+		if (!ExceptionBefore())
+			Fault("leave_exception() with no exception entry before it (the last line: " + LastLine() + ")");
 		Exit("an exception exit", false);
-		be.leave_exception(*this);
+		seq()->leave_exception(*this);
 	}
 	// Calls the exception entry `call` (a statement) and leaves.
 	void exception(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	void write(int size, const std::string &address, const std::string &value)
 	{
 		Step("write()");
+		Sized("write()", size);
+		Accessed(address);
 		count(4);
 		ledger.data_words++;
 		steps += 'w';
-		be.write(*this, size, address, value);
+		seq()->write(*this, size, address, value);
 	}
 	// Placed steps (see Backend::register_update ...).
 	void register_update(const std::string &statement)
 	{
 		Step("a register update");
-		be.register_update(*this, statement);
+		seq()->register_update(*this, statement);
 	}
 	void store_flags(const std::string &statement)
 	{
 		Step("flags");
 		AfterEndFetch("flags");
 		placing_flags_++;
-		be.store_flags(*this, statement);
+		seq()->store_flags(*this, statement);
 		placing_flags_--;
 	}
 	// An address-register update (a stack pointer or an (An)+ / -(An)
@@ -778,43 +825,46 @@ public:
 		Step("commit()");
 		if (be.commits())
 			PcMoved(false);
-		be.commit(*this);
+		seq()->commit(*this);
 	}
 	// The locked accesses (see Backend::read_locked); a long as one access
 	// where the sequencer makes longs so.
 	std::string read_locked(int size, const std::string &address)
 	{
 		Step("read_locked()");
+		AfterEndFetch("read_locked()");
+		Accessed(address);
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'R';
-		return be.read_locked(*this, size, address);
+		return seq()->read_locked(*this, size, address);
 	}
 	void write_locked(int size, const std::string &address, const std::string &value)
 	{
 		Step("write_locked()");
+		Accessed(address);
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'W';
-		be.write_locked(*this, size, address, value);
+		seq()->write_locked(*this, size, address, value);
 	}
 	// The end after a CPU-core routine (see Backend::leave_after_routine).
 	void leave_after_routine(const char *exception_taken, const char *branch_taken = nullptr)
 	{
 		Composite("the end after a CPU-core routine",
-		          [&] { be.leave_after_routine(*this, exception_taken, branch_taken); });
+		          [&] { seq()->leave_after_routine(*this, exception_taken, branch_taken); });
 	}
 	// The end of an ordinary operation (see Backend::finish_operation).
 	void finish_operation(const OperationEnd &end)
 	{
-		Composite("the end of an operation", [&] { be.finish_operation(*this, end); });
+		Composite("the end of an operation", [&] { seq()->finish_operation(*this, end); });
 	}
 	// The test of an odd new PC (see Backend::odd_target).
 	void odd_target(const std::string &target, int pc_offset = 0) { odd_target(target, OddTarget{pc_offset, false}); }
 	void odd_target(const std::string &target, const OddTarget &how)
 	{
 		Step("odd_target()");
-		be.odd_target(*this, target, how);
+		seq()->odd_target(*this, target, how);
 	}
 
 	// The next extension word into `name` (a new const), by the
@@ -824,7 +874,7 @@ public:
 		Step("take_word()");
 		AfterEndFetch("take_word()");
 		ledger.stream_words++;
-		be.take_word(*this, name);
+		seq()->take_word(*this, name);
 	}
 	// A long from the stream into `name` (see Backend::take_long).
 	void take_long(const char *name)
@@ -832,14 +882,14 @@ public:
 		Step("take_long()");
 		AfterEndFetch("take_long()");
 		ledger.stream_words += 2;
-		be.take_long(*this, name);
+		seq()->take_long(*this, name);
 	}
 	void take_long_last(const char *name)
 	{
 		Step("take_long_last()");
 		AfterEndFetch("take_long_last()");
 		ledger.stream_words += 2;
-		be.take_long_last(*this, name);
+		seq()->take_long_last(*this, name);
 	}
 	// An extension word the operation does not use (see Backend::discard_word).
 	void discard_word(const char *name)
@@ -847,14 +897,14 @@ public:
 		Step("discard_word()");
 		AfterEndFetch("discard_word()");
 		ledger.stream_words++;
-		be.discard_word(*this, name);
+		seq()->discard_word(*this, name);
 	}
 	void discard_long(const char *name)
 	{
 		Step("discard_long()");
 		AfterEndFetch("discard_long()");
 		ledger.stream_words += 2;
-		be.discard_long(*this, name);
+		seq()->discard_long(*this, name);
 	}
 	// An extension word some paths use (see Backend::peek_word).
 	std::string peek_word(const char *name)
@@ -862,35 +912,35 @@ public:
 		Step("peek_word()");
 		AfterEndFetch("peek_word()");
 		ledger.stream_words++;
-		return be.peek_word(*this, name);
+		return seq()->peek_word(*this, name);
 	}
 	// The 68000 queue's refill after the last word, P(L + 2).
 	void final_prefetch()
 	{
 		if (QueueStep("the 68000 queue's final prefetch"))
-			be.final_prefetch(*this);
+			seq()->final_prefetch(*this);
 	}
 	// The end fetch of a sequence (the 68000: IR, S, P(L + 2)).
 	void end_fetch()
 	{
 		EndFetch("end_fetch()");
-		be.end_fetch(*this);
+		seq()->end_fetch(*this);
 	}
 	// The refills after a change of flow (see Backend).
 	void refill()
 	{
 		Refill("refill()", order_.at_target);
-		be.refill(*this);
+		seq()->refill(*this);
 	}
 	void refill_not_taken(bool latch)
 	{
 		Refill("refill_not_taken()", order_.pc_moved);
-		be.refill_not_taken(*this, latch);
+		seq()->refill_not_taken(*this, latch);
 	}
 	void refill_with(const RefillWith &with)
 	{
 		Refill("refill_with()", order_.at_target);
-		be.refill_with(*this, with);
+		seq()->refill_with(*this, with);
 	}
 	// Once the family's body is written: the faults of its form as a whole
 	// (no begin(), no exit, a block left open, a block closed that was
@@ -899,11 +949,26 @@ public:
 
 	// Closes a block that no way leaves but by its exits (`for (;;)`):
 	// nothing after it is reached.
-	void close_endless_loop() { CloseAs(BlockEnd::NoWayPast); }
+	void close_endless_loop()
+	{
+		if (!order_blocks_.empty()) {
+			const BlockOrder &block = order_blocks_.back();
+			if (BlockHead() != "for (;;)")
+				Fault("close_endless_loop() on a block that is no endless loop: " + BlockHead());
+			else if (!Join(block.after, order_).left)
+				Fault("close_endless_loop() on a loop a way through goes past");
+		}
+		CloseAs(BlockEnd::NoWayPast);
+	}
 	// Closes a block whose test calls a core routine that, where the test
 	// fails, has taken an exception (mmu_op30 refusing an instruction): the
 	// way around the block leaves there, its refill the exception's.
-	void close_skipped_by_exception() { CloseAs(BlockEnd::AroundIsException); }
+	void close_skipped_by_exception()
+	{
+		if (!order_blocks_.empty() && (order_blocks_.back().otherwise || !TestCallsRoutine(BlockHead())))
+			Fault("close_skipped_by_exception() on a block whose way around is no routine's exception: " + BlockHead());
+		CloseAs(BlockEnd::AroundIsException);
+	}
 
 	// Register number of the source or destination field as an expression,
 	// declared once as const src_reg / dst_reg.
@@ -938,12 +1003,15 @@ private:
 		bool at_target = false;
 		bool pc_moved = false;
 		bool pc_added = false;
+		bool pc_placed = false; // PC put at a place of its own (jump, branch, jump_next)
+		std::vector<std::string> accessed; // the addresses of its data accesses
 	};
 	// How a block ends besides its ways through (see close_endless_loop ...).
 	enum class BlockEnd { Plain, NoWayPast, AroundIsException };
 	struct BlockOrder {
 		PathOrder at_open;
-		PathOrder after{true, true, true, true, true, false}; // what the ways through so far share (none yet)
+		size_t head_at = 0; // where the block's head stands in the text
+		PathOrder after{true, true, true, true, true, false, false, {}}; // what the ways through so far share (none yet)
 		bool otherwise = false;
 		BlockEnd end = BlockEnd::Plain;
 	};
@@ -959,8 +1027,14 @@ private:
 			return b;
 		if (b.left)
 			return a;
+		// An address counts as accessed where every way accessed it.
+		std::vector<std::string> accessed;
+		for (const std::string &address : a.accessed)
+			if (std::find(b.accessed.begin(), b.accessed.end(), address) != b.accessed.end())
+				accessed.push_back(address);
 		return {false,         a.fetched && b.fetched,   a.ended && b.ended,
-		        a.at_target && b.at_target, a.pc_moved && b.pc_moved, a.pc_added || b.pc_added};
+		        a.at_target && b.at_target, a.pc_moved && b.pc_moved, a.pc_added || b.pc_added,
+		        a.pc_placed || b.pc_placed, accessed};
 	}
 	// The order checks record a fault only for the family's own steps, not
 	// for those the sequencer makes within a composite step.
@@ -1033,6 +1107,20 @@ private:
 		if (order_.fetched && !order_.left)
 			Fault(std::string(step) + " after the end fetch of its path");
 	}
+	// A data access of a byte or a word (size 0 or 1; a long is its own step).
+	void Sized(const char *step, int size)
+	{
+		if (size != 0 && size != 1)
+			Fault(std::string(step) + " of size " + std::to_string(size) + ": a byte is 0, a word 1");
+	}
+	void Accessed(const std::string &address) { order_.accessed.push_back(address); }
+	// The head of the innermost open block, and the last line written.
+	std::string BlockHead() const;
+	std::string LastLine() const;
+	// Whether the last line is an exception entry, or the head of a block
+	// whose test calls a routine that took the exception where it failed.
+	bool ExceptionBefore() const;
+	static bool TestCallsRoutine(const std::string &head);
 	// A step the sequencer writes whole, end fetch and exit included: the
 	// family's order up to it is checked, the sequencer's within it not.
 	template <typename Write> void Composite(const char *step, Write write)
@@ -1046,6 +1134,7 @@ private:
 	std::vector<BlockOrder> order_blocks_;
 	PathOrder order_;
 	int composite_ = 0;
+	int sequencer_ = 0;     // within a step of the sequencer (see InSequencer)
 	int placing_flags_ = 0; // within store_flags(), whose sequencer writes the flag store as a line
 	int exits_ = 0;
 	bool begun_ = false;

@@ -52,20 +52,20 @@ EaOperand Ea_Address(Handler &h, int mode, int size, const std::string &reg, con
 	if (mode == Apdi && ((reg == "src_reg" && h.form.src_pos == 0) || (reg == "dst_reg" && h.form.dst_pos == 0)))
 		h.ledger.predecrement++;
 	h.ledger.stream_words += StreamWords(mode);
-	return h.be.address(h, mode, size, reg, name, predecrement_cycles);
+	return h.seq()->address(h, mode, size, reg, name, predecrement_cycles);
 }
 
 void Ea_ControlTarget(Handler &h, int mode, const std::string &reg, const char *name)
 {
 	h.ledger.stream_words += StreamWords(mode);
-	h.be.control_target(h, mode, reg, name);
+	h.seq()->control_target(h, mode, reg, name);
 }
 
 void Ea_Immediate(Handler &h, int size, const char *name)
 {
 	h.ledger.stream_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 	h.ledger.immediate_size = size;
-	h.be.immediate(h, size, name);
+	h.seq()->immediate(h, size, name);
 }
 
 EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, const char *name,
@@ -90,22 +90,22 @@ EaOperand Ea_OperandAt(Handler &h, int mode, int size, const std::string &reg, c
 		break;
 	case Ad16: {
 		const std::string d = std::string(name) + "_d16";
-		h.be.take_word(h, d.c_str());
+		h.seq()->take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + sem_sext16(%s);", name, an.c_str(), d.c_str());
 		break;
 	}
 	case absw: {
 		const std::string w = std::string(name) + "_abs";
-		h.be.take_word(h, w.c_str());
+		h.seq()->take_word(h, w.c_str());
 		h.line("const uint32_t %s = sem_sext16(%s);", name, w.c_str());
 		break;
 	}
 	case absl:
-		h.be.take_long(h, name);
+		h.seq()->take_long(h, name);
 		break;
 	case PC16: {
 		const std::string d = std::string(name) + "_d16";
-		h.be.take_word(h, d.c_str());
+		h.seq()->take_word(h, d.c_str());
 		h.line("const uint32_t %s = %s + %d + sem_sext16(%s);", name, h.pc().c_str(), at, d.c_str());
 		break;
 	}

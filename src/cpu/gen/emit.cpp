@@ -97,7 +97,7 @@ bool Emit_WriteHandler(Handler &h, const Family &family, std::string &message)
 	h.family_classes = family.classes;
 	family.write(h);
 	h.check_body();
-	h.be.finish(h);
+	h.seq()->finish(h);
 	h.drop_patch_points();
 	const auto fault = [&](const std::string &why) {
 		char head[32];

@@ -299,6 +299,192 @@ TEST(FamilyFaults, EachBadBodyIsRefusedWithItsMessage)
 			 h.leave();
 		 },
 		 "end_fetch() after the end fetch of its path"},
+		// The flow and the stream are the sequencer's: a raw line of the
+		// family's own that returns, jumps, opens a block or moves PC or IRC.
+		{"raw_return",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.line("return 0;");
+			 h.leave();
+		 },
+		 "a raw line holding return (return 0;)"},
+		{"raw_goto",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("goto %s;", "done");
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "a raw line holding goto (goto done;)"},
+		{"raw_break",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("for (;;)");
+			 h.line("break;");
+			 h.end_fetch();
+			 h.leave();
+			 h.close_endless_loop();
+		 },
+		 "a raw line holding break (break;)"},
+		{"raw_brace",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("if (regs.s) {");
+			 h.end_fetch();
+			 h.leave();
+			 h.line("}");
+		 },
+		 "a raw line holding a brace (if (regs.s) {)"},
+		{"raw_pc",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("regs.pc += 2;");
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "a raw line holding regs.pc (regs.pc += 2;)"},
+		{"raw_irc",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("regs.irc = %s;", "0x4e71");
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "a raw line holding regs.irc (regs.irc = 0x4e71;)"},
+		// After the end fetch: no read, no jump, no other PC move, no refill.
+		{"read_after_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.line("const uint32_t late = %s;", h.read(1, "0x1000").c_str());
+			 h.leave();
+		 },
+		 "read() after the end fetch of its path"},
+		{"jump_after_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.jump("0x1000");
+			 h.leave();
+		 },
+		 "jump() after the end fetch of its path"},
+		{"pc_add_after_end_fetch",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.pc_add(4);
+			 h.leave();
+		 },
+		 "pc_add() after the end fetch of its path"},
+		{"refill_after_refill",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.jump("0x1000");
+			 h.refill();
+			 h.refill();
+			 h.leave();
+		 },
+		 "refill() after the end fetch of its path"},
+		// A block closed as one that no way leaves, or whose way around is
+		// a routine's exception, that is not so: the path past it would run
+		// unchecked.
+		{"endless_loop_that_is_an_if",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.end_fetch();
+			 h.leave();
+			 h.close_endless_loop();
+		 },
+		 "close_endless_loop() on a block that is no endless loop: if (regs.s)"},
+		{"endless_loop_a_way_goes_past",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("for (;;)");
+			 h.code.open("if (regs.s)");
+			 h.end_fetch();
+			 h.leave();
+			 h.code.close();
+			 h.close_endless_loop();
+		 },
+		 "close_endless_loop() on a loop a way through goes past"},
+		{"skipped_by_no_exception",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.end_fetch();
+			 h.leave();
+			 h.close_skipped_by_exception();
+		 },
+		 "close_skipped_by_exception() on a block whose way around is no routine's exception: if (regs.s)"},
+		{"skipped_with_an_else",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (mmu_op30(regs.pc, opcode, 0, 0) == 0)");
+			 h.end_fetch();
+			 h.leave();
+			 h.code.otherwise();
+			 h.end_fetch();
+			 h.leave();
+			 h.close_skipped_by_exception();
+		 },
+		 "close_skipped_by_exception() on a block whose way around is no routine's exception"},
+		{"exception_exit_without_exception",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.code.open("if (regs.s)");
+			 h.leave_exception();
+			 h.code.close();
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "leave_exception() with no exception entry before it"},
+		// A data access of a byte (0) or a word (1) only.
+		{"read_of_size_3",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("const uint32_t v = %s;", h.read(3, "0x1000").c_str());
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "read() of size 3: a byte is 0, a word 1"},
+		{"write_of_size_2",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.end_fetch();
+			 h.write(2, "0x1000", "0");
+			 h.leave();
+		 },
+		 "write() of size 2: a byte is 0, a word 1"},
+		// The tests before what they guard.
+		{"privilege_test_after_a_read",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("const uint32_t v = %s;", h.read(1, "0x1000").c_str());
+			 h.privilege_test();
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "privilege_test() after the instruction's first access"},
+		{"privilege_test_after_a_stream_word",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.take_word("data");
+			 h.privilege_test();
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "privilege_test() after the instruction's first access, stream word or PC move"},
+		{"odd_test_after_its_read",
+		 [](Handler &h) {
+			 h.begin(MN_NOP);
+			 h.line("const uint32_t v = %s;", h.read(1, "address").c_str());
+			 h.odd_test("address", 2, false);
+			 h.end_fetch();
+			 h.leave();
+		 },
+		 "odd_test() of address after its access"},
 		{"end_fetch_after_both_ways_fetched",
 		 [](Handler &h) {
 			 h.begin(MN_NOP);
@@ -369,6 +555,21 @@ TEST(FamilyFaults, TheOrderlyBodiesPass)
 			h.code.open("if (mmu_op30(regs.pc, opcode, 0, 0) == 0)");
 			h.end_fetch();
 			h.close_skipped_by_exception();
+			h.leave();
+		},
+		// A table of the family's own in a braced initializer, an exception a
+		// routine in a block's test took, the end fetch before the advance
+		// past the instruction, the odd test before the access it guards.
+		[](Handler &h) {
+			h.begin(MN_NOP);
+			h.line("static constexpr uint8_t sizes[4] = {8, 8, 12, 0};");
+			h.code.open("if (!m68k_divide_long(static_cast<uint16_t>(opcode), 0, 0))");
+			h.leave_exception();
+			h.code.close();
+			h.odd_test("address", 2, false);
+			h.line("const uint32_t v = %s;", h.read(1, "address").c_str());
+			h.end_fetch();
+			h.pc_add(2);
 			h.leave();
 		},
 		// One pc_add, and a refill after a jump on every way.

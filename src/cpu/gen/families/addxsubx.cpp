@@ -54,7 +54,7 @@ void WriteMemoryForm(Handler &h)
 	if (size != OPERAND_SIZE_BYTE)
 		h.odd_test(dst.address, dst.k, false);
 	h.offset(dst.k);
-	h.be.read_modify(h, dst, "dst");
+	h.seq()->read_modify(h, dst, "dst");
 	OperationEnd end;
 	end.kernel = [&h, size] {
 		h.line("uint32_t flags = regflags.nzvc;");

@@ -66,7 +66,7 @@ void WriteMemoryForm(Handler &h)
 	EaOperand dst = Ea_Address(h, Apdi, OPERAND_SIZE_BYTE, Operand::Dst, "address", false);
 	dst.k = 2;
 	h.offset(dst.k);
-	h.be.read_modify(h, dst, "dst");
+	h.seq()->read_modify(h, dst, "dst");
 	OperationEnd end;
 	end.kernel = [&h] { Kernel(h); };
 	end.flags = "handler_store_xflags(flags);";

@@ -72,7 +72,7 @@ void Write(Handler &h)
 		Ea_Address(h, mode, h.form.size, Operand::Dst, "address", false);
 		h.line("const uint32_t field_address = address + static_cast<uint32_t>(offset >> 3);");
 		h.line("BitfieldNeighbours neighbours;");
-		h.line("%s%s(field_address, neighbours, offset, width);", field, h.be.bitfield_get(h));
+		h.line("%s%s(field_address, neighbours, offset, width);", field, h.seq()->bitfield_get(h));
 	}
 	if (mnemonic == MN_BFINS)
 		h.flags("regflags.nzvc = sem_bitfield_flags(regflags.nzvc, sem_bitfield_left(inserted, width), width);");
@@ -85,7 +85,7 @@ void Write(Handler &h)
 			h.line("m68k_dreg(%s) = sem_bitfield_register_put(m68k_dreg(%s), offset, width, %s);", reg.c_str(),
 			       reg.c_str(), value);
 		else
-			h.line("%s(field_address, neighbours, %s, offset, width);", h.be.bitfield_put(h), value);
+			h.line("%s(field_address, neighbours, %s, offset, width);", h.seq()->bitfield_put(h), value);
 	}
 	Operand_Finish(h, OperationEnd{});
 }

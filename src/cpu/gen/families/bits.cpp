@@ -90,7 +90,7 @@ void WriteMemoryForm(Handler &h)
 		Ea_Read(h, ea, "value");
 		Ea_Update(h, ea);
 	} else {
-		h.be.read_modify(h, ea, "value");
+		h.seq()->read_modify(h, ea, "value");
 	}
 	OperationEnd end;
 	end.flags = "regflags.nzvc = sem_btst_flags(regflags.nzvc, value, bit);";

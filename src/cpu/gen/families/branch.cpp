@@ -75,7 +75,7 @@ void WriteBsr(Handler &h, Form f)
 	// A bus error in the push reports the offset of a write-only -(A7)
 	// operand plus the displacement word, as JSR does, not a stale one.
 	h.offset(f == Form::Word ? 6 : 4);
-	h.be.write_stack_long(h, "stack", "return_address");
+	h.seq()->write_stack_long(h, "stack", "return_address");
 	h.branch("target");
 	h.refill();
 	h.leave();

@@ -124,7 +124,7 @@ void WriteCas2(Handler &h)
 	h.code.close();
 	h.flags("regflags.nzvc = nzvc;");
 	h.code.open("if (nzvc & CCR_NZVC_Z)");
-	h.be.probe_write(h, size, "address2");
+	h.seq()->probe_write(h, size, "address2");
 	h.write_locked(size, "address1", "m68k_dreg(du1)");
 	h.write_locked(size, "address2", "m68k_dreg(du2)");
 	h.code.otherwise();
@@ -152,13 +152,13 @@ void WriteMoves(Handler &h)
 	if (h.be.commits()) {
 		// Complete before its write, which is the last step.
 		h.commit();
-		h.be.moves_write(h, size, ea.address, "value");
+		h.seq()->moves_write(h, size, ea.address, "value");
 		h.leave();
 	} else {
-		h.be.moves_write(h, size, ea.address, "value");
+		h.seq()->moves_write(h, size, ea.address, "value");
 	}
 	h.code.otherwise();
-	h.be.moves_read(h, size, ea.address, "operand");
+	h.seq()->moves_read(h, size, ea.address, "operand");
 	Ea_Update(h, ea);
 	h.code.open("if (general >= 8)");
 	h.line("regs.regs[general] = sem_sext(operand, %d);", size);

@@ -147,7 +147,7 @@ void WriteJsr(Handler &h)
 		h.line("const uint32_t sp = m68k_areg(7) - 4;");
 		h.areg_update("m68k_areg(7) = sp;");
 		h.offset(2);
-		h.be.write_stack_long(h, "sp", "return_pc");
+		h.seq()->write_stack_long(h, "sp", "return_pc");
 	};
 	// A table whose instructions restart after a fault pushes before it
 	// jumps, so a fault there finds the instruction's own address in place.

@@ -135,12 +135,12 @@ void WriteMove16(Handler &h)
 		h.line("const uint32_t from = m68k_areg(%s) & ~15u;", reg.c_str());
 		h.line("const uint32_t to = m68k_areg(ay) & ~15u;");
 	} else {
-		h.line("const uint32_t absolute = (%s << 16) | %s;", h.ext().c_str(), h.be.stream_word_at(h, 4).c_str());
+		h.line("const uint32_t absolute = (%s << 16) | %s;", h.ext().c_str(), h.seq()->stream_word_at(h, 4).c_str());
 		const bool to_absolute = op == 0xF600 || op == 0xF610;
 		h.line("const uint32_t from = %s & ~15u;", to_absolute ? ("m68k_areg(" + reg + ")").c_str() : "absolute");
 		h.line("const uint32_t to = %s & ~15u;", to_absolute ? "absolute" : ("m68k_areg(" + reg + ")").c_str());
 	}
-	h.be.move16_line(h, "from", "to");
+	h.seq()->move16_line(h, "from", "to");
 	if (op == 0xF620) {
 		h.line("m68k_areg(%s) += 16;", reg.c_str());
 		h.code.open("if (ay != %s)", reg.c_str());
@@ -159,7 +159,7 @@ void WriteMove16(Handler &h)
 void WriteLpstop(Handler &h)
 {
 	h.begin(MN_LPSTOP, 4);
-	const std::string mode_word = h.be.stream_word_at(h, 2), sr_word = h.be.stream_word_at(h, 4);
+	const std::string mode_word = h.seq()->stream_word_at(h, 2), sr_word = h.seq()->stream_word_at(h, 4);
 	h.code.open("if (%s != 0x01C0)", mode_word.c_str());
 	h.exception("m68k_exception(4);");
 	h.code.close();

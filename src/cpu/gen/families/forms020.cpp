@@ -132,7 +132,7 @@ void WriteLongBranch(Handler &h)
 		h.code.close();
 		h.line("const uint32_t sp = m68k_areg(7) - 4;");
 		h.areg_update("m68k_areg(7) = sp;");
-		h.be.write_stack_long(h, "sp", h.pc() + " + 6");
+		h.seq()->write_stack_long(h, "sp", h.pc() + " + 6");
 	} else {
 		h.odd_target("target");
 	}

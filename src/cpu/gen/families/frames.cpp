@@ -111,7 +111,7 @@ void WriteRts(Handler &h)
 	h.begin(MN_RTS);
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.offset(2);
-	h.be.read_stack_long(h, "target", "sp");
+	h.seq()->read_stack_long(h, "target", "sp");
 	h.areg_update("m68k_areg(7) = sp + 4;");
 	TargetTest(h);
 	Return(h);
@@ -229,7 +229,7 @@ void WriteRteFrames(Handler &h)
 	for (const FrameSize &frame : frames) {
 		h.code.open("if (format == %d)", frame.format);
 		if (frame.format >= 0xA)
-			h.be.frame_return(h, "sp", std::to_string(frame.format).c_str());
+			h.seq()->frame_return(h, "sp", std::to_string(frame.format).c_str());
 		if (frame.format == 8)
 			h.line("target = m68k_frame8_return(sp, target);");
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
@@ -270,7 +270,7 @@ void WriteRteFast(Handler &h)
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
-	h.be.frame_return(h, "sp", "format");
+	h.seq()->frame_return(h, "sp", "format");
 	h.code.open("if (sizes[format] == 0)");
 	h.exception("m68k_exception(14);");
 	h.code.close();

@@ -61,7 +61,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 		}
 		h.code.close();
 		h.code.close();
-		h.be.movem_end(h);
+		h.seq()->movem_end(h);
 		h.areg_update("m68k_areg(%s) = address;", an.c_str());
 		return;
 	}
@@ -77,7 +77,7 @@ void WriteToMemory(Handler &h, int mode, bool is_long)
 	}
 	h.code.close();
 	h.code.close();
-	h.be.movem_end(h);
+	h.seq()->movem_end(h);
 }
 
 // Words are sign-extended into data registers too. The 68000/68010 bus
@@ -117,7 +117,7 @@ void WriteToRegisters(Handler &h, int mode, bool is_long)
 	} else if (Chip000(h)) {
 		h.line("%s;", h.read(1, "address").c_str());
 	}
-	h.be.movem_end(h);
+	h.seq()->movem_end(h);
 	if (mode == Aipi)
 		h.areg_update("m68k_areg(%s) = address;", h.dst_reg().c_str());
 }
@@ -142,9 +142,9 @@ void Write(Handler &h)
 	const int k = h.form.length < 6 ? 6 : h.form.length;
 	h.odd_test(address, k, to_memory);
 	h.offset(k);
-	h.be.movem_start(h, address);
+	h.seq()->movem_start(h, address);
 	// A sequencer that resumes the walk after a fault writes it itself.
-	const bool walked = h.be.movem_transfer(h, mode, is_long, to_memory, address);
+	const bool walked = h.seq()->movem_transfer(h, mode, is_long, to_memory, address);
 	if (!walked && to_memory)
 		WriteToMemory(h, mode, is_long);
 	else if (!walked)

@@ -101,7 +101,7 @@ void WriteReadModifyWrite(Handler &h)
 			h.line("%s;", h.read(1, ea.address + " + 2").c_str());
 		Ea_Update(h, ea);
 	} else {
-		h.be.read_modify(h, ea, "value");
+		h.seq()->read_modify(h, ea, "value");
 	}
 	OperationEnd end = End(h, "value");
 	end.write = &ea;

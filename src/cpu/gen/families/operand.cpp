@@ -32,7 +32,7 @@ EaOperand Operand_ReadModify(Handler &h, int size)
 	if (size != OPERAND_SIZE_BYTE)
 		h.odd_test(ea.address, ea.k, false);
 	h.offset(ea.k);
-	h.be.read_modify(h, ea, "dst");
+	h.seq()->read_modify(h, ea, "dst");
 	return ea;
 }
 

@@ -60,8 +60,8 @@ void WriteMemory(Handler &h, bool pack, const std::string &src, const std::strin
 		h.line("const uint32_t address = m68k_areg(%s) - 2 * %s;", dst.c_str(), step.c_str());
 		// Where the bytes can fault one by one, both are checked first,
 		// so the instruction is complete before either is written.
-		h.be.probe_write(h, OPERAND_SIZE_BYTE, "address + " + step);
-		h.be.probe_write(h, OPERAND_SIZE_BYTE, "address");
+		h.seq()->probe_write(h, OPERAND_SIZE_BYTE, "address + " + step);
+		h.seq()->probe_write(h, OPERAND_SIZE_BYTE, "address");
 		h.areg_update("m68k_areg(%s) = address;", dst.c_str());
 		h.commit();
 		h.write(OPERAND_SIZE_BYTE, "address + " + step, "unpacked");

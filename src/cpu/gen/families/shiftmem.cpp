@@ -42,7 +42,7 @@ void Write(Handler &h)
 	const EaOperand ea = Ea_Address(h, h.form.src_mode, OPERAND_SIZE_WORD, Operand::Src, "address", true);
 	h.odd_test(ea.address, ea.k, false);
 	h.offset(ea.k);
-	h.be.read_modify(h, ea, "value");
+	h.seq()->read_modify(h, ea, "value");
 	OperationEnd end;
 	end.kernel = [&h, &kind] {
 		h.line("uint32_t flags;");

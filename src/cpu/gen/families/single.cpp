@@ -52,7 +52,7 @@ void WriteNbcd(Handler &h)
 	}
 	const EaOperand ea = Ea_Address(h, mode, OPERAND_SIZE_BYTE, reg, "address", true);
 	h.offset(ea.k);
-	h.be.read_modify(h, ea, "value");
+	h.seq()->read_modify(h, ea, "value");
 	end.kernel = [kernel] { kernel("value"); };
 	end.write = &ea;
 	Operand_Finish(h, end);
