@@ -3,13 +3,13 @@
 //
 // The state: the fastest speed setting, where a handler charges no time and
 // counts instead every internal cycle it spends and 2 for every word it
-// takes from the instruction stream (each extension word once, the next
-// opcode once, or the refill's first word after a jump). The count is so
+// takes from the instruction stream (each extension word once, then the
+// next opcode; after a jump the CPU core's refill counts its own). The count is so
 // free of the bus, the caches and the balance: what it measures is the
 // internal cycles of the form and the words it fetches, the two things a
 // handler itself decides. The expected counts below are the tables'
 // internal cycles by instruction, size and addressing mode; every placed
-// word after the opcode, plus the next opcode, adds 2. The tables are kept
+// word after the opcode adds 2, the next opcode 2 or the refill 6. The tables are kept
 // here, apart from the generator's lines: a slip in a line, or a handler
 // that lost one of its internal cycles, differs from them.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int NONE = -1; // a form the table has no figure for
+constexpr int NONE = -1000; // a form the table has no figure for (any sum with it stays negative)
 
 // What the CPU core's refill at a jump's target counts: the new stream's
 // first long (two words) and the next opcode from it.
