@@ -434,6 +434,104 @@ void Place(MemoryBank &bank, int first, int count, uint8_t timing_class, uint8_t
 	MapEntriesClass(&bank, first, count, 0, timing_class, cacheable);
 }
 
+// Completed cycles (memory.h): the cycles, and the pages that answer
+// through a completion bank while they are installed, each with its own
+// bank. A page is a map entry's number on a 32-bit map, its number within
+// the 16 MB image on a 24-bit map (where the entry's 255 mirrors answer
+// alike).
+constexpr int COMPLETED_CYCLES_MAX = 64; // a MOVEM.L of 16 registers moves 32 words
+struct HeldCycle {
+	CompletedCycle cycle;
+	bool served;
+};
+struct CompletionPage {
+	uint32_t page;
+	MemoryBank *own;
+	MemoryBank bank;
+};
+HeldCycle completed_cycles[COMPLETED_CYCLES_MAX];
+int completed_cycle_count = 0;
+CompletionPage completion_pages[COMPLETED_CYCLES_MAX];
+int completion_page_count = 0; // non-zero while installed
+
+uint32_t CompletionAddress(uint32_t address) { return bank_map_24bit ? address & ADDRESS_24BIT_MASK : address; }
+uint32_t CompletionPageOf(uint32_t address) { return CompletionAddress(address) >> 16; }
+
+const MemoryBank *OwnBank(uint32_t address)
+{
+	const uint32_t page = CompletionPageOf(address);
+	for (int i = 0; i < completion_page_count; i++)
+		if (completion_pages[i].page == page)
+			return completion_pages[i].own;
+	return &dummy_bank;
+}
+
+// The cycle an access completes: the first one not served yet of its
+// address, direction and width, marked served; null if none.
+const CompletedCycle *TakeCompletedCycle(uint32_t address, bool write, int size)
+{
+	const uint32_t at = CompletionAddress(address);
+	for (int i = 0; i < completed_cycle_count; i++) {
+		HeldCycle &held = completed_cycles[i];
+		if (!held.served && CompletionAddress(held.cycle.address) == at && held.cycle.write == write &&
+		    held.cycle.byte == (size == 1)) {
+			held.served = true;
+			return &held.cycle;
+		}
+	}
+	return nullptr;
+}
+
+// A long's first word is the completed cycle; its second is a cycle of its own.
+uint32_t Completion_lget(uint32_t address)
+{
+	if (const CompletedCycle *c = TakeCompletedCycle(address, false, 4))
+		return static_cast<uint32_t>(c->data) << 16 | get_word(address + 2);
+	return OwnBank(address)->lget(address);
+}
+uint32_t Completion_wget(uint32_t address)
+{
+	if (const CompletedCycle *c = TakeCompletedCycle(address, false, 2))
+		return c->data;
+	return OwnBank(address)->wget(address);
+}
+uint32_t Completion_bget(uint32_t address)
+{
+	if (const CompletedCycle *c = TakeCompletedCycle(address, false, 1))
+		return c->data & 0xFFu;
+	return OwnBank(address)->bget(address);
+}
+void Completion_lput(uint32_t address, uint32_t value)
+{
+	if (TakeCompletedCycle(address, true, 4))
+		put_word(address + 2, value & 0xFFFF);
+	else
+		OwnBank(address)->lput(address, value);
+}
+void Completion_wput(uint32_t address, uint32_t value)
+{
+	if (!TakeCompletedCycle(address, true, 2))
+		OwnBank(address)->wput(address, value);
+}
+void Completion_bput(uint32_t address, uint32_t value)
+{
+	if (!TakeCompletedCycle(address, true, 1))
+		OwnBank(address)->bput(address, value);
+}
+uint8_t *Completion_xlate(uint32_t address) { return OwnBank(address)->xlate(address); }
+bool Completion_check(uint32_t address, uint32_t size) { return OwnBank(address)->check(address, size); }
+uint32_t Completion_lgeti(uint32_t address) { return OwnBank(address)->lgeti(address); }
+uint32_t Completion_wgeti(uint32_t address) { return OwnBank(address)->wgeti(address); }
+
+// The map entries of a page: the one, or on a 24-bit map the page and its mirrors.
+template <typename Visit>
+void ForEachEntryOf(uint32_t page, Visit visit)
+{
+	const int mirrors = bank_map_24bit ? 256 : 1;
+	for (int k = 0; k < mirrors; k++)
+		visit(static_cast<int>(page) + 256 * k);
+}
+
 } // namespace
 
 void Memory_UpdateWindow()
@@ -464,6 +562,73 @@ void Memory_UpdateWindow()
 	const uint32_t size = best_count == MEMORY_BANKS ? 0xFFFFFFFF : static_cast<uint32_t>(best_count) << 16;
 	memory_window = {lo, size, bank->host_base + (lo - bank->start)};
 }
+
+bool Memory_AddCompletedCycle(const CompletedCycle &cycle)
+{
+	if (completed_cycle_count == COMPLETED_CYCLES_MAX)
+		return false;
+	completed_cycles[completed_cycle_count++] = {cycle, false};
+	return true;
+}
+
+void Memory_InstallCompletedCycles()
+{
+	Memory_RemoveCompletedCycles();
+	bool window = false;
+	for (int i = 0; i < completed_cycle_count; i++) {
+		completed_cycles[i].served = false;
+		const uint32_t page = CompletionPageOf(completed_cycles[i].cycle.address);
+		if (OwnBank(page << 16) != &dummy_bank)
+			continue;
+		CompletionPage &p = completion_pages[completion_page_count++];
+		p.page = page;
+		p.own = MemoryBankMap[page];
+		p.bank = *p.own;
+		p.bank.lget = Completion_lget;
+		p.bank.wget = Completion_wget;
+		p.bank.bget = Completion_bget;
+		p.bank.lput = Completion_lput;
+		p.bank.wput = Completion_wput;
+		p.bank.bput = Completion_bput;
+		p.bank.xlate = Completion_xlate;
+		p.bank.check = Completion_check;
+		p.bank.lgeti = Completion_lgeti;
+		p.bank.wgeti = Completion_wgeti;
+		p.bank.direct = 0; // every access through the functions above
+		window = window || WindowBank(p.own);
+		ForEachEntryOf(page, [&](int entry) {
+			if (MemoryBankMap[entry] == p.own)
+				MemoryBankMap[entry] = &p.bank;
+		});
+	}
+	if (window)
+		Memory_UpdateWindow();
+}
+
+void Memory_RemoveCompletedCycles()
+{
+	bool window = false;
+	for (int i = 0; i < completion_page_count; i++) {
+		CompletionPage &p = completion_pages[i];
+		window = window || WindowBank(p.own);
+		// (An entry mapped anew since is left as it is.)
+		ForEachEntryOf(p.page, [&](int entry) {
+			if (MemoryBankMap[entry] == &p.bank)
+				MemoryBankMap[entry] = p.own;
+		});
+	}
+	completion_page_count = 0;
+	if (window)
+		Memory_UpdateWindow();
+}
+
+void Memory_DropCompletedCycles()
+{
+	Memory_RemoveCompletedCycles();
+	completed_cycle_count = 0;
+}
+
+int Memory_CompletedCycleCount() { return completed_cycle_count; }
 
 bool Memory_SetSTRamSize(uint32_t bytes)
 {
@@ -496,6 +661,8 @@ void Memory_UnInit()
 	SetStorage(rom_mem_bank, nullptr, ADDRESS_24BIT_MASK, ROM_START_E00000);
 	SetStorage(io_mem_bank, nullptr, 0xFFFF, IO_START);
 	SetStorage(ide_mem_bank, nullptr, 0xFFFF, IDE_START);
+	completion_page_count = 0;
+	completed_cycle_count = 0;
 	for (auto &entry : MemoryBankMap)
 		entry = nullptr;
 	Memory_UpdateWindow();
@@ -523,6 +690,9 @@ void Memory_FreeTTRam()
 void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_start)
 {
 	Memory_Init();
+	// Every entry is placed afresh: no completion bank stays in the map.
+	completion_page_count = 0;
+	completed_cycle_count = 0;
 
 	// 1. Addressing mode, storage pointers, sizes. Sizes outside what the
 	// machine can hold (a damaged snapshot or configuration) are brought

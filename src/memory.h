@@ -215,6 +215,29 @@ void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_
 void Memory_FreeTTRam();
 bool memory_region_bus_error(uint32_t address);
 
+// Bus cycles that software completed in the CPU's place: a 68010's bus
+// error handler that sets RR in its format 8 frame has done the faulted
+// cycle itself, a read with the data it left in the frame's data input
+// buffer. While they are installed, each 64 KB page that holds one (with
+// its mirrors on a 24-bit map) answers through a completion bank: the
+// first access of a cycle's address, direction and width (a word cycle
+// also takes a long's first word) is served from the record, a read with
+// its data and a write as done, once per installation; every other access
+// and every fetch goes to the page's own bank. The banks keep the page's
+// storage and area type, so a stream or a device that reads the page in
+// place reads what the page's own bank would give. A map build drops them.
+struct CompletedCycle {
+	uint32_t address; // the address the bank saw
+	uint16_t data;    // a read's data (a byte's in the low half)
+	bool write;
+	bool byte;
+};
+bool Memory_AddCompletedCycle(const CompletedCycle &cycle); // false when no room is left
+void Memory_InstallCompletedCycles();  // every cycle served once more from here on
+void Memory_RemoveCompletedCycles();   // the pages' own banks back, the cycles kept
+void Memory_DropCompletedCycles();     // the pages' own banks back, no cycle left
+int Memory_CompletedCycleCount();
+
 // RAM sizes from a snapshot or the configuration: the setter refuses a size
 // outside 512 KB .. 14 MB and leaves STRamSize unchanged; a TT RAM size is
 // valid up to 256 MB.

@@ -104,6 +104,7 @@ void m68k_cpu_reset()
 	// prefetch holding addresses: take them from the table again.
 	m68k_restore_handler_state();
 
+	m68k_drop_completed_cycles();
 	regs.halted = 0;
 	regs.SpecialFlags = 0;
 	M68000_SetSpecial(SPCFLAG_CPURESET);

@@ -136,12 +136,20 @@ uint32_t SpecialStatusWord(int n)
 }
 
 // The 68010's special status word: RR clear (the CPU runs the faulted
-// cycle again when RTE takes the frame back), IF for a read of the
-// instruction stream, DF for a data read, RW for any read, BY for a byte
-// with HB when it crossed the upper half of the bus (an even address), and
-// the function code.
-constexpr uint32_t SSW010_IF = 0x2000, SSW010_DF = 0x1000, SSW010_HB = 0x0400, SSW010_BY = 0x0200,
-                   SSW010_RW = 0x0100;
+// cycle again when RTE takes the frame back; a handler that did the cycle
+// itself sets it), IF for a read of the instruction stream, DF for a data
+// read, RM for a cycle of TAS's read-modify-write, RW for any read, BY for a
+// byte with HB when it crossed the upper half of the bus (an even address),
+// and the function code.
+constexpr uint32_t SSW010_RR = 0x8000, SSW010_IF = 0x2000, SSW010_DF = 0x1000, SSW010_RM = 0x0800,
+                   SSW010_HB = 0x0400, SSW010_BY = 0x0200, SSW010_RW = 0x0100;
+
+// A data access of an instruction, not of exception processing.
+bool InstructionDataAccess(const AddressErrorRecord &e) { return !e.instruction_access && !e.not_instruction; }
+
+// TAS on a memory operand (ILLEGAL, $4AFC, shares its pattern).
+bool TasOnMemory(uint32_t opcode) { return (opcode & 0xFFC0) == 0x4AC0 && opcode != 0x4AFC && (opcode & 0x38) >= 0x10; }
+
 uint32_t SpecialStatusWord68010()
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
@@ -150,7 +158,36 @@ uint32_t SpecialStatusWord68010()
 		ssw |= SSW010_RW | (e.instruction_access ? SSW010_IF : SSW010_DF);
 	if (e.size == 1)
 		ssw |= SSW010_BY | ((e.fault_e3 & 1) == 0 ? SSW010_HB : 0u);
+	if (InstructionDataAccess(e) && TasOnMemory(e.op_e3))
+		ssw |= SSW010_RM;
 	return ssw;
+}
+
+// The bus cycles the handlers completed belong to one instruction, the one
+// at `completion_pc`: installed from its RTE (`AfterRte`) while it runs
+// (`Running`); held, with the pages' own banks back, while a handler takes
+// a later cycle of the same instruction that faulted (`Held`), and
+// installed again with that cycle (if completed too) by the RTE that runs
+// the instruction again, which on the chip goes on after the cycles done.
+enum class Completion : uint8_t { None, AfterRte, Running, Held };
+Completion completion_stage = Completion::None;
+uint32_t completion_pc = 0;
+
+// A group-0 fault: a later cycle of the instruction whose cycles are
+// installed holds them; any other fault drops them.
+void HoldOrDropCompletedCycles(int n, uint32_t resume_pc)
+{
+	if (completion_stage == Completion::None)
+		return;
+	const bool same = completion_stage != Completion::Held && n == VECTOR_BUS_ERROR && resume_pc == completion_pc &&
+	                  InstructionDataAccess(AddressErrorInfo);
+	if (same) {
+		Memory_RemoveCompletedCycles();
+		completion_stage = Completion::Held;
+		M68000_UnsetSpecial(SPCFLAG_COMPLETED_CYCLE);
+	} else {
+		m68k_drop_completed_cycles();
+	}
 }
 
 // The 68010's bus and address error frame, format 8, 29 words: SR, the PC
@@ -160,15 +197,25 @@ uint32_t SpecialStatusWord68010()
 // Dovrin's internal state is a mark in the first of them, in the next two
 // the address where the instruction stream goes on when RTE takes the
 // frame back (m68k_frame8_return: the instruction that faulted, run again
-// from its start, or the new PC whose fetch faulted) and in the two after
-// them the PC stacked, by which RTE tells that the handler moved it.
+// from its start, or the new PC whose fetch faulted), in the two after
+// them the PC stacked, by which RTE tells that the handler moved it, then
+// the faulted cycle, which a handler that sets RR has completed: a word of
+// its kind (FRAME8_CYCLE_*) and the address, two words.
 constexpr uint32_t FRAME8_INTERNAL = 26;
 constexpr uint16_t FRAME8_MARK = 0x0108;
+constexpr uint32_t FRAME8_SSW = 8, FRAME8_DATA_INPUT = 20, FRAME8_CYCLE = FRAME8_INTERNAL + 10;
+constexpr uint16_t FRAME8_CYCLE_DATA = 1, FRAME8_CYCLE_WRITE = 2, FRAME8_CYCLE_BYTE = 4;
 void PushFrame68010Group0(int n, uint32_t pc, uint32_t resume_pc)
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
-	for (int i = 0; i < 11; i++)
+	HoldOrDropCompletedCycles(n, resume_pc);
+	// Only a bus error's data cycle of an instruction can be completed.
+	const bool data = n == VECTOR_BUS_ERROR && InstructionDataAccess(e);
+	for (int i = 0; i < 8; i++)
 		PushWord(0);
+	PushLong(e.fault_e3);
+	PushWord(data ? FRAME8_CYCLE_DATA | (e.write ? FRAME8_CYCLE_WRITE : 0) | (e.size == 1 ? FRAME8_CYCLE_BYTE : 0)
+	              : 0);
 	PushLong(pc);
 	PushLong(resume_pc);
 	PushWord(FRAME8_MARK);
@@ -809,11 +856,61 @@ void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int 
 	PushWord(regs.sr);
 }
 
+namespace {
+
+// The RTE of a format 8 frame going on at `resume`: the cycles held for the
+// instruction there, with the frame's cycle when its handler set RR (a
+// read's data from the data input buffer), installed for it; any others
+// dropped. Only a frame the CPU built names its cycle.
+void InstallCompletedCycles(uint32_t sp, bool own, uint32_t resume)
+{
+	if (!(completion_stage == Completion::Held && own && resume == completion_pc))
+		m68k_drop_completed_cycles();
+	completion_stage = Completion::None;
+	if (own && (x_get_word(sp + FRAME8_SSW) & SSW010_RR)) {
+		const uint32_t kind = x_get_word(sp + FRAME8_CYCLE);
+		if (kind & FRAME8_CYCLE_DATA) {
+			const CompletedCycle cycle = {x_get_long(sp + FRAME8_CYCLE + 2),
+			                              static_cast<uint16_t>(x_get_word(sp + FRAME8_DATA_INPUT)),
+			                              (kind & FRAME8_CYCLE_WRITE) != 0, (kind & FRAME8_CYCLE_BYTE) != 0};
+			// More cycles than an instruction has: none of them is the instruction's.
+			if (!Memory_AddCompletedCycle(cycle))
+				Memory_DropCompletedCycles();
+		}
+	}
+	if (Memory_CompletedCycleCount() == 0)
+		return;
+	Memory_InstallCompletedCycles();
+	completion_stage = Completion::AfterRte;
+	completion_pc = resume;
+	M68000_SetSpecial(SPCFLAG_COMPLETED_CYCLE);
+}
+
+} // namespace
+
 uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc)
 {
-	if (x_get_word(sp + FRAME8_INTERNAL) != FRAME8_MARK || x_get_long(sp + FRAME8_INTERNAL + 6) != pc)
-		return pc;
-	return x_get_long(sp + FRAME8_INTERNAL + 2);
+	const bool own = x_get_word(sp + FRAME8_INTERNAL) == FRAME8_MARK && x_get_long(sp + FRAME8_INTERNAL + 6) == pc;
+	const uint32_t resume = own ? x_get_long(sp + FRAME8_INTERNAL + 2) : pc;
+	InstallCompletedCycles(sp, own, resume);
+	return resume;
+}
+
+bool m68k_completed_cycles_step()
+{
+	if (completion_stage == Completion::AfterRte && !(regs.SpecialFlags & (SPCFLAG_DOTRACE | SPCFLAG_BUSERROR))) {
+		completion_stage = Completion::Running;
+		return true;
+	}
+	m68k_drop_completed_cycles();
+	return false;
+}
+
+void m68k_drop_completed_cycles()
+{
+	Memory_DropCompletedCycles();
+	completion_stage = Completion::None;
+	M68000_UnsetSpecial(SPCFLAG_COMPLETED_CYCLE);
 }
 
 void m68k_push_frame_format2(uint32_t address, uint32_t pc, int vector)

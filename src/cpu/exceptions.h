@@ -20,6 +20,15 @@ void m68k_push_frame_format0(uint32_t pc, int vector);
 // which the frame's internal state holds; the stacked PC where the handler
 // moved it, or for a frame the CPU did not build.
 uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc);
+// The bus cycles a 68010's bus error handler completed (RR set in its
+// format 8 frame), served to the instruction its RTE runs again
+// (Memory_InstallCompletedCycles). The work between instructions calls the
+// step while SPCFLAG_COMPLETED_CYCLE is set: true after the RTE, when the
+// instruction is yet to run (no interrupt is taken before it, as the chip
+// takes none before it finishes the instruction); after that instruction,
+// or before an exception taken first, it drops them. A CPU reset drops them.
+bool m68k_completed_cycles_step();
+void m68k_drop_completed_cycles();
 
 // Interrupt acknowledge of the autovector `vector` (24 + level): the vector
 // number to use (DSP or MFP vector for level 6, negative when the MFP gives

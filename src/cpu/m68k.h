@@ -106,6 +106,7 @@ constexpr uint32_t SPCFLAG_STOP = 0x0002;           // STOP/LPSTOP executed
 constexpr uint32_t SPCFLAG_BUSERROR = 0x0004;       // take a bus error before the next instruction
 constexpr uint32_t SPCFLAG_INT = 0x0008;            // compare pending level with the mask (68000/68010 prefetch)
 constexpr uint32_t SPCFLAG_BRK = 0x0010;            // leave the run loop
+constexpr uint32_t SPCFLAG_COMPLETED_CYCLE = 0x0020; // 68010: bus cycles software completed are installed
 constexpr uint32_t SPCFLAG_TRACE = 0x0040;          // trace enabled
 constexpr uint32_t SPCFLAG_DOTRACE = 0x0080;        // take a trace exception after this instruction
 constexpr uint32_t SPCFLAG_DOINT = 0x0100;          // re-evaluate interrupts before the next instruction

@@ -1309,6 +1309,9 @@ void m68k_go(int may_quit)
 
 int m68k_service_special_flags()
 {
+	// The 68010's RTE of a frame whose cycle its handler completed goes on
+	// with the instruction: no interrupt comes before it.
+	const bool resuming = (regs.SpecialFlags & SPCFLAG_COMPLETED_CYCLE) && m68k_completed_cycles_step();
 	// A bus error that was raised outside an instruction
 	if (regs.SpecialFlags & SPCFLAG_BUSERROR) {
 		M68000_UnsetSpecial(SPCFLAG_BUSERROR);
@@ -1338,7 +1341,8 @@ int m68k_service_special_flags()
 	if (regs.SpecialFlags & SPCFLAG_MFP)
 		UpdateMfpLine();
 
-	TakeInterruptIfAdmitted(SPCFLAG_INT);
+	if (!resuming)
+		TakeInterruptIfAdmitted(SPCFLAG_INT);
 	// The check asked for before the next instruction moves to the next pass.
 	if (regs.SpecialFlags & SPCFLAG_DOINT) {
 		M68000_UnsetSpecial(SPCFLAG_DOINT);

@@ -124,7 +124,8 @@ TEST_F(Ce000FramesBus, Returns)
 			 m68k_unpack_sr();
 			 Frame({0x2000, 0x0000, 0x3002, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0108, 0x0000, 0x3400, 0x0000, 0x3002});
 		 },
-		 "rw rw rw rw rw rw rw rw rw S P0 P2", 44, [] {
+		 // SR, PC, format word, the internal state's mark, address and PC, the status word (RR)
+		 "rw rw rw rw rw rw rw rw rw rw S P0 P2", 48, [] {
 			 EXPECT_EQ(regs.regs[15], 0x7000u + 58);
 			 EXPECT_EQ(regs.pc, 0x3400u);
 		 }, handler_table_ce000_68010},

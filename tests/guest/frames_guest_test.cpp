@@ -264,6 +264,49 @@ TEST(GuestFrames, BusErrorFramesOfThe68000And68010)
 		}
 }
 
+// The 68010's RR bit in every CPU mode (tests/guest/buscomplete010_rom.s):
+// a handler that sets it has done the faulted cycle, and its RTE goes on
+// with the instruction, a read with the data input buffer (a byte with its
+// low byte), a write as done, each (An)+ stepped once and the next
+// instruction run; with RR clear the cycle runs again, at the address the
+// handler moved A0 to. A completed cycle whose re-run went elsewhere does
+// not answer a later access; the two faulting words of a long are each
+// completed. TAS's cycles are read-modify-write (RM).
+TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
+{
+	constexpr uint32_t BAD = 0xFFFF8E00, BUF = 0x30000;
+	struct Case {
+		const char *name;
+		uint32_t faults, a0, d0, next_ran, ssw;
+	};
+	const Case cases[] = {
+		{"MOVE.W (A0)+,D0, RR", 1, BAD + 2, 0x1111BEEF, 1, 0x1105},
+		{"MOVE.W D0,(A0)+, RR", 1, BAD + 2, 0xCAFE, 1, 0x0005},
+		{"MOVE.B (A0),D0 at an odd address, RR", 1, BAD + 1, 0x222222AB, 1, 0x1305},
+		{"MOVE.W (A0)+,D0, RR clear, A0 moved", 1, BUF + 2, 0x1234, 1, 0x1105},
+		{"MOVE.W (A0)+,D0, RR, A0 moved", 1, BUF + 2, 0x1234, 1, 0x1105},
+		{"MOVE.W (A0),D0 after it, given up", 1, BAD, 0x55555555, 0, 0x1105},
+		{"TAS (A0), given up", 1, BAD, 0, 0, 0x1F05},
+		{"MOVE.L (A0)+,D0, RR at both words", 2, BAD + 4, 0x11112222, 1, 0x1105},
+	};
+	RunInEveryMode("buscomplete010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		for (uint32_t n = 0; n < std::size(cases); n++) {
+			const Case &c = cases[n];
+			SCOPED_TRACE(c.name);
+			const uint32_t at = RESULTS + 0x40 * n;
+			EXPECT_EQ(machine.ReadLong(at + 0x3C), c.faults) << "faults";
+			EXPECT_EQ(machine.ReadWord(at + 6), 0x8008u) << "format 8, vector 2";
+			EXPECT_EQ(machine.ReadWord(at + 8), c.ssw) << std::hex << "SSW " << machine.ReadWord(at + 8);
+			EXPECT_EQ(machine.ReadLong(at + 10), 0xFF8E00u + (n == 2 ? 1 : 0)) << "fault address";
+			EXPECT_EQ(machine.ReadLong(at + 0x20), c.a0) << std::hex << "A0 " << machine.ReadLong(at + 0x20);
+			EXPECT_EQ(machine.ReadLong(at + 0x24), c.d0) << std::hex << "D0 " << machine.ReadLong(at + 0x24);
+			EXPECT_EQ(machine.ReadLong(at + 0x28), c.next_ran) << "the next instruction ran";
+		}
+		EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 7 + 0x30), 0x1105u) << "the long's second fault";
+		EXPECT_EQ(machine.ReadWord(BUF), 0x1234u) << "BUF unwritten";
+	});
+}
+
 // JSR moves the PC to its target before it pushes: when the push takes the
 // bus error, the frame names the JSR and the re-run pushes the return
 // address, so the subroutine returns to after the JSR, on the 68010 to the

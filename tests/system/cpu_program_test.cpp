@@ -245,4 +245,53 @@ TEST(CpuProgram, TheReadAheadFaultProgramGivesTheFastModesResultsInEveryMode)
 		}
 }
 
+// The 68010's RR bit (tests/guest/buscomplete010_rom.s) run by the options
+// of every CPU mode on an STE, and a snapshot saved by a breakpoint right
+// after the RTE of the first case, whose handler completed the read, and
+// restored in a new process. The saving run completes the cycle (one
+// fault, D0 takes the data input buffer $BEEF); the map is not part of a
+// snapshot, so the restored run runs the cycle again: a second fault,
+// whose handler completes it with $BEEF x 2, and no completed cycle is
+// left over for the later cases (the read after a re-run elsewhere still
+// faults once).
+TEST(CpuProgram, The68010sCompletedCycleAcrossASnapshot)
+{
+	const std::string dir = TestData_ScratchDir("buscomplete010");
+	const std::string rom = dir + "/rom.img";
+	ASSERT_TRUE(Guest_WriteRomImage("buscomplete010_rom", rom));
+	std::ofstream(dir + "/run.txt") << "b ($103c).l = 1 && a7 = $8000 :once :file save_here.txt\n"
+	                                      "b ($f04).l = $600DF00D :once :file dump.txt\n";
+	std::ofstream(dir + "/save_here.txt") << "statesave snap.sav\n";
+	std::ofstream(dir + "/end.txt") << "b ($f04).l = $600DF00D :once :file dump.txt\n";
+	std::ofstream(dir + "/dump.txt") << "m $1000-$1200\n";
+	const auto long_at = [](const std::map<uint32_t, int> &bytes, uint32_t address) {
+		uint32_t value = 0;
+		for (uint32_t i = 0; i < 4; i++)
+			value = value << 8 | static_cast<uint32_t>(bytes.count(address + i) ? bytes.at(address + i) : 0);
+		return value;
+	};
+	const char *modes[] = {"--compatible off --cpu-exact off", "--compatible on --cpu-exact off", "--cpu-exact on"};
+	for (const char *mode : modes) {
+		SCOPED_TRACE(mode);
+		const std::string machine = std::string("--machine ste --cpulevel 1 ") + mode + " --fast-forward on --sound off";
+		ASSERT_EQ(TestData_RunDovrin(dir, machine + " --run-vbls 20 --parse run.txt", "", rom), 0)
+		    << "output in " << dir << "/out.txt";
+		const std::map<uint32_t, int> saver = DumpedBytes(TestData_ReadText(dir + "/out.txt"));
+		ASSERT_TRUE(std::filesystem::is_regular_file(dir + "/snap.sav")) << TestData_ReadText(dir + "/out.txt");
+		ASSERT_EQ(TestData_RunDovrin(dir, "--memstate snap.sav --fast-forward on --sound off --run-vbls 20 --parse end.txt",
+		                             "", rom), 0) << "output in " << dir << "/out.txt";
+		const std::map<uint32_t, int> restored = DumpedBytes(TestData_ReadText(dir + "/out.txt"));
+		std::filesystem::remove(dir + "/snap.sav");
+		EXPECT_EQ(long_at(saver, 0x103C), 1u) << "faults of the read, the run that saved";
+		EXPECT_EQ(long_at(saver, 0x1024), 0x1111BEEFu) << "D0, the run that saved";
+		EXPECT_EQ(long_at(restored, 0x103C), 2u) << "faults of the read, the restored run";
+		EXPECT_EQ(long_at(restored, 0x1024), 0x11117DDEu) << "D0, the restored run";
+		for (const auto &run : {saver, restored}) {
+			EXPECT_EQ(long_at(run, 0x1020), 0xFFFF8E02u) << "A0 after the read";
+			EXPECT_EQ(long_at(run, 0x1000 + 5 * 0x40 + 0x3C), 1u) << "faults of the read after a re-run elsewhere";
+			EXPECT_EQ(long_at(run, 0x1000 + 7 * 0x40 + 0x24), 0x11112222u) << "the long read";
+		}
+	}
+}
+
 } // namespace
