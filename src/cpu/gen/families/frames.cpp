@@ -2,6 +2,7 @@
 // RTD, RTR and RTE, which pop a program counter (and status) and restart the
 // prefetch there. The 68000's RTE pops three words; from the 68010 on it
 // reads a frame with a format word, of the formats its model stacks.
+#include <algorithm>
 #include <span>
 
 #include "cpu/gen/families/families.h"
@@ -263,21 +264,30 @@ void WriteRteFast(Handler &h)
 	h.begin(MN_RTE);
 	h.fixed_count(CLASS_FAST, 16);
 	h.line("static constexpr uint8_t frame_size[16] = {8, 8, 12, 0, 16, 0, 0, 60, 0, 20, 32, 92, 0, 0, 0, 0};");
-	h.line("static constexpr uint8_t frame_size_68010[16] = {8, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0};");
-	h.line("const uint8_t *const sizes = current_cpu_config.cpu_model == 68010 ? frame_size_68010 : frame_size;");
+	// Only a table that serves the 68010 takes its formats apart (the
+	// 68040/68060 cache and MMU tables never run one).
+	const std::vector<int> levels = h.be.levels();
+	const bool serves_68010 = std::find(levels.begin(), levels.end(), 1) != levels.end();
+	const char *sizes = serves_68010 ? "sizes" : "frame_size";
+	if (serves_68010) {
+		h.line("static constexpr uint8_t frame_size_68010[16] = {8, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0};");
+		h.line("const uint8_t *const sizes = current_cpu_config.cpu_model == 68010 ? frame_size_68010 : frame_size;");
+	}
 	h.code.open("for (;;)");
 	h.line("const uint32_t sp = m68k_areg(7);");
 	h.line("const uint32_t popped_sr = %s;", h.read(1, "sp").c_str());
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
 	h.seq()->frame_return(h, "sp", "format");
-	h.code.open("if (sizes[format] == 0)");
+	h.code.open("if (%s[format] == 0)", sizes);
 	h.exception("m68k_exception(14);");
 	h.code.close();
-	h.code.open("if (format == 8)");
-	h.line("target = m68k_frame8_return(sp, target);");
-	h.code.close();
-	h.areg_update("m68k_areg(7) = sp + sizes[format];");
+	if (serves_68010) {
+		h.code.open("if (format == 8)");
+		h.line("target = m68k_frame8_return(sp, target);");
+		h.code.close();
+	}
+	h.areg_update("m68k_areg(7) = sp + %s[format];", sizes);
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
 	h.sr_changed();
