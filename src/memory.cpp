@@ -518,10 +518,6 @@ void Completion_bput(uint32_t address, uint32_t value)
 	if (!TakeCompletedCycle(address, true, 1))
 		OwnBank(address)->bput(address, value);
 }
-uint8_t *Completion_xlate(uint32_t address) { return OwnBank(address)->xlate(address); }
-bool Completion_check(uint32_t address, uint32_t size) { return OwnBank(address)->check(address, size); }
-uint32_t Completion_lgeti(uint32_t address) { return OwnBank(address)->lgeti(address); }
-uint32_t Completion_wgeti(uint32_t address) { return OwnBank(address)->wgeti(address); }
 
 // The map entries of a page: the one, or on a 24-bit map the page and its mirrors.
 template <typename Visit>
@@ -590,11 +586,8 @@ void Memory_InstallCompletedCycles()
 		p.bank.lput = Completion_lput;
 		p.bank.wput = Completion_wput;
 		p.bank.bput = Completion_bput;
-		p.bank.xlate = Completion_xlate;
-		p.bank.check = Completion_check;
-		p.bank.lgeti = Completion_lgeti;
-		p.bank.wgeti = Completion_wgeti;
-		p.bank.direct = 0; // every access through the functions above
+		// Fetches, translations and checks keep the own bank's functions.
+		p.bank.direct = 0; // every data access through the functions above
 		window = window || WindowBank(p.own);
 		ForEachEntryOf(page, [&](int entry) {
 			if (MemoryBankMap[entry] == p.own)
