@@ -457,13 +457,19 @@ int completion_page_count = 0; // non-zero while installed
 uint32_t CompletionAddress(uint32_t address) { return bank_map_24bit ? address & ADDRESS_24BIT_MASK : address; }
 uint32_t CompletionPageOf(uint32_t address) { return CompletionAddress(address) >> 16; }
 
-const MemoryBank *OwnBank(uint32_t address)
+// The installed completion page of `page`; null if none.
+const CompletionPage *FindCompletionPage(uint32_t page)
 {
-	const uint32_t page = CompletionPageOf(address);
 	for (int i = 0; i < completion_page_count; i++)
 		if (completion_pages[i].page == page)
-			return completion_pages[i].own;
-	return &dummy_bank;
+			return &completion_pages[i];
+	return nullptr;
+}
+
+const MemoryBank *OwnBank(uint32_t address)
+{
+	const CompletionPage *p = FindCompletionPage(CompletionPageOf(address));
+	return p != nullptr ? p->own : &dummy_bank;
 }
 
 // The cycle an access completes: the first one not served yet of its
@@ -574,7 +580,7 @@ void Memory_InstallCompletedCycles()
 	for (int i = 0; i < completed_cycle_count; i++) {
 		completed_cycles[i].served = false;
 		const uint32_t page = CompletionPageOf(completed_cycles[i].cycle.address);
-		if (OwnBank(page << 16) != &dummy_bank)
+		if (FindCompletionPage(page) != nullptr)
 			continue;
 		CompletionPage &p = completion_pages[completion_page_count++];
 		p.page = page;
