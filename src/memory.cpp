@@ -457,13 +457,19 @@ int completion_page_count = 0; // non-zero while installed
 uint32_t CompletionAddress(uint32_t address) { return bank_map_24bit ? address & ADDRESS_24BIT_MASK : address; }
 uint32_t CompletionPageOf(uint32_t address) { return CompletionAddress(address) >> 16; }
 
-const MemoryBank *OwnBank(uint32_t address)
+// The installed completion page of `page`; null if none.
+const CompletionPage *FindCompletionPage(uint32_t page)
 {
-	const uint32_t page = CompletionPageOf(address);
 	for (int i = 0; i < completion_page_count; i++)
 		if (completion_pages[i].page == page)
-			return completion_pages[i].own;
-	return &dummy_bank;
+			return &completion_pages[i];
+	return nullptr;
+}
+
+const MemoryBank *OwnBank(uint32_t address)
+{
+	const CompletionPage *p = FindCompletionPage(CompletionPageOf(address));
+	return p != nullptr ? p->own : &dummy_bank;
 }
 
 // The cycle an access completes: the first one not served yet of its
@@ -518,10 +524,6 @@ void Completion_bput(uint32_t address, uint32_t value)
 	if (!TakeCompletedCycle(address, true, 1))
 		OwnBank(address)->bput(address, value);
 }
-uint8_t *Completion_xlate(uint32_t address) { return OwnBank(address)->xlate(address); }
-bool Completion_check(uint32_t address, uint32_t size) { return OwnBank(address)->check(address, size); }
-uint32_t Completion_lgeti(uint32_t address) { return OwnBank(address)->lgeti(address); }
-uint32_t Completion_wgeti(uint32_t address) { return OwnBank(address)->wgeti(address); }
 
 // The map entries of a page: the one, or on a 24-bit map the page and its mirrors.
 template <typename Visit>
@@ -578,7 +580,7 @@ void Memory_InstallCompletedCycles()
 	for (int i = 0; i < completed_cycle_count; i++) {
 		completed_cycles[i].served = false;
 		const uint32_t page = CompletionPageOf(completed_cycles[i].cycle.address);
-		if (OwnBank(page << 16) != &dummy_bank)
+		if (FindCompletionPage(page) != nullptr)
 			continue;
 		CompletionPage &p = completion_pages[completion_page_count++];
 		p.page = page;
@@ -590,11 +592,8 @@ void Memory_InstallCompletedCycles()
 		p.bank.lput = Completion_lput;
 		p.bank.wput = Completion_wput;
 		p.bank.bput = Completion_bput;
-		p.bank.xlate = Completion_xlate;
-		p.bank.check = Completion_check;
-		p.bank.lgeti = Completion_lgeti;
-		p.bank.wgeti = Completion_wgeti;
-		p.bank.direct = 0; // every access through the functions above
+		// Fetches, translations and checks keep the own bank's functions.
+		p.bank.direct = 0; // every data access through the functions above
 		window = window || WindowBank(p.own);
 		ForEachEntryOf(page, [&](int entry) {
 			if (MemoryBankMap[entry] == p.own)
