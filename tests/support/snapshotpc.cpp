@@ -1,5 +1,6 @@
 #include "support/snapshotpc.h"
 
+#include "memorysnapshot.h"
 #include "support/guestmachine.h"
 #include "support/gzfile.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 uint32_t LoadLE32(const std::vector<uint8_t> &stream, size_t at)
 {
-	return stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 | static_cast<uint32_t>(stream[at + 3]) << 24;
+	return static_cast<uint32_t>(MemorySnapShot_LoadLE(&stream[at], 4));
 }
 
 } // namespace
@@ -27,8 +28,7 @@ bool TestSnapshot_WriteWithPc(const std::string &from, const std::string &to, ui
 	const size_t at = TestSnapshot_PcOffset(stream, model);
 	if (at == std::string::npos)
 		return false;
-	for (int i = 0; i < 4; i++)
-		stream[at + static_cast<size_t>(i)] = static_cast<uint8_t>(pc >> (8 * i));
+	MemorySnapShot_StoreLE(&stream[at], pc, 4);
 	// Written plain: the restore reads it as it reads a compressed one.
 	return Guest_WriteFile(to, stream);
 }
