@@ -131,3 +131,10 @@ struct FastRestartNotes {
 	bool aregs_noted;
 };
 extern FastRestartNotes fast_restart_notes;
+// No notes: both register pairs free, neither the flags nor the address
+// registers noted.
+inline void ClearFastRestartNotes()
+{
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
+	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
+}
