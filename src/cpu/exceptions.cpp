@@ -304,19 +304,29 @@ uint32_t ReportedPc(int n)
 	}
 }
 
+// The record of an address error at `address`, stacked with the PC
+// `addr_e3`: a word's access (a byte has no odd address to fault on), with
+// nothing in the data output buffer.
+void RecordAddressError(uint32_t address, bool write, bool instruction, bool not_instruction, uint32_t addr_e3,
+                        uint32_t opcode)
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.not_instruction = not_instruction ? 1 : 0;
+	e.instruction_access = instruction ? 1 : 0;
+	e.write = write ? 1 : 0;
+	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
+	e.addr_e3 = addr_e3;
+	e.op_e3 = static_cast<uint16_t>(opcode);
+	e.size = 2;
+	e.data_output = 0;
+}
+
 // An address error raised by exception processing itself: an odd stack
 // pointer or an odd vector.
 void ProcessingAddressError(uint32_t address, bool write, bool not_instruction)
 {
-	AddressErrorRecord &e = AddressErrorInfo;
-	e.not_instruction = not_instruction;
-	e.instruction_access = 0;
-	e.write = write;
-	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
-	e.addr_e3 = Is68000Or68010() ? m68k_getpc() : regs.instr_pc;
-	e.op_e3 = static_cast<uint16_t>(regs.opcode);
-	e.size = 2;
-	e.data_output = 0;
+	RecordAddressError(address, write, false, not_instruction, Is68000Or68010() ? m68k_getpc() : regs.instr_pc,
+	                   regs.opcode);
 	m68k_take_exception(VECTOR_ADDRESS_ERROR);
 }
 
@@ -717,15 +727,7 @@ void ExceptionMmu040(int n)
 
 void FillAddressError(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t addr_e3)
 {
-	AddressErrorRecord &e = AddressErrorInfo;
-	e.not_instruction = 0;
-	e.instruction_access = instruction ? 1 : 0;
-	e.write = write ? 1 : 0;
-	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
-	e.addr_e3 = addr_e3;
-	e.op_e3 = static_cast<uint16_t>(opcode);
-	e.size = 2;
-	e.data_output = 0;
+	RecordAddressError(address, write != 0, instruction != 0, false, addr_e3, opcode);
 	m68k_exception(VECTOR_ADDRESS_ERROR);
 }
 
