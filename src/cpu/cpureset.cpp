@@ -152,9 +152,7 @@ void m68k_cpu_reset()
 		regs.cacr |= CACR_CLEAR_CACHE_020;
 		m68k_flush_caches(regs.cacr);
 	}
-	MmuRegisterFixup[0].reg = -1;
-	MmuRegisterFixup[1].reg = -1;
-	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
+	ClearFastRestartNotes();
 	// With a 68040/68060 MMU the ATCs empty and translation is off; the
 	// 68030 MMU resets itself; without an MMU the 68030 register copies of
 	// the MMU instructions reset.

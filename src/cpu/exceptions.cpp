@@ -190,6 +190,16 @@ void HoldOrDropCompletedCycles(int n, uint32_t resume_pc)
 	}
 }
 
+// Where a 68010's group-0 fault goes on once its handler returns: a bus
+// error where the run loop left the PC (the faulting instruction's start
+// with its registers given back, or the new PC whose fetch faulted), an
+// address error at the PC it stacks (no access of the instruction can run
+// again: the same address faults again).
+uint32_t ResumePc68010(int n)
+{
+	return n == VECTOR_BUS_ERROR ? m68k_getpc() : AddressErrorInfo.addr_e3;
+}
+
 // The 68010's bus and address error frame, format 8, 29 words: SR, the PC
 // the fault reports, the format word, the special status word, the fault
 // address, the data output, data input and instruction input buffers (each
@@ -205,9 +215,11 @@ constexpr uint32_t FRAME8_INTERNAL = 26;
 constexpr uint16_t FRAME8_MARK = 0x0108;
 constexpr uint32_t FRAME8_SSW = 8, FRAME8_DATA_INPUT = 20, FRAME8_CYCLE = FRAME8_INTERNAL + 10;
 constexpr uint16_t FRAME8_CYCLE_DATA = 1, FRAME8_CYCLE_WRITE = 2, FRAME8_CYCLE_BYTE = 4;
-void PushFrame68010Group0(int n, uint32_t pc, uint32_t resume_pc)
+void PushFrame68010Group0(int n)
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
+	const uint32_t pc = e.addr_e3;
+	const uint32_t resume_pc = ResumePc68010(n);
 	HoldOrDropCompletedCycles(n, resume_pc);
 	// Only a bus error's data cycle of an instruction can be completed.
 	const bool data = n == VECTOR_BUS_ERROR && InstructionDataAccess(e);
@@ -230,16 +242,6 @@ void PushFrame68010Group0(int n, uint32_t pc, uint32_t resume_pc)
 	PushWord(0x8000u | (4 * static_cast<uint32_t>(n)));
 	PushLong(pc);
 	PushWord(regs.sr);
-}
-
-// Where a 68010's group-0 fault goes on once its handler returns: a bus
-// error where the run loop left the PC (the faulting instruction's start
-// with its registers given back, or the new PC whose fetch faulted), an
-// address error at the PC it stacks (no access of the instruction can run
-// again: the same address faults again).
-uint32_t ResumePc68010(int n)
-{
-	return n == VECTOR_BUS_ERROR ? m68k_getpc() : AddressErrorInfo.addr_e3;
 }
 
 // The PC a bus error at `address` reports: the instruction's offset of the
@@ -302,19 +304,29 @@ uint32_t ReportedPc(int n)
 	}
 }
 
+// The record of an address error at `address`, stacked with the PC
+// `addr_e3`: a word's access (a byte has no odd address to fault on), with
+// nothing in the data output buffer.
+void RecordAddressError(uint32_t address, bool write, bool instruction, bool not_instruction, uint32_t addr_e3,
+                        uint32_t opcode)
+{
+	AddressErrorRecord &e = AddressErrorInfo;
+	e.not_instruction = not_instruction ? 1 : 0;
+	e.instruction_access = instruction ? 1 : 0;
+	e.write = write ? 1 : 0;
+	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
+	e.addr_e3 = addr_e3;
+	e.op_e3 = static_cast<uint16_t>(opcode);
+	e.size = 2;
+	e.data_output = 0;
+}
+
 // An address error raised by exception processing itself: an odd stack
 // pointer or an odd vector.
 void ProcessingAddressError(uint32_t address, bool write, bool not_instruction)
 {
-	AddressErrorRecord &e = AddressErrorInfo;
-	e.not_instruction = not_instruction;
-	e.instruction_access = 0;
-	e.write = write;
-	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
-	e.addr_e3 = Is68000Or68010() ? m68k_getpc() : regs.instr_pc;
-	e.op_e3 = static_cast<uint16_t>(regs.opcode);
-	e.size = 2;
-	e.data_output = 0;
+	RecordAddressError(address, write, false, not_instruction, Is68000Or68010() ? m68k_getpc() : regs.instr_pc,
+	                   regs.opcode);
 	m68k_take_exception(VECTOR_ADDRESS_ERROR);
 }
 
@@ -386,7 +398,7 @@ void ExceptionCe000(int n)
 		const AddressErrorRecord &e = AddressErrorInfo;
 		exception_stacking = -1;
 		if (Model() == 68010) {
-			PushFrame68010Group0(n, e.addr_e3, ResumePc68010(n));
+			PushFrame68010Group0(n);
 		} else {
 			A7() -= 14;
 			const uint32_t sp = A7();
@@ -512,7 +524,7 @@ void ExceptionGeneral(int n)
 		frame_done = true;
 	} else if (model == 68010 && IsGroup0(n)) {
 		exception_stacking = -1;
-		PushFrame68010Group0(n, AddressErrorInfo.addr_e3, ResumePc68010(n));
+		PushFrame68010Group0(n);
 		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
 		frame_done = true;
 	} else if (IsGroup0(n)) {
@@ -715,15 +727,7 @@ void ExceptionMmu040(int n)
 
 void FillAddressError(uint32_t opcode, uint32_t address, int write, int instruction, uint32_t addr_e3)
 {
-	AddressErrorRecord &e = AddressErrorInfo;
-	e.not_instruction = 0;
-	e.instruction_access = instruction ? 1 : 0;
-	e.write = write ? 1 : 0;
-	e.fault_e3 = Model() >= 68040 ? (address & ~1u) : address;
-	e.addr_e3 = addr_e3;
-	e.op_e3 = static_cast<uint16_t>(opcode);
-	e.size = 2;
-	e.data_output = 0;
+	RecordAddressError(address, write != 0, instruction != 0, false, addr_e3, opcode);
 	m68k_exception(VECTOR_ADDRESS_ERROR);
 }
 

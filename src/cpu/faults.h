@@ -46,24 +46,22 @@ extern AddressErrorRecord AddressErrorInfo;
 // memory signals there is the instruction fetch's (program space) whatever
 // the bank reports.
 extern bool cpu_fetching;
-struct CpuFetchScope {
-	CpuFetchScope() { cpu_fetching = true; }
-	~CpuFetchScope() { cpu_fetching = false; }
-	CpuFetchScope(const CpuFetchScope &) = delete;
-	CpuFetchScope &operator=(const CpuFetchScope &) = delete;
+// `*Flag` set for the scope's life.
+template <bool *Flag>
+struct CpuFlagScope {
+	CpuFlagScope() { *Flag = true; }
+	~CpuFlagScope() { *Flag = false; }
+	CpuFlagScope(const CpuFlagScope &) = delete;
+	CpuFlagScope &operator=(const CpuFlagScope &) = delete;
 };
+using CpuFetchScope = CpuFlagScope<&cpu_fetching>;
 
 // Set while the 68040/68060 read a line ahead of need
 // (m68k_icache040_read_ahead, cpu/caches.h): a bus error the memory signals
 // there is held, not taken: m68k_bus_error records nothing and only leaves
 // the read, and the machine glue does not report it.
 extern bool cpu_reading_ahead;
-struct CpuReadAheadScope {
-	CpuReadAheadScope() { cpu_reading_ahead = true; }
-	~CpuReadAheadScope() { cpu_reading_ahead = false; }
-	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
-	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
-};
+using CpuReadAheadScope = CpuFlagScope<&cpu_reading_ahead>;
 
 // Set while the first bus cycle of an access that the bus splits into
 // smaller cycles runs (a long through a 16-bit port, a word at an odd
@@ -131,3 +129,10 @@ struct FastRestartNotes {
 	bool aregs_noted;
 };
 extern FastRestartNotes fast_restart_notes;
+// No notes: both register pairs free, neither the flags nor the address
+// registers noted.
+inline void ClearFastRestartNotes()
+{
+	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
+	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
+}

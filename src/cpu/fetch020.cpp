@@ -221,6 +221,15 @@ inline uint32_t IWord(int offset)
 	return BufferWord<Refill, Opcode, false>(offset);
 }
 
+// The same charged its decode time, for the cycle-exact tables.
+template <RefillFunc Refill, bool Opcode>
+inline uint32_t IWordCe(int offset)
+{
+	const uint32_t word = IWord<Refill, Opcode>(offset);
+	ChargeDecode();
+	return word;
+}
+
 // The stream words at PC and PC + 2 from a freshly filled buffer.
 void TrackRefilledWords()
 {
@@ -360,20 +369,8 @@ void m68k_pipeline_track_word(uint16_t w) { TrackWord(w); }
 
 uint32_t m68k_iword_020(int offset) { return IWord<Refill020, false>(offset); }
 uint32_t m68k_irc_020(int offset) { return IWord<Refill020, true>(offset); }
-
-uint32_t m68k_iword_020_ce(int offset)
-{
-	const uint32_t word = IWord<Refill020Ce, false>(offset);
-	ChargeDecode();
-	return word;
-}
-
-uint32_t m68k_irc_020_ce(int offset)
-{
-	const uint32_t word = IWord<Refill020Ce, true>(offset);
-	ChargeDecode();
-	return word;
-}
+uint32_t m68k_iword_020_ce(int offset) { return IWordCe<Refill020Ce, false>(offset); }
+uint32_t m68k_irc_020_ce(int offset) { return IWordCe<Refill020Ce, true>(offset); }
 
 uint32_t m68k_ilong_020_ce(int offset)
 {
@@ -386,20 +383,8 @@ uint32_t m68k_ilong_020_ce(int offset)
 
 uint32_t m68k_iword_030(int offset) { return IWord<Refill030, false>(offset); }
 uint32_t m68k_irc_030(int offset) { return IWord<Refill030, true>(offset); }
-
-uint32_t m68k_iword_030_ce(int offset)
-{
-	const uint32_t word = IWord<Refill030, false>(offset);
-	ChargeDecode();
-	return word;
-}
-
-uint32_t m68k_irc_030_ce(int offset)
-{
-	const uint32_t word = IWord<Refill030, true>(offset);
-	ChargeDecode();
-	return word;
-}
+uint32_t m68k_iword_030_ce(int offset) { return IWordCe<Refill030, false>(offset); }
+uint32_t m68k_irc_030_ce(int offset) { return IWordCe<Refill030, true>(offset); }
 
 void m68k_take_held_opcode_fault() { TakeHeldFault(held_faults[2]); }
 

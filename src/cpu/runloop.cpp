@@ -854,12 +854,6 @@ void RestoreNotedStart()
 	}
 }
 
-void ClearNotes()
-{
-	MmuRegisterFixup[0].reg = MmuRegisterFixup[1].reg = -1;
-	fast_restart_notes.flags_noted = fast_restart_notes.aregs_noted = false;
-}
-
 // The loops of the 68010 to the 68060 without MMU: the faulting
 // instruction's start state first, then the loop's own fault path. The fast
 // loop (`Noted`) finds it in its handlers' notes, the others in the copy
@@ -885,7 +879,7 @@ void AfterFaultRestart(bool &exit)
 		regs.instr_pc = restart_point.pc;
 	}
 	if (Noted)
-		ClearNotes();
+		ClearFastRestartNotes();
 	DisarmRestartPoint();
 	FaultPath(exit);
 }
@@ -1381,7 +1375,7 @@ void m68k_run_2()
 	mmu060_opcode_fetched = 0;
 	// The 68000 loop leaves the notes of a faulted handler; the loop that
 	// restarts starts with none.
-	ClearNotes();
+	ClearFastRestartNotes();
 	if (current_cpu_config.cpu_model >= 68010)
 		RunLoop<Step_2<true, true>, AfterFaultRestart<AfterFaultFlags, false, true>>("m68k_run_2");
 	else
