@@ -22,7 +22,6 @@
 #include "cpu/exceptions.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
-#include "cpu/exceptions.h"
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
