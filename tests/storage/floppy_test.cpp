@@ -1039,9 +1039,9 @@ TEST_F(FloppyTest, AnImageThatAnotherProgramHoldsIsWriteProtected)
 }
 
 // With protection "auto" a disk is write-protected when this process may not
-// write its file: a root-owned 0644 image read by another user (a child that
-// becomes nobody) takes no write, where only the owner's write bit counted
-// before. Only root can start a child as another user.
+// write its file, whatever its owner may: a root-owned 0644 image read by
+// another user (a child that becomes nobody) takes no write. Only root can
+// start a child as another user.
 TEST_F(FloppyTest, AutoProtectionAsksWhetherThisProcessMayWriteTheImage)
 {
 	if (geteuid() != 0)

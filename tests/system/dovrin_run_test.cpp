@@ -632,8 +632,7 @@ TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
 
 // A root-owned 0644 image, run by another user with --protect-floppy auto:
 // the disk is write-protected for the guest, whose write fails, so nothing
-// is lost at the end (the owner's write bit once let the guest write, and
-// the shut-down then saved the changes beside the image and returned 1).
+// is lost at the end: no changes saved beside the image, exit value 0.
 TEST(DovrinFloppy, AnImageThisUserMayNotWriteIsWriteProtected)
 {
 	if (geteuid() != 0)
