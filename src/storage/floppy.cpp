@@ -11,9 +11,9 @@
 // file beside the image or in the user folder, and says where.
 #include "storage/floppy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
@@ -341,8 +341,10 @@ bool WriteBack(int drive, bool last)
 		             d.sFileName);
 		return true;
 	}
+	// A name without a write-back file fails in the writer, with its message.
 	char target[FILE_PATH_MAX];
-	if (!WriteBackTarget(d.sFileName, target))
+	const bool named = WriteBackTarget(d.sFileName, target);
+	if (!named)
 		snprintf(target, sizeof target, "%s", d.sFileName);
 	// The file is replaced only when it is the one the drive read: another
 	// program that changed it since (or that holds its lock and writes it
@@ -351,7 +353,7 @@ bool WriteBack(int drive, bool last)
 	if (LockedOut[drive])
 		snprintf(why, sizeof why, "Floppy image '%s' is in use by another program: did not write the changes to it",
 		         d.sFileName);
-	else if (HostFs_FileChangedSince(target, ReadState[drive]))
+	else if (named && HostFs_FileChangedSince(target, ReadState[drive]))
 		snprintf(why, sizeof why,
 		         "Floppy image '%s' was changed by another program since it was read: did not write the changes "
 		         "over it",
