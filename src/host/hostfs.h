@@ -1,6 +1,6 @@
 // POSIX file-system helpers for the host layer: the current directory,
-// folder creation, stat-based tests, atomic replacement of a file and a
-// sorted directory scan.
+// folder creation, stat-based tests, the image lock, what a file was when
+// read, atomic replacement of a file and a sorted directory scan.
 #pragma once
 
 #include <cstddef>

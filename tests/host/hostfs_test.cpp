@@ -2,6 +2,7 @@
 
 #include "file.h"
 
+#include "support/otheruser.h"
 #include "support/testdata.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,11 +249,7 @@ TEST(HostFs, AtomicOpenRefusesWhatCannotBeReplaced)
 // child that becomes nobody): root's own answer is yes almost everywhere.
 TEST(HostFs, MayWriteAndMayReplaceAskForThisProcess)
 {
-	if (geteuid() != 0)
-		GTEST_SKIP() << "a child can become another user only when the test runs as root";
-	const struct passwd *nobody = getpwnam("nobody");
-	if (!nobody)
-		GTEST_SKIP() << "no user 'nobody' to become";
+	OTHERUSER_REQUIRE(nobody);
 	const std::string dir = TestData_ScratchDir("hostfs-may-write");
 	const std::string theirs = dir + "/theirs", rootdir = dir + "/root";
 	fs::create_directories(theirs);
@@ -287,7 +282,7 @@ TEST(HostFs, MayWriteAndMayReplaceAskForThisProcess)
 		const pid_t child = fork();
 		ASSERT_GE(child, 0);
 		if (child == 0) {
-			if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+			if (!OtherUser_Become(nobody))
 				_exit(8);
 			_exit((HostFs_MayWrite(c.path.c_str()) ? 1 : 0) | (HostFs_MayReplace(c.path.c_str()) ? 2 : 0));
 		}

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +31,7 @@
 #include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
+#include "support/otheruser.h"
 #include "support/scratchhost.h"
 #include "support/stxfixture.h"
 #include "support/testdata.h"
@@ -1044,11 +1043,7 @@ TEST_F(FloppyTest, AnImageThatAnotherProgramHoldsIsWriteProtected)
 // start a child as another user.
 TEST_F(FloppyTest, AutoProtectionAsksWhetherThisProcessMayWriteTheImage)
 {
-	if (geteuid() != 0)
-		GTEST_SKIP() << "a child can become another user only when the test runs as root";
-	const struct passwd *nobody = getpwnam("nobody");
-	if (!nobody)
-		GTEST_SKIP() << "no user 'nobody' to become";
+	OTHERUSER_REQUIRE(nobody);
 	const std::string path = Make("root.st", DiskFixture_Pattern(80, 9, 2));
 	ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 	ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
@@ -1058,7 +1053,7 @@ TEST_F(FloppyTest, AutoProtectionAsksWhetherThisProcessMayWriteTheImage)
 	const pid_t child = fork();
 	ASSERT_GE(child, 0);
 	if (child == 0) {
-		const bool user = setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+		const bool user = OtherUser_Become(nobody);
 		const bool protects = user && Insert(0, path) && Floppy_IsWriteProtected(0) &&
 		                      !Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr);
 		_exit(!user ? 2 : protects ? 0 : 1);

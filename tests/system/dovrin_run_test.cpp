@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,6 +39,7 @@
 #include "support/desktop.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
+#include "support/otheruser.h"
 #include "support/testdata.h"
 #include "support/pngread.h"
 #include "support/processwait.h"
@@ -229,8 +228,7 @@ public:
 				const struct rlimit limit = {launch.file_size_limit, launch.file_size_limit};
 				setrlimit(RLIMIT_FSIZE, &limit);
 			}
-			if (launch.user && (setgroups(0, nullptr) != 0 || setgid(launch.user->pw_gid) != 0 ||
-			                    setuid(launch.user->pw_uid) != 0))
+			if (launch.user && !OtherUser_Become(launch.user))
 				_exit(125);
 			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
@@ -565,21 +563,41 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 	}
 }
 
+// Waits until the run's AVI file holds `frames` frames.
+bool WaitForFrames(DovrinProcess &dovrin, const std::string &avi, int frames)
+{
+	return dovrin.WaitUntil([&] {
+		int recorded = 0;
+		size_t sound = 0;
+		Desktop_LastAviFrame(avi, &recorded, &sound);
+		return recorded >= frames;
+	});
+}
+
+// Waits until the run says that its disk is in drive A.
+bool WaitForTheDisk(DovrinProcess &dovrin)
+{
+	return dovrin.WaitUntil([&] { return dovrin.Output().find("Inserted disk '") != std::string::npos; });
+}
+
 // The floppy test program writes its sector to the disk in drive A while
 // another program changes the image on the host: mtools adds HOST.TXT once
-// the disk is in. The shut-down leaves the image as mtools left it, saves
-// the machine's disk beside it and returns 1.
+// the disk is in. The shut-down (a signal once the program has written)
+// leaves the image as mtools left it, saves the machine's disk beside it
+// and returns 1.
 TEST(DovrinFloppy, AnImageChangedOnTheHostDuringTheRunIsNotOverwritten)
 {
 	DISKFIXTURE_REQUIRE_MTOOLS();
 	const FloppyRun run("floppy_changed");
 	ASSERT_TRUE(DiskFixture_Format(run.disk, 80, SPT, SIDES));
+	const std::string avi = run.dir + "/run.avi";
 	DovrinProcess dovrin(run.dir, {"--tos", run.rom, "--disk-a", run.disk, "--protect-floppy", "off", "--fast-forward",
-	                               "on", "--run-vbls", "450", "--log-level", "info"});
+	                               "on", "--log-level", "info", "--avirecord", "--avi-file", avi, "--png-level", "1"});
 	ASSERT_TRUE(dovrin.Started());
-	ASSERT_TRUE(dovrin.WaitUntil([&] { return dovrin.Output().find("Inserted disk '") != std::string::npos; }))
-	    << dovrin.Why() << "\n" << dovrin.Output();
+	ASSERT_TRUE(WaitForTheDisk(dovrin)) << dovrin.Why() << "\n" << dovrin.Output();
 	ASSERT_TRUE(DiskFixture_CopyIn(run.disk, "HOST.TXT", {'h', 'o', 's', 't'}));
+	ASSERT_TRUE(WaitForFrames(dovrin, avi, 450)) << dovrin.Why() << "\n" << dovrin.Output();
+	dovrin.Signal(SIGTERM);
 	int status = 0;
 	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 	const std::string output = dovrin.Output();
@@ -603,11 +621,12 @@ TEST(DovrinFloppy, AnImageChangedOnTheHostDuringTheRunIsNotOverwritten)
 TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
 {
 	const FloppyRun first("floppy_first"), second("floppy_second");
+	const std::string avi = first.dir + "/run.avi";
 	DovrinProcess holder(first.dir, {"--tos", first.rom, "--disk-a", first.disk, "--protect-floppy", "off",
-	                                 "--fast-forward", "on", "--log-level", "info"});
+	                                 "--fast-forward", "on", "--log-level", "info", "--avirecord", "--avi-file", avi,
+	                                 "--png-level", "1"});
 	ASSERT_TRUE(holder.Started());
-	ASSERT_TRUE(holder.WaitUntil([&] { return holder.Output().find("Inserted disk '") != std::string::npos; }))
-	    << holder.Why() << "\n" << holder.Output();
+	ASSERT_TRUE(WaitForTheDisk(holder)) << holder.Why() << "\n" << holder.Output();
 
 	DovrinProcess other(second.dir, {"--tos", second.rom, "--disk-a", first.disk, "--protect-floppy", "off",
 	                                 "--fast-forward", "on", "--run-vbls", "450", "--log-level", "info"});
@@ -623,6 +642,7 @@ TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
 	EXPECT_EQ(output.find("Updated the contents"), std::string::npos) << output;
 	EXPECT_TRUE(DiskFixture_ReadFile(first.disk) == first.image) << "the second run wrote nothing";
 
+	ASSERT_TRUE(WaitForFrames(holder, avi, 450)) << holder.Why() << "\n" << holder.Output();
 	holder.Signal(SIGTERM);
 	ASSERT_TRUE(holder.WaitForEnd(&status)) << holder.Why();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << holder.Output();
@@ -635,11 +655,7 @@ TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
 // is lost at the end: no changes saved beside the image, exit value 0.
 TEST(DovrinFloppy, AnImageThisUserMayNotWriteIsWriteProtected)
 {
-	if (geteuid() != 0)
-		GTEST_SKIP() << "the run can be another user's only when the test runs as root";
-	const struct passwd *nobody = getpwnam("nobody");
-	if (!nobody)
-		GTEST_SKIP() << "no user 'nobody' to run as";
+	OTHERUSER_REQUIRE(nobody);
 	const FloppyRun run("floppy_other_user");
 	ASSERT_EQ(chown(run.disk.c_str(), 0, 0), 0);
 	ASSERT_EQ(chmod(run.disk.c_str(), 0644), 0);
