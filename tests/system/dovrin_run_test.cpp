@@ -614,6 +614,39 @@ TEST(DovrinFloppy, AnImageChangedOnTheHostDuringTheRunIsNotOverwritten)
 	EXPECT_TRUE(DiskFixture_CopyOut(saved, "HOST.TXT").empty());
 }
 
+// The same with TOS: EmuTOS runs the AUTO program of the disk in drive A,
+// which writes AUTOTEST.DAT, while mtools adds HOST.TXT on the host. The
+// image keeps HOST.TXT; the machine's disk, with the program's file, is
+// saved beside it.
+TEST(DovrinFloppy, AFileTosWritesWhileTheHostChangesTheImageGoesBesideIt)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("floppy_changed_tos");
+	const std::string disk = scratch.dir + "/disk.st", avi = scratch.dir + "/run.avi";
+	ASSERT_TRUE(DiskFixture_Format(disk, 80, SPT, SIDES));
+	ASSERT_TRUE(DiskFixture_MakeDir(disk, "AUTO"));
+	ASSERT_TRUE(DiskFixture_CopyIn(disk, "AUTO/AUTORUN.PRG", Guest_Program("autorun_prg")));
+	DovrinProcess dovrin(scratch.dir, {"--tos", TestData_Path("tos/etos256us.img"), "--disk-a", disk,
+	                                   "--protect-floppy", "off", "--fast-forward", "on", "--log-level", "info",
+	                                   "--avirecord", "--avi-file", avi, "--png-level", "1"});
+	ASSERT_TRUE(dovrin.Started());
+	ASSERT_TRUE(WaitForTheDisk(dovrin)) << dovrin.Why() << "\n" << dovrin.Output();
+	ASSERT_TRUE(DiskFixture_CopyIn(disk, "HOST.TXT", {'h', 'o', 's', 't'}));
+	ASSERT_TRUE(WaitForFrames(dovrin, avi, RUN_VBLS)) << dovrin.Why() << "\n" << dovrin.Output();
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	const std::string saved = scratch.dir + "/disk-unsaved.st";
+	EXPECT_NE(output.find("They were saved in '" + saved + "'."), std::string::npos) << output;
+	EXPECT_EQ(DiskFixture_CopyOut(disk, "HOST.TXT"), (std::vector<uint8_t>{'h', 'o', 's', 't'}));
+	EXPECT_TRUE(DiskFixture_CopyOut(disk, "AUTOTEST.DAT").empty());
+	const std::vector<uint8_t> written = DiskFixture_CopyOut(saved, "AUTOTEST.DAT");
+	EXPECT_EQ(std::string(written.begin(), written.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
+}
+
 // Two runs on one image, each with the floppy test program writing its
 // sector: the first holds the image's lock until its end, so the second
 // finds the disk write-protected, says so and writes nothing back; the
