@@ -262,8 +262,8 @@ void QuitForTerminate()
 bool ReportLostData(bool floppy_lost, bool nvram_lost)
 {
 	if (floppy_lost)
-		fputs("The changes of a floppy disk could not be written back: its image file keeps its earlier "
-		      "contents (the message above says where the changes were saved, if anywhere).\n", stderr);
+		fputs("The changes of a floppy disk could not be written back: its image file is left as "
+		      "it stands (the message above says where the changes were saved, if anywhere).\n", stderr);
 	if (nvram_lost)
 		fputs("The NVRAM could not be saved: its file keeps the settings it held before this run.\n", stderr);
 	if (AutoSaveFailed)

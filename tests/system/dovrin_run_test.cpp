@@ -528,7 +528,7 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 		const char *message;
 	} cases[] = {
 		{"floppy changes on a full disk", nullptr, {"--run-vbls", "450"}, Launch{.file_size_limit = 64 * 1024}, false,
-		 "The changes of a floppy disk could not be written back: its image file keeps its earlier contents"},
+		 "The changes of a floppy disk could not be written back: its image file is left as it stands"},
 		{"NVRAM file that is a folder",
 		 [](const FloppyRun &run) { std::filesystem::create_directories(run.dir + "/.dovrin/dovrin.nvram"); },
 		 {"--run-vbls", "450"}, {}, false,
