@@ -204,7 +204,9 @@ uint32_t ResumePc68010(int n)
 // the fault reports, the format word, the special status word, the fault
 // address, the data output, data input and instruction input buffers (each
 // a word after an unused one) and 16 words of the CPU's internal state.
-// Dovrin's internal state is a mark in the first of them, in the next two
+// The first of them holds the processor's version number in bits 13-10,
+// which its RTE checks: a frame of another version is a format error.
+// Dovrin's internal state is a mark in that word, in the next two
 // the address where the instruction stream goes on when RTE takes the
 // frame back (m68k_frame8_return: the instruction that faulted, run again
 // from its start, or the new PC whose fetch faulted), in the two after
@@ -212,7 +214,8 @@ uint32_t ResumePc68010(int n)
 // the faulted cycle, which a handler that sets RR has completed: a word of
 // its kind (FRAME8_CYCLE_*) and the address, two words.
 constexpr uint32_t FRAME8_INTERNAL = 26;
-constexpr uint16_t FRAME8_MARK = 0x0108;
+constexpr uint16_t FRAME8_VERSION_MASK = 0x3C00, FRAME8_VERSION = 0x0400; // version 1
+constexpr uint16_t FRAME8_MARK = FRAME8_VERSION | 0x0108;
 constexpr uint32_t FRAME8_SSW = 8, FRAME8_DATA_INPUT = 20, FRAME8_CYCLE = FRAME8_INTERNAL + 10;
 constexpr uint16_t FRAME8_CYCLE_DATA = 1, FRAME8_CYCLE_WRITE = 2, FRAME8_CYCLE_BYTE = 4;
 void PushFrame68010Group0(int n)
@@ -892,12 +895,16 @@ void InstallCompletedCycles(uint32_t sp, bool own, uint32_t resume)
 
 } // namespace
 
-uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc)
+bool m68k_frame8_return(uint32_t sp, uint32_t &target)
 {
-	const bool own = x_get_word(sp + FRAME8_INTERNAL) == FRAME8_MARK && x_get_long(sp + FRAME8_INTERNAL + 6) == pc;
-	const uint32_t resume = own ? x_get_long(sp + FRAME8_INTERNAL + 2) : pc;
-	InstallCompletedCycles(sp, own, resume);
-	return resume;
+	const uint32_t internal = x_get_word(sp + FRAME8_INTERNAL);
+	if ((internal & FRAME8_VERSION_MASK) != FRAME8_VERSION)
+		return false;
+	const bool own = internal == FRAME8_MARK && x_get_long(sp + FRAME8_INTERNAL + 6) == target;
+	if (own)
+		target = x_get_long(sp + FRAME8_INTERNAL + 2);
+	InstallCompletedCycles(sp, own, target);
+	return true;
 }
 
 bool m68k_completed_cycles_step()

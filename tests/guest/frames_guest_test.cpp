@@ -307,6 +307,34 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 	});
 }
 
+// The 68010's RTE checks the version number in its format 8 frame
+// (tests/guest/frameversion010_rom.s): a bus error handler that flips the
+// version bits of the first internal word or clears the word gets a format
+// error from its RTE, in every CPU mode, with the bus error frame left
+// whole under the format error's own; put back, that frame runs the read
+// again.
+TEST(GuestFrames, The68010sRteTakesAFrameOfAnotherVersionAsAFormatError)
+{
+	constexpr uint32_t BUF = 0x30000;
+	const char *cases[] = {"version bits flipped", "internal word cleared"};
+	RunInEveryMode("frameversion010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		const uint32_t rte = machine.ReadLong(RESULTS + 0x200);
+		for (uint32_t n = 0; n < std::size(cases); n++) {
+			SCOPED_TRACE(cases[n]);
+			const uint32_t at = RESULTS + 0x40 * n;
+			EXPECT_EQ(machine.ReadLong(at + 0x1C), 1u) << "bus errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x24), 0x8008u) << "format 8, vector 2";
+			ASSERT_EQ(machine.ReadLong(at + 0x20), 1u) << "format errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x06), 0x0038u) << "format 0, vector 14";
+			EXPECT_EQ(machine.ReadWord(at + 0x00) & 0xFF00, 0x2700u) << "the format error's SR: the RTE's";
+			EXPECT_EQ(machine.ReadLong(at + 0x02), rte) << "the format error's PC: the RTE";
+			EXPECT_EQ(machine.ReadLong(at + 0x08) + 8, machine.ReadLong(at + 0x0C)) << "the bus error frame left";
+			EXPECT_EQ(machine.ReadLong(at + 0x14) & 0xFFFF, 0x1234u) << "D0: the read run again at BUF";
+			EXPECT_EQ(machine.ReadLong(at + 0x18), BUF) << "A0";
+		}
+	});
+}
+
 // JSR moves the PC to its target before it pushes: when the push takes the
 // bus error, the frame names the JSR and the re-run pushes the return
 // address, so the subroutine returns to after the JSR, on the 68010 to the
