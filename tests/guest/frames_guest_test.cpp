@@ -307,6 +307,112 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 	});
 }
 
+// The 68010's RTE checks the version number in its format 8 frame
+// (tests/guest/frameversion010_rom.s): a bus error handler that flips the
+// version bits of the first internal word or clears the word gets a format
+// error from its RTE, in every CPU mode, with the bus error frame left
+// whole under the format error's own; put back, that frame runs the read
+// again.
+TEST(GuestFrames, The68010sRteTakesAFrameOfAnotherVersionAsAFormatError)
+{
+	constexpr uint32_t BUF = 0x30000;
+	const char *cases[] = {"version bits flipped", "internal word cleared"};
+	RunInEveryMode("frameversion010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		const uint32_t rte = machine.ReadLong(RESULTS + 0x200);
+		for (uint32_t n = 0; n < std::size(cases); n++) {
+			SCOPED_TRACE(cases[n]);
+			const uint32_t at = RESULTS + 0x40 * n;
+			EXPECT_EQ(machine.ReadLong(at + 0x1C), 1u) << "bus errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x24), 0x8008u) << "format 8, vector 2";
+			ASSERT_EQ(machine.ReadLong(at + 0x20), 1u) << "format errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x06), 0x0038u) << "format 0, vector 14";
+			EXPECT_EQ(machine.ReadWord(at + 0x00) & 0xFF00, 0x2700u) << "the format error's SR: the RTE's";
+			EXPECT_EQ(machine.ReadLong(at + 0x02), rte) << "the format error's PC: the RTE";
+			EXPECT_EQ(machine.ReadLong(at + 0x08) + 8, machine.ReadLong(at + 0x0C)) << "the bus error frame left";
+			EXPECT_EQ(machine.ReadLong(at + 0x14) & 0xFFFF, 0x1234u) << "D0: the read run again at BUF";
+			EXPECT_EQ(machine.ReadLong(at + 0x18), BUF) << "A0";
+		}
+	});
+}
+
+// The locked cycles of TAS, CAS and CAS2 (tests/guest/lockedfault_rom.s):
+// a bus error on the read of the read-modify-write operand, or on its
+// write once the read was answered, is marked as the processor marks a
+// locked cycle, with the cycle's own direction and size, in every table
+// of every model: the 68010's RM (TAS only: CAS and CAS2 are illegal
+// there), the 68020/68030's RM, the 68040's LK, the 68060's LK (its
+// locked write a read-modify-write, RW 11; CAS2 is its unimplemented
+// integer instruction).
+TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
+{
+	constexpr uint32_t BAD = 0xFF8E00;
+	constexpr int BYTE = 0, WORD = 1, LONG = 2;
+	struct Case {
+		const char *name;
+		int size;
+		bool write, cas, cas2;
+	};
+	const Case cases[] = {
+		{"TAS, its read", BYTE, false, false, false},      {"CAS.B, its read", BYTE, false, true, false},
+		{"CAS.W, its read", WORD, false, true, false},     {"CAS.L, its read", LONG, false, true, false},
+		{"CAS2.W, its first read", WORD, false, true, true}, {"CAS2.L, its first read", LONG, false, true, true},
+		{"TAS, its write", BYTE, true, false, false},      {"CAS.L, its write", LONG, true, true, false},
+		{"CAS2.W, its first write", WORD, true, true, true},
+	};
+	// The status word or long of each model's frame, and where it and the
+	// fault address lie in the frame.
+	const auto status = [](int level, const Case &c) -> uint32_t {
+		const uint32_t read = c.write ? 0 : 1;
+		switch (level) {
+		case 1: // DF, RM, HB and BY (an even byte), RW, FC 5
+			return (read ? 0x1100u : 0) | 0x0E05u;
+		case 2:
+		case 3: { // DF, RM, RW, SIZE, FC 5
+			static constexpr uint32_t SIZE[] = {0x10, 0x20, 0};
+			return 0x0385u | (read ? 0x40u : 0) | SIZE[c.size];
+		}
+		case 4: { // LK, RW, SIZE, TM 5
+			static constexpr uint32_t SIZE[] = {0x20, 0x40, 0};
+			return 0x0205u | (read ? 0x100u : 0) | SIZE[c.size];
+		}
+		default: { // LK, RW (read 10, the locked write 11), SIZE, TM 5, RE or WE
+			static constexpr uint32_t SIZE[] = {0x00200000, 0x00400000, 0};
+			return 0x02050000u | (read ? 0x01000020u : 0x01800010u) | SIZE[c.size];
+		}
+		}
+	};
+	struct Layout {
+		uint32_t status, address;
+		bool status_long;
+	};
+	const Layout layouts[] = {{8, 10, false}, {10, 16, false}, {10, 16, false}, {12, 20, false}, {12, 8, true}};
+	for (const bool mmu : {false, true})
+		RunInEveryMode(
+		    "lockedfault_rom", mmu ? std::initializer_list<int>{3, 4, 5} : std::initializer_list<int>{1, 2, 3, 4, 5},
+		    mmu,
+		    [&](const GuestMachine &machine, int level, const Mode &) {
+			    const uint32_t rom = machine.ReadLong(RESULTS + 0x600);
+			    const Layout &layout = layouts[level - 1];
+			    for (uint32_t n = 0; n < std::size(cases); n++) {
+				    const Case &c = cases[n];
+				    SCOPED_TRACE(c.name);
+				    const uint32_t at = RESULTS + 0x80 * n;
+				    EXPECT_EQ(machine.ReadLong(at + 0x44), 1u) << "exceptions";
+				    const uint32_t vector = machine.ReadLong(at + 0x40);
+				    if ((level == 1 && c.cas) || (level == 5 && c.cas2)) {
+					    EXPECT_EQ(vector, level == 1 ? 4u : 61u) << "not the model's instruction";
+					    continue;
+				    }
+				    ASSERT_EQ(vector, 2u) << "a bus error";
+				    const uint32_t got = layout.status_long ? machine.ReadLong(at + layout.status)
+				                                            : machine.ReadWord(at + layout.status);
+				    EXPECT_EQ(got, status(level, c)) << std::hex << "status " << got;
+				    EXPECT_EQ(machine.ReadLong(at + layout.address), c.write ? rom : BAD) << "fault address";
+			    }
+		    },
+		    STE_IO);
+}
+
 // JSR moves the PC to its target before it pushes: when the push takes the
 // bus error, the frame names the JSR and the re-run pushes the return
 // address, so the subroutine returns to after the JSR, on the 68010 to the
@@ -640,6 +746,34 @@ TEST(GuestFrames, TheRunningMachineFaultsAboveTheTtRamSpace)
 	                             "", rom),
 	          209)
 	    << TestData_ReadText(dir + "/out.txt").substr(0, 2000);
+}
+
+// An instruction whose extension word lies past the end of the ROM
+// (tests/guest/extfetch_rom.s), in every CPU mode, with the MMU or without
+// it: the 68060 names the instruction and marks the fetch that faulted as
+// a later one of it than its opcode's (MA); a fault on the opcode's own
+// fetch has MA clear. The 68040 names the long that faulted.
+TEST(GuestFrames, AFetchFaultPastTheOpcodeOfThe68060IsMarkedMisaligned)
+{
+	constexpr uint32_t ROM_END = 0xF00000;
+	for (const bool mmu : {false, true})
+		RunInEveryMode("extfetch_rom", {4, 5}, mmu, [&](const GuestMachine &machine, int level, const Mode &) {
+			for (uint32_t n = 0; n < 2; n++) {
+				SCOPED_TRACE(n == 0 ? "the extension word past the end" : "the opcode past the end");
+				const uint32_t at = RESULTS + 0x20 * n;
+				const uint32_t instruction = n == 0 ? ROM_END - 2 : ROM_END;
+				EXPECT_EQ(machine.ReadLong(at + 0x14), 1u) << "faults";
+				EXPECT_EQ(machine.ReadLong(at + 0x04), instruction) << "the frame's PC";
+				if (level == 4) {
+					EXPECT_EQ(machine.ReadLong(at + 0x0C) >> 16, 0x0106u) << "SSW";
+					EXPECT_EQ(machine.ReadLong(at + 0x10), ROM_END) << "fault address";
+				} else {
+					const uint32_t fslw = machine.ReadLong(at + 0x0C);
+					EXPECT_EQ(fslw, n == 0 ? 0x09068020u : 0x01068020u) << std::hex << "FSLW " << fslw;
+					EXPECT_EQ(machine.ReadLong(at + 0x08), instruction) << "fault address";
+				}
+			}
+		});
 }
 
 // Code in the last 16-byte line before a block of memory ends, on a 68040

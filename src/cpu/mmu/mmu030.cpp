@@ -1261,12 +1261,12 @@ void mmu030_put_locked(uint32_t a, uint32_t v, int size)
 	}
 }
 
-uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc)
+uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc, bool locked)
 {
-	return SpaceBits(fc) | (read ? SSW_READ : 0) | size_bits | (fc & 7);
+	return SpaceBits(fc) | (read ? SSW_READ : 0) | size_bits | (fc & 7) | (locked ? SSW_LOCKED : 0);
 }
 
-void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t fc)
+void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t fc, bool locked)
 {
 	uint32_t logical = address, flags = 0;
 	if (mmu_bank_fault_logical(address, mmu030_state.page_offset_mask, logical)) {
@@ -1276,7 +1276,7 @@ void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t f
 	// An instruction fetch (the MMU's word of the stream) reads a long.
 	if (!IsDataSpace(fc))
 		size_bits = SIZE_LONG;
-	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc) | flags);
+	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc, locked) | flags);
 }
 
 // The MemoryAccessSet slots
