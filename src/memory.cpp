@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "iomem.h"
 #include "log.h"
@@ -14,7 +15,7 @@
 #include "storage/ide.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
-alignas(16) MemoryWindow memory_window = {0, 0, nullptr}; // one cache line
+alignas(32) MemoryWindow memory_window = {0, 0, nullptr, 0, 0}; // one cache line
 uint8_t BankTimingClass[MEMORY_BANKS];
 uint8_t BankCacheable[MEMORY_BANKS];
 // The 16 MB image is one fixed array for the program's lifetime, so every
@@ -525,6 +526,43 @@ void Completion_bput(uint32_t address, uint32_t value)
 		OwnBank(address)->bput(address, value);
 }
 
+// The bus cycles of an access that straddles two map entries, in address
+// order: a byte at an odd address, else a word, and a last single byte;
+// `cycle(address, bytes, bytes_left)`.
+template <class Cycle>
+void ForEachStraddleCycle(uint32_t address, uint32_t size, Cycle cycle)
+{
+	for (uint32_t done = 0; done < size;) {
+		const uint32_t at = address + done, left = size - done;
+		const uint32_t bytes = (at & 1) || left == 1 ? 1 : 2;
+		cycle(at, bytes, left);
+		done += bytes;
+	}
+}
+
+// The 68020 and the 68030 size their cycles dynamically: the size signals
+// of each tell the bytes still to transfer, which a bus error reports.
+bool SizeSignalsLeft()
+{
+	const uint32_t model = current_cpu_config.cpu_model;
+	return model == 68020 || model == 68030;
+}
+
+// One cycle of an access that straddles two map entries.
+template <class Access>
+uint32_t StraddleCycle(bool left_signals, uint32_t left, Access access)
+{
+	if (!left_signals)
+		return access();
+	const CpuFirstCycleScope signals(static_cast<int>(left));
+	return access();
+}
+
+uint32_t MapGetByte(uint32_t address) { return get_byte(address); }
+uint32_t MapGetWord(uint32_t address) { return get_word(address); }
+void MapPutByte(uint32_t address, uint32_t value) { put_byte(address, value); }
+void MapPutWord(uint32_t address, uint32_t value) { put_word(address, value); }
+
 // The map entries of a page: the one, or on a 24-bit map the page and its mirrors.
 template <typename Visit>
 void ForEachEntryOf(uint32_t page, Visit visit)
@@ -555,14 +593,78 @@ void Memory_UpdateWindow()
 		}
 	}
 	if (best_count == 0) {
-		memory_window = {0, 0, nullptr};
+		memory_window = {0, 0, nullptr, 0, 0};
 		return;
 	}
 	const MemoryBank *bank = MemoryBankMap[best_first];
 	const uint32_t lo = static_cast<uint32_t>(best_first) << 16;
 	// A run of all 65536 entries would be 4 GB: the last byte stays out.
 	const uint32_t size = best_count == MEMORY_BANKS ? 0xFFFFFFFF : static_cast<uint32_t>(best_count) << 16;
-	memory_window = {lo, size, bank->host_base + (lo - bank->start)};
+	memory_window = {lo, size, bank->host_base + (lo - bank->start), size - 1, size - 3};
+}
+
+bool Memory_EntriesJoin(uint32_t address)
+{
+	const uint32_t last = address | 0xFFFF, next = last + 1;
+	const MemoryBank *bank = Memory_GetBank(last);
+	if (Memory_GetBank(next) != bank)
+		return false;
+	// A bank of functions answers alike on all its entries (a hole, unused
+	// RAM space); one read in place must have its storage run on.
+	if (bank->direct == 0)
+		return true;
+	return Memory_DirectPointer(bank, last) + 1 == Memory_DirectPointer(bank, next);
+}
+
+uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word)
+{
+	const bool left_signals = SizeSignalsLeft();
+	uint32_t value = 0;
+	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		const uint32_t part = StraddleCycle(left_signals, left, [&] { return bytes == 1 ? byte(at) : word(at); });
+		value = value << (8 * bytes) | part;
+	});
+	return value;
+}
+
+void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
+                          MemoryCycleWrite word)
+{
+	const bool left_signals = SizeSignalsLeft();
+	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		const uint32_t part = value >> (8 * (left - bytes));
+		StraddleCycle(left_signals, left, [&] {
+			bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);
+			return 0u;
+		});
+	});
+}
+
+uint32_t Memory_StraddleGet(uint32_t address, uint32_t size)
+{
+	if (!Memory_EntriesJoin(address))
+		return Memory_StraddleRead(address, size, MapGetByte, MapGetWord);
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_READ) {
+		const uint8_t *p = Memory_DirectPointer(bank, address);
+		return size == 4 ? Memory_LoadBE32(p) : Memory_LoadBE16(p);
+	}
+	return size == 4 ? bank->lget(address) : bank->wget(address);
+}
+
+void Memory_StraddlePut(uint32_t address, uint32_t size, uint32_t value)
+{
+	if (!Memory_EntriesJoin(address)) {
+		Memory_StraddleWrite(address, size, value, MapPutByte, MapPutWord);
+		return;
+	}
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_WRITE) {
+		uint8_t *p = Memory_DirectPointer(bank, address);
+		size == 4 ? Memory_StoreBE32(p, value) : Memory_StoreBE16(p, value);
+	} else {
+		size == 4 ? bank->lput(address, value) : bank->wput(address, value);
+	}
 }
 
 bool Memory_AddCompletedCycle(const CompletedCycle &cycle)

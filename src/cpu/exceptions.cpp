@@ -1200,7 +1200,8 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 		size = 4;
 	else if (cpu_first_cycle_bytes != 0)
 		size = cpu_first_cycle_bytes;
-	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
+	// (Three bytes are left after the first byte of a long at an odd address.)
+	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : size == 3 ? 0x30u : 0u;
 	const uint32_t mmu_model = current_cpu_config.mmu_model;
 	// With an MMU model the MMU units record their own fault status, at
 	// the logical address of the access the MMU was making (the 68040/68060's
