@@ -9,6 +9,7 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
@@ -526,33 +527,55 @@ void Completion_bput(uint32_t address, uint32_t value)
 		OwnBank(address)->bput(address, value);
 }
 
-// The bus cycles of an access that straddles two map entries, in address
-// order: a byte at an odd address, else a word, and a last single byte;
-// `cycle(address, bytes, bytes_left)`.
-template <class Cycle>
-void ForEachStraddleCycle(uint32_t address, uint32_t size, Cycle cycle)
+// How the CPU splits an access that straddles two map entries, and what a
+// bus error in one of its cycles reports.
+enum class StraddleSplit {
+	Words,      // 68000/68010: a long in two word cycles
+	BusSizing,  // 68020/68030: a byte at an odd address, words, a last byte;
+	            // each cycle's size signals tell the bytes still to transfer
+	Parts,      // 68040/68060: bytes from an odd address, else words; a fault
+	            // in a later part is the whole access's (its start, MA)
+};
+StraddleSplit SplitOfCpu()
 {
+	switch (current_cpu_config.cpu_model) {
+	case 68020:
+	case 68030:
+		return StraddleSplit::BusSizing;
+	case 68040:
+	case 68060:
+		return StraddleSplit::Parts;
+	default:
+		return StraddleSplit::Words;
+	}
+}
+
+// The cycles in address order: `cycle(address, bytes, bytes_left)`.
+template <class Cycle>
+void ForEachStraddleCycle(StraddleSplit split, uint32_t address, uint32_t size, Cycle cycle)
+{
+	const bool bytes_only = split == StraddleSplit::Parts && (address & 1);
 	for (uint32_t done = 0; done < size;) {
 		const uint32_t at = address + done, left = size - done;
-		const uint32_t bytes = (at & 1) || left == 1 ? 1 : 2;
+		const uint32_t bytes = bytes_only || (at & 1) || left == 1 ? 1 : 2;
 		cycle(at, bytes, left);
 		done += bytes;
 	}
 }
 
-// The 68020 and the 68030 size their cycles dynamically: the size signals
-// of each tell the bytes still to transfer, which a bus error reports.
-bool SizeSignalsLeft()
+// The 68040's frame without its MMU takes the fault address from the CPU's
+// own record: it names the access the fault status was amended for.
+void NameStraddleFault()
 {
-	const uint32_t model = current_cpu_config.cpu_model;
-	return model == 68020 || model == 68030;
+	if (current_cpu_config.mmu_model == 0)
+		AddressErrorInfo.fault_e3 = regs.mmu_fault_addr;
 }
 
-// One cycle of an access that straddles two map entries.
+// One cycle; with dynamic bus sizing a bus error there reports the bytes left.
 template <class Access>
-uint32_t StraddleCycle(bool left_signals, uint32_t left, Access access)
+uint32_t StraddleCycle(StraddleSplit split, uint32_t left, Access access)
 {
-	if (!left_signals)
+	if (split != StraddleSplit::BusSizing)
 		return access();
 	const CpuFirstCycleScope signals(static_cast<int>(left));
 	return access();
@@ -618,26 +641,53 @@ bool Memory_EntriesJoin(uint32_t address)
 
 uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word)
 {
-	const bool left_signals = SizeSignalsLeft();
+	const StraddleSplit split = SplitOfCpu();
 	uint32_t value = 0;
-	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
-		const uint32_t part = StraddleCycle(left_signals, left, [&] { return bytes == 1 ? byte(at) : word(at); });
-		value = value << (8 * bytes) | part;
-	});
+	const auto cycles = [&] {
+		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+			const uint32_t part = StraddleCycle(split, left, [&] { return bytes == 1 ? byte(at) : word(at); });
+			value = value << (8 * bytes) | part;
+		});
+	};
+	if (split != StraddleSplit::Parts) {
+		cycles();
+		return value;
+	}
+	try {
+		cycles();
+	} catch (const CpuFault &) {
+		if (regs.mmu_fault_addr != address)
+			mmu_amend_later_part_read(address);
+		NameStraddleFault();
+		throw;
+	}
 	return value;
 }
 
 void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
                           MemoryCycleWrite word)
 {
-	const bool left_signals = SizeSignalsLeft();
-	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
-		const uint32_t part = value >> (8 * (left - bytes));
-		StraddleCycle(left_signals, left, [&] {
-			bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);
-			return 0u;
+	const StraddleSplit split = SplitOfCpu();
+	const auto cycles = [&] {
+		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+			const uint32_t part = value >> (8 * (left - bytes));
+			StraddleCycle(split, left, [&] {
+				bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);
+				return 0u;
+			});
 		});
-	});
+	};
+	if (split != StraddleSplit::Parts) {
+		cycles();
+		return;
+	}
+	try {
+		cycles();
+	} catch (const CpuFault &) {
+		mmu_amend_write(address, value, size == 4 ? MMU_SIZE_LONG : MMU_SIZE_WORD);
+		NameStraddleFault();
+		throw;
+	}
 }
 
 uint32_t Memory_StraddleGet(uint32_t address, uint32_t size)

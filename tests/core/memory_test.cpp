@@ -607,8 +607,9 @@ TEST_F(MemoryMap, StraddlingAccessesAreMadeInTheirBusCycles)
 		EXPECT_EQ(byte_at(edge - 3) << 16 | byte_at(edge - 2) << 8 | byte_at(edge - 1), c.before_edge) << std::hex;
 		// (Without a recovery point, as here, the later cycles are made too.)
 		ASSERT_EQ(cycle_faults.empty(), c.faults.empty());
-		if (!c.faults.empty())
+		if (!c.faults.empty()) {
 			EXPECT_EQ(cycle_faults.front(), c.faults.front()) << std::hex << cycle_faults.front().address;
+		}
 	}
 	current_cpu_config.cpu_model = 68000;
 }
