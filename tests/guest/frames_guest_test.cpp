@@ -37,7 +37,7 @@ struct Board {
 	uint32_t bad;
 	uint32_t decoded; // the address bits a fault address keeps
 	int ram_mb = 0;   // ST RAM in MB; 0: the default
-	int tt_ram_mb = 0; // TT RAM in MB
+	int tt_ram_mb = 0; // TT RAM in MB; 0: as configured
 };
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
 constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
@@ -60,7 +60,8 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
 	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
 	if (board.ram_mb != 0)
 		machine.Cfg().Memory.nMemorySize = board.ram_mb;
-	machine.Cfg().Memory.nTTRamSize = board.tt_ram_mb;
+	if (board.tt_ram_mb != 0)
+		machine.Cfg().Memory.nTTRamSize = board.tt_ram_mb;
 	ASSERT_TRUE(machine.BootRom(rom));
 	if (board.bad != 0)
 		STMemory_WriteLong(BADADDR, board.bad);
