@@ -633,7 +633,7 @@ bool Memory_EntriesJoin(uint32_t address)
 	if (Memory_GetBank(next) != bank)
 		return false;
 	// A bank of functions answers alike on all its entries (a hole, unused
-	// RAM space); one read in place must have its storage run on.
+	// RAM space); one accessed in place must have its storage run on.
 	if (bank->direct == 0)
 		return true;
 	return Memory_DirectPointer(bank, last) + 1 == Memory_DirectPointer(bank, next);

@@ -143,12 +143,13 @@ inline uint32_t Memory_WindowOffset(uint32_t address) { return address - memory_
 // entries do not answer as one (RAM followed by a hole, a device, another
 // bank), so that the cycle that reaches the hole takes the bus error with
 // its own address, after the cycles before it (a write's first part) are
-// done. Cycles go up in address: a byte at an odd address, words, a last
-// byte; a long at an even address is two word cycles, as the 68000 and the
-// 68010 make it. On the 68020 and the 68030 each cycle's size signals tell
-// the bytes still to transfer (dynamic bus sizing), which a bus error
-// reports. Where both entries answer as one (one bank, storage running on)
-// the access is made whole.
+// done: two words on the 68000/68010; on the 68020/68030 a byte at an odd
+// address, words and a last byte, each cycle's size signals telling the
+// bytes still to transfer (dynamic bus sizing), which a bus error reports;
+// on the 68040/68060 bytes from an odd address, else words, a fault in a
+// later part reported for the whole access as a page crossing's is. Where
+// both entries answer as one (one bank, its storage running on) the access
+// is made whole.
 inline bool Memory_ReachesNextEntry(uint32_t address, uint32_t size)
 {
 	return (address & 0xFFFF) > 0x10000 - size;
