@@ -710,7 +710,8 @@ TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFault
 // 68060 split the access into aligned cycles, the one at the hole a byte
 // or a word. At the end of 4 MB and of 1 MB of ST RAM on the STE, where the
 // ROM also meets the hole after it at $F00000, and at the end of 4 MB of TT
-// RAM on the TT; in every CPU mode, with the MMU and without.
+// RAM on the TT; in every CPU mode, with the MMU and without, and on the
+// 68030 with its data cache on too.
 struct StraddleCase {
 	const char *what;
 	bool write;
@@ -731,9 +732,10 @@ constexpr StraddleCase STRADDLE_CASES[] = {
 	{"word write at H-1", true, 1, 1, 1, 0x112233C3},
 };
 
-void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initializer_list<int> levels)
+void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initializer_list<int> levels,
+                  uint32_t cacr = 0)
 {
-	constexpr uint32_t EDGE = 0x0F10, MISALIGNED = 0x0F14, DEVICE = 0x0F18;
+	constexpr uint32_t EDGE = 0x0F10, MISALIGNED = 0x0F14, DEVICE = 0x0F18, CACHE = 0x0F1C;
 	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
@@ -742,7 +744,7 @@ void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initi
 				SCOPED_TRACE(std::string(board.name) + ", " + CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
 				GuestMachine machine;
 				RunProgram(machine, "straddle_rom", level, mode, mmu, board,
-				           {{EDGE, edge}, {MISALIGNED, level >= 2 ? 1u : 0u}, {DEVICE, device}});
+				           {{EDGE, edge}, {MISALIGNED, level >= 2 ? 1u : 0u}, {DEVICE, device}, {CACHE, cacr}});
 				if (testing::Test::HasFatalFailure())
 					return;
 				const uint32_t cases = level >= 2 ? 9 : 3;
@@ -801,6 +803,8 @@ TEST(GuestFrames, AnAccessIntoTheHoleAfterStRamFaultsAtTheHole)
 	RunStraddles(STE_4MB, 0x400000, 0xF00000, {0, 1, 2, 3, 4, 5});
 	constexpr Board STE_8MB = {"STE, 8 MB", MACHINE_STE, 0, 0xFFFFFFFF, 8};
 	RunStraddles(STE_8MB, 0x800000, 0, {0, 1, 2, 3, 4, 5});
+	// The 68030's data cache on: a misaligned read runs on into the hole.
+	RunStraddles(STE_4MB, 0x400000, 0, {3}, 0x0100);
 }
 
 TEST(GuestFrames, AnAccessIntoTheHoleAfterTtRamFaultsAtTheHole)

@@ -2,7 +2,8 @@
 | CPU. The test stores at EDGE the first address of the hole (the end of
 | ST or TT RAM), at MISALIGNED a non-zero long on a 68020 or later (whose
 | words and longs may start at any byte), and at DEVICE the first address
-| of a hole after the ROM (0: none). Before each write case the long at
+| of a hole after the ROM (0: none), and at CACHE a value for the 68030's
+| CACR (0: left alone). Before each write case the long at
 | EDGE - 4 holds 0x11223344; D1 holds 0xA1B2C3D4. Cases:
 |   0 MOVE.L EDGE-2,D0         1 MOVE.L D1,EDGE-2
 |   2 MOVE.L DEVICE-2,D0 (ROM, then the hole)
@@ -21,6 +22,7 @@ NEXT		= 0x0F08	| where the handler goes on
 EDGE		= 0x0F10
 MISALIGNED	= 0x0F14
 DEVICE		= 0x0F18
+CACHE		= 0x0F1C
 STACK		= 0x8000
 	.include "casefault.inc"
 
@@ -35,6 +37,10 @@ STACK		= 0x8000
 	move.l	EDGE,%a3
 	move.l	DEVICE,%a4
 	move.l	#0xA1B2C3D4,%d1
+	move.l	CACHE,%d2
+	beq.s	0f
+	movec	%d2,%cacr
+0:
 
 | One case: \n, its instruction; the results after it, faulted or not.
 	.macro	straddle n, insn
