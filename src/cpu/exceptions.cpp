@@ -1207,7 +1207,8 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 		size = 4;
 	else if (cpu_first_cycle_bytes != 0)
 		size = cpu_first_cycle_bytes;
-	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
+	// (Three bytes are left after the first byte of a long at an odd address.)
+	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : size == 3 ? 0x30u : 0u;
 	// A data cycle of the instruction's locked read-modify-write (not a
 	// fetch between its cycles, nor exception processing after them).
 	const bool locked = cpu_locked && !program && exception_stacking == 0;

@@ -785,6 +785,9 @@ void mmu_put_word_fc(uint32_t address, uint32_t value, bool supervisor, int size
 
 // Page-crossing accesses
 
+void mmu_amend_later_part_read(uint32_t start) { AmendLaterPartRead(start); }
+void mmu_amend_write(uint32_t start, uint32_t value, int size) { AmendWrite(start, value, size); }
+
 uint32_t mmu_get_word_unaligned(uint32_t address, bool data, bool rmw)
 {
 	return CrossingWord(address, [&](uint32_t a) { return mmu_get_byte(a, data, MMU_SIZE_WORD, rmw); });

@@ -37,6 +37,7 @@ struct Board {
 	uint32_t bad;
 	uint32_t decoded; // the address bits a fault address keeps
 	int ram_mb = 0;   // ST RAM in MB; 0: the default
+	int tt_ram_mb = 0; // TT RAM in MB; 0: as configured
 };
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
 constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
@@ -45,8 +46,10 @@ constexpr Board FALCON = {"Falcon", MACHINE_FALCON, 0, 0xFFFFFFFF};
 constexpr Board STE_4MB = {"STE, 4 MB", MACHINE_STE, 0, 0xFFFFFFFF, 4};
 
 // Boots the ROM program on `board` with CPU level `level` in `mode`, the
-// MMU on or off, and runs it to its end.
-void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &mode, bool mmu, const Board &board)
+// MMU on or off, stores the longs of `stores` (address, value) after the
+// boot, and runs it to its end.
+void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &mode, bool mmu, const Board &board,
+                std::initializer_list<std::pair<uint32_t, uint32_t>> stores = {})
 {
 	machine.Cfg().System.nModelType = board.model;
 	machine.Cfg().System.nCpuLevel = level;
@@ -57,9 +60,13 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
 	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
 	if (board.ram_mb != 0)
 		machine.Cfg().Memory.nMemorySize = board.ram_mb;
+	if (board.tt_ram_mb != 0)
+		machine.Cfg().Memory.nTTRamSize = board.tt_ram_mb;
 	ASSERT_TRUE(machine.BootRom(rom));
 	if (board.bad != 0)
 		STMemory_WriteLong(BADADDR, board.bad);
+	for (const auto &[address, value] : stores)
+		STMemory_WriteLong(address, value);
 	machine.RunVbls(4);
 	ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
 }
@@ -824,6 +831,120 @@ TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFault
 						ExpectFetchFrame040(machine, at, level, end, 6);
 				}
 			}
+}
+
+
+// A long, or on the 68020 and later a misaligned word or long, that starts
+// in memory and ends in the hole after it (tests/guest/straddle_rom.s):
+// the bus cycle that reaches the hole takes the bus error, with the hole's
+// first address in the frame, and the cycles before it are done: a write
+// leaves its first part in memory. The 68000 and the 68010 make a long in
+// two word cycles; the 68020 and the 68030 size their cycles dynamically,
+// the one at the hole telling the bytes left (SIZE); the 68040 and the
+// 68060 split the access into aligned cycles, the one at the hole a byte
+// or a word. At the end of 4 MB and of 1 MB of ST RAM on the STE, where the
+// ROM also meets the hole after it at $F00000, and at the end of 4 MB of TT
+// RAM on the TT; in every CPU mode, with the MMU and without, and on the
+// 68030 with its data cache on too.
+struct StraddleCase {
+	const char *what;
+	bool write;
+	uint32_t before;     // the access's bytes before the hole
+	uint32_t bytes_left; // at the hole, with dynamic bus sizing
+	uint32_t part;       // the bytes of the 68040/68060's part at the hole
+	uint32_t kept;       // the long before the hole afterwards
+};
+constexpr StraddleCase STRADDLE_CASES[] = {
+	{"long read at H-2", false, 2, 2, 2, 0x11223344},
+	{"long write at H-2", true, 2, 2, 2, 0x1122A1B2},
+	{"long read at the ROM's end - 2", false, 2, 2, 2, 0x11223344},
+	{"long read at H-1", false, 1, 3, 1, 0x11223344},
+	{"long write at H-1", true, 1, 3, 1, 0x112233A1},
+	{"long read at H-3", false, 3, 1, 1, 0x11223344},
+	{"long write at H-3", true, 3, 1, 1, 0x11A1B2C3},
+	{"word read at H-1", false, 1, 1, 1, 0x11223344},
+	{"word write at H-1", true, 1, 1, 1, 0x112233C3},
+};
+
+void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initializer_list<int> levels,
+                  uint32_t cacr = 0)
+{
+	constexpr uint32_t EDGE = 0x0F10, MISALIGNED = 0x0F14, DEVICE = 0x0F18, CACHE = 0x0F1C;
+	for (const int level : levels)
+		for (const bool mmu : {false, true})
+			for (const Mode &mode : MODES) {
+				if (mmu && level < 3)
+					continue;
+				SCOPED_TRACE(std::string(board.name) + ", " + CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+				GuestMachine machine;
+				RunProgram(machine, "straddle_rom", level, mode, mmu, board,
+				           {{EDGE, edge}, {MISALIGNED, level >= 2 ? 1u : 0u}, {DEVICE, device}, {CACHE, cacr}});
+				if (testing::Test::HasFatalFailure())
+					return;
+				const uint32_t cases = level >= 2 ? 9 : 3;
+				for (uint32_t n = 0; n < cases; n++) {
+					const StraddleCase &c = STRADDLE_CASES[n];
+					if (n == 2 && device == 0)
+						continue;
+					SCOPED_TRACE(c.what);
+					const uint32_t at = RESULTS + 0x40 * n;
+					const auto word = [&](uint32_t offset) -> uint32_t { return machine.ReadWord(at + offset); };
+					const auto dword = [&](uint32_t offset) { return machine.ReadLong(at + offset); };
+					EXPECT_EQ(dword(0x3C), 1u) << "bus errors";
+					EXPECT_EQ(dword(0x34), c.kept) << std::hex << "the long before the hole";
+					const uint32_t rw = c.write ? 0 : 1;
+					uint32_t address = 0, status = 0, expected = 0;
+					if (level == 0) {
+						// R/W, I/N clear, FC 5
+						address = dword(2);
+						status = word(0) & 0x1F;
+						expected = rw << 4 | 5;
+					} else if (level == 1) {
+						EXPECT_EQ(word(6), 0x8008u) << "format 8";
+						address = dword(10);
+						status = word(8);
+						expected = (c.write ? 0x0005 : 0x1105);
+					} else if (level <= 3) {
+						EXPECT_EQ(word(6), 0xB008u) << "format B";
+						address = dword(16);
+						status = word(10);
+						// DF (and the data fault's bit 9), RW, SIZE the bytes left, FC 5
+						expected = 0x0305 | rw << 6 | (c.bytes_left & 3) << 4;
+					} else if (level == 4) {
+						EXPECT_EQ(word(6), 0x7008u) << "format 7";
+						address = dword(20);
+						status = word(12);
+						// MA, RW, SIZE 01 byte or 10 word, TM 5
+						expected = 0x0800 | rw << 8 | (c.part == 1 ? 0x20 : 0x40) | 5;
+					} else {
+						EXPECT_EQ(word(6), 0x4008u) << "format 4";
+						address = dword(8);
+						status = dword(12);
+						// MA, RW 10 or 01, SIZE 01 byte or 10 word, TM 5, RE or WE
+						expected = 0x08000000 | (c.write ? 0x00800010 : 0x01000020) |
+						           (c.part == 1 ? 0x00200000 : 0x00400000) | 0x00050000;
+					}
+					// The cycle at the hole; on the 68040/68060 the access's start.
+					const uint32_t hole = n == 2 ? device : edge;
+					EXPECT_EQ(address, level >= 4 ? hole - c.before : hole) << std::hex << "fault address " << address;
+					EXPECT_EQ(status, expected) << std::hex << "status " << status;
+				}
+			}
+}
+
+TEST(GuestFrames, AnAccessIntoTheHoleAfterStRamFaultsAtTheHole)
+{
+	RunStraddles(STE_4MB, 0x400000, 0xF00000, {0, 1, 2, 3, 4, 5});
+	constexpr Board STE_8MB = {"STE, 8 MB", MACHINE_STE, 0, 0xFFFFFFFF, 8};
+	RunStraddles(STE_8MB, 0x800000, 0, {0, 1, 2, 3, 4, 5});
+	// The 68030's data cache on: a misaligned read runs on into the hole.
+	RunStraddles(STE_4MB, 0x400000, 0, {3}, 0x0100);
+}
+
+TEST(GuestFrames, AnAccessIntoTheHoleAfterTtRamFaultsAtTheHole)
+{
+	constexpr Board TT_4MB = {"TT, 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF, 0, 4};
+	RunStraddles(TT_4MB, 0x01400000, 0, {2, 3, 4, 5});
 }
 
 } // namespace
