@@ -393,7 +393,7 @@ int Main_Program(int argc, char **argv)
 	// From here a signal ends the program through its shut-down.
 	EmulationStarted = 1;
 	if (RecordAviAtStart)
-		Avi_StartConfiguredRecording();
+		Avi_StartConfiguredRecording(true);
 	if (!EmulationActive)
 		Main_Resume();
 
