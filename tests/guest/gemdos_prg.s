@@ -183,6 +183,15 @@ start:
 	bsr	expect_handle
 	bsr	close
 
+	clr.w	-(%sp)			| 20: a name with DEL and another control character
+	pea	control(%pc)
+	move.w	#Fcreate,-(%sp)
+	trap	#1
+	addq.l	#8,%sp
+	move.w	%d0,%d6
+	bsr	expect_handle
+	bsr	close
+
 	write_file result, results	| The results
 
 	move.w	%d7,-(%sp)
@@ -241,6 +250,8 @@ pattern:
 	.asciz	"C:\\NEWDIR\\*.*"
 input:	.asciz	"C:\\INPUT.TXT"
 escape:	.asciz	"C:\\..\\..\\ESCAPE.TXT"
+control:
+	.asciz	"C:\\X\177Y\001.TXT"
 result:	.asciz	"C:\\RESULT.TXT"
 root:	.asciz	"\\"
 hello:	.asciz	"Hello, host!"

@@ -68,13 +68,15 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
 	EXPECT_EQ(machine.ReadLong(0x40C), 0xFA002Au) << "trap #1 goes through the cartridge";
 	// The program's own verdict, step by step, and its exit code
-	EXPECT_EQ(Read(root + "/RESULT.TXT"), std::string(28, 'P'));
+	EXPECT_EQ(Read(root + "/RESULT.TXT"), std::string(30, 'P'));
 	EXPECT_EQ(machine.ReadLong(0x400), 0u);
 	// What it left on the host
 	EXPECT_FALSE(std::filesystem::exists(root + "/NEWDIR"));
 	EXPECT_EQ(Read(root + "/input.txt"), "from the host");
 	EXPECT_TRUE(std::filesystem::exists(root + "/ESCAPE.TXT"));
 	EXPECT_FALSE(std::filesystem::exists(base + "/ESCAPE.TXT"));
+	// Control characters, DEL among them, are '+' in the host's name
+	EXPECT_TRUE(std::filesystem::exists(root + "/X+Y+.TXT"));
 	// The XBIOS extension call took its message and did not reach TOS
 	EXPECT_EQ(machine.ReadLong(0x408), 0u);
 	EXPECT_NE(err.Text().find("Dbmsg: 0xF000, 0x"), std::string::npos);
