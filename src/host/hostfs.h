@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 bool HostFs_GetCwd(char *buf, size_t size);
 bool HostFs_MakeDir(const char *path);        // one level, mode 0755
@@ -24,6 +25,15 @@ int HostFs_OpenRegular(const char *path, bool writable); // the same, for readin
 // not write (root may write any file: a test refuses writing whatever user
 // runs it).
 extern bool (*HostFs_WriteRefusedHook)(const char *path);
+
+// Writes `size` bytes at byte `offset` of the file (pwrite, resumed after
+// signals and partial writes) and returns how many reached it: fewer, with
+// errno set, when the host fails (a full disk: ENOSPC). What it returns is
+// exactly what the file holds; nothing is kept back to be written later.
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset);
+// Test seam: when set, HostFs_WriteAt calls it in place of pwrite (a test
+// fails it with ENOSPC once a budget is used up, as a full disk does).
+extern ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset);
 
 // Whether `path` is `root` or lies below it: compared at separator
 // boundaries, so a root /x/st does not hold /x/st2. Only the names are
