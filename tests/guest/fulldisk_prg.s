@@ -12,6 +12,16 @@ Fwrite		= 0x40
 Fdelete		= 0x41
 Fseek		= 0x42
 
+| write_step byte, count, label: writes count bytes of the byte and
+| appends the label and the call's result
+	.macro	write_step byte, count, label
+	moveq	#\byte,%d3
+	move.l	#\count,%d4
+	bsr	fill_and_write
+	lea	\label(%pc),%a0
+	bsr	hexline
+	.endm
+
 	.text
 start:
 	lea	out(%pc),%a5
@@ -22,16 +32,8 @@ start:
 	addq.l	#8,%sp
 	move.w	%d0,%d6
 
-	moveq	#'A',%d3		| W1: 1000 bytes 'A'
-	move.l	#1000,%d4
-	bsr	fill_and_write
-	lea	t_w1(%pc),%a0
-	bsr	hexline
-	moveq	#'B',%d3		| W2: 32768 bytes 'B'
-	move.l	#32768,%d4
-	bsr	fill_and_write
-	lea	t_w2(%pc),%a0
-	bsr	hexline
+	write_step 'A', 1000, t_w1
+	write_step 'B', 32768, t_w2	| more than the disk takes
 	bsr	position
 	lea	t_p1(%pc),%a0
 	bsr	hexline
@@ -43,11 +45,7 @@ start:
 	lea	t_del(%pc),%a0
 	bsr	hexline
 
-	moveq	#'C',%d3		| W3: 1000 bytes 'C'
-	move.l	#1000,%d4
-	bsr	fill_and_write
-	lea	t_w3(%pc),%a0
-	bsr	hexline
+	write_step 'C', 1000, t_w3
 	bsr	position
 	lea	t_p2(%pc),%a0
 	bsr	hexline

@@ -21,12 +21,7 @@
 	move.l	%d0,0x404
 	move.l	#0x600DF00D,0x408
 loop:	bra.s	loop
-| The two opcodes, called as functions: their arguments start at SP+4
-nf_id:	.short	0x7300
-	rts
-nf_call:
-	.short	0x7301
-	rts
+	.include "natfeats.inc"
 name_stderr:
 	.asciz	"NF_STDERR"
 	.even
