@@ -251,6 +251,8 @@ void StopForQuit()
 // question, which nobody might be there to answer.
 void QuitForTerminate()
 {
+	// Set before the save, which takes a further signal as this same quit.
+	QuitRequested = true;
 	if (Config.Memory.bAutoSave)
 		SaveAutoSnapshot();
 	QuitExitValue = 0;

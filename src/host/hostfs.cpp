@@ -440,6 +440,28 @@ fail:
 	return false;
 }
 
+ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset) = nullptr;
+
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset)
+{
+	const auto *bytes = static_cast<const uint8_t *>(data);
+	size_t done = 0;
+	while (done < size) {
+		const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+		const ssize_t n = HostFs_WriteHook ? HostFs_WriteHook(fd, bytes + done, size - done, at)
+		                                   : pwrite(fd, bytes + done, size - done, at);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			if (n == 0)
+				errno = ENOSPC; // a write that takes nothing: the disk has no room
+			break;
+		}
+		done += static_cast<size_t>(n);
+	}
+	return done;
+}
+
 int (*HostFs_SyncHook)(int fd) = nullptr;
 
 bool HostFs_AtomicCommit(HostFsAtomicFile *f)

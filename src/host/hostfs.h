@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 bool HostFs_GetCwd(char *buf, size_t size);
 bool HostFs_MakeDir(const char *path);        // one level, mode 0755
@@ -103,6 +104,15 @@ bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path);
 extern int (*HostFs_SyncHook)(int fd);
 bool HostFs_AtomicCommit(HostFsAtomicFile *f);
 void HostFs_AtomicAbort(HostFsAtomicFile *f);
+
+// Writes `size` bytes at byte `offset` of the file (pwrite, resumed after
+// signals and partial writes) and returns how many reached it: fewer, with
+// errno set, when the host fails (a full disk: ENOSPC). What it returns is
+// exactly what the file holds; nothing is kept back to be written later.
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset);
+// Test seam: when set, HostFs_WriteAt calls it in place of pwrite (a test
+// fails it with ENOSPC once a budget is used up, as a full disk does).
+extern ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset);
 
 // Directory scan: one malloc'd entry per directory entry ("." and ".."
 // included), in a malloc'd list that ends with a null entry; the caller frees

@@ -406,6 +406,31 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 }
 
+// A guest on a TT with 16 MB of TT RAM that saves its machine again and
+// again, one remote line per XBIOS 255 call (tests/guest/saveloop_prg.s):
+// a signal used to wait for the frame's end, many saves later. It is taken
+// after the save under way: the program ends through its shut-down with at
+// most that save (and one that completed as the signal was sent) more.
+TEST(DovrinEnd, ASignalEndsAGuestsLoopOfSavesAfterTheCurrentSave)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string dir = TestData_ScratchDir("save_loop");
+	const TestData_RemovedAtEnd removed{dir};
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("saveloop_prg")));
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos512us.img"), "--machine", "tt", "--ttram", "16",
+				   "--bios-intercept", "--fast-forward", "on", "--sound", "off", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	const char *const saved = "Memory state file saved";
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), saved) >= 3; }))
+		<< dovrin.Why() << "\n" << dovrin.Output();
+	const size_t before = TestData_Count(dovrin.Output(), saved);
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+	EXPECT_LE(TestData_Count(dovrin.Output(), saved), before + 2) << dovrin.Output().substr(0, 30000);
+}
+
 // A guest that pauses and continues the emulation and then resets it by
 // its warm-reset shortcut, at every boot (tests/guest/pausereset_prg.s):
 // the pause's speed report used to restart the count of --run-vbls, which
