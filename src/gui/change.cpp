@@ -156,7 +156,7 @@ void Change_ApplyConfiguration(const ConfigParams &old_in, const ConfigParams &n
 	// now at once. Only a changed one: the debugger console holds the alert
 	// level at fatal while it runs, and an unrelated change keeps that.
 	if (o.Log.nTextLogLevel != n.Log.nTextLogLevel)
-		TextLogLevel = n.Log.nTextLogLevel;
+		Log_SetTextLevel(n.Log.nTextLogLevel, Control_RemoteActive());
 	if (o.Log.nAlertDlgLogLevel != n.Log.nAlertDlgLogLevel)
 		Log_SetAlertLevel(n.Log.nAlertDlgLogLevel);
 
