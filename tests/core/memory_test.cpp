@@ -50,6 +50,7 @@ protected:
 		// The log's warnings (the throttled fault lines) on standard error
 		LogFile = stderr;
 		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		Memory_Init();
 		bus_errors.clear();
 		M68000_BusErrorHook = RecordBusError;

@@ -39,6 +39,7 @@ protected:
 		// The log's warnings (the throttled fault lines) on standard error
 		LogFile = stderr;
 		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		Memory_Init();
 		saved_config = Config;
 		bus_error_count = 0;

@@ -120,6 +120,7 @@ protected:
 		// The log's warnings (the throttled fault lines) on standard error
 		LogFile = stderr;
 		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config = current_cpu_config;
 		saved_regs = regs;
 		saved_flags = regflags;
