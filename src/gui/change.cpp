@@ -251,9 +251,9 @@ bool Change_ApplyCommandText(char *text)
 	const int words = static_cast<int>(args.size()) - 1;
 	if (words == 0)
 		return false;
-	fprintf(stderr, "Command line with '%d' arguments:\n", words);
+	Control_RemoteEcho("Command line with '%d' arguments:\n", words);
 	for (int i = 1; i <= words; i++)
-		fprintf(stderr, "- '%s'\n", args[i]);
+		Control_RemoteEcho("- '%s'\n", args[i]);
 	args.push_back(nullptr);
 	return Change_ApplyCommandLine(words + 1, args.data());
 }

@@ -13,8 +13,6 @@
 #include "configuration.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
-#include "log.h"
-#include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/snapshotpc.h"
 #include "support/tempfolder.h"
@@ -574,9 +572,6 @@ TEST(GuestFrames, NothingAnswersAboveTheTtRamSpace)
 					SCOPED_TRACE(std::string(board.name) + ", " + CpuName(level) + (mmu ? " with MMU, " : ", ") +
 					             mode.name);
 					GuestMachine machine;
-					const LogStateGuard log_state;
-					LogFile = stderr;
-					TextLogLevel = LOG_INFO;
 					testing::internal::CaptureStderr();
 					RunProgram(machine, "farbus_rom", level, mode, mmu, board);
 					const std::string err = testing::internal::GetCapturedStderr();
