@@ -9,9 +9,12 @@
 // suppressed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "support/diskfixture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 
@@ -125,6 +128,40 @@ TEST(GuestReports, TheUsersLogLevelHoldsForThem)
 		EXPECT_EQ(log.find(marker), std::string::npos) << marker << "\n" << log.substr(0, 20000);
 		EXPECT_EQ(out.find(marker), std::string::npos) << marker << "\n" << out.substr(0, 20000);
 	}
+}
+
+// The IDE drive's report of a failing sector (tests/guest/ideflood_prg.s
+// reads a sector past the end of its image 100000 times on the Falcon): it
+// used to be written for every sector, 20001 lines for 20000 calls.
+TEST(GuestReports, FailingIdeSectorsAreBounded)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const TestData_Scratch scratch("guest_reports_ide");
+	const std::string &dir = scratch.dir;
+	const std::string image = dir + "/disk.img";
+	const std::string part = DiskFixture_HardDisk(image, 32768);
+	ASSERT_FALSE(part.empty());
+	ASSERT_TRUE(DiskFixture_MakeDir(part, "AUTO"));
+	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/IDEFLOOD.PRG", Guest_Program("ideflood_prg")));
+	// The image ends at 8 MB, well inside its 16 MB partition.
+	ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
+	EXPECT_EQ(TestData_RunDovrin(dir,
+	                             "--machine falcon --ide-master disk.img --bios-intercept --fast-forward on "
+	                             "--sound off --run-vbls 20000 --log-file log.txt",
+	                             "", TestData_Path("tos/etos512us.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string log = TestData_ReadText(dir + "/log.txt");
+	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos)
+	    << "the program did not reach its end\n" << out.substr(0, 20000) << log.substr(0, 20000);
+	const Lines lines = LinesWith(log, "IDE: bdrv_read error");
+	EXPECT_GE(lines.count, 1u) << log.substr(0, 20000);
+	EXPECT_LE(lines.count, 50u);
+	EXPECT_LT(lines.bytes, KIND_BYTES_MAX);
+	EXPECT_EQ(TestData_Count(log, "IDE sector lines: further reports suppressed until the next reset.\n"), 1u);
+	EXPECT_EQ(out.find("IDE: bdrv_read error"), std::string::npos);
 }
 
 } // namespace
