@@ -21,6 +21,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
 #include "debug/breakcond.h"
 #include "gui/control.h"
 #include "main.h"
@@ -75,6 +76,11 @@ protected:
 		saved_config = Config;
 		Configuration_SetDefaults();
 		current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
+		// A machine in supervisor mode, as after its reset: the restored
+		// CPU's prefetch at PC 0 reads the reset vectors' area without a
+		// bus error to report.
+		saved_s = regs.s;
+		regs.s = 1;
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
 		snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
@@ -85,6 +91,7 @@ protected:
 		TextLogLevel = saved_level;
 		Config.Rom = saved_tos;
 		current_cpu_config = pending_cpu_config = saved_cpu;
+		regs.s = saved_s;
 		Config = saved_config;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
@@ -94,6 +101,7 @@ protected:
 
 	FileCapture log{LogFile};
 	int saved_level = 0;
+	uint8_t saved_s = 0;
 	ConfigRom saved_tos{};
 	CpuConfig saved_cpu{};
 	ConfigParams saved_config{};
