@@ -6,7 +6,8 @@
 | - GEMDOS Fwrite(h, 16, $7FFFFFF0), a buffer outside RAM, on a file of
 |   drive C:; then, once a remote line set --protect-hd on, Fcreate;
 | - remote lines (XBIOS 255) the emulator refuses: a snapshot outside the
-|   shared folder and a trace, after a remote line set --log-level fatal.
+|   shared folder, once while a remote line has set --log-level fatal,
+|   then with a trace in a loop, back at the info level.
 | It ends with the remote line dovrin-embed-info, whose output says it got
 | there, then Pterm0.
 
@@ -90,7 +91,9 @@ fcreate_loop:
 	subq.l	#1,%d7
 	bne.s	fcreate_loop
 
-	remote_line quiet(%pc)
+	remote_line quiet(%pc)		| a refusal while the guest's level is fatal
+	remote_line statesave(%pc)
+	remote_line loud(%pc)
 	move.l	#REPEATS/2,%d7
 remote_loop:
 	remote_line statesave(%pc)
@@ -120,6 +123,7 @@ file_name:	.asciz	"\\FLOOD.TXT"
 prevented_name:	.asciz	"\\FLOOD2.TXT"
 protect:	.asciz	"dovrin-option --protect-hd on"
 quiet:		.asciz	"dovrin-option --log-level fatal"
+loud:		.asciz	"dovrin-option --log-level info"
 statesave:	.asciz	"dovrin-debug statesave /etc/x.sav"
 trace:		.asciz	"dovrin-debug trace all"
 last:		.asciz	"dovrin-embed-info"

@@ -58,8 +58,8 @@ TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 	    {"GEMDOS Fwrite() failed due to invalid RAM range 0x7ffffff0+16", 50,
 	     "GEMDOS invalid address lines: further reports suppressed until the next reset.\n"},
 	    {"PREVENTED: GEMDOS Fcreate(", 50, "GEMDOS PREVENTED lines: further reports suppressed until the next reset.\n"},
-	    // A remote line's --log-level fatal does not silence the refusals.
 	    {"Remote control: '", 200, "Remote control refusals: further reports suppressed until the next reset.\n"},
+	    {"> statesave /etc/x.sav", 200, "Remote control echoes: further reports suppressed until the next reset.\n"},
 	};
 	const struct {
 		const char *name, *options;
@@ -100,6 +100,10 @@ TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 			EXPECT_EQ(TestData_Count(log, k.summary), 1u);
 			EXPECT_EQ(out.find(k.marker), std::string::npos) << "the log file takes them, not standard error";
 		}
+		// A remote line's --log-level fatal hides its next line's echo, not
+		// the refusal.
+		EXPECT_NE(log.find("- 'fatal'\nRemote control: 'statesave' with '/etc/x.sav' refused"), std::string::npos)
+		    << log.substr(0, 20000);
 		// Everything the guest caused, with the boot's own lines
 		EXPECT_LT(log.size(), 3 * KIND_BYTES_MAX);
 	}
@@ -123,8 +127,10 @@ TEST(GuestReports, TheUsersLogLevelHoldsForThem)
 	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const std::string log = TestData_ReadText(dir + "/log.txt");
 	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos) << out.substr(0, 20000);
+	// The refusals too; the lines after the guest's own remote --log-level
+	// info (its echoes) follow that level.
 	for (const char *marker : {"Bus Error", "Address Error", "Illegal instruction", "GEMDOS Fwrite", "PREVENTED",
-	                           "Remote control", "suppressed"}) {
+	                           "Remote control: '", "Remote control refusals"}) {
 		EXPECT_EQ(log.find(marker), std::string::npos) << marker << "\n" << log.substr(0, 20000);
 		EXPECT_EQ(out.find(marker), std::string::npos) << marker << "\n" << out.substr(0, 20000);
 	}
