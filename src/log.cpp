@@ -20,6 +20,8 @@
 #include "video/vdi.h"
 
 int TextLogLevel = LOG_INFO;
+static int UserTextLogLevel = LOG_INFO; // the threshold last set other than by a guest's remote line
+static unsigned ThrottleGeneration = 1; // counts Log_ResetThrottles; 0 marks a record never filled
 int AlertDlgLogLevel = 0;
 FILE *LogFile = nullptr;
 FILE *TraceFile = nullptr;
@@ -320,7 +322,7 @@ const char *parse_flag_list(const char *list, const std::array<FlagName, N> &tab
 
 void Log_SetDefaults()
 {
-	TextLogLevel = LOG_INFO;
+	TextLogLevel = UserTextLogLevel = LOG_INFO;
 	LogFile = stderr;
 	TraceFile = stderr;
 	OutputsOpen = false;
@@ -328,7 +330,7 @@ void Log_SetDefaults()
 
 bool Log_Init()
 {
-	TextLogLevel = Config.Log.nTextLogLevel;
+	TextLogLevel = UserTextLogLevel = Config.Log.nTextLogLevel;
 	AlertDlgLogLevel = Config.Log.nAlertDlgLogLevel;
 	LogFile = OpenOutput(Config.Log.sLogFileName, LogOutput);
 	TraceFile = OpenOutput(Config.Log.sTraceFileName, TraceOutput);
@@ -367,6 +369,63 @@ void Log_Print(int level, const char *format, ...)
 	va_start(args, format);
 	vlog(LogFile, format, args);
 	va_end(args);
+}
+
+void Log_SetTextLevel(int level, bool by_guest)
+{
+	TextLogLevel = level;
+	if (!by_guest)
+		UserTextLogLevel = level;
+}
+
+void Log_Throttled(Log_Throttle &throttle, int level, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	Log_VThrottled(throttle, level, format, args);
+	va_end(args);
+}
+
+void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args)
+{
+	if (LogFile == nullptr || !level_shown(level, throttle.user_level ? UserTextLogLevel : TextLogLevel))
+		return;
+	if (throttle.generation != ThrottleGeneration)
+		Log_ThrottleRefill(throttle);
+	if (throttle.left <= 0)
+		return;
+	vlog(LogFile, format, args);
+	if (--throttle.left == 0) {
+		throttle.summarised = true;
+		const size_t len = strlen(throttle.summary);
+		flockfile(LogFile);
+		fputs(throttle.summary, LogFile);
+		if (len == 0 || throttle.summary[len - 1] != '\n')
+			fputc('\n', LogFile);
+		funlockfile(LogFile);
+		FlushChecked(LogFile, LogOutput);
+	}
+}
+
+void Log_ThrottleGiveBack(Log_Throttle &throttle)
+{
+	if (throttle.generation == ThrottleGeneration && !throttle.summarised && throttle.left < throttle.limit)
+		throttle.left++;
+}
+
+void Log_ThrottleRefill(Log_Throttle &throttle)
+{
+	throttle.left = throttle.limit;
+	throttle.summarised = false;
+	throttle.generation = ThrottleGeneration;
+}
+
+void Log_ResetThrottles()
+{
+	// The records refill themselves at their next line; 0 stays the mark of
+	// a record never filled.
+	if (++ThrottleGeneration == 0)
+		ThrottleGeneration = 1;
 }
 
 void Log_AlertDlg(int level, const char *format, ...)

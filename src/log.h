@@ -3,6 +3,7 @@
 // enter the debugger.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -119,6 +120,36 @@ int Log_SetAlertLevel(int level);
 
 // Messages
 void Log_Print(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Sets the log file's threshold; `by_guest` when a guest's remote line set it,
+// which refusals of remote lines do not follow (Log_Throttle::user_level).
+void Log_SetTextLevel(int level, bool by_guest);
+
+// Diagnostic lines a guest can cause again and again (a fault per access, a
+// failing call in a loop) are throttled: each kind of line has a record
+// that lets `limit` lines through until the next machine reset, the last
+// followed by its `summary` line; the rest are not written. The lines go
+// through the log's level and file like Log_Print's; a line the level hides
+// is not counted. Records are static and need no registration:
+// Log_ResetThrottles refills them all, each at its next line.
+constexpr int LOG_THROTTLE_LINES = 50; // per kind of line and machine reset
+struct Log_Throttle {
+	const char *summary;           // the line written after the last one let through
+	int limit = LOG_THROTTLE_LINES; // lines let through after each reset
+	bool user_level = false;       // compared with the level the user set, not one a guest's remote line set
+	int left = 0;                  // lines still let through
+	bool summarised = false;       // the summary line was written
+	unsigned generation = 0;       // Log_ResetThrottles count at the last refill
+};
+__attribute__((cold, format(printf, 3, 4))) void Log_Throttled(Log_Throttle &throttle, int level, const char *format,
+                                                              ...);
+void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args);
+// Gives back the last line's count (a line that turned out not to be one
+// of the throttled kind); nothing once the summary was written.
+void Log_ThrottleGiveBack(Log_Throttle &throttle);
+// Refills one throttle now (a component's own restart of its count)
+void Log_ThrottleRefill(Log_Throttle &throttle);
+// Refills every throttle: called at each machine reset.
+void Log_ResetThrottles();
 void Log_AlertDlg(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void core_log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -33,9 +33,9 @@ uint8_t *tt_memory = nullptr;
 uint32_t st_mem_size = 0;
 uint32_t tt_mem_size = 0;
 bool bank_map_24bit = true;
-MessageThrottle illegal_access_messages = {MEMORY_ILLEGAL_ACCESS_MESSAGES,
-                                           "Suppressing further messages about illegal memory accesses.\n"};
-MessageThrottle bus_error_reports = {MEMORY_ILLEGAL_ACCESS_MESSAGES, "Suppressing further reports of bus errors.\n"};
+Log_Throttle illegal_access_messages = {"Suppressing further messages about illegal memory accesses.\n",
+                                        MEMORY_ILLEGAL_ACCESS_MESSAGES};
+Log_Throttle bus_error_reports = {"Suppressing further reports of bus errors.\n", MEMORY_ILLEGAL_ACCESS_MESSAGES};
 
 namespace {
 
@@ -931,21 +931,17 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 	}
 
 	// 14.
-	illegal_access_messages.left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
-	bus_error_reports.left = MEMORY_ILLEGAL_ACCESS_MESSAGES;
+	Log_ThrottleRefill(illegal_access_messages);
+	Log_ThrottleRefill(bus_error_reports);
 	Memory_UpdateWindow();
 }
 
-void Memory_ThrottledMessage(MessageThrottle &throttle, const char *format, ...)
+void Memory_ThrottledMessage(Log_Throttle &throttle, const char *format, ...)
 {
-	if (throttle.left <= 0)
-		return;
 	va_list args;
 	va_start(args, format);
-	vfprintf(stderr, format, args);
+	Log_VThrottled(throttle, LOG_WARN, format, args);
 	va_end(args);
-	if (--throttle.left == 0)
-		core_log_printf("%s", throttle.suppressed);
 }
 
 bool memory_region_bus_error(uint32_t address)

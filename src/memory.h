@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "log.h"
+
 // Area types of a bank (MemoryBank::flags)
 constexpr uint32_t BANK_RAM = 0x01;
 constexpr uint32_t BANK_ROM = 0x02;
@@ -68,19 +70,15 @@ extern uint32_t st_mem_size;  // ST RAM size aligned up to 64 KB
 extern uint32_t tt_mem_size;  // TT RAM size aligned up to 64 KB; 0 without TT RAM
 extern bool bank_map_24bit;   // the map was built for 24-bit addressing
 // Messages a guest can repeat at every access (an access where nothing
-// answers, the CPU's report of each bus error) are throttled: each throttle
-// lets 50 through per map build, the last one followed by a line that the
-// rest are suppressed. The banks, the I/O page and the device checks share
-// one; the CPU's bus-error reports, which follow the bank's own line, have
-// their own.
+// answers, the CPU's report of each bus error) are throttled warnings of the
+// log: each throttle lets 50 through per map build and machine reset, the
+// last one followed by a line that the rest are suppressed. The banks, the
+// I/O page and the device checks share one; the CPU's bus-error reports,
+// which follow the bank's own line, have their own.
 constexpr int MEMORY_ILLEGAL_ACCESS_MESSAGES = 50; // per map build
-struct MessageThrottle {
-	int left;               // messages still printed
-	const char *suppressed; // the line after the last of them
-};
-extern MessageThrottle illegal_access_messages; // the banks', the I/O page's
-extern MessageThrottle bus_error_reports;       // the CPU's report of each bus error
-void Memory_ThrottledMessage(MessageThrottle &throttle, const char *format, ...)
+extern Log_Throttle illegal_access_messages; // the banks', the I/O page's
+extern Log_Throttle bus_error_reports;       // the CPU's report of each bus error
+void Memory_ThrottledMessage(Log_Throttle &throttle, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Big-endian helpers for host buffers

@@ -263,22 +263,30 @@ static void Options_ShowHelp()
 
 bool Options_ShowUsage(int id, const char *value, const char *error)
 {
-	printf("%s%s", BannerLine, LicenceLine);
-	printf("Usage:\n dovrin [options] [disk image name]\n\n"
-	       "Try option \"-h\" or \"--help\" to display more information.\n");
+	// A remote line's error is its error lines alone, under the remote
+	// control's throttle: a guest may send the same wrong option in a loop.
+	const bool remote = error && Control_RemoteActive();
+	if (!remote) {
+		printf("%s%s", BannerLine, LicenceLine);
+		printf("Usage:\n dovrin [options] [disk image name]\n\n"
+		       "Try option \"-h\" or \"--help\" to display more information.\n");
+	}
 	if (!error)
 		return true;
 
 	if (id == OPT_NONE) {
-		fprintf(stderr, "\nError: %s (%s)\n", error, Options_Text(value));
+		Control_RemoteError("\nError: %s (%s)\n", error, Options_Text(value));
 		return false;
 	}
 	const OptionRow &row = Options_RowById(id);
 	const char *long_name = Options_Text(row.long_name);
 	if (value)
-		fprintf(stderr, "\nError while parsing argument \"%s\" for option \"%s\":\n  %s\n", value, long_name, error);
+		Control_RemoteError("\nError while parsing argument \"%s\" for option \"%s\":\n  %s\n", value, long_name,
+		                    error);
 	else
-		fprintf(stderr, "\nError (%s): %s\n", long_name, error);
+		Control_RemoteError("\nError (%s): %s\n", long_name, error);
+	if (remote)
+		return false;
 	fprintf(stderr, "\nOption usage:\n");
 	Options_PrintRow(stderr, row, Options_RowWidth(row));
 	return false;

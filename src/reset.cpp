@@ -7,6 +7,7 @@
 #include "cartridge.h"
 #include "configuration.h"
 #include "cycint.h"
+#include "log.h"
 #include "debug/debugcpu.h"
 #include "debug/debugdsp.h"
 #include "m68000.h"
@@ -50,6 +51,8 @@ int Reset_WarmBoot() { return Reset_Machine(false); }
 
 int Reset_Machine(bool cold)
 {
+	// The diagnostics a guest repeats are counted again from here.
+	Log_ResetThrottles();
 	CycInt_Clear();
 	MFP_Reset();
 	Video_Reset();

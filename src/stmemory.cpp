@@ -17,6 +17,9 @@
 #include "storage/gemdos.h"
 #include "video/vdi.h"
 
+// Every guest call that names memory outside RAM tells it: the line is throttled.
+static Log_Throttle ram_range_lines = {"RAM range lines: further reports suppressed until the next reset."};
+
 uint32_t ConnectedDriveMask = 0;
 
 namespace {
@@ -196,7 +199,8 @@ bool STMemory_CopyChecked(uint32_t address, const uint8_t *source, uint32_t leng
 
 	if ((bank->flags & BANK_RAM) == 0)
 		FlagsMismatch(bank->flags, BANK_RAM);
-	Log_Print(LOG_WARN, "Invalid '%s' RAM range 0x%x+%i!\n", name, address, static_cast<int>(length));
+	Log_Throttled(ram_range_lines, LOG_WARN, "Invalid '%s' RAM range 0x%x+%i!\n", name, address,
+	              static_cast<int>(length));
 
 	// Keep what fits: each byte goes into RAM when its own bank holds it.
 	// The bytes refused are told once for the whole transfer, which may be

@@ -20,6 +20,9 @@
 #include "cpu/mmu/mmu030.h"
 #include "cpu/memaccess.h"
 
+// A guest may run RESET in a loop: the line of each is throttled.
+static Log_Throttle reset_lines = {"RESET instruction lines: further reports suppressed until the next reset."};
+
 namespace {
 
 constexpr uint32_t CACR_CLEAR_CACHE_020 = 0x8;
@@ -63,9 +66,9 @@ void m68k_reset_instruction()
 	const MemoryBank *bank = Memory_GetBank(pc + 2);
 	const char *name = bank->name ? bank->name : "";
 	if (bank->check(pc + 2, 2))
-		core_log_printf("CPU reset PC=%x (%s)..\n", pc, name);
+		Log_Throttled(reset_lines, LOG_INFO, "CPU reset PC=%x (%s)..\n", pc, name);
 	else
-		core_log_printf("CPU Reset PC=%x (%s), invalid memory\n", pc + 2, name);
+		Log_Throttled(reset_lines, LOG_INFO, "CPU Reset PC=%x (%s), invalid memory\n", pc + 2, name);
 	// The RESET line resets the peripherals, not the CPU.
 	Glue_OnResetInstruction();
 }

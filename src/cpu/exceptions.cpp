@@ -68,14 +68,22 @@ constexpr int VECTOR_UNIMPLEMENTED_060 = 61;
 constexpr uint32_t VDI_HOOK_ADDRESS = 0xFA0028;
 
 constexpr uint16_t SR_S_BIT = 0x2000;
-constexpr int LOGGED_MESSAGES_MAX = 20; // illegal and 68060-unimplemented messages each
+constexpr int LOGGED_MESSAGES_MAX = 20; // illegal and 68060-unimplemented messages each, per reset
 
 // 68000 exception time in CPU cycles, vectors 2-11
 constexpr int ExceptionCycles68000[12] = {0, 0, 50, 50, 34, 38, 40, 34, 34, 34, 34, 34};
 
 int try_depth = 0;
-int illegal_messages = 0;
-int unimplemented_messages = 0;
+// A guest's handler may take the same fault again and again: the line of
+// each kind of fault is throttled, counted again at each machine reset.
+Log_Throttle bus_error_lines = {"Bus Error lines: further reports suppressed until the next reset."};
+Log_Throttle address_error_lines = {"Address Error lines: further reports suppressed until the next reset."};
+Log_Throttle illegal_lines = {"Illegal instruction lines: further reports suppressed until the next reset.",
+                              LOGGED_MESSAGES_MAX};
+Log_Throttle unimplemented_lines = {"68060 unimplemented opcode lines: further reports suppressed until the next reset.",
+                                    LOGGED_MESSAGES_MAX};
+
+Log_Throttle &FaultLines(int n) { return n == VECTOR_BUS_ERROR ? bus_error_lines : address_error_lines; }
 uint32_t unsupported_formats_logged = 0; // bit per frame format already reported
 
 bool IsGroup0(int n) { return n == VECTOR_BUS_ERROR || n == VECTOR_ADDRESS_ERROR; }
@@ -87,6 +95,13 @@ uint32_t &A7() { return m68k_areg(7); }
 uint32_t VectorAddress(int n) { return regs.vbr + 4 * static_cast<uint32_t>(n); }
 // The vector's long as the debugger sees it: no device side effects, no bus error.
 uint32_t PeekVector(int n) { return STMemory_ReadLong(VectorAddress(n)); }
+
+// The line of a bus or address error that a 68010 or later reports:
+// "Exception 2 (...) at ... -> ...!"
+void Group0ExceptionLine(int n, uint32_t pc, uint32_t reported_pc)
+{
+	Log_Throttled(FaultLines(n), LOG_WARN, "Exception %d (%x) at %x -> %x!\n", n, pc, reported_pc, PeekVector(n));
+}
 
 void PushWord(uint32_t value)
 {
@@ -267,8 +282,8 @@ void Group0Message(int n)
 	// The TOS ROM's own probe of the blitter at 0xFF8A00 prints nothing.
 	if (n == VECTOR_BUS_ERROR && e.fault_e3 == 0xFF8A00 && TOS_ImageHolds(m68k_getpc()))
 		return;
-	fprintf(stderr, "%s Error at address $%x, PC=$%x addr_e3=%x op_e3=%x\n", n == VECTOR_BUS_ERROR ? "Bus" : "Address",
-	        e.fault_e3, m68k_getpc(), e.addr_e3, e.op_e3);
+	Log_Throttled(FaultLines(n), LOG_WARN, "%s Error at address $%x, PC=$%x addr_e3=%x op_e3=%x\n",
+	              n == VECTOR_BUS_ERROR ? "Bus" : "Address", e.fault_e3, m68k_getpc(), e.addr_e3, e.op_e3);
 }
 
 void TraceLineCe(int n)
@@ -527,7 +542,7 @@ void ExceptionGeneral(int n)
 	} else if (model == 68010 && IsGroup0(n)) {
 		exception_stacking = -1;
 		PushFrame68010Group0(n);
-		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
+		Group0ExceptionLine(n, regs.instr_pc, ReportedPc(n));
 		frame_done = true;
 	} else if (IsGroup0(n)) {
 		const AddressErrorRecord &e = AddressErrorInfo;
@@ -582,7 +597,7 @@ void ExceptionGeneral(int n)
 			PushLong(e.fault_e3);
 			PushWord(0x2000 | vector_offset);
 		}
-		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, regs.instr_pc, ReportedPc(n), PeekVector(n));
+		Group0ExceptionLine(n, regs.instr_pc, ReportedPc(n));
 	} else if (model >= 68010) {
 		// The 68010 has no format 2: its CHK, TRAPV, zero-divide and trace
 		// frames are format 0, which its RTE takes back.
@@ -696,7 +711,7 @@ void ExceptionMmu040(int n)
 	}
 	if (n == VECTOR_ADDRESS_ERROR) {
 		m68k_push_exception_frame(AddressErrorInfo.fault_e3, pc, 0, n, 2);
-		core_log_printf("Exception %d (%x) at %x -> %x!\n", n, AddressErrorInfo.fault_e3, pc, PeekVector(n));
+		Group0ExceptionLine(n, AddressErrorInfo.fault_e3, pc);
 		if (new_pc & 1)
 			m68k_double_fault(n);
 		else
@@ -1119,11 +1134,8 @@ uint32_t m68k_illegal_instruction(uint32_t opcode)
 	} else if ((opcode & 0xF000) == 0xF000) {
 		m68k_exception(VECTOR_LINE_F);
 	} else {
-		if (illegal_messages < LOGGED_MESSAGES_MAX) {
-			++illegal_messages;
-			core_log_printf("Illegal instruction: %04x at %08X -> %08X\n", opcode & 0xFFFF, m68k_getpc(),
-			                PeekVector(VECTOR_ILLEGAL));
-		}
+		Log_Throttled(illegal_lines, LOG_WARN, "Illegal instruction: %04x at %08X -> %08X\n", opcode & 0xFFFF,
+		              m68k_getpc(), PeekVector(VECTOR_ILLEGAL));
 		m68k_exception(VECTOR_ILLEGAL);
 	}
 	return ILLEGAL_INSTRUCTION_CYCLES;
@@ -1133,10 +1145,8 @@ uint32_t m68k_handler_illegal(uint32_t opcode) { return m68k_illegal_instruction
 
 void m68k_unimplemented_060(uint32_t opcode)
 {
-	if (unimplemented_messages < LOGGED_MESSAGES_MAX) {
-		++unimplemented_messages;
-		core_log_printf("68060 unimplemented opcode %04X, PC=%08x\n", opcode & 0xFFFF, regs.instr_pc);
-	}
+	Log_Throttled(unimplemented_lines, LOG_WARN, "68060 unimplemented opcode %04X, PC=%08x\n", opcode & 0xFFFF,
+	              regs.instr_pc);
 	// The frame holds the instruction's own address, so the emulation
 	// handler finds the instruction and returns past it itself.
 	m68k_setpc(regs.instr_pc);

@@ -13,6 +13,9 @@
 #include "log.h"
 #include "memory.h"
 
+// The guest sets up the MMU and takes its faults as often as it likes: the lines about them are throttled.
+static Log_Throttle mmu040_lines = {"68040/68060 MMU lines: further reports suppressed until the next reset."};
+
 Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint32_t mmu_move16_line[4] = {};
 
@@ -379,8 +382,9 @@ void mmu_write_tc(uint32_t tc)
 {
 	DeriveFromTc(tc);
 	InvalidateAll();
-	core_log_printf("%d MMU: enabled=%d page8k=%d PC=%08x\n", static_cast<int>(current_cpu_config.mmu_model),
-	                static_cast<int>(mmu040.enabled), static_cast<int>(mmu040.page8k), m68k_getpc());
+	Log_Throttled(mmu040_lines, LOG_INFO, "%d MMU: enabled=%d page8k=%d PC=%08x\n",
+	              static_cast<int>(current_cpu_config.mmu_model), static_cast<int>(mmu040.enabled),
+	              static_cast<int>(mmu040.page8k), m68k_getpc());
 }
 
 void mmu_reset()
@@ -510,7 +514,7 @@ uint32_t Fslw060(uint32_t &address, uint32_t function_code, uint32_t rw, uint32_
 	if (rmw)
 		fslw |= 0x01800000u;
 	if (mmu040.locked) {
-		core_log_printf("060 MMU_FSLW_LK!\n");
+		Log_Throttled(mmu040_lines, LOG_INFO, "060 MMU_FSLW_LK!\n");
 		fslw |= MMU_FSLW_LK;
 		mmu040.locked = 0;
 	}
@@ -542,7 +546,7 @@ void Record040(uint32_t address, uint32_t function_code, bool write, int size, b
 			// address, which is what a handler would look for.
 			regs.mmu_effective_addr = address & ~15u;
 			regs.wb2_address = regs.mmu_effective_addr;
-			core_log_printf("040 MMU MOVE16 WRITE FAULT!\n");
+			Log_Throttled(mmu040_lines, LOG_INFO, "040 MMU MOVE16 WRITE FAULT!\n");
 		} else {
 			regs.wb3_status = static_cast<uint8_t>(0x80 | (ssw & 0xFF));
 			regs.wb2_status = 0;

@@ -11,6 +11,9 @@
 #include "cpu/mmu/mmu030.h"
 #include "log.h"
 
+// A guest may run its MMU instructions in a loop: their lines are throttled.
+static Log_Throttle mmu_op_lines = {"MMU instruction lines: further reports suppressed until the next reset."};
+
 Mmu030RegisterCopies mmu030_copies{};
 
 namespace {
@@ -55,7 +58,7 @@ int Pflush(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 	default:
 		return Illegal(pc, opcode);
 	}
-	core_log_printf("PFLUSH %s PC=%08X\n", what, pc);
+	Log_Throttled(mmu_op_lines, LOG_INFO, "PFLUSH %s PC=%08X\n", what, pc);
 	return 0;
 }
 
@@ -64,8 +67,8 @@ int Ptest(uint32_t pc, uint32_t ext, uint32_t ea)
 	char areg[8] = "";
 	if (ext & 0x100)
 		snprintf(areg, sizeof areg, ",A%d", static_cast<int>((ext >> 4) & 15));
-	core_log_printf("PTEST%c %02X,%08X,#%X%s PC=%08X\n", (ext & 0x200) ? 'R' : 'W', ext & 15, ea,
-	                (ext >> 10) & 7, areg, pc);
+	Log_Throttled(mmu_op_lines, LOG_INFO, "PTEST%c %02X,%08X,#%X%s PC=%08X\n", (ext & 0x200) ? 'R' : 'W', ext & 15, ea,
+	              (ext >> 10) & 7, areg, pc);
 	mmu030_copies.mmusr = 0;
 	return 0;
 }
@@ -127,9 +130,9 @@ int Pmove(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t ea)
 	}
 	}
 	if (to_memory)
-		core_log_printf("PMOVE %s,%s PC=%08X\n", r->name, value, pc);
+		Log_Throttled(mmu_op_lines, LOG_INFO, "PMOVE %s,%s PC=%08X\n", r->name, value, pc);
 	else
-		core_log_printf("PMOVE %s,%s PC=%08X\n", value, r->name, pc);
+		Log_Throttled(mmu_op_lines, LOG_INFO, "PMOVE %s,%s PC=%08X\n", value, r->name, pc);
 	return 0;
 }
 
@@ -163,17 +166,17 @@ void mmu_op(uint32_t opcode, uint32_t /*ext*/)
 		return;
 	}
 	const uint32_t model = current_cpu_config.cpu_model;
-	core_log_printf("mmu_op %04X PC=%08X\n", opcode, m68k_getpc());
+	Log_Throttled(mmu_op_lines, LOG_INFO, "mmu_op %04X PC=%08X\n", opcode, m68k_getpc());
 	if ((opcode & 0xFE0) == 0x500) {
 		regs.mmusr = 0;
-		core_log_printf("PFLUSH\n");
+		Log_Throttled(mmu_op_lines, LOG_INFO, "PFLUSH\n");
 	} else if ((opcode & 0xFD8) == 0x548 && model == 68040) {
-		core_log_printf("PTEST\n");
+		Log_Throttled(mmu_op_lines, LOG_INFO, "PTEST\n");
 	} else if ((opcode & 0xFB8) == 0x588 && model == 68060) {
-		core_log_printf("PLPA\n");
+		Log_Throttled(mmu_op_lines, LOG_INFO, "PLPA\n");
 	} else {
 		// The line-F frame points at the instruction.
-		core_log_printf("Unknown MMU OP %04X\n", opcode);
+		Log_Throttled(mmu_op_lines, LOG_INFO, "Unknown MMU OP %04X\n", opcode);
 		m68k_setpc(m68k_getpc() - 2);
 		m68k_illegal_instruction(opcode);
 	}

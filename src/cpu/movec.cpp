@@ -12,6 +12,9 @@
 #include "cpu/mmu040.h"
 #include "log.h"
 
+// A guest may switch the 68060 FPU on and off in a loop: the line about it is throttled.
+static Log_Throttle pcr_lines = {"68060 FPU state lines: further reports suppressed until the next reset."};
+
 namespace {
 
 constexpr uint32_t MOVEC_FROM_CONTROL = 0x4E7A; // MOVEC Rc,Rn
@@ -129,7 +132,7 @@ void WritePcr(uint32_t value)
 		pcr |= PCR_FPU_DISABLED;
 	regs.pcr = pcr;
 	if ((pcr ^ old) & PCR_FPU_DISABLED)
-		core_log_printf("68060 FPU state: %s\n", (pcr & PCR_FPU_DISABLED) ? "disabled" : "enabled");
+		Log_Throttled(pcr_lines, LOG_INFO, "68060 FPU state: %s\n", (pcr & PCR_FPU_DISABLED) ? "disabled" : "enabled");
 }
 
 } // namespace

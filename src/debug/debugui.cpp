@@ -455,7 +455,7 @@ int RunLine(const char *line, bool echo)
 	if (expanded == nullptr)
 		return DebugCmd_Done;
 	if (echo)
-		fprintf(stderr, "> %s\n", Str_Trim(expanded));
+		Control_RemoteEcho("> %s\n", Str_Trim(expanded));
 	const int result = DebugUI_DispatchLine(expanded);
 	free(expanded);
 	return result;
@@ -550,7 +550,7 @@ int DebugUI_DispatchLine(const char *input)
 	const std::string name = line.substr(start, name_end == std::string::npos ? std::string::npos : name_end - start);
 	const DebuggerCommand *command = FindCommand(name.c_str());
 	if (command == nullptr) {
-		fprintf(stderr, "Command '%s' not found.\nUse 'help' to view a list of available commands.\n", name.c_str());
+		Control_RemoteError("Command '%s' not found.\nUse 'help' to view a list of available commands.\n", name.c_str());
 		return DebugCmd_Done;
 	}
 	std::vector<std::string> words{name};
@@ -593,7 +593,7 @@ char *DebugUI_ExpandQuotes(const char *input)
 		const char quote = line[at];
 		const size_t end = line.find(quote, at + 1);
 		if (end == std::string::npos) {
-			fprintf(stderr, "ERROR: matching '%c' missing from '%s'!\n", quote, line.c_str() + at);
+			Control_RemoteError("ERROR: matching '%c' missing from '%s'!\n", quote, line.c_str() + at);
 			return nullptr;
 		}
 		if (end == at + 1) {
@@ -604,12 +604,13 @@ char *DebugUI_ExpandQuotes(const char *input)
 		uint32_t value = 0;
 		int offset = 0;
 		if (const char *error = Calculate_Expression(expression.c_str(), &value, &offset, dsp)) {
-			fprintf(stderr, "Expression ERROR:\n'%s'\n%*c-%s\n", line.c_str(), static_cast<int>(at) + offset + 3, '^', error);
+			Control_RemoteError("Expression ERROR:\n'%s'\n%*c-%s\n", line.c_str(), static_cast<int>(at) + offset + 3, '^',
+			                    error);
 			return nullptr;
 		}
 		char replacement[16];
 		snprintf(replacement, sizeof(replacement), "$%x", value);
-		fprintf(stderr, "- '%s' -> %s\n", expression.c_str(), replacement);
+		Control_RemoteEcho("- '%s' -> %s\n", expression.c_str(), replacement);
 		line.replace(at, end - at + 1, replacement);
 		at += std::strlen(replacement);
 	}
@@ -844,7 +845,7 @@ bool DebugUI_RunCommandLine(const char *line)
 	char *expanded = DebugUI_ExpandQuotes(line);
 	if (expanded == nullptr)
 		return false;
-	fprintf(stderr, "> %s\n", expanded);
+	Control_RemoteEcho("> %s\n", expanded);
 	const int result = DebugUI_DispatchLine(expanded);
 	free(expanded);
 	DebugCpu_UpdateActive();

@@ -11,6 +11,9 @@
 #include "dsp/dspdisasm.h"
 #include "log.h"
 
+// The DSP program may fault in a loop: the lines about its faults are throttled.
+static Log_Throttle dsp_lines = {"DSP lines: further reports suppressed until the next reset."};
+
 bool dsp_trial = false;
 
 const DspInterruptSource dsp_interrupt_sources[DSP_IRQ_SOURCES] = {
@@ -178,7 +181,7 @@ void DspCpu_StackPush(uint32_t high, uint32_t low, bool keep_low)
 	if (!(sp & DSP_SP_SE) && was_top) {
 		DspCpu_PostInterrupt(DSP_INTER_STACK_ERROR);
 		if (!dsp_trial)
-			fprintf(stderr, "Dsp: Stack Overflow\n");
+			Log_Throttled(dsp_lines, LOG_WARN, "Dsp: Stack Overflow\n");
 		EnterDebuggerOnDspException();
 	}
 	sp = (((sp & 0xF) + 1) | (sp & 0x30)) & 0x3F;
@@ -204,7 +207,7 @@ void DspCpu_StackPop(uint32_t *high, uint32_t *low)
 	if (!(sp & DSP_SP_SE) && (sp & 0xF) == 0) {
 		DspCpu_PostInterrupt(DSP_INTER_STACK_ERROR);
 		if (!dsp_trial)
-			fprintf(stderr, "Dsp: Stack underflow\n");
+			Log_Throttled(dsp_lines, LOG_WARN, "Dsp: Stack underflow\n");
 		EnterDebuggerOnDspException();
 	}
 	*high = reg[DSP_REG_SSH];
@@ -242,7 +245,7 @@ void DspCpu_UpdateAddress(int n, int16_t offset)
 			if ((magnitude & mask) == 0)
 				r = (r + static_cast<uint32_t>(offset)) & 0xFFFF;
 			else
-				fprintf(stderr, "Dsp: Modulo addressing result unpredictable\n");
+				Log_Throttled(dsp_lines, LOG_WARN, "Dsp: Modulo addressing result unpredictable\n");
 			return;
 		}
 		const uint32_t base = (r + 0x10000) & ~mask;
@@ -412,7 +415,7 @@ void DspCpu_WriteRegister(int code, uint32_t value)
 			DspCpu_PostInterrupt(DSP_INTER_STACK_ERROR);
 			sp = value & 0x30;
 			if (!dsp_trial)
-				fprintf(stderr, "Dsp: Stack Overflow or Underflow\n");
+				Log_Throttled(dsp_lines, LOG_WARN, "Dsp: Stack Overflow or Underflow\n");
 			EnterDebuggerOnDspException();
 		}
 		reg[DSP_REG_SSH] = dsp_core.stack[0][sp & 0xF];
@@ -866,7 +869,7 @@ void OpIllegal()
 	} else {
 		if (illegal_met.count == 0 || illegal_met.pc != dsp_core.pc || illegal_met.inst != cur_inst) {
 			DspCpu_EndIllegalRepeats();
-			fprintf(stderr, "Dsp: 0x%04x: 0x%06x Illegal instruction\n", dsp_core.pc, cur_inst);
+			Log_Throttled(dsp_lines, LOG_WARN, "Dsp: 0x%04x: 0x%06x Illegal instruction\n", dsp_core.pc, cur_inst);
 			illegal_met = {dsp_core.pc, cur_inst, 0};
 		}
 		illegal_met.count++;
@@ -883,8 +886,8 @@ void AluIllegal(uint32_t) { OpIllegal(); }
 void DspCpu_EndIllegalRepeats()
 {
 	if (illegal_met.count > 1)
-		fprintf(stderr, "Dsp: 0x%04x: 0x%06x Illegal instruction executed %llu times\n", illegal_met.pc,
-		        illegal_met.inst, illegal_met.count);
+		Log_Throttled(dsp_lines, LOG_WARN, "Dsp: 0x%04x: 0x%06x Illegal instruction executed %llu times\n",
+		              illegal_met.pc, illegal_met.inst, illegal_met.count);
 	illegal_met.count = 0;
 }
 

@@ -156,7 +156,7 @@ void Change_ApplyConfiguration(const ConfigParams &old_in, const ConfigParams &n
 	// now at once. Only a changed one: the debugger console holds the alert
 	// level at fatal while it runs, and an unrelated change keeps that.
 	if (o.Log.nTextLogLevel != n.Log.nTextLogLevel)
-		TextLogLevel = n.Log.nTextLogLevel;
+		Log_SetTextLevel(n.Log.nTextLogLevel, Control_RemoteActive());
 	if (o.Log.nAlertDlgLogLevel != n.Log.nAlertDlgLogLevel)
 		Log_SetAlertLevel(n.Log.nAlertDlgLogLevel);
 
@@ -251,9 +251,9 @@ bool Change_ApplyCommandText(char *text)
 	const int words = static_cast<int>(args.size()) - 1;
 	if (words == 0)
 		return false;
-	fprintf(stderr, "Command line with '%d' arguments:\n", words);
+	Control_RemoteEcho("Command line with '%d' arguments:\n", words);
 	for (int i = 1; i <= words; i++)
-		fprintf(stderr, "- '%s'\n", args[i]);
+		Control_RemoteEcho("- '%s'\n", args[i]);
 	args.push_back(nullptr);
 	return Change_ApplyCommandLine(words + 1, args.data());
 }

@@ -4,6 +4,7 @@
 #include "gui/control.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,6 +31,34 @@
 #include "io/rs232.h"
 
 namespace {
+
+// A guest may send the same refused or failing line in a loop: the
+// refusals, the errors and the echoes of such lines are throttled. The
+// refusals are warnings at the level the user set, so a remote line's own
+// --log-level does not silence them. The echoes of a line that runs
+// without refusal or error are given back: every allowed line shows its
+// echo with its output.
+// One remote text may hold many lines, each refused once: the throttles
+// let more through than those of a repeated fault.
+constexpr int REMOTE_REPORTS = 4 * LOG_THROTTLE_LINES;
+Log_Throttle RemoteRefusals = {"Remote control refusals: further reports suppressed until the next reset.",
+                               REMOTE_REPORTS, true};
+Log_Throttle RemoteErrors = {"Remote control errors: further reports suppressed until the next reset.",
+                             REMOTE_REPORTS};
+Log_Throttle RemoteEchoes = {"Remote control echoes: further reports suppressed until the next reset.",
+                             REMOTE_REPORTS};
+int LineEchoes = 0;      // echoes written for the running line
+bool LineFailed = false; // the running line was refused or failed
+
+// The refusal of a remote line (or of a guest's call held to the same rule)
+__attribute__((format(printf, 1, 2))) void Refusal(const char *format, ...)
+{
+	LineFailed = true;
+	va_list args;
+	va_start(args, format);
+	Log_VThrottled(RemoteRefusals, LOG_WARN, format, args);
+	va_end(args);
+}
 
 const char CommandHelp[] =
     "Supported commands are:\n- dovrin-debug <Debug UI command>\n- dovrin-event <event to simulate>\n"
@@ -85,7 +114,7 @@ bool SimulateKey(const char *key, bool press, bool release)
 {
 	if (!key[1]) {
 		if (!isalnum(static_cast<unsigned char>(key[0]))) {
-			fprintf(stderr, "ERROR: non-alphanumeric character '%c' needs to be given as keycode\n", key[0]);
+			Control_RemoteError("ERROR: non-alphanumeric character '%c' needs to be given as keycode\n", key[0]);
 			return false;
 		}
 		if (press)
@@ -97,7 +126,7 @@ bool SimulateKey(const char *key, bool press, bool release)
 	char *end = nullptr;
 	const long value = strtol(key, &end, 0);
 	if (*end || value < 0 || value > 255) {
-		fprintf(stderr, "ERROR: '%s' isn't a valid key scancode, got value %ld\n", key, value);
+		Control_RemoteError("ERROR: '%s' isn't a valid key scancode, got value %ld\n", key, value);
 		return false;
 	}
 	if (press)
@@ -136,11 +165,10 @@ bool Event(const char *event)
 		}
 	}
 	if (!kind || !key[0])
-		fprintf(stderr, "ERROR: '%s' contains no key press/down/up event\n", event);
+		Control_RemoteError("ERROR: '%s' contains no key press/down/up event\n", event);
 	else if (SimulateKey(key, kind->press, kind->release))
 		return true;
-	fprintf(stderr, "ERROR: unrecognized event: '%s'\n", event);
-	fputs(EventHelp, stderr);
+	Control_RemoteError("ERROR: unrecognized event: '%s'\n%s", event, EventHelp);
 	return false;
 }
 
@@ -192,10 +220,10 @@ bool SetPath(char *argument)
 		snprintf(t.field, FILE_PATH_MAX, "%s", resolved.c_str());
 		return true;
 	}
-	fprintf(stderr, "WARNING: unknown path type '%s'\n\n", argument);
-	fputs("Accepted paths types are:\n", stderr);
+	std::string accepted;
 	for (const PathType &t : PathTypes())
-		fprintf(stderr, "- %s\n", t.name);
+		accepted += std::string("- ") + t.name + "\n";
+	Control_RemoteError("WARNING: unknown path type '%s'\n\nAccepted paths types are:\n%s", argument, accepted.c_str());
 	return false;
 }
 
@@ -256,6 +284,8 @@ void Control_ProcessCommands(const char *text)
 			argument = Str_Trim(blank + 1);
 		}
 		bool unknown;
+		LineEchoes = 0;
+		LineFailed = false;
 		result = Command(line, argument, result, &unknown);
 		// A signal that ended the program is taken after every line: a guest
 		// that sends line after line (a snapshot save or restore among them)
@@ -263,10 +293,14 @@ void Control_ProcessCommands(const char *text)
 		// take it.
 		const bool ending = Main_QuitIfEnding();
 		if (unknown) {
-			fprintf(stderr, "ERROR: unrecognized dovrin command: '%s'!\n", line);
-			fputs(CommandHelp, stderr);
+			Control_RemoteError("ERROR: unrecognized dovrin command: '%s'!\n%s", line, CommandHelp);
 			return;
 		}
+		// The echoes of a line that ran are its output's heading, not
+		// counted against the guest.
+		if (result && !LineFailed)
+			for (; LineEchoes > 0; LineEchoes--)
+				Log_ThrottleGiveBack(RemoteEchoes);
 		if (ending || !newline || !result || !newline[1])
 			return;
 		line = newline + 1;
@@ -304,10 +338,10 @@ bool Control_SetDevice(const char *name, int mode)
 		fprintf(stderr, "%s: %s\n", d.name, on ? "ON" : "OFF");
 		return true;
 	}
-	fprintf(stderr, "WARNING: unknown device '%s'\n\n", name);
-	fputs("Accepted devices are:\n", stderr);
+	std::string accepted;
 	for (const Device &d : Devices)
-		fprintf(stderr, "- %s\n", d.name);
+		accepted += std::string("- ") + d.name + "\n";
+	Control_RemoteError("WARNING: unknown device '%s'\n\nAccepted devices are:\n%s", name, accepted.c_str());
 	return false;
 }
 
@@ -350,14 +384,13 @@ bool Control_GuestPathShared(const char *what, const char *path, RemoteUse use, 
 	// The user's "on" protects the whole folder from the guest's writes
 	if (below && use == RemoteUse::Write && Config.HardDisk.nWriteProtection == 1) {
 		if (say)
-			Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n",
-			          what, path);
+			Refusal("Remote control: '%s' with '%s' refused: the shared host folder is write-protected.\n", what,
+			        path);
 		return false;
 	}
 	if (below && name.size() >= FILE_PATH_MAX) {
 		if (say)
-			Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n",
-			          what, path);
+			Refusal("Remote control: '%s' with '%s' refused: the name it resolves to is too long.\n", what, path);
 		return false;
 	}
 	if (below) {
@@ -369,10 +402,10 @@ bool Control_GuestPathShared(const char *what, const char *path, RemoteUse use, 
 	if (!say)
 		return false;
 	if (shared)
-		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what,
-		          path, Config.HardDisk.szHardDiskDirectory[0]);
+		Refusal("Remote control: '%s' with '%s' refused: it lies outside the shared host folder '%s'.\n", what, path,
+		        Config.HardDisk.szHardDiskDirectory[0]);
 	else
-		Log_Print(LOG_WARN, "Remote control: '%s' with '%s' refused: no host folder is shared.\n", what, path);
+		Refusal("Remote control: '%s' with '%s' refused: no host folder is shared.\n", what, path);
 	return false;
 }
 
@@ -395,6 +428,32 @@ bool Control_RemoteAllows(const char *what, const char *why)
 {
 	if (RemoteDepth == 0)
 		return true;
-	Log_Print(LOG_WARN, "Remote control: '%s' refused: %s.\n", what, why);
+	Refusal("Remote control: '%s' refused: %s.\n", what, why);
 	return false;
+}
+
+void Control_RemoteEcho(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	if (RemoteDepth == 0) {
+		vfprintf(stderr, format, args);
+	} else {
+		LineEchoes++;
+		Log_VThrottled(RemoteEchoes, LOG_INFO, format, args);
+	}
+	va_end(args);
+}
+
+void Control_RemoteError(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	if (RemoteDepth == 0) {
+		vfprintf(stderr, format, args);
+	} else {
+		LineFailed = true;
+		Log_VThrottled(RemoteErrors, LOG_ERROR, format, args);
+	}
+	va_end(args);
 }

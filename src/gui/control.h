@@ -60,3 +60,10 @@ bool Control_RemoteDevicesShared(const ConfigParams &before);
 // `what` is never done for a remote text: logs its refusal, with `why`,
 // and gives false.
 bool Control_RemoteAllows(const char *what, const char *why);
+
+// What a remote line writes about itself: its echo (the words it runs), and
+// the error that fails it. A guest's loop of one line writes them under
+// throttles of the log; the echoes of lines that run are all written.
+// Outside a remote text both go to standard error as they are.
+void Control_RemoteEcho(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Control_RemoteError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -25,6 +25,9 @@
 #include "cpu/m68k.h"
 #include "video/video.h"
 
+// A guest that never reads the keyboard fills its buffer at every byte: the line is throttled.
+static Log_Throttle ikbd_lines = {"IKBD buffer lines: further reports suppressed until the next reset."};
+
 IkbdSerialState IkbdSerial;
 // From power-on the periodic interval is the boot one (150000 cycles), so
 // that no saved record ever holds the interval 0 a restore refuses.
@@ -1250,7 +1253,7 @@ void IKBD_QueueByteDelayed(uint8_t byte, int delay)
 	if (k.OutCount == IKBD_OUTBUFFER_SIZE) {
 		LOG_TRACE(TRACE_IKBD_ACIA, "ikbd acia output buffer is full, can't send %d bytes VBL=%d HBL=%d\n", 1,
 		         VblCounter, nHBL);
-		Log_Print(LOG_ERROR, "IKBD buffer is full, can't send 0x%02x!\n", byte);
+		Log_Throttled(ikbd_lines, LOG_ERROR, "IKBD buffer is full, can't send 0x%02x!\n", byte);
 		return;
 	}
 	k.OutBuffer[k.OutTail] = byte;

@@ -18,6 +18,9 @@
 #include "tos.h"
 #include "host/hosttime.h"
 
+// The guest's accesses to the NVRAM registers may repeat without end: their lines are throttled.
+static Log_Throttle nvram_lines = {"NVRAM register lines: further reports suppressed until the next reset."};
+
 uint8_t NvramImage[NVRAM_SIZE];
 char NvramPath[260];
 
@@ -159,7 +162,7 @@ void NVRAM_WriteIndex()
 {
 	const uint8_t value = RegisterByte(NVRAM_INDEX_REG);
 	if (value >= NVRAM_SIZE) {
-		Log_Print(LOG_WARN, "NVRAM: trying to set out-of-bound position (%d)\n", value);
+		Log_Throttled(nvram_lines, LOG_WARN, "NVRAM: trying to set out-of-bound position (%d)\n", value);
 		return;
 	}
 	NvramIndex = value;
@@ -187,7 +190,7 @@ void NVRAM_ReadData()
 		value = 0x80;
 		break;
 	case 1: case 3: case 5: case 6: case 11: case 12:
-		Log_Print(LOG_DEBUG, "Read from unsupported RTC/NVRAM register 0x%x.\n", NvramIndex);
+		Log_Throttled(nvram_lines, LOG_DEBUG, "Read from unsupported RTC/NVRAM register 0x%x.\n", NvramIndex);
 		value = NvramImage[NvramIndex];
 		break;
 	default:

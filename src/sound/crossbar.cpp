@@ -25,6 +25,9 @@
 #include "sound/codec.h"
 #include "sound/sound.h"
 
+// A guest may start the sound DMA with a bad buffer again and again: the line is throttled.
+static Log_Throttle crossbar_lines = {"Crossbar DMA lines: further reports suppressed until the next reset."};
+
 CrossbarState Crossbar;
 
 const uint32_t CrossbarCodecRates[16] = {
@@ -79,7 +82,8 @@ void LatchFrame(CrossbarDmaChannel &ch, const CrossbarFrameRegisters &regs, cons
 	ch.end = regs.end;
 	ch.size = ch.end - ch.start;
 	if (warn && ch.start >= ch.end)
-		Log_Print(LOG_WARN, "crossbar DMA %s: Illegal buffer size (from 0x%06x to 0x%06x)\n", name, ch.start, ch.end);
+		Log_Throttled(crossbar_lines, LOG_WARN, "crossbar DMA %s: Illegal buffer size (from 0x%06x to 0x%06x)\n", name,
+		              ch.start, ch.end);
 }
 
 // A repeated frame is latched again at its end; the warning of an illegal

@@ -22,6 +22,9 @@
 #include "video/video.h"
 #include "video/statusbar.h"
 
+// The guest writes the PSG's port as often as it likes: the lines about it are throttled.
+static Log_Throttle psg_lines = {"PSG port lines: further reports suppressed until the next reset."};
+
 PsgState Psg;
 
 namespace {
@@ -103,12 +106,12 @@ void WritePortA(uint8_t old_value, uint8_t value)
 
 	if (falcon) {
 		if (value & PSG_PORTA_DSP_RESET) {
-			Log_Print(LOG_DEBUG, "Calling DSP_Reset?\n");
+			Log_Throttled(psg_lines, LOG_DEBUG, "Calling DSP_Reset?\n");
 			if (Config.System.nDSPType == DSP_TYPE_EMU)
 				PsgPorts.dsp_reset();
 		}
 		if (value & PSG_PORTA_IDE_RESET)
-			Log_Print(LOG_DEBUG, "Falcon: Reset IDE subsystem\n");
+			Log_Throttled(psg_lines, LOG_DEBUG, "Falcon: Reset IDE subsystem\n");
 	}
 }
 

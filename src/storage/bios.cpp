@@ -7,6 +7,9 @@
 #include "stmemory.h"
 #include "cpu/m68k.h"
 
+// A guest may make an unknown BIOS call in a loop: the line is throttled.
+static Log_Throttle bios_lines = {"BIOS call lines: further reports suppressed until the next reset."};
+
 namespace {
 
 constexpr uint16_t BIOS_CALLS = 12;
@@ -44,7 +47,7 @@ bool Bios_HandleCall()
 	const uint32_t params = sp + 2;
 	const uint32_t pc = m68k_getpc();
 	if (number >= BIOS_CALLS) {
-		Log_Print(LOG_WARN, "Unknown BIOS call 0x%x! at PC 0x%X\n", number, pc);
+		Log_Throttled(bios_lines, LOG_WARN, "Unknown BIOS call 0x%x! at PC 0x%X\n", number, pc);
 		return false;
 	}
 	if (!LOG_TRACE_LEVEL(TRACE_OS_BIOS) || TraceFile == nullptr)

@@ -39,6 +39,9 @@
 #include "video/statusbar.h"
 #include "video/video.h"
 
+// The guest's floppy commands may fail the same way again and again: their lines are throttled.
+static Log_Throttle fdc_lines = {"FDC lines: further reports suppressed until the next reset."};
+
 FdcDmaRecord FdcDma;
 FdcStateRecord FdcState;
 FdcDriveRecord FdcDriveState[2];
@@ -937,8 +940,9 @@ uint8_t BuildAddressField()
 		return FDC_ReadAddress_STX(drive, HeadTrack(), FDC_NextIdSector_STX(), FdcState.Side);
 	const ImageGeometry g = GeometryOf(drive);
 	if (!ImageLoaded(drive) || HeadTrack() >= g.tracks) {
-		fprintf(stderr, "fdc : read address drive=%d track=%d side=%d, but maxtrack=%d, return RNF\n", drive,
-		        HeadTrack(), FdcState.Side, g.tracks);
+		Log_Throttled(fdc_lines, LOG_WARN,
+		              "fdc : read address drive=%d track=%d side=%d, but maxtrack=%d, return RNF\n", drive, HeadTrack(),
+		              FdcState.Side, g.tracks);
 		return FDC_STR_RNF;
 	}
 	const uint8_t id[4] = {static_cast<uint8_t>(HeadTrack()), FdcState.Side, FdcState.NextSector_ID_Field_SR, 2};
@@ -1069,8 +1073,9 @@ void BuildTrack()
 	}
 	TraceBeam("fdc type III read track drive=%d track=%d side=%d", drive, track, side);
 	if (!ImageLoaded(drive) || track >= g.tracks) {
-		fprintf(stderr, "fdc : read track drive=%d track=%d side=%d, but maxtrack=%d, building an unformatted track\n",
-		        drive, track, side, g.tracks);
+		Log_Throttled(fdc_lines, LOG_WARN,
+		              "fdc : read track drive=%d track=%d side=%d, but maxtrack=%d, building an unformatted track\n",
+		              drive, track, side, g.tracks);
 		AddRandomTrack();
 		return;
 	}
@@ -1172,7 +1177,8 @@ int RunWriteTrack()
 			}
 			TraceBeam("fdc write track not supported addr=0x%x drive=%d track=%d side=%d", FDC_GetDmaAddress(),
 			          SelectedDrive(), HeadTrack(), FdcState.Side);
-			Log_Print(LOG_TODO, "FDC type III command 'write track' is not supported with ST/MSA files\n");
+			Log_Throttled(fdc_lines, LOG_TODO,
+			              "FDC type III command 'write track' is not supported with ST/MSA files\n");
 			Trace("fdc write track failed\n");
 			SetStatus(0, FDC_STR_LOST_DATA);
 			return FDC_FinishCommand(true);
@@ -1970,8 +1976,8 @@ void FDC_UpdateEvent()
 		if (delay == FDC_STATE_MISMATCH) {
 			// Only a damaged state gets here: end the command with an error
 			// rather than run a state that does not exist.
-			Log_Print(LOG_WARN, "FDC: command %d has no state %d, command ended\n", FdcState.Command,
-			          FdcState.CommandState);
+			Log_Throttled(fdc_lines, LOG_WARN, "FDC: command %d has no state %d, command ended\n", FdcState.Command,
+			              FdcState.CommandState);
 			SetStatus(0, FDC_STR_RNF);
 			if (FdcState.Command == FDCEMU_CMD_MOTOR_STOP) {
 				MotorStopped();

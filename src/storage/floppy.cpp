@@ -36,6 +36,10 @@
 #include "storage/stx.h"
 #include "video/video.h"
 
+// A program may ask for sectors beyond the image again and again: the lines are throttled.
+static Log_Throttle sector_range_lines = {
+		"Floppy sector range lines: further reports suppressed until the next reset."};
+
 FloppyDriveImage EmulationDrives[MAX_FLOPPYDRIVES];
 int BootDriveNumber = 0;
 
@@ -446,22 +450,25 @@ long SectorOffset(int drive, const char *op, const char *verb, uint16_t sector, 
 	if (sector_size)
 		*sector_size = NUMBYTESPERSECTOR;
 	if (*count > g.sectors_per_track)
-		Log_Print(LOG_DEBUG, "%s: %s over single track\n", op, verb);
+		Log_Throttled(sector_range_lines, LOG_DEBUG, "%s: %s over single track\n", op, verb);
 	const char *prep = verb[0] == 'r' ? "from" : "to";
 	const char *verb_short = verb[0] == 'r' ? "read" : "write";
 	if (side >= g.sides) {
-		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s side %i of a disk image with %i sides!\n", op, verb_short,
-		          prep, side + 1, g.sides);
+		Log_Throttled(sector_range_lines, LOG_DEBUG,
+		              "%s: Program tries to %s %s side %i of a disk image with %i sides!\n", op, verb_short, prep,
+		              side + 1, g.sides);
 		return -1;
 	}
 	if (track >= g.tracks) {
-		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s track %i of a disk image with only %i tracks!\n", op,
-		          verb_short, prep, track, g.tracks);
+		Log_Throttled(sector_range_lines, LOG_DEBUG,
+		              "%s: Program tries to %s %s track %i of a disk image with only %i tracks!\n", op, verb_short,
+		              prep, track, g.tracks);
 		return -1;
 	}
 	if (sector == 0 || sector > g.sectors_per_track) {
-		Log_Print(LOG_DEBUG, "%s: Program tries to %s %s sector %i of a disk image with %i sectors per track!\n", op,
-		          verb_short, prep, sector, g.sectors_per_track);
+		Log_Throttled(sector_range_lines, LOG_DEBUG,
+		              "%s: Program tries to %s %s sector %i of a disk image with %i sectors per track!\n", op,
+		              verb_short, prep, sector, g.sectors_per_track);
 		return -1;
 	}
 	return ((static_cast<long>(track) * g.sides + side) * g.sectors_per_track + sector - 1) * NUMBYTESPERSECTOR;

@@ -36,6 +36,17 @@
 #include "video/statusbar.h"
 #include "debug/symbols.h"
 
+// A guest may repeat a call without end: the lines of each kind of failing call are throttled.
+static Log_Throttle gemdos_range_lines = {
+		"GEMDOS invalid address lines: further reports suppressed until the next reset."};
+static Log_Throttle gemdos_prevented_lines = {
+		"GEMDOS PREVENTED lines: further reports suppressed until the next reset."};
+static Log_Throttle gemdos_host_lines = {"GEMDOS host file lines: further reports suppressed until the next reset."};
+static Log_Throttle gemdos_handle_lines = {
+		"GEMDOS file handle lines: further reports suppressed until the next reset."};
+static Log_Throttle gemdos_label_lines = {
+		"GEMDOS volume label lines: further reports suppressed until the next reset."};
+
 uint16_t GemdosCurrentDrive = 0;
 
 namespace {
@@ -139,7 +150,8 @@ void SetResult(int32_t value) { m68k_dreg(0) = static_cast<uint32_t>(value); }
 bool Reach(int drive, const char *path, bool follow_last)
 {
 	if (!GemDOS_HostPathInside(drive, path, follow_last)) {
-		Log_Print(LOG_WARN, "GEMDOS: host path '%s' leads outside of drive %c:, refused.\n", path, 'A' + drive);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS: host path '%s' leads outside of drive %c:, refused.\n",
+		              path, 'A' + drive);
 		return false;
 	}
 	if (GemDOS_HostPathHook)
@@ -205,8 +217,8 @@ void DateTimeOf(time_t mtime, const char *path, uint16_t *time_word, uint16_t *d
 	struct tm tm {};
 	HostTime_Local(mtime, &tm);
 	if (tm.tm_mday == 0) { // not convertible
-		Log_Print(LOG_WARN, "WARNING: '%s' timestamp is invalid for (Windows?) localtime(), defaulting to TOS epoch!",
-		          path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN,
+		              "WARNING: '%s' timestamp is invalid for (Windows?) localtime(), defaulting to TOS epoch!", path);
 		*time_word = 0;
 		*date_word = 0x21;
 		return;
@@ -270,11 +282,11 @@ FILE *OpenRegularFile(const char *path, bool write, bool create)
 void OpenFailed(int error, const char *path, const char *mode)
 {
 	if (error == ENODEV)
-		Log_Print(LOG_WARN, "GEMDOS: '%s' is no regular file, access denied.\n", path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS: '%s' is no regular file, access denied.\n", path);
 	else if ((error == EACCES || error == EROFS || error == EPERM || error == EISDIR) && mode == nullptr)
-		Log_Print(LOG_WARN, "GEMDOS failed to create/truncate '%s'\n", path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS failed to create/truncate '%s'\n", path);
 	else if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
-		Log_Print(LOG_WARN, "GEMDOS missing %s permission to file '%s'\n", mode, path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS missing %s permission to file '%s'\n", mode, path);
 	const int32_t code = error == ENODEV ? GEMDOS_EACCDN : MapOpenErrno(error, path);
 	if (mode == nullptr)
 		LOG_TRACE(TRACE_OS_GEMDOS, "-> ERROR (errno = %d)\n", error);
@@ -344,7 +356,8 @@ int GemDOS_HandleToSlot(uint16_t handle)
 			basepage = STMemory_ReadLong(basepage + BASEPAGE_PARENT);
 		}
 		if (!met) {
-			Log_Print(LOG_WARN, "Removing (stale?) %d->%d file handle redirection.", handle, f.slot);
+			Log_Throttled(gemdos_handle_lines, LOG_WARN, "Removing (stale?) %d->%d file handle redirection.", handle,
+			              f.slot);
 			f = ForcedHandle{-1, 0};
 			return -1;
 		}
@@ -356,8 +369,9 @@ int GemDOS_HandleToSlot(uint16_t handle)
 	if (slot < 0 || slot >= FILE_SLOTS || !Slots[slot].used)
 		return -1;
 	if (!forced && Slots[slot].owner != CurrentBasepage()) {
-		Log_Print(LOG_WARN, "PREVENTED: program 0x%x accessing program 0x%x file handle %d.", CurrentBasepage(),
-		          Slots[slot].owner, slot);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN,
+		              "PREVENTED: program 0x%x accessing program 0x%x file handle %d.", CurrentBasepage(),
+		              Slots[slot].owner, slot);
 		return -1;
 	}
 	return slot;
@@ -404,7 +418,8 @@ Outcome Dfree(uint32_t params)
 		return Outcome::Tos;
 	HardDiskLed();
 	if (!InRam(buffer, 16)) {
-		Log_Print(LOG_WARN, "GEMDOS Dfree() failed due to invalid RAM range 0x%x+%i\n", buffer, 16);
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Dfree() failed due to invalid RAM range 0x%x+%i\n", buffer,
+		              16);
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
@@ -425,7 +440,7 @@ Outcome PathChange(uint32_t params, const char *call, int (*host_call)(const cha
 		return Outcome::Tos;
 	HardDiskLed();
 	if (WriteProtected()) {
-		Log_Print(LOG_WARN, "PREVENTED: GEMDOS %s(\"%s\")\n", call, arg.name);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS %s(\"%s\")\n", call, arg.name);
 		SetResult(GEMDOS_EWRPRO);
 		return Outcome::Handled;
 	}
@@ -503,8 +518,8 @@ Outcome Dgetpath(uint32_t params)
 			*c = '\\';
 	const uint32_t length = static_cast<uint32_t>(strlen(text));
 	if (!InRam(buffer, length + 1)) {
-		Log_Print(LOG_WARN, "GEMDOS Dgetpath() failed due to invalid RAM range 0x%x+%i\n", buffer,
-		          static_cast<int>(length + 1));
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Dgetpath() failed due to invalid RAM range 0x%x+%i\n",
+		              buffer, static_cast<int>(length + 1));
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
@@ -528,12 +543,13 @@ Outcome Fcreate(uint32_t params)
 	const uint16_t attribute = ParamWord(params, 4);
 	HardDiskLed();
 	if (attribute == 8) {
-		Log_Print(LOG_WARN, "Warning: Dovrin doesn't support GEMDOS volume label setting\n(for '%s')\n", arg.name);
+		Log_Throttled(gemdos_label_lines, LOG_WARN,
+		              "Warning: Dovrin doesn't support GEMDOS volume label setting\n(for '%s')\n", arg.name);
 		SetResult(GEMDOS_EFILNF);
 		return Outcome::Handled;
 	}
 	if (WriteProtected()) {
-		Log_Print(LOG_WARN, "PREVENTED: GEMDOS Fcreate(\"%s\")\n", arg.name);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS Fcreate(\"%s\")\n", arg.name);
 		SetResult(GEMDOS_EWRPRO);
 		return Outcome::Handled;
 	}
@@ -669,7 +685,8 @@ Outcome Fread(uint32_t params)
 		return Outcome::Handled;
 	}
 	if (!InRam(buffer, n)) {
-		Log_Print(LOG_WARN, "GEMDOS Fread() failed due to invalid RAM range 0x%x+%i\n", buffer, static_cast<int>(n));
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Fread() failed due to invalid RAM range 0x%x+%i\n", buffer,
+		              static_cast<int>(n));
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
@@ -678,7 +695,7 @@ Outcome Fread(uint32_t params)
 	if (got < n && ferror(s.file)) {
 		const int error = errno;
 		clearerr(s.file);
-		Log_Print(LOG_WARN, "GEMDOS failed to read from '%s'\n", s.path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS failed to read from '%s'\n", s.path);
 		SetResult(MapErrno(error, ErrorTable::File));
 		return Outcome::Handled;
 	}
@@ -696,13 +713,13 @@ Outcome Fwrite(uint32_t params)
 	HardDiskLed();
 	FileSlot &s = Slots[slot];
 	if (WriteProtected()) {
-		Log_Print(LOG_WARN, "PREVENTED: GEMDOS Fwrite(%d,...)\n", slot);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS Fwrite(%d,...)\n", slot);
 		SetResult(GEMDOS_EWRPRO);
 		return Outcome::Handled;
 	}
 	if (!InRam(buffer, count)) {
-		Log_Print(LOG_WARN, "GEMDOS Fwrite() failed due to invalid RAM range 0x%x+%i\n", buffer,
-		          static_cast<int>(count));
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Fwrite() failed due to invalid RAM range 0x%x+%i\n", buffer,
+		              static_cast<int>(count));
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
@@ -716,7 +733,7 @@ Outcome Fwrite(uint32_t params)
 	if (at < 0) {
 		const int error = fd < 0 ? EBADF : errno;
 		clearerr(s.file);
-		Log_Print(LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
 		SetResult(MapErrno(error, ErrorTable::File));
 		return Outcome::Handled;
 	}
@@ -759,12 +776,12 @@ Outcome Fseek(uint32_t params)
 	}
 	if (target < 0 || target > end) {
 		if (fseeko(file, old, SEEK_SET) != 0)
-			perror("GemDOS_LSeek");
+			Log_Throttled(gemdos_host_lines, LOG_WARN, "GemDOS_LSeek: %s\n", strerror(errno));
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
 	if (fseeko(file, static_cast<off_t>(target), SEEK_SET) != 0)
-		perror("GemDOS_LSeek");
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GemDOS_LSeek: %s\n", strerror(errno));
 	SetResult(static_cast<int32_t>(target));
 	return Outcome::Handled;
 }
@@ -781,7 +798,8 @@ Outcome Fattrib(uint32_t params)
 	if (!HostPathOf(arg, path, sizeof path))
 		return Outcome::Handled;
 	if (attribute == 8) {
-		Log_Print(LOG_WARN, "Warning: Dovrin doesn't support GEMDOS volume label setting\n(for '%s')\n", path);
+		Log_Throttled(gemdos_label_lines, LOG_WARN,
+		              "Warning: Dovrin doesn't support GEMDOS volume label setting\n(for '%s')\n", path);
 		SetResult(GEMDOS_EFILNF);
 		return Outcome::Handled;
 	}
@@ -795,7 +813,7 @@ Outcome Fattrib(uint32_t params)
 		return Outcome::Handled;
 	}
 	if (Config.HardDisk.nWriteProtection == 1 || Config.HardDisk.nWriteProtection == 2) {
-		Log_Print(LOG_WARN, "PREVENTED: GEMDOS Fattrib(\"%s\",...)\n", arg.name);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS Fattrib(\"%s\",...)\n", arg.name);
 		SetResult(GEMDOS_EWRPRO);
 		return Outcome::Handled;
 	}
@@ -830,7 +848,8 @@ Outcome Fforce(uint32_t params)
 	if (slot < 0)
 		return Outcome::Tos;
 	if (standard >= FORCED_HANDLES) {
-		Log_Print(LOG_WARN, "Warning: forcing of non-standard %d (> %d) handle ignored.\n", standard, FORCED_HANDLES);
+		Log_Throttled(gemdos_handle_lines, LOG_WARN, "Warning: forcing of non-standard %d (> %d) handle ignored.\n",
+		              standard, FORCED_HANDLES);
 		return Outcome::Tos;
 	}
 	Forced[standard] = ForcedHandle{slot, CurrentBasepage()};
@@ -845,7 +864,8 @@ Outcome Frename(uint32_t params)
 		return Outcome::Tos;
 	HardDiskLed();
 	if (WriteProtected()) {
-		Log_Print(LOG_WARN, "PREVENTED: GEMDOS Frename(\"%s\", \"%s\")\n", from.name, to.name);
+		Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS Frename(\"%s\", \"%s\")\n", from.name,
+		              to.name);
 		SetResult(GEMDOS_EWRPRO);
 		return Outcome::Handled;
 	}
@@ -878,7 +898,7 @@ Outcome Fdatime(uint32_t params)
 	struct stat st;
 	if (set == 1) {
 		if (WriteProtected()) {
-			Log_Print(LOG_WARN, "PREVENTED: GEMDOS Fdatime(,%d,)\n", slot);
+			Log_Throttled(gemdos_prevented_lines, LOG_WARN, "PREVENTED: GEMDOS Fdatime(,%d,)\n", slot);
 			SetResult(GEMDOS_EWRPRO);
 			return Outcome::Handled;
 		}
@@ -909,7 +929,8 @@ Outcome Fdatime(uint32_t params)
 	uint16_t time_word, date_word;
 	DateTimeOf(st.st_mtime, s.path, &time_word, &date_word);
 	if (!InRam(buffer, 4)) {
-		Log_Print(LOG_WARN, "GEMDOS Fdatime() failed due to invalid RAM range 0x%x+%i\n", buffer, 4);
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Fdatime() failed due to invalid RAM range 0x%x+%i\n",
+		              buffer, 4);
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
@@ -927,7 +948,8 @@ Outcome Fsetdta(uint32_t params)
 	DtaAddress = ParamLong(params, 0);
 	DtaValid = InRam(DtaAddress, DTA_SIZE);
 	if (!DtaValid) {
-		Log_Print(LOG_WARN, "GEMDOS Fsetdta() failed due to invalid DTA address 0x%x\n", DtaAddress);
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Fsetdta() failed due to invalid DTA address 0x%x\n",
+		              DtaAddress);
 		DtaAddress = 0;
 	}
 	return Outcome::Tos;
@@ -939,7 +961,8 @@ bool TakeDta(const char *call)
 	DtaAddress = STMemory_ReadLong(CurrentBasepage() + BASEPAGE_DTA);
 	DtaValid = InRam(DtaAddress, DTA_SIZE);
 	if (!DtaValid) {
-		Log_Print(LOG_WARN, "GEMDOS %s() failed due to invalid DTA address 0x%x\n", call, DtaAddress);
+		Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS %s() failed due to invalid DTA address 0x%x\n", call,
+		              DtaAddress);
 		DtaAddress = 0;
 	}
 	return DtaValid;
@@ -962,15 +985,15 @@ int GemDOS_FillDta(int drive, const char *directory, const char *entry)
 	const int n = snprintf(path, sizeof path, "%s%c%s", directory, PATHSEP, entry);
 	if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
 		// A cut path would name another entry.
-		Log_Print(LOG_WARN, "GEMDOS: host path of '%s' in '%s' is longer than %d characters.\n", entry, directory,
-		          static_cast<int>(CALL_PATH_MAX - 1));
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS: host path of '%s' in '%s' is longer than %d characters.\n",
+		              entry, directory, static_cast<int>(CALL_PATH_MAX - 1));
 		return -1;
 	}
 	struct stat st;
 	// An entry that leads outside the drive shows itself, not its target.
 	const bool inside = Reach(drive, path, true);
 	if ((inside ? stat(path, &st) : lstat(path, &st)) != 0) {
-		perror(path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "%s: %s\n", path, strerror(errno));
 		return -1;
 	}
 	if (!DtaValid)
@@ -1057,7 +1080,7 @@ Outcome Fsnext(uint32_t)
 		if (filled == -1 && HostFs_IsDirectory(r.directory))
 			continue;
 		if (filled < 0) {
-			Log_Print(LOG_WARN, "GEMDOS Fsnext(): Error setting DTA.\n");
+			Log_Throttled(gemdos_range_lines, LOG_WARN, "GEMDOS Fsnext(): Error setting DTA.\n");
 			SetResult(GEMDOS_EINTRN);
 			return Outcome::Handled;
 		}
@@ -1212,8 +1235,9 @@ void ProcessEnds()
 		}
 	}
 	if (closed != 0 || unforced != 0)
-		Log_Print(LOG_WARN, "Closing %d & unforcing %d file handle(s) remaining at program 0x%x exit.\n", closed,
-		          unforced, basepage);
+		Log_Throttled(gemdos_handle_lines, LOG_WARN,
+		              "Closing %d & unforcing %d file handle(s) remaining at program 0x%x exit.\n", closed, unforced,
+		              basepage);
 }
 
 Outcome Pterm(uint32_t)

@@ -22,6 +22,9 @@
 #include "video/vdi.h"
 #include "video/video.h"
 
+// A guest may give the same bad name or path in a loop: the lines about it are throttled.
+static Log_Throttle gemdos_name_lines = {"GEMDOS name lines: further reports suppressed until the next reset."};
+
 std::unique_ptr<GemdosDriveTable> GemdosDrives;
 void (*GemDOS_HostPathHook)(const char *path) = nullptr;
 
@@ -293,18 +296,20 @@ GemdosPathPart GemDOS_AddPathPart(char *path, size_t limit, const char *name, bo
 	if (dot != nullptr) {
 		const size_t ext_len = strlen(dot + 1);
 		if (ext_len > 3) {
-			Log_Print(LOG_WARN, "WARNING: have to clip %d chars from '%s' extension!\n", static_cast<int>(ext_len - 3),
-			          name);
+			Log_Throttled(gemdos_name_lines, LOG_WARN, "WARNING: have to clip %d chars from '%s' extension!\n",
+			              static_cast<int>(ext_len - 3), name);
 			dot[4] = '\0';
 		}
 		const size_t base_len = static_cast<size_t>(dot - clipped);
 		if (base_len > 8) {
-			Log_Print(LOG_WARN, "WARNING: have to clip %d chars from '%s' base!\n", static_cast<int>(base_len - 8), name);
+			Log_Throttled(gemdos_name_lines, LOG_WARN, "WARNING: have to clip %d chars from '%s' base!\n",
+			              static_cast<int>(base_len - 8), name);
 			memmove(clipped + 8, dot, strlen(dot) + 1);
 			dot = clipped + 8;
 		}
 	} else if (strlen(clipped) > 8) {
-		Log_Print(LOG_WARN, "WARNING: have to clip %d chars from '%s'!\n", static_cast<int>(strlen(clipped) - 8), name);
+		Log_Throttled(gemdos_name_lines, LOG_WARN, "WARNING: have to clip %d chars from '%s'!\n",
+		              static_cast<int>(strlen(clipped) - 8), name);
 		clipped[8] = '\0';
 	}
 	const size_t clipped_len = strlen(clipped);
@@ -433,7 +438,8 @@ bool GemDOS_MakeHostPath(int drive, const char *gemdos_path, char *out, size_t s
 			if (sep == nullptr)
 				continue;
 			if (static_cast<size_t>(sep - out) < root_len) {
-				Log_Print(LOG_WARN, "GEMDOS path '%s' tried to back out of GEMDOS drive!\n", gemdos_path);
+				Log_Throttled(gemdos_name_lines, LOG_WARN, "GEMDOS path '%s' tried to back out of GEMDOS drive!\n",
+				              gemdos_path);
 				continue;
 			}
 			*sep = '\0';
@@ -442,10 +448,11 @@ bool GemDOS_MakeHostPath(int drive, const char *gemdos_path, char *out, size_t s
 		const bool wildcards = strpbrk(component, "?*") != nullptr;
 		if (is_dir) {
 			if (wildcards)
-				Log_Print(LOG_WARN, "GEMDOS dir name '%s' with wildcards in %s!\n", component, gemdos_path);
+				Log_Throttled(gemdos_name_lines, LOG_WARN, "GEMDOS dir name '%s' with wildcards in %s!\n", component,
+				              gemdos_path);
 			const GemdosPathPart part = GemDOS_AddPathPart(out, limit, component, true);
 			if (part == GemdosPathPart::NewName)
-				Log_Print(LOG_WARN, "No GEMDOS dir '%s'\n", out);
+				Log_Throttled(gemdos_name_lines, LOG_WARN, "No GEMDOS dir '%s'\n", out);
 			// A folder that is missing, or leads out of the drive through a
 			// symbolic link, ends the translation: the path is not found.
 			if (part != GemdosPathPart::Found || !GemDOS_HostPathInside(drive, out, true))

@@ -22,6 +22,9 @@
 #include "tos.h"
 #include "video/statusbar.h"
 
+// The guest's hard disk commands may fail the same way again and again: their lines are throttled.
+static Log_Throttle hdc_lines = {"HDC lines: further reports suppressed until the next reset."};
+
 bool AcsiActive = false;
 int AcsiPartitionCount = 0;
 
@@ -150,7 +153,7 @@ void RequestSense(AcsiTarget &t)
 	LOG_TRACE(TRACE_SCSI_CMD, "HDC: REQUEST SENSE (%s).\n", CommandText());
 	const uint32_t n = Cmd.command[4];
 	if ((n >= 1 && n <= 3) || n > 22)
-		Log_Print(LOG_WARN, "HDC: *** Strange REQUEST SENSE ***!\n");
+		Log_Throttled(hdc_lines, LOG_WARN, "HDC: *** Strange REQUEST SENSE ***!\n");
 	const uint32_t length = n == 0 ? 4 : std::min<uint32_t>(n, 22);
 	uint8_t sense[22] = {};
 	const uint8_t lba_hi = t.lba_valid ? static_cast<uint8_t>(t.lba >> 16) : 0;
@@ -196,7 +199,7 @@ void ModeSense(AcsiTarget &t)
 	LOG_TRACE(TRACE_SCSI_CMD, "HDC: MODE SENSE (%s).\n", CommandText());
 	t.lba_valid = false;
 	if (Cmd.command[2] != 0 || Cmd.command[4] != 16) {
-		Log_Print(LOG_TODO, "HDC: Unsupported MODE SENSE command\n");
+		Log_Throttled(hdc_lines, LOG_TODO, "HDC: Unsupported MODE SENSE command\n");
 		Fail(t, SENSE_BAD_MODE_SENSE);
 		return;
 	}
@@ -251,7 +254,7 @@ void WriteSectors(AcsiTarget &t)
 		const uint32_t bytes = count * BLOCK_SIZE;
 		uint32_t written = 0;
 		if (!STMemory_CheckRegion(address, bytes, BANK_RAM)) {
-			Log_Print(LOG_WARN, "HDC sector write uses invalid RAM range 0x%x+%i\n", address, bytes);
+			Log_Throttled(hdc_lines, LOG_WARN, "HDC sector write uses invalid RAM range 0x%x+%i\n", address, bytes);
 			Cmd.dma_error = true;
 		} else if (!t.read_only) {
 			// Blocks past the end of the image are refused, never appended.
@@ -332,7 +335,7 @@ void CompleteCommand()
 {
 	AcsiTarget &t = Current();
 	if (CommandLun() != 0 && Cmd.opcode != 0x12) {
-		Log_Print(LOG_WARN, "HDC: Access to non-existing LUN. Command = 0x%02x\n", Cmd.opcode);
+		Log_Throttled(hdc_lines, LOG_WARN, "HDC: Access to non-existing LUN. Command = 0x%02x\n", Cmd.opcode);
 		t.sense = SENSE_BAD_LUN;
 		if (Cmd.opcode != 0x03) {
 			Cmd.byte_count = 0;

@@ -17,6 +17,9 @@
 #include "storage/hdc.h"
 #include "video/statusbar.h"
 
+// Each failing sector of a guest's transfer tells it: the line is throttled.
+static Log_Throttle ide_lines = {"IDE sector lines: further reports suppressed until the next reset."};
+
 int IdePartitionCount = 0;
 int IdeImageType[2] = {0, 0};
 
@@ -206,8 +209,8 @@ bool MoveSectors(IdeDrive &d, int64_t s, int n, bool write)
 	if (HasImage(d) && d.image->file && !(write && d.image->read_only) && InsideImage(d, s, n))
 		moved = HDC_ImageTransfer(d.image->file, s * SECTOR, d.buffer, length, write);
 	if (moved != length) {
-		fprintf(stderr, "IDE: bdrv_%s error (%d != %d length) at sector %lu!\n", write ? "write" : "read",
-		        static_cast<int>(moved), n * SECTOR, static_cast<unsigned long>(s));
+		Log_Throttled(ide_lines, LOG_WARN, "IDE: bdrv_%s error (%d != %d length) at sector %lu!\n",
+		              write ? "write" : "read", static_cast<int>(moved), n * SECTOR, static_cast<unsigned long>(s));
 		SectorFailed(d);
 		return false;
 	}
@@ -446,8 +449,8 @@ bool ReadCdBlock(IdeDrive &d)
 		moved = HDC_ImageTransfer(d.image->file, at, d.buffer + offset, CD_BLOCK, false);
 	if (moved != CD_BLOCK) {
 		if (HasFile(d))
-			fprintf(stderr, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n", static_cast<int>(moved),
-			        CD_BLOCK, static_cast<unsigned long>(d.lba) * 4);
+			Log_Throttled(ide_lines, LOG_WARN, "IDE: bdrv_read error (%d != %d length) at sector %lu!\n",
+			              static_cast<int>(moved), CD_BLOCK, static_cast<unsigned long>(d.lba) * 4);
 		TransferStop(d);
 		if (HasFile(d))
 			AtapiCmdError(d, ILLEGAL_REQUEST, ASC_LBA_OUT_OF_RANGE);

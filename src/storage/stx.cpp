@@ -23,6 +23,9 @@
 #include "storage/fdc.h"
 #include "storage/floppy.h"
 
+// The guest's floppy commands may fail the same way again and again: their lines are throttled.
+static Log_Throttle stx_lines = {"STX track and sector lines: further reports suppressed until the next reset."};
+
 namespace {
 
 constexpr int STX_HEADER_BYTES = 16;
@@ -618,7 +621,8 @@ StxSector *FoundSector(const char *op, int drive, int track, int side, int numbe
 {
 	StxSector *s = NextIdSector(FindTrack(drive, track, side));
 	if (!s)
-		fprintf(stderr, "%s drive=%d track=%d side=%d sector=%d returns null !\n", op, drive, track, side, number);
+		Log_Throttled(stx_lines, LOG_WARN, "%s drive=%d track=%d side=%d sector=%d returns null !\n", op, drive, track,
+		              side, number);
 	return s;
 }
 
@@ -701,8 +705,9 @@ uint8_t FDC_WriteSector_STX(int drive, int track, int sector, int side, int size
 			entry.InUse = true;
 			list.push_back(std::move(entry));
 		} catch (const std::bad_alloc &) {
-			fprintf(stderr, "FDC_WriteSector_STX drive=%d track=%d side=%d sector=%d malloc error !\n", drive, track,
-			        side, sector);
+			Log_Throttled(stx_lines, LOG_WARN,
+			              "FDC_WriteSector_STX drive=%d track=%d side=%d sector=%d malloc error !\n", drive, track,
+			              side, sector);
 			return FDC_STR_RNF;
 		}
 		s->SaveSectorIndex = static_cast<int32_t>(list.size() - 1);
@@ -751,9 +756,10 @@ void BuildStandardTrack(int drive, const StxTrack &t, int length, int track, int
 	for (size_t i = 0; i < t.Sectors.size(); i++) {
 		const StxSector &s = t.Sectors[i];
 		if (s.SectorSize + FDC_TrackBuffer_Size() + 102 >= length) {
-			fprintf(stderr,
-			        "fdc stx : no track image for read track drive=%d track=%d side=%d, too many data sector=%d\n",
-			        drive, track, side, static_cast<int>(i));
+			Log_Throttled(
+					stx_lines, LOG_WARN,
+					"fdc stx : no track image for read track drive=%d track=%d side=%d, too many data sector=%d\n",
+					drive, track, side, static_cast<int>(i));
 			break;
 		}
 		AddRun(0x00, 12);
@@ -792,14 +798,16 @@ void BuildStandardTrack(int drive, const StxTrack &t, int length, int track, int
 uint8_t FDC_ReadTrack_STX(int drive, int track, int side)
 {
 	if (!ValidDrive(drive) || !StxDrives[drive].Image) {
-		fprintf(stderr, "FDC_ReadTrack_STX drive=%d track=%d side=%d, no image buffer !\n", drive, track, side);
+		Log_Throttled(stx_lines, LOG_WARN, "FDC_ReadTrack_STX drive=%d track=%d side=%d, no image buffer !\n", drive,
+		              track, side);
 		return FDC_STR_RNF;
 	}
 	const StxTrack *t = FindTrack(drive, track, side);
 	if (!t) {
-		fprintf(stderr,
-		        "fdc stx : track info not found for read track drive=%d track=%d side=%d, returning random bytes\n",
-		        drive, track, side);
+		Log_Throttled(
+				stx_lines, LOG_WARN,
+				"fdc stx : track info not found for read track drive=%d track=%d side=%d, returning random bytes\n",
+				drive, track, side);
 		AddRandomBytes(FDC_TrackLengthBytes(drive));
 		return 0;
 	}
@@ -815,15 +823,16 @@ uint8_t FDC_ReadTrack_STX(int drive, int track, int side)
 	}
 	const int length = (t->Flags & STX_TRACK_FLAG_SECTOR_BLOCK) ? t->MFMSize : t->MFMSize / 8;
 	if (t->Sectors.empty()) {
-		fprintf(stderr,
-		        "fdc stx : no track image and no sector for read track drive=%d track=%d side=%d, building an "
-		        "unformatted track\n",
-		        drive, track, side);
+		Log_Throttled(stx_lines, LOG_WARN,
+		              "fdc stx : no track image and no sector for read track drive=%d track=%d side=%d, building an "
+		              "unformatted track\n",
+		              drive, track, side);
 		AddRandomBytes(length);
 		return 0;
 	}
-	fprintf(stderr, "fdc stx : no track image for read track drive=%d track=%d side=%d, building a standard track\n",
-	        drive, track, side);
+	Log_Throttled(stx_lines, LOG_WARN,
+	              "fdc stx : no track image for read track drive=%d track=%d side=%d, building a standard track\n",
+	              drive, track, side);
 	BuildStandardTrack(drive, *t, length, track, side);
 	return 0;
 }
@@ -832,7 +841,8 @@ uint8_t FDC_WriteTrack_STX(int drive, int track, int side, int size)
 {
 	StxTrack *t = FindTrack(drive, track, side);
 	if (!t || StxDrives[drive].Image->Tracks.empty()) {
-		fprintf(stderr, "FDC_WriteTrack_STX drive=%d track=%d side=%d returns null !\n", drive, track, side);
+		Log_Throttled(stx_lines, LOG_WARN, "FDC_WriteTrack_STX drive=%d track=%d side=%d returns null !\n", drive,
+		              track, side);
 		return FDC_STR_CRC_ERROR;
 	}
 	auto &tracks = StxDrives[drive].SaveTracks;
@@ -848,7 +858,8 @@ uint8_t FDC_WriteTrack_STX(int drive, int track, int side, int size)
 			t->SaveTrackIndex = static_cast<int32_t>(tracks.size() - 1);
 		}
 	} catch (const std::bad_alloc &) {
-		fprintf(stderr, "FDC_WriteTrack_STX drive=%d track=%d side=%d malloc error !\n", drive, track, side);
+		Log_Throttled(stx_lines, LOG_WARN, "FDC_WriteTrack_STX drive=%d track=%d side=%d malloc error !\n", drive,
+		              track, side);
 		return FDC_STR_CRC_ERROR;
 	}
 	// The new track has none of the sectors written before on it.

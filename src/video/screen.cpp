@@ -9,6 +9,7 @@
 
 #include "configuration.h"
 #include "file.h"
+#include "log.h"
 #include "host/hostclock.h"
 #include "host/hostdisplay.h"
 #include "main.h"
@@ -22,6 +23,9 @@
 #include "video/vdi.h"
 #include "video/video.h"
 #include "video/videl.h"
+
+// A guest may switch its video mode at every frame: the lines about the host size it takes are throttled.
+static Log_Throttle screen_size_lines = {"Screen size lines: further reports suppressed until the next reset."};
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
@@ -270,7 +274,8 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 	while (s * DesktopWidth < width || s * DesktopHeight < height)
 		s *= 2;
 	if (s != 1) {
-		fprintf(stderr, "WARNING: too large screen size %dx%d -> divided by %dx%d!\n", width, height, s, s);
+		Log_Throttled(screen_size_lines, LOG_WARN, "WARNING: too large screen size %dx%d -> divided by %dx%d!\n", width,
+		              height, s, s);
 		width /= s;
 		height /= s;
 	}
@@ -295,8 +300,9 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 				zoom_y *= 2;
 		}
 		if (zoom_x * zoom_y > 2)
-			fprintf(stderr, "WARNING: strange screen size %dx%d -> aspect corrected by %dx%d!\n", width, height,
-				zoom_x, zoom_y);
+			Log_Throttled(screen_size_lines, LOG_WARN,
+			              "WARNING: strange screen size %dx%d -> aspect corrected by %dx%d!\n", width, height, zoom_x,
+			              zoom_y);
 	}
 	const int nx = max_w / (width * zoom_x), ny = max_h / (height * zoom_y);
 	if (nx > 1 && ny > 1) {

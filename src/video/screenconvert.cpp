@@ -14,6 +14,9 @@
 #include "video/screen.h"
 #include "video/statusbar.h"
 
+// The guest's Videl registers stay wrong for every frame: the line is throttled.
+static Log_Throttle videl_width_lines = {"Videl screen width lines: further reports suppressed until the next reset."};
+
 HostPaletteRecord HostPalette;
 
 namespace {
@@ -275,8 +278,10 @@ void ScreenConvert_ConvertFrame(const uint8_t *src, const uint8_t *src_end, int 
 
 	// Zoomed path.
 	if (width < 16) {
-		Log_Print(LOG_WARN, "ERROR: Videl <16 screen width (%dx%d without borders)\nIf this happens at TOS boot, remove dovrin.nvram,\nNVRAM video settings in it are corrupted.\n",
-			  width, height);
+		Log_Throttled(videl_width_lines, LOG_WARN,
+		              "ERROR: Videl <16 screen width (%dx%d without borders)\nIf this happens at TOS boot, remove "
+		              "dovrin.nvram,\nNVRAM video settings in it are corrupted.\n",
+		              width, height);
 		return;
 	}
 	const int total_w = left + width + right, total_h = upper + height + lower;

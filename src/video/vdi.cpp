@@ -22,6 +22,9 @@
 #include "video/video.h"
 #include "video/videostate.h"
 
+// A guest may make a failing VDI or Line-A call in a loop: the lines are throttled.
+static Log_Throttle vdi_lines = {"VDI call lines: further reports suppressed until the next reset."};
+
 int VDIPlanes = 4;
 int VDIWidth = 640;
 int VDIHeight = 480;
@@ -264,8 +267,8 @@ bool BlockInRam(const char *kind, uint32_t block, uint32_t size)
 {
 	if (STMemory_CheckRegion(block, size, BANK_RAM))
 		return true;
-	Log_Print(LOG_WARN, "%s call failed due to invalid parameter block address 0x%x+%i\n", kind, block,
-	          static_cast<int>(size));
+	Log_Throttled(vdi_lines, LOG_WARN, "%s call failed due to invalid parameter block address 0x%x+%i\n", kind, block,
+	              static_cast<int>(size));
 	return false;
 }
 
@@ -410,7 +413,7 @@ void VDI_PatchLineAVars(uint32_t base)
 {
 	const int cell_height = static_cast<int16_t>(STMemory_ReadWord(base + static_cast<uint32_t>(LINEA_CELL_HEIGHT)));
 	if (cell_height == 0) {
-		Log_Print(LOG_WARN, "VDI Line-A init failed due to bad cell height!\n");
+		Log_Throttled(vdi_lines, LOG_WARN, "VDI Line-A init failed due to bad cell height!\n");
 		return;
 	}
 	const int line_bytes = VDIWidth * VDIPlanes / 8;

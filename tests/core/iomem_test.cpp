@@ -32,6 +32,7 @@
 #include "video/ttvideo.h"
 #include "video/video.h"
 #include "video/videl.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 #include "io/blitter.h"
 #include "io/nvram.h"
@@ -89,8 +90,13 @@ protected:
 	static void SetUpTestSuite() { Image.assign(ATARI_MEMORY_SIZE + MEMORY_PADDING, 0); }
 	static void TearDownTestSuite() { std::vector<uint8_t>().swap(Image); }
 
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The throttled lines of the log on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_memory = AtariMemory;
 		saved_system = Config.System;
 		saved_hook = M68000_BusErrorHook;

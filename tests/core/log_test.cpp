@@ -157,6 +157,46 @@ TEST_F(LogTest, SetAlertLevelReturnsThePreviousLevel)
 	EXPECT_EQ(Log_SetAlertLevel(LOG_INFO), LOG_FATAL);
 }
 
+// A throttle lets its limit of lines through, then its summary once, then
+// nothing until a reset; the level hides lines without counting them; a
+// line given back is let through again; a throttle on the user's level
+// keeps to it when a guest's remote line set another.
+TEST_F(LogTest, ThrottledLinesStopAfterTheirLimitUntilTheNextReset)
+{
+	TextLogLevel = LOG_INFO;
+	Log_SetTextLevel(LOG_INFO, false);
+	Log_Throttle throttle = {"fault lines suppressed", 3};
+	const auto lines = [&](int count, int level = LOG_WARN) {
+		return captured_log([&] {
+			for (int i = 0; i < count; i++)
+				Log_Throttled(throttle, level, "fault %d\n", i);
+		});
+	};
+	Log_ResetThrottles();
+	EXPECT_EQ(lines(2, LOG_DEBUG), "") << "hidden by the level";
+	EXPECT_EQ(lines(2), "fault 0\nfault 1\n") << "the hidden ones were not counted";
+	EXPECT_EQ(lines(5), "fault 0\nfault lines suppressed\n") << "the third, then the summary";
+	EXPECT_EQ(lines(1000), "");
+	Log_ThrottleGiveBack(throttle);
+	EXPECT_EQ(lines(1), "") << "nothing is given back after the summary";
+	Log_ResetThrottles();
+	EXPECT_EQ(lines(5), "fault 0\nfault 1\nfault 2\nfault lines suppressed\n") << "counted again after a reset";
+
+	Log_ResetThrottles();
+	EXPECT_EQ(lines(1), "fault 0\n");
+	Log_ThrottleGiveBack(throttle);
+	EXPECT_EQ(lines(3), "fault 0\nfault 1\nfault 2\nfault lines suppressed\n") << "the given-back line counts again";
+
+	Log_Throttle refusals = {"refusals suppressed", 2, true};
+	Log_ResetThrottles();
+	Log_SetTextLevel(LOG_FATAL, true); // a guest's remote line
+	EXPECT_EQ(captured_log([&] { Log_Throttled(refusals, LOG_WARN, "refused"); }), "refused\n");
+	EXPECT_EQ(lines(1), "") << "the others keep to the level the guest set";
+	Log_SetTextLevel(LOG_ERROR, false); // the user's
+	EXPECT_EQ(captured_log([&] { Log_Throttled(refusals, LOG_WARN, "refused"); }), "");
+	Log_SetTextLevel(LOG_INFO, false);
+}
+
 TEST_F(LogTest, CoreLogGoesStraightToStandardError)
 {
 	testing::internal::CaptureStderr();

@@ -7,6 +7,7 @@
 
 #include "configuration.h"
 #include "cycles.h"
+#include "log.h"
 #include "m68000.h"
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
@@ -14,13 +15,19 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/mnemonics.h"
+#include "support/capture.h"
 
 namespace {
 
 class M68000Test : public ::testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The throttled lines of the log on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config = Config;
 		saved_regs = regs;
 		saved_pending = pending_cpu_config;

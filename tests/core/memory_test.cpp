@@ -10,6 +10,8 @@
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "m68000.h"
+#include "log.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 
 namespace {
@@ -43,8 +45,13 @@ std::string BankMessages(const std::string &captured)
 
 class MemoryMap : public testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The log's warnings (the throttled fault lines) on standard error
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		Memory_Init();
 		bus_errors.clear();
 		M68000_BusErrorHook = RecordBusError;

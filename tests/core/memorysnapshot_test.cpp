@@ -21,6 +21,7 @@
 #include "cycles.h"
 #include "log.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/m68k.h"
 #include "debug/breakcond.h"
 #include "gui/control.h"
 #include "main.h"
@@ -78,6 +79,11 @@ protected:
 		// The ST RAM of the default machine, as its boot gives it.
 		saved_st_ram = STRamSize;
 		STRamSize = 1u << 20;
+		// A machine in supervisor mode, as after its reset: the restored
+		// CPU's prefetch at PC 0 reads the reset vectors' area without a
+		// bus error to report.
+		saved_s = regs.s;
+		regs.s = 1;
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
 		snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
@@ -88,6 +94,7 @@ protected:
 		TextLogLevel = saved_level;
 		Config.Rom = saved_tos;
 		current_cpu_config = pending_cpu_config = saved_cpu;
+		regs.s = saved_s;
 		Config = saved_config;
 		STRamSize = saved_st_ram;
 		CycInt_Clear();
@@ -99,6 +106,7 @@ protected:
 	FileCapture log{LogFile};
 	int saved_level = 0;
 	uint32_t saved_st_ram = 0;
+	uint8_t saved_s = 0;
 	ConfigRom saved_tos{};
 	CpuConfig saved_cpu{};
 	ConfigParams saved_config{};

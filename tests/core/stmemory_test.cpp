@@ -14,6 +14,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 #include "support/tosimage.h"
 
@@ -32,8 +33,13 @@ size_t CountLines(const std::string &text, const std::string &line)
 
 class STMemory : public testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The log's warnings (the throttled fault lines) on standard error
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		Memory_Init();
 		saved_config = Config;
 		bus_error_count = 0;

@@ -630,6 +630,7 @@ TEST_F(Tos, SnapshotCarriesTheImageValues)
 
 TEST_F(Tos, BusErrorsOfTheRomItselfAreNotReported)
 {
+	Log_ResetThrottles();
 	TosImageAddress = 0xFC0000;
 	TosImageSize = 0x30000;
 	const struct {
@@ -642,10 +643,9 @@ TEST_F(Tos, BusErrorsOfTheRomItselfAreNotReported)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.pc);
 		regs.instr_pc = c.pc;
-		testing::internal::CaptureStderr();
 		M68000_ReportBusError(0xFF8A00, true, 2, M68000_FC_DATA);
-		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(err.find("M68000 Bus Error reading at address $ff8a00") != std::string::npos, c.reported) << err;
+		const std::string log = TakeLog();
+		EXPECT_EQ(log.find("M68000 Bus Error reading at address $ff8a00") != std::string::npos, c.reported) << log;
 	}
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cycles.h"
+#include "log.h"
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
@@ -16,6 +17,7 @@
 #include "cpu/m68k.h"
 #include "cpu/m68kcore.h"
 #include "cpu/memaccess.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -38,8 +40,13 @@ MemoryBank mirror_bank = {MirrorLget,  MirrorWget,  MirrorBget, MirrorPut,  Mirr
 
 class CpuReset : public testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The throttled lines of the log on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config = current_cpu_config;
 		saved_regs = regs;
 		saved_flags = regflags;

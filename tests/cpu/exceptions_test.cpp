@@ -14,6 +14,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "stmemory.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 #include "tos.h"
 #include "cpu/cebus.h"
@@ -113,8 +114,13 @@ bool FakeOsCall() { return hook_result; }
 
 class Exceptions : public testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The log's warnings (the throttled fault lines) on standard error
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config = current_cpu_config;
 		saved_regs = regs;
 		saved_flags = regflags;
@@ -764,14 +770,17 @@ TEST_F(Exceptions, InstructionMessagesStopAfterTwenty)
 	const struct {
 		uint32_t model;
 		bool unimplemented;
-		const char *line; // the message of this setup
+		const char *line;    // the message of this setup
+		const char *summary; // the line after the twentieth
 	} cases[] = {
-		{68000, false, "Illegal instruction: 4afc at 00001000 -> 00020040\n"},
-		{68060, true, "68060 unimplemented opcode 0108, PC=00000ffe\n"},
+		{68000, false, "Illegal instruction: 4afc at 00001000 -> 00020040\n",
+		 "Illegal instruction lines: further reports suppressed until the next reset.\n"},
+		{68060, true, "68060 unimplemented opcode 0108, PC=00000ffe\n",
+		 "68060 unimplemented opcode lines: further reports suppressed until the next reset.\n"},
 	};
 	for (const auto &c : cases) {
-		std::string all, last;
-		for (int i = 0; i < 21; i++) {
+		SCOPED_TRACE(c.line);
+		const auto take = [this, &c] {
 			Reset();
 			Configure(c.model, Mode::Prefetch);
 			Start(0x2000);
@@ -780,15 +789,15 @@ TEST_F(Exceptions, InstructionMessagesStopAfterTwenty)
 				m68k_handler_unimplemented_060(0x0108);
 			else
 				m68k_handler_illegal(0x4AFC);
-			last = testing::internal::GetCapturedStderr();
-			all += last;
-		}
-		EXPECT_EQ(last, "") << "the 21st is taken silently";
-		size_t lines = 0;
-		for (size_t p = all.find(c.line); p != std::string::npos; p = all.find(c.line, p + 1))
-			lines++;
-		EXPECT_LE(lines, 20u);
-		EXPECT_EQ(all.size(), lines * std::strlen(c.line)) << "only the message, and only while allowed";
+			return testing::internal::GetCapturedStderr();
+		};
+		Log_ResetThrottles(); // as the machine's reset does
+		for (int i = 0; i < 19; i++)
+			EXPECT_EQ(take(), c.line) << i;
+		EXPECT_EQ(take(), std::string(c.line) + c.summary) << "the twentieth and the summary";
+		EXPECT_EQ(take(), "") << "the 21st is taken silently";
+		Log_ResetThrottles();
+		EXPECT_EQ(take(), c.line) << "counted again after a reset";
 	}
 }
 

@@ -197,7 +197,7 @@ TEST_F(Mmu030, TcDecodingAndItsConfigurationErrors)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		mmu030_state.enabled = 0;
-		FileCapture log{stderr};
+		FileCapture log{LogFile};
 		const int result = LoadTc(c.tc);
 		EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
 		EXPECT_EQ(result, c.exception ? 1 : 0);

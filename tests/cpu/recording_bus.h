@@ -25,7 +25,9 @@
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "log.h"
 #include "memory.h"
+#include "support/capture.h"
 #include "cpu/cpu_machine_save.h"
 
 struct BusEvent {
@@ -42,6 +44,10 @@ public:
 protected:
 	void SetUp() override
 	{
+		// The core's throttled lines on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_.Save();
 		for (int i = 0; i < MEMORY_BANKS; i++) {
 			MemoryBankMap[i] = &Bank();
@@ -230,6 +236,7 @@ protected:
 	static void SetByte(uint32_t address, uint8_t value) { AtariMemory[address & 0xFFFFFF] = value; }
 
 private:
+	LogStateGuard log_state_;
 	struct RecorderState {
 		bool recording = false;
 		bool stamp = true;

@@ -14,11 +14,18 @@
 
 #include "dsp/dspcore.h"
 #include "dsp/dspcpu.h"
+#include "log.h"
+#include "support/capture.h"
 
 class DspFixture : public testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The DSP's throttled fault lines on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		DspCore_Init(nullptr);
 		DspCore_Reset();
 		dsp_core.running = 1;

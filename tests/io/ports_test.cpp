@@ -23,6 +23,7 @@
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/scratchhost.h"
+#include "support/testdata.h"
 #include "io/mfp.h"
 #include "io/midi.h"
 #include "io/printer.h"
@@ -466,7 +467,7 @@ TEST_F(PortTest, FolderAsInputIsRefused)
 	EXPECT_FALSE(Config.Midi.bEnableMidi);
 	EXPECT_FALSE(Config.RS232.bEnableRS232);
 	const std::string refused = "File '" + folder + "' is not a regular file!\n";
-	EXPECT_NE(err.find(refused + refused), std::string::npos) << err;
+	EXPECT_EQ(TestData_Count(err, refused), 2u) << err;
 	MIDI_UnInit();
 	RS232_UnInit();
 }

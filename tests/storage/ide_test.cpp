@@ -16,6 +16,7 @@
 
 #include "configuration.h"
 #include "host/hostfs.h"
+#include "log.h"
 #include "memory.h"
 #include "m68000.h"
 #include "stmemory.h"
@@ -23,6 +24,7 @@
 #include "cpu/m68k.h"
 #include "io/mfp.h"
 #include "storage/ide.h"
+#include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/testdata.h"
 
@@ -40,8 +42,13 @@ uint8_t SectorByte(int sector, int i) { return static_cast<uint8_t>(sector * 5 +
 
 class IdeTest : public ::testing::Test {
 protected:
+	LogStateGuard log_state;
 	void SetUp() override
 	{
+		// The drive's throttled lines on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config = Config;
 		Configuration_SetDefaults();
 		Config.System.nModelType = MACHINE_FALCON;

@@ -172,7 +172,7 @@ TEST_F(OsCalls, ExtensionCallsOnlyWhenSwitchedOn)
 	// answers 0, here after refusing a command it does not know
 	EXPECT_TRUE(Xbios(0xFF, {L(Text("hd-led on"))}));
 	EXPECT_EQ(m68k_dreg(0), 0u);
-	EXPECT_NE(err.Take().find("ERROR: unrecognized dovrin command: 'hd-led'!\nSupported commands are:\n"),
+	EXPECT_NE(log.Take().find("ERROR: unrecognized dovrin command: 'hd-led'!\nSupported commands are:\n"),
 	          std::string::npos);
 	// Other calls stay TOS's
 	EXPECT_FALSE(Xbios(0x02, {}));

@@ -9,12 +9,18 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "cpu/memaccess.h"
+#include "log.h"
 #include "memory.h"
+#include "support/capture.h"
 
 class CpuCoreTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// The core's throttled lines on standard error, each counted from here
+		LogFile = stderr;
+		TextLogLevel = LOG_INFO;
+		Log_ResetThrottles();
 		saved_config_ = current_cpu_config;
 		saved_regs_ = regs;
 		Memory_Init();
@@ -35,6 +41,7 @@ protected:
 	static void SetVector(int vector, uint32_t handler) { Memory_StoreBE32(AtariMemory + 4 * vector, handler); }
 
 private:
+	LogStateGuard log_state_;
 	CpuConfig saved_config_{};
 	CpuRegFile saved_regs_{};
 };

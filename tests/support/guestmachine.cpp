@@ -12,6 +12,7 @@
 #include "cycint.h"
 #include "dsp/dsp.h"
 #include "iomem.h"
+#include "log.h"
 #include "m68000.h"
 #include "main.h"
 #include "reset.h"
@@ -76,10 +77,12 @@ bool Guest_WriteAutoProgram(const std::string &root, const std::string &file, co
 	return !program.empty() && Guest_WriteFile(root + "/AUTO/" + file, program);
 }
 
-GuestMachine::GuestMachine() : saved_config(Config)
+GuestMachine::GuestMachine() : saved_log_file(LogFile), saved_log_level(TextLogLevel), saved_config(Config)
 {
 	Configuration_SetDefaults();
 	Config.System.bFastForward = true;
+	LogFile = stderr;
+	TextLogLevel = LOG_INFO;
 }
 
 GuestMachine::~GuestMachine()
@@ -88,6 +91,8 @@ GuestMachine::~GuestMachine()
 	QuitRequested = false;
 	Main_Resume();
 	Config = saved_config;
+	LogFile = saved_log_file;
+	TextLogLevel = saved_log_level;
 }
 
 bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHeader header)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,8 +42,10 @@ enum class RomHeader { EmuTos, Tos206 };
 // missing or does not fit.
 bool Guest_WriteRomImage(const std::string &name, const std::string &path, RomHeader header = RomHeader::EmuTos);
 
-// One emulated machine for a test. The constructor keeps the configuration
-// and the loaded-TOS record; the destructor puts them back.
+// One emulated machine for a test. The constructor keeps the configuration,
+// the loaded-TOS record and the log's settings; the destructor puts them
+// back. The log goes to standard error at the default level, as in a run
+// of the program.
 class GuestMachine {
 public:
 	GuestMachine();
@@ -67,6 +70,8 @@ public:
 
 private:
 	bool Boot();
+	FILE *saved_log_file;
+	int saved_log_level;
 	ConfigParams saved_config;
 	SavedTosImage saved_image;
 	TempFolder rom_folder{"guest-rom"}; // the ROM image of BootRom, kept for resets

@@ -18,6 +18,9 @@
 #include "cpu/semantics.h"
 #include "log.h"
 
+// A guest may take FPU exceptions and run missing FPU instructions in a loop: their lines are throttled.
+static Log_Throttle fpu_lines = {"FPU exception lines: further reports suppressed until the next reset."};
+
 using namespace fpu_common;
 
 namespace {
@@ -577,7 +580,7 @@ bool OperandAddress(uint32_t opcode, int bytes, uint32_t *ea, bool *immediate)
 
 void UnknownInstruction(uint32_t opcode, uint32_t instruction_address)
 {
-	core_log_printf("Unknown FPU instruction %04X %08X\n", opcode & 0xFFFF, instruction_address);
+	Log_Throttled(fpu_lines, LOG_INFO, "Unknown FPU instruction %04X %08X\n", opcode & 0xFFFF, instruction_address);
 	m68k_setpc(instruction_address);
 	regs.fpu.exception_taken = 1;
 	m68k_illegal_instruction(opcode);
@@ -811,8 +814,8 @@ void fpu_raise_exception(uint32_t opcode, uint32_t extension, uint32_t ea, uint3
 	Push(regs.sr, 2);
 	const int vector = format == 0x20DC ? 55 : format == 0x00F0 ? 60 : 11;
 	const uint32_t new_pc = x_get_long(regs.vbr + 4u * static_cast<uint32_t>(vector));
-	core_log_printf("FPU EXCEPTION %d OP=%04X-%04X EA=%08X PC=%08X -> %08X\n", kind, opcode & 0xFFFF,
-	                extension & 0xFFFF, ea, stacked_pc, new_pc);
+	Log_Throttled(fpu_lines, LOG_INFO, "FPU EXCEPTION %d OP=%04X-%04X EA=%08X PC=%08X -> %08X\n", kind, opcode & 0xFFFF,
+	              extension & 0xFFFF, ea, stacked_pc, new_pc);
 	m68k_setpc(new_pc);
 	f.exception_taken = 1;
 }
@@ -821,12 +824,13 @@ void fpu_absent_exception(uint32_t opcode, uint32_t extension, uint32_t ea, uint
 {
 	if (Model() <= 68030) {
 		// No 68881/68882: the instruction is an F-line opcode.
-		core_log_printf("6888x no FPU: %04X-%04X PC=%08X\n", opcode & 0xFFFF, extension & 0xFFFF,
-		                instruction_address);
+		Log_Throttled(fpu_lines, LOG_INFO, "6888x no FPU: %04X-%04X PC=%08X\n", opcode & 0xFFFF, extension & 0xFFFF,
+		              instruction_address);
 	} else {
 		// A 68040 without FPU, a 68060 whose FPU is absent or disabled by
 		// PCR: the unimplemented-FPU frame.
-		core_log_printf("no FPU: %04X-%04X PC=%08X\n", opcode & 0xFFFF, extension & 0xFFFF, instruction_address);
+		Log_Throttled(fpu_lines, LOG_INFO, "no FPU: %04X-%04X PC=%08X\n", opcode & 0xFFFF, extension & 0xFFFF,
+		              instruction_address);
 		fpu_raise_exception(opcode, extension, ea, instruction_address, FPU_KIND_ABSENT, nullptr, -1);
 		return;
 	}

@@ -14,6 +14,9 @@
 #include "cpu/memaccess.h"
 #include "log.h"
 
+// A guest may save and restore the FPU state in a loop: the lines about its frames are throttled.
+static Log_Throttle fpu_frame_lines = {"FPU frame lines: further reports suppressed until the next reset."};
+
 using namespace fpu_common;
 
 namespace {
@@ -72,18 +75,20 @@ void Unimp040Body(Frame &frame, bool revision41, uint32_t cmd)
 void Log040Frame(int size, uint32_t cmd)
 {
 	const FpuState &f = regs.fpu;
-	core_log_printf("68040 FSAVE %d (%d), CMDREG=%04X", f.pending_kind, size, cmd);
+	char operands[160] = "";
 	if (f.pending_kind == FPU_KIND_PACKED_SOURCE) {
-		core_log_printf(" PACKED %08x-%08x-%08x", f.pending_packed[0], f.pending_packed[1], f.pending_packed[2]);
+		snprintf(operands, sizeof operands, " PACKED %08x-%08x-%08x", f.pending_packed[0], f.pending_packed[1],
+		         f.pending_packed[2]);
 	} else if (f.pending_kind == FPU_KIND_PACKED_DESTINATION) {
 		uint32_t src[3], dst[3];
 		fpu_to_extended(f.pending_operand1, src);
 		fpu_to_extended(f.pending_operand2, dst);
-		core_log_printf(" SRC=%e (%08x-%08x-%08x %d), DST=%e (%08x-%08x-%08x %d)", f.pending_operand1, src[0], src[1],
-		                src[2], static_cast<int>(Tag(src, true) >> 29), f.pending_operand2, dst[0], dst[1], dst[2],
-		                static_cast<int>(Tag(dst, false) >> 29));
+		snprintf(operands, sizeof operands, " SRC=%e (%08x-%08x-%08x %d), DST=%e (%08x-%08x-%08x %d)",
+		         f.pending_operand1, src[0], src[1], src[2], static_cast<int>(Tag(src, true) >> 29), f.pending_operand2,
+		         dst[0], dst[1], dst[2], static_cast<int>(Tag(dst, false) >> 29));
 	}
-	core_log_printf("\n");
+	Log_Throttled(fpu_frame_lines, LOG_INFO, "68040 FSAVE %d (%d), CMDREG=%04X%s\n", f.pending_kind, size, cmd,
+	              operands);
 }
 
 void Build040(Frame &frame)
@@ -139,7 +144,7 @@ void BuildFrame(Frame &frame)
 		if (f.pending_state >= 2) {
 			uint32_t x[3];
 			fpu_to_extended(f.pending_operand1, x);
-			core_log_printf("68060 FSAVE EXCP %e\n", f.pending_operand1);
+			Log_Throttled(fpu_frame_lines, LOG_INFO, "68060 FSAVE EXCP %e\n", f.pending_operand1);
 			frame.add((x[0] & 0xFFFF0000u) | 0xE000u);
 			frame.add(x[1]);
 			frame.add(x[2]);
@@ -242,7 +247,9 @@ void fpu_execute_restore(uint32_t opcode)
 			f.pending_operand1 = fpu_from_extended(longs[0] & 0xFFFF0000u, longs[1], longs[2]);
 			break;
 		case 0x00: ResetByNullFrame(); break;
-		default: core_log_printf("FRESTORE invalid frame format %X!\n", (longs[0] >> 8) & 0xFF); break;
+		default:
+			Log_Throttled(fpu_frame_lines, LOG_INFO, "FRESTORE invalid frame format %X!\n", (longs[0] >> 8) & 0xFF);
+			break;
 		}
 	} else {
 		const uint32_t header = x_get_long(mode == 4 ? address - 4 : address);

@@ -15,6 +15,9 @@
 #include "log.h"
 #include "memory.h"
 
+// The guest sets up and walks the MMU tables as often as it likes: the lines about them are throttled.
+static Log_Throttle mmu030_lines = {"68030 MMU lines: further reports suppressed until the next reset."};
+
 Mmu030RegisterCopies mmu030_regs{};
 Mmu030Derived mmu030_state{0, 0, 0, 0, 0, 0, {}, 0, {}, 0, -1, 0};
 Mmu030AtcEntry mmu030_atc[MMU030_ATC_ENTRIES]{};
@@ -104,7 +107,7 @@ uint32_t FunctionCodeOperand(uint32_t ext)
 	case 1: return regs.regs[ext & 7] & 7;
 	case 2: return ext & 7;
 	default:
-		core_log_printf("MMU_OP30 ERROR: bad fc source! (%04X)\n", ext & 0x18);
+		Log_Throttled(mmu030_lines, LOG_INFO, "MMU_OP30 ERROR: bad fc source! (%04X)\n", ext & 0x18);
 		return 0;
 	}
 }
@@ -601,12 +604,12 @@ void Walk(Search &s)
 	Descriptor cur{static_cast<uint32_t>(rp >> 32) & ~0xFFFCu, static_cast<uint32_t>(rp), true, true, 0};
 	uint32_t dt = cur.first & DT_MASK;
 	if (dt == DT_INVALID) {
-		core_log_printf("Fatal error: Root pointer is invalid descriptor!\n");
+		Log_Throttled(mmu030_lines, LOG_INFO, "Fatal error: Root pointer is invalid descriptor!\n");
 		s.status |= ST_I;
 		return;
 	}
 	if (dt == DT_PAGE) {
-		core_log_printf("Root pointer is early termination page descriptor.\n");
+		Log_Throttled(mmu030_lines, LOG_INFO, "Root pointer is early termination page descriptor.\n");
 		EarlyTermination(s, cur, !(mmu030_regs.tc & TC_FCL));
 		// No descriptor in memory keeps an M bit for this mapping: a write
 		// search marks the ATC entry modified, or every write would search
@@ -617,16 +620,16 @@ void Walk(Search &s)
 	}
 	uint32_t entry_size = dt == DT_SHORT ? 4 : 8;
 	if (mmu030_regs.tc & TC_FCL) {
-		core_log_printf("Function code lookup enabled, FC = %i\n", static_cast<int>(s.fc));
+		Log_Throttled(mmu030_lines, LOG_INFO, "Function code lookup enabled, FC = %i\n", static_cast<int>(s.fc));
 		const uint32_t table = TableAddress(cur);
-		core_log_printf("Table FCL at %08X: index = %i, ", table, static_cast<int>(s.fc));
+		Log_Throttled(mmu030_lines, LOG_INFO, "Table FCL at %08X: index = %i, ", table, static_cast<int>(s.fc));
 		const uint32_t a = table + s.fc * entry_size;
 		s.count = 1;
 		s.descriptor_address[1] = a;
 		cur = Read(a, entry_size == 8);
 		dt = cur.first & DT_MASK;
 		if (dt == DT_INVALID) {
-			core_log_printf("Invalid descriptor!\n");
+			Log_Throttled(mmu030_lines, LOG_INFO, "Invalid descriptor!\n");
 			s.status |= ST_I;
 			return;
 		}
@@ -697,7 +700,7 @@ void FillEntry(const Search &s)
 	if (chosen < 0 && not_used != 0)
 		chosen = std::countr_zero(not_used);
 	if (chosen < 0) {
-		core_log_printf("ATC entry not found!!!\n");
+		Log_Throttled(mmu030_lines, LOG_INFO, "ATC entry not found!!!\n");
 		chosen = 0;
 	}
 	MarkUsed(chosen);
@@ -778,7 +781,7 @@ int mmu030_decode_tc(uint32_t tc)
 	if (!(tc & TC_E)) {
 		if (mmu030_state.enabled) {
 			mmu030_refresh_prefetch();
-			core_log_printf("MMU disabled PC=%08x\n", m68k_getpc());
+			Log_Throttled(mmu030_lines, LOG_INFO, "MMU disabled PC=%08x\n", m68k_getpc());
 		}
 		mmu030_state.enabled = 0;
 		return 0;
@@ -788,23 +791,24 @@ int mmu030_decode_tc(uint32_t tc)
 	mmu030_state.is = static_cast<uint8_t>((tc >> 16) & 15);
 	mmu030_state.ps = static_cast<uint8_t>((tc >> 20) & 15);
 	regs.mmu_page_size = 1u << mmu030_state.ps;
-	core_log_printf("68030 MMU enabled. Page size = %d PC=%08x\n", static_cast<int>(regs.mmu_page_size),
-	                m68k_getpc());
+	Log_Throttled(mmu030_lines, LOG_INFO, "68030 MMU enabled. Page size = %d PC=%08x\n",
+	              static_cast<int>(regs.mmu_page_size), m68k_getpc());
 	mmu030_state.enabled = 1;
 	mmu030_state.config_valid = 0;
 	for (Mmu030Level &l : mmu030_state.levels)
 		l = {0, 0};
 	mmu030_state.last_level = 0;
 	if (mmu030_state.ps < 8) {
-		core_log_printf("MMU Configuration Exception: Bad value in TC register! (bad page size: %i byte)\n",
-		                static_cast<int>(regs.mmu_page_size));
+		Log_Throttled(mmu030_lines, LOG_INFO,
+		              "MMU Configuration Exception: Bad value in TC register! (bad page size: %i byte)\n",
+		              static_cast<int>(regs.mmu_page_size));
 		m68k_exception(MMU_CONFIGURATION_ERROR);
 		return 1;
 	}
 	mmu030_state.page_offset_mask = regs.mmu_page_size - 1;
 	mmu030_state.page_mask = ~mmu030_state.page_offset_mask;
 	if (!DecodeLevels(tc)) {
-		core_log_printf("MMU Configuration Exception: Bad value in TC register! (bad sum)\n");
+		Log_Throttled(mmu030_lines, LOG_INFO, "MMU Configuration Exception: Bad value in TC register! (bad sum)\n");
 		m68k_exception(MMU_CONFIGURATION_ERROR);
 		return 1;
 	}
@@ -847,7 +851,7 @@ int mmu030_pmove(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t address)
 	const uint32_t mode = (opcode >> 3) & 7;
 	const bool known = select == 2 || select == 3 || select == 16 || select == 18 || select == 19 || select == 24;
 	if (!known || mode <= 1) {
-		core_log_printf("Bad PMOVE at %08x\n", pc);
+		Log_Throttled(mmu030_lines, LOG_INFO, "Bad PMOVE at %08x\n", pc);
 		Rebase(pc);
 		m68k_illegal_instruction(opcode);
 		return 1;
@@ -883,7 +887,7 @@ int mmu030_pmove(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t address)
 			const uint64_t upper = x_get_long(address);
 			rp = (upper << 32) | x_get_long(address + 4);
 			if ((upper & DT_MASK) == DT_INVALID) {
-				core_log_printf("MMU Configuration Exception: Root Pointer is invalid!\n");
+				Log_Throttled(mmu030_lines, LOG_INFO, "MMU Configuration Exception: Root Pointer is invalid!\n");
 				m68k_exception(MMU_CONFIGURATION_ERROR);
 				return 1;
 			}
@@ -923,7 +927,7 @@ int mmu030_pflush(uint32_t /*pc*/, uint32_t /*opcode*/, uint32_t ext, uint32_t a
 		}
 		break;
 	default:
-		core_log_printf("PFLUSH ERROR: bad mode! (%i)\n", static_cast<int>(mode));
+		Log_Throttled(mmu030_lines, LOG_INFO, "PFLUSH ERROR: bad mode! (%i)\n", static_cast<int>(mode));
 		break;
 	}
 	return 0;
@@ -949,7 +953,8 @@ int mmu030_ptest(uint32_t pc, uint32_t opcode, uint32_t ext, uint32_t address)
 	const uint32_t fc = FunctionCodeOperand(ext);
 	uint32_t &an = regs.regs[8 + ((ext >> 5) & 7)];
 	if (level == 0 && a) {
-		core_log_printf("PTEST: Bad instruction causing F-line unimplemented instruction exception!\n");
+		Log_Throttled(mmu030_lines, LOG_INFO,
+		              "PTEST: Bad instruction causing F-line unimplemented instruction exception!\n");
 		// As every refused MMU instruction: the frame holds the
 		// instruction's own address and an (An)+ or -(An) step is not kept.
 		(void)opcode;
@@ -1060,7 +1065,7 @@ bool mmu030_take_fake_prefetch(uint32_t instr_pc, uint32_t &opcode)
 	const uint32_t now = mmu030_translate(instr_pc, regs.s != 0, false, false);
 	if (now == saved)
 		return false;
-	core_log_printf("MMU030 fake prefetch remap: %04x, %08x -> %08x\n", word, saved, now);
+	Log_Throttled(mmu030_lines, LOG_INFO, "MMU030 fake prefetch remap: %04x, %08x -> %08x\n", word, saved, now);
 	opcode = word;
 	return true;
 }
@@ -1104,7 +1109,8 @@ uint32_t mmu030_search_tables(uint32_t address, uint32_t function_code, bool wri
 	} catch (const CpuFault &) {
 		mmu_try_pop();
 		s.status |= ST_B | ST_I;
-		core_log_printf("MMU: Bus error while %s descriptor!\n", mmu030_fault_read ? "reading" : "writing");
+		Log_Throttled(mmu030_lines, LOG_INFO, "MMU: Bus error while %s descriptor!\n",
+		              mmu030_fault_read ? "reading" : "writing");
 	}
 	regs.s = saved_s;
 	mmu030_search_status = s.status;

@@ -4,6 +4,9 @@
 #include "cpu/eaindexed.h"
 #include "log.h"
 
+// A guest's bus-error handler may return the same way again and again: the lines about it are throttled.
+static Log_Throttle restart030_lines = {"68030 fault-return lines: further reports suppressed until the next reset."};
+
 Mmu030LogEntry mmu030_log[MMU030_LOG_ENTRIES + 2]{};
 int32_t mmu030_log_index = 0;
 Mmu030RestartState mmu030_restart{};
@@ -208,7 +211,7 @@ bool mmu030_restore_bus_error_frame(uint32_t frame)
 	if (format == 0xB && (ssw & SSW_DATA) && !(ssw & SSW_DF)) {
 		// The guest's handler completed the data cycle itself.
 		if (ssw & SSW_RM) {
-			core_log_printf("Read-Modify-Write and DF bit cleared! PC=%08x\n", regs.instr_pc);
+			Log_Throttled(restart030_lines, LOG_INFO, "Read-Modify-Write and DF bit cleared! PC=%08x\n", regs.instr_pc);
 			mmu030_rerun_request = 0;
 		} else if (r.restart_flags & MMU030_MOVEM_BUSY) {
 			r.movem_value = longword(0x2C);
@@ -226,12 +229,12 @@ bool mmu030_restore_bus_error_frame(uint32_t frame)
 		const uint32_t stage_b = word(0x0E);
 		if (mmu030_frame_opcode == -1) {
 			mmu030_pending_opcode = static_cast<int32_t>(stage_b);
-			core_log_printf("Software fixed stage B! opcode = %04x\n", stage_b);
+			Log_Throttled(restart030_lines, LOG_INFO, "Software fixed stage B! opcode = %04x\n", stage_b);
 		} else {
 			mmu030_log[count].done = 1;
 			mmu030_log[count].value = stage_b;
-			core_log_printf("Software fixed stage B! opcode = %04X, opword = %04x\n",
-			                static_cast<uint32_t>(mmu030_frame_opcode), stage_b);
+			Log_Throttled(restart030_lines, LOG_INFO, "Software fixed stage B! opcode = %04X, opword = %04x\n",
+			              static_cast<uint32_t>(mmu030_frame_opcode), stage_b);
 		}
 	}
 	return true;

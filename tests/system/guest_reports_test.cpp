@@ -1,0 +1,173 @@
+// What a guest can make the emulator report again and again, on the running
+// machine: dovrin boots EmuTOS headless from a host folder whose AUTO
+// program (tests/guest/logflood_prg.s) takes 100000 bus errors, address
+// errors and illegal instructions, makes 100000 failing Fwrite and
+// prevented Fcreate calls and sends 100000 refused remote lines. Each kind
+// of report used to be written once per repetition, straight to standard
+// error (hundreds of megabytes a minute); now each goes to the log file the
+// user named, a bounded number of times, then one line says the rest are
+// suppressed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/diskfixture.h"
+#include "support/guestmachine.h"
+#include "support/testdata.h"
+
+namespace {
+
+// The lines of `text` that hold `marker`, and their bytes
+struct Lines {
+	size_t count = 0, bytes = 0;
+};
+Lines LinesWith(const std::string &text, const std::string &marker)
+{
+	Lines lines;
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		if (text.substr(start, end - start).find(marker) != std::string::npos) {
+			lines.count++;
+			lines.bytes += end - start + 1;
+		}
+		start = end + 1;
+	}
+	return lines;
+}
+
+constexpr size_t KIND_BYTES_MAX = 64 * 1024; // what 100000 repetitions of one kind may write
+
+struct Kind {
+	const char *marker;  // in each line of the kind that the program causes
+	size_t most;         // lines of the kind the log lets through
+	const char *summary; // the line after the last
+};
+
+TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::vector<Kind> common = {
+	    {"M68000 Bus Error reading at address $f00000", 50, "Suppressing further reports of bus errors.\n"},
+	    {"Illegal instruction: 4afc", 20, "Illegal instruction lines: further reports suppressed until the next reset.\n"},
+	    {"GEMDOS Fwrite() failed due to invalid RAM range 0x7ffffff0+16", 50,
+	     "GEMDOS invalid address lines: further reports suppressed until the next reset.\n"},
+	    {"PREVENTED: GEMDOS Fcreate(", 50, "GEMDOS PREVENTED lines: further reports suppressed until the next reset.\n"},
+	    {"Remote control: '", 200, "Remote control refusals: further reports suppressed until the next reset.\n"},
+	    {"> statesave /etc/x.sav", 200, "Remote control echoes: further reports suppressed until the next reset.\n"},
+	};
+	const struct {
+		const char *name, *options;
+		std::vector<Kind> own; // the CPU's lines of the fault itself
+	} machines[] = {
+	    {"ST, 68000", "--machine st",
+	     {{"Bus Error at address $f00000", 50, "Bus Error lines: further reports suppressed until the next reset.\n"},
+	      {"Address Error at address $1001", 50,
+	       "Address Error lines: further reports suppressed until the next reset.\n"}}},
+	    // The 68030 reads a word at an odd address without a fault.
+	    {"TT, 68030", "--machine tt",
+	     {{"Exception 2 (", 50, "Bus Error lines: further reports suppressed until the next reset.\n"}}},
+	};
+	for (const auto &m : machines) {
+		SCOPED_TRACE(m.name);
+		const TestData_Scratch scratch("guest_reports");
+		const std::string &dir = scratch.dir;
+		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
+		EXPECT_EQ(TestData_RunDovrin(dir,
+		                             std::string(m.options) + " --bios-intercept --fast-forward on --sound off "
+		                                                      "--run-vbls 20000 --log-file log.txt drive",
+		                             "", TestData_Path("tos/etos512us.img")),
+		          0)
+		    << "output in " << dir << "/out.txt";
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		const std::string log = TestData_ReadText(dir + "/log.txt");
+		ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos)
+		    << "the program did not reach its end\n" << out.substr(0, 20000) << log.substr(0, 20000);
+		std::vector<Kind> kinds = common;
+		kinds.insert(kinds.end(), m.own.begin(), m.own.end());
+		for (const Kind &k : kinds) {
+			SCOPED_TRACE(k.marker);
+			const Lines lines = LinesWith(log, k.marker);
+			// The boot's own faults (TOS probing the hardware) count too.
+			EXPECT_GE(lines.count, 1u) << log.substr(0, 20000);
+			EXPECT_LE(lines.count, k.most);
+			EXPECT_LT(lines.bytes, KIND_BYTES_MAX);
+			EXPECT_EQ(TestData_Count(log, k.summary), 1u);
+			EXPECT_EQ(out.find(k.marker), std::string::npos) << "the log file takes them, not standard error";
+		}
+		// A remote line's --log-level fatal hides its next line's echo, not
+		// the refusal.
+		EXPECT_NE(log.find("- 'fatal'\nRemote control: 'statesave' with '/etc/x.sav' refused"), std::string::npos)
+		    << log.substr(0, 20000);
+		// Everything the guest caused, with the boot's own lines
+		EXPECT_LT(log.size(), 3 * KIND_BYTES_MAX);
+	}
+}
+
+// The user's --log-level holds for the same lines: at fatal neither the log
+// file nor standard error gets one of them (the CPU's used to go to
+// standard error whatever the level, 6.5 MB for 100000 faults).
+TEST(GuestReports, TheUsersLogLevelHoldsForThem)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const TestData_Scratch scratch("guest_reports_fatal");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
+	EXPECT_EQ(TestData_RunDovrin(dir,
+	                             "--machine st --bios-intercept --fast-forward on --sound off --run-vbls 20000 "
+	                             "--log-level fatal --log-file log.txt drive",
+	                             "", TestData_Path("tos/etos512us.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string log = TestData_ReadText(dir + "/log.txt");
+	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos) << out.substr(0, 20000);
+	// The refusals too; the lines after the guest's own remote --log-level
+	// info (its echoes) follow that level.
+	for (const char *marker : {"Bus Error", "Address Error", "Illegal instruction", "GEMDOS Fwrite", "PREVENTED",
+	                           "Remote control: '", "Remote control refusals"}) {
+		EXPECT_EQ(log.find(marker), std::string::npos) << marker << "\n" << log.substr(0, 20000);
+		EXPECT_EQ(out.find(marker), std::string::npos) << marker << "\n" << out.substr(0, 20000);
+	}
+}
+
+// The IDE drive's report of a failing sector (tests/guest/ideflood_prg.s
+// reads a sector past the end of its image 100000 times on the Falcon): it
+// used to be written for every sector, 20001 lines for 20000 calls.
+TEST(GuestReports, FailingIdeSectorsAreBounded)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const TestData_Scratch scratch("guest_reports_ide");
+	const std::string &dir = scratch.dir;
+	const std::string image = dir + "/disk.img";
+	const std::string part = DiskFixture_HardDisk(image, 32768);
+	ASSERT_FALSE(part.empty());
+	ASSERT_TRUE(DiskFixture_MakeDir(part, "AUTO"));
+	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/IDEFLOOD.PRG", Guest_Program("ideflood_prg")));
+	// The image ends at 8 MB, well inside its 16 MB partition.
+	ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
+	EXPECT_EQ(TestData_RunDovrin(dir,
+	                             "--machine falcon --ide-master disk.img --bios-intercept --fast-forward on "
+	                             "--sound off --run-vbls 20000 --log-file log.txt",
+	                             "", TestData_Path("tos/etos512us.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt");
+	const std::string log = TestData_ReadText(dir + "/log.txt");
+	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos)
+	    << "the program did not reach its end\n" << out.substr(0, 20000) << log.substr(0, 20000);
+	const Lines lines = LinesWith(log, "IDE: bdrv_read error");
+	EXPECT_GE(lines.count, 1u) << log.substr(0, 20000);
+	EXPECT_LE(lines.count, 50u);
+	EXPECT_LT(lines.bytes, KIND_BYTES_MAX);
+	EXPECT_EQ(TestData_Count(log, "IDE sector lines: further reports suppressed until the next reset.\n"), 1u);
+	EXPECT_EQ(out.find("IDE: bdrv_read error"), std::string::npos);
+}
+
+} // namespace
