@@ -56,6 +56,8 @@ bool NfVersion(uint32_t, uint32_t, uint32_t *result)
 // screenful, while memory without a zero byte would go on for up to the
 // whole of TT RAM.
 constexpr uint32_t STDERR_TEXT_MAX = 1024 * 1024;
+// A guest can cut text after text: the line saying so is bounded.
+Log_Throttle stderr_cut_lines = {"NF_STDERR cut lines: further reports suppressed until the next reset."};
 // The text is copied and printed in pieces of this size, each starting at
 // a multiple of it, so that one region check covers a piece in one bank.
 constexpr uint32_t STDERR_PIECE = 4096;
@@ -104,7 +106,7 @@ bool NfStderr(uint32_t args, uint32_t, uint32_t *result)
 	}
 	if (cut) {
 		fputc('\n', stderr);
-		Log_Print(LOG_WARN, "NF_STDERR: text at 0x%x cut after %u bytes.\n", address, count);
+		Log_Throttled(stderr_cut_lines, LOG_WARN, "NF_STDERR: text at 0x%x cut after %u bytes.\n", address, count);
 	}
 	fflush(stderr);
 	*result = count;

@@ -740,9 +740,9 @@ Outcome Fwrite(uint32_t params)
 	const size_t written = count != 0 ? HostFs_WriteAt(fd, STMemory_AddrToHostPtr(buffer), count, at) : 0;
 	const int error = errno;
 	if (written != 0 && fseeko(s.file, at + static_cast<off_t>(written), SEEK_SET) != 0)
-		perror("GemDOS_Write");
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GemDOS_Write: %s\n", strerror(errno));
 	if (written < count) {
-		Log_Print(LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
+		Log_Throttled(gemdos_host_lines, LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
 		if (written == 0) {
 			SetResult(MapErrno(error, ErrorTable::File));
 			return Outcome::Handled;
