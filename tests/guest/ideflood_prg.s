@@ -2,8 +2,8 @@
 | before its partition does: it reads a sector near the partition's end
 | 100000 times (BIOS Rwabs), each read failing in the drive with the IDE's
 | report of the failing sector. It ends with the
-| remote line dovrin-embed-info, whose output says it got there, then
-| Pterm0.
+| remote line dovrin-embed-info, whose output says it got there, and
+| quits the emulator.
 
 REPEATS		= 100000
 SECTOR		= 30000
@@ -28,9 +28,11 @@ read_loop:
 	subq.l	#1,%d7
 	bne.s	read_loop
 	remote_line last(%pc)
+	remote_line quit(%pc)
 	clr.w	-(%sp)			| Pterm0
 	trap	#1
 
 last:		.asciz	"dovrin-embed-info"
+quit:		.asciz	"dovrin-shortcut quit"
 	.even
 buffer:	.space	512

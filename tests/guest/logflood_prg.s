@@ -9,7 +9,7 @@
 |   shared folder, once while a remote line has set --log-level fatal,
 |   then with a trace in a loop, back at the info level.
 | It ends with the remote line dovrin-embed-info, whose output says it got
-| there, then Pterm0.
+| there, and quits the emulator.
 
 REPEATS		= 100000
 Super		= 0x20
@@ -101,6 +101,7 @@ remote_loop:
 	subq.l	#1,%d7
 	bne.s	remote_loop
 	remote_line last(%pc)
+	remote_line quit(%pc)
 	clr.w	-(%sp)			| Pterm0
 	trap	#1
 
@@ -127,4 +128,5 @@ loud:		.asciz	"dovrin-option --log-level info"
 statesave:	.asciz	"dovrin-debug statesave /etc/x.sav"
 trace:		.asciz	"dovrin-debug trace all"
 last:		.asciz	"dovrin-embed-info"
+quit:		.asciz	"dovrin-shortcut quit"
 	.even

@@ -79,7 +79,7 @@ TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 		const std::string &dir = scratch.dir;
 		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
 		EXPECT_EQ(TestData_RunDovrin(dir,
-		                             std::string(m.options) + " --bios-intercept --fast-forward on --sound off "
+		                             std::string(m.options) + " --bios-intercept --confirm-quit off --fast-forward on --sound off "
 		                                                      "--run-vbls 20000 --log-file log.txt drive",
 		                             "", TestData_Path("tos/etos512us.img")),
 		          0)
@@ -119,7 +119,7 @@ TEST(GuestReports, TheUsersLogLevelHoldsForThem)
 	const std::string &dir = scratch.dir;
 	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
 	EXPECT_EQ(TestData_RunDovrin(dir,
-	                             "--machine st --bios-intercept --fast-forward on --sound off --run-vbls 20000 "
+	                             "--machine st --bios-intercept --confirm-quit off --fast-forward on --sound off --run-vbls 20000 "
 	                             "--log-level fatal --log-file log.txt drive",
 	                             "", TestData_Path("tos/etos512us.img")),
 	          0)
@@ -153,7 +153,7 @@ TEST(GuestReports, FailingIdeSectorsAreBounded)
 	// The image ends at 8 MB, well inside its 16 MB partition.
 	ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
 	EXPECT_EQ(TestData_RunDovrin(dir,
-	                             "--machine falcon --ide-master disk.img --bios-intercept --fast-forward on "
+	                             "--machine falcon --ide-master disk.img --bios-intercept --confirm-quit off --fast-forward on "
 	                             "--sound off --run-vbls 20000 --log-file log.txt",
 	                             "", TestData_Path("tos/etos512us.img")),
 	          0)
