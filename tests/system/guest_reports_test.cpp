@@ -49,6 +49,30 @@ struct Kind {
 	const char *summary; // the line after the last
 };
 
+// What a run of the program in `dir` wrote: standard output and error, and
+// its log file.
+struct Output {
+	std::string out, log;
+};
+// Runs the program with a flooding guest (its remote lines on, quitting at
+// its end) and the given machine and disk options; `reached` tells whether
+// the guest got to its last line (its output heading is in `out`).
+Output RunFlood(const std::string &dir, const std::string &options, bool &reached)
+{
+	EXPECT_EQ(TestData_RunDovrin(dir,
+	                             "--bios-intercept --confirm-quit off --fast-forward on --sound off --run-vbls 20000 "
+	                             "--log-file log.txt " +
+	                                 options,
+	                             "", TestData_Path("tos/etos512us.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	Output o{TestData_ReadText(dir + "/out.txt"), TestData_ReadText(dir + "/log.txt")};
+	reached = o.out.find("Embedded window ID change messages = ON") != std::string::npos;
+	EXPECT_TRUE(reached) << "the program did not reach its end\n"
+	                     << o.out.substr(0, 20000) << o.log.substr(0, 20000);
+	return o;
+}
+
 TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 {
 	TESTDATA_REQUIRE("tos/etos512us.img");
@@ -78,16 +102,11 @@ TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 		const TestData_Scratch scratch("guest_reports");
 		const std::string &dir = scratch.dir;
 		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
-		EXPECT_EQ(TestData_RunDovrin(dir,
-		                             std::string(m.options) + " --bios-intercept --confirm-quit off --fast-forward on --sound off "
-		                                                      "--run-vbls 20000 --log-file log.txt drive",
-		                             "", TestData_Path("tos/etos512us.img")),
-		          0)
-		    << "output in " << dir << "/out.txt";
-		const std::string out = TestData_ReadText(dir + "/out.txt");
-		const std::string log = TestData_ReadText(dir + "/log.txt");
-		ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos)
-		    << "the program did not reach its end\n" << out.substr(0, 20000) << log.substr(0, 20000);
+		bool reached = false;
+		const Output o = RunFlood(dir, std::string(m.options) + " drive", reached);
+		if (!reached)
+			continue;
+		const std::string &out = o.out, &log = o.log;
 		std::vector<Kind> kinds = common;
 		kinds.insert(kinds.end(), m.own.begin(), m.own.end());
 		for (const Kind &k : kinds) {
@@ -118,15 +137,10 @@ TEST(GuestReports, TheUsersLogLevelHoldsForThem)
 	const TestData_Scratch scratch("guest_reports_fatal");
 	const std::string &dir = scratch.dir;
 	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FLOOD.PRG", Guest_Program("logflood_prg")));
-	EXPECT_EQ(TestData_RunDovrin(dir,
-	                             "--machine st --bios-intercept --confirm-quit off --fast-forward on --sound off --run-vbls 20000 "
-	                             "--log-level fatal --log-file log.txt drive",
-	                             "", TestData_Path("tos/etos512us.img")),
-	          0)
-	    << "output in " << dir << "/out.txt";
-	const std::string out = TestData_ReadText(dir + "/out.txt");
-	const std::string log = TestData_ReadText(dir + "/log.txt");
-	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos) << out.substr(0, 20000);
+	bool reached = false;
+	const Output o = RunFlood(dir, "--machine st --log-level fatal drive", reached);
+	ASSERT_TRUE(reached);
+	const std::string &out = o.out, &log = o.log;
 	// The refusals too; the lines after the guest's own remote --log-level
 	// info (its echoes) follow that level.
 	for (const char *marker : {"Bus Error", "Address Error", "Illegal instruction", "GEMDOS Fwrite", "PREVENTED",
@@ -152,16 +166,10 @@ TEST(GuestReports, FailingIdeSectorsAreBounded)
 	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/IDEFLOOD.PRG", Guest_Program("ideflood_prg")));
 	// The image ends at 8 MB, well inside its 16 MB partition.
 	ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
-	EXPECT_EQ(TestData_RunDovrin(dir,
-	                             "--machine falcon --ide-master disk.img --bios-intercept --confirm-quit off --fast-forward on "
-	                             "--sound off --run-vbls 20000 --log-file log.txt",
-	                             "", TestData_Path("tos/etos512us.img")),
-	          0)
-	    << "output in " << dir << "/out.txt";
-	const std::string out = TestData_ReadText(dir + "/out.txt");
-	const std::string log = TestData_ReadText(dir + "/log.txt");
-	ASSERT_NE(out.find("Embedded window ID change messages = ON"), std::string::npos)
-	    << "the program did not reach its end\n" << out.substr(0, 20000) << log.substr(0, 20000);
+	bool reached = false;
+	const Output o = RunFlood(dir, "--machine falcon --ide-master disk.img", reached);
+	ASSERT_TRUE(reached);
+	const std::string &out = o.out, &log = o.log;
 	const Lines lines = LinesWith(log, "IDE: bdrv_read error");
 	EXPECT_GE(lines.count, 1u) << log.substr(0, 20000);
 	EXPECT_LE(lines.count, 50u);
