@@ -63,12 +63,13 @@ auto FirstCycle(int bytes, Cycle cycle)
 	return cycle();
 }
 
-// The 16 bytes of a 68040 line from their aligned start.
+// The 16 bytes of a 68040 line from their aligned start; a bus error held
+// on a read ahead ends the fill at the long that took it.
 void FillLine040(uint32_t data[4], uint32_t line_address)
 {
 	const CpuFetchScope fetching;
 	if (current_cpu_config.memory_cycle_exact) {
-		for (int i = 0; i < 4; i++)
+		for (int i = 0; i < 4 && !cpu_read_ahead_faulted; i++)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
 		return;
 	}
@@ -80,8 +81,11 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 		for (int i = 0; i < 4; i++)
 			data[i] = Memory_LoadBE32(line + 4 * i);
 	} else {
-		for (int i = 0; i < 4; i++)
+		for (int i = 0; i < 4; i++) {
 			data[i] = bank->lgeti(line_address + 4u * i);
+			if (cpu_read_ahead_faulted)
+				return;
+		}
 	}
 	x_cycles_entry(m68k_cycle_units(4));
 }
@@ -162,6 +166,8 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
 		icache040_uncached.address = NO_ADDRESS;
 		FillLine040(icache040_uncached.data, a & ~0xFu);
+		if (cpu_read_ahead_faulted)
+			return 0;
 		icache040_uncached.address = a & ~0xFu;
 		return icache040_uncached.data[slot];
 	}
@@ -176,6 +182,8 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	ICache040Way &way = set[victim];
 	way.valid = 0;
 	FillLine040(way.data, a & ~0xFu);
+	if (cpu_read_ahead_faulted)
+		return 0;
 	way.tag = m68k_icache040_tag(a);
 	way.valid = 1;
 	return way.data[slot];
@@ -189,7 +197,8 @@ void m68k_icache040_fill_ahead(uint32_t a)
 		m68k_icache040_fill(a);
 		mmu_try_pop();
 	} catch (const CpuFault &) {
-		// Held: the line stays unread.
+		// Held (an I/O register's): the line stays unread, as it does when
+		// the memory returned the fault.
 		mmu_try_pop();
 	}
 }

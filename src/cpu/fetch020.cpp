@@ -9,6 +9,7 @@
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "m68000.h"
 #include "memory.h"
 
 ICache020Entry icache020[ICACHE020_ENTRIES];
@@ -37,6 +38,8 @@ uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 	regs.memory_access_done = 0;
 	const uint32_t start = ce_cycle_counter;
 	const uint32_t value = fill(address);
+	if (cpu_read_ahead_faulted)
+		return 0; // a held bus error ends the fill as a thrown one does
 	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
 	return value;
 }
@@ -104,6 +107,8 @@ inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 		cpu_cache_counters.icache_misses++;
 		const CpuFetchScope fetching;
 		const uint32_t value = FillCountingBalance(a, fill);
+		if (cpu_read_ahead_faulted)
+			return;
 		if (enabled && !(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
 			entry.data = value;
@@ -132,6 +137,7 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 
 [[noreturn]] void TakeHeldFault(const HeldFetchFault &held)
 {
+	M68000_ReportTakenBusError(held.info.fault_e3, true, held.info.size);
 	AddressErrorInfo = held.info;
 	regs.mmu_ssw = held.ssw;
 	m68k_raise_fault(CPU_FAULT_VALUE);
@@ -146,13 +152,19 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 }
 
 // Buffer long `slot`, unmarked, from the long at `address` through the
-// model's fetch. A bus error there marks the slot instead of being taken
-// (the caller has a recovery point).
+// model's fetch, a read ahead of need. A bus error there marks the slot
+// instead of being taken: returned by the memory, or thrown from an I/O
+// register (the caller has a recovery point).
 template <RefillFunc Fetch>
 [[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
 {
 	try {
+		const CpuReadAheadScope ahead;
 		Fetch(address);
+		if (cpu_read_ahead_faulted) [[unlikely]] {
+			MarkFaultedLong(slot);
+			return;
+		}
 		regs.prefetch020[slot] = regs.cache_holding_data;
 	} catch (const CpuFault &) {
 		MarkFaultedLong(slot);
@@ -288,32 +300,41 @@ void UpdateDataCacheLong(const LongPart &part)
 	}
 }
 
+// The long at `a` as two word cycles; a bus error held on the first ends
+// the read there.
+uint32_t FetchLongAsWords(uint32_t a)
+{
+	const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
+	if (cpu_read_ahead_faulted)
+		return 0;
+	return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
+}
+
+// The long at `a` in one access taking `cycles`, unless a bus error is
+// held on it.
+uint32_t FetchLongTaking(uint32_t a, int cycles)
+{
+	const uint32_t value = InstructionLong(a);
+	if (!cpu_read_ahead_faulted)
+		x_cycles_entry(m68k_cycle_units(cycles), value);
+	return value;
+}
+
 } // namespace
 
 uint32_t m68k_fetch_long_timed(uint32_t a)
 {
 	switch (BankTimingClass[a >> 16]) {
-	case 0: {
-		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(m68k_cycle_units((a & 3) ? 6 : 3), value);
-		return value;
-	}
-	case 1: {
-		const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
-		return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
-	}
+	case 0:
+		return FetchLongTaking(a, (a & 3) ? 6 : 3);
+	case 1:
+		return FetchLongAsWords(a);
 	case 2:
 		if ((a & 3) == 0)
 			return ce_read_68020_inline(a, CE_SIZE_LONG);
-		{
-			const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
-			return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
-		}
-	case 4: {
-		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(m68k_cycle_units(6), value);
-		return value;
-	}
+		return FetchLongAsWords(a);
+	case 4:
+		return FetchLongTaking(a, 6);
 	default:
 		return InstructionLong(a);
 	}
@@ -342,6 +363,8 @@ void m68k_icache030_fetch(uint32_t address)
 	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
 	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)
 	                                              : InstructionLong(a);
+	if (cpu_read_ahead_faulted)
+		return; // held: nothing cached, nothing held
 	// Filled only while enabled and not frozen. A burst loads the rest of the
 	// line when its first long missed, the others are empty and the bank is
 	// a plain 32-bit one.
