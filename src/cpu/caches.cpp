@@ -189,8 +189,42 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	return way.data[slot];
 }
 
+namespace {
+
+// A read ahead of a line where nothing answers: the fill would fault at
+// the line's first long. With the cache off it drops the line read last;
+// with it on it counts a miss and frees the way it would fill, which
+// changes nothing while the set has a free way (as the last such fill left
+// it). Only the time of that first access is spent, in the
+// memory-cycle-exact modes. True when that is all the fill would do.
+bool HoldLineInHole(uint32_t a)
+{
+	if (regs.cacr & CACR_040_INSTRUCTION_CACHE) {
+		bool free_way = false;
+		for (const ICache040Way &way : icache040[(a >> 4) & 63])
+			free_way |= way.valid == 0;
+		if (!free_way || !Memory_NothingAnswers(a))
+			return false;
+		cpu_cache_counters.icache_misses++;
+	} else {
+		if (!Memory_NothingAnswers(a))
+			return false;
+		icache040_uncached.address = NO_ADDRESS;
+	}
+	if (current_cpu_config.memory_cycle_exact) {
+		const CpuReadAheadScope ahead;
+		const CpuFetchScope fetching;
+		m68k_fetch_long_timed(a & ~0xFu);
+	}
+	return true;
+}
+
+} // namespace
+
 void m68k_icache040_fill_ahead(uint32_t a)
 {
+	if (HoldLineInHole(a))
+		return;
 	mmu_try_push();
 	try {
 		const CpuReadAheadScope ahead;
