@@ -7,9 +7,9 @@
 // must run about as fast as elsewhere. The 68000 and 68010 read only the
 // next word ahead: their loop sits one word lower, its read ahead the last
 // word of RAM. Each CPU class runs in the modes whose instruction stream
-// reads ahead: prefetch and cycle-exact (and the 68030's MMU), its
-// instruction cache on (the 68020 to the 68060) and, for the 68040 and
-// 68060, off too. Each row prints the emulated MHz at the edge and
+// reads ahead and holds its faults, prefetch and cycle-exact, with its
+// instruction cache on (the 68020 to the 68060; the 68040/68060 read the
+// next line ahead at each opcode then). Each row prints the emulated MHz at the edge and
 // elsewhere (each the best of three runs of `seconds` emulated seconds, 10
 // unless an argument gives others), the ratio to real time at the edge,
 // and the edge's slowdown against elsewhere; the aim is at most 1.5.
@@ -47,13 +47,10 @@ constexpr Row ROWS[] = {
 	{"ce68020", 68020, CPU_LEVEL_68020, HANDLER_MODE_CYCLE_EXACT, 16.0, CACR_020_ON},
 	{"pf68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_PREFETCH, 32.0, CACR_020_ON},
 	{"ce68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_CYCLE_EXACT, 32.0, CACR_020_ON},
-	{"mmu68030", 68030, CPU_LEVEL_68030, HANDLER_MODE_MMU, 32.0, CACR_020_ON},
 	{"pf68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_PREFETCH, 40.0, CACR_040_ON},
 	{"ce68040", 68040, CPU_LEVEL_68040, HANDLER_MODE_CYCLE_EXACT, 40.0, CACR_040_ON},
-	{"ce68040nc", 68040, CPU_LEVEL_68040, HANDLER_MODE_CYCLE_EXACT, 40.0, 0},
 	{"pf68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_PREFETCH, 50.0, CACR_040_ON},
 	{"ce68060", 68060, CPU_LEVEL_68060, HANDLER_MODE_CYCLE_EXACT, 50.0, CACR_040_ON},
-	{"ce68060nc", 68060, CPU_LEVEL_68060, HANDLER_MODE_CYCLE_EXACT, 50.0, 0},
 };
 
 CpuConfig ConfigOf(const Row &row)
@@ -63,8 +60,6 @@ CpuConfig ConfigOf(const Row &row)
 	c.cpu_level = static_cast<uint32_t>(row.level);
 	if (row.mode != HANDLER_MODE_CYCLE_EXACT)
 		c.cycle_exact = c.memory_cycle_exact = 0;
-	if (row.mode == HANDLER_MODE_MMU)
-		c.mmu_model = row.model; // translating one to one (cpumix.h)
 	c.address_24bit = row.model <= 68010;
 	return c;
 }

@@ -15,6 +15,7 @@
 
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
+uint32_t icache040_hole_line = 0xFFFFFFFFu;
 uint32_t icache040_replacement = 0;
 
 namespace {
@@ -149,6 +150,7 @@ void Invalidate040()
 	// The line read with the cache off is dropped too, so code written
 	// before the flush is fetched anew.
 	icache040_uncached.address = NO_ADDRESS;
+	icache040_hole_line = NO_ADDRESS;
 }
 
 bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
@@ -160,6 +162,7 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
+	icache040_hole_line = NO_ADDRESS;
 	// A line is taken as held only once its fill is complete: a fill that
 	// ends in a bus error leaves none, and the next fetch there reads memory
 	// (and faults) again.
@@ -199,16 +202,21 @@ namespace {
 // memory-cycle-exact modes. True when that is all the fill would do.
 bool HoldLineInHole(uint32_t a)
 {
+	if (!Memory_NothingAnswers(a))
+		return false;
 	if (regs.cacr & CACR_040_INSTRUCTION_CACHE) {
-		bool free_way = false;
-		for (const ICache040Way &way : icache040[(a >> 4) & 63])
-			free_way |= way.valid == 0;
-		if (!free_way || !Memory_NothingAnswers(a))
-			return false;
+		// The line is not looked up again while it is the hole line: no
+		// fill since has taken the free way or cached the line.
+		if ((a & ~0xFu) != icache040_hole_line) {
+			bool free_way = false;
+			for (const ICache040Way &way : icache040[(a >> 4) & 63])
+				free_way |= way.valid == 0;
+			if (!free_way)
+				return false;
+			icache040_hole_line = a & ~0xFu;
+		}
 		cpu_cache_counters.icache_misses++;
 	} else {
-		if (!Memory_NothingAnswers(a))
-			return false;
 		icache040_uncached.address = NO_ADDRESS;
 	}
 	if (current_cpu_config.memory_cycle_exact) {

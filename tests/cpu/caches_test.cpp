@@ -290,66 +290,81 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 // the fault to its instruction, which takes it with the record of the read
 // (a supervisor stage B fetch of the hole's long), an instruction's own
 // word takes it at once, and a refill elsewhere drops it. Every model and
-// stream mode.
+// stream mode, where the fault returns to the read (a hole) and where it
+// leaves the read at once (an I/O register's, whose access goes no further).
 TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 {
 	constexpr uint32_t HOLE = TT + 0x10000;
 	static MemoryBank hole;
-	hole = *MemoryBankMap[TT >> 16];
-	hole.lgeti = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 4, 2)); };
-	hole.direct = 0;
-	MemoryBankMap[HOLE >> 16] = &hole;
-	PutLong(HOLE - 4, 0x52805280u);
-	using Word = uint32_t (*)(int);
-	const struct {
-		uint32_t model;
-		bool ce;
-		Word word, irc;
-	} streams[] = {
-		{68020, false, m68k_iword_020, m68k_irc_020}, {68020, true, m68k_iword_020_ce, m68k_irc_020_ce},
-		{68030, false, m68k_iword_030, m68k_irc_030}, {68030, true, m68k_iword_030_ce, m68k_irc_030_ce},
-	};
-	const auto faults = [](auto take) {
-		mmu_try_push();
-		bool faulted = false;
-		try {
-			take();
-		} catch (const CpuFault &) {
-			faulted = true;
+	static int went_on;
+	for (const uint32_t flags : {BANK_RAM, BANK_IO}) {
+		SCOPED_TRACE(flags == BANK_IO ? "I/O" : "hole");
+		hole = *MemoryBankMap[TT >> 16];
+		hole.flags = flags;
+		hole.lgeti = [](uint32_t a) -> uint32_t {
+			const uint32_t value = static_cast<uint32_t>(m68k_bus_error(a, 1, 4, 2));
+			went_on++;
+			return value;
+		};
+		hole.direct = 0;
+		went_on = 0;
+		MemoryBankMap[HOLE >> 16] = &hole;
+		PutLong(HOLE - 4, 0x52805280u);
+		using Word = uint32_t (*)(int);
+		const struct {
+			uint32_t model;
+			bool ce;
+			Word word, irc;
+		} streams[] = {
+			{68020, false, m68k_iword_020, m68k_irc_020}, {68020, true, m68k_iword_020_ce, m68k_irc_020_ce},
+			{68030, false, m68k_iword_030, m68k_irc_030}, {68030, true, m68k_iword_030_ce, m68k_irc_030_ce},
+		};
+		const auto faults = [](auto take) {
+			mmu_try_push();
+			bool faulted = false;
+			try {
+				take();
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			mmu_try_pop();
+			return faulted;
+		};
+		for (const auto &s : streams) {
+			SCOPED_TRACE(std::to_string(s.model) + (s.ce ? " cycle-exact" : " prefetch"));
+			Select(s.model, s.ce, s.ce);
+			regs.SpecialFlags = 0;
+			regs.pc = HOLE - 4;
+			m68k_resync_prefetch();
+			EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+			EXPECT_EQ(regs.irc, 0x5280);
+			EXPECT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
+			// The instruction at HOLE - 4 takes the opcode at HOLE - 2, the one
+			// there the opcode at HOLE: both held.
+			EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
+			regs.pc = HOLE - 2;
+			EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
+			EXPECT_TRUE(regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED);
+			AddressErrorInfo = {};
+			regs.mmu_ssw = 0;
+			regs.pc = HOLE;
+			EXPECT_TRUE(faults([] { m68k_take_held_opcode_fault(); }));
+			EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+			EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
+			EXPECT_EQ(regs.mmu_ssw, 0x5046);
+			// An instruction at HOLE - 2 whose extension word lies at HOLE.
+			regs.pc = HOLE - 2;
+			EXPECT_TRUE(faults([&] { s.word(2); }));
+			regs.pc = TT;
+			m68k_resync_prefetch();
+			EXPECT_EQ(regs.prefetch020_faulted, 0);
 		}
-		mmu_try_pop();
-		return faulted;
-	};
-	for (const auto &s : streams) {
-		SCOPED_TRACE(std::to_string(s.model) + (s.ce ? " cycle-exact" : " prefetch"));
-		Select(s.model, s.ce, s.ce);
-		regs.SpecialFlags = 0;
-		regs.pc = HOLE - 4;
-		m68k_resync_prefetch();
 		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
-		EXPECT_EQ(regs.irc, 0x5280);
-		EXPECT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
-		// The instruction at HOLE - 4 takes the opcode at HOLE - 2, the one
-		// there the opcode at HOLE: both held.
-		EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
-		regs.pc = HOLE - 2;
-		EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
-		EXPECT_TRUE(regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED);
-		AddressErrorInfo = {};
-		regs.mmu_ssw = 0;
-		regs.pc = HOLE;
-		EXPECT_TRUE(faults([] { m68k_take_held_opcode_fault(); }));
-		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
-		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
-		EXPECT_EQ(regs.mmu_ssw, 0x5046);
-		// An instruction at HOLE - 2 whose extension word lies at HOLE.
-		regs.pc = HOLE - 2;
-		EXPECT_TRUE(faults([&] { s.word(2); }));
-		regs.pc = TT;
-		m68k_resync_prefetch();
-		EXPECT_EQ(regs.prefetch020_faulted, 0);
+		if (flags == BANK_IO)
+			EXPECT_EQ(went_on, 0) << "an I/O access went on past its fault";
+		else
+			EXPECT_GT(went_on, 0);
 	}
-	EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
 }
 
 // The line after the one the CPU runs in is read ahead of need, by the
