@@ -27,7 +27,54 @@ constexpr uint32_t CACR_WRITE_ALLOCATE = 0x2000;    // 68030
 constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
 constexpr int CE_SIZE_LONG = -2; // an instruction long
 
-inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
+// The 68020/68030 without MMU record a bus error on a long read ahead (the
+// 68040/68060 record none).
+inline bool KeepsHoleLongs() { return current_cpu_config.mmu_model == 0 && current_cpu_config.cpu_model <= 68030; }
+
+// The last long read ahead where nothing answers, with what its bus error
+// recorded and what that record was made from (address -1: none).
+struct HoleLong {
+	uint32_t address = 0xFFFFFFFFu;
+	const MemoryBank *bank;
+	uint32_t pc, opcode;
+	uint16_t data_bus;
+	bool supervisor, stacking;
+	AddressErrorRecord info;
+	uint16_t ssw;
+	bool Matches(uint32_t a) const
+	{
+		return a == address && Memory_GetBank(a) == bank && m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset) == pc &&
+		       regs.opcode == opcode && regs.data_bus == data_bus && (regs.s != 0) == supervisor &&
+		       (exception_stacking != 0) == stacking && KeepsHoleLongs();
+	}
+};
+HoleLong hole_long;
+
+// Notes the hole long `a` whose read ahead just made its record.
+[[gnu::noinline, gnu::cold]] void NoteHoleLong(uint32_t a)
+{
+	hole_long = {a, Memory_GetBank(a), m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset), regs.opcode,
+	             regs.data_bus, regs.s != 0, exception_stacking != 0, AddressErrorInfo, regs.mmu_ssw};
+}
+
+// An instruction long from its bank. Read ahead where nothing answers, the
+// access would do nothing but make the record its last read ahead made
+// from the same state (a loop at a hole's edge reads there at every
+// turn): that record is taken again and the read ends as the bank's fault
+// ends it (cpu/faults.h).
+inline uint32_t InstructionLong(uint32_t address)
+{
+	if (cpu_reading_ahead && hole_long.Matches(address)) [[unlikely]] {
+		AddressErrorInfo = hole_long.info;
+		regs.mmu_ssw = hole_long.ssw;
+		cpu_read_ahead_faulted = true;
+		return 0;
+	}
+	const uint32_t value = Memory_GetBank(address)->lgeti(address);
+	if (cpu_read_ahead_faulted && KeepsHoleLongs() && Memory_NothingAnswers(address)) [[unlikely]]
+		NoteHoleLong(address);
+	return value;
+}
 
 // A cache miss restarts the memory-cycle balance unless a data access of the
 // same instruction already did, then adds the bus time of the fill to it.
