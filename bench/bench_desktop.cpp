@@ -8,11 +8,13 @@
 //   boot and its idle desktop, with the aim of at least 20 times real time.
 // The desktop counts as reached when GEM's menu bar is in screen memory: a
 // top line of background, menu titles on the lines below it and a solid
-// line across the whole screen under them. The benchmark looks for it after
+// line across the whole screen under them, in whichever of its machine's
+// modes the TOS chose (on the TT, a current EmuTOS boots in TT medium). The benchmark looks for it after
 // every frame, from the frame event, so the boot runs without a break.
 //   bench_desktop [EmuTOS image, default tos/etos256us.img of the test data]
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,6 +48,7 @@
 #include "storage/floppy.h"
 #include "video/resolution.h"
 #include "video/screen.h"
+#include "video/ttvideo.h"
 #include "video/video.h"
 
 namespace {
@@ -132,39 +135,60 @@ uint32_t RunVbls(int vbls)
 	return paced;
 }
 
+// The picture of the mode the machine shows: pixels across and down, and
+// bit planes (interleaved by words).
+struct ShownMode {
+	int width, height, planes;
+};
+
+// The ST's modes by the resolution TOS keeps at $44C (3 is no mode); the TT
+// shows the mode of its own shift mode register, ST modes included.
+ShownMode CurrentMode()
+{
+	if (Config.System.nModelType == MACHINE_TT) {
+		ShownMode m{};
+		Video_GetTTResolution(&m.width, &m.height, &m.planes);
+		return m;
+	}
+	constexpr ShownMode ST_MODES[4] = {{320, 200, 4}, {640, 200, 2}, {640, 400, 1}, {0, 0, 0}};
+	return ST_MODES[STMemory_ReadByte(0x44C) & 3];
+}
+
 // GEM's menu bar, seen in plane 0 (which the foreground colour sets in every
-// resolution): the screen's first line is background; below it, a line
-// whose words are all set across the whole width; between them, menu
-// titles: foreground in at least 8 of the 16-pixel columns inside the bar's
-// edges.
+// mode): the screen's first line is background; below it, a line whose
+// words are all set across the whole width; between them, menu titles:
+// foreground in at least 8 of the 16-pixel columns inside the bar's edges.
+// The bar is taller in the modes of 400 lines and more, whose system font
+// is twice as high.
 bool MenuBarShown()
 {
+	constexpr int MAX_COLUMNS = 1280 / 16; // TT high
+	const ShownMode mode = CurrentMode();
 	const uint32_t base = STMemory_ReadLong(0x44E);
-	const int res = STMemory_ReadByte(0x44C) & 3;
-	const uint32_t planes = res == 0 ? 4 : res == 1 ? 2 : 1;
-	const uint32_t line_bytes = res == 2 ? 80 : 160;
-	const uint32_t columns = line_bytes / (2 * planes);
-	const int lines_max = res == 2 ? 24 : 16;
-	if (base < 0x400 || base + line_bytes * 40 > STRamSize)
+	const uint32_t planes = static_cast<uint32_t>(mode.planes);
+	const uint32_t columns = static_cast<uint32_t>(mode.width) / 16;
+	const uint32_t line_bytes = columns * 2 * planes;
+	const int lines_max = mode.height >= 400 ? 24 : 16;
+	if (columns < 3 || columns > MAX_COLUMNS || base < 0x400 || base + line_bytes * 40 > STRamSize)
 		return false;
 	for (uint32_t i = 0; i < line_bytes; i += 2)
 		if (STMemory_ReadWord(base + i) != 0)
 			return false;
-	uint32_t title_columns = 0; // bit per column with foreground above the line
+	std::bitset<MAX_COLUMNS> title_columns; // columns with foreground above the line
 	for (int y = 1; y < lines_max; y++) {
 		const uint32_t line = base + static_cast<uint32_t>(y) * line_bytes;
 		bool solid = true;
-		uint32_t inked = 0;
+		std::bitset<MAX_COLUMNS> inked;
 		for (uint32_t col = 0; col < columns; col++) {
 			const uint32_t w = STMemory_ReadWord(line + 2 * col * planes);
-			if (w != 0)
-				inked |= 1u << col;
+			inked[col] = w != 0;
 			if (w != 0xFFFF)
 				solid = false;
 		}
 		if (solid) {
-			const uint32_t inside = title_columns & ~(1u | 1u << (columns - 1));
-			return y >= 8 && __builtin_popcount(inside) >= 8;
+			title_columns[0] = false;
+			title_columns[columns - 1] = false;
+			return y >= 8 && title_columns.count() >= 8;
 		}
 		title_columns |= inked;
 	}

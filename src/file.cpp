@@ -727,13 +727,7 @@ bool File_Lock(FILE *fp)
 		return false;
 	const int fd = fileno(fp);
 	const int flags = fcntl(fd, F_GETFL);
-	const int kind = flags >= 0 && (flags & O_ACCMODE) == O_RDONLY ? LOCK_SH : LOCK_EX;
-	int result;
-	do
-		result = flock(fd, kind | LOCK_NB);
-	while (result < 0 && errno == EINTR);
-	// A file system without locks has no holder to respect.
-	return result == 0 || errno != EWOULDBLOCK;
+	return HostFs_TryLock(fd, !(flags >= 0 && (flags & O_ACCMODE) == O_RDONLY));
 }
 
 void File_Unlock(FILE *fp)

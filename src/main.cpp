@@ -251,6 +251,8 @@ void StopForQuit()
 // question, which nobody might be there to answer.
 void QuitForTerminate()
 {
+	// Set before the save, which takes a further signal as this same quit.
+	QuitRequested = true;
 	if (Config.Memory.bAutoSave)
 		SaveAutoSnapshot();
 	QuitExitValue = 0;
@@ -262,8 +264,8 @@ void QuitForTerminate()
 bool ReportLostData(bool floppy_lost, bool nvram_lost)
 {
 	if (floppy_lost)
-		fputs("The changes of a floppy disk could not be written back: its image file keeps its earlier "
-		      "contents (the message above says where the changes were saved, if anywhere).\n", stderr);
+		fputs("The changes of a floppy disk could not be written back: its image file is left as "
+		      "it stands (the message above says where the changes were saved, if anywhere).\n", stderr);
 	if (nvram_lost)
 		fputs("The NVRAM could not be saved: its file keeps the settings it held before this run.\n", stderr);
 	if (AutoSaveFailed)
@@ -393,7 +395,7 @@ int Main_Program(int argc, char **argv)
 	// From here a signal ends the program through its shut-down.
 	EmulationStarted = 1;
 	if (RecordAviAtStart)
-		Avi_StartConfiguredRecording();
+		Avi_StartConfiguredRecording(true);
 	if (!EmulationActive)
 		Main_Resume();
 

@@ -9,13 +9,14 @@
 #include "cpu/cpuconfig.h"
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
+#include "cpu/mmu040.h"
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
 #include "storage/ide.h"
 
 MemoryBank *MemoryBankMap[MEMORY_BANKS];
-alignas(16) MemoryWindow memory_window = {0, 0, nullptr}; // one cache line
+alignas(32) MemoryWindow memory_window = {0, 0, nullptr, 0, 0}; // one cache line
 uint8_t BankTimingClass[MEMORY_BANKS];
 uint8_t BankCacheable[MEMORY_BANKS];
 // The 16 MB image is one fixed array for the program's lifetime, so every
@@ -530,6 +531,65 @@ void Completion_bput(uint32_t address, uint32_t value)
 		OwnBank(address)->bput(address, value);
 }
 
+// How the CPU splits an access that straddles two map entries, and what a
+// bus error in one of its cycles reports.
+enum class StraddleSplit {
+	Words,      // 68000/68010: a long in two word cycles
+	BusSizing,  // 68020/68030: a byte at an odd address, words, a last byte;
+	            // each cycle's size signals tell the bytes still to transfer
+	Parts,      // 68040/68060: bytes from an odd address, else words; a fault
+	            // in a later part is the whole access's (its start, MA)
+};
+StraddleSplit SplitOfCpu()
+{
+	switch (current_cpu_config.cpu_model) {
+	case 68020:
+	case 68030:
+		return StraddleSplit::BusSizing;
+	case 68040:
+	case 68060:
+		return StraddleSplit::Parts;
+	default:
+		return StraddleSplit::Words;
+	}
+}
+
+// The cycles in address order: `cycle(address, bytes, bytes_left)`.
+template <class Cycle>
+void ForEachStraddleCycle(StraddleSplit split, uint32_t address, uint32_t size, Cycle cycle)
+{
+	const bool bytes_only = split == StraddleSplit::Parts && (address & 1);
+	for (uint32_t done = 0; done < size;) {
+		const uint32_t at = address + done, left = size - done;
+		const uint32_t bytes = bytes_only || (at & 1) || left == 1 ? 1 : 2;
+		cycle(at, bytes, left);
+		done += bytes;
+	}
+}
+
+// The 68040's frame without its MMU takes the fault address from the CPU's
+// own record: it names the access the fault status was amended for.
+void NameStraddleFault()
+{
+	if (current_cpu_config.mmu_model == 0)
+		AddressErrorInfo.fault_e3 = regs.mmu_fault_addr;
+}
+
+// One cycle; with dynamic bus sizing a bus error there reports the bytes left.
+template <class Access>
+uint32_t StraddleCycle(StraddleSplit split, uint32_t left, Access access)
+{
+	if (split != StraddleSplit::BusSizing)
+		return access();
+	const CpuFirstCycleScope signals(static_cast<int>(left));
+	return access();
+}
+
+uint32_t MapGetByte(uint32_t address) { return get_byte(address); }
+uint32_t MapGetWord(uint32_t address) { return get_word(address); }
+void MapPutByte(uint32_t address, uint32_t value) { put_byte(address, value); }
+void MapPutWord(uint32_t address, uint32_t value) { put_word(address, value); }
+
 // The map entries of a page: the one, or on a 24-bit map the page and its mirrors.
 template <typename Visit>
 void ForEachEntryOf(uint32_t page, Visit visit)
@@ -560,14 +620,105 @@ void Memory_UpdateWindow()
 		}
 	}
 	if (best_count == 0) {
-		memory_window = {0, 0, nullptr};
+		memory_window = {0, 0, nullptr, 0, 0};
 		return;
 	}
 	const MemoryBank *bank = MemoryBankMap[best_first];
 	const uint32_t lo = static_cast<uint32_t>(best_first) << 16;
 	// A run of all 65536 entries would be 4 GB: the last byte stays out.
 	const uint32_t size = best_count == MEMORY_BANKS ? 0xFFFFFFFF : static_cast<uint32_t>(best_count) << 16;
-	memory_window = {lo, size, bank->host_base + (lo - bank->start)};
+	memory_window = {lo, size, bank->host_base + (lo - bank->start), size - 1, size - 3};
+}
+
+bool Memory_EntriesJoin(uint32_t address)
+{
+	const uint32_t last = address | 0xFFFF, next = last + 1;
+	const MemoryBank *bank = Memory_GetBank(last);
+	if (Memory_GetBank(next) != bank)
+		return false;
+	// A bank of functions answers alike on all its entries (a hole, unused
+	// RAM space); one accessed in place must have its storage run on.
+	if (bank->direct == 0)
+		return true;
+	return Memory_DirectPointer(bank, last) + 1 == Memory_DirectPointer(bank, next);
+}
+
+uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word)
+{
+	const StraddleSplit split = SplitOfCpu();
+	uint32_t value = 0;
+	const auto cycles = [&] {
+		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+			const uint32_t part = StraddleCycle(split, left, [&] { return bytes == 1 ? byte(at) : word(at); });
+			value = value << (8 * bytes) | part;
+		});
+	};
+	if (split != StraddleSplit::Parts) {
+		cycles();
+		return value;
+	}
+	try {
+		cycles();
+	} catch (const CpuFault &) {
+		if (regs.mmu_fault_addr != address)
+			mmu_amend_later_part_read(address);
+		NameStraddleFault();
+		throw;
+	}
+	return value;
+}
+
+void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
+                          MemoryCycleWrite word)
+{
+	const StraddleSplit split = SplitOfCpu();
+	const auto cycles = [&] {
+		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+			const uint32_t part = value >> (8 * (left - bytes));
+			StraddleCycle(split, left, [&] {
+				bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);
+				return 0u;
+			});
+		});
+	};
+	if (split != StraddleSplit::Parts) {
+		cycles();
+		return;
+	}
+	try {
+		cycles();
+	} catch (const CpuFault &) {
+		mmu_amend_write(address, value, size == 4 ? MMU_SIZE_LONG : MMU_SIZE_WORD);
+		NameStraddleFault();
+		throw;
+	}
+}
+
+uint32_t Memory_StraddleGet(uint32_t address, uint32_t size)
+{
+	if (!Memory_EntriesJoin(address))
+		return Memory_StraddleRead(address, size, MapGetByte, MapGetWord);
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_READ) {
+		const uint8_t *p = Memory_DirectPointer(bank, address);
+		return size == 4 ? Memory_LoadBE32(p) : Memory_LoadBE16(p);
+	}
+	return size == 4 ? bank->lget(address) : bank->wget(address);
+}
+
+void Memory_StraddlePut(uint32_t address, uint32_t size, uint32_t value)
+{
+	if (!Memory_EntriesJoin(address)) {
+		Memory_StraddleWrite(address, size, value, MapPutByte, MapPutWord);
+		return;
+	}
+	const MemoryBank *bank = Memory_GetBank(address);
+	if (bank->direct & BANK_DIRECT_WRITE) {
+		uint8_t *p = Memory_DirectPointer(bank, address);
+		size == 4 ? Memory_StoreBE32(p, value) : Memory_StoreBE16(p, value);
+	} else {
+		size == 4 ? bank->lput(address, value) : bank->wput(address, value);
+	}
 }
 
 bool Memory_AddCompletedCycle(const CompletedCycle &cycle)

@@ -121,14 +121,17 @@ inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
 // (host_base + ((address - start) & mask) == host_base + (address - start)),
 // so that address lo + k is the byte host[k] for every k < size. It is
 // worked out again whenever the map changes; size 0 when no run qualifies.
-// A long or word access that starts in the window reaches the same host
-// bytes as the bank path (which also tests only the first byte's bank), so
-// the window changes no result. Whoever writes MemoryBankMap, or the storage
-// of a mapped bank, without the functions below calls Memory_UpdateWindow.
+// A word or long is served from it only when all its bytes lie inside
+// (word_end = size - 1, long_end = size - 3): one that runs past its end
+// reaches the next entry, which answers for its own bytes. Whoever writes
+// MemoryBankMap, or the storage of a mapped bank, without the functions
+// below calls Memory_UpdateWindow.
 struct MemoryWindow {
 	uint32_t lo;
 	uint32_t size;
 	uint8_t *host;
+	uint32_t word_end; // offsets below it start a word inside the window
+	uint32_t long_end; // offsets below it start a long inside the window
 };
 extern MemoryWindow memory_window;
 void Memory_UpdateWindow();
@@ -137,12 +140,44 @@ void Memory_UpdateWindow();
 // address lies outside (one unsigned compare covers both ends).
 inline uint32_t Memory_WindowOffset(uint32_t address) { return address - memory_window.lo; }
 
+// Accesses that straddle two map entries. Each map entry answers for the
+// bytes of its own 64 KB: a word or long whose last byte lies in the next
+// entry is made in the bus cycles the CPU splits it into when the two
+// entries do not answer as one (RAM followed by a hole, a device, another
+// bank), so that the cycle that reaches the hole takes the bus error with
+// its own address, after the cycles before it (a write's first part) are
+// done: two words on the 68000/68010; on the 68020/68030 a byte at an odd
+// address, words and a last byte, each cycle's size signals telling the
+// bytes still to transfer (dynamic bus sizing), which a bus error reports;
+// on the 68040/68060 bytes from an odd address, else words, a fault in a
+// later part reported for the whole access as a page crossing's is. Where
+// both entries answer as one (one bank, its storage running on) the access
+// is made whole.
+inline bool Memory_ReachesNextEntry(uint32_t address, uint32_t size)
+{
+	return (address & 0xFFFF) > 0x10000 - size;
+}
+bool Memory_EntriesJoin(uint32_t address); // the entry of address and the next answer as one
+// The cycles of a straddling read or write of `size` bytes through the
+// given byte and word accesses (a read's value assembled high byte first).
+using MemoryCycleRead = uint32_t (*)(uint32_t address);
+using MemoryCycleWrite = void (*)(uint32_t address, uint32_t value);
+uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word);
+void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
+                          MemoryCycleWrite word);
+// A word or long that reaches the next entry, through the map: whole where
+// the entries join, else in its cycles.
+uint32_t Memory_StraddleGet(uint32_t address, uint32_t size);
+void Memory_StraddlePut(uint32_t address, uint32_t size, uint32_t value);
+
 // Accesses through the map (CPU access sets, bus wrappers, devices)
 inline uint32_t get_long(uint32_t address)
 {
 	const uint32_t offset = Memory_WindowOffset(address);
-	if (offset < memory_window.size) [[likely]]
+	if (offset < memory_window.long_end) [[likely]]
 		return Memory_LoadBE32(memory_window.host + offset);
+	if (Memory_ReachesNextEntry(address, 4)) [[unlikely]]
+		return Memory_StraddleGet(address, 4);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
 		return Memory_LoadBE32(Memory_DirectPointer(b, address));
@@ -151,8 +186,10 @@ inline uint32_t get_long(uint32_t address)
 inline uint32_t get_word(uint32_t address)
 {
 	const uint32_t offset = Memory_WindowOffset(address);
-	if (offset < memory_window.size) [[likely]]
+	if (offset < memory_window.word_end) [[likely]]
 		return Memory_LoadBE16(memory_window.host + offset);
+	if (Memory_ReachesNextEntry(address, 2)) [[unlikely]]
+		return Memory_StraddleGet(address, 2);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
 		return Memory_LoadBE16(Memory_DirectPointer(b, address));
@@ -171,8 +208,12 @@ inline uint32_t get_byte(uint32_t address)
 inline void put_long(uint32_t address, uint32_t value)
 {
 	const uint32_t offset = Memory_WindowOffset(address);
-	if (offset < memory_window.size) [[likely]] {
+	if (offset < memory_window.long_end) [[likely]] {
 		Memory_StoreBE32(memory_window.host + offset, value);
+		return;
+	}
+	if (Memory_ReachesNextEntry(address, 4)) [[unlikely]] {
+		Memory_StraddlePut(address, 4, value);
 		return;
 	}
 	const MemoryBank *b = Memory_GetBank(address);
@@ -184,8 +225,12 @@ inline void put_long(uint32_t address, uint32_t value)
 inline void put_word(uint32_t address, uint32_t value)
 {
 	const uint32_t offset = Memory_WindowOffset(address);
-	if (offset < memory_window.size) [[likely]] {
+	if (offset < memory_window.word_end) [[likely]] {
 		Memory_StoreBE16(memory_window.host + offset, value);
+		return;
+	}
+	if (Memory_ReachesNextEntry(address, 2)) [[unlikely]] {
+		Memory_StraddlePut(address, 2, value);
 		return;
 	}
 	const MemoryBank *b = Memory_GetBank(address);

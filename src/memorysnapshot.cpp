@@ -348,7 +348,9 @@ bool MemorySnapShot_HasFailed()
 /*-----------------------------------------------------------------------*/
 /* Whole files */
 
-void MemorySnapShot_SaveFile(const char *file, bool confirm)
+namespace {
+
+void SaveFile(const char *file, bool confirm)
 {
 	if (!MemorySnapShot_OpenFile(file, true, confirm)) {
 		if (Failed)
@@ -368,7 +370,7 @@ void MemorySnapShot_SaveFile(const char *file, bool confirm)
 		Log_Print(LOG_INFO, "Memory state file saved: %s", file);
 }
 
-void MemorySnapShot_RestoreFile(const char *file, bool confirm)
+void RestoreFile(const char *file, bool confirm)
 {
 	if (!MemorySnapShot_OpenFile(file, false, confirm)) {
 		Log_AlertDlg(LOG_ERROR, "Unable to restore memory state from file: %s", file);
@@ -394,8 +396,22 @@ void MemorySnapShot_RestoreFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_INFO, "Memory state file restored: %s", file);
 	else
 		Log_Print(LOG_INFO, "Memory state file restored: %s", file);
-	// A restore takes the machine back in time: one asked for again and again
-	// (a guest's remote line) keeps it from the frame whose event poll would
-	// take a signal that ended the program.
+}
+
+} // namespace
+
+// A save or a restore of a large machine takes a while, and one asked for
+// again and again (a guest's remote line; a restore also takes the machine
+// back in time) keeps it from the frame whose event poll would take a
+// signal that ended the program: that is taken after each, however it went.
+void MemorySnapShot_SaveFile(const char *file, bool confirm)
+{
+	SaveFile(file, confirm);
+	Main_QuitIfEnding();
+}
+
+void MemorySnapShot_RestoreFile(const char *file, bool confirm)
+{
+	RestoreFile(file, confirm);
 	Main_QuitIfEnding();
 }

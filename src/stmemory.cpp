@@ -107,6 +107,17 @@ uint32_t ScreenSize(bool ext_vdi, uint32_t ram_size)
 	return vdi_size < ram_size ? static_cast<uint32_t>(vdi_size) : ram_size;
 }
 
+// Whether a snapshot's RAM size is the one of the machine it is restored
+// into; a size that differs is said with both sizes.
+bool RamSizeMatches(const char *ram, uint32_t saved, uint32_t machine)
+{
+	if (saved == machine)
+		return true;
+	Log_Print(LOG_ERROR, "The memory state holds %u KB of %s RAM, its machine has %u KB: not restored.\n",
+	          saved >> 10, ram, machine >> 10);
+	return false;
+}
+
 } // namespace
 
 uint8_t STMemory_ReadByte(uint32_t address)
@@ -210,9 +221,10 @@ void STMemory_MemorySnapShot_Capture(bool save)
 {
 	// The sizes travel first, ST RAM's then TT RAM's, so that a restore reads
 	// as many bytes as were saved. A restore finds the map already built for
-	// the snapshot's configuration: a TT RAM size other than that map's, or an
-	// ST RAM size the machine cannot hold, fails the restore before any byte
-	// of memory is written. Snapshots of the first layout hold no TT RAM.
+	// the snapshot's configuration: an ST RAM or TT RAM size other than that
+	// map's (a damaged or edited file) fails the restore before any byte of
+	// memory is written, each size saying what it held. Snapshots of the
+	// first layout hold no TT RAM.
 	const bool holds_tt_ram = MemorySnapShot_Version() >= MEMORY_SNAPSHOT_VERSION_TT_RAM;
 	if (save) {
 		MemorySnapShot_PutU32(STRamSize);
@@ -220,13 +232,9 @@ void STMemory_MemorySnapShot_Capture(bool save)
 	} else {
 		const uint32_t st_size = MemorySnapShot_GetU32();
 		const uint32_t tt_size = holds_tt_ram ? MemorySnapShot_GetU32() : tt_mem_size;
-		if (tt_size != tt_mem_size) {
-			Log_Print(LOG_ERROR, "The memory state holds %u KB of TT RAM, its machine has %u KB: not restored.\n",
-			          tt_size >> 10, tt_mem_size >> 10);
-			MemorySnapShot_MarkFailed();
-			return;
-		}
-		if (!Memory_SetSTRamSize(st_size)) {
+		const bool st_fits = RamSizeMatches("ST", st_size, STRamSize);
+		const bool tt_fits = RamSizeMatches("TT", tt_size, tt_mem_size);
+		if (!st_fits || !tt_fits) {
 			MemorySnapShot_MarkFailed();
 			return;
 		}

@@ -140,11 +140,16 @@ std::string host_to_atari(const char *name)
 
 bool is_forbidden_in_tos_name(uint8_t c)
 {
-	return c < 32 || c == 127 || c == '*' || c == '/' || c == ':' || c == '?'
+	return Str_IsControlChar(c) || c == '*' || c == '/' || c == ':' || c == '?'
 		|| c == '\\' || c == '{' || c == '}';
 }
 
 } // namespace
+
+bool Str_IsControlChar(uint8_t c)
+{
+	return c < 32 || c == 127;
+}
 
 char *Str_Trim(char *s)
 {

@@ -13,6 +13,10 @@ char *Str_ToUpper(char *s);
 char *Str_ToLower(char *s);
 
 // Host names and TOS names
+// A control character (0-31 or DEL, 127): no name character on either side,
+// it becomes '+' in a host name made from a guest name and in a TOS name
+// made from a host name.
+bool Str_IsControlChar(uint8_t c);
 // Host name to 8.3 TOS name: writes at most 12 characters and the NUL, so
 // tos_name needs 13 bytes. With bFilenameConversion the name is read in the
 // host locale's multibyte encoding and mapped to the Atari character set.

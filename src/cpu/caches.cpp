@@ -295,6 +295,12 @@ uint32_t m68k_dcache030_read(uint32_t a, int size)
 		return first;
 	}
 	if (size == DCACHE_WORD || size == DCACHE_LONG) {
+		// A value that runs on into an entry of the map that answers apart
+		// (a hole after RAM) takes its own bus cycles, the one at the hole
+		// faulting with its address.
+		if ((a & 0xFFFF) > 0xFFFC && !Memory_EntriesJoin(a)) [[unlikely]]
+			return current_cpu_config.memory_cycle_exact ? (size == DCACHE_LONG ? mem_timed_get_long(a) : mem_timed_get_word(a))
+			                                             : PlainRead(a, size);
 		// The value runs on into the next long: its last bytes come first.
 		const uint32_t second = DataCacheLong((a & ~3u) + 4);
 		const int bytes = size == DCACHE_WORD ? 2 : 4;
@@ -431,8 +437,16 @@ void m68k_refill_prefetch()
 
 // Memory-cycle-exact accesses
 
+namespace {
+// A word or long whose bytes lie in two map entries that answer apart is
+// made in its own bus cycles, each timed as the bus times it (memory.h).
+bool TimedStraddles(uint32_t a, uint32_t size) { return Memory_ReachesNextEntry(a, size) && !Memory_EntriesJoin(a); }
+} // namespace
+
 uint32_t mem_timed_get_long(uint32_t a)
 {
+	if (TimedStraddles(a, 4)) [[unlikely]]
+		return Timed([a] { return Memory_StraddleRead(a, 4, mem_timed_get_byte, mem_timed_get_word); });
 	return Timed([a] {
 		switch (TimingClass(a)) {
 		case 0: {
@@ -461,6 +475,8 @@ uint32_t mem_timed_get_long(uint32_t a)
 
 uint32_t mem_timed_get_word(uint32_t a)
 {
+	if (TimedStraddles(a, 2)) [[unlikely]]
+		return Timed([a] { return Memory_StraddleRead(a, 2, mem_timed_get_byte, mem_timed_get_word); });
 	return Timed([a] {
 		switch (TimingClass(a)) {
 		case 0:
@@ -503,6 +519,13 @@ uint32_t mem_timed_get_byte(uint32_t a)
 
 void mem_timed_put_long(uint32_t a, uint32_t value)
 {
+	if (TimedStraddles(a, 4)) [[unlikely]] {
+		Timed([a, value] {
+			Memory_StraddleWrite(a, 4, value, mem_timed_put_byte, mem_timed_put_word);
+			return 0u;
+		});
+		return;
+	}
 	Timed([a, value] {
 		switch (TimingClass(a)) {
 		case 0:
@@ -533,6 +556,13 @@ void mem_timed_put_long(uint32_t a, uint32_t value)
 
 void mem_timed_put_word(uint32_t a, uint32_t value)
 {
+	if (TimedStraddles(a, 2)) [[unlikely]] {
+		Timed([a, value] {
+			Memory_StraddleWrite(a, 2, value, mem_timed_put_byte, mem_timed_put_word);
+			return 0u;
+		});
+		return;
+	}
 	Timed([a, value] {
 		switch (TimingClass(a)) {
 		case 0:

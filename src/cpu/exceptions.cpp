@@ -36,6 +36,7 @@ int32_t mmu_try_fault_value = 0;
 bool cpu_fetching = false;
 bool cpu_reading_ahead = false;
 bool cpu_read_ahead_faulted = false;
+bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 FastRestartNotes fast_restart_notes = {};
@@ -139,7 +140,7 @@ uint32_t SpecialStatusWord(int n)
 // The 68010's special status word: RR clear (the CPU runs the faulted
 // cycle again when RTE takes the frame back; a handler that did the cycle
 // itself sets it), IF for a read of the instruction stream, DF for a data
-// read, RM for a cycle of TAS's read-modify-write, RW for any read, BY for a
+// read, RM for a locked cycle of TAS's read-modify-write, RW for any read, BY for a
 // byte with HB when it crossed the upper half of the bus (an even address),
 // and the function code.
 constexpr uint32_t SSW010_RR = 0x8000, SSW010_IF = 0x2000, SSW010_DF = 0x1000, SSW010_RM = 0x0800,
@@ -147,9 +148,6 @@ constexpr uint32_t SSW010_RR = 0x8000, SSW010_IF = 0x2000, SSW010_DF = 0x1000, S
 
 // A data access of an instruction, not of exception processing.
 bool InstructionDataAccess(const AddressErrorRecord &e) { return !e.instruction_access && !e.not_instruction; }
-
-// TAS on a memory operand (ILLEGAL, $4AFC, shares its pattern).
-bool TasOnMemory(uint32_t opcode) { return (opcode & 0xFFC0) == 0x4AC0 && opcode != 0x4AFC && (opcode & 0x38) >= 0x10; }
 
 uint32_t SpecialStatusWord68010()
 {
@@ -159,7 +157,7 @@ uint32_t SpecialStatusWord68010()
 		ssw |= SSW010_RW | (e.instruction_access ? SSW010_IF : SSW010_DF);
 	if (e.size == 1)
 		ssw |= SSW010_BY | ((e.fault_e3 & 1) == 0 ? SSW010_HB : 0u);
-	if (InstructionDataAccess(e) && TasOnMemory(e.op_e3))
+	if (e.locked)
 		ssw |= SSW010_RM;
 	return ssw;
 }
@@ -205,7 +203,9 @@ uint32_t ResumePc68010(int n)
 // the fault reports, the format word, the special status word, the fault
 // address, the data output, data input and instruction input buffers (each
 // a word after an unused one) and 16 words of the CPU's internal state.
-// Dovrin's internal state is a mark in the first of them, in the next two
+// The first of them holds the processor's version number in bits 13-10,
+// which its RTE checks: a frame of another version is a format error.
+// Dovrin's internal state is a mark in that word, in the next two
 // the address where the instruction stream goes on when RTE takes the
 // frame back (m68k_frame8_return: the instruction that faulted, run again
 // from its start, or the new PC whose fetch faulted), in the two after
@@ -213,7 +213,8 @@ uint32_t ResumePc68010(int n)
 // the faulted cycle, which a handler that sets RR has completed: a word of
 // its kind (FRAME8_CYCLE_*) and the address, two words.
 constexpr uint32_t FRAME8_INTERNAL = 26;
-constexpr uint16_t FRAME8_MARK = 0x0108;
+constexpr uint16_t FRAME8_VERSION_MASK = 0x3C00, FRAME8_VERSION = 0x0400; // version 1
+constexpr uint16_t FRAME8_MARK = FRAME8_VERSION | 0x0108;
 constexpr uint32_t FRAME8_SSW = 8, FRAME8_DATA_INPUT = 20, FRAME8_CYCLE = FRAME8_INTERNAL + 10;
 constexpr uint16_t FRAME8_CYCLE_DATA = 1, FRAME8_CYCLE_WRITE = 2, FRAME8_CYCLE_BYTE = 4;
 void PushFrame68010Group0(int n)
@@ -320,6 +321,7 @@ void RecordAddressError(uint32_t address, bool write, bool instruction, bool not
 	e.op_e3 = static_cast<uint16_t>(opcode);
 	e.size = 2;
 	e.data_output = 0;
+	e.locked = 0;
 }
 
 // An address error raised by exception processing itself: an odd stack
@@ -893,12 +895,16 @@ void InstallCompletedCycles(uint32_t sp, bool own, uint32_t resume)
 
 } // namespace
 
-uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc)
+bool m68k_frame8_return(uint32_t sp, uint32_t &target)
 {
-	const bool own = x_get_word(sp + FRAME8_INTERNAL) == FRAME8_MARK && x_get_long(sp + FRAME8_INTERNAL + 6) == pc;
-	const uint32_t resume = own ? x_get_long(sp + FRAME8_INTERNAL + 2) : pc;
-	InstallCompletedCycles(sp, own, resume);
-	return resume;
+	const uint32_t internal = x_get_word(sp + FRAME8_INTERNAL);
+	if ((internal & FRAME8_VERSION_MASK) != FRAME8_VERSION)
+		return false;
+	const bool own = internal == FRAME8_MARK && x_get_long(sp + FRAME8_INTERNAL + 6) == target;
+	if (own)
+		target = x_get_long(sp + FRAME8_INTERNAL + 2);
+	InstallCompletedCycles(sp, own, target);
+	return true;
 }
 
 bool m68k_completed_cycles_step()
@@ -1178,6 +1184,7 @@ void m68k_bus_error_was_fetch()
 {
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.instruction_access = 1;
+	e.locked = 0; // a fetch between TAS's cycles is not one of them
 	e.addr_e3 = FaultPc(e.fault_e3, true);
 }
 
@@ -1216,7 +1223,11 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 		size = 4;
 	else if (cpu_first_cycle_bytes != 0)
 		size = cpu_first_cycle_bytes;
-	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : 0u;
+	// (Three bytes are left after the first byte of a long at an odd address.)
+	const uint32_t size_bits = size == 1 ? 0x10u : size == 2 ? 0x20u : size == 3 ? 0x30u : 0u;
+	// A data cycle of the instruction's locked read-modify-write (not a
+	// fetch between its cycles, nor exception processing after them).
+	const bool locked = cpu_locked && !program && exception_stacking == 0;
 	const uint32_t mmu_model = current_cpu_config.mmu_model;
 	// With an MMU model the MMU units record their own fault status, at
 	// the logical address of the access the MMU was making (the 68040/68060's
@@ -1224,9 +1235,9 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	// point the plain record below still asks for the bus error before the
 	// next instruction.
 	if (mmu_model == 68030)
-		mmu030_bus_error(address, read, size_bits, fc);
+		mmu030_bus_error(address, read, size_bits, fc, locked);
 	else if (mmu_model == 0 && (Model() == 68020 || Model() == 68030))
-		regs.mmu_ssw = static_cast<uint16_t>(mmu030_bus_error_ssw(read, size_bits, fc));
+		regs.mmu_ssw = static_cast<uint16_t>(mmu030_bus_error_ssw(read, size_bits, fc, locked));
 	uint32_t logical = address;
 	if ((mmu_model == 68040 || mmu_model == 68060) && mmu040.enabled)
 		mmu_bank_fault_logical(address, mmu040.page_offset_mask, logical);
@@ -1239,11 +1250,15 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	e.instruction_access = program ? 1 : 0;
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
+	e.locked = locked ? 1 : 0;
 	// The 68040 and the 68060 record their fault status in the same way
 	// without their MMU.
 	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() >= 68040)) {
 		// The bank reports the access's size in bytes.
 		const int mmu_size = size == 4 ? MMU_SIZE_LONG : size == 2 ? MMU_SIZE_WORD : MMU_SIZE_BYTE;
+		// A locked cycle reports LK, as the MMU's own faults of it do.
+		if (locked)
+			mmu040.locked = 1;
 		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
 	}
 	if (cpu_reading_ahead)

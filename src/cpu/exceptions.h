@@ -16,10 +16,12 @@ void m68k_push_exception_frame(uint32_t address, uint32_t pc, uint32_t ssw, int 
 void m68k_push_frame_format2(uint32_t address, uint32_t pc, int vector);
 void m68k_push_frame_format0(uint32_t pc, int vector);
 // RTE of a 68010 bus or address error frame (format 8) at `sp`, whose
-// stacked PC is `pc`: the address where the instruction stream goes on,
-// which the frame's internal state holds; the stacked PC where the handler
-// moved it, or for a frame the CPU did not build.
-uint32_t m68k_frame8_return(uint32_t sp, uint32_t pc);
+// stacked PC is `target`: false when the version number in its first
+// internal word is not the processor's (the RTE takes a format error);
+// otherwise true with `target` the address where the instruction stream
+// goes on, which the frame's internal state holds, left at the stacked PC
+// where the handler moved it or for a frame the CPU did not build.
+bool m68k_frame8_return(uint32_t sp, uint32_t &target);
 // The bus cycles a 68010's bus error handler completed (RR set in its
 // format 8 frame), served to the instruction its RTE runs again
 // (Memory_InstallCompletedCycles). The work between instructions calls the

@@ -37,6 +37,7 @@ struct AddressErrorRecord {
 	uint16_t op_e3;             // opcode of the faulting instruction
 	uint8_t size = 0;           // bytes the access moves (1, 2 or 4; the bank's own for a bus error)
 	uint16_t data_output = 0;   // word on the data bus when a write faulted (68010 data output buffer)
+	uint8_t locked = 0;         // 1 a data cycle of a locked read-modify-write (TAS, CAS, CAS2)
 };
 extern AddressErrorRecord AddressErrorInfo;
 
@@ -82,6 +83,14 @@ struct CpuReadAheadScope {
 	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
 	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
 };
+
+// Set while an instruction makes the locked read-modify-write cycles of
+// TAS, CAS or CAS2 (from its first locked cycle to the handler's end): a
+// bus error the memory signals on a data access then is a locked cycle's,
+// marked as the processor marks it (the 68010's and 68020/68030's RM, the
+// 68040's and 68060's LK).
+extern bool cpu_locked;
+using CpuLockedScope = CpuFlagScope<&cpu_locked>;
 
 // Set while the first bus cycle of an access that the bus splits into
 // smaller cycles runs (a long through a 16-bit port, a word at an odd

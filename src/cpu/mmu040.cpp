@@ -485,16 +485,27 @@ uint32_t mmu_walk_tables(uint32_t address, bool supervisor, bool write, Mmu040At
 
 namespace {
 
+constexpr uint32_t MMU060_SIZE_LINE = 0x00680000u; // SIZE 11 and TT 01: a line
+
 // The 68060 FSLW from the fault's parts; program-space faults report the
-// instruction's address (returned through address).
+// instruction's address (returned through address). The 68060 reads its
+// instruction stream in aligned longs (lines through the cache), so a
+// fetch alone is never misaligned; but the fault address names the
+// instruction, and a fault on a later fetch of it than the one that
+// brought its opcode (an extension word past a hole or a page) is the
+// later access of an access spread over more than one, which MA marks, so
+// that the handler looks past the address it is given.
 uint32_t Fslw060(uint32_t &address, uint32_t function_code, uint32_t rw, uint32_t size_bits, bool rmw)
 {
 	uint32_t fslw = (function_code << 16) | rw | size_bits;
 	if ((function_code & 3) == 2) {
+		// (Compared in 24 bits: the I/O page reports its faults in them,
+		// and a later fetch of an instruction lies a few bytes on.)
+		const uint32_t unit = size_bits == MMU060_SIZE_LINE ? 15u : 3u;
+		if (((address ^ regs.instr_pc) & 0x00FFFFFFu & ~unit) != 0)
+			fslw |= MMU_FSLW_MA;
 		address = regs.instr_pc;
 		fslw |= MMU_FSLW_IO;
-		if (mmu060_opcode_fetched)
-			fslw |= MMU_FSLW_MA;
 	}
 	if (rmw)
 		fslw |= 0x01800000u;
@@ -549,8 +560,9 @@ void Record040(uint32_t address, uint32_t function_code, bool write, int size, b
 		regs.mmu_effective_addr = mmu040.movem_address;
 		mmu040.movem_continue = 0;
 	}
+	// A locked cycle keeps its direction: the read of TAS, CAS or CAS2 is a
+	// read (RW), their write a write.
 	if (mmu040.locked) {
-		ssw &= ~static_cast<uint32_t>(MMU_SSW_RW);
 		ssw |= MMU_SSW_LK;
 		mmu040.locked = 0;
 	}
@@ -577,12 +589,16 @@ void mmu_raise_fault(uint32_t address, uint32_t function_code, bool write, int s
 		const bool line = size == MMU_SIZE_LINE;
 		if (line)
 			address &= ~15u;
-		const uint32_t size_bits = line ? 0x00680000u : SIZE_BITS[size & 3];
+		const uint32_t size_bits = line ? MMU060_SIZE_LINE : SIZE_BITS[size & 3];
 		// A bus error that memory signalled says which way it went, so that a
 		// handler tells it from a page fault.
 		if (bank_bus_error)
 			status |= write ? MMU_FSLW_WE : MMU_FSLW_RE;
-		regs.fslw = status | Fslw060(address, function_code, write ? 0x00800000u : 0x01000000u, size_bits, rmw);
+		// The write of a locked read-modify-write is one (RW 11), whether the
+		// MMU or the memory faults it.
+		const bool locked_write = write && mmu040.locked;
+		regs.fslw = status | Fslw060(address, function_code, write ? 0x00800000u : 0x01000000u, size_bits,
+		                             rmw || locked_write);
 	}
 	regs.mmu_fault_addr = address;
 	Unwind();
@@ -768,6 +784,9 @@ void mmu_put_word_fc(uint32_t address, uint32_t value, bool supervisor, int size
 }
 
 // Page-crossing accesses
+
+void mmu_amend_later_part_read(uint32_t start) { AmendLaterPartRead(start); }
+void mmu_amend_write(uint32_t start, uint32_t value, int size) { AmendWrite(start, value, size); }
 
 uint32_t mmu_get_word_unaligned(uint32_t address, bool data, bool rmw)
 {

@@ -194,6 +194,11 @@ void mmu_put_word_unaligned(uint32_t address, uint32_t value, bool data, bool rm
 void mmu_put_long_unaligned(uint32_t address, uint32_t value, bool data, bool rmw);
 uint32_t mmu_get_word_locked_unaligned(uint32_t address);
 uint32_t mmu_get_long_locked_unaligned(uint32_t address);
+// A fault recorded in a later part of an access split in parts (a page
+// crossing, or the memory ending inside the access) reported for the whole
+// access starting at `start`: a read's, and a write's of `value` (size code).
+void mmu_amend_later_part_read(uint32_t start);
+void mmu_amend_write(uint32_t start, uint32_t value, int size);
 
 // MOVES: privilege from SFC (reads) or DFC (writes) bit 2, always data
 uint32_t mmu_moves_get_byte(uint32_t address);

@@ -62,7 +62,6 @@ int32_t pairing_prev_mnemonic = 0;
 int32_t pairing_prev_cycles = 0;
 bool pairing_detected = false;
 uint8_t mmu040_restartable = 0;
-uint32_t mmu060_opcode_fetched = 0;
 
 namespace {
 
@@ -602,11 +601,7 @@ inline void Step_3p(bool &exit)
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
 	KeepRestartPoint(start_pc);
-	// A fault of the 68060's instruction fetch after this tells that the
-	// opcode was fetched (MA), as in the MMU loop.
-	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = FetchOpcode040();
-	mmu060_opcode_fetched = 1;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
@@ -628,9 +623,7 @@ inline void Step_3ce(bool &exit)
 	regs.instr_pc = start_pc;
 	KeepRestartPoint(start_pc);
 	ce_cycle_counter = 256; // the opcode fetch takes 1 cycle
-	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = FetchOpcode040();
-	mmu060_opcode_fetched = 1;
 	regs.opcode = opcode;
 	TraceIfEnabled();
 	opcode_handler_table[opcode](opcode);
@@ -777,11 +770,9 @@ inline void Step_mmu060(bool &exit, InstructionStart &start)
 	const uint32_t start_pc = regs.pc;
 	regs.instr_pc = start_pc;
 	ce_cycle_counter += static_cast<uint32_t>(m68k_prev_cycle_value);
-	mmu060_opcode_fetched = 0;
 	const uint32_t opcode = x_prefetch_word(0);
 	regs.opcode = opcode;
 	TraceIfEnabled();
-	mmu060_opcode_fetched = 1;
 	const int32_t value = ScaleCycleValue(opcode_handler_table[opcode](opcode));
 	EndInstruction(start_pc);
 	m68k_prev_cycle_value = value;
@@ -1370,9 +1361,6 @@ void m68k_run_1()
 }
 void m68k_run_2()
 {
-	// The fast loop does not follow the 68060's fetch of each opcode: a
-	// fault of its instruction stream reports the opcode's fetch (MA clear).
-	mmu060_opcode_fetched = 0;
 	// The 68000 loop leaves the notes of a faulted handler; the loop that
 	// restarts starts with none.
 	ClearFastRestartNotes();

@@ -42,11 +42,8 @@ extern bool pairing_detected;         // the last instruction paired with the on
 
 // 68040/68060 MMU loops: the instruction may be restarted after a fault
 // (set before each instruction; handlers clear it where a restart is not
-// possible), and the 68060's opcode-fetched flag (0 while the opcode is
-// fetched, 1 from the handler call on; kept by the prefetch and cycle-exact
-// loops without MMU too).
+// possible).
 extern uint8_t mmu040_restartable;
-extern uint32_t mmu060_opcode_fetched;
 // What the MMU loops put back after a fault, before they take its
 // exception. An instruction to be run again (`restart`) gets back the
 // condition codes it started with (`nzvc`, `x`) and its own address as PC,

@@ -802,7 +802,8 @@ FILE *DebugUI_OpenOutputFile(const char *path)
 	return file;
 }
 
-bool DebugUI_Interrupted() { return HostEvents_TerminatePending(); }
+// A signal may have been taken already, by a snapshot save the console ran
+bool DebugUI_Interrupted() { return HostEvents_TerminatePending() || QuitRequested; }
 
 bool DebugUI_AskToContinue(const char *prompt)
 {

@@ -56,8 +56,9 @@ char *DebugUI_CompleteCommandName(const char *text, int state);
 // being edited: command names, the last result, symbols in a quoted
 // expression, else the command's own completer (null: file names)
 char **DebugUI_CompleteLine(const char *text, int start, int end);
-// True once the program was told to end (a signal): long output stops, and
-// the console and command files end, so that the shut-down can run.
+// True once the program was told to end (a signal, pending or taken, or
+// any quit under way): long output stops, and the console and command
+// files end, so that the shut-down can run.
 bool DebugUI_Interrupted();
 // Between pages of a long listing: prints the prompt and reads a whole line
 // from a terminal; false for "q" (or the input's end). Input that is not a

@@ -2,6 +2,7 @@
 // to the host, shutdown and exit with a code, the debugger and fast-forward.
 #include "debug/natfeats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,26 @@ bool NfVersion(uint32_t, uint32_t, uint32_t *result)
 	return true;
 }
 
+// One call prints at most this much: a program's message is a line or a
+// screenful, while memory without a zero byte would go on for up to the
+// whole of TT RAM.
+constexpr uint32_t STDERR_TEXT_MAX = 1024 * 1024;
+// The text is copied and printed in pieces of this size, each starting at
+// a multiple of it, so that one region check covers a piece in one bank.
+constexpr uint32_t STDERR_PIECE = 4096;
+
+// How many bytes from `address` on, up to `size`, lie in RAM or ROM: all of
+// them but where readable memory ends.
+uint32_t ReadablePrefix(uint32_t address, uint32_t size)
+{
+	if (STMemory_CheckRegion(address, size, GUEST_MEMORY))
+		return size;
+	uint32_t n = 0;
+	while (n < size && STMemory_CheckRegion(address + n, 1, GUEST_MEMORY))
+		n++;
+	return n;
+}
+
 bool NfStderr(uint32_t args, uint32_t, uint32_t *result)
 {
 	const uint32_t address = STMemory_ReadLong(args);
@@ -59,14 +80,31 @@ bool NfStderr(uint32_t args, uint32_t, uint32_t *result)
 		M68000_ReportBusError(address, true, 1, 0);
 		return false;
 	}
-	// The text ends at its zero byte, or where readable memory ends
+	// The text ends at its zero byte or where readable memory ends; it is
+	// cut at its bound, and after the first piece when a quit is pending
+	// (a signal that ends the program is taken here).
+	uint8_t piece[STDERR_PIECE];
 	uint32_t count = 0;
-	while (STMemory_CheckRegion(address + count, 1, GUEST_MEMORY)) {
-		const uint8_t c = STMemory_ReadByte(address + count);
-		if (c == 0)
+	bool ended = false, cut = false;
+	while (!ended) {
+		if (count >= STDERR_TEXT_MAX || (count != 0 && Main_QuitIfEnding())) {
+			cut = true;
 			break;
-		fputc(c, stderr);
-		count++;
+		}
+		const uint32_t at = address + count;
+		const uint32_t room = std::min(STDERR_PIECE - at % STDERR_PIECE, STDERR_TEXT_MAX - count);
+		const uint32_t readable = ReadablePrefix(at, room);
+		for (uint32_t i = 0; i < readable; i++)
+			piece[i] = STMemory_ReadByte(at + i);
+		const auto *zero = static_cast<const uint8_t *>(std::memchr(piece, 0, readable));
+		const uint32_t length = zero ? static_cast<uint32_t>(zero - piece) : readable;
+		fwrite(piece, 1, length, stderr);
+		count += length;
+		ended = zero != nullptr || readable < room;
+	}
+	if (cut) {
+		fputc('\n', stderr);
+		Log_Print(LOG_WARN, "NF_STDERR: text at 0x%x cut after %u bytes.\n", address, count);
 	}
 	fflush(stderr);
 	*result = count;

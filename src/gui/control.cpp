@@ -257,15 +257,17 @@ void Control_ProcessCommands(const char *text)
 		}
 		bool unknown;
 		result = Command(line, argument, result, &unknown);
+		// A signal that ended the program is taken after every line: a guest
+		// that sends line after line (a snapshot save or restore among them)
+		// may keep the machine from its next frame, whose event poll would
+		// take it.
+		const bool ending = Main_QuitIfEnding();
 		if (unknown) {
 			fprintf(stderr, "ERROR: unrecognized dovrin command: '%s'!\n", line);
 			fputs(CommandHelp, stderr);
 			return;
 		}
-		// A signal that ended the program is taken between the lines: a text
-		// of many lines (a restore among them) may keep the machine from its
-		// next frame.
-		if (!newline || !result || !newline[1] || Main_QuitIfEnding())
+		if (ending || !newline || !result || !newline[1])
 			return;
 		line = newline + 1;
 	}

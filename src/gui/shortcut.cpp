@@ -91,7 +91,7 @@ bool RecordAnimation()
 	if (Avi_IsRecording())
 		AviStopRecording();
 	else if (RemoteFileShared("recanim", Config.Video.AviRecordFile, RemoteUse::Write))
-		Avi_StartConfiguredRecording();
+		Avi_StartConfiguredRecording(false);
 	else
 		return false;
 	return true;

@@ -11,8 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -38,10 +40,13 @@ bool HostFs_IsRegularFile(const char *path)
 	return (st.st_mode & (S_IRUSR | S_IWUSR)) != 0 && !S_ISDIR(st.st_mode);
 }
 
-bool HostFs_IsOwnerWritable(const char *path)
+bool (*HostFs_WriteRefusedHook)(const char *path) = nullptr;
+
+bool HostFs_MayWrite(const char *path)
 {
-	struct stat st;
-	return path && stat(path, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)))
+		return false;
+	return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
 bool HostFs_SameFile(const char *a, const char *b)
@@ -56,8 +61,6 @@ int HostFs_OpenRegularForReading(const char *path)
 	// comes; anything but a regular file is then refused.
 	return HostFs_OpenRegular(path, false);
 }
-
-bool (*HostFs_WriteRefusedHook)(const char *path) = nullptr;
 
 int HostFs_OpenRegular(const char *path, bool writable)
 {
@@ -82,6 +85,74 @@ int HostFs_OpenRegular(const char *path, bool writable)
 		return -1;
 	}
 	return fd;
+}
+
+bool HostFs_TryLock(int fd, bool exclusive)
+{
+	int result;
+	do
+		result = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+	while (result < 0 && errno == EINTR);
+	return result == 0 || errno != EWOULDBLOCK;
+}
+
+int HostFs_LockExclusive(const char *path)
+{
+	// flock takes an exclusive lock on a descriptor open for reading: the
+	// file locked need not be the one written.
+	const int fd = HostFs_OpenRegular(path, false);
+	if (fd >= 0 && !HostFs_TryLock(fd, true)) {
+		close(fd);
+		errno = EWOULDBLOCK;
+		return -1;
+	}
+	return fd;
+}
+
+bool HostFs_ReadFileState(const char *path, HostFsFileState *state)
+{
+	*state = HostFsFileState{};
+	struct stat st;
+	if (!path || stat(path, &st) != 0)
+		return path && errno == ENOENT;
+	const int fd = HostFs_OpenRegularForReading(path);
+	if (fd < 0)
+		return false;
+	// The bytes of the file that was opened, whatever its name holds now
+	bool ok = fstat(fd, &st) == 0;
+	uLong crc = crc32(0, Z_NULL, 0);
+	unsigned char chunk[65536];
+	while (ok) {
+		const ssize_t n = read(fd, chunk, sizeof chunk);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			ok = n == 0;
+			break;
+		}
+		crc = crc32(crc, chunk, static_cast<uInt>(n));
+	}
+	close(fd);
+	if (!ok)
+		return false;
+	state->exists = true;
+	state->device = st.st_dev;
+	state->inode = st.st_ino;
+	state->size = static_cast<uint64_t>(st.st_size);
+	state->mtime_sec = st.st_mtim.tv_sec;
+	state->mtime_nsec = st.st_mtim.tv_nsec;
+	state->crc = static_cast<uint32_t>(crc);
+	return true;
+}
+
+bool HostFs_FileChangedSince(const char *path, const HostFsFileState &before)
+{
+	HostFsFileState now;
+	if (!HostFs_ReadFileState(path, &now))
+		return true;
+	return now.exists && (!before.exists || now.device != before.device || now.inode != before.inode ||
+	                      now.size != before.size || now.mtime_sec != before.mtime_sec ||
+	                      now.mtime_nsec != before.mtime_nsec || now.crc != before.crc);
 }
 
 bool HostFs_IsDirectory(const char *path)
@@ -278,6 +349,27 @@ bool FollowLinks(const char *path, char *out, size_t size)
 
 } // namespace
 
+bool HostFs_MayReplace(const char *path)
+{
+	char final_path[sizeof(HostFsAtomicFile::final_path)];
+	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)))
+		return false;
+	if (!FollowLinks(path, final_path, sizeof final_path))
+		return false;
+	struct stat st;
+	if (stat(final_path, &st) == 0 && (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, final_path, W_OK, AT_EACCESS) != 0))
+		return false;
+	// The new file is made in the folder of the file it replaces.
+	const char *slash = strrchr(final_path, '/');
+	char folder[sizeof final_path];
+	if (!slash)
+		snprintf(folder, sizeof folder, ".");
+	else
+		snprintf(folder, sizeof folder, "%.*s", slash == final_path ? 1 : static_cast<int>(slash - final_path),
+		         final_path);
+	return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
 {
 	AtomicReset(f);
@@ -346,6 +438,28 @@ fail:
 		errno = err;
 	}
 	return false;
+}
+
+ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset) = nullptr;
+
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset)
+{
+	const auto *bytes = static_cast<const uint8_t *>(data);
+	size_t done = 0;
+	while (done < size) {
+		const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
+		const ssize_t n = HostFs_WriteHook ? HostFs_WriteHook(fd, bytes + done, size - done, at)
+		                                   : pwrite(fd, bytes + done, size - done, at);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0) {
+			if (n == 0)
+				errno = ENOSPC; // a write that takes nothing: the disk has no room
+			break;
+		}
+		done += static_cast<size_t>(n);
+	}
+	return done;
 }
 
 int (*HostFs_SyncHook)(int fd) = nullptr;

@@ -1,17 +1,25 @@
 // POSIX file-system helpers for the host layer: the current directory,
-// folder creation, stat-based tests, atomic replacement of a file and a
-// sorted directory scan.
+// folder creation, stat-based tests, the image lock, what a file was when
+// read, atomic replacement of a file and a sorted directory scan.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 bool HostFs_GetCwd(char *buf, size_t size);
 bool HostFs_MakeDir(const char *path);        // one level, mode 0755
 bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for the owner, not a directory
 bool HostFs_IsDirectory(const char *path);
-bool HostFs_IsOwnerWritable(const char *path); // its status can be read and the owner may write it
+// Whether this process may write `path` (its effective user and groups, as
+// an open for writing asks; root may write any file on a writable file
+// system). HostFs_MayReplace asks what the atomic save below needs to
+// replace `path`: the file (the target of a link at `path`), when it exists,
+// may be written, and its folder may take a new file. Both say no for a path
+// that HostFs_WriteRefusedHook refuses.
+bool HostFs_MayWrite(const char *path);
+bool HostFs_MayReplace(const char *path);
 // Both names reach one file (the same device and inode: a link, or the
 // same path written differently); false when either status cannot be read.
 bool HostFs_SameFile(const char *a, const char *b);
@@ -20,10 +28,38 @@ bool HostFs_SameFile(const char *a, const char *b);
 int HostFs_OpenRegularForReading(const char *path);
 int HostFs_OpenRegular(const char *path, bool writable); // the same, for reading and writing when writable
 // Test seam: when set and true for a path, HostFs_OpenRegular refuses to
-// open it for writing with EACCES, as the host does for a file its user may
-// not write (root may write any file: a test refuses writing whatever user
-// runs it).
+// open it for writing with EACCES, and HostFs_MayWrite and HostFs_MayReplace
+// say no, as the host does for a file its user may not write (root may write
+// any file: a test refuses writing whatever user runs it).
 extern bool (*HostFs_WriteRefusedHook)(const char *path);
+
+// The lock that Dovrin's users of an image file share (flock: the hard-disk
+// images take it too), taken without waiting: exclusive for a writer, shared
+// for a reader. False only when another program holds it against this kind;
+// a file system without locks has no holder to respect.
+bool HostFs_TryLock(int fd, bool exclusive);
+// A descriptor of the regular file `path` that holds its exclusive lock
+// until it is closed, for a user that will write the file (or a file that
+// stands for it) while it is open. -1 with errno EWOULDBLOCK when another
+// program holds the lock, or with the open's errno.
+int HostFs_LockExclusive(const char *path);
+
+// What a file was when it was read, to tell at a later write whether another
+// program changed it since: its identity, size and modification time (with
+// its nanoseconds), and a CRC-32 of its bytes for a change that kept those.
+struct HostFsFileState {
+	bool exists = false;
+	uint64_t device = 0, inode = 0, size = 0;
+	int64_t mtime_sec = 0, mtime_nsec = 0;
+	uint32_t crc = 0;
+};
+// The state of `path` as it is now: exists false when there is no file by
+// that name; false when it exists but cannot be read.
+bool HostFs_ReadFileState(const char *path, HostFsFileState *state);
+// Whether a file at `path` now is not the one `before` recorded: another
+// file, other bytes, another size or time, one that cannot be read, or one
+// where there was none. A file that is gone now holds nothing to keep: no change.
+bool HostFs_FileChangedSince(const char *path, const HostFsFileState &before);
 
 // Whether `path` is `root` or lies below it: compared at separator
 // boundaries, so a root /x/st does not hold /x/st2. Only the names are
@@ -68,6 +104,15 @@ bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path);
 extern int (*HostFs_SyncHook)(int fd);
 bool HostFs_AtomicCommit(HostFsAtomicFile *f);
 void HostFs_AtomicAbort(HostFsAtomicFile *f);
+
+// Writes `size` bytes at byte `offset` of the file (pwrite, resumed after
+// signals and partial writes) and returns how many reached it: fewer, with
+// errno set, when the host fails (a full disk: ENOSPC). What it returns is
+// exactly what the file holds; nothing is kept back to be written later.
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset);
+// Test seam: when set, HostFs_WriteAt calls it in place of pwrite (a test
+// fails it with ENOSPC once a budget is used up, as a full disk does).
+extern ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset);
 
 // Directory scan: one malloc'd entry per directory entry ("." and ".."
 // included), in a malloc'd list that ends with a null entry; the caller frees

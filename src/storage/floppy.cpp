@@ -2,16 +2,21 @@
 // image (ST, MSA, DIM, also gzip-compressed or inside a zip archive) as its
 // raw sectors, which the controller reads and writes in place. A changed
 // image is written back when it leaves the drive. An image that could never
-// be written back (DIM, zip, a read-only file, a boot sector not to be
-// touched) is write-protected for the guest, so no write is accepted only to
-// be lost; a write-back that fails saves the changes in a new file beside the
-// image or in the user folder, and says where.
+// be written back (DIM, zip, a file this process may not write, a boot
+// sector not to be touched) is write-protected for the guest, so no write is
+// accepted only to be lost; so is one that another program (another Dovrin)
+// holds the lock of, as it writes the file itself. A write-back never
+// replaces a file that another program changed since the drive read it, and
+// a write-back that fails or finds such a change saves the changes in a new
+// file beside the image or in the user folder, and says where.
 #include "storage/floppy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "configuration.h"
 #include "file.h"
@@ -57,6 +62,16 @@ bool EmptiedByRestore[MAX_FLOPPYDRIVES];
 // question after an insertion (-1 until then), since the controller asks at
 // every status read and the file's status is not read each time.
 int8_t CanBeWrittenBack[MAX_FLOPPYDRIVES] = {-1, -1};
+
+// The file a drive's write-back replaces (the image, or an STX image's
+// ".wd1772" file) as it was when the drive read it (none, when it could not
+// be read); a write-back that finds it changed leaves it as it is.
+HostFsFileState ReadState[MAX_FLOPPYDRIVES];
+// The lock of an image that the drive will write back (for an STX image the
+// lock of the STX file, which stands for its ".wd1772" file), -1 without;
+// LockedOut when another program held it at the insertion.
+int ImageLock[MAX_FLOPPYDRIVES] = {-1, -1};
+bool LockedOut[MAX_FLOPPYDRIVES];
 
 // The track layout of an MSA image as read, for its write-back.
 MsaLayout MsaLayouts[MAX_FLOPPYDRIVES];
@@ -137,6 +152,11 @@ void ClearDrive(int drive)
 	d.bOKToSave = 0;
 	MsaLayoutKnown[drive] = false;
 	CanBeWrittenBack[drive] = -1;
+	ReadState[drive] = HostFsFileState{};
+	if (ImageLock[drive] >= 0)
+		close(ImageLock[drive]);
+	ImageLock[drive] = -1;
+	LockedOut[drive] = false;
 }
 
 // An executable boot sector sums to 0x1234 in big-endian words; otherwise a
@@ -187,16 +207,56 @@ bool FormatIsWritable(const char *name)
 	return format == ImageFormat::Msa || format == ImageFormat::St || format == ImageFormat::Stx;
 }
 
-// The drive's image can take writes that will reach a file at eject.
+// The drive's image can take writes that will reach a file at eject: this
+// process may replace the file, and no other program holds its lock.
 bool ImageCanBeWrittenBack(int drive)
 {
 	const FloppyDriveImage &d = EmulationDrives[drive];
 	if (CanBeWrittenBack[drive] < 0) {
 		const bool stx = FormatOfName(d.sFileName) == ImageFormat::Stx;
-		CanBeWrittenBack[drive] = d.bOKToSave && FormatIsWritable(d.sFileName) &&
-		                          (stx ? STX_SaveFileWritable(d.sFileName) : HostFs_IsOwnerWritable(d.sFileName));
+		CanBeWrittenBack[drive] = !LockedOut[drive] && d.bOKToSave && FormatIsWritable(d.sFileName) &&
+		                          (stx ? STX_SaveFileWritable(d.sFileName) : HostFs_MayReplace(d.sFileName));
 	}
 	return CanBeWrittenBack[drive] == 1;
+}
+
+// The file that the drive's write-back replaces: the image itself, or an
+// STX image's ".wd1772" file. False when the name has no such file.
+bool WriteBackTarget(const char *image, char (&target)[FILE_PATH_MAX])
+{
+	if (FormatOfName(image) == ImageFormat::Stx)
+		return STX_FileNameToSave(image, target, sizeof target);
+	return snprintf(target, sizeof target, "%s", image) < static_cast<int>(sizeof target);
+}
+
+// Records the write-back's file of `image` as it is now, before the drive
+// reads it: a change made while it is read counts as one made later.
+void RecordReadState(int drive, const char *image)
+{
+	char target[FILE_PATH_MAX];
+	ReadState[drive] = HostFsFileState{};
+	if (WriteBackTarget(image, target))
+		HostFs_ReadFileState(target, &ReadState[drive]);
+}
+
+// Takes the lock of an image that the drive can write back, for as long as
+// it stays in the drive. Another program that holds it (another Dovrin on
+// the same image) will write the file itself: the disk is then
+// write-protected, with a message.
+void LockImage(int drive)
+{
+	const FloppyDriveImage &d = EmulationDrives[drive];
+	if (!ImageCanBeWrittenBack(drive))
+		return;
+	ImageLock[drive] = HostFs_LockExclusive(d.sFileName);
+	if (ImageLock[drive] < 0 && errno == EWOULDBLOCK) {
+		LockedOut[drive] = true;
+		CanBeWrittenBack[drive] = 0;
+		Log_AlertDlg(LOG_ERROR,
+		             "Floppy image '%s' is in use by another program: it is write-protected in drive %c:, and "
+		             "not written back.",
+		             d.sFileName, 'A' + drive);
+	}
 }
 
 // Writes the drive's image as a file of its own format at `path` (for an
@@ -281,28 +341,45 @@ bool WriteBack(int drive, bool last)
 		             d.sFileName);
 		return true;
 	}
-	if (WriteImageTo(drive, d.sFileName)) {
-		Log_Print(LOG_INFO, "Updated the contents of floppy image '%s'.", d.sFileName);
+	// A name without a write-back file fails in the writer, with its message.
+	char target[FILE_PATH_MAX];
+	const bool named = WriteBackTarget(d.sFileName, target);
+	if (!named)
+		snprintf(target, sizeof target, "%s", d.sFileName);
+	// The file is replaced only when it is the one the drive read: another
+	// program that changed it since (or that holds its lock and writes it
+	// itself) keeps its own contents, and the drive's go beside it.
+	char why[FILE_PATH_MAX + 128];
+	if (LockedOut[drive])
+		snprintf(why, sizeof why, "Floppy image '%s' is in use by another program: did not write the changes to it",
+		         d.sFileName);
+	else if (named && HostFs_FileChangedSince(target, ReadState[drive]))
+		snprintf(why, sizeof why,
+		         "Floppy image '%s' was changed by another program since it was read: did not write the changes "
+		         "over it",
+		         target);
+	else if (WriteImageTo(drive, d.sFileName)) {
+		Log_Print(LOG_INFO, "Updated the contents of floppy image '%s'.", target);
 		return true;
-	}
+	} else
+		snprintf(why, sizeof why, "Could not write the changes back to floppy image '%s'", target);
 	AllWrittenBack = false;
 	char saved[FILE_PATH_MAX];
 	if (SaveBesideOrInUserFolder(drive, saved)) {
-		Log_AlertDlg(LOG_ERROR, "Could not write the changes back to floppy image '%s'.\nThey were saved in '%s'.",
-		             d.sFileName, saved);
+		Log_AlertDlg(LOG_ERROR, "%s.\nThey were saved in '%s'.", why, saved);
 		return true;
 	}
 	if (!last && !UnsavedKept[drive]) {
 		UnsavedKept[drive] = true;
 		Log_AlertDlg(LOG_ERROR,
-		             "Could not write the changes back to floppy image '%s', nor save them in a new file.\nThe disk "
-		             "stays in drive %c: with its changes; eject it again to discard them.",
-		             d.sFileName, 'A' + drive);
+		             "%s, nor save them in a new file.\nThe disk stays in drive %c: with its changes; eject it again to "
+		             "discard them.",
+		             why, 'A' + drive);
 		return false;
 	}
 	// Asked again with nothing written since (the user lets them go), or
 	// the program ends.
-	Log_AlertDlg(LOG_ERROR, "Could not write the changes back to floppy image '%s'; discarded them.", d.sFileName);
+	Log_AlertDlg(LOG_ERROR, "%s; discarded them.", why);
 	return true;
 }
 
@@ -547,6 +624,7 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 		return false;
 	}
 
+	RecordReadState(drive, name);
 	long size = 0;
 	MsaLayout layout{};
 	int32_t type = FLOPPY_IMAGE_TYPE_NONE;
@@ -607,6 +685,7 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 	                  ? BootSectorAllowsSave(drive) && !(MsaLayoutKnown[drive] && layout.damaged)
 	                  : type == FLOPPY_IMAGE_TYPE_STX;
 	CanBeWrittenBack[drive] = -1; // from the flags just set
+	LockImage(drive);
 
 	StartTransition(drive, TRANSITION_INSERT);
 	FDC_DiskInserted(drive);
@@ -651,7 +730,8 @@ bool Floppy_IsWriteProtected(int drive)
 		return true;
 	if (Config.DiskImage.nWriteProtection == 0)
 		return false;
-	return !ValidDrive(drive) || !HostFs_IsOwnerWritable(EmulationDrives[drive].sFileName);
+	// Auto: protected when this process may not write the image file.
+	return !ValidDrive(drive) || !HostFs_MayWrite(EmulationDrives[drive].sFileName);
 }
 
 int Floppy_TransitionWriteProtect(int drive)
@@ -835,6 +915,10 @@ void Floppy_MemorySnapShot_Capture(bool save)
 			             name, 'A' + drive);
 		d.bContentsChanged = configured ? changed : 0;
 		d.bOKToSave = configured ? ok_to_save : 0;
+		// Its write-back replaces the file as it is now, which the restore's
+		// eject has just written.
+		RecordReadState(drive, d.sFileName);
+		LockImage(drive);
 		FDC_DiskInserted(drive);
 	}
 }

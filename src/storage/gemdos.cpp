@@ -255,7 +255,13 @@ FILE *OpenRegularFile(const char *path, bool write, bool create)
 	if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 || (create && ftruncate(fd, 0) != 0))
 		return fail();
 	FILE *file = fdopen(fd, write ? "rb+" : "rb");
-	return file != nullptr ? file : fail();
+	if (file == nullptr)
+		return fail();
+	// Unbuffered: each call reaches the file at once, so no stream buffer
+	// holds bytes that a later call or the close would write, or bytes a
+	// write has since replaced.
+	setvbuf(file, nullptr, _IONBF, 0);
+	return file;
 }
 
 // A failed open of Fcreate (mode null) or Fopen: the warning, the trace
@@ -700,13 +706,30 @@ Outcome Fwrite(uint32_t params)
 		SetResult(GEMDOS_ERANGE);
 		return Outcome::Handled;
 	}
-	const size_t written = count != 0 ? fwrite(STMemory_AddrToHostPtr(buffer), 1, count, s.file) : 0;
-	if (written < count || fflush(s.file) != 0) {
-		const int error = errno;
+	// Written past the stream at the file's position, which then moves on
+	// by what reached the file. A full disk takes part of a write: like
+	// TOS, the call returns fewer bytes than asked, and the rest is gone,
+	// never written later; only a write of which nothing reached the file
+	// fails.
+	const int fd = fileno(s.file);
+	const off_t at = fd >= 0 && fflush(s.file) == 0 ? ftello(s.file) : -1;
+	if (at < 0) {
+		const int error = fd < 0 ? EBADF : errno;
 		clearerr(s.file);
 		Log_Print(LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
 		SetResult(MapErrno(error, ErrorTable::File));
 		return Outcome::Handled;
+	}
+	const size_t written = count != 0 ? HostFs_WriteAt(fd, STMemory_AddrToHostPtr(buffer), count, at) : 0;
+	const int error = errno;
+	if (written != 0 && fseeko(s.file, at + static_cast<off_t>(written), SEEK_SET) != 0)
+		perror("GemDOS_Write");
+	if (written < count) {
+		Log_Print(LOG_WARN, "GEMDOS failed to write to '%s'\n", s.path);
+		if (written == 0) {
+			SetResult(MapErrno(error, ErrorTable::File));
+			return Outcome::Handled;
+		}
 	}
 	SetResult(static_cast<int32_t>(written));
 	return Outcome::Handled;

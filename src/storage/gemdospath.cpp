@@ -83,16 +83,16 @@ void MapDrive(int index, bool per_letter)
 }
 
 // A GEMDOS name component in the host's form: converted to the host
-// character set, with '/' and control characters (which the host would take
-// as a separator or cannot show) replaced like the characters the host
-// cannot represent.
+// character set, with '/' and control characters, DEL among them (which the
+// host would take as a separator or cannot show), replaced like the
+// characters the host cannot represent.
 void ComponentToHost(const char *component, char *out, size_t size)
 {
 	char safe[FILE_PATH_MAX];
 	size_t i = 0;
 	for (; component[i] != '\0' && i + 1 < sizeof safe; i++) {
 		const unsigned char c = static_cast<unsigned char>(component[i]);
-		safe[i] = (c == PATHSEP || c < 32) ? '+' : static_cast<char>(c);
+		safe[i] = (c == PATHSEP || Str_IsControlChar(c)) ? '+' : static_cast<char>(c);
 	}
 	safe[i] = '\0';
 	Str_ConvertAtariToHost(safe, out, size, '+');

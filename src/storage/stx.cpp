@@ -891,11 +891,7 @@ bool STX_SaveFileWritable(const char *image_name)
 	char save[FILE_PATH_MAX];
 	if (!STX_FileNameToSave(image_name, save, sizeof save))
 		return false;
-	if (File_Exists(save))
-		return HostFs_IsOwnerWritable(save);
-	char dir[FILE_PATH_MAX], base[FILE_PATH_MAX], ext[FILE_PATH_MAX];
-	File_SplitPath(save, dir, base, ext);
-	return HostFs_IsOwnerWritable(dir[0] ? dir : ".");
+	return HostFs_MayReplace(save);
 }
 
 int STX_SavedSectorsInUse(int drive)

@@ -117,8 +117,8 @@ uint8_t FDC_WriteTrack_STX(int drive, int track, int side, int size);
 // The ".wd1772" write-back file
 
 bool STX_FileNameToSave(const char *image_name, char *out, size_t out_size);
-// Whether the write-back file of the image could be written (it exists and
-// may be written, or its folder may take it).
+// Whether this process could write the write-back file of the image (it
+// may write the file, and its folder may take the new file that replaces it).
 bool STX_SaveFileWritable(const char *image_name);
 bool STX_WriteDisk(int drive, const char *image_name);
 // The drive's save lists as a ".wd1772" file at `path`, written whole or not at all.

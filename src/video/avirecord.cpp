@@ -56,6 +56,7 @@ struct AviRecord {
 	long MoviPosition, MoviEnd;
 	bool FailureReported;   // a failed chunk has told the user already
 	bool NotWrittenNoted;   // the end of the run says that the file is not whole
+	bool AskedAtStart;      // asked for on the command line: a file without a frame fails the run
 	uint8_t Header[HEADER_BYTES];
 };
 
@@ -587,6 +588,11 @@ bool AviStopRecording()
 		return HeaderUpdateFailed();
 	Recording = false;
 	Main_SetWindowTitle(nullptr);
+	// A recording the command line asked for that ended before the first
+	// frame (the window changed size during the boot) left nothing of what
+	// was asked: the run does not end as a success.
+	if (Avi.AskedAtStart && Avi.VideoFrames == 0)
+		NoteNotWritten("holds no frame.");
 	if (!indexed) {
 		// One message for the stop: a failed chunk has given it already.
 		if (!Avi.FailureReported)
@@ -595,6 +601,15 @@ bool AviStopRecording()
 	}
 	Log_AlertDlg(LOG_INFO, "%s", "AVI recording has been stopped");
 	return true;
+}
+
+bool Avi_StopForNewWindow(int width, int height)
+{
+	if (!Recording)
+		return true;
+	Log_AlertDlg(LOG_WARN, "AVI recording : the window changes from %dx%d to %dx%d, recording stopped",
+		     Avi.Surface->w, Avi.Surface->h, width, height);
+	return AviStopRecording();
 }
 
 bool Avi_IsRecording() { return Recording; }
@@ -615,7 +630,7 @@ bool Avi_SetCompressionLevel(const char *text)
 	return true;
 }
 
-bool Avi_StartConfiguredRecording()
+bool Avi_StartConfiguredRecording(bool askedAtStart)
 {
 	// Without a rate of its own the recording takes the machine's, which
 	// may change after the start: a machine starts at 60 Hz and TOS may
@@ -626,5 +641,6 @@ bool Avi_StartConfiguredRecording()
 			       Config.Video.AviRecordVcodec))
 		return false;
 	Avi.FollowsMachine = follows;
+	Avi.AskedAtStart = askedAtStart;
 	return true;
 }

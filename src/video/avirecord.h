@@ -17,10 +17,14 @@ bool Avi_RecordVideoStream_BMP();
 // index first (taken modulo the ring's size).
 bool Avi_RecordAudioStream_PCM(const int16_t ring[][2], int first, int count);
 bool AviStopRecording();
+// The host window is made again at width x height: the recording, bound to
+// the surface it started on, stops with a warning that says so.
+bool Avi_StopForNewWindow(int width, int height);
 bool Avi_IsRecording();
 bool Avi_SetCompressionLevel(const char *text);
 int Avi_CompressionLevel(); // the PNG level the next recording takes
 // The recording the configuration asks for (file, crop, rate, codec); with
 // no rate configured the file takes the rate most of its frames had on the
-// machine.
-bool Avi_StartConfiguredRecording();
+// machine. One asked for on the command line (askedAtStart) that ends
+// without a frame counts as a failed write for the program's exit value.
+bool Avi_StartConfiguredRecording(bool askedAtStart);

@@ -152,8 +152,7 @@ bool Screen_OpenWindow(int width, int height, int, bool forceChange)
 	SDL_Surface *old = HostScreen.Surface;
 	if (old && old->w == width && old->h == height && !forceChange)
 		return false;
-	if (Avi_IsRecording())
-		AviStopRecording();
+	Avi_StopForNewWindow(width, height);
 
 	SDL_Surface *surface = HostDisplay_CreateSurface(width, height);
 	if (!surface) {

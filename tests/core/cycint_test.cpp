@@ -502,7 +502,9 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	Configuration_SetDefaults(); // the snapshot carries the machine's configuration
 	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000(); // the snapshot carries the CPU
 	Memory_Init(); // and the restored CPU reads its pipeline from memory
-	Memory_InitMap(0x80000, 0, 0xE00000);
+	Memory_InitMap(0x100000, 0, 0xE00000);
+	const uint32_t saved_st_ram = STRamSize;
+	STRamSize = 0x100000; // the default machine's 1 MB, as its boot gives it
 	StartDevices();
 	MemorySnapShot_SaveFile(path.c_str(), false);
 
@@ -524,6 +526,7 @@ TEST_F(CycIntTest, SnapshotRoundTripKeepsEveryEventsMoment)
 	LogFile = saved_log;
 	current_cpu_config = pending_cpu_config = saved_cpu;
 	Config = saved_config;
+	STRamSize = saved_st_ram;
 }
 
 TEST_F(CycIntTest, SnapshotBlockIsLittleEndianFieldByField)

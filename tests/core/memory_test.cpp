@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "m68000.h"
 #include "support/testdata.h"
@@ -519,8 +520,12 @@ TEST_F(MemoryMap, DirectWindowIsTheLongestRunOfPlainRamAndAgreesWithTheBankPath)
 				EXPECT_GE(address - memory_window.lo, memory_window.size);
 				continue;
 			}
-			// A long at the last bytes of a bank reaches past it as the bank
-			// path does; the word and byte accesses stay in the bank.
+			// A long that reaches an entry answering for its own bytes is
+			// made in its bus cycles (StraddlingAccessesAreMadeInTheirBusCycles).
+			if (Memory_ReachesNextEntry(address, 4) && !Memory_EntriesJoin(address))
+				continue;
+			// Elsewhere a long at the last bytes of a bank reaches past it as
+			// the bank path does; the word and byte accesses stay in the bank.
 			bus_errors.clear();
 			put_long(address, 0xA1B2C3D4);
 			EXPECT_EQ(Memory_LoadBE32(Memory_DirectPointer(bank, address)), 0xA1B2C3D4u);
@@ -535,6 +540,80 @@ TEST_F(MemoryMap, DirectWindowIsTheLongestRunOfPlainRamAndAgreesWithTheBankPath)
 			EXPECT_TRUE(bus_errors.empty());
 		}
 	}
+}
+
+// The bus errors of one access: address, the bank's size, and the bytes
+// left that the CPU's size signals tell (0: none).
+struct CycleFault {
+	uint32_t address;
+	int size, left;
+	bool operator==(const CycleFault &) const = default;
+};
+std::vector<CycleFault> cycle_faults;
+void RecordCycleFault(uint32_t address, bool, int size) { cycle_faults.push_back({address, size, cpu_first_cycle_bytes}); }
+
+// A word or long whose bytes lie in two map entries that answer apart
+// (RAM and the hole after it, the system area and ST RAM) is made in the bus
+// cycles the CPU makes: the 68000's two words, the byte, words and byte of
+// the 68020/68030's dynamic bus sizing (which tell the bytes left), the
+// 68040/68060's bytes from an odd address and words from an even one, so the
+// cycle at the hole faults with its own address after the ones before it
+// are done. Where one bank runs on, the access is made whole.
+TEST_F(MemoryMap, StraddlingAccessesAreMadeInTheirBusCycles)
+{
+	constexpr uint32_t H = 0x400000, TT_END = 0x01100000;
+	const struct {
+		const char *what;
+		uint32_t model, address, size;
+		bool write, tt;
+		uint32_t value;       // read (a hole's part reads 0) or written
+		uint32_t before_edge; // the three bytes before the entry's end afterwards
+		std::vector<CycleFault> faults; // the first cycle that faults
+	} cases[] = {
+		{"68000 long read at H-2", 68000, H - 2, 4, false, false, 0x22330000, 0x112233, {{H, 2, 0}}},
+		{"68000 long write at H-2", 68000, H - 2, 4, true, false, 0xA1B2C3D4, 0x11A1B2, {{H, 2, 0}}},
+		{"68010 long write at TT RAM's end", 68010, TT_END - 2, 4, true, true, 0xA1B2C3D4, 0x11A1B2, {{TT_END, 2, 0}}},
+		{"68020 word read at H-1", 68020, H - 1, 2, false, false, 0x3300, 0x112233, {{H, 1, 1}}},
+		{"68020 word write at H-1", 68020, H - 1, 2, true, false, 0xA1B2, 0x1122A1, {{H, 1, 1}}},
+		{"68030 long read at H-1", 68030, H - 1, 4, false, false, 0x33000000, 0x112233, {{H, 2, 3}}},
+		{"68030 long read at H-2", 68030, H - 2, 4, false, false, 0x22330000, 0x112233, {{H, 2, 2}}},
+		{"68030 long write at H-3", 68030, H - 3, 4, true, false, 0xA1B2C3D4, 0xA1B2C3, {{H, 1, 1}}},
+		{"68030 long write at TT RAM's end - 1", 68030, TT_END - 1, 4, true, true, 0xA1B2C3D4, 0x1122A1,
+		 {{TT_END, 2, 3}}},
+		{"68040 long read at H-1", 68040, H - 1, 4, false, false, 0x33000000, 0x112233, {{H, 1, 0}}},
+		{"68040 long read at H-2", 68040, H - 2, 4, false, false, 0x22330000, 0x112233, {{H, 2, 0}}},
+		{"68060 long write at H-3", 68060, H - 3, 4, true, false, 0xA1B2C3D4, 0xA1B2C3, {{H, 1, 0}}},
+		{"68030 long across two entries of ST RAM", 68030, 0x1FFFF, 4, false, false, 0x33445566, 0x112233, {}},
+		{"68000 long from the system area into ST RAM", 68000, 0xFFFE, 4, false, false, 0x22334455, 0x112233, {}},
+	};
+	M68000_BusErrorHook = RecordCycleFault;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		current_cpu_config.cpu_model = c.model;
+		Build(!c.tt, H, c.tt ? TT_END - 0x01000000 : 0);
+		// 11 22 33 before the end of the first entry, 44 55 66 after it.
+		const uint32_t edge = (c.address | 0xFFFF) + 1;
+		const auto byte_at = [](uint32_t address) -> uint8_t & { return *Memory_GetBank(address)->xlate(address); };
+		for (uint32_t k = 0; k < 3; k++) {
+			byte_at(edge - 3 + k) = static_cast<uint8_t>(0x11 * (k + 1));
+			if (c.faults.empty())
+				byte_at(edge + k) = static_cast<uint8_t>(0x11 * (k + 4));
+		}
+		cycle_faults.clear();
+		if (!c.write)
+			EXPECT_EQ(c.size == 4 ? get_long(c.address) : get_word(c.address), c.value) << std::hex;
+		else if (c.size == 4)
+			put_long(c.address, c.value);
+		else
+			put_word(c.address, c.value);
+		EXPECT_EQ(byte_at(edge - 3) << 16 | byte_at(edge - 2) << 8 | byte_at(edge - 1), c.before_edge) << std::hex;
+		// (Without a recovery point, as here, the later cycles are made too.)
+		ASSERT_EQ(cycle_faults.empty(), c.faults.empty());
+		if (!c.faults.empty()) {
+			EXPECT_EQ(cycle_faults.front(), c.faults.front()) << std::hex << cycle_faults.front().address;
+		}
+	}
+	current_cpu_config.cpu_model = 68000;
 }
 
 TEST_F(MemoryMap, DirectWindowFollowsEveryChangeOfTheMap)

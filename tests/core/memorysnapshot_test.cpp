@@ -75,6 +75,9 @@ protected:
 		saved_config = Config;
 		Configuration_SetDefaults();
 		current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000();
+		// The ST RAM of the default machine, as its boot gives it.
+		saved_st_ram = STRamSize;
+		STRamSize = 1u << 20;
 		// A restore cold-boots the machine: it needs a TOS image.
 		saved_tos = Config.Rom;
 		snprintf(Config.Rom.szTosImageFileName, sizeof Config.Rom.szTosImageFileName, "%s",
@@ -86,6 +89,7 @@ protected:
 		Config.Rom = saved_tos;
 		current_cpu_config = pending_cpu_config = saved_cpu;
 		Config = saved_config;
+		STRamSize = saved_st_ram;
 		CycInt_Clear();
 		GlobalCpuClock = 0;
 	}
@@ -94,6 +98,7 @@ protected:
 
 	FileCapture log{LogFile};
 	int saved_level = 0;
+	uint32_t saved_st_ram = 0;
 	ConfigRom saved_tos{};
 	CpuConfig saved_cpu{};
 	ConfigParams saved_config{};
@@ -199,6 +204,7 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 		const char *name;
 		std::function<void()> write;
 		int blocks_read; // the counters' block came through: 1 yes, 0 no, -1 depends on the compressor
+		const char *said = ""; // what the restore says before its failure
 	};
 	const Row rows[] = {
 		{ "end marker missing", [&] { ASSERT_TRUE(TestGz_Write(path, std::vector<uint8_t>(good.begin(), good.end() - 4))); }, 1 },
@@ -216,7 +222,7 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 			  std::vector<uint8_t> b = good;
 			  b[7 + ConfigBlockSize + 18 + 3] = 0x7F; // the ST RAM size after the header, configuration and TOS blocks
 			  ASSERT_TRUE(TestGz_Write(path, b));
-		  }, 0 },
+		  }, 0, "The memory state holds 2081792 KB of ST RAM, its machine has 1024 KB: not restored.\n" },
 		{ "scheduler without its frame event", [&] {
 			  // A snapshot of a machine whose scheduler lost its frame event.
 			  CycInt_Clear();
@@ -231,7 +237,7 @@ TEST_F(MemorySnapShotTest, CutOrDamagedSnapshotReportsAFailedRestore)
 		GlobalCpuClock = 1;
 		CycInt_Clear(); // no event: only the cold boot after the failure gives one
 		MemorySnapShot_RestoreFile(path.c_str(), true);
-		EXPECT_EQ(TakeLog(), "Full memory state restore failed!\nPlease reboot emulation.\n");
+		EXPECT_EQ(TakeLog(), std::string(row.said) + "Full memory state restore failed!\nPlease reboot emulation.\n");
 		if (row.blocks_read >= 0) {
 			EXPECT_EQ(GlobalCpuClock, row.blocks_read ? 4242 : 1);
 		}

@@ -442,10 +442,12 @@ TEST(SnapshotMachine, BlocksThatWouldHangTheMachineLeaveItRunning)
 
 // TT RAM goes into the snapshot whole and comes back whole in a machine
 // whose TT RAM starts afresh (a snapshot used to hold ST RAM only, and the
-// longs read 0). A TT RAM size the snapshot's machine does not have is
-// refused before any memory is written, and the machine is the one it was
-// restored into; a snapshot of the layout written before TT RAM was saved
-// restores as it did, and says that its TT RAM was not saved.
+// longs read 0). An ST RAM or TT RAM size the snapshot's machine does not
+// have is refused, saying both sizes, before any memory is written, and the
+// machine is the one it was restored into (an ST RAM size of another machine
+// used to be taken over a map built for the configured one); a snapshot of
+// the layout written before TT RAM was saved restores as it did, and says
+// that its TT RAM was not saved.
 TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
 {
 	constexpr uint32_t TT_END = 0x01400000, ST_MARK = 0x20000;
@@ -455,6 +457,7 @@ TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
 		m.Cfg().System.nModelType = MACHINE_TT;
 		m.Cfg().System.nCpuLevel = 3;
 		m.Cfg().System.bAddressSpace24 = false;
+		m.Cfg().Memory.nMemorySize = 2;
 		m.Cfg().Memory.nTTRamSize = 4;
 		return m.BootRom("harness_rom");
 	};
@@ -471,6 +474,8 @@ TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
 	const std::string first_layout = dir + "/first.sav";
 	ASSERT_TRUE(TestGz_Write(first_layout, TestSnapshot_FirstLayout(stream)));
 	const std::string other_size = Damaged(path, TEST_SNAPSHOT_MEMORY_BLOCK + 4, LittleEndian({8u << 20}, 4), "8mb.sav");
+	const std::string other_st = Damaged(path, TEST_SNAPSHOT_MEMORY_BLOCK, LittleEndian({4u << 20}, 4), "st4mb.sav");
+	const std::string no_st = Damaged(path, TEST_SNAPSHOT_MEMORY_BLOCK, LittleEndian({15u << 20}, 4), "st15mb.sav");
 
 	const struct {
 		const char *name;
@@ -481,6 +486,10 @@ TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
 		{"whole", path, true, nullptr},
 		{"8 MB of TT RAM", other_size, false,
 		 "The memory state holds 8192 KB of TT RAM, its machine has 4096 KB: not restored.\n"},
+		{"4 MB of ST RAM", other_st, false,
+		 "The memory state holds 4096 KB of ST RAM, its machine has 2048 KB: not restored.\n"},
+		{"more ST RAM than any machine has", no_st, false,
+		 "The memory state holds 15360 KB of ST RAM, its machine has 2048 KB: not restored.\n"},
 		{"the first layout", first_layout, true,
 		 "This memory state was saved before snapshots held TT RAM:\nthe 4096 KB of TT RAM were not restored.\n"},
 	};
@@ -498,8 +507,11 @@ TEST(SnapshotMachine, TtRamComesBackWholeOrNotAtAll)
 		}
 		EXPECT_EQ(Config.System.nModelType, MACHINE_TT);
 		EXPECT_EQ(tt_mem_size, 4u << 20);
-		if (!row.restored)
+		EXPECT_EQ(STRamSize, 2u << 20);
+		if (!row.restored) {
+			EXPECT_EQ(STMemory_ReadLong(ST_MARK), 0u) << "no memory written";
 			continue;
+		}
 		EXPECT_EQ(STMemory_ReadLong(ST_MARK), 0x5354524Du);
 		if (row.message == nullptr) {
 			EXPECT_EQ(STMemory_ReadLong(0x01000000), 0x0BADCAFEu);

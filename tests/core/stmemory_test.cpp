@@ -297,7 +297,7 @@ TEST_F(STMemory, SystemVariablesAfterATosLoad)
 	}
 }
 
-TEST_F(STMemory, SnapshotCarriesTheRamSizeAndRefusesImpossibleOnes)
+TEST_F(STMemory, SnapshotCarriesTheRamAndRefusesAnotherSize)
 {
 	const std::string dir = TestData_ScratchDir("stmemory_snapshot");
 	const std::string file = dir + "/ram.sav";
@@ -310,7 +310,7 @@ TEST_F(STMemory, SnapshotCarriesTheRamSizeAndRefusesImpossibleOnes)
 	STMemory_MemorySnapShot_Capture(true);
 	ASSERT_TRUE(MemorySnapShot_CloseFile());
 
-	Build(true, 0x400000);
+	Build(true, 0x100000);
 	ASSERT_TRUE(MemorySnapShot_OpenFile(file.c_str(), false, false));
 	STMemory_MemorySnapShot_Capture(false);
 	EXPECT_TRUE(MemorySnapShot_CloseFile());
@@ -319,8 +319,9 @@ TEST_F(STMemory, SnapshotCarriesTheRamSizeAndRefusesImpossibleOnes)
 	EXPECT_EQ(STMemory_ReadLong(0xE00000), 0x602E0206u);
 	EXPECT_EQ(STMemory_ReadByte(0xFF8001), 0x05u);
 
-	// A damaged size is never used as a length.
-	for (uint32_t size : {0u, 0x7FFFFu, 0xE00001u, 0x01000000u, 0xFFFFFFFFu}) {
+	// A size other than the machine's (another machine's, or a damaged one)
+	// is refused and never used as a length.
+	for (uint32_t size : {0u, 0x7FFFFu, 0x80000u, 0x400000u, 0xE00001u, 0x01000000u, 0xFFFFFFFFu}) {
 		SCOPED_TRACE(size);
 		ASSERT_TRUE(MemorySnapShot_OpenFile(file.c_str(), true, false));
 		MemorySnapShot_PutU32(size);

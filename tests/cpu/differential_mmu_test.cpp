@@ -18,17 +18,24 @@
 // other contents at the same logical address: a supervisor instruction's
 // data comes from the supervisor-data copy, its words from the
 // supervisor-program copy, a user instruction's from the user copies, and
-// its exception's frame goes to the supervisor-data copy. The fast table
-// runs on the view of the state's data space. An access made in another
-// space than the instruction's, or past the translation, reads other bytes
-// and writes elsewhere: the registers or the memory differ.
+// its exception's frame goes to the supervisor-data copy. A supervisor's
+// MOVES reads in SFC's space and writes in DFC's: SFC and DFC name the
+// user's and the supervisor's data spaces, which translate apart, the
+// states taking SFC user, DFC supervisor and the reverse in turn, so that a
+// MOVES made in the other register's space or in the instruction's own
+// fails either way (a MOVES that reads its address from memory has both at
+// the supervisor's data space, where it reads that pointer). The fast table
+// runs on the view of the space of the state's data, a MOVES's SFC or DFC.
+// An access made in another space than the instruction's, or past the
+// translation, reads other bytes and writes elsewhere: the registers or the
+// memory differ.
 //
 // Both must leave the same registers, stacks, SR and PC, stop the CPU alike
 // and leave the same value in every physical word either one wrote (the
 // fast table's words carried to the physical address of the space that
-// writes them). PLPA gives the physical address in An. Not compared: a
-// DBcc to an odd target (the MMU tables fault with PC at the target, as
-// the cache tables do), a state whose instruction wrote into the page
+// writes them). PLPA gives the physical address in An, in DFC's space. Not
+// compared: a DBcc to an odd target (the MMU tables fault with PC at the
+// target, as the cache tables do), a state whose instruction wrote into the page
 // tables, and on the 68030 what the one-to-one differential
 // (differential020_test.cpp) excuses too: an address error's frame, the MMU
 // instructions, RTE of a frame the table refuses.
@@ -77,16 +84,47 @@ struct Model {
 	int level;
 	const OpcodeTableEntry *table;
 	uint32_t k[8]; // by function code: the XOR that takes a logical address of the space to its physical one
+	uint32_t moves[3][2]; // SFC and DFC: the states take the first two pairs in turn, a memory-indirect MOVES the third
 };
 const Model MODELS[] = {
-	{68030, CPU_LEVEL_68030, handler_table_mmu030_68030, {0, 0x400000, 0x800000, 0, 0, 0x100000, 0x200000, 0}},
-	{68040, CPU_LEVEL_68040, handler_table_mmu040_68040, {0, 0x400000, 0x400000, 0, 0, 0x100000, 0, 0}},
-	{68060, CPU_LEVEL_68060, handler_table_mmu060_68060, {0, 0x400000, 0x400000, 0, 0, 0x100000, 0, 0}},
+	{68030, CPU_LEVEL_68030, handler_table_mmu030_68030, {0, 0x400000, 0x800000, 0, 0, 0x100000, 0x200000, 0},
+	 {{USER_DATA, SUPER_DATA}, {SUPER_DATA, USER_DATA}, {SUPER_DATA, SUPER_DATA}}},
+	{68040, CPU_LEVEL_68040, handler_table_mmu040_68040, {0, 0x400000, 0x400000, 0, 0, 0x100000, 0, 0},
+	 {{USER_DATA, SUPER_DATA}, {SUPER_DATA, USER_DATA}, {SUPER_DATA, SUPER_DATA}}},
+	{68060, CPU_LEVEL_68060, handler_table_mmu060_68060, {0, 0x400000, 0x400000, 0, 0, 0x100000, 0, 0},
+	 {{USER_DATA, SUPER_DATA}, {SUPER_DATA, USER_DATA}, {SUPER_DATA, SUPER_DATA}}},
 };
 
 uint32_t Physical(const Model &m, uint32_t fc, uint32_t logical) { return (logical ^ m.k[fc]) & 0xFFFFFF; }
 uint32_t DataFc(const State &st) { return (st.test.initial.sr & SR_S) ? SUPER_DATA : USER_DATA; }
 uint32_t ProgramFc(const State &st) { return (st.test.initial.sr & SR_S) ? SUPER_PROGRAM : USER_PROGRAM; }
+uint32_t Sfc(const Model &m, int setting) { return m.moves[setting][0]; }
+uint32_t Dfc(const Model &m, int setting) { return m.moves[setting][1]; }
+
+bool Moves(const State &st) { return table_rows::Decoded()[st.words[0]].mnemonic == MN_MOVES; }
+
+// The setting of SFC and DFC for the state: the first two in turn, by
+// `turn`; the third, the supervisor's data space, for a MOVES that reads its
+// address from memory (the full extension word's memory-indirect forms):
+// that pointer comes from the supervisor's data space, the operand from
+// SFC's or DFC's, and the fast table's one memory cannot show both.
+int SettingOf(const State &st, size_t turn)
+{
+	const uint16_t index = st.words[2];
+	if (Moves(st) && ((st.words[0] >> 3) & 7) == 6 && (index & 0x100) && (index & 7))
+		return 2;
+	return static_cast<int>(turn & 1);
+}
+
+// The space of the state's data: a supervisor's MOVES reads in SFC's and
+// writes in DFC's (bit 11 of its extension word), all else the mode's data
+// space. (A user's MOVES takes the privilege violation.)
+uint32_t AccessFc(const Model &m, const State &st, int setting)
+{
+	if (!(st.test.initial.sr & SR_S) || !Moves(st))
+		return DataFc(st);
+	return (st.words[1] & 0x800) ? Dfc(m, setting) : Sfc(m, setting);
+}
 
 // The 68030's tables (function code lookup, then 1 MB and 4 KB levels):
 // the table of the function codes, one 16-entry table of each space, and
@@ -143,7 +181,7 @@ std::vector<uint8_t> BuildPhysical(const Model &m)
 	return b;
 }
 
-VectorTranslation Translation(const Model &m)
+VectorTranslation Translation(const Model &m, int setting)
 {
 	VectorTranslation t;
 	if (m.model == 68030) {
@@ -155,7 +193,8 @@ VectorTranslation Translation(const Model &m)
 		t.tc = TC_4K;
 		t.itt0 = ITT0_SUPER_ALL;
 	}
-	t.sfc = t.dfc = SUPER_DATA; // MOVES in the supervisor's data space, as the fast table's
+	t.sfc = Sfc(m, setting);
+	t.dfc = Dfc(m, setting);
 	return t;
 }
 
@@ -169,7 +208,7 @@ const Memories &MemoriesOf(const Model &m)
 	Memories &mem = all[m.model];
 	if (mem.physical.empty()) {
 		mem.physical = BuildPhysical(m);
-		for (uint32_t fc : {USER_DATA, SUPER_DATA}) {
+		for (uint32_t fc : {USER_DATA, SUPER_DATA}) { // MOVES's spaces too
 			mem.view[fc].resize(ATARI_MEMORY_SIZE);
 			for (uint32_t a = 0; a < ATARI_MEMORY_SIZE; a++)
 				mem.view[fc][a] = mem.physical[a ^ m.k[fc]];
@@ -179,33 +218,33 @@ const Memories &MemoriesOf(const Model &m)
 }
 
 // The state for the MMU table: its words in the physical pages of its
-// program and data spaces (the runner also stores the first two at the
-// logical address, as physical), and `extra` words besides.
-State Placed(const Model &m, const State &st, const std::vector<VectorRamWord> &extra = {})
+// program space and of the space of its data (the runner also stores the
+// first two at the logical address, as physical), and `extra` words besides.
+State Placed(const Model &m, const State &st, uint32_t space, const std::vector<VectorRamWord> &extra = {})
 {
 	State placed = st;
 	std::vector<VectorRamWord> &ram = placed.test.initial.ram;
 	ram.clear();
 	const uint32_t code = st.test.initial.pc - 4;
-	for (uint32_t fc : {ProgramFc(st), DataFc(st)})
+	for (uint32_t fc : {ProgramFc(st), space})
 		for (int i = 0; i <= WORDS_AFTER_OPCODE; i++)
 			ram.push_back({Physical(m, fc, code + 2u * static_cast<uint32_t>(i)), st.words[i]});
 	ram.insert(ram.end(), extra.begin(), extra.end());
 	return placed;
 }
 
-// The state for the fast table: what its data space shows of the MMU
-// table's physical memory, the words placed for the other spaces included
-// where they show through.
-State Viewed(const Model &m, const State &st, const State &placed)
+// The state for the fast table: what the space of its data shows of the
+// MMU table's physical memory, the words placed for the other spaces
+// included where they show through.
+State Viewed(const Model &m, const State &st, const State &placed, uint32_t space)
 {
 	State viewed = st;
 	const uint32_t code = (st.test.initial.pc - 4) & 0xFFFFFF;
 	std::vector<VectorRamWord> shown;
 	for (const VectorRamWord &w : placed.test.initial.ram)
-		shown.push_back({Physical(m, DataFc(st), w.address), w.value});
+		shown.push_back({Physical(m, space, w.address), w.value});
 	for (uint32_t i = 0; i < 2; i++)
-		shown.push_back({Physical(m, DataFc(st), code + 2 * i), st.words[i]});
+		shown.push_back({Physical(m, space, code + 2 * i), st.words[i]});
 	for (const VectorRamWord &w : shown)
 		if (w.address - code >= 2u * (1 + WORDS_AFTER_OPCODE))
 			viewed.test.initial.ram.push_back(w);
@@ -276,8 +315,9 @@ bool InUserFrame(const State &st, const VectorOutcome &fast, uint32_t address)
 // The bytes the fast table wrote, carried to the physical addresses of the
 // space that wrote them: a user instruction's frame to the supervisor's
 // data space (its bytes only: the rest of its words is what the user's
-// view held there), all else to the instruction's data space.
-std::map<uint32_t, uint8_t> FastPhysicalWrites(const Model &m, const State &st, const VectorOutcome &fast)
+// view held there), all else to the space of the instruction's data.
+std::map<uint32_t, uint8_t> FastPhysicalWrites(const Model &m, const State &st, const VectorOutcome &fast,
+                                               uint32_t space)
 {
 	const auto frame = UserFrame(st, fast);
 	std::map<uint32_t, uint8_t> writes;
@@ -288,17 +328,17 @@ std::map<uint32_t, uint8_t> FastPhysicalWrites(const Model &m, const State &st, 
 			if (InFrame(frame, address))
 				writes[Physical(m, SUPER_DATA, address)] = value;
 			else if (!InUserFrame(st, fast, w.address))
-				writes[Physical(m, DataFc(st), address)] = value;
+				writes[Physical(m, space, address)] = value;
 		}
 	return writes;
 }
 
 // The differences in memory: every physical word either run wrote.
 std::string MemoryDifferences(const Model &m, const State &st, const State &placed, const VectorOutcome &tested,
-                              const VectorOutcome &fast)
+                              const VectorOutcome &fast, uint32_t space)
 {
 	const Memories &mem = MemoriesOf(m);
-	const std::map<uint32_t, uint8_t> expected = FastPhysicalWrites(m, st, fast);
+	const std::map<uint32_t, uint8_t> expected = FastPhysicalWrites(m, st, fast, space);
 	std::vector<uint32_t> addresses;
 	for (const VectorRamWord &w : tested.written)
 		addresses.push_back(w.address);
@@ -325,20 +365,21 @@ std::string MemoryDifferences(const Model &m, const State &st, const State &plac
 	return text;
 }
 
-bool WroteTheTables(const Model &m, const State &st, const VectorOutcome &tested, const VectorOutcome &fast)
+bool WroteTheTables(const Model &m, const State &st, const VectorOutcome &tested, const VectorOutcome &fast,
+                    uint32_t space)
 {
 	for (const VectorRamWord &w : tested.written)
 		if (w.address >= TABLES && w.address < TABLES_END)
 			return true;
-	for (const auto &[address, value] : FastPhysicalWrites(m, st, fast))
+	for (const auto &[address, value] : FastPhysicalWrites(m, st, fast, space))
 		if (address >= TABLES && address < TABLES_END)
 			return true;
 	return false;
 }
 
-// PLPA's An the physical address of the fast table's An in DFC's space
-// (the supervisor's data), all else alike.
-bool PlpaMapped(const Model &m, const State &st, VectorOutcome tested, const VectorOutcome &fast)
+// PLPA's An the physical address of the fast table's An in DFC's space,
+// all else alike.
+bool PlpaMapped(const Model &m, const State &st, VectorOutcome tested, const VectorOutcome &fast, uint32_t dfc)
 {
 	const uint16_t opcode = st.words[0];
 	if ((opcode & 0xFFB8) != 0xF588)
@@ -346,7 +387,7 @@ bool PlpaMapped(const Model &m, const State &st, VectorOutcome tested, const Vec
 	const int reg = opcode & 7;
 	uint32_t &an = reg == 7 ? tested.ssp : tested.a[reg];
 	const uint32_t fast_an = reg == 7 ? fast.ssp : fast.a[reg];
-	if (an != Physical(m, SUPER_DATA, fast_an))
+	if (an != Physical(m, dfc, fast_an))
 		return false;
 	an = fast_an;
 	return Differences(tested, fast, st, "MMU").empty();
@@ -367,25 +408,54 @@ std::vector<State> StatesOfLine(const Model &m, uint32_t line)
 	return states;
 }
 
-// The runs of a line's states in one privilege: the MMU table's, and the
-// fast table's on the view of that privilege's data space.
+// Runs each state with its setting of SFC and DFC, on physical memory
+// (`views` empty) or on the view of the space views[i].
+std::vector<VectorOutcome> RunSettings(const Model &m, VectorFamily family, const std::vector<State> &states,
+                                       const std::vector<int> &settings, const std::vector<uint32_t> &views = {})
+{
+	const Memories &mem = MemoriesOf(m);
+	std::map<std::pair<int, uint32_t>, std::vector<size_t>> groups;
+	for (size_t i = 0; i < states.size(); i++)
+		groups[{settings[i], views.empty() ? 0 : views[i]}].push_back(i);
+	std::vector<VectorOutcome> outcomes(states.size());
+	for (const auto &[group, members] : groups) {
+		std::vector<State> part;
+		for (size_t i : members)
+			part.push_back(states[i]);
+		const std::vector<uint8_t> &memory = views.empty() ? mem.physical : mem.view[group.second];
+		const std::vector<VectorOutcome> done =
+			RunAll(handler_table_matrix, family, m.model, part, memory, Translation(m, group.first));
+		for (size_t j = 0; j < members.size(); j++)
+			outcomes[members[j]] = done[j];
+	}
+	return outcomes;
+}
+
+// The runs of a line's states in one privilege, each with its setting of
+// SFC and DFC: the MMU table's, and the fast table's on the view of the
+// space of the state's data.
 struct Runs {
 	std::vector<State> states, placed, viewed;
+	std::vector<int> setting;
+	std::vector<uint32_t> space;
 	std::vector<VectorOutcome> tested, fast;
 };
 Runs RunSpaces(const Model &m, const std::vector<State> &all, bool supervisor)
 {
 	Runs r;
-	for (const State &st : all)
-		if (((st.test.initial.sr & SR_S) != 0) == supervisor && !Collides(m, Placed(m, st))) {
+	for (const State &st : all) {
+		const int setting = SettingOf(st, r.states.size());
+		const uint32_t space = AccessFc(m, st, setting);
+		if (((st.test.initial.sr & SR_S) != 0) == supervisor && !Collides(m, Placed(m, st, space))) {
 			r.states.push_back(st);
-			r.placed.push_back(Placed(m, st));
-			r.viewed.push_back(Viewed(m, st, r.placed.back()));
+			r.setting.push_back(setting);
+			r.space.push_back(space);
+			r.placed.push_back(Placed(m, st, space));
+			r.viewed.push_back(Viewed(m, st, r.placed.back(), space));
 		}
-	const Memories &mem = MemoriesOf(m);
-	r.tested = RunAll(handler_table_matrix, VectorFamily::Mmu, m.model, r.placed, mem.physical, Translation(m));
-	r.fast = RunAll(handler_table_matrix, VectorFamily::Fast, m.model, r.viewed,
-	                mem.view[supervisor ? SUPER_DATA : USER_DATA], Translation(m));
+	}
+	r.tested = RunSettings(m, VectorFamily::Mmu, r.placed, r.setting);
+	r.fast = RunSettings(m, VectorFamily::Fast, r.viewed, r.setting, r.space);
 	return r;
 }
 
@@ -395,15 +465,15 @@ std::string Compare(const Model &m, const Runs &r, size_t i, int &left_out)
 {
 	const State &st = r.states[i];
 	VectorOutcome tested = r.tested[i], fast = r.fast[i];
-	const std::string memory = MemoryDifferences(m, st, r.placed[i], tested, fast);
+	const std::string memory = MemoryDifferences(m, st, r.placed[i], tested, fast, r.space[i]);
 	tested.written.clear();
 	fast.written.clear();
 	const std::string registers = Differences(tested, fast, st, "MMU");
 	if (registers.empty() && memory.empty())
 		return "";
-	if (memory.empty() && PlpaMapped(m, st, tested, fast))
+	if (memory.empty() && PlpaMapped(m, st, tested, fast, Dfc(m, r.setting[i])))
 		return "";
-	if (OddDbccTargetFault(st, tested) || WroteTheTables(m, st, r.tested[i], r.fast[i]) ||
+	if (OddDbccTargetFault(st, tested) || WroteTheTables(m, st, r.tested[i], r.fast[i], r.space[i]) ||
 	    (m.model == 68030 && Excused030(st, tested))) {
 		left_out++;
 		return "";
@@ -546,7 +616,7 @@ struct Target {
 	bool found = false;
 	uint32_t page = 0;
 };
-Target TargetOf(const Model &m, const State &st, const VectorOutcome &fast)
+Target TargetOf(const Model &m, const State &st, const VectorOutcome &fast, uint32_t space)
 {
 	Target t;
 	for (const VectorRamWord &w : fast.written)
@@ -559,7 +629,7 @@ Target TargetOf(const Model &m, const State &st, const VectorOutcome &fast)
 	// vector table's and the supervisor stack's (a 68030 table of pages
 	// serves every space: the physical page counts).
 	// So do the instruction's own words in its program space.
-	const uint32_t physical = Physical(m, DataFc(st), t.page) & ~(PAGE - 1);
+	const uint32_t physical = Physical(m, space, t.page) & ~(PAGE - 1);
 	for (uint32_t sp : {st.test.initial.ssp, st.test.initial.msp, 0x61u})
 		for (uint32_t below : {1u, 0x60u})
 			if ((Physical(m, SUPER_DATA, sp - below) & ~(PAGE - 1)) == physical)
@@ -586,26 +656,29 @@ TEST_P(DifferentialMmu, FaultsOnProtectedAndAbsentPagesAsTheChipTakesThem)
 			std::vector<State> faulty;
 			std::vector<size_t> index;
 			std::vector<uint32_t> pages;
+			std::vector<int> settings;
 			int left_out = 0;
 			for (size_t i = 0; i < clean.states.size(); i++) {
 				const State &st = clean.states[i];
-				const Target t = TargetOf(m, st, clean.fast[i]);
+				const uint32_t space = clean.space[i];
+				const Target t = TargetOf(m, st, clean.fast[i], space);
 				if (!t.found || !Compare(m, clean, i, left_out).empty() || left_out != 0) {
 					left_out = 0;
 					continue;
 				}
-				const uint32_t at = PageDescriptorAddress(m, DataFc(st), t.page);
+				const uint32_t at = PageDescriptorAddress(m, space, t.page);
 				const uint32_t descriptor = Memory_LoadBE32(&mem.physical[at]);
 				const uint32_t changed = protect ? descriptor | WRITE_PROTECT : descriptor & ~3u;
-				faulty.push_back(Placed(m, st, {{at, static_cast<uint16_t>(changed >> 16)},
-				                                {at + 2, static_cast<uint16_t>(changed)}}));
+				faulty.push_back(Placed(m, st, space, {{at, static_cast<uint16_t>(changed >> 16)},
+				                                       {at + 2, static_cast<uint16_t>(changed)}}));
 				index.push_back(i);
 				pages.push_back(t.page);
+				settings.push_back(clean.setting[i]);
 			}
-			const std::vector<VectorOutcome> outcomes =
-				RunAll(handler_table_matrix, VectorFamily::Mmu, m.model, faulty, mem.physical, Translation(m));
+			const std::vector<VectorOutcome> outcomes = RunSettings(m, VectorFamily::Mmu, faulty, settings);
 			for (size_t j = 0; j < faulty.size(); j++) {
 				const State &st = clean.states[index[j]];
+				const uint32_t space = clean.space[index[j]];
 				const uint16_t opcode = st.words[0];
 				const VectorOutcome &o = outcomes[j];
 				std::string diff;
@@ -631,10 +704,10 @@ TEST_P(DifferentialMmu, FaultsOnProtectedAndAbsentPagesAsTheChipTakesThem)
 					snprintf(line_text, sizeof(line_text), "    no access fault: PC $%08X\n", o.pc);
 				else if (!f.found)
 					snprintf(line_text, sizeof(line_text), "    no data-access fault frame: %s\n", f.text.c_str());
-				else if ((f.address & 0xFFFFFF & ~(PAGE - 1)) != pages[j] || f.fc != DataFc(st) ||
+				else if ((f.address & 0xFFFFFF & ~(PAGE - 1)) != pages[j] || f.fc != space ||
 				         (directed && f.read != want_read) || !mark_right)
 					snprintf(line_text, sizeof(line_text),
-					         "    %s (page $%06X, FC %u, %s%s expected)\n", f.text.c_str(), pages[j], DataFc(st),
+					         "    %s (page $%06X, FC %u, %s%s expected)\n", f.text.c_str(), pages[j], space,
 					         directed ? (want_read ? "a read" : "a write") : "either direction",
 					         locked060 ? " with LK" : want_mark ? " with the read-modify-write mark" : " with no mark");
 				else

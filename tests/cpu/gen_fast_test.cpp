@@ -495,7 +495,7 @@ TEST_F(FastFaults, OddStackIsAccessedAsItIs)
 // a throwaway frame to read the one under it, and takes a format error for
 // any other format with the frame left on the stack: the 68010 takes its
 // own formats 0 and 8 only (a format 8 frame it did not build goes on at
-// the stacked PC).
+// the stacked PC; one of another version number is a format error).
 TEST_F(FastFaults, RteFramesByFormat)
 {
 	const struct {
@@ -509,7 +509,8 @@ TEST_F(FastFaults, RteFramesByFormat)
 		{2, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x3000, 0x7010}, // throwaway
 		{2, {0x2700, 0x0000, 0x3000, 0x3000}, 0x4100, 0},                               // format 3: error
 		{2, {0x2700, 0x0000, 0x3000, 0x8000}, 0x4100, 0},                               // format 8: error
-		{1, {0x2700, 0x0000, 0x3000, 0x8008}, 0x3000, 0x703A},                           // 68010 format 8
+		{1, {0x2700, 0x0000, 0x3000, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0400}, 0x3000, 0x703A}, // 68010 format 8
+		{1, {0x2700, 0x0000, 0x3000, 0x8008}, 0x4100, 0}, // 68010 format 8, version 0: error
 		{1, {0x2700, 0x0000, 0x3000, 0xB008}, 0x4100, 0},                               // 68010 format $B: error
 		{1, {0x2700, 0x0000, 0x5000, 0x1000, 0x2700, 0x0000, 0x3000, 0x0000}, 0x4100, 0}, // 68010 format 1: error
 	};

@@ -111,8 +111,13 @@ TEST_F(Ce000FramesBus, Returns)
 		{"RTE in user mode", {0x4E73}, [] { UserMode(); SetVector(8, 0x3000); }, "", 0, [] { EXPECT_EQ(regs.pc, 0x3000u); }},
 		// A format 8 frame goes on where its internal state says, once the
 		// CPU's mark and the PC it stacked are found there; else at its PC.
+		// Its first internal word holds the version number (bits 13-10, 1).
 		{"RTE, 68010: format 8 pops 58 bytes", {0x4E73},
-		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x8008}); },
+		 [] {
+			 regs.sr = 0x2700;
+			 m68k_unpack_sr();
+			 Frame({0x2000, 0x0000, 0x3000, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0400});
+		 },
 		 "rw rw rw rw rw S P0 P2", 28, [] {
 			 EXPECT_EQ(regs.regs[15], 0x7000u + 58);
 			 EXPECT_EQ(regs.imask, 0);
@@ -122,12 +127,19 @@ TEST_F(Ce000FramesBus, Returns)
 		 [] {
 			 regs.sr = 0x2700;
 			 m68k_unpack_sr();
-			 Frame({0x2000, 0x0000, 0x3002, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0108, 0x0000, 0x3400, 0x0000, 0x3002});
+			 Frame({0x2000, 0x0000, 0x3002, 0x8008, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0508, 0x0000, 0x3400, 0x0000, 0x3002});
 		 },
 		 // SR, PC, format word, the internal state's mark, address and PC, the status word (RR)
 		 "rw rw rw rw rw rw rw rw rw rw S P0 P2", 48, [] {
 			 EXPECT_EQ(regs.regs[15], 0x7000u + 58);
 			 EXPECT_EQ(regs.pc, 0x3400u);
+		 }, handler_table_ce000_68010},
+		{"RTE, 68010: format 8 of another version is a format error", {0x4E73},
+		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x8008}); SetVector(14, 0x3800); },
+		 "rw rw rw rw rw", 0, [] {
+			 EXPECT_EQ(regs.pc, 0x3800u);
+			 EXPECT_EQ(regs.regs[15], 0x7000u - 8);
+			 EXPECT_EQ(Word(0x7006), 0x8008);
 		 }, handler_table_ce000_68010},
 		{"RTE, 68010: format 2 is a format error", {0x4E73},
 		 [] { regs.sr = 0x2700; m68k_unpack_sr(); Frame({0x2000, 0x0000, 0x3000, 0x2008}); SetVector(14, 0x3800); },

@@ -36,8 +36,9 @@
 // below it by its size, a register the path wrote standing for its value.
 // And each access goes through the routine and in the space its table
 // gives it (RoutinesOf). A path that ends normally leaves each (An)+ and
-// -(An) register past its operand and the stack pointer moved by what the
-// stack instructions push and pop; MOVEM walks its list in its order and
+// -(An) register past its operand (MOVE16's past its line, the register its
+// extension word names too, once where the two are one) and the stack
+// pointer moved by what the stack instructions push and pop; MOVEM walks its list in its order and
 // writes (An)+ and -(An) back with the address the walk reached.
 // The instructions the operand table does not describe take
 // their accesses from gen_order_guard_accesses.h: RTE its frame (SR, PC,
@@ -1607,6 +1608,10 @@ bool ModeAddress(const Sum &made, int mode, int size, int steps, const std::stri
 	}
 }
 
+// The register MOVE16's extension word names, as a path reads it: bits
+// 12-14 of the word after the opcode.
+bool NamesExtensionRegister(const std::string &reg) { return WithoutParentheses(reg) == "(W2 >> 12) & 7"; }
+
 // Whether an address is that of the row's operand `role` at `offset`: the
 // base made of the operand's register and extension words as its mode
 // computes it, the constant after it the offset.
@@ -1646,7 +1651,8 @@ bool AddressFits(const std::string &address, const Want &w, const Site &site)
 	const int ext = w.role == 's' ? form.src_ext : form.dst_ext;
 	// A register the extension word names (MOVE16's second).
 	if (pos < 0 && (mode == Aind || mode == Aipi))
-		return base.rfind("m68k_areg(", 0) == 0;
+		return base.rfind("m68k_areg(", 0) == 0 && base.back() == ')' &&
+		       NamesExtensionRegister(base.substr(10, base.size() - 11));
 	const std::string an = "m68k_areg(R" + std::to_string(pos) + ")";
 	// A destination's words after an indexed source follow its index words.
 	const bool after_index = w.role == 'd' && (form.src_mode == Ad8r || form.src_mode == PC8r) && Has(base, "XW", "XL");
@@ -2036,10 +2042,33 @@ std::string ListRule(const Path &p, const Site &site, const Expected &e)
 	return "";
 }
 
+// Whether the path went on where the register the extension word names is
+// the opcode's register `pos`: a test of the two for inequality not taken,
+// or for equality taken.
+bool OneRegister(const Path &p, const PathValues &values, int pos)
+{
+	for (const std::string &s : p) {
+		if (s.size() < 8 || s.compare(1, 5, " if (") != 0 || s.back() != ')')
+			continue;
+		const std::string test = values.Expanded(s.substr(6, s.size() - 7));
+		const std::string op = s[0] == '!' ? " != " : " == ";
+		const size_t at = test.find(op);
+		if (at == std::string::npos)
+			continue;
+		const std::string a = WithoutParentheses(test.substr(0, at)), b = WithoutParentheses(test.substr(at + 4));
+		const std::string reg = "R" + std::to_string(pos);
+		if ((NamesExtensionRegister(a) && b == reg) || (NamesExtensionRegister(b) && a == reg))
+			return true;
+	}
+	return false;
+}
+
 // The address registers a path that ends normally leaves: each (An)+ and
-// -(An) operand's past its accesses, the stack pointer (and LINK's and
-// UNLK's frame pointer) of the stack instructions moved by what they push
-// and pop; MOVEM's by its list (ListRule).
+// -(An) operand's past its accesses (MOVE16's past its line, its second
+// register, which the extension word names, too, but where it is the first
+// register, which steps once), the stack pointer (and LINK's and UNLK's
+// frame pointer) of the stack instructions moved by what they push and pop;
+// MOVEM's by its list (ListRule).
 std::string RegisterRule(const Path &p, const Site &site, const Expected &e)
 {
 	const InstrForm &form = site.form;
@@ -2048,27 +2077,48 @@ std::string RegisterRule(const Path &p, const Site &site, const Expected &e)
 	std::map<std::string, Sum> want;
 	for (const auto &[key, value] : StackFinals(form))
 		want[key] = SumOf(value);
+	int named_mode = 0, named_size = 0, other_pos = -1; // the register the extension word names
 	for (const char role : {'s', 'd'}) {
 		const int mode = role == 's' ? form.src_mode : form.dst_mode;
 		const int pos = role == 's' ? form.src_pos : form.dst_pos;
-		if ((mode != Aipi && mode != Apdi) || pos < 0)
+		if (mode != Aipi && mode != Apdi)
 			continue;
 		int size = 0, steps = 0;
 		for (const std::vector<Want> *list : {&e.once, &e.instead})
 			for (const Want &w : *list)
-				if (w.role == role && !w.line) {
-					size = w.whole ? w.whole : w.size;
+				if (w.role == role) {
+					size = w.line ? 16 : w.whole ? w.whole : w.size;
 					steps = std::max(steps, w.steps);
 				}
-		if (size != 0)
+		if (size == 0)
+			continue;
+		if (pos >= 0) {
 			want["R" + std::to_string(pos)] = StepFinal(mode, pos, size, steps);
+			other_pos = pos;
+		} else {
+			named_mode = mode;
+			named_size = size;
+		}
 	}
-	if (want.empty())
+	if (want.empty() && named_size == 0)
 		return "";
 	PathValues values;
 	for (const std::string &s : p)
 		if (!Head(s))
 			values.Step(s, QueueFetch(site.backend));
+	if (named_size != 0) {
+		std::string key;
+		for (const auto &[reg, value] : values.Aregs())
+			if (NamesExtensionRegister(reg))
+				key = reg;
+		if (!key.empty()) {
+			Sum sum = SumOf("m68k_areg(" + key + ")");
+			sum.constant += (named_mode == Aipi ? 1 : -1) * named_size;
+			want[key] = sum;
+		} else if (!OneRegister(p, values, other_pos)) {
+			return "the register the extension word names left unwritten";
+		}
+	}
 	for (const auto &[key, sum] : want) {
 		const auto held = values.Aregs().find(key);
 		if (held == values.Aregs().end())
@@ -2793,6 +2843,23 @@ const PlantedFault kPlantedFaults[] = {
 	 [](std::vector<std::string> &lines) {
 		 return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(src_reg\) (\+= |= .* \+ ))2;)"), "${1}1;");
 	 }},
+	{"MOVE16's second register left where it was (MOVE16 (An)+,(An)+)", [](const InstrForm &f) { return Opcode(f, 0xf620); },
+	 [](std::vector<std::string> &lines) {
+		 for (size_t i = 0; i < lines.size(); i++)
+			 if (Trimmed(lines[i]) == "m68k_areg(ay) += 16;") {
+				 lines.erase(lines.begin() + static_cast<long>(i));
+				 return true;
+			 }
+		 return false;
+	 }},
+	{"MOVE16's second register stepped by a long, not by its line (MOVE16 (An)+,(An)+)",
+	 [](const InstrForm &f) { return Opcode(f, 0xf620); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(ay\) \+= )16;)"), "${1}4;"); }},
+	{"MOVE16's line written at its first register, not at the one its extension word names (MOVE16 (An)+,(An)+)",
+	 [](const InstrForm &f) { return Opcode(f, 0xf620); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(m68k_areg\(ay\) & ~15u)"), "m68k_areg(src_reg) & ~15u"); }},
+	{"MOVE16's (An)+ stepped by a long, not by its line (MOVE16 (An)+,(xxx).L)", [](const InstrForm &f) { return Opcode(f, 0xf600); },
+	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(src_reg\) \+= )16;)"), "${1}4;"); }},
 	{"RTS's stack pointer moved by a word (RTS)", [](const InstrForm &f) { return f.mnemonic == MN_RTS; },
 	 [](std::vector<std::string> &lines) { return Replaced(lines, std::regex(R"(^(\t+m68k_areg\(7\) = .*)4;$)"), "${1}2;"); }},
 };

@@ -732,6 +732,11 @@ TEST_F(Mmu030, SpecialStatusWordOfEachAccess)
 		{"supervisor data word write", [] { mmu030_put_word(0x1000, 0, 5); }, 0x0325, 0},
 		{"user data byte write", [] { mmu030_put_byte(0x1000, 0, 1); }, 0x0311, 0},
 		{"user data word read", [] { mmu030_get_word(0x1000, 1); }, 0x0361, 1},
+		// An operand cycle in program space (a MOVES with SFC or DFC 2 or 6)
+		// is a data cycle: DF, not a fault of the instruction stream.
+		{"MOVES long read, user program space", [] { mmu030_get_long(0x1000, 2); }, 0x0342, 1},
+		{"MOVES word write, supervisor program space", [] { mmu030_put_word(0x1000, 0, 6); }, 0x0326, 0},
+		{"MOVES byte write, user program space", [] { mmu030_put_byte(0x1000, 0, 2); }, 0x0312, 0},
 		{"locked byte read, table search ran", [] { mmu030_get_locked(0x1000, 0); }, 0x03D5, 1},
 	};
 	for (const auto &c : cases) {

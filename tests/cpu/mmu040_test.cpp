@@ -513,9 +513,9 @@ TEST_F(Mmu040, Fault040LockedAndMoves)
 	Enable();
 	Map(LOGICAL, FRAME_A, 0);
 	Map(LOGICAL, FRAME_A, 0, USER_ROOT);
-	// A locked read: LK set, RW clear
+	// A locked read: LK set, and a read (RW)
 	EXPECT_TRUE(Faults([] { mmu_get_locked(LOGICAL, 2); }));
-	EXPECT_EQ(regs.mmu_ssw, MMU_SSW_ATC | MMU_SSW_LK | 5);
+	EXPECT_EQ(regs.mmu_ssw, MMU_SSW_ATC | MMU_SSW_LK | MMU_SSW_RW | 5);
 	EXPECT_EQ(mmu040.locked, 0);
 	// MOVES: TT and TM from SFC
 	struct Case {
@@ -567,21 +567,20 @@ TEST_F(Mmu040, Fault060InstructionFetchReportsTheInstruction)
 {
 	Configure(68060);
 	Enable();
-	regs.instr_pc = LOGICAL - 2;
-	regs.pc = LOGICAL;
 	// The opcode word itself: IO without MA, a long (the 68060 reads the
 	// instruction stream in longs)
-	mmu060_opcode_fetched = 0;
+	regs.instr_pc = LOGICAL;
+	regs.pc = LOGICAL;
 	EXPECT_TRUE(Faults([] { x_prefetch_word(0); }));
 	EXPECT_EQ(regs.fslw, 0x01068000u | MMU_FSLW_PTA);
-	EXPECT_EQ(regs.mmu_fault_addr, LOGICAL - 2);
-	// An extension word: IO and MA, still the instruction's address
-	mmu060_opcode_fetched = 1;
+	EXPECT_EQ(regs.mmu_fault_addr, LOGICAL);
+	// An extension word in the page after the opcode's: IO and MA (a later
+	// fetch of the instruction), still the instruction's address
+	regs.instr_pc = LOGICAL - 2;
 	EXPECT_TRUE(Faults([] { x_fetch_next_word(); }));
 	EXPECT_EQ(regs.fslw, 0x01068000u | MMU_FSLW_PTA | MMU_FSLW_MA);
 	EXPECT_EQ(regs.mmu_fault_addr, LOGICAL - 2);
 	EXPECT_EQ(regs.pc, LOGICAL);
-	mmu060_opcode_fetched = 0;
 }
 
 // A long at a page's last two bytes, the next page unmapped.

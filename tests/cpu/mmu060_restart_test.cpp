@@ -158,10 +158,8 @@ protected:
 		regs.instr_pc = regs.pc;
 		mmu_try_push();
 		try {
-			mmu060_opcode_fetched = 0;
 			const uint32_t opcode = x_prefetch_word(0);
 			regs.opcode = opcode;
-			mmu060_opcode_fetched = 1;
 			opcode_handler_table[opcode](opcode);
 			mmu_try_pop();
 			return true;

@@ -11,12 +11,17 @@
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "debug/debugui.h"
+#include "host/hostevents.h"
+#include "host/hostfs.h"
+#include "main.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
 
 #include <readline/readline.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -150,6 +155,27 @@ TEST(ConsoleMachine, CommandsCompleteTheirWords)
 		EXPECT_EQ(Complete(c.line), c.offered) << c.line;
 	DebugUI_RunCommandLine("symbols free");
 	DebugUI_RunCommandLine("dspsymbols free");
+}
+
+// A signal that comes while a command file's snapshot is being saved is
+// taken when the save ends; the file then stops there as at a pending
+// signal, and its next save is not made.
+TEST(ConsoleMachine, ASignalDuringASaveEndsTheCommandFile)
+{
+	const std::string dir = TestData_ScratchDir("console_save_signal");
+	GuestMachine machine;
+	ASSERT_TRUE(machine.BootRom("harness_rom"));
+	machine.RunVbls(1);
+	std::ofstream(dir + "/saves.ini") << "statesave " << dir << "/first.sav\nstatesave " << dir << "/second.sav\n";
+	HostFs_SyncHook = [](int fd) {
+		HostEvents_PostTerminate();
+		return fsync(fd);
+	};
+	EXPECT_TRUE(DebugUI_RunCommandFile((dir + "/saves.ini").c_str(), false));
+	HostFs_SyncHook = nullptr;
+	EXPECT_TRUE(QuitRequested) << "the signal was taken";
+	EXPECT_TRUE(std::filesystem::exists(dir + "/first.sav"));
+	EXPECT_FALSE(std::filesystem::exists(dir + "/second.sav"));
 }
 
 } // namespace

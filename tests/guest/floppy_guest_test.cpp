@@ -193,12 +193,15 @@ TEST(FloppyGuest, ADiskThatCannotBeSavedIsWriteProtected)
 		chmod(path.c_str(), 0644);
 		ASSERT_TRUE(c.zip ? DiskFixture_Zip(path, {{"d.st", c.bytes}}) : DiskFixture_WriteFile(path, c.bytes));
 		if (c.read_only) {
+			// Read-only for this process, whatever user runs the test
 			ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+			HostFs_WriteRefusedHook = [](const char *) { return true; };
 		}
 		const Bytes before = DiskFixture_ReadFile(path);
 
 		GuestMachine machine;
 		RunFloppyRom(machine, path);
+		HostFs_WriteRefusedHook = nullptr;
 		ASSERT_EQ(machine.ReadLong(0x400), 0x600DF00Du) << "the program ran every step";
 		EXPECT_EQ(machine.ReadWord(0x40C) & 0x1D, 0x00u) << "the disk reads";
 		const size_t track1 = DiskFixture_Offset(1, 0, 1, SPT, SIDES);

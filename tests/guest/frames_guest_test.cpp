@@ -37,6 +37,7 @@ struct Board {
 	uint32_t bad;
 	uint32_t decoded; // the address bits a fault address keeps
 	int ram_mb = 0;   // ST RAM in MB; 0: the default
+	int tt_ram_mb = 0; // TT RAM in MB; 0: as configured
 };
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
 constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
@@ -45,8 +46,10 @@ constexpr Board FALCON = {"Falcon", MACHINE_FALCON, 0, 0xFFFFFFFF};
 constexpr Board STE_4MB = {"STE, 4 MB", MACHINE_STE, 0, 0xFFFFFFFF, 4};
 
 // Boots the ROM program on `board` with CPU level `level` in `mode`, the
-// MMU on or off, and runs it to its end.
-void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &mode, bool mmu, const Board &board)
+// MMU on or off, stores the longs of `stores` (address, value) after the
+// boot, and runs it to its end.
+void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &mode, bool mmu, const Board &board,
+                std::initializer_list<std::pair<uint32_t, uint32_t>> stores = {})
 {
 	machine.Cfg().System.nModelType = board.model;
 	machine.Cfg().System.nCpuLevel = level;
@@ -57,9 +60,13 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
 	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
 	if (board.ram_mb != 0)
 		machine.Cfg().Memory.nMemorySize = board.ram_mb;
+	if (board.tt_ram_mb != 0)
+		machine.Cfg().Memory.nTTRamSize = board.tt_ram_mb;
 	ASSERT_TRUE(machine.BootRom(rom));
 	if (board.bad != 0)
 		STMemory_WriteLong(BADADDR, board.bad);
+	for (const auto &[address, value] : stores)
+		STMemory_WriteLong(address, value);
 	machine.RunVbls(4);
 	ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
 }
@@ -305,6 +312,112 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 		EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 7 + 0x30), 0x1105u) << "the long's second fault";
 		EXPECT_EQ(machine.ReadWord(BUF), 0x1234u) << "BUF unwritten";
 	});
+}
+
+// The 68010's RTE checks the version number in its format 8 frame
+// (tests/guest/frameversion010_rom.s): a bus error handler that flips the
+// version bits of the first internal word or clears the word gets a format
+// error from its RTE, in every CPU mode, with the bus error frame left
+// whole under the format error's own; put back, that frame runs the read
+// again.
+TEST(GuestFrames, The68010sRteTakesAFrameOfAnotherVersionAsAFormatError)
+{
+	constexpr uint32_t BUF = 0x30000;
+	const char *cases[] = {"version bits flipped", "internal word cleared"};
+	RunInEveryMode("frameversion010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &) {
+		const uint32_t rte = machine.ReadLong(RESULTS + 0x200);
+		for (uint32_t n = 0; n < std::size(cases); n++) {
+			SCOPED_TRACE(cases[n]);
+			const uint32_t at = RESULTS + 0x40 * n;
+			EXPECT_EQ(machine.ReadLong(at + 0x1C), 1u) << "bus errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x24), 0x8008u) << "format 8, vector 2";
+			ASSERT_EQ(machine.ReadLong(at + 0x20), 1u) << "format errors";
+			EXPECT_EQ(machine.ReadWord(at + 0x06), 0x0038u) << "format 0, vector 14";
+			EXPECT_EQ(machine.ReadWord(at + 0x00) & 0xFF00, 0x2700u) << "the format error's SR: the RTE's";
+			EXPECT_EQ(machine.ReadLong(at + 0x02), rte) << "the format error's PC: the RTE";
+			EXPECT_EQ(machine.ReadLong(at + 0x08) + 8, machine.ReadLong(at + 0x0C)) << "the bus error frame left";
+			EXPECT_EQ(machine.ReadLong(at + 0x14) & 0xFFFF, 0x1234u) << "D0: the read run again at BUF";
+			EXPECT_EQ(machine.ReadLong(at + 0x18), BUF) << "A0";
+		}
+	});
+}
+
+// The locked cycles of TAS, CAS and CAS2 (tests/guest/lockedfault_rom.s):
+// a bus error on the read of the read-modify-write operand, or on its
+// write once the read was answered, is marked as the processor marks a
+// locked cycle, with the cycle's own direction and size, in every table
+// of every model: the 68010's RM (TAS only: CAS and CAS2 are illegal
+// there), the 68020/68030's RM, the 68040's LK, the 68060's LK (its
+// locked write a read-modify-write, RW 11; CAS2 is its unimplemented
+// integer instruction).
+TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
+{
+	constexpr uint32_t BAD = 0xFF8E00;
+	constexpr int BYTE = 0, WORD = 1, LONG = 2;
+	struct Case {
+		const char *name;
+		int size;
+		bool write, cas, cas2;
+	};
+	const Case cases[] = {
+		{"TAS, its read", BYTE, false, false, false},      {"CAS.B, its read", BYTE, false, true, false},
+		{"CAS.W, its read", WORD, false, true, false},     {"CAS.L, its read", LONG, false, true, false},
+		{"CAS2.W, its first read", WORD, false, true, true}, {"CAS2.L, its first read", LONG, false, true, true},
+		{"TAS, its write", BYTE, true, false, false},      {"CAS.L, its write", LONG, true, true, false},
+		{"CAS2.W, its first write", WORD, true, true, true},
+	};
+	// The status word or long of each model's frame, and where it and the
+	// fault address lie in the frame.
+	const auto status = [](int level, const Case &c) -> uint32_t {
+		const uint32_t read = c.write ? 0 : 1;
+		switch (level) {
+		case 1: // DF, RM, HB and BY (an even byte), RW, FC 5
+			return (read ? 0x1100u : 0) | 0x0E05u;
+		case 2:
+		case 3: { // DF, RM, RW, SIZE, FC 5
+			static constexpr uint32_t SIZE[] = {0x10, 0x20, 0};
+			return 0x0385u | (read ? 0x40u : 0) | SIZE[c.size];
+		}
+		case 4: { // LK, RW, SIZE, TM 5
+			static constexpr uint32_t SIZE[] = {0x20, 0x40, 0};
+			return 0x0205u | (read ? 0x100u : 0) | SIZE[c.size];
+		}
+		default: { // LK, RW (read 10, the locked write 11), SIZE, TM 5, RE or WE
+			static constexpr uint32_t SIZE[] = {0x00200000, 0x00400000, 0};
+			return 0x02050000u | (read ? 0x01000020u : 0x01800010u) | SIZE[c.size];
+		}
+		}
+	};
+	struct Layout {
+		uint32_t status, address;
+		bool status_long;
+	};
+	const Layout layouts[] = {{8, 10, false}, {10, 16, false}, {10, 16, false}, {12, 20, false}, {12, 8, true}};
+	for (const bool mmu : {false, true})
+		RunInEveryMode(
+		    "lockedfault_rom", mmu ? std::initializer_list<int>{3, 4, 5} : std::initializer_list<int>{1, 2, 3, 4, 5},
+		    mmu,
+		    [&](const GuestMachine &machine, int level, const Mode &) {
+			    const uint32_t rom = machine.ReadLong(RESULTS + 0x600);
+			    const Layout &layout = layouts[level - 1];
+			    for (uint32_t n = 0; n < std::size(cases); n++) {
+				    const Case &c = cases[n];
+				    SCOPED_TRACE(c.name);
+				    const uint32_t at = RESULTS + 0x80 * n;
+				    EXPECT_EQ(machine.ReadLong(at + 0x44), 1u) << "exceptions";
+				    const uint32_t vector = machine.ReadLong(at + 0x40);
+				    if ((level == 1 && c.cas) || (level == 5 && c.cas2)) {
+					    EXPECT_EQ(vector, level == 1 ? 4u : 61u) << "not the model's instruction";
+					    continue;
+				    }
+				    ASSERT_EQ(vector, 2u) << "a bus error";
+				    const uint32_t got = layout.status_long ? machine.ReadLong(at + layout.status)
+				                                            : machine.ReadWord(at + layout.status);
+				    EXPECT_EQ(got, status(level, c)) << std::hex << "status " << got;
+				    EXPECT_EQ(machine.ReadLong(at + layout.address), c.write ? rom : BAD) << "fault address";
+			    }
+		    },
+		    STE_IO);
 }
 
 // JSR moves the PC to its target before it pushes: when the push takes the
@@ -642,6 +755,34 @@ TEST(GuestFrames, TheRunningMachineFaultsAboveTheTtRamSpace)
 	    << TestData_ReadText(dir + "/out.txt").substr(0, 2000);
 }
 
+// An instruction whose extension word lies past the end of the ROM
+// (tests/guest/extfetch_rom.s), in every CPU mode, with the MMU or without
+// it: the 68060 names the instruction and marks the fetch that faulted as
+// a later one of it than its opcode's (MA); a fault on the opcode's own
+// fetch has MA clear. The 68040 names the long that faulted.
+TEST(GuestFrames, AFetchFaultPastTheOpcodeOfThe68060IsMarkedMisaligned)
+{
+	constexpr uint32_t ROM_END = 0xF00000;
+	for (const bool mmu : {false, true})
+		RunInEveryMode("extfetch_rom", {4, 5}, mmu, [&](const GuestMachine &machine, int level, const Mode &) {
+			for (uint32_t n = 0; n < 2; n++) {
+				SCOPED_TRACE(n == 0 ? "the extension word past the end" : "the opcode past the end");
+				const uint32_t at = RESULTS + 0x20 * n;
+				const uint32_t instruction = n == 0 ? ROM_END - 2 : ROM_END;
+				EXPECT_EQ(machine.ReadLong(at + 0x14), 1u) << "faults";
+				EXPECT_EQ(machine.ReadLong(at + 0x04), instruction) << "the frame's PC";
+				if (level == 4) {
+					EXPECT_EQ(machine.ReadLong(at + 0x0C) >> 16, 0x0106u) << "SSW";
+					EXPECT_EQ(machine.ReadLong(at + 0x10), ROM_END) << "fault address";
+				} else {
+					const uint32_t fslw = machine.ReadLong(at + 0x0C);
+					EXPECT_EQ(fslw, n == 0 ? 0x09068020u : 0x01068020u) << std::hex << "FSLW " << fslw;
+					EXPECT_EQ(machine.ReadLong(at + 0x08), instruction) << "fault address";
+				}
+			}
+		});
+}
+
 // Code in the last 16-byte line before a block of memory ends, on a 68040
 // and a 68060 (tests/guest/readahead040_rom.s): at the ends of ST RAM, TT
 // RAM, the ROM and the cartridge, a call of the line's MOVEQ #7,D0 and RTS
@@ -701,7 +842,7 @@ TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFault
 TEST(GuestFrames, CodeInTheLastLongOfTtRamRunsAndItsHeldFaultIsNotReported)
 {
 	constexpr uint32_t TTEND = 0x01400000;
-	const Board tt = {"TT with 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF};
+	const Board tt = {"TT with 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF, 0, 4};
 	for (const bool mmu : {false, true})
 		for (const int level : {2, 3, 4, 5})
 			for (const Mode &mode : MODES) {
@@ -709,7 +850,6 @@ TEST(GuestFrames, CodeInTheLastLongOfTtRamRunsAndItsHeldFaultIsNotReported)
 					continue;
 				SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
 				GuestMachine machine;
-				machine.Cfg().Memory.nTTRamSize = 4;
 				testing::internal::CaptureStderr();
 				RunProgram(machine, "holeedge_rom", level, mode, mmu, tt);
 				const std::string err = testing::internal::GetCapturedStderr();
@@ -722,6 +862,120 @@ TEST(GuestFrames, CodeInTheLastLongOfTtRamRunsAndItsHeldFaultIsNotReported)
 				EXPECT_EQ(TestData_Count(err, "Bus Error"), 0u) << err.substr(0, 2000);
 				EXPECT_EQ(TestData_Count(err, "Bus error"), 0u) << err.substr(0, 2000);
 			}
+}
+
+
+// A long, or on the 68020 and later a misaligned word or long, that starts
+// in memory and ends in the hole after it (tests/guest/straddle_rom.s):
+// the bus cycle that reaches the hole takes the bus error, with the hole's
+// first address in the frame, and the cycles before it are done: a write
+// leaves its first part in memory. The 68000 and the 68010 make a long in
+// two word cycles; the 68020 and the 68030 size their cycles dynamically,
+// the one at the hole telling the bytes left (SIZE); the 68040 and the
+// 68060 split the access into aligned cycles, the one at the hole a byte
+// or a word. At the end of 4 MB and of 1 MB of ST RAM on the STE, where the
+// ROM also meets the hole after it at $F00000, and at the end of 4 MB of TT
+// RAM on the TT; in every CPU mode, with the MMU and without, and on the
+// 68030 with its data cache on too.
+struct StraddleCase {
+	const char *what;
+	bool write;
+	uint32_t before;     // the access's bytes before the hole
+	uint32_t bytes_left; // at the hole, with dynamic bus sizing
+	uint32_t part;       // the bytes of the 68040/68060's part at the hole
+	uint32_t kept;       // the long before the hole afterwards
+};
+constexpr StraddleCase STRADDLE_CASES[] = {
+	{"long read at H-2", false, 2, 2, 2, 0x11223344},
+	{"long write at H-2", true, 2, 2, 2, 0x1122A1B2},
+	{"long read at the ROM's end - 2", false, 2, 2, 2, 0x11223344},
+	{"long read at H-1", false, 1, 3, 1, 0x11223344},
+	{"long write at H-1", true, 1, 3, 1, 0x112233A1},
+	{"long read at H-3", false, 3, 1, 1, 0x11223344},
+	{"long write at H-3", true, 3, 1, 1, 0x11A1B2C3},
+	{"word read at H-1", false, 1, 1, 1, 0x11223344},
+	{"word write at H-1", true, 1, 1, 1, 0x112233C3},
+};
+
+void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initializer_list<int> levels,
+                  uint32_t cacr = 0)
+{
+	constexpr uint32_t EDGE = 0x0F10, MISALIGNED = 0x0F14, DEVICE = 0x0F18, CACHE = 0x0F1C;
+	for (const int level : levels)
+		for (const bool mmu : {false, true})
+			for (const Mode &mode : MODES) {
+				if (mmu && level < 3)
+					continue;
+				SCOPED_TRACE(std::string(board.name) + ", " + CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+				GuestMachine machine;
+				RunProgram(machine, "straddle_rom", level, mode, mmu, board,
+				           {{EDGE, edge}, {MISALIGNED, level >= 2 ? 1u : 0u}, {DEVICE, device}, {CACHE, cacr}});
+				if (testing::Test::HasFatalFailure())
+					return;
+				const uint32_t cases = level >= 2 ? 9 : 3;
+				for (uint32_t n = 0; n < cases; n++) {
+					const StraddleCase &c = STRADDLE_CASES[n];
+					if (n == 2 && device == 0)
+						continue;
+					SCOPED_TRACE(c.what);
+					const uint32_t at = RESULTS + 0x40 * n;
+					const auto word = [&](uint32_t offset) -> uint32_t { return machine.ReadWord(at + offset); };
+					const auto dword = [&](uint32_t offset) { return machine.ReadLong(at + offset); };
+					EXPECT_EQ(dword(0x3C), 1u) << "bus errors";
+					EXPECT_EQ(dword(0x34), c.kept) << std::hex << "the long before the hole";
+					const uint32_t rw = c.write ? 0 : 1;
+					uint32_t address = 0, status = 0, expected = 0;
+					if (level == 0) {
+						// R/W, I/N clear, FC 5
+						address = dword(2);
+						status = word(0) & 0x1F;
+						expected = rw << 4 | 5;
+					} else if (level == 1) {
+						EXPECT_EQ(word(6), 0x8008u) << "format 8";
+						address = dword(10);
+						status = word(8);
+						expected = (c.write ? 0x0005 : 0x1105);
+					} else if (level <= 3) {
+						EXPECT_EQ(word(6), 0xB008u) << "format B";
+						address = dword(16);
+						status = word(10);
+						// DF (and the data fault's bit 9), RW, SIZE the bytes left, FC 5
+						expected = 0x0305 | rw << 6 | (c.bytes_left & 3) << 4;
+					} else if (level == 4) {
+						EXPECT_EQ(word(6), 0x7008u) << "format 7";
+						address = dword(20);
+						status = word(12);
+						// MA, RW, SIZE 01 byte or 10 word, TM 5
+						expected = 0x0800 | rw << 8 | (c.part == 1 ? 0x20 : 0x40) | 5;
+					} else {
+						EXPECT_EQ(word(6), 0x4008u) << "format 4";
+						address = dword(8);
+						status = dword(12);
+						// MA, RW 10 or 01, SIZE 01 byte or 10 word, TM 5, RE or WE
+						expected = 0x08000000 | (c.write ? 0x00800010 : 0x01000020) |
+						           (c.part == 1 ? 0x00200000 : 0x00400000) | 0x00050000;
+					}
+					// The cycle at the hole; on the 68040/68060 the access's start.
+					const uint32_t hole = n == 2 ? device : edge;
+					EXPECT_EQ(address, level >= 4 ? hole - c.before : hole) << std::hex << "fault address " << address;
+					EXPECT_EQ(status, expected) << std::hex << "status " << status;
+				}
+			}
+}
+
+TEST(GuestFrames, AnAccessIntoTheHoleAfterStRamFaultsAtTheHole)
+{
+	RunStraddles(STE_4MB, 0x400000, 0xF00000, {0, 1, 2, 3, 4, 5});
+	constexpr Board STE_8MB = {"STE, 8 MB", MACHINE_STE, 0, 0xFFFFFFFF, 8};
+	RunStraddles(STE_8MB, 0x800000, 0, {0, 1, 2, 3, 4, 5});
+	// The 68030's data cache on: a misaligned read runs on into the hole.
+	RunStraddles(STE_4MB, 0x400000, 0, {3}, 0x0100);
+}
+
+TEST(GuestFrames, AnAccessIntoTheHoleAfterTtRamFaultsAtTheHole)
+{
+	constexpr Board TT_4MB = {"TT, 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF, 0, 4};
+	RunStraddles(TT_4MB, 0x01400000, 0, {2, 3, 4, 5});
 }
 
 } // namespace

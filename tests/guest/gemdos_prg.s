@@ -174,20 +174,27 @@ start:
 	moveq	#EPTHNF,%d1
 	bsr	expect
 
-	clr.w	-(%sp)			| 19: '..' never leaves the drive
-	pea	escape(%pc)
-	move.w	#Fcreate,-(%sp)
-	trap	#1
-	addq.l	#8,%sp
-	move.w	%d0,%d6
-	bsr	expect_handle
-	bsr	close
+	lea	escape(%pc),%a0	| 19: '..' never leaves the drive
+	bsr	create_close
+
+	lea	control(%pc),%a0	| 20: a name with DEL and another control character
+	bsr	create_close
 
 	write_file result, results	| The results
 
 	move.w	%d7,-(%sp)
 	move.w	#Pterm,-(%sp)
 	trap	#1
+
+| Fcreate(a0, 0), which must give a handle (in d6), then close
+create_close:
+	clr.w	-(%sp)
+	move.l	%a0,-(%sp)
+	move.w	#Fcreate,-(%sp)
+	trap	#1
+	addq.l	#8,%sp
+	move.w	%d0,%d6
+	bsr	expect_handle
 
 | Fclose(d6), which must succeed
 close:	move.w	%d6,-(%sp)
@@ -241,6 +248,8 @@ pattern:
 	.asciz	"C:\\NEWDIR\\*.*"
 input:	.asciz	"C:\\INPUT.TXT"
 escape:	.asciz	"C:\\..\\..\\ESCAPE.TXT"
+control:
+	.asciz	"C:\\X\177Y\001.TXT"
 result:	.asciz	"C:\\RESULT.TXT"
 root:	.asciz	"\\"
 hello:	.asciz	"Hello, host!"

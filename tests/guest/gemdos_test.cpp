@@ -4,7 +4,9 @@
 // there and writes its results into a file the test reads on the host.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -68,13 +70,15 @@ TEST(GemdosGuest, ProgramFromTheHostFolderWorksWithItsFiles)
 	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
 	EXPECT_EQ(machine.ReadLong(0x40C), 0xFA002Au) << "trap #1 goes through the cartridge";
 	// The program's own verdict, step by step, and its exit code
-	EXPECT_EQ(Read(root + "/RESULT.TXT"), std::string(28, 'P'));
+	EXPECT_EQ(Read(root + "/RESULT.TXT"), std::string(30, 'P'));
 	EXPECT_EQ(machine.ReadLong(0x400), 0u);
 	// What it left on the host
 	EXPECT_FALSE(std::filesystem::exists(root + "/NEWDIR"));
 	EXPECT_EQ(Read(root + "/input.txt"), "from the host");
 	EXPECT_TRUE(std::filesystem::exists(root + "/ESCAPE.TXT"));
 	EXPECT_FALSE(std::filesystem::exists(base + "/ESCAPE.TXT"));
+	// Control characters, DEL among them, are '+' in the host's name
+	EXPECT_TRUE(std::filesystem::exists(root + "/X+Y+.TXT"));
 	// The XBIOS extension call took its message and did not reach TOS
 	EXPECT_EQ(machine.ReadLong(0x408), 0u);
 	EXPECT_NE(err.Text().find("Dbmsg: 0xF000, 0x"), std::string::npos);
@@ -222,6 +226,65 @@ TEST(GemdosGuest, DesktopFileReadFromAnotherDriveIsReported)
 	EXPECT_NE(log.find("Autostart file 'C:\\EMUDESK.INF' for 'GAME.PRG' matched.\n"), std::string::npos);
 	const uint32_t handle = machine.ReadLong(0x400);
 	EXPECT_TRUE(handle >= 64 && handle < 96) << handle;
+}
+
+// A small tmpfs mounted on a folder for one test, unmounted at its end.
+struct SmallDisk {
+	std::string at;
+	bool mounted = false;
+	SmallDisk(const std::string &folder, const char *size) : at(folder)
+	{
+		mounted = mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+		                (std::string("size=") + size).c_str()) == 0;
+	}
+	~SmallDisk()
+	{
+		if (mounted)
+			umount2(at.c_str(), MNT_DETACH);
+	}
+};
+
+// A program writes more than a nearly full host disk takes: the call
+// returns the bytes that reached the file, fewer than asked (it returned
+// ERROR while they reached it), and nothing of the rest reaches the file
+// later, when a deleted file has made room (the next write and the close
+// used to add the bytes left in a stream buffer). Positions and the read
+// back agree with the file.
+TEST(GemdosGuest, WriteOnAFullDiskReturnsWhatReachedTheFile)
+{
+	const std::string root = TestData_ScratchDir("gemdos_full") + "/st";
+	std::filesystem::create_directory(root);
+	const SmallDisk disk(root, "64k");
+	if (!disk.mounted)
+		GTEST_SKIP() << "mounting a small tmpfs needs privileges this run does not have";
+	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("fulldisk_prg")));
+	// The disk keeps 20 KB free besides the filler
+	struct statvfs fs;
+	ASSERT_EQ(statvfs(root.c_str(), &fs), 0);
+	const uint64_t free_bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+	ASSERT_GT(free_bytes, 20480u);
+	ASSERT_TRUE(Guest_WriteFile(root + "/FILLER", std::vector<uint8_t>(free_bytes - 20480, 'F')));
+
+	GuestMachine machine;
+	ASSERT_TRUE(RunWithHostFolder(machine, root, "gemdos_rom"));
+	EXPECT_EQ(machine.ReadLong(0x404), 0x600DF00Du) << "the ROM got back from Pexec";
+	std::ifstream in(root + "/FULLDISK.TXT", std::ios::binary);
+	const auto r = Guest_ResultLines(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+	ASSERT_EQ(r.count("CL"), 1u) << "no complete result file";
+	const auto value = [&](const char *name) { return static_cast<int32_t>(std::stoul(r.at(name), nullptr, 16)); };
+	EXPECT_EQ(value("W1"), 1000);
+	const int32_t part = value("W2");
+	EXPECT_GT(part, 0) << "what fitted was written";
+	EXPECT_LT(part, 32768) << "the disk had no room for all";
+	EXPECT_EQ(value("P1"), 1000 + part);
+	EXPECT_EQ(value("DEL"), 0);
+	EXPECT_EQ(value("W3"), 1000);
+	EXPECT_EQ(value("P2"), 2000 + part);
+	EXPECT_EQ(value("R"), 2000 + part);
+	EXPECT_EQ(value("CL"), 0);
+	const std::string expected = std::string(1000, 'A') + std::string(static_cast<size_t>(std::max(part, 0)), 'B') +
+	                             std::string(1000, 'C');
+	EXPECT_TRUE(Read(root + "/OUT.DAT") == expected) << "OUT.DAT holds " << Read(root + "/OUT.DAT").size() << " bytes";
 }
 
 } // namespace

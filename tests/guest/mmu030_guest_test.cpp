@@ -120,8 +120,9 @@ TEST(EmuTosMmu, TtRunsABootSectorThatDecryptsItself)
 		EXPECT_EQ(machine.ReadLong(0x4C6), SECTOR) << "the disk buffer (_dskbufp)";
 		EXPECT_EQ(machine.ReadLong(MARK), 0xB007C0DEu) << "the decrypted code did not run";
 		EXPECT_EQ(machine.ReadLong(RAN_AT), SECTOR + layout.crypt_at);
-		if (std::string(layout.program) == "cryptboot_loop_prg")
+		if (std::string(layout.program) == "cryptboot_loop_prg") {
 			EXPECT_EQ(machine.ReadLong(PROBE), 0u) << "d7 after the first decrypted word (-8 decrypted, 7 half)";
+		}
 		Floppy_EjectDiskFromDrive(0);
 		Floppy_ClearDiskFileName(0);
 	}

@@ -19,11 +19,7 @@
 	move.l	%d6,-(%sp)
 	bsr.s	nf_call
 loop:	bra.s	loop
-nf_id:	.short	0x7300
-	rts
-nf_call:
-	.short	0x7301
-	rts
+	.include "natfeats.inc"
 name_stderr:
 	.asciz	"NF_STDERR"
 name_exit:

@@ -139,12 +139,14 @@ void ExpectFetchFrame(const GuestMachine &machine, uint32_t frame, int level, co
 		EXPECT_EQ(machine.ReadLong(frame + 20), fault & ~3u) << "fault address";
 		break;
 	default:
-		// The 68060 names a fetch's fault by the instruction's address. (MA
-		// follows a flag only the MMU's run loop keeps.)
+		// The 68060 names a fetch's fault by the instruction's address, with
+		// MA when the fetch that faulted is a later one of the instruction
+		// than the long that brought its opcode (an extension word past the end).
 		EXPECT_EQ(format, 0x4008u);
 		EXPECT_EQ(machine.ReadLong(frame + 8), e.instruction) << "fault address";
-		EXPECT_EQ(machine.ReadLong(frame + 12) & ~0x08000000u, 0x01068020u)
-		    << std::hex << "FSLW: read, supervisor program, IO, RE";
+		const uint32_t ma = ((e.instruction ^ e.fetch) & ~3u) != 0 ? 0x08000000u : 0;
+		EXPECT_EQ(machine.ReadLong(frame + 12), 0x01068020u | ma)
+		    << std::hex << "FSLW: read, supervisor program, IO, RE (MA)";
 		break;
 	}
 }

@@ -198,6 +198,53 @@ TEST(StxGuest, WrittenSectorsTravelInASnapshot)
 	Floppy_ClearDiskFileName(0);
 }
 
+// The guest writes a sector to an STX disk; its eject names the file it
+// writes, the ".wd1772" file. One that another program wrote while the disk
+// was in (here the test) is left as it is: the machine's sectors go to a
+// file of their own beside it.
+TEST(StxGuest, AnEjectNamesTheWriteBackFileAndKeepsOneWrittenMeanwhile)
+{
+	const std::string dir = TestData_ScratchDir("stx_named");
+	const std::string path = dir + "/disk.stx", save = dir + "/disk.wd1772", unsaved = dir + "/disk-unsaved.wd1772";
+	ASSERT_TRUE(DiskFixture_WriteFile(path, StxFixture_FromSectorImage(DiskFixture_Pattern(80, 9, 2), 80, 9, 2)));
+	const Bytes theirs = {'W', 'D', '1', '7', '7', '2', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	for (const bool written_meanwhile : {false, true}) {
+		SCOPED_TRACE(written_meanwhile ? "another program wrote it" : "nobody else wrote it");
+		std::remove(save.c_str());
+		std::remove(unsaved.c_str());
+		GuestMachine machine;
+		machine.Cfg().DiskImage.nWriteProtection = 0;
+		ASSERT_TRUE(machine.BootRom("floppy_rom")); // writes sector 5 of track 1 with i * 3 + 1
+		FileCapture log(LogFile);
+		const int saved_level = TextLogLevel;
+		TextLogLevel = LOG_INFO;
+		InsertInA(path);
+		machine.RunVbls(400);
+		ASSERT_EQ(machine.ReadWord(0x40E) & 0x5D, 0u) << "the write";
+		if (written_meanwhile) {
+			ASSERT_TRUE(DiskFixture_WriteFile(save, theirs));
+		}
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+		TextLogLevel = saved_level;
+		const std::string text = log.Text();
+		const std::string written = written_meanwhile ? unsaved : save;
+		if (written_meanwhile) {
+			EXPECT_NE(text.find("Floppy image '" + save + "' was changed by another program since it was read: did "
+			                    "not write the changes over it.\nThey were saved in '" + unsaved + "'."),
+			          std::string::npos)
+			    << text;
+			EXPECT_TRUE(DiskFixture_ReadFile(save) == theirs);
+		} else {
+			EXPECT_NE(text.find("Updated the contents of floppy image '" + save + "'."), std::string::npos) << text;
+		}
+		const Bytes file = DiskFixture_ReadFile(written);
+		ASSERT_EQ(file.size(), 16u + 20 + 512) << written;
+		EXPECT_EQ(file[16 + 14], 5) << "sector";
+		EXPECT_EQ(text.find("floppy image '" + path + "'"), std::string::npos) << "the STX file is not written";
+	}
+	Floppy_ClearDiskFileName(0);
+}
+
 // A ".wd1772" file that cannot be read (here of another version) is kept
 // under a name of its own before the eject writes the new one, so nothing it
 // held is lost. The insertion's trace line gives the STX file's bytes.

@@ -2,6 +2,7 @@
 
 #include "file.h"
 
+#include "support/otheruser.h"
 #include "support/testdata.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -241,6 +244,63 @@ TEST(HostFs, AtomicOpenRefusesWhatCannotBeReplaced)
 // link to the outside into its place, nothing of it is opened or written,
 // by any of the host layer's ways; a file of it that is itself a link is
 // refused too. A folder no remote line named opens through links as before.
+// Whether this process may write a file, and whether the atomic save could
+// replace it (its folder must take the new file), asked as another user (a
+// child that becomes nobody): root's own answer is yes almost everywhere.
+TEST(HostFs, MayWriteAndMayReplaceAskForThisProcess)
+{
+	OTHERUSER_REQUIRE(nobody);
+	const std::string dir = TestData_ScratchDir("hostfs-may-write");
+	const std::string theirs = dir + "/theirs", rootdir = dir + "/root";
+	fs::create_directories(theirs);
+	fs::create_directories(rootdir);
+	ASSERT_EQ(chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	WriteFile(rootdir + "/open.st", "x");
+	chmod((rootdir + "/open.st").c_str(), 0666);
+	WriteFile(theirs + "/root.st", "x");
+	chmod((theirs + "/root.st").c_str(), 0644);
+	WriteFile(theirs + "/mine.st", "x");
+	ASSERT_EQ(chown((theirs + "/mine.st").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	ASSERT_EQ(symlink("mine.st", (theirs + "/link.st").c_str()), 0);
+	ASSERT_EQ(symlink((rootdir + "/open.st").c_str(), (theirs + "/far.st").c_str()), 0);
+	const struct {
+		const char *what;
+		std::string path;
+		bool may_write, may_replace;
+	} cases[] = {
+		{"the user's file in the user's folder", theirs + "/mine.st", true, true},
+		{"root's 0644 file in the user's folder", theirs + "/root.st", false, false},
+		{"a writable file in root's folder", rootdir + "/open.st", true, false},
+		{"a new file in the user's folder", theirs + "/new.st", false, true},
+		{"a new file in root's folder", rootdir + "/new.st", false, false},
+		{"a link to the user's file", theirs + "/link.st", true, true},
+		{"a link to a file in root's folder", theirs + "/far.st", true, false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		fflush(nullptr);
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			if (!OtherUser_Become(nobody))
+				_exit(8);
+			_exit((HostFs_MayWrite(c.path.c_str()) ? 1 : 0) | (HostFs_MayReplace(c.path.c_str()) ? 2 : 0));
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		ASSERT_TRUE(WIFEXITED(status));
+		ASSERT_NE(WEXITSTATUS(status), 8) << "the child could not become nobody";
+		EXPECT_EQ((WEXITSTATUS(status) & 1) != 0, c.may_write);
+		EXPECT_EQ((WEXITSTATUS(status) & 2) != 0, c.may_replace);
+	}
+	// The test seam refuses whatever user asks.
+	HostFs_WriteRefusedHook = [](const char *) { return true; };
+	EXPECT_FALSE(HostFs_MayWrite((theirs + "/mine.st").c_str()));
+	EXPECT_FALSE(HostFs_MayReplace((theirs + "/mine.st").c_str()));
+	HostFs_WriteRefusedHook = nullptr;
+	EXPECT_TRUE(HostFs_MayReplace((theirs + "/mine.st").c_str()));
+}
+
 TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
 {
 	const std::string dir = TestData_ScratchDir("hostfs_confined");

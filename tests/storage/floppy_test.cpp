@@ -2,13 +2,17 @@
 // access, the write-protect signal and the write-back of changed images.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "support/capture.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
+#include "support/otheruser.h"
 #include "support/scratchhost.h"
 #include "support/stxfixture.h"
 #include "support/testdata.h"
@@ -407,6 +412,64 @@ TEST_F(FloppyTest, AFailedWriteBackSavesTheChangesInANewFile)
 	EXPECT_FALSE(EmulationDrives[0].bDiskInserted);
 }
 
+// Another program changes the image file while the disk is in the drive
+// (here the test: other bytes with the size and time kept, bytes added, a
+// time a nanosecond later): the write-back leaves the file as that program
+// left it and saves the drive's changes beside it, as a failed write-back
+// does, and the program's end can tell.
+TEST_F(FloppyTest, AWriteBackLeavesAFileChangedSinceItWasRead)
+{
+	const Bytes disk = DiskFixture_Pattern(80, 9, 2);
+	const Bytes sector(512, 0x5E);
+	Bytes ours = disk;
+	std::copy(sector.begin(), sector.end(), ours.begin() + static_cast<long>(DiskFixture_Offset(2, 0, 1, 9, 2)));
+	// Writes `bytes` at `at` in place (the same file), then sets the
+	// modification time to the one it had plus `later_ns`.
+	auto write_in_place = [](const std::string &path, long at, const Bytes &bytes, long later_ns) {
+		struct stat st;
+		ASSERT_EQ(stat(path.c_str(), &st), 0);
+		std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+		f.seekp(at);
+		f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+		f.close();
+		struct timespec times[2] = {st.st_atim, st.st_mtim};
+		times[1].tv_nsec += later_ns;
+		if (times[1].tv_nsec >= 1000000000) {
+			times[1].tv_nsec -= 1000000000;
+			times[1].tv_sec++;
+		}
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	};
+	struct Case {
+		const char *what;
+		long at;
+		Bytes bytes;
+		long later_ns;
+	};
+	const Case cases[] = {
+		{"other bytes, the size and time kept", 600, {0xAA, 0x55}, 0},
+		{"bytes added", static_cast<long>(disk.size()), Bytes(512, 1), 0},
+		{"a time a nanosecond later", 0, {}, 1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string path = Make("d.st", disk);
+		std::filesystem::remove(Path("d-unsaved.st"));
+		ASSERT_TRUE(Insert(0, path));
+		ASSERT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 2, 0, 1, nullptr, nullptr));
+		write_in_place(path, c.at, c.bytes, c.later_ns);
+		const Bytes theirs = DiskFixture_ReadFile(path);
+		TakeLog();
+		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
+		EXPECT_NE(TakeLog().find("Floppy image '" + path + "' was changed by another program since it was read: did "
+		                         "not write the changes over it.\nThey were saved in '" + Path("d-unsaved.st") + "'."),
+		          std::string::npos);
+		EXPECT_TRUE(DiskFixture_ReadFile(path) == theirs) << "the other program's file";
+		EXPECT_TRUE(DiskFixture_ReadFile(Path("d-unsaved.st")) == ours) << "the drive's changes";
+		EXPECT_FALSE(Floppy_AllWrittenBack());
+	}
+}
+
 // An MSA image may hold only some tracks of a disk: written back, it keeps
 // the header's first and last track, so the file still holds the same disk.
 TEST_F(FloppyTest, APartialMsaKeepsItsTracksWhenWrittenBack)
@@ -587,7 +650,10 @@ TEST_F(FloppyTest, WriteProtectionFollowsTheSettingAndTheFile)
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
 	Config.DiskImage.nWriteProtection = 2;
 	EXPECT_FALSE(Floppy_IsWriteProtected(0));
+	// Read-only for this process (root may write any file: the seam refuses
+	// the write as the host does for another user)
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	HostFs_WriteRefusedHook = [](const char *) { return true; };
 	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
 	// With protection off an image read-only when inserted is protected all
@@ -596,6 +662,7 @@ TEST_F(FloppyTest, WriteProtectionFollowsTheSettingAndTheFile)
 	ASSERT_TRUE(Insert(0, path));
 	EXPECT_TRUE(Floppy_IsWriteProtected(0));
 	EXPECT_FALSE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
+	HostFs_WriteRefusedHook = nullptr;
 	chmod(path.c_str(), 0644);
 	ASSERT_TRUE(Insert(0, path));
 	EXPECT_FALSE(Floppy_IsWriteProtected(0));
@@ -935,6 +1002,71 @@ TEST_F(FloppyTest, StxWriteBackFileIsNamedAfterTheImageAndADamagedOneIsIgnored)
 		EXPECT_TRUE(Floppy_EjectDiskFromDrive(0));
 		EXPECT_TRUE(DiskFixture_ReadFile(Path("game.wd1772")) == c.bytes) << "nothing written: nothing changed";
 	}
+}
+
+// Another program (another Dovrin) that holds an image's lock writes the
+// file itself: the disk goes in write-protected, says so, and is never
+// written back. A drive that can write its image back holds the lock (for an
+// STX image the STX file's, which stands for its ".wd1772" file) until the
+// eject, so that no other program takes it meanwhile.
+TEST_F(FloppyTest, AnImageThatAnotherProgramHoldsIsWriteProtected)
+{
+	Config.DiskImage.nWriteProtection = 0;
+	for (const char *name : {"l.st", "l.stx"}) {
+		SCOPED_TRACE(name);
+		const bool stx = std::string(name) == "l.stx";
+		const std::string path = Make(name, stx ? GoodStx() : DiskFixture_Pattern(80, 9, 2));
+		const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		ASSERT_GE(other, 0);
+		ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+		TakeLog();
+		ASSERT_TRUE(Insert(0, path));
+		EXPECT_NE(TakeLog().find("Floppy image '" + path + "' is in use by another program: it is write-protected in "
+		                         "drive A:, and not written back."),
+		          std::string::npos);
+		EXPECT_TRUE(Floppy_IsWriteProtected(0));
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+		ASSERT_EQ(flock(other, LOCK_UN), 0);
+
+		ASSERT_TRUE(Insert(0, path));
+		EXPECT_FALSE(Floppy_IsWriteProtected(0));
+		EXPECT_NE(flock(other, LOCK_SH | LOCK_NB), 0) << "held by the drive";
+		ASSERT_TRUE(Floppy_EjectDiskFromDrive(0));
+		EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "free after the eject";
+		close(other);
+	}
+}
+
+// With protection "auto" a disk is write-protected when this process may not
+// write its file, whatever its owner may: a root-owned 0644 image read by
+// another user (a child that becomes nobody) takes no write. Only root can
+// start a child as another user.
+TEST_F(FloppyTest, AutoProtectionAsksWhetherThisProcessMayWriteTheImage)
+{
+	OTHERUSER_REQUIRE(nobody);
+	const std::string path = Make("root.st", DiskFixture_Pattern(80, 9, 2));
+	ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+	ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
+	Config.DiskImage.nWriteProtection = 2;
+	const Bytes sector(512, 7);
+	fflush(nullptr);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		const bool user = OtherUser_Become(nobody);
+		const bool protects = user && Insert(0, path) && Floppy_IsWriteProtected(0) &&
+		                      !Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr);
+		_exit(!user ? 2 : protects ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not become nobody";
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "nobody's drive takes no write";
+	// Root may write the file: its drive takes the write.
+	ASSERT_TRUE(Insert(0, path));
+	EXPECT_FALSE(Floppy_IsWriteProtected(0));
+	EXPECT_TRUE(Floppy_WriteSectors(0, sector.data(), 1, 0, 0, 1, nullptr, nullptr));
 }
 
 // An STX image from a zip archive goes in, but its writes could never be

@@ -11,9 +11,11 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #include <vector>
 
+#include "host/hostfs.h"
 #include "log.h"
 #include "memorysnapshot.h"
 #include "stmemory.h"
@@ -173,6 +175,72 @@ TEST_F(GemdosCalls, FileReadWriteSeekAndClose)
 	EXPECT_EQ(Served(Fread, {W(h), L(0xFFFFFFFF), L(GemdosBench::BUFFER)}), GEMDOS_ERROR);
 	EXPECT_EQ(Served(Fclose, {W(h)}), 0);
 	EXPECT_EQ(Call(Fclose, {W(h)}).out, Out::Tos) << "closed: no longer ours";
+}
+
+// Bytes the disk still takes; a write past them stops there, and one that
+// finds none fails with ENOSPC, as on a full disk.
+size_t DiskRoom = SIZE_MAX;
+ssize_t WriteWithinRoom(int fd, const void *data, size_t size, off_t offset)
+{
+	if (DiskRoom == 0) {
+		errno = ENOSPC;
+		return -1;
+	}
+	const ssize_t n = pwrite(fd, data, std::min(size, DiskRoom), offset);
+	if (n > 0)
+		DiskRoom -= static_cast<size_t>(n);
+	return n;
+}
+
+// A full disk takes part of a write: Fwrite returns what reached the file,
+// the position moves on by that, and nothing the call could not write
+// reaches the file later (it used to stay in a stream buffer for the next
+// write or the close). A write that finds no room fails and moves nothing.
+TEST_F(GemdosCalls, FullDiskWritesWhatFitsAndNothingLater)
+{
+	struct Step {
+		char byte;
+		uint32_t count;
+		size_t room;      // bytes the disk takes from this write on
+		int32_t result;
+		int32_t position; // Fseek(0, h, 1) afterwards
+	};
+	const Step steps[] = {
+		{'A', 1000, SIZE_MAX, 1000, 1000},
+		{'B', 32768, 500, 500, 1500},
+		{'C', 1000, 0, GEMDOS_ERROR, 1500},
+		{'D', 10, SIZE_MAX, 10, 1510},
+	};
+	const int32_t h = Create("C:\\OUT.DAT");
+	ASSERT_GE(h, 64);
+	std::string expected;
+	HostFs_WriteHook = WriteWithinRoom;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.byte);
+		DiskRoom = step.room;
+		PutBytes(GemdosBench::BUFFER, std::string(step.count, step.byte));
+		EXPECT_EQ(Served(Fwrite, {W(h), L(step.count), L(GemdosBench::BUFFER)}), step.result);
+		EXPECT_EQ(Served(Fseek, {L(0), W(h), W(1)}), step.position);
+		if (step.result > 0)
+			expected += std::string(static_cast<size_t>(step.result), step.byte);
+		EXPECT_EQ(bench.ReadFile("st/OUT.DAT"), expected);
+	}
+	HostFs_WriteHook = nullptr;
+	// Read back from the file's middle, then past a write that replaced
+	// bytes just read: each read sees the file as it is
+	EXPECT_EQ(Served(Fseek, {L(995), W(h), W(0)}), 995);
+	EXPECT_EQ(Served(Fread, {W(h), L(10), L(GemdosBench::BUFFER)}), 10);
+	EXPECT_EQ(GetBytes(GemdosBench::BUFFER, 10), "AAAAABBBBB");
+	PutBytes(GemdosBench::BUFFER, "xy");
+	EXPECT_EQ(Served(Fseek, {L(1000), W(h), W(0)}), 1000);
+	EXPECT_EQ(Served(Fwrite, {W(h), L(2), L(GemdosBench::BUFFER)}), 2);
+	EXPECT_EQ(Served(Fseek, {L(998), W(h), W(0)}), 998);
+	EXPECT_EQ(Served(Fread, {W(h), L(6), L(GemdosBench::BUFFER)}), 6);
+	EXPECT_EQ(GetBytes(GemdosBench::BUFFER, 6), "AAxyBB");
+	EXPECT_EQ(Served(Fclose, {W(h)}), 0);
+	expected.replace(1000, 2, "xy");
+	EXPECT_EQ(bench.ReadFile("st/OUT.DAT"), expected) << "the close adds nothing";
+	EXPECT_NE(log.Text().find("GEMDOS failed to write to '"), std::string::npos);
 }
 
 TEST_F(GemdosCalls, HandlesAreLimitedAndOwned)

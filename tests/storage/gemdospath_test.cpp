@@ -230,6 +230,7 @@ TEST_F(GemdosPaths, HostilePathsStayInsideOrFail)
 		{"C:" + absolute, "/" + Plus(absolute)},
 		// Control characters neither
 		{"C:\\a\x01z", "/a+z"},
+		{"C:\\a\x1f\x7fz", "/a++z"},
 		// Missing folders on the way: path not found, no unresolved rest
 		{"C:\\NOSUCH\\..\\..\\outside.txt", "FAIL"},
 		{"C:\\NOSUCH\\X.TXT", "FAIL"},

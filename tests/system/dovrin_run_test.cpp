@@ -39,6 +39,7 @@
 #include "support/desktop.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
+#include "support/otheruser.h"
 #include "support/testdata.h"
 #include "support/pngread.h"
 #include "support/processwait.h"
@@ -173,6 +174,7 @@ TEST(DisplayWindow, DovrinInItsWindowReachesTheDesktopAndRunsTheFloppysAutoProgr
 struct Launch {
 	rlim_t file_size_limit = RLIM_INFINITY; // with SIGXFSZ ignored: writes past it fail, as on a full disk
 	bool output_to_closed_pipe = false;     // standard output and error: a pipe nobody reads
+	const struct passwd *user = nullptr;    // run as this user (the test runs as root), else as the test's
 };
 
 // A dovrin process started in `dir` (its working folder and HOME), headless,
@@ -226,6 +228,8 @@ public:
 				const struct rlimit limit = {launch.file_size_limit, launch.file_size_limit};
 				setrlimit(RLIMIT_FSIZE, &limit);
 			}
+			if (launch.user && !OtherUser_Become(launch.user))
+				_exit(125);
 			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
 		}
@@ -402,6 +406,31 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 }
 
+// A guest on a TT with 16 MB of TT RAM that saves its machine again and
+// again, one remote line per XBIOS 255 call (tests/guest/saveloop_prg.s):
+// a signal used to wait for the frame's end, many saves later. It is taken
+// after the save under way: the program ends through its shut-down with at
+// most that save (and one that completed as the signal was sent) more.
+TEST(DovrinEnd, ASignalEndsAGuestsLoopOfSavesAfterTheCurrentSave)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const std::string dir = TestData_ScratchDir("save_loop");
+	const TestData_RemovedAtEnd removed{dir};
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("saveloop_prg")));
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos512us.img"), "--machine", "tt", "--ttram", "16",
+				   "--bios-intercept", "--fast-forward", "on", "--sound", "off", "drive"});
+	ASSERT_TRUE(dovrin.Started());
+	const char *const saved = "Memory state file saved";
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), saved) >= 3; }))
+		<< dovrin.Why() << "\n" << dovrin.Output();
+	const size_t before = TestData_Count(dovrin.Output(), saved);
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+	EXPECT_LE(TestData_Count(dovrin.Output(), saved), before + 2) << dovrin.Output().substr(0, 30000);
+}
+
 // A guest that pauses and continues the emulation and then resets it by
 // its warm-reset shortcut, at every boot (tests/guest/pausereset_prg.s):
 // the pause's speed report used to restart the count of --run-vbls, which
@@ -524,7 +553,7 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 		const char *message;
 	} cases[] = {
 		{"floppy changes on a full disk", nullptr, {"--run-vbls", "450"}, Launch{.file_size_limit = 64 * 1024}, false,
-		 "The changes of a floppy disk could not be written back: its image file keeps its earlier contents"},
+		 "The changes of a floppy disk could not be written back: its image file is left as it stands"},
 		{"NVRAM file that is a folder",
 		 [](const FloppyRun &run) { std::filesystem::create_directories(run.dir + "/.dovrin/dovrin.nvram"); },
 		 {"--run-vbls", "450"}, {}, false,
@@ -557,6 +586,152 @@ TEST(DovrinEnd, AShutDownThatLostDataEndsWithOne)
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
 		EXPECT_NE(output.find(c.message), std::string::npos) << output;
 	}
+}
+
+// Waits until the run's AVI file holds `frames` frames.
+bool WaitForFrames(DovrinProcess &dovrin, const std::string &avi, int frames)
+{
+	return dovrin.WaitUntil([&] {
+		int recorded = 0;
+		size_t sound = 0;
+		Desktop_LastAviFrame(avi, &recorded, &sound);
+		return recorded >= frames;
+	});
+}
+
+// Waits until the run says that its disk is in drive A.
+bool WaitForTheDisk(DovrinProcess &dovrin)
+{
+	return dovrin.WaitUntil([&] { return dovrin.Output().find("Inserted disk '") != std::string::npos; });
+}
+
+// The floppy test program writes its sector to the disk in drive A while
+// another program changes the image on the host: mtools adds HOST.TXT once
+// the disk is in. The shut-down (a signal once the program has written)
+// leaves the image as mtools left it, saves the machine's disk beside it
+// and returns 1.
+TEST(DovrinFloppy, AnImageChangedOnTheHostDuringTheRunIsNotOverwritten)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	const FloppyRun run("floppy_changed");
+	ASSERT_TRUE(DiskFixture_Format(run.disk, 80, SPT, SIDES));
+	const std::string avi = run.dir + "/run.avi";
+	DovrinProcess dovrin(run.dir, {"--tos", run.rom, "--disk-a", run.disk, "--protect-floppy", "off", "--fast-forward",
+	                               "on", "--log-level", "info", "--avirecord", "--avi-file", avi, "--png-level", "1"});
+	ASSERT_TRUE(dovrin.Started());
+	ASSERT_TRUE(WaitForTheDisk(dovrin)) << dovrin.Why() << "\n" << dovrin.Output();
+	ASSERT_TRUE(DiskFixture_CopyIn(run.disk, "HOST.TXT", {'h', 'o', 's', 't'}));
+	ASSERT_TRUE(WaitForFrames(dovrin, avi, 450)) << dovrin.Why() << "\n" << dovrin.Output();
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	const std::string saved = run.dir + "/disk-unsaved.st";
+	EXPECT_NE(output.find("Floppy image '" + run.disk + "' was changed by another program since it was read: did not "
+	                      "write the changes over it.\nThey were saved in '" + saved + "'."),
+	          std::string::npos)
+	    << output;
+	EXPECT_EQ(output.find("Updated the contents"), std::string::npos) << output;
+	EXPECT_EQ(DiskFixture_CopyOut(run.disk, "HOST.TXT"), (std::vector<uint8_t>{'h', 'o', 's', 't'}));
+	EXPECT_FALSE(HoldsTheWrittenSector(DiskFixture_ReadFile(run.disk)));
+	EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(saved))) << "the machine's disk";
+	EXPECT_TRUE(DiskFixture_CopyOut(saved, "HOST.TXT").empty());
+}
+
+// The same with TOS: EmuTOS runs the AUTO program of the disk in drive A,
+// which writes AUTOTEST.DAT, while mtools adds HOST.TXT on the host. The
+// image keeps HOST.TXT; the machine's disk, with the program's file, is
+// saved beside it.
+TEST(DovrinFloppy, AFileTosWritesWhileTheHostChangesTheImageGoesBesideIt)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("floppy_changed_tos");
+	const std::string disk = scratch.dir + "/disk.st", avi = scratch.dir + "/run.avi";
+	ASSERT_TRUE(DiskFixture_Format(disk, 80, SPT, SIDES));
+	ASSERT_TRUE(DiskFixture_MakeDir(disk, "AUTO"));
+	ASSERT_TRUE(DiskFixture_CopyIn(disk, "AUTO/AUTORUN.PRG", Guest_Program("autorun_prg")));
+	DovrinProcess dovrin(scratch.dir, {"--tos", TestData_Path("tos/etos256us.img"), "--disk-a", disk,
+	                                   "--protect-floppy", "off", "--fast-forward", "on", "--log-level", "info",
+	                                   "--avirecord", "--avi-file", avi, "--png-level", "1"});
+	ASSERT_TRUE(dovrin.Started());
+	ASSERT_TRUE(WaitForTheDisk(dovrin)) << dovrin.Why() << "\n" << dovrin.Output();
+	ASSERT_TRUE(DiskFixture_CopyIn(disk, "HOST.TXT", {'h', 'o', 's', 't'}));
+	ASSERT_TRUE(WaitForFrames(dovrin, avi, RUN_VBLS)) << dovrin.Why() << "\n" << dovrin.Output();
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	const std::string saved = scratch.dir + "/disk-unsaved.st";
+	EXPECT_NE(output.find("They were saved in '" + saved + "'."), std::string::npos) << output;
+	EXPECT_EQ(DiskFixture_CopyOut(disk, "HOST.TXT"), (std::vector<uint8_t>{'h', 'o', 's', 't'}));
+	EXPECT_TRUE(DiskFixture_CopyOut(disk, "AUTOTEST.DAT").empty());
+	const std::vector<uint8_t> written = DiskFixture_CopyOut(saved, "AUTOTEST.DAT");
+	EXPECT_EQ(std::string(written.begin(), written.end()), "ABCDEFGHIJxyzNOPQRSTUVWXYZ");
+}
+
+// Two runs on one image, each with the floppy test program writing its
+// sector: the first holds the image's lock until its end, so the second
+// finds the disk write-protected, says so and writes nothing back; the
+// first then writes its changes at its end (a signal).
+TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
+{
+	const FloppyRun first("floppy_first"), second("floppy_second");
+	const std::string avi = first.dir + "/run.avi";
+	DovrinProcess holder(first.dir, {"--tos", first.rom, "--disk-a", first.disk, "--protect-floppy", "off",
+	                                 "--fast-forward", "on", "--log-level", "info", "--avirecord", "--avi-file", avi,
+	                                 "--png-level", "1"});
+	ASSERT_TRUE(holder.Started());
+	ASSERT_TRUE(WaitForTheDisk(holder)) << holder.Why() << "\n" << holder.Output();
+
+	DovrinProcess other(second.dir, {"--tos", second.rom, "--disk-a", first.disk, "--protect-floppy", "off",
+	                                 "--fast-forward", "on", "--run-vbls", "450", "--log-level", "info"});
+	ASSERT_TRUE(other.Started());
+	int status = 0;
+	ASSERT_TRUE(other.WaitForEnd(&status)) << other.Why();
+	const std::string output = other.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Floppy image '" + first.disk + "' is in use by another program: it is write-protected in "
+	                      "drive A:, and not written back."),
+	          std::string::npos)
+	    << output;
+	EXPECT_EQ(output.find("Updated the contents"), std::string::npos) << output;
+	EXPECT_TRUE(DiskFixture_ReadFile(first.disk) == first.image) << "the second run wrote nothing";
+
+	ASSERT_TRUE(WaitForFrames(holder, avi, 450)) << holder.Why() << "\n" << holder.Output();
+	holder.Signal(SIGTERM);
+	ASSERT_TRUE(holder.WaitForEnd(&status)) << holder.Why();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << holder.Output();
+	EXPECT_NE(holder.Output().find("Updated the contents of floppy image '" + first.disk + "'."), std::string::npos);
+	EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(first.disk)));
+}
+
+// A root-owned 0644 image, run by another user with --protect-floppy auto:
+// the disk is write-protected for the guest, whose write fails, so nothing
+// is lost at the end: no changes saved beside the image, exit value 0.
+TEST(DovrinFloppy, AnImageThisUserMayNotWriteIsWriteProtected)
+{
+	OTHERUSER_REQUIRE(nobody);
+	const FloppyRun run("floppy_other_user");
+	ASSERT_EQ(chown(run.disk.c_str(), 0, 0), 0);
+	ASSERT_EQ(chmod(run.disk.c_str(), 0644), 0);
+	// The run's own files (its folder and settings) are the user's.
+	ASSERT_EQ(chown(run.dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	ASSERT_EQ(chown((run.dir + "/.dovrin").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	Launch launch;
+	launch.user = nobody;
+	DovrinProcess dovrin(run.dir, {"--tos", run.rom, "--disk-a", run.disk, "--protect-floppy", "auto",
+	                               "--fast-forward", "on", "--run-vbls", "450"},
+	                     launch);
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
+	EXPECT_TRUE(DiskFixture_ReadFile(run.disk) == run.image);
+	EXPECT_FALSE(std::filesystem::exists(run.dir + "/disk-unsaved.st")) << output;
 }
 
 // A debugger statesave on a disk without room for it (a file size limit):

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/tempfolder.h"
 #include "support/guestmachine.h"
 #include "support/pngread.h"
+#include "support/testdata.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
 
@@ -419,6 +421,44 @@ TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
 			samples += c.size / 4;
 	EXPECT_EQ(avi.At32(264), samples);
 	EXPECT_NEAR(samples / 44100.0, FRAMES / fps, 1.0 / fps) << "seconds of sound against seconds of picture";
+}
+
+// `dovrin --avirecord` on a Falcon under EmuTOS: the window changes size
+// during the boot, which stops the recording with a warning that says so.
+// On the colour monitor that comes before the first frame: the file holds
+// no frame, and the run, which recorded nothing of what its command line
+// asked, ends with 1 (it used to end with 0, the stop said as information).
+// On the monochrome monitor frames came first: the file holds them and the
+// run ends with 0.
+TEST(AviRecordRun, AStopByTheWindowSaysWhyAndARecordingWithoutAFrameFailsTheRun)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const struct {
+		const char *monitor;
+		bool frames;
+	} cases[] = {
+		{"rgb", false},
+		{"mono", true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.monitor);
+		const TempFolder folder("avi-window");
+		const std::string &dir = folder.Path();
+		const std::string command = "cd " + dir + " && HOME=" + dir +
+			" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --machine falcon"
+			" --monitor " + c.monitor + " --tos " + TestData_Path("tos/etos512us.img") +
+			" --fast-forward on --run-vbls 100 --avirecord --avi-file run.avi --png-level 1 > out.txt 2>&1";
+		const int status = std::system(command.c_str());
+		const std::string output = TestData_ReadText(dir + "/out.txt");
+		ASSERT_TRUE(WIFEXITED(status)) << output;
+		EXPECT_EQ(WEXITSTATUS(status), c.frames ? 0 : 1) << output;
+		EXPECT_NE(output.find("AVI recording : the window changes from 640x516 to "), std::string::npos) << output;
+		EXPECT_EQ(output.find("' holds no frame.") != std::string::npos, !c.frames) << output;
+		const AviFile avi(dir + "/run.avi");
+		ASSERT_TRUE(avi.valid);
+		EXPECT_EQ(avi.At32(48) > 0, c.frames) << "frames in the header";
+		EXPECT_EQ(avi.Count("00dc") > 0, c.frames);
+	}
 }
 
 } // namespace

@@ -271,6 +271,11 @@ TEST_F(ScreenConvertTest, SnapshotRestoresTheColoursAndRemapsThem)
 	Video_StartInterrupts(0);  // a running machine's scanline event
 	const CpuConfig saved_cpu = current_cpu_config;
 	current_cpu_config = pending_cpu_config = cpu_config_cycle_exact_68000(); // the snapshot carries the CPU
+	// The snapshot carries the ST RAM a boot gives the configured size.
+	const ConfigMemory saved_memory = Config.Memory;
+	const uint32_t saved_st_ram = STRamSize;
+	Config.Memory.nMemorySize = 1;
+	STRamSize = 1u << 20;
 	ScreenConvert_SetPaletteEntry(9, 10, 20, 30);
 	const std::string path = dir + "/state.sav";
 	MemorySnapShot_SaveFile(path.c_str(), false);
@@ -286,6 +291,8 @@ TEST_F(ScreenConvertTest, SnapshotRestoresTheColoursAndRemapsThem)
 	ASSERT_NE(HostScreen.Surface, nullptr);
 	EXPECT_EQ(HostPalette.pixels[9], SDL_MapRGB(HostScreen.Surface->format, 10, 20, 30));
 	Config.Rom = saved_rom;
+	Config.Memory = saved_memory;
+	STRamSize = saved_st_ram;
 	current_cpu_config = pending_cpu_config = saved_cpu;
 	CycInt_Clear();
 }

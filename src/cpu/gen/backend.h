@@ -837,6 +837,7 @@ public:
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'R';
+		LockedCycles();
 		return seq()->read_locked(*this, size, address);
 	}
 	void write_locked(int size, const std::string &address, const std::string &value)
@@ -846,6 +847,7 @@ public:
 		count(size == OPERAND_SIZE_LONG ? 8 : 4);
 		ledger.data_words += size == OPERAND_SIZE_LONG ? 2 : 1;
 		steps += 'W';
+		LockedCycles();
 		seq()->write_locked(*this, size, address, value);
 	}
 	// The end after a CPU-core routine (see Backend::leave_after_routine).
@@ -1114,6 +1116,17 @@ private:
 			Fault(std::string(step) + " of size " + std::to_string(size) + ": a byte is 0, a word 1");
 	}
 	void Accessed(const std::string &address) { order_.accessed.push_back(address); }
+	// The locked cycles of TAS, CAS and CAS2 mark themselves for the fault
+	// status of a bus error (cpu_locked, cpu/faults.h), in every table: the
+	// mark stands from the first of them to the handler's end (its data
+	// accesses are those cycles alone).
+	void LockedCycles()
+	{
+		if (locked_cycles_)
+			return;
+		line("const CpuLockedScope locked_cycles;");
+		locked_cycles_ = true;
+	}
 	// The head of the innermost open block, and the last line written.
 	std::string BlockHead() const;
 	std::string LastLine() const;
@@ -1136,6 +1149,7 @@ private:
 	int composite_ = 0;
 	int sequencer_ = 0;     // within a step of the sequencer (see InSequencer)
 	int placing_flags_ = 0; // within store_flags(), whose sequencer writes the flag store as a line
+	bool locked_cycles_ = false; // the mark of the locked cycles declared (LockedCycles)
 	int exits_ = 0;
 	bool begun_ = false;
 	bool derived_ = false;

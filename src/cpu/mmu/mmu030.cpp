@@ -37,7 +37,9 @@ constexpr uint16_t ST_B = 0x8000, ST_L = 0x4000, ST_S = 0x2000, ST_W = 0x0800, S
 constexpr uint32_t DT_MASK = 3, DT_INVALID = 0, DT_PAGE = 1, DT_SHORT = 2;
 constexpr uint32_t D_WP = 0x04, D_U = 0x08, D_M = 0x10, D_CI = 0x40, D_S = 0x100;
 
-// SSW parts
+// SSW parts. An operand cycle faults as a data cycle (DF) whatever its
+// function code, a MOVES into program space included; only the fetches of
+// the instruction stream fault as its stage B.
 constexpr uint32_t SSW_PROGRAM = 0x5000, SSW_DATA = 0x0300, SSW_READ = 0x40, SSW_LOCKED = 0x80;
 constexpr uint32_t SIZE_LONG = 0x00, SIZE_BYTE = 0x10, SIZE_WORD = 0x20;
 
@@ -57,7 +59,6 @@ uint8_t atc_last_hit[8][32]{};
 uint32_t bank_access_code = 0;
 
 bool IsDataSpace(uint32_t fc) { return (fc & 1) != 0; }
-uint32_t SpaceBits(uint32_t fc) { return IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM; }
 uint32_t DataFc() { return regs.s ? 5u : 1u; }
 uint32_t ProgramFc() { return regs.s ? 6u : 2u; }
 
@@ -203,7 +204,7 @@ Access Plain(uint32_t address, uint32_t fc, bool write, uint32_t ssw)
 Access Sized(uint32_t address, uint32_t fc, bool write, uint32_t flags, uint32_t size_bits)
 {
 	const bool locked = (flags & SSW_LOCKED) != 0 && !write;
-	const uint32_t ssw = SpaceBits(fc) | (write ? 0 : SSW_READ) | flags;
+	const uint32_t ssw = SSW_DATA | (write ? 0 : SSW_READ) | flags;
 	return TranslateAccess(address, fc, write, locked, ssw, true, size_bits);
 }
 
@@ -448,7 +449,7 @@ uint32_t InstructionWord(uint32_t a, uint32_t fc)
 		return StreamWord(a, HeldPhysical(a), fc);
 	// The 68030 reads the instruction stream in longs: a fault of the fetch
 	// reports a long, whichever word of it the instruction takes.
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_LONG);
+	const Access x = Plain(a, fc, false, SSW_PROGRAM | SSW_READ | SIZE_LONG);
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
@@ -1043,7 +1044,7 @@ uint32_t mmu030_translate(uint32_t address, bool supervisor, bool data, bool wri
 	bool missed = false;
 	const int i = EntryFor(address, fc, write, missed);
 	if (i < 0 || mmu030_atc[i].bus_error || (write && mmu030_atc[i].write_protected)) {
-		RaiseFault(address, !write, SpaceBits(fc) | (write ? 0 : SSW_READ) | SIZE_BYTE | fc);
+		RaiseFault(address, !write, (data ? SSW_DATA : SSW_PROGRAM) | (write ? 0 : SSW_READ) | SIZE_BYTE | fc);
 		return address;
 	}
 	return Physical(address, mmu030_atc[i]);
@@ -1123,23 +1124,23 @@ void mmu030_flush_atc_all() { InvalidateAtc(); }
 
 uint32_t mmu030_get_byte(uint32_t a, uint32_t fc)
 {
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_BYTE);
+	const Access x = Plain(a, fc, false, SSW_DATA | SSW_READ | SIZE_BYTE);
 	return x.ok ? get_byte(x.physical) : 0;
 }
 uint32_t mmu030_get_word(uint32_t a, uint32_t fc)
 {
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_WORD);
+	const Access x = Plain(a, fc, false, SSW_DATA | SSW_READ | SIZE_WORD);
 	return x.ok ? get_word(x.physical) : 0;
 }
 uint32_t mmu030_get_long(uint32_t a, uint32_t fc)
 {
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_LONG);
+	const Access x = Plain(a, fc, false, SSW_DATA | SSW_READ | SIZE_LONG);
 	return x.ok ? get_long(x.physical) : 0;
 }
 uint32_t mmu030_get_iword(uint32_t a, uint32_t fc) { return InstructionWord(a, fc); }
 uint32_t mmu030_get_ilong(uint32_t a, uint32_t fc)
 {
-	const Access x = Plain(a, fc, false, SpaceBits(fc) | SSW_READ | SIZE_LONG);
+	const Access x = Plain(a, fc, false, SSW_PROGRAM | SSW_READ | SIZE_LONG);
 	if (!x.ok)
 		return 0;
 	if (!fetch_ahead)
@@ -1150,19 +1151,19 @@ uint32_t mmu030_get_ilong(uint32_t a, uint32_t fc)
 }
 void mmu030_put_byte(uint32_t a, uint32_t v, uint32_t fc)
 {
-	const Access x = Plain(a, fc, true, SpaceBits(fc) | SIZE_BYTE);
+	const Access x = Plain(a, fc, true, SSW_DATA | SIZE_BYTE);
 	if (x.ok)
 		put_byte(x.physical, v);
 }
 void mmu030_put_word(uint32_t a, uint32_t v, uint32_t fc)
 {
-	const Access x = Plain(a, fc, true, SpaceBits(fc) | SIZE_WORD);
+	const Access x = Plain(a, fc, true, SSW_DATA | SIZE_WORD);
 	if (x.ok)
 		put_word(x.physical, v);
 }
 void mmu030_put_long(uint32_t a, uint32_t v, uint32_t fc)
 {
-	const Access x = Plain(a, fc, true, SpaceBits(fc) | SIZE_LONG);
+	const Access x = Plain(a, fc, true, SSW_DATA | SIZE_LONG);
 	if (x.ok)
 		put_long(x.physical, v);
 }
@@ -1261,12 +1262,13 @@ void mmu030_put_locked(uint32_t a, uint32_t v, int size)
 	}
 }
 
-uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc)
+uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc, bool locked)
 {
-	return SpaceBits(fc) | (read ? SSW_READ : 0) | size_bits | (fc & 7);
+	return (IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM) | (read ? SSW_READ : 0) | size_bits | (fc & 7) |
+	       (locked ? SSW_LOCKED : 0);
 }
 
-void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t fc)
+void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t fc, bool locked)
 {
 	uint32_t logical = address, flags = 0;
 	if (mmu_bank_fault_logical(address, mmu030_state.page_offset_mask, logical)) {
@@ -1276,7 +1278,7 @@ void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t f
 	// An instruction fetch (the MMU's word of the stream) reads a long.
 	if (!IsDataSpace(fc))
 		size_bits = SIZE_LONG;
-	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc) | flags);
+	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc, locked) | flags);
 }
 
 // The MemoryAccessSet slots

@@ -156,14 +156,15 @@ void mmu030_put_locked(uint32_t address, uint32_t value, int size);
 // byte, 0x20 word, 0 long). The access the MMU was making when the bank
 // signalled it gives the fault its logical address, function code and
 // locked mark; `function_code` (the CPU's mode, and the program space of
-// an instruction fetch) serves where no such access was made.
-void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t function_code);
+// an instruction fetch) and `locked` (a locked cycle of TAS, CAS or CAS2)
+// serve where no such access was made.
+void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t function_code, bool locked);
 
 // The SSW of a bus error signalled by memory, with or without the MMU: a
 // data-space access is a data fault (DF), a program-space one a fault of
-// the instruction fetch's stage B (FB and RB); RW, the size bits and the
-// function code.
-uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t function_code);
+// the instruction fetch's stage B (FB and RB); RM for a locked cycle of a
+// read-modify-write, RW, the size bits and the function code.
+uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t function_code, bool locked);
 
 // The MemoryAccessSet slots of the 68030 MMU mode: the current mode's data
 // (5 or 1) and program (6 or 2) space, page-crossing accesses to the

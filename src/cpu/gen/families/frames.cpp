@@ -182,7 +182,8 @@ void WriteRte68000(Handler &h)
 // The frames the RTE of the 68010 and later takes back: the formats beside
 // format 0 (8 bytes) with their sizes. From the 68010's bus-fault frame
 // (format 8) it takes the internal state, which says where the faulted
-// instruction goes on (m68k_frame8_return); the 68020/68030 take their frame 2
+// instruction goes on and, by its version number, whether the frame is the
+// processor's own at all (m68k_frame8_return); the 68020/68030 take their frame 2
 // (CHK, TRAPcc, TRAPV, the zero divide, trace), the coprocessor's
 // mid-instruction frame 9 and the short and long bus-fault frames $A and
 // $B, and, from a throwaway frame 1, only its SR, which selects the stack
@@ -231,8 +232,11 @@ void WriteRteFrames(Handler &h)
 		h.code.open("if (format == %d)", frame.format);
 		if (frame.format >= 0xA)
 			h.seq()->frame_return(h, "sp", std::to_string(frame.format).c_str());
-		if (frame.format == 8)
-			h.line("target = m68k_frame8_return(sp, target);");
+		if (frame.format == 8) {
+			h.code.open("if (!m68k_frame8_return(sp, target))");
+			h.exception("m68k_exception(14);");
+			h.code.close();
+		}
 		h.areg_update("m68k_areg(7) = sp + %d;", frame.bytes);
 		h.code.otherwise();
 	}
@@ -254,8 +258,9 @@ void WriteRteFrames(Handler &h)
 // frame, format 8, also where its instruction goes on; of the others
 // nothing beyond SR and PC is used); a throwaway frame (format 1) is
 // dropped and the frame under it, on the stack its SR selects, read next;
-// any other format is a format error with the frame left on the stack and
-// SR unchanged, as the other tables take it. One handler serves the 68010
+// any other format, and a 68010 format 8 frame of another version, is a
+// format error with the frame left on the stack and SR unchanged, as the
+// other tables take it. One handler serves the 68010
 // to the 68060: the 68010 takes formats 0 and 8 only, the later models
 // also the 68040's formats 4 and 7 on a 68020 or 68030, which never stacks
 // them.
@@ -279,14 +284,11 @@ void WriteRteFast(Handler &h)
 	PopLong(h, "target", "sp + 2");
 	h.line("const uint32_t format = %s >> 12;", h.read(1, "sp + 6").c_str());
 	h.seq()->frame_return(h, "sp", "format");
-	h.code.open("if (%s[format] == 0)", sizes);
+	// The 68010's format 8 frame of another version is a format error too.
+	h.code.open("if (%s[format] == 0%s)", sizes,
+	            serves_68010 ? " || (format == 8 && !m68k_frame8_return(sp, target))" : "");
 	h.exception("m68k_exception(14);");
 	h.code.close();
-	if (serves_68010) {
-		h.code.open("if (format == 8)");
-		h.line("target = m68k_frame8_return(sp, target);");
-		h.code.close();
-	}
 	h.areg_update("m68k_areg(7) = sp + %s[format];", sizes);
 	h.line("regs.sr = static_cast<uint16_t>(popped_sr);");
 	h.line("m68k_apply_sr();");
