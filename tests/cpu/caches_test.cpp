@@ -367,6 +367,60 @@ TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 	}
 }
 
+// A long read ahead where nothing answers (past the 1 MB of TT RAM), read
+// again from the same place, holds the record the read makes now: an
+// instruction that takes it finds the opcode, data bus and mode of the
+// read that held it, not those of the read before (here the same refill
+// from another state).
+TEST_F(Caches, The020And030HoldTheRecordOfEachReadIntoAHole)
+{
+	constexpr uint32_t HOLE = TT + 0x100000;
+	PutLong(TT + 0xFFFFC, 0x52805280u);
+	struct State {
+		uint16_t opcode, data_bus;
+		uint8_t s;
+		uint16_t ssw;
+	};
+	constexpr State before = {0x1111, 0xAAAA, 1, 0x5046};
+	const State reads[] = {before, {0x2222, 0xAAAA, 1, 0x5046}, {0x1111, 0x5555, 1, 0x5046}, {0x1111, 0xAAAA, 0, 0x5042}};
+	const auto refill_in = [](const State &state) {
+		regs.opcode = state.opcode;
+		regs.data_bus = state.data_bus;
+		regs.s = state.s;
+		regs.pc = HOLE - 4;
+		m68k_resync_prefetch();
+	};
+	for (const uint32_t model : {68020u, 68030u}) {
+		Select(model, false, false);
+		uint32_t (*const irc)(int) = model == 68020 ? m68k_irc_020 : m68k_irc_030;
+		for (const State &r : reads) {
+			SCOPED_TRACE(std::to_string(model) + " opcode " + std::to_string(r.opcode) + ", data bus " +
+			             std::to_string(r.data_bus) + ", S " + std::to_string(r.s));
+			refill_in(before);
+			refill_in(r);
+			ASSERT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
+			regs.irc = static_cast<uint16_t>(irc(2));
+			regs.pc = HOLE - 2;
+			regs.irc = static_cast<uint16_t>(irc(2)); // the opcode at HOLE, held
+			AddressErrorInfo = {};
+			mmu_try_push();
+			bool faulted = false;
+			try {
+				m68k_take_held_opcode_fault();
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			mmu_try_pop();
+			ASSERT_TRUE(faulted);
+			EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+			EXPECT_EQ(AddressErrorInfo.op_e3, r.opcode);
+			EXPECT_EQ(AddressErrorInfo.data_output, r.data_bus);
+			EXPECT_EQ(regs.mmu_ssw, r.ssw);
+		}
+	}
+	regs.s = 1;
+}
+
 // The line after the one the CPU runs in is read ahead of need, by the
 // opcode fetch and by the refill after a change of flow, in the run loop
 // or outside it. Where the memory
@@ -418,6 +472,42 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
 	}
 	M68000_BusErrorHook = nullptr;
+}
+
+// A line read ahead where nothing answers (past the 1 MB of TT RAM)
+// changes the 68040's cache as its fill would, whichever way the read ahead
+// goes about it: with the set full it frees the way the replacement picks,
+// then nothing more at each read ahead but a miss, until a fill takes that
+// way again and the next read ahead frees one more.
+TEST_F(Caches, The040ReadAheadIntoAHoleFreesAWayAsItsFillWould)
+{
+	constexpr uint32_t HOLE = TT + 0x100000 + 0x30;
+	const ICache040Way(&set)[ICACHE040_WAYS] = icache040[(HOLE >> 4) & 63];
+	const auto valid_ways = [&set] {
+		int n = 0;
+		for (const ICache040Way &way : set)
+			n += way.valid;
+		return n;
+	};
+	for (const bool cycle_exact : {false, true}) {
+		SCOPED_TRACE(cycle_exact ? "cycle-exact" : "prefetch");
+		Select(68040, cycle_exact, cycle_exact);
+		regs.cacr = 0x8000;
+		m68k_flush_icache();
+		for (uint32_t k = 0; k < ICACHE040_WAYS; k++)
+			m68k_icache040_read(TT + 0x30 + 0x400 * k); // the same set, four tags
+		ASSERT_EQ(valid_ways(), 4);
+		cpu_cache_counters = {};
+		for (const int ways : {3, 3, 3}) {
+			m68k_icache040_read_ahead(HOLE);
+			EXPECT_EQ(valid_ways(), ways);
+		}
+		EXPECT_EQ(cpu_cache_counters.icache_misses, 3u);
+		m68k_icache040_read(TT + 0x30 + 0x400 * 4);
+		EXPECT_EQ(valid_ways(), 4) << "the fill takes the free way";
+		m68k_icache040_read_ahead(HOLE);
+		EXPECT_EQ(valid_ways(), 3) << "the next read ahead frees one again";
+	}
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)
