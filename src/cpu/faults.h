@@ -74,11 +74,7 @@ using CpuFetchScope = CpuFlagScope<&cpu_fetching>;
 extern bool cpu_reading_ahead;
 extern bool cpu_read_ahead_faulted;
 struct CpuReadAheadScope {
-	CpuReadAheadScope()
-	{
-		cpu_reading_ahead = true;
-		cpu_read_ahead_faulted = false;
-	}
+	CpuReadAheadScope() { cpu_reading_ahead = true; }
 	~CpuReadAheadScope() { cpu_reading_ahead = cpu_read_ahead_faulted = false; }
 	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
 	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;

@@ -53,8 +53,22 @@ HoleLong hole_long;
 // Notes the hole long `a` whose read ahead just made its record.
 [[gnu::noinline, gnu::cold]] void NoteHoleLong(uint32_t a)
 {
+	if (!KeepsHoleLongs() || !Memory_NothingAnswers(a))
+		return;
 	hole_long = {a, Memory_GetBank(a), m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset), regs.opcode,
 	             regs.data_bus, regs.s != 0, exception_stacking != 0, AddressErrorInfo, regs.mmu_ssw};
+}
+
+// The hole long read ahead again: true, its record taken again, when the
+// state the record is made from is the same.
+[[gnu::noinline, gnu::cold]] bool TakeHoleLongAgain(uint32_t a)
+{
+	if (!cpu_reading_ahead || !hole_long.Matches(a))
+		return false;
+	AddressErrorInfo = hole_long.info;
+	regs.mmu_ssw = hole_long.ssw;
+	cpu_read_ahead_faulted = true;
+	return true;
 }
 
 // An instruction long from its bank. Read ahead where nothing answers, the
@@ -62,23 +76,19 @@ HoleLong hole_long;
 // from the same state (a loop at a hole's edge reads there at every
 // turn): that record is taken again and the read ends as the bank's fault
 // ends it (cpu/faults.h).
-inline uint32_t InstructionLong(uint32_t address)
+[[gnu::always_inline]] inline uint32_t InstructionLong(uint32_t address)
 {
-	if (cpu_reading_ahead && hole_long.Matches(address)) [[unlikely]] {
-		AddressErrorInfo = hole_long.info;
-		regs.mmu_ssw = hole_long.ssw;
-		cpu_read_ahead_faulted = true;
+	if (address == hole_long.address && TakeHoleLongAgain(address)) [[unlikely]]
 		return 0;
-	}
 	const uint32_t value = Memory_GetBank(address)->lgeti(address);
-	if (cpu_read_ahead_faulted && KeepsHoleLongs() && Memory_NothingAnswers(address)) [[unlikely]]
+	if (cpu_read_ahead_faulted) [[unlikely]]
 		NoteHoleLong(address);
 	return value;
 }
 
 // A cache miss restarts the memory-cycle balance unless a data access of the
 // same instruction already did, then adds the bus time of the fill to it.
-uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
+[[gnu::always_inline]] inline uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 {
 	if (!regs.memory_access_done)
 		regs.memory_cycle_balance = 0;
@@ -139,7 +149,7 @@ using RefillFunc = void (*)(uint32_t address);
 // look the cache up and leaves its entries as they are: code patched with
 // the cache off runs patched, and the old entries come back when it is
 // switched on again without a clear.
-inline void ICache020Fetch(uint32_t address, InstructionFill fill)
+[[gnu::always_inline]] inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 {
 	const uint32_t a = address & ~3u;
 	if (a == regs.cache_holding_addr)
@@ -205,17 +215,23 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 template <RefillFunc Fetch>
 [[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
 {
+	// (The read-ahead mark is kept by hand here, not by CpuReadAheadScope:
+	// this runs for every buffer long.)
 	try {
-		const CpuReadAheadScope ahead;
+		cpu_reading_ahead = true;
 		Fetch(address);
-		if (cpu_read_ahead_faulted) [[unlikely]] {
-			MarkFaultedLong(slot);
-			return;
-		}
-		regs.prefetch020[slot] = regs.cache_holding_data;
+		cpu_reading_ahead = false;
 	} catch (const CpuFault &) {
+		cpu_reading_ahead = false;
 		MarkFaultedLong(slot);
+		return;
 	}
+	if (cpu_read_ahead_faulted) [[unlikely]] {
+		cpu_read_ahead_faulted = false;
+		MarkFaultedLong(slot);
+		return;
+	}
+	regs.prefetch020[slot] = regs.cache_holding_data;
 }
 
 // The word taken comes from buffer long 0, which a bus error marked: an
