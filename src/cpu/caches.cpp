@@ -202,7 +202,8 @@ namespace {
 // memory-cycle-exact modes. True when that is all the fill would do.
 bool HoldLineInHole(uint32_t a)
 {
-	if (!Memory_NothingAnswers(a))
+	// (RAM and ROM are ruled out without a call.)
+	if (Memory_GetBank(a)->flags != BANK_NONE || !Memory_NothingAnswers(a))
 		return false;
 	if (regs.cacr & CACR_040_INSTRUCTION_CACHE) {
 		// The line is not looked up again while it is the hole line: no
