@@ -82,7 +82,8 @@ inline uint32_t CountInstruction(uint32_t opcode)
 	return counted_handlers[opcode](opcode);
 }
 
-inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &code)
+// The machine with `code` at `at`, where the reset vector starts it.
+inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &code, uint32_t at = PROGRAM)
 {
 	current_cpu_config = pending_cpu_config = config;
 	Memory_Init();
@@ -90,10 +91,10 @@ inline void LoadMachine(const CpuConfig &config, const std::vector<uint8_t> &cod
 	for (int n = 2; n < 256; n++)
 		STMemory_WriteLong(4 * static_cast<uint32_t>(n), TRAP);
 	STMemory_WriteLong(0, STACK);
-	STMemory_WriteLong(4, PROGRAM);
+	STMemory_WriteLong(4, at);
 	STMemory_WriteWord(TRAP, BRA_SELF);
 	for (uint32_t i = 0; i < code.size(); i++)
-		STMemory_WriteByte(PROGRAM + i, code[i]);
+		STMemory_WriteByte(at + i, code[i]);
 	m68k_startup();
 	m68k_cpu_reset();
 	regs.SpecialFlags = 0;
@@ -134,20 +135,21 @@ struct Result {
 // inside the program: it never leaves its loop, so a PC elsewhere means an
 // exception was taken (every vector leads to the trap) or an instruction
 // went astray.
-inline void Finish(Result &r, int64_t start, const std::vector<uint8_t> &code)
+inline void Finish(Result &r, int64_t start, const std::vector<uint8_t> &code, uint32_t at = PROGRAM)
 {
 	r.micros = std::max<int64_t>(HostClock_Micros() - start, 1);
 	const uint32_t pc = m68k_getpc();
-	r.stayed = pc >= PROGRAM && pc < PROGRAM + code.size();
+	r.stayed = pc >= at && pc < at + code.size();
 }
 
-// Runs the program (the mix unless told) for `seconds` emulated seconds of a `mhz` clock; with
-// `count`, through the counting dispatch table (for the instruction count
-// of an untimed run: the same cycles give the same instructions).
-inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool count, Program program = Program::Mix)
+// Runs `code`, loaded at `at`, for `seconds` emulated seconds of a `mhz`
+// clock; with `count`, through the counting dispatch table (for the
+// instruction count of an untimed run: the same cycles give the same
+// instructions).
+inline Result RunCode(const CpuConfig &config, double mhz, double seconds, bool count, const std::vector<uint8_t> &code,
+                      uint32_t at)
 {
-	const std::vector<uint8_t> code = Code(program);
-	LoadMachine(config, code);
+	LoadMachine(config, code, at);
 	if (count) {
 		for (int op = 0; op < 65536; op++) {
 			counted_handlers[op] = opcode_handler_table[op];
@@ -155,7 +157,7 @@ inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool 
 		}
 		instructions = 0;
 	}
-	slices_left = static_cast<int64_t>(static_cast<double>(seconds) * mhz * 1e6) / SLICE_CYCLES;
+	slices_left = static_cast<int64_t>(seconds * mhz * 1e6) / SLICE_CYCLES;
 	pending_handler = SliceDone;
 	pending_count = SLICE_CYCLES * CYCINT_UNITS_PER_CPU_CYCLE;
 	const RunLoopFunc run = m68k_choose_run_loop(current_cpu_config);
@@ -164,11 +166,17 @@ inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool 
 	while (slices_left > 0)
 		run();
 	Result r;
-	Finish(r, start, code);
+	Finish(r, start, code, at);
 	pending_handler = nullptr;
 	r.cycles = static_cast<double>(GlobalCpuClock - start_clock);
 	r.instructions = instructions;
 	return r;
+}
+
+// The same for the program (the mix unless told) at PROGRAM.
+inline Result RunMix(const CpuConfig &config, double mhz, int64_t seconds, bool count, Program program = Program::Mix)
+{
+	return RunCode(config, mhz, static_cast<double>(seconds), count, Code(program), PROGRAM);
 }
 
 // The handlers alone: `count` instructions of the program called one after

@@ -226,21 +226,24 @@ void M68000_MemorySnapShot_Capture(bool save)
 
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value)
 {
+	// A bus error on a read of the instruction stream ahead of need is held
+	// by the CPU, not reported here: it is reported when an instruction
+	// takes it, and never when none does.
+	if (!cpu_reading_ahead)
+		M68000_ReportTakenBusError(address, read, size);
+	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
+}
+
+void M68000_ReportTakenBusError(uint32_t address, bool read, int size)
+{
 	// Bus errors raised by the TOS ROM itself (probing for hardware) are
 	// expected and not reported; a guest's are reported under the throttle,
-	// as a program may take them without end. Nor is one on a line the CPU
-	// reads ahead of need, which it holds: it is reported if a fetch needs
-	// the line.
-	if (cpu_reading_ahead) {
-		m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
-		return;
-	}
+	// as a program may take them without end.
 	if (!TOS_ImageHolds(regs.instr_pc) && address != 0xFFFA42)
 		Memory_ThrottledMessage(bus_error_reports, "M68000 Bus Error %s at address $%x PC=$%x.\n",
 		                        read ? "reading" : "writing", address, regs.instr_pc);
 	if (M68000_BusErrorHook)
 		M68000_BusErrorHook(address, read, size);
-	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
 }
 
 // Vectors 25-31 are the autovector interrupts of levels 1-7.

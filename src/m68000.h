@@ -27,6 +27,9 @@ void M68000_MemorySnapShot_Capture(bool save);
 // Faults and interrupts
 constexpr uint32_t M68000_FC_DATA = 1; // function code of a data access, for M68000_ReportBusError
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value);
+// The report alone, of a bus error the CPU held on a read ahead of need and
+// takes now.
+void M68000_ReportTakenBusError(uint32_t address, bool read, int size);
 void M68000_Exception(int vector);
 void M68000_UpdateIntLevel();
 

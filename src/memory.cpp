@@ -50,9 +50,13 @@ constexpr uint32_t SYS_PROTECTED_END = 0x7FF; // last byte of the supervisor-onl
 constexpr uint32_t SYS_RESET_VECTORS_END = 7; // last byte of the two reset vectors
 
 // Throttled message of an illegal access: 50 per map build, then one line
-// that says the rest are suppressed.
+// that says the rest are suppressed. None for the CPU's read of its
+// instruction stream ahead of need, which holds the fault: no access
+// happened that the program asked for (cpu/faults.h).
 void IllegalAccessMessage(const char *text, uint32_t address)
 {
+	if (cpu_reading_ahead)
+		return;
 	Memory_ThrottledMessage(illegal_access_messages, "%s at %08lx\n", text, static_cast<unsigned long>(address));
 }
 
@@ -788,6 +792,8 @@ bool Memory_SetSTRamSize(uint32_t bytes)
 	STRamSize = bytes;
 	return true;
 }
+
+bool Memory_NothingAnswers(uint32_t address) { return Memory_GetBank(address) == &bus_err_mem_bank; }
 
 bool Memory_ValidTTRamSize(uint64_t bytes)
 {

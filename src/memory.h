@@ -106,6 +106,9 @@ inline void Memory_StoreBE16(uint8_t *p, uint32_t v)
 }
 
 inline MemoryBank *Memory_GetBank(uint32_t address) { return MemoryBankMap[address >> 16]; }
+// Nothing answers at the address: every access there ends in a bus error
+// and has no other effect.
+bool Memory_NothingAnswers(uint32_t address);
 inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
 {
 	return b->host_base + ((address - b->start) & b->mask);

@@ -15,6 +15,7 @@
 
 ICache040Way icache040[ICACHE040_SETS][ICACHE040_WAYS];
 ICache040Line icache040_uncached = {{0, 0, 0, 0}, 0xFFFFFFFFu};
+uint32_t icache040_hole_line = 0xFFFFFFFFu;
 uint32_t icache040_replacement = 0;
 
 namespace {
@@ -63,12 +64,13 @@ auto FirstCycle(int bytes, Cycle cycle)
 	return cycle();
 }
 
-// The 16 bytes of a 68040 line from their aligned start.
+// The 16 bytes of a 68040 line from their aligned start; a bus error held
+// on a read ahead ends the fill at the long that took it.
 void FillLine040(uint32_t data[4], uint32_t line_address)
 {
 	const CpuFetchScope fetching;
 	if (current_cpu_config.memory_cycle_exact) {
-		for (int i = 0; i < 4; i++)
+		for (int i = 0; i < 4 && !cpu_read_ahead_faulted; i++)
 			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
 		return;
 	}
@@ -80,8 +82,11 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 		for (int i = 0; i < 4; i++)
 			data[i] = Memory_LoadBE32(line + 4 * i);
 	} else {
-		for (int i = 0; i < 4; i++)
+		for (int i = 0; i < 4; i++) {
 			data[i] = bank->lgeti(line_address + 4u * i);
+			if (cpu_read_ahead_faulted)
+				return;
+		}
 	}
 	x_cycles_entry(m68k_cycle_units(4));
 }
@@ -145,6 +150,7 @@ void Invalidate040()
 	// The line read with the cache off is dropped too, so code written
 	// before the flush is fetched anew.
 	icache040_uncached.address = NO_ADDRESS;
+	icache040_hole_line = NO_ADDRESS;
 }
 
 bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_config.memory_cycle_exact; }
@@ -156,12 +162,15 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 uint32_t m68k_icache040_fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
+	icache040_hole_line = NO_ADDRESS;
 	// A line is taken as held only once its fill is complete: a fill that
 	// ends in a bus error leaves none, and the next fetch there reads memory
 	// (and faults) again.
 	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
 		icache040_uncached.address = NO_ADDRESS;
 		FillLine040(icache040_uncached.data, a & ~0xFu);
+		if (cpu_read_ahead_faulted)
+			return 0;
 		icache040_uncached.address = a & ~0xFu;
 		return icache040_uncached.data[slot];
 	}
@@ -176,20 +185,63 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	ICache040Way &way = set[victim];
 	way.valid = 0;
 	FillLine040(way.data, a & ~0xFu);
+	if (cpu_read_ahead_faulted)
+		return 0;
 	way.tag = m68k_icache040_tag(a);
 	way.valid = 1;
 	return way.data[slot];
 }
 
+namespace {
+
+// A read ahead of a line where nothing answers: the fill would fault at
+// the line's first long. With the cache off it drops the line read last;
+// with it on it counts a miss and frees the way it would fill, which
+// changes nothing while the set has a free way (as the last such fill left
+// it). Only the time of that first access is spent, in the
+// memory-cycle-exact modes. True when that is all the fill would do.
+bool HoldLineInHole(uint32_t a)
+{
+	// (RAM and ROM are ruled out without a call.)
+	if (Memory_GetBank(a)->flags != BANK_NONE || !Memory_NothingAnswers(a))
+		return false;
+	if (regs.cacr & CACR_040_INSTRUCTION_CACHE) {
+		// The line is not looked up again while it is the hole line: no
+		// fill since has taken the free way or cached the line.
+		if ((a & ~0xFu) != icache040_hole_line) {
+			bool free_way = false;
+			for (const ICache040Way &way : icache040[(a >> 4) & 63])
+				free_way |= way.valid == 0;
+			if (!free_way)
+				return false;
+			icache040_hole_line = a & ~0xFu;
+		}
+		cpu_cache_counters.icache_misses++;
+	} else {
+		icache040_uncached.address = NO_ADDRESS;
+	}
+	if (current_cpu_config.memory_cycle_exact) {
+		const CpuReadAheadScope ahead;
+		const CpuFetchScope fetching;
+		m68k_fetch_long_timed(a & ~0xFu);
+	}
+	return true;
+}
+
+} // namespace
+
 void m68k_icache040_fill_ahead(uint32_t a)
 {
+	if (HoldLineInHole(a))
+		return;
 	mmu_try_push();
 	try {
 		const CpuReadAheadScope ahead;
 		m68k_icache040_fill(a);
 		mmu_try_pop();
 	} catch (const CpuFault &) {
-		// Held: the line stays unread.
+		// Held (an I/O register's): the line stays unread, as it does when
+		// the memory returned the fault.
 		mmu_try_pop();
 	}
 }

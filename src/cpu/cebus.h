@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cycles.h"
 #include "memory.h"
@@ -109,7 +110,8 @@ inline uint32_t ce_read_68020_inline(uint32_t address, int size)
 	ce_align_to_half_slot();
 	ce_call_time(x_cycles_post, CE_BUS_ACCESS_68020);
 	const uint32_t value = size < 0 ? get_long(address) : size > 0 ? get_word(address) : get_byte(address);
-	if (current_cpu_config.cpu_model == 68020)
+	// (A bus error held on a read ahead ends the access here, as a thrown one does.)
+	if (current_cpu_config.cpu_model == 68020 && !cpu_read_ahead_faulted)
 		x_cycles_entry(CE_EXTRA_CYCLE_68020, value);
 	return value;
 }

@@ -84,6 +84,7 @@ void CaptureCaches(bool save, uint32_t model, uint32_t flags)
 			}
 		}
 	} else if (save || (flags & FLAG_CACHE_040)) {
+		icache040_hole_line = 0xFFFFFFFFu; // the restored sets may have no free way
 		for (auto &set : icache040) {
 			for (ICache040Way &way : set) {
 				for (uint32_t &data : way.data)

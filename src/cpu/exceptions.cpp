@@ -35,6 +35,7 @@ int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
 bool cpu_fetching = false;
 bool cpu_reading_ahead = false;
+bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
@@ -1197,13 +1198,28 @@ void m68k_bus_error_was_fetch()
 	e.addr_e3 = FaultPc(e.fault_e3, true);
 }
 
+namespace {
+
+// A bus error on a read ahead of need, its record made as the model keeps
+// it: returned to the fetch code (the read gives 0) unless the access was
+// an I/O register's, which leaves the read through the read's own recovery
+// point.
+int HoldReadAheadFault(uint32_t address)
+{
+	if (Memory_GetBank(address)->flags & BANK_IO)
+		m68k_raise_fault(CPU_FAULT_VALUE);
+	cpu_read_ahead_faulted = true;
+	return 0;
+}
+
+} // namespace
+
 int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 {
-	// A line read ahead of need: the read that holds the fault has its own
-	// recovery point, and the fault's record is made when a fetch needs the
-	// line.
-	if (cpu_reading_ahead)
-		m68k_raise_fault(CPU_FAULT_VALUE);
+	// A read ahead of need holds the fault (cpu/faults.h): the 68040/68060
+	// make the fault's record when a fetch needs the line.
+	if (cpu_reading_ahead && Model() >= 68040)
+		return HoldReadAheadFault(address);
 	// The access's function code: the CPU's mode, and program space for an
 	// instruction fetch (the bank's code, or a fetch of the 68020/68030
 	// instruction cache through a bank that reports data space).
@@ -1255,6 +1271,8 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 			mmu040.locked = 1;
 		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
 	}
+	if (cpu_reading_ahead)
+		return HoldReadAheadFault(address);
 	if (mmu_try_active())
 		m68k_raise_fault(CPU_FAULT_VALUE);
 

@@ -57,12 +57,28 @@ struct CpuFlagScope {
 };
 using CpuFetchScope = CpuFlagScope<&cpu_fetching>;
 
-// Set while the 68040/68060 read a line ahead of need
-// (m68k_icache040_read_ahead, cpu/caches.h): a bus error the memory signals
-// there is held, not taken: m68k_bus_error records nothing and only leaves
-// the read, and the machine glue does not report it.
+// Set while the CPU reads its instruction stream ahead of need: the
+// 68020/68030 pipe's buffer longs (cpu/fetch020.cpp) and the 68040/68060
+// line after the one they run in (m68k_icache040_read_ahead, cpu/caches.h).
+// A bus error the memory signals there is held, not taken: the machine
+// glue does not report it (the fault is reported when an instruction takes
+// it); the 68020/68030 keep its record for the instruction that needs the
+// word, the 68040/68060 record nothing (the fetch that needs the line reads
+// it again). The read may run into a hole at every turn of a loop, so the
+// fault costs no more than the read: where the access has no effect beyond
+// the fault (anything but an I/O bank, whose registers act on each access)
+// m68k_bus_error returns, the access reads 0, and cpu_read_ahead_faulted
+// (clear outside the scope) tells the fetch code to stop the read there, as
+// a thrown fault would;
+// otherwise the fault leaves the read as any fault does.
 extern bool cpu_reading_ahead;
-using CpuReadAheadScope = CpuFlagScope<&cpu_reading_ahead>;
+extern bool cpu_read_ahead_faulted;
+struct CpuReadAheadScope {
+	CpuReadAheadScope() { cpu_reading_ahead = true; }
+	~CpuReadAheadScope() { cpu_reading_ahead = cpu_read_ahead_faulted = false; }
+	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
+	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
+};
 
 // Set while an instruction makes the locked read-modify-write cycles of
 // TAS, CAS or CAS2 (from its first locked cycle to the handler's end): a

@@ -9,6 +9,7 @@
 #include "cpu/faults.h"
 #include "cpu/handlertable.h"
 #include "cpu/m68k.h"
+#include "m68000.h"
 #include "memory.h"
 
 ICache020Entry icache020[ICACHE020_ENTRIES];
@@ -26,17 +27,76 @@ constexpr uint32_t CACR_WRITE_ALLOCATE = 0x2000;    // 68030
 constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
 constexpr int CE_SIZE_LONG = -2; // an instruction long
 
-inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
+// The 68020/68030 without MMU record a bus error on a long read ahead (the
+// 68040/68060 record none).
+inline bool KeepsHoleLongs() { return current_cpu_config.mmu_model == 0 && current_cpu_config.cpu_model <= 68030; }
+
+// The last long read ahead where nothing answers, with what its bus error
+// recorded and what that record was made from (address -1: none).
+struct HoleLong {
+	uint32_t address = 0xFFFFFFFFu;
+	const MemoryBank *bank;
+	uint32_t pc, opcode;
+	uint16_t data_bus;
+	bool supervisor, stacking;
+	AddressErrorRecord info;
+	uint16_t ssw;
+	bool Matches(uint32_t a) const
+	{
+		return a == address && Memory_GetBank(a) == bank && m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset) == pc &&
+		       regs.opcode == opcode && regs.data_bus == data_bus && (regs.s != 0) == supervisor &&
+		       (exception_stacking != 0) == stacking && KeepsHoleLongs();
+	}
+};
+HoleLong hole_long;
+
+// Notes the hole long `a` whose read ahead just made its record.
+[[gnu::noinline, gnu::cold]] void NoteHoleLong(uint32_t a)
+{
+	if (!KeepsHoleLongs() || !Memory_NothingAnswers(a))
+		return;
+	hole_long = {a, Memory_GetBank(a), m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset), regs.opcode,
+	             regs.data_bus, regs.s != 0, exception_stacking != 0, AddressErrorInfo, regs.mmu_ssw};
+}
+
+// The hole long read ahead again: true, its record taken again, when the
+// state the record is made from is the same.
+[[gnu::noinline, gnu::cold]] bool TakeHoleLongAgain(uint32_t a)
+{
+	if (!cpu_reading_ahead || !hole_long.Matches(a))
+		return false;
+	AddressErrorInfo = hole_long.info;
+	regs.mmu_ssw = hole_long.ssw;
+	cpu_read_ahead_faulted = true;
+	return true;
+}
+
+// An instruction long from its bank. Read ahead where nothing answers, the
+// access would do nothing but make the record its last read ahead made
+// from the same state (a loop at a hole's edge reads there at every
+// turn): that record is taken again and the read ends as the bank's fault
+// ends it (cpu/faults.h).
+[[gnu::always_inline]] inline uint32_t InstructionLong(uint32_t address)
+{
+	if (address == hole_long.address && TakeHoleLongAgain(address)) [[unlikely]]
+		return 0;
+	const uint32_t value = Memory_GetBank(address)->lgeti(address);
+	if (cpu_read_ahead_faulted) [[unlikely]]
+		NoteHoleLong(address);
+	return value;
+}
 
 // A cache miss restarts the memory-cycle balance unless a data access of the
 // same instruction already did, then adds the bus time of the fill to it.
-uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
+[[gnu::always_inline]] inline uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 {
 	if (!regs.memory_access_done)
 		regs.memory_cycle_balance = 0;
 	regs.memory_access_done = 0;
 	const uint32_t start = ce_cycle_counter;
 	const uint32_t value = fill(address);
+	if (cpu_read_ahead_faulted)
+		return 0; // a held bus error ends the fill as a thrown one does
 	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
 	return value;
 }
@@ -89,7 +149,7 @@ using RefillFunc = void (*)(uint32_t address);
 // look the cache up and leaves its entries as they are: code patched with
 // the cache off runs patched, and the old entries come back when it is
 // switched on again without a clear.
-inline void ICache020Fetch(uint32_t address, InstructionFill fill)
+[[gnu::always_inline]] inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 {
 	const uint32_t a = address & ~3u;
 	if (a == regs.cache_holding_addr)
@@ -104,6 +164,8 @@ inline void ICache020Fetch(uint32_t address, InstructionFill fill)
 		cpu_cache_counters.icache_misses++;
 		const CpuFetchScope fetching;
 		const uint32_t value = FillCountingBalance(a, fill);
+		if (cpu_read_ahead_faulted)
+			return;
 		if (enabled && !(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
 			entry.data = value;
@@ -132,6 +194,7 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 
 [[noreturn]] void TakeHeldFault(const HeldFetchFault &held)
 {
+	M68000_ReportTakenBusError(held.info.fault_e3, true, held.info.size);
 	AddressErrorInfo = held.info;
 	regs.mmu_ssw = held.ssw;
 	m68k_raise_fault(CPU_FAULT_VALUE);
@@ -146,17 +209,29 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 }
 
 // Buffer long `slot`, unmarked, from the long at `address` through the
-// model's fetch. A bus error there marks the slot instead of being taken
-// (the caller has a recovery point).
+// model's fetch, a read ahead of need. A bus error there marks the slot
+// instead of being taken: returned by the memory, or thrown from an I/O
+// register (the caller has a recovery point).
 template <RefillFunc Fetch>
 [[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
 {
+	// (The read-ahead mark is kept by hand here, not by CpuReadAheadScope:
+	// this runs for every buffer long.)
 	try {
+		cpu_reading_ahead = true;
 		Fetch(address);
-		regs.prefetch020[slot] = regs.cache_holding_data;
+		cpu_reading_ahead = false;
 	} catch (const CpuFault &) {
+		cpu_reading_ahead = false;
 		MarkFaultedLong(slot);
+		return;
 	}
+	if (cpu_read_ahead_faulted) [[unlikely]] {
+		cpu_read_ahead_faulted = false;
+		MarkFaultedLong(slot);
+		return;
+	}
+	regs.prefetch020[slot] = regs.cache_holding_data;
 }
 
 // The word taken comes from buffer long 0, which a bus error marked: an
@@ -288,32 +363,41 @@ void UpdateDataCacheLong(const LongPart &part)
 	}
 }
 
+// The long at `a` as two word cycles; a bus error held on the first ends
+// the read there.
+uint32_t FetchLongAsWords(uint32_t a)
+{
+	const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
+	if (cpu_read_ahead_faulted)
+		return 0;
+	return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
+}
+
+// The long at `a` in one access taking `cycles`, unless a bus error is
+// held on it.
+uint32_t FetchLongTaking(uint32_t a, int cycles)
+{
+	const uint32_t value = InstructionLong(a);
+	if (!cpu_read_ahead_faulted)
+		x_cycles_entry(m68k_cycle_units(cycles), value);
+	return value;
+}
+
 } // namespace
 
 uint32_t m68k_fetch_long_timed(uint32_t a)
 {
 	switch (BankTimingClass[a >> 16]) {
-	case 0: {
-		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(m68k_cycle_units((a & 3) ? 6 : 3), value);
-		return value;
-	}
-	case 1: {
-		const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
-		return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
-	}
+	case 0:
+		return FetchLongTaking(a, (a & 3) ? 6 : 3);
+	case 1:
+		return FetchLongAsWords(a);
 	case 2:
 		if ((a & 3) == 0)
 			return ce_read_68020_inline(a, CE_SIZE_LONG);
-		{
-			const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
-			return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
-		}
-	case 4: {
-		const uint32_t value = InstructionLong(a);
-		x_cycles_entry(m68k_cycle_units(6), value);
-		return value;
-	}
+		return FetchLongAsWords(a);
+	case 4:
+		return FetchLongTaking(a, 6);
 	default:
 		return InstructionLong(a);
 	}
@@ -342,6 +426,8 @@ void m68k_icache030_fetch(uint32_t address)
 	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
 	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)
 	                                              : InstructionLong(a);
+	if (cpu_read_ahead_faulted)
+		return; // held: nothing cached, nothing held
 	// Filled only while enabled and not frozen. A burst loads the rest of the
 	// line when its first long missed, the others are empty and the bank is
 	// a plain 32-bit one.

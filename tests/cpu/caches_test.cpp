@@ -290,66 +290,135 @@ TEST_F(Caches, The040HoldsNoLineWhoseFillFaulted)
 // the fault to its instruction, which takes it with the record of the read
 // (a supervisor stage B fetch of the hole's long), an instruction's own
 // word takes it at once, and a refill elsewhere drops it. Every model and
-// stream mode.
+// stream mode, where the fault returns to the read (a hole) and where it
+// leaves the read at once (an I/O register's, whose access goes no further).
 TEST_F(Caches, The020And030BuffersHoldABusErrorUntilItsWordIsTaken)
 {
 	constexpr uint32_t HOLE = TT + 0x10000;
 	static MemoryBank hole;
-	hole = *MemoryBankMap[TT >> 16];
-	hole.lgeti = [](uint32_t a) -> uint32_t { return static_cast<uint32_t>(m68k_bus_error(a, 1, 4, 2)); };
-	hole.direct = 0;
-	MemoryBankMap[HOLE >> 16] = &hole;
-	PutLong(HOLE - 4, 0x52805280u);
-	using Word = uint32_t (*)(int);
-	const struct {
-		uint32_t model;
-		bool ce;
-		Word word, irc;
-	} streams[] = {
-		{68020, false, m68k_iword_020, m68k_irc_020}, {68020, true, m68k_iword_020_ce, m68k_irc_020_ce},
-		{68030, false, m68k_iword_030, m68k_irc_030}, {68030, true, m68k_iword_030_ce, m68k_irc_030_ce},
-	};
-	const auto faults = [](auto take) {
-		mmu_try_push();
-		bool faulted = false;
-		try {
-			take();
-		} catch (const CpuFault &) {
-			faulted = true;
+	static int went_on;
+	for (const uint32_t flags : {BANK_RAM, BANK_IO}) {
+		SCOPED_TRACE(flags == BANK_IO ? "I/O" : "hole");
+		hole = *MemoryBankMap[TT >> 16];
+		hole.flags = flags;
+		hole.lgeti = [](uint32_t a) -> uint32_t {
+			const uint32_t value = static_cast<uint32_t>(m68k_bus_error(a, 1, 4, 2));
+			went_on++;
+			return value;
+		};
+		hole.direct = 0;
+		went_on = 0;
+		MemoryBankMap[HOLE >> 16] = &hole;
+		PutLong(HOLE - 4, 0x52805280u);
+		using Word = uint32_t (*)(int);
+		const struct {
+			uint32_t model;
+			bool ce;
+			Word word, irc;
+		} streams[] = {
+			{68020, false, m68k_iword_020, m68k_irc_020}, {68020, true, m68k_iword_020_ce, m68k_irc_020_ce},
+			{68030, false, m68k_iword_030, m68k_irc_030}, {68030, true, m68k_iword_030_ce, m68k_irc_030_ce},
+		};
+		const auto faults = [](auto take) {
+			mmu_try_push();
+			bool faulted = false;
+			try {
+				take();
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			mmu_try_pop();
+			return faulted;
+		};
+		for (const auto &s : streams) {
+			SCOPED_TRACE(std::to_string(s.model) + (s.ce ? " cycle-exact" : " prefetch"));
+			Select(s.model, s.ce, s.ce);
+			regs.SpecialFlags = 0;
+			regs.pc = HOLE - 4;
+			m68k_resync_prefetch();
+			EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+			EXPECT_EQ(regs.irc, 0x5280);
+			EXPECT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
+			// The instruction at HOLE - 4 takes the opcode at HOLE - 2, the one
+			// there the opcode at HOLE: both held.
+			EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
+			regs.pc = HOLE - 2;
+			EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
+			EXPECT_TRUE(regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED);
+			AddressErrorInfo = {};
+			regs.mmu_ssw = 0;
+			regs.pc = HOLE;
+			EXPECT_TRUE(faults([] { m68k_take_held_opcode_fault(); }));
+			EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+			EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
+			EXPECT_EQ(regs.mmu_ssw, 0x5046);
+			// An instruction at HOLE - 2 whose extension word lies at HOLE.
+			regs.pc = HOLE - 2;
+			EXPECT_TRUE(faults([&] { s.word(2); }));
+			regs.pc = TT;
+			m68k_resync_prefetch();
+			EXPECT_EQ(regs.prefetch020_faulted, 0);
 		}
-		mmu_try_pop();
-		return faulted;
+		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+		if (flags == BANK_IO)
+			EXPECT_EQ(went_on, 0) << "an I/O access went on past its fault";
+		else
+			EXPECT_GT(went_on, 0);
+	}
+}
+
+// A long read ahead where nothing answers (past the 1 MB of TT RAM), read
+// again from the same place, holds the record the read makes now: an
+// instruction that takes it finds the opcode, data bus and mode of the
+// read that held it, not those of the read before (here the same refill
+// from another state).
+TEST_F(Caches, The020And030HoldTheRecordOfEachReadIntoAHole)
+{
+	constexpr uint32_t HOLE = TT + 0x100000;
+	PutLong(TT + 0xFFFFC, 0x52805280u);
+	struct State {
+		uint16_t opcode, data_bus;
+		uint8_t s;
+		uint16_t ssw;
 	};
-	for (const auto &s : streams) {
-		SCOPED_TRACE(std::to_string(s.model) + (s.ce ? " cycle-exact" : " prefetch"));
-		Select(s.model, s.ce, s.ce);
-		regs.SpecialFlags = 0;
+	constexpr State before = {0x1111, 0xAAAA, 1, 0x5046};
+	const State reads[] = {before, {0x2222, 0xAAAA, 1, 0x5046}, {0x1111, 0x5555, 1, 0x5046}, {0x1111, 0xAAAA, 0, 0x5042}};
+	const auto refill_in = [](const State &state) {
+		regs.opcode = state.opcode;
+		regs.data_bus = state.data_bus;
+		regs.s = state.s;
 		regs.pc = HOLE - 4;
 		m68k_resync_prefetch();
-		EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
-		EXPECT_EQ(regs.irc, 0x5280);
-		EXPECT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
-		// The instruction at HOLE - 4 takes the opcode at HOLE - 2, the one
-		// there the opcode at HOLE: both held.
-		EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
-		regs.pc = HOLE - 2;
-		EXPECT_FALSE(faults([&] { regs.irc = static_cast<uint16_t>(s.irc(2)); }));
-		EXPECT_TRUE(regs.prefetch020_faulted & PREFETCH020_IRC_FAULTED);
-		AddressErrorInfo = {};
-		regs.mmu_ssw = 0;
-		regs.pc = HOLE;
-		EXPECT_TRUE(faults([] { m68k_take_held_opcode_fault(); }));
-		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
-		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
-		EXPECT_EQ(regs.mmu_ssw, 0x5046);
-		// An instruction at HOLE - 2 whose extension word lies at HOLE.
-		regs.pc = HOLE - 2;
-		EXPECT_TRUE(faults([&] { s.word(2); }));
-		regs.pc = TT;
-		m68k_resync_prefetch();
-		EXPECT_EQ(regs.prefetch020_faulted, 0);
+	};
+	for (const uint32_t model : {68020u, 68030u}) {
+		Select(model, false, false);
+		uint32_t (*const irc)(int) = model == 68020 ? m68k_irc_020 : m68k_irc_030;
+		for (const State &r : reads) {
+			SCOPED_TRACE(std::to_string(model) + " opcode " + std::to_string(r.opcode) + ", data bus " +
+			             std::to_string(r.data_bus) + ", S " + std::to_string(r.s));
+			refill_in(before);
+			refill_in(r);
+			ASSERT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
+			regs.irc = static_cast<uint16_t>(irc(2));
+			regs.pc = HOLE - 2;
+			regs.irc = static_cast<uint16_t>(irc(2)); // the opcode at HOLE, held
+			AddressErrorInfo = {};
+			mmu_try_push();
+			bool faulted = false;
+			try {
+				m68k_take_held_opcode_fault();
+			} catch (const CpuFault &) {
+				faulted = true;
+			}
+			mmu_try_pop();
+			ASSERT_TRUE(faulted);
+			EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+			EXPECT_EQ(AddressErrorInfo.op_e3, r.opcode);
+			EXPECT_EQ(AddressErrorInfo.data_output, r.data_bus);
+			EXPECT_EQ(regs.mmu_ssw, r.ssw);
+		}
 	}
-	EXPECT_EQ(regs.SpecialFlags & SPCFLAG_BUSERROR, 0u);
+	regs.s = 1;
 }
 
 // The line after the one the CPU runs in is read ahead of need, by the
@@ -403,6 +472,42 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
 	}
 	M68000_BusErrorHook = nullptr;
+}
+
+// A line read ahead where nothing answers (past the 1 MB of TT RAM)
+// changes the 68040's cache as its fill would, whichever way the read ahead
+// goes about it: with the set full it frees the way the replacement picks,
+// then nothing more at each read ahead but a miss, until a fill takes that
+// way again and the next read ahead frees one more.
+TEST_F(Caches, The040ReadAheadIntoAHoleFreesAWayAsItsFillWould)
+{
+	constexpr uint32_t HOLE = TT + 0x100000 + 0x30;
+	const ICache040Way(&set)[ICACHE040_WAYS] = icache040[(HOLE >> 4) & 63];
+	const auto valid_ways = [&set] {
+		int n = 0;
+		for (const ICache040Way &way : set)
+			n += way.valid;
+		return n;
+	};
+	for (const bool cycle_exact : {false, true}) {
+		SCOPED_TRACE(cycle_exact ? "cycle-exact" : "prefetch");
+		Select(68040, cycle_exact, cycle_exact);
+		regs.cacr = 0x8000;
+		m68k_flush_icache();
+		for (uint32_t k = 0; k < ICACHE040_WAYS; k++)
+			m68k_icache040_read(TT + 0x30 + 0x400 * k); // the same set, four tags
+		ASSERT_EQ(valid_ways(), 4);
+		cpu_cache_counters = {};
+		for (const int ways : {3, 3, 3}) {
+			m68k_icache040_read_ahead(HOLE);
+			EXPECT_EQ(valid_ways(), ways);
+		}
+		EXPECT_EQ(cpu_cache_counters.icache_misses, 3u);
+		m68k_icache040_read(TT + 0x30 + 0x400 * 4);
+		EXPECT_EQ(valid_ways(), 4) << "the fill takes the free way";
+		m68k_icache040_read_ahead(HOLE);
+		EXPECT_EQ(valid_ways(), 3) << "the next read ahead frees one again";
+	}
 }
 
 TEST_F(Caches, FlushesOnlyWithPrefetchOrCycleExactTiming)

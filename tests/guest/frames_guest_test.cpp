@@ -833,6 +833,37 @@ TEST(GuestFrames, CodeInTheLastLineBeforeMemoryEndsRunsBeforeTheFetchPastItFault
 			}
 }
 
+// Code in the last long of TT RAM on the TT (tests/guest/holeedge_rom.s),
+// whose stream the 68020 to the 68060 read ahead past the end: a call of
+// MOVEQ #7,D0 and RTS there returns with D0 7, and NOP; BRA.S * there loops
+// until the VBL handler moves it on, with no bus error taken. A fault held
+// and never taken is not reported: neither the CPU's "M68000 Bus Error"
+// line nor the memory's illegal access line appears, in any CPU mode.
+TEST(GuestFrames, CodeInTheLastLongOfTtRamRunsAndItsHeldFaultIsNotReported)
+{
+	constexpr uint32_t TTEND = 0x01400000;
+	const Board tt = {"TT with 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF, 0, 4};
+	for (const bool mmu : {false, true})
+		for (const int level : {2, 3, 4, 5})
+			for (const Mode &mode : MODES) {
+				if (mmu && level == 2)
+					continue;
+				SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+				GuestMachine machine;
+				testing::internal::CaptureStderr();
+				RunProgram(machine, "holeedge_rom", level, mode, mmu, tt);
+				const std::string err = testing::internal::GetCapturedStderr();
+				if (testing::Test::HasFatalFailure())
+					return;
+				EXPECT_EQ(machine.ReadLong(RESULTS), 0u) << "bus errors";
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x04), 7u) << "D0 after the call";
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x08), 2u) << "frames in the loop";
+				EXPECT_EQ(machine.ReadLong(RESULTS + 0x0C), TTEND - 2) << "the loop's PC";
+				EXPECT_EQ(TestData_Count(err, "Bus Error"), 0u) << err.substr(0, 2000);
+				EXPECT_EQ(TestData_Count(err, "Bus error"), 0u) << err.substr(0, 2000);
+			}
+}
+
 
 // A long, or on the 68020 and later a misaligned word or long, that starts
 // in memory and ends in the hole after it (tests/guest/straddle_rom.s):
