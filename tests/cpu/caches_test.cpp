@@ -483,7 +483,7 @@ TEST_F(Caches, The040ReadAheadIntoAHoleFreesAWayAsItsFillWould)
 {
 	constexpr uint32_t HOLE = TT + 0x100000 + 0x30;
 	const ICache040Way(&set)[ICACHE040_WAYS] = icache040[(HOLE >> 4) & 63];
-	const auto valid_ways = [&set] {
+	const auto valid_ways = [&] {
 		int n = 0;
 		for (const ICache040Way &way : set)
 			n += way.valid;
