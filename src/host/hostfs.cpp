@@ -442,24 +442,45 @@ fail:
 
 ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset) = nullptr;
 
-size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset)
+namespace {
+
+// Moves `size` bytes at byte `offset` of the file through `op` (pread or
+// pwrite), resumed after signals and partial transfers; returns how many
+// moved. A transfer of nothing stops it: for a write the disk has no room.
+template <typename Op>
+size_t TransferAt(size_t size, int64_t offset, bool write, Op op)
 {
-	const auto *bytes = static_cast<const uint8_t *>(data);
 	size_t done = 0;
 	while (done < size) {
-		const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
-		const ssize_t n = HostFs_WriteHook ? HostFs_WriteHook(fd, bytes + done, size - done, at)
-		                                   : pwrite(fd, bytes + done, size - done, at);
+		const ssize_t n = op(done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0) {
-			if (n == 0)
-				errno = ENOSPC; // a write that takes nothing: the disk has no room
+			if (n == 0 && write)
+				errno = ENOSPC;
 			break;
 		}
 		done += static_cast<size_t>(n);
 	}
 	return done;
+}
+
+} // namespace
+
+size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset)
+{
+	const auto *bytes = static_cast<const uint8_t *>(data);
+	return TransferAt(size, offset, true, [&](size_t done, off_t at) {
+		return HostFs_WriteHook ? HostFs_WriteHook(fd, bytes + done, size - done, at)
+		                        : pwrite(fd, bytes + done, size - done, at);
+	});
+}
+
+size_t HostFs_ReadAt(int fd, void *data, size_t size, int64_t offset)
+{
+	auto *bytes = static_cast<uint8_t *>(data);
+	return TransferAt(size, offset, false,
+	                  [&](size_t done, off_t at) { return pread(fd, bytes + done, size - done, at); });
 }
 
 int (*HostFs_SyncHook)(int fd) = nullptr;

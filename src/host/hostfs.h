@@ -110,6 +110,9 @@ void HostFs_AtomicAbort(HostFsAtomicFile *f);
 // errno set, when the host fails (a full disk: ENOSPC). What it returns is
 // exactly what the file holds; nothing is kept back to be written later.
 size_t HostFs_WriteAt(int fd, const void *data, size_t size, int64_t offset);
+// Reads `size` bytes at byte `offset` of the file (pread, resumed alike) and
+// returns how many it got: fewer at the file's end or on a host error.
+size_t HostFs_ReadAt(int fd, void *data, size_t size, int64_t offset);
 // Test seam: when set, HostFs_WriteAt calls it in place of pwrite (a test
 // fails it with ENOSPC once a budget is used up, as a full disk does).
 extern ssize_t (*HostFs_WriteHook)(int fd, const void *data, size_t size, off_t offset);

@@ -396,18 +396,7 @@ FILE *OpenImageFile(const char *path, bool writable)
 
 size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write)
 {
-	size_t done = 0;
-	while (done < length) {
-		const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
-		const ssize_t n = write ? pwrite(fileno(image), data + done, length - done, at)
-		                        : pread(fileno(image), data + done, length - done, at);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		done += static_cast<size_t>(n);
-	}
-	return done;
+	return write ? HostFs_WriteAt(fileno(image), data, length, offset) : HostFs_ReadAt(fileno(image), data, length, offset);
 }
 
 int64_t HDC_CheckImageSize(const char *path)
