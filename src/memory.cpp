@@ -793,8 +793,6 @@ bool Memory_SetSTRamSize(uint32_t bytes)
 	return true;
 }
 
-bool Memory_NothingAnswers(uint32_t address) { return Memory_GetBank(address) == &bus_err_mem_bank; }
-
 bool Memory_ValidTTRamSize(uint64_t bytes)
 {
 	return bytes <= MEMORY_TT_RAM_MAX;

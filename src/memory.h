@@ -106,9 +106,6 @@ inline void Memory_StoreBE16(uint8_t *p, uint32_t v)
 }
 
 inline MemoryBank *Memory_GetBank(uint32_t address) { return MemoryBankMap[address >> 16]; }
-// Nothing answers at the address: every access there ends in a bus error
-// and has no other effect.
-bool Memory_NothingAnswers(uint32_t address);
 inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
 {
 	return b->host_base + ((address - b->start) & b->mask);
@@ -259,6 +256,8 @@ void Memory_MapBanks(MemoryBank *bank, int first, int count, uint32_t real_size)
 void Memory_MapBanksClass(MemoryBank *bank, int first, int count, uint32_t real_size,
                           uint8_t timing_class, uint8_t cacheable);
 void Memory_FreeTTRam();
+// Nothing answers at the address: every access there ends in a bus error
+// and has no other effect.
 bool memory_region_bus_error(uint32_t address);
 
 // Bus cycles that software completed in the CPU's place: a 68010's bus

@@ -203,7 +203,7 @@ namespace {
 bool HoldLineInHole(uint32_t a)
 {
 	// (RAM and ROM are ruled out without a call.)
-	if (Memory_GetBank(a)->flags != BANK_NONE || !Memory_NothingAnswers(a))
+	if (Memory_GetBank(a)->flags != BANK_NONE || !memory_region_bus_error(a))
 		return false;
 	if (regs.cacr & CACR_040_INSTRUCTION_CACHE) {
 		// The line is not looked up again while it is the hole line: no

@@ -53,7 +53,7 @@ HoleLong hole_long;
 // Notes the hole long `a` whose read ahead just made its record.
 [[gnu::noinline, gnu::cold]] void NoteHoleLong(uint32_t a)
 {
-	if (!KeepsHoleLongs() || !Memory_NothingAnswers(a))
+	if (!KeepsHoleLongs() || !memory_region_bus_error(a))
 		return;
 	hole_long = {a, Memory_GetBank(a), m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset), regs.opcode,
 	             regs.data_bus, regs.s != 0, exception_stacking != 0, AddressErrorInfo, regs.mmu_ssw};
