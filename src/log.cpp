@@ -396,7 +396,6 @@ void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_li
 		return;
 	vlog(LogFile, format, args);
 	if (--throttle.left == 0) {
-		throttle.summarised = true;
 		const size_t len = strlen(throttle.summary);
 		flockfile(LogFile);
 		fputs(throttle.summary, LogFile);
@@ -409,14 +408,14 @@ void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_li
 
 void Log_ThrottleGiveBack(Log_Throttle &throttle)
 {
-	if (throttle.generation == ThrottleGeneration && !throttle.summarised && throttle.left < throttle.limit)
+	// (A count run down to 0 has written its summary: nothing comes back.)
+	if (throttle.generation == ThrottleGeneration && throttle.left > 0 && throttle.left < throttle.limit)
 		throttle.left++;
 }
 
 void Log_ThrottleRefill(Log_Throttle &throttle)
 {
 	throttle.left = throttle.limit;
-	throttle.summarised = false;
 	throttle.generation = ThrottleGeneration;
 }
 

@@ -137,7 +137,6 @@ struct Log_Throttle {
 	int limit = LOG_THROTTLE_LINES; // lines let through after each reset
 	bool user_level = false;       // compared with the level the user set, not one a guest's remote line set
 	int left = 0;                  // lines still let through
-	bool summarised = false;       // the summary line was written
 	unsigned generation = 0;       // Log_ResetThrottles count at the last refill
 };
 __attribute__((cold, format(printf, 3, 4))) void Log_Throttled(Log_Throttle &throttle, int level, const char *format,
