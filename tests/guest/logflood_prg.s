@@ -18,6 +18,20 @@ VECTOR_ADDRESS	= 0x0C
 VECTOR_ILLEGAL	= 0x10
 
 	.include "remote.inc"
+
+| REPEATS times the faulting instruction `insn`, each fault taken by the
+| handler, which goes on at the loop's next turn.
+	.macro	fault_loop insn
+	lea	1f(%pc),%a1
+	bsr	set_resume
+	move.l	#REPEATS,%d7
+1:	subq.l	#1,%d7
+	bmi.s	2f
+	\insn
+	bra.s	1b
+2:
+	.endm
+
 	.text
 start:
 	clr.l	-(%sp)			| Super(0)
@@ -31,33 +45,9 @@ start:
 	lea	saved_sp(%pc),%a0
 	move.l	%sp,(%a0)
 
-	lea	bus_done(%pc),%a1	| bus errors
-	bsr	set_resume
-	move.l	#REPEATS,%d7
-bus_done:
-	subq.l	#1,%d7
-	bmi.s	bus_end
-	tst.b	0xF00000
-	bra.s	bus_done
-bus_end:
-	lea	address_done(%pc),%a1	| address errors
-	bsr	set_resume
-	move.l	#REPEATS,%d7
-address_done:
-	subq.l	#1,%d7
-	bmi.s	address_end
-	tst.w	0x1001
-	bra.s	address_done
-address_end:
-	lea	illegal_done(%pc),%a1	| illegal instructions
-	bsr	set_resume
-	move.l	#REPEATS,%d7
-illegal_done:
-	subq.l	#1,%d7
-	bmi.s	illegal_end
-	illegal
-	bra.s	illegal_done
-illegal_end:
+	fault_loop "tst.b 0xF00000"	| bus errors
+	fault_loop "tst.w 0x1001"	| address errors
+	fault_loop "illegal"		| illegal instructions
 
 	clr.w	-(%sp)			| Fcreate("\FLOOD.TXT", 0)
 	pea	file_name(%pc)
