@@ -224,13 +224,26 @@ void M68000_MemorySnapShot_Capture(bool save)
 
 // Faults and interrupts
 
+namespace {
+
+// (Apart, so that the held fault's path below is a jump.)
+[[gnu::noinline]] void ReportAndSignalBusError(uint32_t address, bool read, int size, uint32_t value)
+{
+	M68000_ReportTakenBusError(address, read, size);
+	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
+}
+
+} // namespace
+
 void M68000_ReportBusError(uint32_t address, bool read, int size, uint32_t value)
 {
 	// A bus error on a read of the instruction stream ahead of need is held
 	// by the CPU, not reported here: it is reported when an instruction
 	// takes it, and never when none does.
-	if (!cpu_reading_ahead)
-		M68000_ReportTakenBusError(address, read, size);
+	if (!CpuReadingAhead()) {
+		ReportAndSignalBusError(address, read, size, value);
+		return;
+	}
 	m68k_bus_error(address, read ? 1 : 0, size, static_cast<int>(value));
 }
 

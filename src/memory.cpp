@@ -55,7 +55,7 @@ constexpr uint32_t SYS_RESET_VECTORS_END = 7; // last byte of the two reset vect
 // happened that the program asked for (cpu/faults.h).
 void IllegalAccessMessage(const char *text, uint32_t address)
 {
-	if (cpu_reading_ahead)
+	if (CpuReadingAhead())
 		return;
 	Memory_ThrottledMessage(illegal_access_messages, "%s at %08lx\n", text, static_cast<unsigned long>(address));
 }

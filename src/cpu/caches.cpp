@@ -64,14 +64,19 @@ auto FirstCycle(int bytes, Cycle cycle)
 	return cycle();
 }
 
-// The 16 bytes of a 68040 line from their aligned start; a bus error held
-// on a read ahead ends the fill at the long that took it.
+// The 16 bytes of a 68040 line from their aligned start. `Ahead`: a read
+// ahead of need, which a bus error held on a long ends there.
+template <bool Ahead>
 void FillLine040(uint32_t data[4], uint32_t line_address)
 {
 	const CpuFetchScope fetching;
 	if (current_cpu_config.memory_cycle_exact) {
-		for (int i = 0; i < 4 && !cpu_read_ahead_faulted; i++)
-			data[i] = m68k_fetch_long_timed(line_address + 4u * i);
+		for (int i = 0; i < 4; i++) {
+			data[i] = Ahead ? m68k_fetch_long_timed_ahead(line_address + 4u * i)
+			                : m68k_fetch_long_timed(line_address + 4u * i);
+			if (Ahead && cpu_read_ahead_faulted)
+				return;
+		}
 		return;
 	}
 	// A line never crosses a bank. A bank read in place (RAM, ROM) gives
@@ -84,7 +89,7 @@ void FillLine040(uint32_t data[4], uint32_t line_address)
 	} else {
 		for (int i = 0; i < 4; i++) {
 			data[i] = bank->lgeti(line_address + 4u * i);
-			if (cpu_read_ahead_faulted)
+			if (Ahead && cpu_read_ahead_faulted)
 				return;
 		}
 	}
@@ -159,7 +164,11 @@ bool FullClearsAllowed() { return current_cpu_config.prefetch || current_cpu_con
 
 // 68040/68060 instruction cache
 
-uint32_t m68k_icache040_fill(uint32_t a)
+namespace {
+
+// The fill of m68k_icache040_fill; `Ahead` as FillLine040's.
+template <bool Ahead>
+uint32_t Icache040Fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
 	icache040_hole_line = NO_ADDRESS;
@@ -168,8 +177,8 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	// (and faults) again.
 	if (!(regs.cacr & CACR_040_INSTRUCTION_CACHE)) {
 		icache040_uncached.address = NO_ADDRESS;
-		FillLine040(icache040_uncached.data, a & ~0xFu);
-		if (cpu_read_ahead_faulted)
+		FillLine040<Ahead>(icache040_uncached.data, a & ~0xFu);
+		if (Ahead && cpu_read_ahead_faulted)
 			return 0;
 		icache040_uncached.address = a & ~0xFu;
 		return icache040_uncached.data[slot];
@@ -184,13 +193,17 @@ uint32_t m68k_icache040_fill(uint32_t a)
 	cpu_cache_counters.icache_misses++;
 	ICache040Way &way = set[victim];
 	way.valid = 0;
-	FillLine040(way.data, a & ~0xFu);
-	if (cpu_read_ahead_faulted)
+	FillLine040<Ahead>(way.data, a & ~0xFu);
+	if (Ahead && cpu_read_ahead_faulted)
 		return 0;
 	way.tag = m68k_icache040_tag(a);
 	way.valid = 1;
 	return way.data[slot];
 }
+
+} // namespace
+
+uint32_t m68k_icache040_fill(uint32_t a) { return Icache040Fill<false>(a); }
 
 namespace {
 
@@ -222,8 +235,7 @@ bool HoldLineInHole(uint32_t a)
 	}
 	if (current_cpu_config.memory_cycle_exact) {
 		const CpuReadAheadScope ahead;
-		const CpuFetchScope fetching;
-		m68k_fetch_long_timed(a & ~0xFu);
+		m68k_fetch_long_timed_ahead(a & ~0xFu);
 	}
 	return true;
 }
@@ -237,7 +249,7 @@ void m68k_icache040_fill_ahead(uint32_t a)
 	mmu_try_push();
 	try {
 		const CpuReadAheadScope ahead;
-		m68k_icache040_fill(a);
+		Icache040Fill<true>(a);
 		mmu_try_pop();
 	} catch (const CpuFault &) {
 		// Held (an I/O register's): the line stays unread, as it does when

@@ -84,7 +84,10 @@ constexpr uint8_t PREFETCH020_IRC_FAULTED = 4;
 using InstructionFill = uint32_t (*)(uint32_t address);
 void m68k_icache020_fetch(uint32_t address, InstructionFill fill);
 void m68k_icache030_fetch(uint32_t address);
-uint32_t m68k_fetch_long_timed(uint32_t address); // instruction long, memory-cycle-exact
+// An instruction long in the memory-cycle-exact modes; ahead of need, a bus
+// error held on it ends the read where it faulted (cpu/faults.h).
+uint32_t m68k_fetch_long_timed(uint32_t address);
+uint32_t m68k_fetch_long_timed_ahead(uint32_t address);
 void m68k_pipeline_track_word(uint16_t word);
 
 // 68030 data cache; size codes 0 byte, 1 word, 2 long

@@ -105,13 +105,15 @@ inline void ce_align_to_half_slot()
 {
 	ce_cycle_counter = (ce_cycle_counter + CE_HALF_SLOT_UNITS - 1) & ~(CE_HALF_SLOT_UNITS - 1);
 }
+// `Ahead`: a read of the instruction stream ahead of need, which a bus error
+// held there ends after the transfer, as a thrown one does.
+template <bool Ahead = false>
 inline uint32_t ce_read_68020_inline(uint32_t address, int size)
 {
 	ce_align_to_half_slot();
 	ce_call_time(x_cycles_post, CE_BUS_ACCESS_68020);
 	const uint32_t value = size < 0 ? get_long(address) : size > 0 ? get_word(address) : get_byte(address);
-	// (A bus error held on a read ahead ends the access here, as a thrown one does.)
-	if (current_cpu_config.cpu_model == 68020 && !cpu_read_ahead_faulted)
+	if (current_cpu_config.cpu_model == 68020 && !(Ahead && cpu_read_ahead_faulted))
 		x_cycles_entry(CE_EXTRA_CYCLE_68020, value);
 	return value;
 }

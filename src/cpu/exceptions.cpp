@@ -33,8 +33,7 @@ AddressErrorRecord AddressErrorInfo = {};
 int exception_stacking = 0;
 int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
-bool cpu_fetching = false;
-bool cpu_reading_ahead = false;
+uint8_t cpu_fetching = 0;
 bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
@@ -1212,18 +1211,50 @@ int HoldReadAheadFault(uint32_t address)
 	return 0;
 }
 
+// The last bus error held on a read ahead of the 68020/68030 without MMU,
+// with everything its record was made from. A loop at a hole's edge reads
+// there at every turn, from the same state: the record is the same, and
+// is taken again without being made again.
+struct HeldReadAhead {
+	uint32_t address = 0xFFFFFFFFu;
+	int read, size, function_code;
+	const MemoryBank *bank;
+	uint32_t pc, opcode, model; // model 0: nothing to take again
+	int32_t pc_offset;
+	int stacking;
+	uint16_t data_bus;
+	uint8_t supervisor;
+	AddressErrorRecord info;
+	uint16_t ssw;
+
+	void Note(uint32_t a, int r, int sz, int fc)
+	{
+		*this = {a,           r,           sz,           fc, Memory_GetBank(a),
+		         m68k_getpc(), regs.opcode, current_cpu_config.mmu_model == 0 ? Model() : 0,
+		         bus_error_pc_offset, exception_stacking, regs.data_bus, regs.s,
+		         AddressErrorInfo, regs.mmu_ssw};
+	}
+	bool Repeats(uint32_t a, int r, int sz, int fc) const
+	{
+		return a == address && r == read && sz == size && fc == function_code && m68k_getpc() == pc &&
+		       regs.opcode == opcode && regs.data_bus == data_bus && bus_error_pc_offset == pc_offset &&
+		       exception_stacking == stacking && regs.s == supervisor && Memory_GetBank(a) == bank &&
+		       !(bank->flags & BANK_IO) && model != 0 && Model() == model;
+	}
+};
+HeldReadAhead held_read_ahead;
+
 } // namespace
 
-int m68k_bus_error(uint32_t address, int read, int size, int function_code)
+namespace {
+
+// The bus error's record (m68k_bus_error) and what follows it.
+[[gnu::noinline]] int MakeBusError(uint32_t address, int read, int size, int function_code)
 {
-	// A read ahead of need holds the fault (cpu/faults.h): the 68040/68060
-	// make the fault's record when a fetch needs the line.
-	if (cpu_reading_ahead && Model() >= 68040)
-		return HoldReadAheadFault(address);
 	// The access's function code: the CPU's mode, and program space for an
 	// instruction fetch (the bank's code, or a fetch of the 68020/68030
 	// instruction cache through a bank that reports data space).
-	const bool program = cpu_fetching || (function_code & 1) == 0;
+	const bool program = cpu_fetching != 0 || (function_code & 1) == 0;
 	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
 	const int bank_size = size;
 	// The access's size: the 68020 to the 68060 read the instruction stream
@@ -1271,8 +1302,11 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 			mmu040.locked = 1;
 		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
 	}
-	if (cpu_reading_ahead)
-		return HoldReadAheadFault(address);
+	if (CpuReadingAhead()) {
+		HoldReadAheadFault(address);
+		held_read_ahead.Note(address, read, bank_size, function_code);
+		return 0;
+	}
 	if (mmu_try_active())
 		m68k_raise_fault(CPU_FAULT_VALUE);
 
@@ -1284,4 +1318,23 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	Log_Print(LOG_DEBUG, "Bus error at $%x outside the CPU's instruction loop: taken before the next instruction\n",
 	          address);
 	return 0;
+}
+
+} // namespace
+
+int m68k_bus_error(uint32_t address, int read, int size, int function_code)
+{
+	// A read ahead of need holds the fault (cpu/faults.h): the 68040/68060
+	// make the fault's record when a fetch needs the line.
+	if (CpuReadingAhead()) {
+		if (Model() >= 68040)
+			return HoldReadAheadFault(address);
+		if (held_read_ahead.Repeats(address, read, size, function_code)) {
+			AddressErrorInfo = held_read_ahead.info;
+			regs.mmu_ssw = held_read_ahead.ssw;
+			cpu_read_ahead_faulted = true;
+			return 0;
+		}
+	}
+	return MakeBusError(address, read, size, function_code);
 }

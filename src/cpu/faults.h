@@ -27,8 +27,11 @@
 
 #include <cstdint>
 
-// Record of the last group-0 fault (bus or address error)
-struct AddressErrorRecord {
+// Record of the last group-0 fault (bus or address error). Its size is a
+// multiple of 8, so that every copy moves it in the same pieces: a copy
+// that reads one just written (a held fault at a hole's edge is copied at
+// every turn of a loop) is then served from the write.
+struct alignas(8) AddressErrorRecord {
 	uint8_t not_instruction;    // fault during exception processing: the I/N bit of the 68000 frame
 	uint8_t instruction_access; // 1 program-space access, 0 data
 	uint8_t write;              // 1 write, 0 read
@@ -41,12 +44,52 @@ struct AddressErrorRecord {
 };
 extern AddressErrorRecord AddressErrorInfo;
 
-// Set while the CPU reads the instruction stream from memory (the
-// 68020/68030 instruction cache, the 68040/68060 line fills and opcode
-// reads, the 68040/68060 MMU's instruction reads), so that a bus error the
+// What the CPU reads from memory now: its data (0), its instruction stream
+// (CPU_FETCH: the 68020/68030 instruction cache, the 68040/68060 line fills
+// and opcode reads, the MMUs' instruction reads), so that a bus error the
 // memory signals there is the instruction fetch's (program space) whatever
-// the bank reports.
-extern bool cpu_fetching;
+// the bank reports, or the stream ahead of need (CPU_FETCH_AHEAD).
+//
+// Ahead of need are the 68020/68030 pipe's buffer longs (cpu/fetch020.cpp)
+// and the 68040/68060 line after the one they run in
+// (m68k_icache040_read_ahead, cpu/caches.h). A bus error the memory signals
+// there is held, not taken: the machine glue does not report it (the fault
+// is reported when an instruction takes it); the 68020/68030 keep its record
+// for the instruction that needs the word, the 68040/68060 record nothing
+// (the fetch that needs the line reads it again). The read may run into a
+// hole at every turn of a loop, so the fault costs no more than the read:
+// where the access has no effect beyond the fault (anything but an I/O
+// bank, whose registers act on each access) m68k_bus_error returns, the
+// access reads 0, and cpu_read_ahead_faulted tells the fetch code to stop
+// the read there, as a thrown fault would (the fetch code clears it);
+// otherwise the fault leaves the read as any fault does.
+constexpr uint8_t CPU_FETCH = 1;
+constexpr uint8_t CPU_FETCH_AHEAD = 3;
+extern uint8_t cpu_fetching;
+extern bool cpu_read_ahead_faulted;
+inline bool CpuReadingAhead() { return cpu_fetching == CPU_FETCH_AHEAD; }
+// A read of the instruction stream for the scope's life (still ahead of
+// need inside a read ahead).
+struct CpuFetchScope {
+	CpuFetchScope() : saved(cpu_fetching) { cpu_fetching = saved | CPU_FETCH; }
+	~CpuFetchScope() { cpu_fetching = saved; }
+	CpuFetchScope(const CpuFetchScope &) = delete;
+	CpuFetchScope &operator=(const CpuFetchScope &) = delete;
+	const uint8_t saved;
+};
+// A read ahead of need for the scope's life; a fault it held is gone after.
+struct CpuReadAheadScope {
+	CpuReadAheadScope() : saved(cpu_fetching) { cpu_fetching = CPU_FETCH_AHEAD; }
+	~CpuReadAheadScope()
+	{
+		cpu_fetching = saved;
+		cpu_read_ahead_faulted = false;
+	}
+	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
+	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
+	const uint8_t saved;
+};
+
 // `*Flag` set for the scope's life.
 template <bool *Flag>
 struct CpuFlagScope {
@@ -54,30 +97,6 @@ struct CpuFlagScope {
 	~CpuFlagScope() { *Flag = false; }
 	CpuFlagScope(const CpuFlagScope &) = delete;
 	CpuFlagScope &operator=(const CpuFlagScope &) = delete;
-};
-using CpuFetchScope = CpuFlagScope<&cpu_fetching>;
-
-// Set while the CPU reads its instruction stream ahead of need: the
-// 68020/68030 pipe's buffer longs (cpu/fetch020.cpp) and the 68040/68060
-// line after the one they run in (m68k_icache040_read_ahead, cpu/caches.h).
-// A bus error the memory signals there is held, not taken: the machine
-// glue does not report it (the fault is reported when an instruction takes
-// it); the 68020/68030 keep its record for the instruction that needs the
-// word, the 68040/68060 record nothing (the fetch that needs the line reads
-// it again). The read may run into a hole at every turn of a loop, so the
-// fault costs no more than the read: where the access has no effect beyond
-// the fault (anything but an I/O bank, whose registers act on each access)
-// m68k_bus_error returns, the access reads 0, and cpu_read_ahead_faulted
-// (clear outside the scope) tells the fetch code to stop the read there, as
-// a thrown fault would;
-// otherwise the fault leaves the read as any fault does.
-extern bool cpu_reading_ahead;
-extern bool cpu_read_ahead_faulted;
-struct CpuReadAheadScope {
-	CpuReadAheadScope() { cpu_reading_ahead = true; }
-	~CpuReadAheadScope() { cpu_reading_ahead = cpu_read_ahead_faulted = false; }
-	CpuReadAheadScope(const CpuReadAheadScope &) = delete;
-	CpuReadAheadScope &operator=(const CpuReadAheadScope &) = delete;
 };
 
 // Set while an instruction makes the locked read-modify-write cycles of

@@ -3,6 +3,8 @@
 // cache's update on a write.
 #include "cpu/caches.h"
 
+#include <type_traits>
+
 #include "cpu/cebus.h"
 #include "cpu/cpuconfig.h"
 #include "cpu/cycles020.h"
@@ -27,67 +29,24 @@ constexpr uint32_t CACR_WRITE_ALLOCATE = 0x2000;    // 68030
 constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
 constexpr int CE_SIZE_LONG = -2; // an instruction long
 
-// The 68020/68030 without MMU record a bus error on a long read ahead (the
-// 68040/68060 record none).
-inline bool KeepsHoleLongs() { return current_cpu_config.mmu_model == 0 && current_cpu_config.cpu_model <= 68030; }
+inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
 
-// The last long read ahead where nothing answers, with what its bus error
-// recorded and what that record was made from (address -1: none).
-struct HoleLong {
-	uint32_t address = 0xFFFFFFFFu;
-	const MemoryBank *bank;
-	uint32_t pc, opcode;
-	uint16_t data_bus;
-	bool supervisor, stacking;
-	AddressErrorRecord info;
-	uint16_t ssw;
-	bool Matches(uint32_t a) const
-	{
-		return a == address && Memory_GetBank(a) == bank && m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset) == pc &&
-		       regs.opcode == opcode && regs.data_bus == data_bus && (regs.s != 0) == supervisor &&
-		       (exception_stacking != 0) == stacking && KeepsHoleLongs();
-	}
+// The pipe's read of a buffer long from memory, ahead of need (cpu/faults.h);
+// never inside another read of the stream.
+struct BufferLongReadScope {
+	BufferLongReadScope() { cpu_fetching = CPU_FETCH_AHEAD; }
+	~BufferLongReadScope() { cpu_fetching = 0; }
+	BufferLongReadScope(const BufferLongReadScope &) = delete;
+	BufferLongReadScope &operator=(const BufferLongReadScope &) = delete;
 };
-HoleLong hole_long;
-
-// Notes the hole long `a` whose read ahead just made its record.
-[[gnu::noinline, gnu::cold]] void NoteHoleLong(uint32_t a)
-{
-	if (!KeepsHoleLongs() || !memory_region_bus_error(a))
-		return;
-	hole_long = {a, Memory_GetBank(a), m68k_getpc() + static_cast<uint32_t>(bus_error_pc_offset), regs.opcode,
-	             regs.data_bus, regs.s != 0, exception_stacking != 0, AddressErrorInfo, regs.mmu_ssw};
-}
-
-// The hole long read ahead again: true, its record taken again, when the
-// state the record is made from is the same.
-[[gnu::noinline, gnu::cold]] bool TakeHoleLongAgain(uint32_t a)
-{
-	if (!cpu_reading_ahead || !hole_long.Matches(a))
-		return false;
-	AddressErrorInfo = hole_long.info;
-	regs.mmu_ssw = hole_long.ssw;
-	cpu_read_ahead_faulted = true;
-	return true;
-}
-
-// An instruction long from its bank. Read ahead where nothing answers, the
-// access would do nothing but make the record its last read ahead made
-// from the same state (a loop at a hole's edge reads there at every
-// turn): that record is taken again and the read ends as the bank's fault
-// ends it (cpu/faults.h).
-[[gnu::always_inline]] inline uint32_t InstructionLong(uint32_t address)
-{
-	if (address == hole_long.address && TakeHoleLongAgain(address)) [[unlikely]]
-		return 0;
-	const uint32_t value = Memory_GetBank(address)->lgeti(address);
-	if (cpu_read_ahead_faulted) [[unlikely]]
-		NoteHoleLong(address);
-	return value;
-}
+// The scope of a cache's read of memory: the pipe's, or a plain fetch's.
+template <bool Ahead>
+using CacheFillScope = std::conditional_t<Ahead, BufferLongReadScope, CpuFetchScope>;
 
 // A cache miss restarts the memory-cycle balance unless a data access of the
-// same instruction already did, then adds the bus time of the fill to it.
+// same instruction already did, then adds the bus time of the fill to it
+// (none when a bus error held on the read ahead ended the fill).
+template <bool Ahead>
 [[gnu::always_inline]] inline uint32_t FillCountingBalance(uint32_t address, InstructionFill fill)
 {
 	if (!regs.memory_access_done)
@@ -95,8 +54,8 @@ HoleLong hole_long;
 	regs.memory_access_done = 0;
 	const uint32_t start = ce_cycle_counter;
 	const uint32_t value = fill(address);
-	if (cpu_read_ahead_faulted)
-		return 0; // a held bus error ends the fill as a thrown one does
+	if (Ahead && cpu_read_ahead_faulted)
+		return 0;
 	regs.memory_cycle_balance += static_cast<int32_t>(ce_cycle_counter - start);
 	return value;
 }
@@ -141,19 +100,23 @@ inline void TrackWord(uint16_t w)
 		regs.pipeline_branch = 1;
 }
 
-// One model's fetch of a buffer long.
-using RefillFunc = void (*)(uint32_t address);
+// One model's fetch of a buffer long into the cache's holding register:
+// false when a bus error on it is held.
+using RefillFunc = bool (*)(uint32_t address);
 
 // The 68020's instruction cache (m68k_icache020_fetch), inline in this
 // file's fetch paths. While CACR's enable bit is clear the chip does not
 // look the cache up and leaves its entries as they are: code patched with
 // the cache off runs patched, and the old entries come back when it is
-// switched on again without a clear.
-[[gnu::always_inline]] inline void ICache020Fetch(uint32_t address, InstructionFill fill)
+// switched on again without a clear. `Ahead`: the pipe's read ahead, which
+// returns false when it holds a bus error (nothing cached, nothing held:
+// the read stopped as a thrown fault stops it).
+template <bool Ahead>
+[[gnu::always_inline]] inline bool ICache020Fetch(uint32_t address, InstructionFill fill)
 {
 	const uint32_t a = address & ~3u;
 	if (a == regs.cache_holding_addr)
-		return;
+		return true;
 	ICache020Entry &entry = icache020[(a >> 2) & 63];
 	const uint32_t tag = m68k_cache_tag(a);
 	const bool enabled = (regs.cacr & CACR_ENABLE) != 0;
@@ -162,10 +125,13 @@ using RefillFunc = void (*)(uint32_t address);
 		regs.cache_holding_data = entry.data;
 	} else {
 		cpu_cache_counters.icache_misses++;
-		const CpuFetchScope fetching;
-		const uint32_t value = FillCountingBalance(a, fill);
-		if (cpu_read_ahead_faulted)
-			return;
+		uint32_t value;
+		{
+			const CacheFillScope<Ahead> fetching;
+			value = FillCountingBalance<Ahead>(a, fill);
+		}
+		if (Ahead && cpu_read_ahead_faulted) [[unlikely]]
+			return false;
 		if (enabled && !(regs.cacr & CACR_FREEZE)) {
 			entry.tag = tag;
 			entry.data = value;
@@ -174,23 +140,82 @@ using RefillFunc = void (*)(uint32_t address);
 		regs.cache_holding_data = value;
 	}
 	regs.cache_holding_addr = a;
+	return true;
 }
 
-void Refill020(uint32_t address)
+// The 68030's instruction cache, as m68k_icache030_fetch.
+template <bool Ahead>
+bool ICache030Fetch(uint32_t address)
 {
-	ICache020Fetch(address, current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed : InstructionLong);
+	const uint32_t a = address & ~3u;
+	if (a == regs.cache_holding_addr)
+		return true;
+	Cache030Line &line = icache030[(a >> 4) & 15];
+	const int slot = static_cast<int>((a >> 2) & 3);
+	const uint32_t tag = m68k_cache_tag(a);
+	// As on the 68020, a disabled cache is not looked up and keeps its lines.
+	if ((regs.cacr & CACR_ENABLE) && line.valid[slot] && line.tag == tag) {
+		cpu_cache_counters.icache_hits++;
+		regs.cache_holding_data = line.data[slot];
+		regs.cache_holding_addr = a;
+		return true;
+	}
+	cpu_cache_counters.icache_misses++;
+	const CpuConfig &c = current_cpu_config;
+	uint32_t value;
+	{
+		const CacheFillScope<Ahead> fetching;
+		constexpr InstructionFill timed = Ahead ? m68k_fetch_long_timed_ahead : m68k_fetch_long_timed;
+		value = c.cycle_exact          ? FillCountingBalance<Ahead>(a, timed)
+		        : c.memory_cycle_exact ? timed(a)
+		                               : InstructionLong(a);
+	}
+	if (Ahead && cpu_read_ahead_faulted) [[unlikely]]
+		return false;
+	// Filled only while enabled and not frozen. A burst loads the rest of the
+	// line when its first long missed, the others are empty and the bank is
+	// a plain 32-bit one.
+	if ((regs.cacr & (CACR_ENABLE | CACR_FREEZE)) == CACR_ENABLE) {
+		if (line.tag != tag)
+			line.Invalidate();
+		line.tag = tag;
+		line.data[slot] = value;
+		line.valid[slot] = 1;
+		if ((regs.cacr & CACR_INSTRUCTION_BURST) && slot == 0 && !line.valid[1] && !line.valid[2] &&
+		    !line.valid[3] && BankTimingClass[a >> 16] == 0) {
+			const CacheFillScope<Ahead> fetching;
+			for (int i = 1; i < 4; i++) {
+				line.data[i] = InstructionLong(a + 4u * i);
+				line.valid[i] = 1;
+			}
+			if (c.cycle_exact)
+				x_cycles_entry(m68k_cycle_units(6));
+		}
+	}
+	regs.cache_holding_addr = a;
+	regs.cache_holding_data = value;
+	return true;
 }
-void Refill020Ce(uint32_t address) { ICache020Fetch(address, m68k_fetch_long_timed); }
-void Refill030(uint32_t address) { m68k_icache030_fetch(address); }
+
+bool Refill020(uint32_t address)
+{
+	return ICache020Fetch<true>(address,
+	                            current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed_ahead : InstructionLong);
+}
+bool Refill020Ce(uint32_t address) { return ICache020Fetch<true>(address, m68k_fetch_long_timed_ahead); }
+bool Refill030(uint32_t address) { return ICache030Fetch<true>(address); }
 
 // The bus errors the pipe holds: the record of each buffer long's fault and
 // of the word in IRC (its long's), as the read left it, so the frame is the
-// one the read would have given had it been taken at once.
+// one the read would have given had it been taken at once. A mark points
+// at its record, which stays as written while a mark points at it: the
+// marks move with the words, the records stay in place.
 struct HeldFetchFault {
 	AddressErrorRecord info;
 	uint16_t ssw;
 };
-HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
+HeldFetchFault held_records[4];
+uint8_t held_faults[3] = {0, 1, 2}; // the records of long 0, long 1 and IRC
 
 [[noreturn]] void TakeHeldFault(const HeldFetchFault &held)
 {
@@ -200,10 +225,27 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 	m68k_raise_fault(CPU_FAULT_VALUE);
 }
 
+// A record no mark points at (the three marks leave one of four).
+uint8_t FreeRecord()
+{
+	const uint8_t marks = regs.prefetch020_faulted;
+	unsigned used = 0;
+	if (marks & PREFETCH020_LONG0_FAULTED)
+		used |= 1u << held_faults[0];
+	if (marks & PREFETCH020_LONG1_FAULTED)
+		used |= 1u << held_faults[1];
+	if (marks & PREFETCH020_IRC_FAULTED)
+		used |= 1u << held_faults[2];
+	return static_cast<uint8_t>(__builtin_ctz(~used));
+}
+
 // A bus error on the read of buffer long `slot`: its mark and record.
 [[gnu::noinline, gnu::cold]] void MarkFaultedLong(int slot)
 {
-	held_faults[slot] = {AddressErrorInfo, regs.mmu_ssw};
+	const uint8_t free = FreeRecord();
+	held_records[free].info = AddressErrorInfo;
+	held_records[free].ssw = regs.mmu_ssw;
+	held_faults[slot] = free;
 	regs.prefetch020[slot] = 0;
 	regs.prefetch020_faulted |= static_cast<uint8_t>(PREFETCH020_LONG0_FAULTED << slot);
 }
@@ -215,23 +257,15 @@ HeldFetchFault held_faults[3]; // buffer long 0, buffer long 1, IRC
 template <RefillFunc Fetch>
 [[gnu::always_inline]] inline void FetchBufferLong(uint32_t address, int slot)
 {
-	// (The read-ahead mark is kept by hand here, not by CpuReadAheadScope:
-	// this runs for every buffer long.)
 	try {
-		cpu_reading_ahead = true;
-		Fetch(address);
-		cpu_reading_ahead = false;
-	} catch (const CpuFault &) {
-		cpu_reading_ahead = false;
-		MarkFaultedLong(slot);
-		return;
-	}
-	if (cpu_read_ahead_faulted) [[unlikely]] {
+		if (Fetch(address)) [[likely]] {
+			regs.prefetch020[slot] = regs.cache_holding_data;
+			return;
+		}
 		cpu_read_ahead_faulted = false;
-		MarkFaultedLong(slot);
-		return;
+	} catch (const CpuFault &) {
 	}
-	regs.prefetch020[slot] = regs.cache_holding_data;
+	MarkFaultedLong(slot);
 }
 
 // The word taken comes from buffer long 0, which a bus error marked: an
@@ -241,7 +275,7 @@ template <bool Opcode>
 void TakeMarkedWord()
 {
 	if (!Opcode)
-		TakeHeldFault(held_faults[0]);
+		TakeHeldFault(held_records[held_faults[0]]);
 	held_faults[2] = held_faults[0];
 	regs.prefetch020_faulted |= PREFETCH020_IRC_FAULTED;
 }
@@ -365,91 +399,52 @@ void UpdateDataCacheLong(const LongPart &part)
 
 // The long at `a` as two word cycles; a bus error held on the first ends
 // the read there.
+template <bool Ahead>
 uint32_t FetchLongAsWords(uint32_t a)
 {
-	const uint32_t high = ce_read_68020_inline(a, CE_SIZE_WORD);
-	if (cpu_read_ahead_faulted)
+	const uint32_t high = ce_read_68020_inline<Ahead>(a, CE_SIZE_WORD);
+	if (Ahead && cpu_read_ahead_faulted)
 		return 0;
-	return (high << 16) | ce_read_68020_inline(a + 2, CE_SIZE_WORD);
+	return (high << 16) | ce_read_68020_inline<Ahead>(a + 2, CE_SIZE_WORD);
 }
 
 // The long at `a` in one access taking `cycles`, unless a bus error is
 // held on it.
+template <bool Ahead>
 uint32_t FetchLongTaking(uint32_t a, int cycles)
 {
 	const uint32_t value = InstructionLong(a);
-	if (!cpu_read_ahead_faulted)
+	if (!(Ahead && cpu_read_ahead_faulted))
 		x_cycles_entry(m68k_cycle_units(cycles), value);
 	return value;
 }
 
-} // namespace
-
-uint32_t m68k_fetch_long_timed(uint32_t a)
+template <bool Ahead>
+uint32_t FetchLongTimed(uint32_t a)
 {
 	switch (BankTimingClass[a >> 16]) {
 	case 0:
-		return FetchLongTaking(a, (a & 3) ? 6 : 3);
+		return FetchLongTaking<Ahead>(a, (a & 3) ? 6 : 3);
 	case 1:
-		return FetchLongAsWords(a);
+		return FetchLongAsWords<Ahead>(a);
 	case 2:
 		if ((a & 3) == 0)
-			return ce_read_68020_inline(a, CE_SIZE_LONG);
-		return FetchLongAsWords(a);
+			return ce_read_68020_inline<Ahead>(a, CE_SIZE_LONG);
+		return FetchLongAsWords<Ahead>(a);
 	case 4:
-		return FetchLongTaking(a, 6);
+		return FetchLongTaking<Ahead>(a, 6);
 	default:
 		return InstructionLong(a);
 	}
 }
 
-void m68k_icache020_fetch(uint32_t address, InstructionFill fill) { ICache020Fetch(address, fill); }
+} // namespace
 
-void m68k_icache030_fetch(uint32_t address)
-{
-	const uint32_t a = address & ~3u;
-	if (a == regs.cache_holding_addr)
-		return;
-	Cache030Line &line = icache030[(a >> 4) & 15];
-	const int slot = static_cast<int>((a >> 2) & 3);
-	const uint32_t tag = m68k_cache_tag(a);
-	// As on the 68020, a disabled cache is not looked up and keeps its lines.
-	if ((regs.cacr & CACR_ENABLE) && line.valid[slot] && line.tag == tag) {
-		cpu_cache_counters.icache_hits++;
-		regs.cache_holding_data = line.data[slot];
-		regs.cache_holding_addr = a;
-		return;
-	}
-	cpu_cache_counters.icache_misses++;
-	const CpuFetchScope fetching;
-	const CpuConfig &c = current_cpu_config;
-	const uint32_t value = c.cycle_exact          ? FillCountingBalance(a, m68k_fetch_long_timed)
-	                       : c.memory_cycle_exact ? m68k_fetch_long_timed(a)
-	                                              : InstructionLong(a);
-	if (cpu_read_ahead_faulted)
-		return; // held: nothing cached, nothing held
-	// Filled only while enabled and not frozen. A burst loads the rest of the
-	// line when its first long missed, the others are empty and the bank is
-	// a plain 32-bit one.
-	if ((regs.cacr & (CACR_ENABLE | CACR_FREEZE)) == CACR_ENABLE) {
-		if (line.tag != tag)
-			line.Invalidate();
-		line.tag = tag;
-		line.data[slot] = value;
-		line.valid[slot] = 1;
-		if ((regs.cacr & CACR_INSTRUCTION_BURST) && slot == 0 && !line.valid[1] && !line.valid[2] &&
-		    !line.valid[3] && BankTimingClass[a >> 16] == 0) {
-			for (int i = 1; i < 4; i++) {
-				line.data[i] = InstructionLong(a + 4u * i);
-				line.valid[i] = 1;
-			}
-			if (c.cycle_exact)
-				x_cycles_entry(m68k_cycle_units(6));
-		}
-	}
-	regs.cache_holding_addr = a;
-	regs.cache_holding_data = value;
-}
+uint32_t m68k_fetch_long_timed(uint32_t a) { return FetchLongTimed<false>(a); }
+uint32_t m68k_fetch_long_timed_ahead(uint32_t a) { return FetchLongTimed<true>(a); }
+
+void m68k_icache020_fetch(uint32_t address, InstructionFill fill) { ICache020Fetch<false>(address, fill); }
+void m68k_icache030_fetch(uint32_t address) { ICache030Fetch<false>(address); }
 
 void m68k_pipeline_track_word(uint16_t w) { TrackWord(w); }
 
@@ -472,7 +467,7 @@ uint32_t m68k_irc_030(int offset) { return IWord<Refill030, true>(offset); }
 uint32_t m68k_iword_030_ce(int offset) { return IWordCe<Refill030, false>(offset); }
 uint32_t m68k_irc_030_ce(int offset) { return IWordCe<Refill030, true>(offset); }
 
-void m68k_take_held_opcode_fault() { TakeHeldFault(held_faults[2]); }
+void m68k_take_held_opcode_fault() { TakeHeldFault(held_records[held_faults[2]]); }
 
 void m68k_refill_prefetch_020()
 {
