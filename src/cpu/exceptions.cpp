@@ -34,6 +34,7 @@ int exception_stacking = 0;
 int32_t bus_error_pc_offset = 0;
 int32_t mmu_try_fault_value = 0;
 uint8_t cpu_fetching = 0;
+uint32_t cpu_held_read_ahead_long = 0xFFFFFFFFu;
 bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
@@ -1211,12 +1212,12 @@ int HoldReadAheadFault(uint32_t address)
 	return 0;
 }
 
-// The last bus error held on a read ahead of the 68020/68030 without MMU,
-// with everything its record was made from. A loop at a hole's edge reads
-// there at every turn, from the same state: the record is the same, and
-// is taken again without being made again.
+// The last bus error held on a read ahead of the 68020/68030 without MMU
+// where nothing answers (its address in cpu_held_read_ahead_long), with
+// everything its record was made from. A loop at a hole's edge reads there
+// at every turn, from the same state: the record is the same, and is taken
+// again without being made again.
 struct HeldReadAhead {
-	uint32_t address = 0xFFFFFFFFu;
 	int read, size, function_code;
 	const MemoryBank *bank;
 	uint32_t pc, opcode, model; // model 0: nothing to take again
@@ -1229,17 +1230,36 @@ struct HeldReadAhead {
 
 	void Note(uint32_t a, int r, int sz, int fc)
 	{
-		*this = {a,           r,           sz,           fc, Memory_GetBank(a),
-		         m68k_getpc(), regs.opcode, current_cpu_config.mmu_model == 0 ? Model() : 0,
-		         bus_error_pc_offset, exception_stacking, regs.data_bus, regs.s,
-		         AddressErrorInfo, regs.mmu_ssw};
+		cpu_held_read_ahead_long = a;
+		*this = {r,
+		         sz,
+		         fc,
+		         Memory_GetBank(a),
+		         m68k_getpc(),
+		         regs.opcode,
+		         current_cpu_config.mmu_model == 0 ? Model() : 0,
+		         bus_error_pc_offset,
+		         exception_stacking,
+		         regs.data_bus,
+		         regs.s,
+		         AddressErrorInfo,
+		         regs.mmu_ssw};
 	}
-	bool Repeats(uint32_t a, int r, int sz, int fc) const
+	// The access's own part of the state (the bank decides it).
+	bool SameAccess(int r, int sz, int fc) const { return r == read && sz == size && fc == function_code; }
+	// The rest, the CPU's.
+	bool SameState(uint32_t a) const
 	{
-		return a == address && r == read && sz == size && fc == function_code && m68k_getpc() == pc &&
-		       regs.opcode == opcode && regs.data_bus == data_bus && bus_error_pc_offset == pc_offset &&
-		       exception_stacking == stacking && regs.s == supervisor && Memory_GetBank(a) == bank &&
-		       !(bank->flags & BANK_IO) && model != 0 && Model() == model;
+		return m68k_getpc() == pc && regs.opcode == opcode && regs.data_bus == data_bus &&
+		       bus_error_pc_offset == pc_offset && exception_stacking == stacking && regs.s == supervisor &&
+		       Memory_GetBank(a) == bank && !(bank->flags & BANK_IO) && model != 0 && Model() == model;
+	}
+	int TakeAgain() const
+	{
+		AddressErrorInfo = info;
+		regs.mmu_ssw = ssw;
+		cpu_read_ahead_faulted = true;
+		return 0;
 	}
 };
 HeldReadAhead held_read_ahead;
@@ -1304,7 +1324,8 @@ namespace {
 	}
 	if (CpuReadingAhead()) {
 		HoldReadAheadFault(address);
-		held_read_ahead.Note(address, read, bank_size, function_code);
+		if (memory_region_bus_error(address))
+			held_read_ahead.Note(address, read, bank_size, function_code);
 		return 0;
 	}
 	if (mmu_try_active())
@@ -1329,12 +1350,19 @@ int m68k_bus_error(uint32_t address, int read, int size, int function_code)
 	if (CpuReadingAhead()) {
 		if (Model() >= 68040)
 			return HoldReadAheadFault(address);
-		if (held_read_ahead.Repeats(address, read, size, function_code)) {
-			AddressErrorInfo = held_read_ahead.info;
-			regs.mmu_ssw = held_read_ahead.ssw;
-			cpu_read_ahead_faulted = true;
-			return 0;
-		}
+		if (address == cpu_held_read_ahead_long && held_read_ahead.SameAccess(read, size, function_code) &&
+		    held_read_ahead.SameState(address))
+			return held_read_ahead.TakeAgain();
 	}
 	return MakeBusError(address, read, size, function_code);
+}
+
+bool m68k_hold_read_ahead_fault_again(uint32_t address)
+{
+	// (A long read through any of the bank's long reads: the record of an
+	// instruction fetch does not depend on the function code the bank gives.)
+	if (held_read_ahead.read != 1 || held_read_ahead.size != 4 || !held_read_ahead.SameState(address))
+		return false;
+	held_read_ahead.TakeAgain();
+	return true;
 }

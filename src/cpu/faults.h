@@ -68,6 +68,15 @@ constexpr uint8_t CPU_FETCH_AHEAD = 3;
 extern uint8_t cpu_fetching;
 extern bool cpu_read_ahead_faulted;
 inline bool CpuReadingAhead() { return cpu_fetching == CPU_FETCH_AHEAD; }
+// The 68020/68030 without MMU keep the last bus error held on a read ahead
+// where nothing answers: the address read (cpu_held_read_ahead_long, -1 when
+// none) and the record. m68k_hold_read_ahead_fault_again(a): when a long
+// read ahead at `a` from the current state would make that record, it is
+// made again (AddressErrorInfo, the SSW, cpu_read_ahead_faulted), without
+// asking the memory, and the answer is true. (A loop at a hole's edge reads
+// there at every turn.)
+extern uint32_t cpu_held_read_ahead_long;
+bool m68k_hold_read_ahead_fault_again(uint32_t address);
 // A read of the instruction stream for the scope's life (still ahead of
 // need inside a read ahead).
 struct CpuFetchScope {

@@ -30,6 +30,14 @@ constexpr int CE_SIZE_WORD = 2;  // an instruction word on the 68020 bus
 constexpr int CE_SIZE_LONG = -2; // an instruction long
 
 inline uint32_t InstructionLong(uint32_t address) { return Memory_GetBank(address)->lgeti(address); }
+// The same read ahead, where a long that held a bus error is read again
+// from the same state: its record is taken again (cpu/faults.h).
+[[gnu::always_inline]] inline uint32_t InstructionLongAhead(uint32_t address)
+{
+	if (address == cpu_held_read_ahead_long && m68k_hold_read_ahead_fault_again(address)) [[unlikely]]
+		return 0;
+	return InstructionLong(address);
+}
 
 // The pipe's read of a buffer long from memory, ahead of need (cpu/faults.h);
 // never inside another read of the stream.
@@ -168,6 +176,7 @@ bool ICache030Fetch(uint32_t address)
 		constexpr InstructionFill timed = Ahead ? m68k_fetch_long_timed_ahead : m68k_fetch_long_timed;
 		value = c.cycle_exact          ? FillCountingBalance<Ahead>(a, timed)
 		        : c.memory_cycle_exact ? timed(a)
+		        : Ahead                ? InstructionLongAhead(a)
 		                               : InstructionLong(a);
 	}
 	if (Ahead && cpu_read_ahead_faulted) [[unlikely]]
@@ -199,8 +208,10 @@ bool ICache030Fetch(uint32_t address)
 
 bool Refill020(uint32_t address)
 {
-	return ICache020Fetch<true>(address,
-	                            current_cpu_config.memory_cycle_exact ? m68k_fetch_long_timed_ahead : InstructionLong);
+	// (Each fill called directly: the prefetch mode's inline.)
+	if (current_cpu_config.memory_cycle_exact)
+		return ICache020Fetch<true>(address, m68k_fetch_long_timed_ahead);
+	return ICache020Fetch<true>(address, InstructionLongAhead);
 }
 bool Refill020Ce(uint32_t address) { return ICache020Fetch<true>(address, m68k_fetch_long_timed_ahead); }
 bool Refill030(uint32_t address) { return ICache030Fetch<true>(address); }
@@ -400,7 +411,7 @@ void UpdateDataCacheLong(const LongPart &part)
 // The long at `a` as two word cycles; a bus error held on the first ends
 // the read there.
 template <bool Ahead>
-uint32_t FetchLongAsWords(uint32_t a)
+[[gnu::always_inline]] inline uint32_t FetchLongAsWords(uint32_t a)
 {
 	const uint32_t high = ce_read_68020_inline<Ahead>(a, CE_SIZE_WORD);
 	if (Ahead && cpu_read_ahead_faulted)
@@ -411,7 +422,7 @@ uint32_t FetchLongAsWords(uint32_t a)
 // The long at `a` in one access taking `cycles`, unless a bus error is
 // held on it.
 template <bool Ahead>
-uint32_t FetchLongTaking(uint32_t a, int cycles)
+[[gnu::always_inline]] inline uint32_t FetchLongTaking(uint32_t a, int cycles)
 {
 	const uint32_t value = InstructionLong(a);
 	if (!(Ahead && cpu_read_ahead_faulted))
@@ -420,7 +431,7 @@ uint32_t FetchLongTaking(uint32_t a, int cycles)
 }
 
 template <bool Ahead>
-uint32_t FetchLongTimed(uint32_t a)
+[[gnu::always_inline]] inline uint32_t FetchLongTimed(uint32_t a)
 {
 	switch (BankTimingClass[a >> 16]) {
 	case 0:

@@ -418,6 +418,26 @@ TEST_F(Caches, The020And030HoldTheRecordOfEachReadIntoAHole)
 			EXPECT_EQ(regs.mmu_ssw, r.ssw);
 		}
 	}
+	// Memory that answers there since: the long is read, from the same state
+	// as the read that held its fault.
+	MemoryBank *const nothing = MemoryBankMap[HOLE >> 16];
+	static MemoryBank answering;
+	answering = *MemoryBankMap[TT >> 16];
+	answering.lgeti = answering.lget = [](uint32_t) -> uint32_t { return 0x4E714E71u; };
+	answering.direct = 0;
+	for (const uint32_t model : {68020u, 68030u}) {
+		SCOPED_TRACE(std::to_string(model) + ", memory at the hole");
+		Select(model, false, false);
+		MemoryBankMap[HOLE >> 16] = nothing;
+		refill_in(before);
+		refill_in(before);
+		ASSERT_EQ(regs.prefetch020_faulted, PREFETCH020_LONG1_FAULTED);
+		MemoryBankMap[HOLE >> 16] = &answering;
+		refill_in(before);
+		EXPECT_EQ(regs.prefetch020_faulted, 0);
+		EXPECT_EQ(regs.prefetch020[1], 0x4E714E71u);
+	}
+	MemoryBankMap[HOLE >> 16] = nothing;
 	regs.s = 1;
 }
 
