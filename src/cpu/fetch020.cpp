@@ -151,8 +151,16 @@ template <bool Ahead>
 	return true;
 }
 
-// The 68030's instruction cache, as m68k_icache030_fetch.
+// The cycle-exact fill of a missed long.
 template <bool Ahead>
+[[gnu::always_inline]] inline uint32_t FillCe(uint32_t address)
+{
+	return FillCountingBalance<Ahead>(address, Ahead ? m68k_fetch_long_timed_ahead : m68k_fetch_long_timed);
+}
+
+// The 68030's instruction cache, as m68k_icache030_fetch, filled through
+// the mode's `Fill`.
+template <bool Ahead, InstructionFill Fill>
 bool ICache030Fetch(uint32_t address)
 {
 	const uint32_t a = address & ~3u;
@@ -169,15 +177,10 @@ bool ICache030Fetch(uint32_t address)
 		return true;
 	}
 	cpu_cache_counters.icache_misses++;
-	const CpuConfig &c = current_cpu_config;
 	uint32_t value;
 	{
 		const CacheFillScope<Ahead> fetching;
-		constexpr InstructionFill timed = Ahead ? m68k_fetch_long_timed_ahead : m68k_fetch_long_timed;
-		value = c.cycle_exact          ? FillCountingBalance<Ahead>(a, timed)
-		        : c.memory_cycle_exact ? timed(a)
-		        : Ahead                ? InstructionLongAhead(a)
-		                               : InstructionLong(a);
+		value = Fill(a);
 	}
 	if (Ahead && cpu_read_ahead_faulted) [[unlikely]]
 		return false;
@@ -197,7 +200,7 @@ bool ICache030Fetch(uint32_t address)
 				line.data[i] = InstructionLong(a + 4u * i);
 				line.valid[i] = 1;
 			}
-			if (c.cycle_exact)
+			if (current_cpu_config.cycle_exact)
 				x_cycles_entry(m68k_cycle_units(6));
 		}
 	}
@@ -214,7 +217,13 @@ bool Refill020(uint32_t address)
 	return ICache020Fetch<true>(address, InstructionLongAhead);
 }
 bool Refill020Ce(uint32_t address) { return ICache020Fetch<true>(address, m68k_fetch_long_timed_ahead); }
-bool Refill030(uint32_t address) { return ICache030Fetch<true>(address); }
+bool Refill030(uint32_t address)
+{
+	if (current_cpu_config.memory_cycle_exact)
+		return ICache030Fetch<true, m68k_fetch_long_timed_ahead>(address);
+	return ICache030Fetch<true, InstructionLongAhead>(address);
+}
+bool Refill030Ce(uint32_t address) { return ICache030Fetch<true, FillCe<true>>(address); }
 
 // The bus errors the pipe holds: the record of each buffer long's fault and
 // of the word in IRC (its long's), as the read left it, so the frame is the
@@ -455,7 +464,16 @@ uint32_t m68k_fetch_long_timed(uint32_t a) { return FetchLongTimed<false>(a); }
 uint32_t m68k_fetch_long_timed_ahead(uint32_t a) { return FetchLongTimed<true>(a); }
 
 void m68k_icache020_fetch(uint32_t address, InstructionFill fill) { ICache020Fetch<false>(address, fill); }
-void m68k_icache030_fetch(uint32_t address) { ICache030Fetch<false>(address); }
+void m68k_icache030_fetch(uint32_t address)
+{
+	const CpuConfig &c = current_cpu_config;
+	if (c.cycle_exact)
+		ICache030Fetch<false, FillCe<false>>(address);
+	else if (c.memory_cycle_exact)
+		ICache030Fetch<false, m68k_fetch_long_timed>(address);
+	else
+		ICache030Fetch<false, InstructionLong>(address);
+}
 
 void m68k_pipeline_track_word(uint16_t w) { TrackWord(w); }
 
@@ -475,8 +493,8 @@ uint32_t m68k_ilong_020_ce(int offset)
 
 uint32_t m68k_iword_030(int offset) { return IWord<Refill030, false>(offset); }
 uint32_t m68k_irc_030(int offset) { return IWord<Refill030, true>(offset); }
-uint32_t m68k_iword_030_ce(int offset) { return IWordCe<Refill030, false>(offset); }
-uint32_t m68k_irc_030_ce(int offset) { return IWordCe<Refill030, true>(offset); }
+uint32_t m68k_iword_030_ce(int offset) { return IWordCe<Refill030Ce, false>(offset); }
+uint32_t m68k_irc_030_ce(int offset) { return IWordCe<Refill030Ce, true>(offset); }
 
 void m68k_take_held_opcode_fault() { TakeHeldFault(held_records[held_faults[2]]); }
 
@@ -492,7 +510,7 @@ void m68k_refill_prefetch_020()
 void m68k_refill_prefetch_030()
 {
 	if (current_cpu_config.cycle_exact)
-		RefillBuffer<Refill030, m68k_irc_030_ce>();
+		RefillBuffer<Refill030Ce, m68k_irc_030_ce>();
 	else
 		RefillBuffer<Refill030, m68k_irc_030>();
 }
