@@ -211,17 +211,17 @@ void Shortcut_PerformPending()
 bool Shortcut_InvokeByName(const char *name)
 {
 	if (Shortcut_PendingAction != SHORTCUT_NONE) {
-		fputs("Shortcut invocation failed, shortcut already active\n", stderr);
+		Control_RemoteError("Shortcut invocation failed, shortcut already active\n");
 		return false;
 	}
 	for (const RemoteName &r : RemoteNames) {
 		if (strcmp(name, r.name) == 0)
 			return Run(r.action);
 	}
-	fprintf(stderr, "WARNING: unknown shortcut '%s'\n\n", name);
-	fputs("Dovrin shortcuts are:\n", stderr);
+	std::string accepted;
 	for (const RemoteName &r : RemoteNames)
-		fprintf(stderr, "- %s\n", r.name);
+		accepted += std::string("- ") + r.name + "\n";
+	Control_RemoteError("WARNING: unknown shortcut '%s'\n\nDovrin shortcuts are:\n%s", name, accepted.c_str());
 	return false;
 }
 

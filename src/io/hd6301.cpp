@@ -8,11 +8,16 @@
 
 #include <cstdio>
 
+#include "log.h"
+
 Hd6301State HD6301_Cpu;
 uint8_t HD6301_RegisterArea[HD6301_REGISTERS_SIZE];
 uint8_t HD6301_Ram[HD6301_RAM_SIZE];
 
 namespace {
+
+// A program in the chip may write its ROM in a loop: the line is throttled.
+Log_Throttle rom_write_lines = {"hd6301 ROM write lines: further reports suppressed until the next reset."};
 
 Hd6301State &Cpu() { return HD6301_Cpu; }
 
@@ -75,7 +80,7 @@ void Write8(uint16_t a, uint8_t v)
 	} else if (InRam(a)) {
 		HD6301_Ram[a - HD6301_RAM_START] = v;
 	} else if (InRom(a)) {
-		fprintf(stderr, "hd6301: 0x%04x: attempt to write to rom\n", a);
+		Log_Throttled(rom_write_lines, LOG_WARN, "hd6301: 0x%04x: attempt to write to rom\n", a);
 	} else {
 		fprintf(stderr, "hd6301: 0x%04x: write to illegal address\n", a);
 		Fatal();

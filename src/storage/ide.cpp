@@ -19,6 +19,7 @@
 
 // Each failing sector of a guest's transfer tells it: the line is throttled.
 static Log_Throttle ide_lines = {"IDE sector lines: further reports suppressed until the next reset."};
+static Log_Throttle ide_command_lines = {"IDE command lines: further reports suppressed until the next reset."};
 
 int IdePartitionCount = 0;
 int IdeImageType[2] = {0, 0};
@@ -663,9 +664,9 @@ void AtapiCommand(IdeDrive &d)
 			break;
 		}
 		if (format == 0)
-			fputs("IDE FIXME: cdrom_read_toc", stderr);
+			Log_Throttled(ide_command_lines, LOG_WARN, "IDE FIXME: cdrom_read_toc\n");
 		else if (format == 2)
-			fputs("IDE FIXME: cdrom_read_toc_raw", stderr);
+			Log_Throttled(ide_command_lines, LOG_WARN, "IDE FIXME: cdrom_read_toc_raw\n");
 		AtapiCmdError(d, ILLEGAL_REQUEST, ASC_INVALID_FIELD);
 		break;
 	}
@@ -767,7 +768,7 @@ void ExecCommand(IdeDrive &d, uint8_t command)
 	case 0x24: Count48(d); ReadStart(d, 1); break;
 	case 0x25: case 0xC8: case 0xC9:
 		(command == 0x25 ? Count48 : Count28)(d);
-		fputs("IDE: DMA read not supported!\n", stderr);
+		Log_Throttled(ide_command_lines, LOG_WARN, "IDE: DMA read not supported!\n");
 		break;
 	case 0x27: case 0xF8: // READ NATIVE MAX ADDRESS (EXT)
 		(command == 0x27 ? Count48 : Count28)(d);
@@ -786,7 +787,7 @@ void ExecCommand(IdeDrive &d, uint8_t command)
 	case 0x34: Count48(d); WriteStart(d, 1); break;
 	case 0x35: case 0xCA: case 0xCB:
 		(command == 0x35 ? Count48 : Count28)(d);
-		fputs("IDE: DMA write not supported!\n", stderr);
+		Log_Throttled(ide_command_lines, LOG_WARN, "IDE: DMA write not supported!\n");
 		break;
 	case 0x39: case 0xC5: case 0xCD: // WRITE MULTIPLE (EXT)
 		if (d.multiple_count == 0) {
@@ -1155,7 +1156,7 @@ void IDE_Mem_bput(uint32_t address, uint32_t value)
 		Ide->selected = (v & 0x10) ? 1 : 0;
 	} else if (reg == 7) {
 		if (Ide->selected == 1 && !HasImage(Ide->drive[1])) {
-			fputs("IDE: CMD to non-existant slave!\n", stderr);
+			Log_Throttled(ide_command_lines, LOG_WARN, "IDE: CMD to non-existant slave!\n");
 			return;
 		}
 		ExecCommand(Selected(), v);

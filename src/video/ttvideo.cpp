@@ -9,6 +9,7 @@
 
 #include "configuration.h"
 #include "iomem.h"
+#include "log.h"
 #include "video/screen.h"
 #include "video/screenconvert.h"
 #include "video/vdi.h"
@@ -17,6 +18,9 @@
 bool TTPaletteSynced = false;
 
 namespace {
+
+// A guest may switch into an invalid mode again and again.
+Log_Throttle tt_mode_lines = {"TT mode lines: further reports suppressed until the next reset."};
 
 constexpr uint32_t TT_BANK = 0xFF8263;        // low byte of the shift mode register: bank in bits 0-3
 constexpr uint32_t TT_PALETTE = 0xFF8400;     // 256 words
@@ -188,7 +192,7 @@ void Video_RenderTTFrame()
 	if (TTRes != LastTTHostRes) {
 		// Said once when the mode is entered, not at every frame it shows.
 		if (!ValidMode(TTRes))
-			fputs("TT res error!\n", stderr);
+			Log_Throttled(tt_mode_lines, LOG_WARN, "TT res error!\n");
 		Screen_SetupMode(m.width, m.height, Config.Screen.nForceBpp, false);
 		LastTTHostRes = TTRes;
 		reload = reload || m.planes == 1;

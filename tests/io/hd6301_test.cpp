@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -64,7 +66,10 @@ protected:
 		memset(HD6301_Ram, 0, sizeof HD6301_Ram);
 		memset(HD6301_RegisterArea, 0, sizeof HD6301_RegisterArea);
 		HD6301_Reset();
-		// Every step writes its trace; the tests read it where it matters.
+		// Every step writes its trace, and the log its lines, to standard
+		// error; the tests read it where it matters.
+		Log_SetDefaults();
+		Log_ResetThrottles();
 		testing::internal::CaptureStderr();
 	}
 	void TearDown() override { testing::internal::GetCapturedStderr(); }
