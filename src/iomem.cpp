@@ -1029,7 +1029,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		return 0xFFFFFFFF;
 	}
 	if (PastEnd(address, size)) {
-		Memory_ThrottledMessage(illegal_access_messages, "Illegal IO memory access: %s($%x)\n", name, address);
+		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
 		return 0xFFFFFFFF;
 	}
 	CallHandlers(IoMemReadHandlers, address, size);
@@ -1061,7 +1061,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		return;
 	}
 	if (PastEnd(address, size)) {
-		Memory_ThrottledMessage(illegal_access_messages, "Illegal IO memory access: %s($%x)\n", name, address);
+		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
 		return;
 	}
 	StoreImage(address, size, value);

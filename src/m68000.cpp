@@ -253,8 +253,8 @@ void M68000_ReportTakenBusError(uint32_t address, bool read, int size)
 	// expected and not reported; a guest's are reported under the throttle,
 	// as a program may take them without end.
 	if (!TOS_ImageHolds(regs.instr_pc) && address != 0xFFFA42)
-		Memory_ThrottledMessage(bus_error_reports, "M68000 Bus Error %s at address $%x PC=$%x.\n",
-		                        read ? "reading" : "writing", address, regs.instr_pc);
+		Log_Throttled(bus_error_reports, LOG_WARN, "M68000 Bus Error %s at address $%x PC=$%x.\n",
+		              read ? "reading" : "writing", address, regs.instr_pc);
 	if (M68000_BusErrorHook)
 		M68000_BusErrorHook(address, read, size);
 }

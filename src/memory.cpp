@@ -33,9 +33,8 @@ uint8_t *tt_memory = nullptr;
 uint32_t st_mem_size = 0;
 uint32_t tt_mem_size = 0;
 bool bank_map_24bit = true;
-Log_Throttle illegal_access_messages = {"Suppressing further messages about illegal memory accesses.\n",
-                                        MEMORY_ILLEGAL_ACCESS_MESSAGES};
-Log_Throttle bus_error_reports = {"Suppressing further reports of bus errors.\n", MEMORY_ILLEGAL_ACCESS_MESSAGES};
+Log_Throttle illegal_access_messages = {"Suppressing further messages about illegal memory accesses.\n"};
+Log_Throttle bus_error_reports = {"Suppressing further reports of bus errors.\n"};
 
 namespace {
 
@@ -57,7 +56,7 @@ void IllegalAccessMessage(const char *text, uint32_t address)
 {
 	if (CpuReadingAhead())
 		return;
-	Memory_ThrottledMessage(illegal_access_messages, "%s at %08lx\n", text, static_cast<unsigned long>(address));
+	Log_Throttled(illegal_access_messages, LOG_WARN, "%s at %08lx\n", text, static_cast<unsigned long>(address));
 }
 
 void ReadBusError(uint32_t address, int size)
@@ -72,8 +71,8 @@ void WriteBusError(uint32_t address, int size)
 
 uint8_t *ReportXlate(const char *bank, uint32_t address)
 {
-	Memory_ThrottledMessage(illegal_access_messages,
-	                        "Your Atari program just did something terribly stupid: %s($%x)\n", bank, address);
+	Log_Throttled(illegal_access_messages, LOG_WARN, "Your Atari program just did something terribly stupid: %s($%x)\n",
+	              bank, address);
 	return AtariMemory + (address & ADDRESS_24BIT_MASK);
 }
 
@@ -268,14 +267,14 @@ bool BusErrMem_check(uint32_t address, uint32_t)
 // into RAM); every access is reported under the throttle.
 uint32_t Dummy_get(char size, uint32_t address)
 {
-	Memory_ThrottledMessage(illegal_access_messages, "Illegal %cget at %08x PC=%x\n", size, address,
-	                        m68k_getpc());
+	Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal %cget at %08x PC=%x\n", size, address,
+	              m68k_getpc());
 	return 0;
 }
 void Dummy_put(char size, uint32_t address, uint32_t value)
 {
-	Memory_ThrottledMessage(illegal_access_messages, "Illegal %cput at %08x=%08x PC=%x\n", size, address,
-	                        value, m68k_getpc());
+	Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal %cput at %08x=%08x PC=%x\n", size, address,
+	              value, m68k_getpc());
 }
 uint32_t Dummy_lget(uint32_t address) { return Dummy_get('l', address); }
 uint32_t Dummy_wget(uint32_t address) { return Dummy_get('w', address); }
@@ -938,14 +937,6 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 	Log_ThrottleRefill(illegal_access_messages);
 	Log_ThrottleRefill(bus_error_reports);
 	Memory_UpdateWindow();
-}
-
-void Memory_ThrottledMessage(Log_Throttle &throttle, const char *format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	Log_VThrottled(throttle, LOG_WARN, format, args);
-	va_end(args);
 }
 
 bool memory_region_bus_error(uint32_t address)

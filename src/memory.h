@@ -75,11 +75,8 @@ extern bool bank_map_24bit;   // the map was built for 24-bit addressing
 // last one followed by a line that the rest are suppressed. The banks, the
 // I/O page and the device checks share one; the CPU's bus-error reports,
 // which follow the bank's own line, have their own.
-constexpr int MEMORY_ILLEGAL_ACCESS_MESSAGES = 50; // per map build
 extern Log_Throttle illegal_access_messages; // the banks', the I/O page's
 extern Log_Throttle bus_error_reports;       // the CPU's report of each bus error
-void Memory_ThrottledMessage(Log_Throttle &throttle, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
 
 // Big-endian helpers for host buffers
 inline uint32_t Memory_LoadBE32(const uint8_t *p)

@@ -67,8 +67,8 @@ void WriteStorageBytes(uint32_t address, int size, uint32_t value)
 
 void FlagsMismatch(uint32_t flags, uint32_t mask)
 {
-	Memory_ThrottledMessage(illegal_access_messages, "pBank flags mismatch: 0x%x & 0x%x (RAM = 0x%x)\n", flags,
-	                        mask, BANK_RAM);
+	Log_Throttled(illegal_access_messages, LOG_WARN, "pBank flags mismatch: 0x%x & 0x%x (RAM = 0x%x)\n", flags,
+	              mask, BANK_RAM);
 }
 
 // Memory controller byte by nMemorySize 0-4; larger sizes give 0x0F.

@@ -432,28 +432,35 @@ bool Control_RemoteAllows(const char *what, const char *why)
 	return false;
 }
 
+namespace {
+
+// A line to the user at the terminal, or a remote line's under its throttle.
+void RemoteVLine(Log_Throttle &throttle, int level, const char *format, va_list args)
+{
+	if (RemoteDepth == 0)
+		vfprintf(stderr, format, args);
+	else
+		Log_VThrottled(throttle, level, format, args);
+}
+
+} // namespace
+
 void Control_RemoteEcho(const char *format, ...)
 {
+	if (RemoteDepth != 0)
+		LineEchoes++;
 	va_list args;
 	va_start(args, format);
-	if (RemoteDepth == 0) {
-		vfprintf(stderr, format, args);
-	} else {
-		LineEchoes++;
-		Log_VThrottled(RemoteEchoes, LOG_INFO, format, args);
-	}
+	RemoteVLine(RemoteEchoes, LOG_INFO, format, args);
 	va_end(args);
 }
 
 void Control_RemoteError(const char *format, ...)
 {
+	if (RemoteDepth != 0)
+		LineFailed = true;
 	va_list args;
 	va_start(args, format);
-	if (RemoteDepth == 0) {
-		vfprintf(stderr, format, args);
-	} else {
-		LineFailed = true;
-		Log_VThrottled(RemoteErrors, LOG_ERROR, format, args);
-	}
+	RemoteVLine(RemoteErrors, LOG_ERROR, format, args);
 	va_end(args);
 }
