@@ -695,29 +695,12 @@ void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, Memor
 
 uint32_t Memory_StraddleGet(uint32_t address, uint32_t size)
 {
-	if (!Memory_EntriesJoin(address))
-		return Memory_StraddleRead(address, size, MapGetByte, MapGetWord);
-	const MemoryBank *bank = Memory_GetBank(address);
-	if (bank->direct & BANK_DIRECT_READ) {
-		const uint8_t *p = Memory_DirectPointer(bank, address);
-		return size == 4 ? Memory_LoadBE32(p) : Memory_LoadBE16(p);
-	}
-	return size == 4 ? bank->lget(address) : bank->wget(address);
+	return Memory_StraddleRead(address, size, MapGetByte, MapGetWord);
 }
 
 void Memory_StraddlePut(uint32_t address, uint32_t size, uint32_t value)
 {
-	if (!Memory_EntriesJoin(address)) {
-		Memory_StraddleWrite(address, size, value, MapPutByte, MapPutWord);
-		return;
-	}
-	const MemoryBank *bank = Memory_GetBank(address);
-	if (bank->direct & BANK_DIRECT_WRITE) {
-		uint8_t *p = Memory_DirectPointer(bank, address);
-		size == 4 ? Memory_StoreBE32(p, value) : Memory_StoreBE16(p, value);
-	} else {
-		size == 4 ? bank->lput(address, value) : bank->wput(address, value);
-	}
+	Memory_StraddleWrite(address, size, value, MapPutByte, MapPutWord);
 }
 
 bool Memory_AddCompletedCycle(const CompletedCycle &cycle)

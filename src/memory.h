@@ -150,6 +150,12 @@ inline bool Memory_ReachesNextEntry(uint32_t address, uint32_t size)
 	return (address & 0xFFFF) > 0x10000 - size;
 }
 bool Memory_EntriesJoin(uint32_t address); // the entry of address and the next answer as one
+// The access is made in its cycles: it reaches the next entry, and the two
+// answer apart.
+inline bool Memory_Straddles(uint32_t address, uint32_t size)
+{
+	return Memory_ReachesNextEntry(address, size) && !Memory_EntriesJoin(address);
+}
 // The cycles of a straddling read or write of `size` bytes through the
 // given byte and word accesses (a read's value assembled high byte first).
 using MemoryCycleRead = uint32_t (*)(uint32_t address);
@@ -157,8 +163,8 @@ using MemoryCycleWrite = void (*)(uint32_t address, uint32_t value);
 uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word);
 void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
                           MemoryCycleWrite word);
-// A word or long that reaches the next entry, through the map: whole where
-// the entries join, else in its cycles.
+// A word or long that straddles two entries (Memory_Straddles), through the
+// map in its cycles.
 uint32_t Memory_StraddleGet(uint32_t address, uint32_t size);
 void Memory_StraddlePut(uint32_t address, uint32_t size, uint32_t value);
 
@@ -168,7 +174,7 @@ inline uint32_t get_long(uint32_t address)
 	const uint32_t offset = Memory_WindowOffset(address);
 	if (offset < memory_window.long_end) [[likely]]
 		return Memory_LoadBE32(memory_window.host + offset);
-	if (Memory_ReachesNextEntry(address, 4)) [[unlikely]]
+	if (Memory_Straddles(address, 4)) [[unlikely]]
 		return Memory_StraddleGet(address, 4);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
@@ -180,7 +186,7 @@ inline uint32_t get_word(uint32_t address)
 	const uint32_t offset = Memory_WindowOffset(address);
 	if (offset < memory_window.word_end) [[likely]]
 		return Memory_LoadBE16(memory_window.host + offset);
-	if (Memory_ReachesNextEntry(address, 2)) [[unlikely]]
+	if (Memory_Straddles(address, 2)) [[unlikely]]
 		return Memory_StraddleGet(address, 2);
 	const MemoryBank *b = Memory_GetBank(address);
 	if (b->direct & BANK_DIRECT_READ)
@@ -204,7 +210,7 @@ inline void put_long(uint32_t address, uint32_t value)
 		Memory_StoreBE32(memory_window.host + offset, value);
 		return;
 	}
-	if (Memory_ReachesNextEntry(address, 4)) [[unlikely]] {
+	if (Memory_Straddles(address, 4)) [[unlikely]] {
 		Memory_StraddlePut(address, 4, value);
 		return;
 	}
@@ -221,7 +227,7 @@ inline void put_word(uint32_t address, uint32_t value)
 		Memory_StoreBE16(memory_window.host + offset, value);
 		return;
 	}
-	if (Memory_ReachesNextEntry(address, 2)) [[unlikely]] {
+	if (Memory_Straddles(address, 2)) [[unlikely]] {
 		Memory_StraddlePut(address, 2, value);
 		return;
 	}

@@ -311,7 +311,7 @@ uint32_t m68k_dcache030_read(uint32_t a, int size)
 		// A value that runs on into an entry of the map that answers apart
 		// (a hole after RAM) takes its own bus cycles, the one at the hole
 		// faulting with its address.
-		if ((a & 0xFFFF) > 0xFFFC && !Memory_EntriesJoin(a)) [[unlikely]]
+		if (Memory_Straddles(a, size == DCACHE_LONG ? 4 : 2)) [[unlikely]]
 			return current_cpu_config.memory_cycle_exact ? (size == DCACHE_LONG ? mem_timed_get_long(a) : mem_timed_get_word(a))
 			                                             : PlainRead(a, size);
 		// The value runs on into the next long: its last bytes come first.
@@ -450,15 +450,12 @@ void m68k_refill_prefetch()
 
 // Memory-cycle-exact accesses
 
-namespace {
 // A word or long whose bytes lie in two map entries that answer apart is
 // made in its own bus cycles, each timed as the bus times it (memory.h).
-bool TimedStraddles(uint32_t a, uint32_t size) { return Memory_ReachesNextEntry(a, size) && !Memory_EntriesJoin(a); }
-} // namespace
 
 uint32_t mem_timed_get_long(uint32_t a)
 {
-	if (TimedStraddles(a, 4)) [[unlikely]]
+	if (Memory_Straddles(a, 4)) [[unlikely]]
 		return Timed([a] { return Memory_StraddleRead(a, 4, mem_timed_get_byte, mem_timed_get_word); });
 	return Timed([a] {
 		switch (TimingClass(a)) {
@@ -488,7 +485,7 @@ uint32_t mem_timed_get_long(uint32_t a)
 
 uint32_t mem_timed_get_word(uint32_t a)
 {
-	if (TimedStraddles(a, 2)) [[unlikely]]
+	if (Memory_Straddles(a, 2)) [[unlikely]]
 		return Timed([a] { return Memory_StraddleRead(a, 2, mem_timed_get_byte, mem_timed_get_word); });
 	return Timed([a] {
 		switch (TimingClass(a)) {
@@ -532,7 +529,7 @@ uint32_t mem_timed_get_byte(uint32_t a)
 
 void mem_timed_put_long(uint32_t a, uint32_t value)
 {
-	if (TimedStraddles(a, 4)) [[unlikely]] {
+	if (Memory_Straddles(a, 4)) [[unlikely]] {
 		Timed([a, value] {
 			Memory_StraddleWrite(a, 4, value, mem_timed_put_byte, mem_timed_put_word);
 			return 0u;
@@ -569,7 +566,7 @@ void mem_timed_put_long(uint32_t a, uint32_t value)
 
 void mem_timed_put_word(uint32_t a, uint32_t value)
 {
-	if (TimedStraddles(a, 2)) [[unlikely]] {
+	if (Memory_Straddles(a, 2)) [[unlikely]] {
 		Timed([a, value] {
 			Memory_StraddleWrite(a, 2, value, mem_timed_put_byte, mem_timed_put_word);
 			return 0u;
