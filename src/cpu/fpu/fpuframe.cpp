@@ -72,23 +72,25 @@ void Unimp040Body(Frame &frame, bool revision41, uint32_t cmd)
 	}
 }
 
+// (Each kind's line is formatted only when the log lets it through.)
 void Log040Frame(int size, uint32_t cmd)
 {
 	const FpuState &f = regs.fpu;
-	char operands[160] = "";
 	if (f.pending_kind == FPU_KIND_PACKED_SOURCE) {
-		snprintf(operands, sizeof operands, " PACKED %08x-%08x-%08x", f.pending_packed[0], f.pending_packed[1],
-		         f.pending_packed[2]);
+		Log_Throttled(fpu_frame_lines, LOG_INFO, "68040 FSAVE %d (%d), CMDREG=%04X PACKED %08x-%08x-%08x\n",
+		              f.pending_kind, size, cmd, f.pending_packed[0], f.pending_packed[1], f.pending_packed[2]);
 	} else if (f.pending_kind == FPU_KIND_PACKED_DESTINATION) {
 		uint32_t src[3], dst[3];
 		fpu_to_extended(f.pending_operand1, src);
 		fpu_to_extended(f.pending_operand2, dst);
-		snprintf(operands, sizeof operands, " SRC=%e (%08x-%08x-%08x %d), DST=%e (%08x-%08x-%08x %d)",
-		         f.pending_operand1, src[0], src[1], src[2], static_cast<int>(Tag(src, true) >> 29), f.pending_operand2,
-		         dst[0], dst[1], dst[2], static_cast<int>(Tag(dst, false) >> 29));
+		Log_Throttled(fpu_frame_lines, LOG_INFO,
+		              "68040 FSAVE %d (%d), CMDREG=%04X SRC=%e (%08x-%08x-%08x %d), DST=%e (%08x-%08x-%08x %d)\n",
+		              f.pending_kind, size, cmd, f.pending_operand1, src[0], src[1], src[2],
+		              static_cast<int>(Tag(src, true) >> 29), f.pending_operand2, dst[0], dst[1], dst[2],
+		              static_cast<int>(Tag(dst, false) >> 29));
+	} else {
+		Log_Throttled(fpu_frame_lines, LOG_INFO, "68040 FSAVE %d (%d), CMDREG=%04X\n", f.pending_kind, size, cmd);
 	}
-	Log_Throttled(fpu_frame_lines, LOG_INFO, "68040 FSAVE %d (%d), CMDREG=%04X%s\n", f.pending_kind, size, cmd,
-	              operands);
 }
 
 void Build040(Frame &frame)
