@@ -17,6 +17,8 @@
 
 // The guest sets up and walks the MMU tables as often as it likes: the lines about them are throttled.
 static Log_Throttle mmu030_lines = {"68030 MMU lines: further reports suppressed until the next reset."};
+static Log_Throttle mmu030_search_lines = {
+    "68030 MMU table search lines: further reports suppressed until the next reset."};
 
 Mmu030RegisterCopies mmu030_regs{};
 Mmu030Derived mmu030_state{0, 0, 0, 0, 0, 0, {}, 0, {}, 0, -1, 0};
@@ -620,9 +622,11 @@ void Walk(Search &s)
 	}
 	uint32_t entry_size = dt == DT_SHORT ? 4 : 8;
 	if (mmu030_regs.tc & TC_FCL) {
-		Log_Throttled(mmu030_lines, LOG_INFO, "Function code lookup enabled, FC = %i\n", static_cast<int>(s.fc));
+		// (A line of every table search, under a throttle of its own: the
+		// searches would soon use up the one of the MMU's other lines.)
 		const uint32_t table = TableAddress(cur);
-		Log_Throttled(mmu030_lines, LOG_INFO, "Table FCL at %08X: index = %i, ", table, static_cast<int>(s.fc));
+		Log_Throttled(mmu030_search_lines, LOG_DEBUG, "Function code lookup: FC = %i, table at %08X\n",
+		              static_cast<int>(s.fc), table);
 		const uint32_t a = table + s.fc * entry_size;
 		s.count = 1;
 		s.descriptor_address[1] = a;
