@@ -141,11 +141,15 @@ inline uint32_t m68k_icache040_read(uint32_t address)
 void m68k_icache040_fill_ahead(uint32_t address);
 // The line whose read ahead last found nothing answering, with the cache on
 // and a free way in its set (-1: none); a fill or a flush forgets it. The
-// same read ahead again then does what such a fill does without looking
-// for the free way again (m68k_icache040_fill_ahead).
+// same read ahead again then only does what such a fill does
+// (m68k_icache040_fill_ahead), without looking the line up.
 extern uint32_t icache040_hole_line;
 inline void m68k_icache040_read_ahead(uint32_t address)
 {
+	if ((address & ~0xFu) == icache040_hole_line && (regs.cacr & CACR_040_INSTRUCTION_CACHE)) [[unlikely]] {
+		m68k_icache040_fill_ahead(address);
+		return;
+	}
 	const bool present = (regs.cacr & CACR_040_INSTRUCTION_CACHE) ? m68k_icache040_hit(address) != nullptr
 	                                                              : (address & ~0xFu) == icache040_uncached.address;
 	if (!present)
