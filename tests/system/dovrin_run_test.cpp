@@ -759,6 +759,47 @@ TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
 	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav.debug"));
 }
 
+// The debugger's output files that cannot be written whole: a profile or a
+// memory dump whose name is a folder, the breakpoint file beside a snapshot
+// where a folder of its name stands, a history that a full disk (a file size
+// limit) cuts short, saved when a breakpoint at frame 30 runs its command
+// file. Each is said when it fails and again at the end of the run, which
+// returns 1.
+TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
+{
+	const TestData_Scratch scratch("debugger_files");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	std::filesystem::create_directories(dir + "/taken");
+	std::filesystem::create_directories(dir + "/snap.sav.debug");
+	WriteText(dir + "/later.txt", "history save hist.txt\n");
+	const struct {
+		const char *commands;
+		Launch launch;
+		std::string message;
+	} cases[] = {
+		{"profile save taken\n", {}, "The CPU profile could not be saved: 'taken' is left as it was."},
+		{"savebin taken 0 16\n", {}, "The memory dump could not be saved: 'taken' is left as it was."},
+		{"b pc = $123456\nstatesave snap.sav\n", {},
+		 "The breakpoints of memory state file 'snap.sav' could not be saved whole in 'snap.sav.debug'."},
+		{"history cpu 20000\nb VBL = 30 :once :quiet :file later.txt\n", Launch{.file_size_limit = 64 * 1024},
+		 "The history could not be saved whole in 'hist.txt'."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.commands);
+		WriteText(dir + "/commands.txt", c.commands);
+		std::filesystem::remove(dir + "/hist.txt");
+		DovrinProcess dovrin(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "40", "--parse", "commands.txt"},
+		                     c.launch);
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
+	}
+}
+
 // A recording on a disk without room for it (a file size limit): one
 // that cannot write its headers fails to start and leaves no file; one
 // whose first frame or index meets the limit ends with the file cut back to
