@@ -19,8 +19,9 @@ bool PrinterWritten = false;  // a byte was written since the last frame
 int PrinterIdleFrames = 0;    // frames without a byte since the last write or flush
 
 // A print job that cannot be written whole is lost: the user is told (now
-// and at the end of the run, which fails), and printing stops (the guest then sees the printer busy) rather than going on
-// with a job that has a hole.
+// and at the end of the run, which then fails), and printing stops (the
+// guest then sees the printer busy) rather than going on with a job that
+// has a hole.
 void StopAfterWriteError(int error)
 {
 	fprintf(stderr, "ERROR: Printer_TransferByteTo() writing failed!\n");
