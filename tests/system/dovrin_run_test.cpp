@@ -957,6 +957,32 @@ TEST(DovrinEnd, AnOutputThatCannotBeWrittenWholeEndsTheRunWithOne)
 	}
 }
 
+// A guest's screen dump (XBIOS Scrdmp, tests/guest/scrdmp_rom.s) into its
+// shared folder, which the user running the program may not write: the
+// screenshot is not made, which is said at once and again at the end of the
+// run, which returns 1.
+TEST(DovrinEnd, AScreenshotThatCannotBeSavedEndsTheRunWithOne)
+{
+	OTHERUSER_REQUIRE(user);
+	const TestData_Scratch scratch("screenshot_refused");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteRomImage("scrdmp_rom", dir + "/rom.img"));
+	std::filesystem::create_directories(dir + "/.dovrin");
+	std::filesystem::permissions(dir, std::filesystem::perms(0755));
+	std::filesystem::permissions(dir + "/.dovrin", std::filesystem::perms::all); // the NVRAM is saved
+	DovrinProcess dovrin(dir, {"--tos", dir + "/rom.img", "--fast-forward", "on", "--bios-intercept", "--run-vbls", "30",
+	                           "--harddrive", dir},
+	                     Launch{.user = user});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Screen dump failed!"), std::string::npos) << output;
+	EXPECT_EQ(TestData_Count(output, "A screenshot could not be saved in '" + dir + "'."), 1u) << output;
+	EXPECT_FALSE(std::filesystem::exists(dir + "/grab0001.png"));
+}
+
 // A WAV recording whose program is killed (SIGKILL: no shut-down runs, as
 // at a crash or a power loss): its header holds the sizes of what reached
 // the file up to its last second of recording, no more, so that a strict
