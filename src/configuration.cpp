@@ -1250,6 +1250,7 @@ bool Configuration_SaveFile(const char *path)
 		return true;
 	fprintf(stderr, "Error while updating section %s in %s\n", failed ? failed->header : SaveOrder[0].header, file);
 	Log_AlertDlg(LOG_ERROR, "Error saving config file.");
+	Main_NoteNotSaved(std::string("The configuration could not be saved: '") + file + "' is left as it was.");
 	return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/hostfs.h"
 #include "log.h"
+#include "paths.h"
 #include "zip.h"
 
 #include <algorithm>
@@ -350,6 +351,38 @@ bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask)
 		return false;
 	}
 	return HostFs_AtomicCommit(&out);
+}
+
+bool File_SaveUnsavedCopy(const char *name, size_t stem_len, const char *suffix,
+                          const std::function<bool(const char *path)> &write, char (&saved)[FILE_PATH_MAX])
+{
+	const char *slash = strrchr(name, PATHSEP);
+	const char *base = slash ? slash + 1 : name;
+	const char *stem_end = name + stem_len;
+	const int base_len = stem_end > base ? static_cast<int>(stem_end - base) : 0;
+	const int dir_len = slash ? static_cast<int>(slash - name) : 1;
+	const char *const folders[] = {slash ? name : ".", Paths_GetUserConfigDir()};
+	const int folder_lens[] = {dir_len, static_cast<int>(strlen(folders[1]))};
+	for (int f = 0; f < 2; f++) {
+		if (f == 1 && folder_lens[f] == 0)
+			continue; // no user folder
+		for (int n = 1; n <= 99; n++) {
+			char number[8] = "";
+			if (n > 1)
+				snprintf(number, sizeof number, "-%d", n);
+			const int written = snprintf(saved, sizeof saved, "%.*s/%.*s-unsaved%s%s", folder_lens[f], folders[f],
+			                             base_len, base, number, suffix);
+			if (written < 0 || static_cast<size_t>(written) >= sizeof saved)
+				break;
+			if (File_Exists(saved) || File_DirExists(saved))
+				continue;
+			if (write(saved))
+				return true;
+			break; // this folder takes no file: the next one
+		}
+	}
+	saved[0] = '\0';
+	return false;
 }
 
 /*-----------------------------------------------------------------------*/

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 constexpr size_t FILE_PATH_MAX = 260;
 constexpr char PATHSEP = '/';
@@ -63,6 +64,14 @@ bool File_ConfirmOverwrite(const char *path);
 // it reads only regular files, and refuses contents over max_size bytes (at
 // most FILE_UNPACKED_MAX) before reading or unpacking them whole.
 bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask);
+// What could not be written to `name` (a full disk, a file another program
+// changed) goes into a new file "<stem>-unsaved[-n]<suffix>": beside `name`,
+// else in the user's configuration folder. `stem_len` is the length of
+// `name` up to the part that `suffix` replaces; `write` writes one such file
+// and says whether it holds everything. The name taken is left in `saved`
+// (empty when no folder took a file).
+bool File_SaveUnsavedCopy(const char *name, size_t stem_len, const char *suffix,
+                          const std::function<bool(const char *path)> &write, char (&saved)[FILE_PATH_MAX]);
 uint8_t *File_ReadAll(const char *path, long *size, const char *const extensions[],
                       size_t max_size = FILE_UNPACKED_MAX);
 char *File_FindPossibleExtFileName(const char *path, const char *const extensions[]); // malloc'd

@@ -229,8 +229,12 @@ private:
 
 // Whether the auto-save snapshot of this run's quit could not be written.
 bool AutoSaveFailed = false;
-// What else this run could not write, each said once at the end.
+// What else this run could not write, each said once at the end: the
+// first NOT_SAVED_KEPT messages, and a count of the others (a guest can
+// name a new file that fails at every remote line).
+constexpr size_t NOT_SAVED_KEPT = 64;
 std::vector<std::string> NotSaved;
+size_t NotSavedMore = 0;
 
 // Writes the auto-save snapshot; no overwrite question, and a failure is
 // reported (by the snapshot code, and at the end of the shut-down) while the
@@ -273,6 +277,8 @@ bool ReportLostData(bool floppy_lost, bool nvram_lost)
 		        Config.Memory.szAutoSaveFileName);
 	for (const std::string &message : NotSaved)
 		fprintf(stderr, "%s\n", message.c_str());
+	if (NotSavedMore > 0)
+		fprintf(stderr, "Further files could not be written whole (%zu more failures).\n", NotSavedMore);
 	return floppy_lost || nvram_lost || AutoSaveFailed || !NotSaved.empty();
 }
 
@@ -298,6 +304,7 @@ int Main_Program(int argc, char **argv)
 	const SignalHandling signals;
 	AutoSaveFailed = false;
 	NotSaved.clear();
+	NotSavedMore = 0;
 	const time_t start_time = HostTime_Now();
 	srand(static_cast<unsigned>(start_time));
 	HostRandom_Seed(static_cast<uint32_t>(start_time));
@@ -476,8 +483,12 @@ bool Main_QuitIfEnding()
 
 void Main_NoteNotSaved(const std::string &message)
 {
-	if (std::find(NotSaved.begin(), NotSaved.end(), message) == NotSaved.end())
+	if (std::find(NotSaved.begin(), NotSaved.end(), message) != NotSaved.end())
+		return;
+	if (NotSaved.size() < NOT_SAVED_KEPT)
 		NotSaved.push_back(message);
+	else
+		NotSavedMore++;
 }
 
 void Main_AskQuit(int exit_value)

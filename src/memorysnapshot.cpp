@@ -345,6 +345,13 @@ bool MemorySnapShot_HasFailed()
 	return Failed;
 }
 
+void MemorySnapShot_NoteIfNotSaved(const char *file)
+{
+	if (Failed)
+		Main_NoteNotSaved(std::string("The memory state file could not be saved: '") + (file ? file : "") +
+		                  "' is left as it was.");
+}
+
 /*-----------------------------------------------------------------------*/
 /* Whole files */
 

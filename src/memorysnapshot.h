@@ -61,3 +61,7 @@ int MemorySnapShot_Version();
 // restore failed instead of using it; the final message reports it.
 void MemorySnapShot_MarkFailed();
 bool MemorySnapShot_HasFailed();
+// After a save asked for during the run (debugger, shortcut, dialog): a
+// snapshot that could not be written is said again at the end of the run,
+// which then does not end as a success.
+void MemorySnapShot_NoteIfNotSaved(const char *file);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
 #include <vector>
 
 #include "configuration.h"
@@ -21,6 +22,7 @@
 #include "debug/vars.h"
 #include "gui/control.h"
 #include "log.h"
+#include "main.h"
 #include "str.h"
 
 #include "cpu/disasmcore.h"
@@ -276,6 +278,7 @@ int CmdSaveBin(int argc, char *argv[])
 		data[i] = STMemory_ReadByte(address + i);
 	if (!File_Save(argv[1], data.data(), data.size(), false)) {
 		fprintf(stderr, "  Cannot open file '%s'!\n", argv[1]);
+		Main_NoteNotSaved(std::string("The memory dump could not be saved: '") + argv[1] + "' is left as it was.");
 		return DebugCmd_Done;
 	}
 	fprintf(stderr, "  Wrote 0x%x bytes.\n", length);

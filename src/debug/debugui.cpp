@@ -282,8 +282,7 @@ int CmdStateSave(int argc, char *argv[])
 {
 	const char *file = SnapshotFile(argc, argv);
 	MemorySnapShot_SaveFile(file, true);
-	if (MemorySnapShot_HasFailed())
-		Main_NoteNotSaved(std::string("The memory state file could not be saved: '") + file + "' is left as it was.");
+	MemorySnapShot_NoteIfNotSaved(file);
 	return DebugCmd_Done;
 }
 
@@ -872,7 +871,9 @@ void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save)
 {
 	const std::string path = std::string(snapshot) + ".debug";
 	if (save) {
-		BreakCond_SaveFile(path.c_str());
+		if (!BreakCond_SaveFile(path.c_str()))
+			Main_NoteNotSaved("The breakpoints of memory state file '" + std::string(snapshot) +
+			                  "' could not be saved whole in '" + path + "'.");
 		return;
 	}
 	BreakCond_Command("all", false);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "debug/disasm.h"
 #include "dsp/dsp.h"
 #include "gui/control.h"
+#include "main.h"
 
 namespace {
 
@@ -167,7 +169,13 @@ int History_Command(int argc, char *argv[])
 			return DebugCmd_Done;
 		}
 		const int count = ring.empty() ? (fprintf(stderr, "No history items to show.\n"), 0) : History_Show(0, file);
-		fclose(file);
+		const bool written = !ferror(file);
+		if (fclose(file) != 0 || !written) {
+			// A full disk: the file holds a part of the history
+			fprintf(stderr, "ERROR: writing '%s' failed (%s).\n", argv[2], strerror(errno));
+			Main_NoteNotSaved(std::string("The history could not be saved whole in '") + argv[2] + "'.");
+			return DebugCmd_Done;
+		}
 		fprintf(stderr, "%d history items saved to '%s'.\n", count, argv[2]);
 		return DebugCmd_Done;
 	}

@@ -15,6 +15,7 @@
 #include "debug/calculate.h"
 #include "debug/debugui.h"
 #include "host/hostfs.h"
+#include "main.h"
 
 ProfileLoopFile ProfileLoop;
 
@@ -81,6 +82,28 @@ void ShowStack(const ProfileCallInfo &callinfo, const char *(*symbol_name)(uint3
 	}
 }
 
+// A profile file that could not be written: said again at the end of the
+// run, which then does not end as a success.
+void NoteNotSaved(const ProfileProcessor &processor, const char *path)
+{
+	Main_NoteNotSaved(std::string("The ") + processor.name + " profile could not be saved: '" + path +
+	                  "' is left as it was.");
+}
+
+} // namespace
+
+void Profile_FlushLoops()
+{
+	FILE *file = ProfileLoop.file.get();
+	if (file == nullptr || ((fflush(file) == 0 && !ferror(file)) || ProfileLoop.failed))
+		return;
+	ProfileLoop.failed = true;
+	fprintf(stderr, "ERROR: writing profile loop output file '%s' failed!\n", ProfileLoop.name.c_str());
+	Main_NoteNotSaved("The profile loop output file '" + ProfileLoop.name + "' could not be written whole.");
+}
+
+namespace {
+
 // `save`: the file appears whole once everything is written, or not at all
 void Save(const ProfileProcessor &processor, const char *path)
 {
@@ -89,6 +112,7 @@ void Save(const ProfileProcessor &processor, const char *path)
 		const int error = errno;
 		fprintf(stderr, "ERROR: opening '%s' for writing failed!\n", path);
 		fprintf(stderr, "%s\n", strerror(error));
+		NoteNotSaved(processor, path);
 		return;
 	}
 	fprintf(out.fp, "Dovrin %s profile (%s, %s CPU core)\n", processor.name, "Dovrin v2.0.0", "Brovik");
@@ -97,10 +121,13 @@ void Save(const ProfileProcessor &processor, const char *path)
 	if (ferror(out.fp)) {
 		HostFs_AtomicAbort(&out);
 		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+		NoteNotSaved(processor, path);
 		return;
 	}
-	if (!HostFs_AtomicCommit(&out))
+	if (!HostFs_AtomicCommit(&out)) {
 		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+		NoteNotSaved(processor, path);
+	}
 }
 
 void Loops(int argc, char *argv[])
@@ -118,6 +145,7 @@ void Loops(int argc, char *argv[])
 	ProfileLoop.file.reset();
 	ProfileLoop.name = argv[2];
 	ProfileLoop.file.reset(DebugUI_OpenOutputFile(argv[2]));
+	ProfileLoop.failed = false;
 	if (ProfileLoop.file == nullptr) {
 		const int error = errno;
 		ProfileLoop.name.clear();

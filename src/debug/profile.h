@@ -89,8 +89,12 @@ struct ProfileLoopFile {
 	std::unique_ptr<FILE, Closer> file;  // open from the `loops` subcommand on
 	uint32_t cpu_limit = 0; // largest CPU loop size in bytes, 0 = no limit
 	uint32_t dsp_limit = 0; // largest DSP loop size in words, 0 = no limit
+	bool failed = false;    // a write was refused: said once
 };
 extern ProfileLoopFile ProfileLoop;
+// Flushes the loop file: the first write it refused (a full disk) is said,
+// and again at the end of the run, which then does not end as a success.
+void Profile_FlushLoops();
 
 // What the profile command needs of one processor's profiler
 struct ProfileProcessor {

@@ -475,7 +475,7 @@ void Profile_CpuStop()
 	if (ProfileLoop.file != nullptr) {
 		if (cpu.loop_end != NO_ADDRESS)
 			WriteLoop(cpu.loop_start, cpu.loop_end, cpu.loop_count);
-		fflush(ProfileLoop.file.get());
+		Profile_FlushLoops();
 	}
 	Profile_FinishCalls(&cpu.callinfo, &cpu.totals, SymbolName);
 	ComputeAreaStats();

@@ -68,7 +68,7 @@ void FlushLoop()
 	const uint32_t size = dsp.loop.end - dsp.loop.start;
 	if (dsp.loop.count > 1 && (size < ProfileLoop.dsp_limit || ProfileLoop.dsp_limit == 0)) {
 		fprintf(ProfileLoop.file.get(), "DSP %d 0x%04x %d %d\n", VblCounter, dsp.loop.start, size, dsp.loop.count);
-		fflush(ProfileLoop.file.get());
+		Profile_FlushLoops();
 	}
 	dsp.loop.count = 0;
 	dsp.loop.end = 0xFFFF;
@@ -210,8 +210,7 @@ void Profile_DspStop()
 	if (dsp.processed || !dsp.enabled || dsp.items.empty())
 		return;
 	FlushLoop();
-	if (ProfileLoop.file != nullptr)
-		fflush(ProfileLoop.file.get());
+	Profile_FlushLoops();
 	Profile_FinishCalls(&dsp.callinfo, &dsp.totals, Symbols_GetByDspAddress);
 	DspRunStats &stats = dsp.stats;
 	stats.lowest = DSP_ADDRESSES;

@@ -104,8 +104,10 @@ bool DlgMemory_Show()
 			break;
 		case SAVE:
 			if (DlgFileSelect_Browse("Save memory snapshot:", SnapshotName, m.szMemoryCaptureFileName,
-						 SNAPSHOT_WIDTH, true))
+						 SNAPSHOT_WIDTH, true)) {
 				MemorySnapShot_SaveFile(m.szMemoryCaptureFileName, true);
+				MemorySnapShot_NoteIfNotSaved(m.szMemoryCaptureFileName);
+			}
 			break;
 		case RESTORE:
 			if (DlgFileSelect_Browse("Load memory snapshot:", SnapshotName, m.szMemoryCaptureFileName,

@@ -115,9 +115,10 @@ bool MemorySnapshot(bool save)
 	if (!RemoteFileShared(save ? "savemem" : "loadmem", Config.Memory.szMemoryCaptureFileName,
 	                      save ? RemoteUse::Write : RemoteUse::Read))
 		return false;
-	if (save)
+	if (save) {
 		MemorySnapShot_SaveFile(Config.Memory.szMemoryCaptureFileName, true);
-	else
+		MemorySnapShot_NoteIfNotSaved(Config.Memory.szMemoryCaptureFileName);
+	} else
 		MemorySnapShot_RestoreFile(Config.Memory.szMemoryCaptureFileName, true);
 	return true;
 }

@@ -78,6 +78,8 @@ bool OpenDirection(PortFile &file, const char *name, bool output)
 	if (result == PortOpen::Failed) {
 		Log_AlertDlg(LOG_ERROR, output ? "MIDI output file open failed. MIDI support disabled."
 		                               : "MIDI input file open failed. MIDI support disabled.");
+		if (output)
+			PortFile_NoteLost(what, name);
 		Config.Midi.bEnableMidi = false;
 		return false;
 	}
@@ -179,6 +181,7 @@ void MIDI_WriteData()
 		if (LOG_TRACE_LEVEL(TRACE_MIDI))
 			fprintf(TraceFile, "MIDI: write error -> stop MIDI\n");
 		Log_AlertDlg(LOG_ERROR, "MIDI output write failed (%s). MIDI output stopped.", std::strerror(error));
+		PortFile_NoteLost("MIDI output", MidiOut.Name());
 		MIDI_UnInit();
 	}
 }

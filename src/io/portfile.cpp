@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "log.h"
+#include "main.h"
 
 namespace {
 
@@ -14,10 +15,11 @@ bool IsDefaultDevice(const char *path, const char *default_device)
 	return default_device && std::strcmp(path, default_device) == 0;
 }
 
-PortOpen Opened(int fd, int *out, const char *path, bool is_default, const char *what)
+PortOpen Opened(int fd, int *out, std::string *name, const char *path, bool is_default, const char *what)
 {
 	if (fd >= 0) {
 		*out = fd;
+		*name = path;
 		return PortOpen::Opened;
 	}
 	if (!is_default)
@@ -34,7 +36,7 @@ PortOpen PortFile::OpenInput(const char *path, const char *default_device, const
 	Close();
 	const bool is_default = IsDefaultDevice(path, default_device);
 	const int fd = File_OpenInputFd(path, is_default ? FileKind::Device : FileKind::Stream);
-	return Opened(fd, &fd_, path, is_default, what);
+	return Opened(fd, &fd_, &name_, path, is_default, what);
 }
 
 PortOpen PortFile::OpenOutput(const char *path, const char *default_device, const char *what, bool append)
@@ -42,7 +44,7 @@ PortOpen PortFile::OpenOutput(const char *path, const char *default_device, cons
 	Close();
 	const bool is_default = IsDefaultDevice(path, default_device);
 	const int fd = File_OpenOutputFd(path, is_default ? FileKind::Device : FileKind::Stream, append);
-	return Opened(fd, &fd_, path, is_default, what);
+	return Opened(fd, &fd_, &name_, path, is_default, what);
 }
 
 bool PortFile::InputWaiting(int timeout_ms) const
@@ -105,7 +107,15 @@ bool PortFile::Close(const char *what)
 	fd_ = -1;
 	if (close(fd) == 0 || errno == EINTR)
 		return true;
-	if (what)
+	if (what) {
 		Log_AlertDlg(LOG_ERROR, "%s file could not be closed (%s): output may be lost.", what, std::strerror(errno));
+		PortFile_NoteLost(what, name_.c_str());
+	}
 	return false;
+}
+
+void PortFile_NoteLost(const char *what, const char *path)
+{
+	Main_NoteNotSaved(std::string(what) + " to '" + path +
+	                  "' could not be written whole: what the guest sent after the failure is lost.");
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "file.h"
 
@@ -50,9 +51,19 @@ public:
 	// reader went away, ENOSPC, EAGAIN when a pipe stayed full, ...).
 	bool Write(uint8_t byte);
 	// False when closing reported an error (data written before may be
-	// lost); with `what` ("Printer output") the user is told so.
+	// lost); with `what` ("Printer output") the user is told so, and the run
+	// does not end as a success.
 	bool Close(const char *what = nullptr);
+	// The host file or device of the open output (kept after a close).
+	const char *Name() const { return name_.c_str(); }
 
 private:
 	int fd_ = -1;
+	std::string name_;
 };
+
+// The guest's output to the host file `path` did not reach it whole (a write
+// or close failed, a reader went away, the file could not be opened): said
+// again at the end of the run, which then does not end as a success. `what`
+// names the output ("Printer output").
+void PortFile_NoteLost(const char *what, const char *path);

@@ -18,13 +18,15 @@ PortFile PrinterFile;         // open from the first byte of a job until it goes
 bool PrinterWritten = false;  // a byte was written since the last frame
 int PrinterIdleFrames = 0;    // frames without a byte since the last write or flush
 
-// A print job that cannot be written whole is lost: the user is told, and
-// printing stops (the guest then sees the printer busy) rather than going on
-// with a job that has a hole.
+// A print job that cannot be written whole is lost: the user is told (now
+// and at the end of the run, which then fails), and printing stops (the
+// guest then sees the printer busy) rather than going on with a job that
+// has a hole.
 void StopAfterWriteError(int error)
 {
 	fprintf(stderr, "ERROR: Printer_TransferByteTo() writing failed!\n");
 	Log_AlertDlg(LOG_ERROR, "Printer output file write failed (%s). Printing disabled.", std::strerror(error));
+	PortFile_NoteLost("Printer output", PrinterFile.Name());
 	PrinterFile.Close();
 	Config.Printer.bEnablePrinting = false;
 }
@@ -61,6 +63,7 @@ bool Printer_TransferByteTo(uint8_t byte)
 	if (!PrinterFile.IsOpen() && PrinterFile.OpenOutput(Config.Printer.szPrintToFileName, nullptr, "Printer output",
 	                                                    true) != PortOpen::Opened) {
 		Log_AlertDlg(LOG_ERROR, "Printer output file open failed. Printing disabled.");
+		PortFile_NoteLost("Printer output", Config.Printer.szPrintToFileName);
 		Config.Printer.bEnablePrinting = false;
 		return false;
 	}

@@ -108,6 +108,8 @@ bool OpenDirection(PortFile &file, bool &off, const char *name, bool output)
 		return true;
 	Log_Print(LOG_WARN, output ? "RS232: Failed to open output file %s\n" : "RS232: Failed to open input file %s\n",
 	          name);
+	if (output)
+		PortFile_NoteLost(what, name);
 	return false;
 }
 
@@ -211,6 +213,7 @@ void RS232_WriteUDR()
 	// A full disk or a reader that went away: the guest's bytes go nowhere
 	// from here on, which the user must know.
 	Log_AlertDlg(LOG_ERROR, "RS232 output write failed (%s). RS232 output stopped.", std::strerror(errno));
+	PortFile_NoteLost("RS232 output", Port.out.Name());
 	Port.out.Close("RS232 output");
 	Port.out_off = true;
 }

@@ -1,10 +1,12 @@
 // WAV recording. The 44-byte header goes out first with both sizes 0; the
-// sizes are filled in when the recording stops, for the frames that reached
-// the file.
+// sizes are brought up to date once a second of recording and at the stop,
+// for the frames that reached the file, so that a file the program could not
+// finish (killed, a crash, a power loss) reads up to its last second.
 #include "sound/wavformat.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,19 +15,24 @@
 #include "file.h"
 #include "host/hostfs.h"
 #include "log.h"
+#include "main.h"
 #include "sound/sound.h"
 
 namespace {
 
+constexpr int HEADER_SIZE = 44;
+constexpr int RIFF_SIZE_OFFSET = 4;
+constexpr int DATA_SIZE_OFFSET = 40;
+
 bool Recording = false;
 bool WriteFailed = false; // a write of the recording was refused
+bool Seekable = false;    // a regular file, whose header can be written again
 uint32_t DataBytes = 0;
+uint32_t SizedBytes = 0;  // the data size the file's header holds
+uint32_t BytesPerSecond = 0;
 FILE *WavFile = nullptr;
 std::string FileName;
-
-constexpr int HEADER_SIZE = 44;
-constexpr long RIFF_SIZE_OFFSET = 4;
-constexpr long DATA_SIZE_OFFSET = 40;
+uint8_t Header[HEADER_SIZE];
 
 void Put16(uint8_t *p, uint32_t v)
 {
@@ -38,11 +45,27 @@ void Put32(uint8_t *p, uint32_t v)
 	Put16(p + 2, v >> 16);
 }
 
-bool WriteSizeAt(long offset, uint32_t value)
+// The header with the sizes of the frames the file holds, written in place
+// (the stream's own position stays at the end of the data). The frames the
+// stream still buffered go first, so that the header never counts more than
+// the file holds.
+bool WriteSizes()
 {
-	uint8_t bytes[4];
-	Put32(bytes, value);
-	return fseek(WavFile, offset, SEEK_SET) == 0 && fwrite(bytes, 1, 4, WavFile) == 4;
+	if (fflush(WavFile) != 0)
+		return false;
+	Put32(Header + RIFF_SIZE_OFFSET, DataBytes + 36);
+	Put32(Header + DATA_SIZE_OFFSET, DataBytes);
+	if (HostFs_WriteAt(fileno(WavFile), Header, HEADER_SIZE, 0) != HEADER_SIZE)
+		return false;
+	SizedBytes = DataBytes;
+	return true;
+}
+
+// A recording that could not be written as asked: the run does not end as
+// a success.
+void NoteNotWritten(const char *what)
+{
+	Main_NoteNotSaved("The WAV recording could not be written whole: '" + FileName + "' " + what);
 }
 
 // After a refused write: the stream is closed, dropping what it still
@@ -79,24 +102,32 @@ bool WAVFormat_OpenFile(const char *file_name)
 	if (!WavFile) {
 		perror("WAVFormat_OpenFile");
 		Log_AlertDlg(LOG_ERROR, "WAV recording: Failed to open file!");
+		NoteNotWritten("was not made.");
 		return false;
 	}
+	struct stat st;
+	Seekable = WavFile != stdout && WavFile != stderr && fstat(fileno(WavFile), &st) == 0 && S_ISREG(st.st_mode);
 	const uint32_t rate = static_cast<uint32_t>(Config.Sound.nPlaybackFreq);
-	uint8_t header[HEADER_SIZE] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
-	Put32(header + 16, 16);       // format block length
-	Put16(header + 20, 1);        // PCM
-	Put16(header + 22, 2);        // channels
-	Put32(header + 24, rate);
-	Put32(header + 28, rate * 4); // bytes per second
-	Put16(header + 32, 4);        // bytes per frame
-	Put16(header + 34, 16);       // bits per sample
-	header[36] = 'd'; header[37] = 'a'; header[38] = 't'; header[39] = 'a';
-	if (fwrite(header, 1, sizeof(header), WavFile) == sizeof(header)) {
+	BytesPerSecond = rate * 4;
+	SizedBytes = 0;
+	static const uint8_t start[16] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+	memcpy(Header, start, sizeof(start));
+	Put32(Header + 16, 16);            // format block length
+	Put16(Header + 20, 1);             // PCM
+	Put16(Header + 22, 2);             // channels
+	Put32(Header + 24, rate);
+	Put32(Header + 28, BytesPerSecond);
+	Put16(Header + 32, 4);             // bytes per frame
+	Put16(Header + 34, 16);            // bits per sample
+	memcpy(Header + 36, "data", 4);
+	Put32(Header + DATA_SIZE_OFFSET, 0);
+	if (fwrite(Header, 1, sizeof(Header), WavFile) == sizeof(Header)) {
 		Recording = true;
 		Log_AlertDlg(LOG_INFO, "WAV sound data recording has been started.");
 	} else {
 		perror("WAVFormat_OpenFile");
 		Log_AlertDlg(LOG_ERROR, "WAV recording: Failed to write header!");
+		NoteNotWritten("was not made.");
 		WavFile = File_Close(WavFile);
 	}
 	return Recording;
@@ -115,21 +146,26 @@ void WAVFormat_CloseFile()
 		Log_AlertDlg(LOG_ERROR, "WAV recording: Failed to write sound data!");
 		if (!ReopenAtTheFramesWritten()) {
 			perror("WAVFormat_CloseFile");
+			NoteNotWritten("may not read to its end.");
 			WavFile = File_Close(WavFile);
 			return;
 		}
+		NoteNotWritten("holds what was recorded before the failure.");
 	}
-	if (!WriteSizeAt(RIFF_SIZE_OFFSET, DataBytes + 36)) {
+	// A stream (standard output) keeps the sizes 0 of a file whose end is
+	// not known.
+	if (Seekable && !WriteSizes()) {
 		perror("WAVFormat_CloseFile");
+		NoteNotWritten("may not read to its end.");
 		WavFile = File_Close(WavFile);
 		return;
 	}
-	bool sized = WriteSizeAt(DATA_SIZE_OFFSET, DataBytes);
-	if (WavFile != stdout && WavFile != stderr)
-		sized = fclose(WavFile) == 0 && sized;
+	const bool closed = WavFile == stdout || WavFile == stderr || fclose(WavFile) == 0;
 	WavFile = nullptr;
-	if (!sized)
+	if (!closed) {
 		perror("WAVFormat_CloseFile");
+		NoteNotWritten("may not read to its end.");
+	}
 	Log_AlertDlg(LOG_INFO, "WAV Sound data recording has been stopped.");
 }
 
@@ -156,4 +192,9 @@ void WAVFormat_Update(const int16_t (*ring)[2], uint32_t first, uint32_t count)
 		done += run;
 	}
 	DataBytes += count * 4;
+	if (Seekable && DataBytes - SizedBytes >= BytesPerSecond && !WriteSizes()) {
+		perror("WAVFormat_Update");
+		WriteFailed = true;
+		WAVFormat_CloseFile();
+	}
 }

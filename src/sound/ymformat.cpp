@@ -11,6 +11,7 @@
 
 #include "file.h"
 #include "log.h"
+#include "main.h"
 #include "sound/sound.h"
 
 namespace {
@@ -28,6 +29,31 @@ uint32_t WritePos = 0;
 uint32_t FrameCount = 0;
 
 std::unique_ptr<uint8_t[]> NewBuffer() { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[YM_BUFFER_SIZE]); }
+
+// The file could not be written (a full disk, a folder that takes no file):
+// the frames go into a new file beside it, else in the user's folder, as a
+// floppy's unsaved changes do; the end of the run says where, or that the
+// recording is lost, and does not end as a success.
+void SaveElsewhere(const uint8_t *data, uint32_t size)
+{
+	perror("YMFormat_StopRecording");
+	const char *name = FileName.c_str();
+	const char *dot = strrchr(name, '.');
+	const char *slash = strrchr(name, '/');
+	const char *suffix = dot && (!slash || dot > slash) ? dot : name + FileName.size();
+	char saved[FILE_PATH_MAX];
+	const auto write = [&](const char *path) { return File_Save(path, data, size, false); };
+	if (File_SaveUnsavedCopy(name, static_cast<size_t>(suffix - name), suffix, write, saved)) {
+		Log_AlertDlg(LOG_ERROR, "YM recording: Failed to write file!\nIts frames were saved in '%s'.", saved);
+		Main_NoteNotSaved("The YM recording could not be written to '" + FileName + "': its frames were saved in '" +
+		                  saved + "'.");
+		return;
+	}
+	Log_AlertDlg(LOG_ERROR, "YM recording: Failed to write file!\nNor could it be saved in a new file: the recording "
+	                        "is lost.");
+	Main_NoteNotSaved("The YM recording could not be written to '" + FileName +
+	                  "', nor saved in a new file: the recording is lost.");
+}
 
 } // namespace
 
@@ -76,15 +102,16 @@ void YMFormat_StopRecording()
 				for (uint32_t j = 0; j < n; j++)
 					file[YM_HEADER + r * n + j] = Frames[YM_HEADER + j * YM_REGS + r];
 			Frames.reset();
-			// The file is written whole or not at all; either way the user is told.
-			if (File_Save(FileName.c_str(), file.get(), YM_HEADER + YM_REGS * n, false)) {
+			// The file is written whole or not at all; what it could not take
+			// goes elsewhere.
+			if (File_Save(FileName.c_str(), file.get(), YM_HEADER + YM_REGS * n, false))
 				Log_AlertDlg(LOG_INFO, "YM sound data recording has been stopped.");
-			} else {
-				perror("YMFormat_StopRecording");
-				Log_AlertDlg(LOG_ERROR, "YM recording: Failed to write file!");
-			}
+			else
+				SaveElsewhere(file.get(), YM_HEADER + YM_REGS * n);
 		} else {
 			Log_AlertDlg(LOG_ERROR, "YM sound data conversion failed!");
+			Main_NoteNotSaved("The YM recording could not be converted for '" + FileName +
+			                  "' (no memory): the recording is lost.");
 		}
 	}
 	Frames.reset();

@@ -294,33 +294,8 @@ bool SaveBesideOrInUserFolder(int drive, char (&saved)[FILE_PATH_MAX])
 	}
 	// An STX image's changes are saved as a ".wd1772" file.
 	const char *suffix = EmulationDrives[drive].ImageType == FLOPPY_IMAGE_TYPE_STX ? ".wd1772" : name + len - suffix_len;
-	const char *stem_end = name + len - suffix_len;
-	const char *slash = strrchr(name, PATHSEP);
-	const char *base = slash ? slash + 1 : name;
-	const int base_len = static_cast<int>(stem_end - base);
-	const int dir_len = slash ? static_cast<int>(slash - name) : 1;
-	const char *const folders[] = {slash ? name : ".", Paths_GetUserConfigDir()};
-	const int folder_lens[] = {dir_len, static_cast<int>(strlen(folders[1]))};
-	for (int f = 0; f < 2; f++) {
-		if (f == 1 && folder_lens[f] == 0)
-			continue; // no user folder
-		for (int n = 1; n <= 99; n++) {
-			char number[8] = "";
-			if (n > 1)
-				snprintf(number, sizeof number, "-%d", n);
-			const int written = snprintf(saved, sizeof saved, "%.*s/%.*s-unsaved%s%s", folder_lens[f], folders[f],
-			                             base_len, base, number, suffix);
-			if (written < 0 || static_cast<size_t>(written) >= sizeof saved)
-				break;
-			if (File_Exists(saved) || File_DirExists(saved))
-				continue;
-			if (WriteImageTo(drive, saved))
-				return true;
-			break; // this folder takes no file: the next one
-		}
-	}
-	saved[0] = '\0';
-	return false;
+	return File_SaveUnsavedCopy(name, len - suffix_len, suffix, [drive](const char *path) { return WriteImageTo(drive, path); },
+	                            saved);
 }
 
 // Writes the changed image back; false only when its changes could be saved

@@ -7,10 +7,12 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "configuration.h"
 #include "host/hostfs.h"
+#include "main.h"
 #include "paths.h"
 #include "video/screen.h"
 #include "video/statusbar.h"
@@ -27,6 +29,14 @@ bool Exists(const char *path)
 
 // Closes a screenshot file; one that did not reach the disk whole is
 // removed (it was created new, so nothing else is lost).
+// A screenshot that could not be made: said now and at the end of the run,
+// which then does not end as a success.
+void DumpFailed(const char *dir)
+{
+	fputs("Screen dump failed!\n", stderr);
+	Main_NoteNotSaved(std::string("A screenshot could not be saved in '") + dir + "'.");
+}
+
 bool CloseOrRemove(FILE *file, bool written, const char *path)
 {
 	if (fclose(file) == 0 && written)
@@ -169,7 +179,7 @@ void ScreenSnapShot_SaveScreen()
 		// A name cut short by the buffer would name another file.
 		if (snprintf(png_name, sizeof(png_name), "%s/grab%4.4d.png", dir, number) >= NAME_BYTES ||
 		    snprintf(bmp_name, sizeof(bmp_name), "%s/grab%4.4d.bmp", dir, number) >= NAME_BYTES) {
-			fputs("Screen dump failed!\n", stderr);
+			DumpFailed(dir);
 			return;
 		}
 		if (!Exists(png_name) && !Exists(bmp_name))
@@ -185,7 +195,7 @@ void ScreenSnapShot_SaveScreen()
 	// Else the whole surface as BMP under the same number.
 	const char *name = saved ? png_name : bmp_name;
 	if (!saved && !SaveBmp(surface, bmp_name)) {
-		fputs("Screen dump failed!\n", stderr);
+		DumpFailed(dir);
 		return;
 	}
 	fprintf(stderr, "Screen dump saved to: %s\n", name);

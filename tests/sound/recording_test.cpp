@@ -20,7 +20,9 @@
 #include "log.h"
 #include "sound/wavformat.h"
 #include "sound/ymformat.h"
+#include "paths.h"
 #include "support/capture.h"
+#include "support/scratchhost.h"
 #include "support/testdata.h"
 #include "soundfixture.h"
 #include "soundprobe.h"
@@ -210,31 +212,104 @@ TEST_F(RecordingTest, WavOnAFullDiskHasTheSizesOfWhatWasWritten)
 	EXPECT_EQ(wav.left.size(), 2500u);
 }
 
-int FullDisk(int)
+// A commit hook that fails (as a full disk does) the first `FailingSyncs`
+// saves, or every save while it is negative.
+int FailingSyncs = 0;
+int FullDiskSync(int fd)
 {
+	if (FailingSyncs == 0)
+		return fsync(fd);
+	if (FailingSyncs > 0)
+		FailingSyncs--;
 	errno = ENOSPC;
 	return -1;
 }
 
-// A YM dump that the disk cannot take leaves no file and an error message,
-// not the message that it was saved.
-TEST_F(RecordingTest, YmDumpOnAFullDiskSaysItFailed)
+// A YM dump that its file cannot take (a full disk) is saved in a new file
+// beside it, else in the user folder, as a floppy's unsaved changes are, and
+// the message names it; only when no file takes it is it said to be lost.
+// Never the message that it was saved as asked.
+TEST_F(RecordingTest, YmDumpTheDiskCannotTakeIsSavedInANewFileOrSaidLost)
 {
+	ScratchHost host("ym_rescue");
+	const std::string user = Paths_GetUserConfigDir();
+	ASSERT_FALSE(user.empty());
+	std::filesystem::create_directories(user);
 	const std::string path = dir + "/full.ym";
-	ASSERT_TRUE(Sound_StartRecording(path.c_str()));
-	for (int f = 0; f < 3; f++)
-		Frame();
-	log.Take();
-	HostFs_SyncHook = FullDisk;
-	testing::internal::CaptureStderr();
-	Sound_StopRecording();
-	testing::internal::GetCapturedStderr();
-	HostFs_SyncHook = nullptr;
-	const std::string text = log.Take();
-	EXPECT_NE(text.find("YM recording: Failed to write file!"), std::string::npos) << text;
-	EXPECT_EQ(text.find("has been stopped"), std::string::npos) << text;
-	EXPECT_FALSE(Sound_IsRecording());
-	EXPECT_FALSE(std::filesystem::exists(path));
+	const struct {
+		const char *what;
+		int failing_syncs;
+		std::string saved; // empty: lost
+	} cases[] = {
+		{"the file alone cannot be written", 1, dir + "/full-unsaved.ym"},
+		{"its folder takes no file", 2, user + "/full-unsaved.ym"},
+		{"no folder takes a file", -1, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(dir + "/full-unsaved.ym");
+		std::filesystem::remove(user + "/full-unsaved.ym");
+		ASSERT_TRUE(Sound_StartRecording(path.c_str()));
+		for (int f = 0; f < 3; f++)
+			Frame();
+		log.Take();
+		FailingSyncs = c.failing_syncs;
+		HostFs_SyncHook = FullDiskSync;
+		testing::internal::CaptureStderr();
+		Sound_StopRecording();
+		testing::internal::GetCapturedStderr();
+		HostFs_SyncHook = nullptr;
+		const std::string text = log.Take();
+		EXPECT_NE(text.find("YM recording: Failed to write file!\n" +
+		                    (c.saved.empty() ? std::string("Nor could it be saved in a new file: the recording is lost.")
+		                                     : "Its frames were saved in '" + c.saved + "'.")),
+		          std::string::npos)
+		    << text;
+		EXPECT_EQ(text.find("has been stopped"), std::string::npos) << text;
+		EXPECT_FALSE(Sound_IsRecording());
+		EXPECT_FALSE(std::filesystem::exists(path));
+		if (!c.saved.empty()) {
+			const std::vector<uint8_t> file = ReadFile(c.saved);
+			ASSERT_EQ(file.size(), 4u + 14 * 3);
+			EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "YM3!");
+		}
+	}
+	EXPECT_FALSE(std::filesystem::exists(dir + "/full-unsaved.ym"));
+	EXPECT_FALSE(std::filesystem::exists(user + "/full-unsaved.ym"));
+}
+
+// The header's sizes follow the data once a second of recording, with one
+// write each time (here 2.5 s: two), so that a file the program could not
+// finish reads up to its last second; the stop writes them for all of it.
+TEST_F(RecordingTest, WavHeaderSizesFollowTheDataEverySecond)
+{
+	static int header_writes;
+	header_writes = 0;
+	HostFs_WriteHook = [](int fd, const void *data, size_t size, off_t offset) -> ssize_t {
+		header_writes += offset == 0 && size == 44;
+		return pwrite(fd, data, size, offset);
+	};
+	const std::string path = dir + "/growing.wav";
+	Config.Sound.nPlaybackFreq = 44100;
+	ASSERT_TRUE(WAVFormat_OpenFile(path.c_str()));
+	std::vector<uint32_t> sized;
+	for (int tenth = 1; tenth <= 25; tenth++) {
+		WAVFormat_Update(SoundMixRing.frames, 0, 4410);
+		const SoundProbeWav wav = SoundProbe_ReadWav(path);
+		ASSERT_TRUE(wav.ok);
+		EXPECT_EQ(wav.riff_size, wav.data_size == 0 ? 0 : wav.data_size + 36) << "both 0 until the first second";
+		EXPECT_LE(44 + wav.data_size, wav.file_size) << "never more than the file holds";
+		sized.push_back(wav.data_size);
+	}
+	EXPECT_EQ(header_writes, 2);
+	EXPECT_EQ(sized[8], 0u);
+	EXPECT_EQ(sized[9], 176400u) << "after one second";
+	EXPECT_EQ(sized[18], 176400u);
+	EXPECT_EQ(sized[19], 2 * 176400u);
+	EXPECT_EQ(sized[24], 2 * 176400u);
+	WAVFormat_CloseFile();
+	HostFs_WriteHook = nullptr;
+	EXPECT_EQ(SoundProbe_ReadWav(path).data_size, 25 * 4410u * 4);
 }
 
 // The dump holds all values of register 0, then all of register 1, ...;

@@ -45,6 +45,7 @@
 #include "support/processwait.h"
 #include "support/tosimage.h"
 #include "support/xdisplay.h"
+#include "sound/soundprobe.h"
 
 extern char **environ;
 
@@ -758,6 +759,47 @@ TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
 	EXPECT_FALSE(std::filesystem::exists(dir + "/snap.sav.debug"));
 }
 
+// The debugger's output files that cannot be written whole: a profile or a
+// memory dump whose name is a folder, the breakpoint file beside a snapshot
+// where a folder of its name stands, a history that a full disk (a file size
+// limit) cuts short, saved when a breakpoint at frame 30 runs its command
+// file. Each is said when it fails and again at the end of the run, which
+// returns 1.
+TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
+{
+	const TestData_Scratch scratch("debugger_files");
+	const std::string &dir = scratch.dir;
+	const std::string tos = TestTos_WriteSpinning(dir + "/tos.img");
+	std::filesystem::create_directories(dir + "/taken");
+	std::filesystem::create_directories(dir + "/snap.sav.debug");
+	WriteText(dir + "/later.txt", "history save hist.txt\n");
+	const struct {
+		const char *commands;
+		Launch launch;
+		std::string message;
+	} cases[] = {
+		{"profile save taken\n", {}, "The CPU profile could not be saved: 'taken' is left as it was."},
+		{"savebin taken 0 16\n", {}, "The memory dump could not be saved: 'taken' is left as it was."},
+		{"b pc = $123456\nstatesave snap.sav\n", {},
+		 "The breakpoints of memory state file 'snap.sav' could not be saved whole in 'snap.sav.debug'."},
+		{"history cpu 20000\nb VBL = 30 :once :quiet :file later.txt\n", Launch{.file_size_limit = 64 * 1024},
+		 "The history could not be saved whole in 'hist.txt'."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.commands);
+		WriteText(dir + "/commands.txt", c.commands);
+		std::filesystem::remove(dir + "/hist.txt");
+		DovrinProcess dovrin(dir, {"--tos", tos, "--fast-forward", "on", "--run-vbls", "40", "--parse", "commands.txt"},
+		                     c.launch);
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
+	}
+}
+
 // A recording on a disk without room for it (a file size limit): one
 // that cannot write its headers fails to start and leaves no file; one
 // whose first frame or index meets the limit ends with the file cut back to
@@ -798,6 +840,175 @@ TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 		                           static_cast<uint8_t>(file[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(file[7])) << 24;
 		EXPECT_EQ(riff_size + 8u, file.size());
 	}
+}
+
+// A folder with the output test program as TOS (tests/guest/outputs_rom.s),
+// its host folder "drive" shared (the sound recording it asks for must lie
+// there) and `recording` named as the sound capture file.
+struct OutputRun {
+	std::string dir, rom, drive;
+	OutputRun(const std::string &name, const std::string &recording)
+		: dir(TestData_ScratchDir(name)), rom(dir + "/rom.img"), drive(dir + "/drive")
+	{
+		std::filesystem::remove_all(dir);
+		std::filesystem::create_directories(drive);
+		std::filesystem::create_directories(dir + "/.dovrin");
+		Guest_WriteRomImage("outputs_rom", rom);
+		WriteText(dir + "/.dovrin/dovrin.cfg", "[Sound]\nszYMCaptureFileName = " + drive + "/" + recording + "\n");
+	}
+	// The program's arguments, then `more`
+	std::vector<std::string> Args(const std::vector<std::string> &more) const
+	{
+		std::vector<std::string> args = {"--tos", rom, "--fast-forward", "on", "--bios-intercept", "--sound", "44100",
+		                                 "--harddrive", drive};
+		args.insert(args.end(), more.begin(), more.end());
+		return args;
+	}
+};
+
+// The guest's output into each kind of host file the machine writes
+// (tests/guest/outputs_rom.s: the printer, the serial port, MIDI, and a
+// sound recording it asks for through XBIOS 255). Where the host takes it
+// all, the run returns 0 with every file whole. Where it cannot be written
+// whole (a full device, a full disk: a file size limit), the failure is said
+// when it happens and again at the end of the run, which returns 1; a YM
+// recording whose file cannot be made goes into a new file beside it, and
+// one that no file can take is said to be lost.
+TEST(DovrinEnd, AnOutputThatCannotBeWrittenWholeEndsTheRunWithOne)
+{
+	const std::string full = "/dev/full";
+	if (!std::filesystem::exists(full))
+		GTEST_SKIP() << "no /dev/full on this host";
+	const std::string lost = "' could not be written whole: what the guest sent after the failure is lost.";
+	const struct {
+		const char *name;
+		const char *recording;
+		std::vector<std::string> args;
+		Launch launch;
+		std::function<void(const OutputRun &)> prepare;
+		int exit_value;
+		std::vector<std::string> messages;
+		std::function<void(const OutputRun &)> check;
+	} cases[] = {
+		{"every file written", "rec.wav", {"--run-vbls", "100", "--printer", "drive/printer.txt", "--rs232-out",
+		  "drive/rs232.out", "--midi-out", "drive/midi.out"}, {}, nullptr, 0, {"WAV Sound data recording has been stopped."},
+		 [](const OutputRun &run) {
+			 for (const char *file : {"printer.txt", "rs232.out", "midi.out"}) {
+				 const std::string text = TestData_ReadText(run.drive + "/" + file);
+				 EXPECT_GE(text.size(), 100u) << file;
+				 EXPECT_EQ(text.substr(0, 4), "ABCD") << file;
+			 }
+			 const SoundProbeWav wav = SoundProbe_ReadWav(run.drive + "/rec.wav");
+			 EXPECT_TRUE(wav.ok);
+			 EXPECT_EQ(wav.file_size, 44u + wav.data_size);
+			 EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
+		 }},
+		{"printer on a full device", "rec.wav", {"--run-vbls", "20", "--printer", full}, {}, nullptr, 1,
+		 {"Printer output file write failed (No space left on device). Printing disabled.",
+		  "Printer output to '" + full + lost}, nullptr},
+		{"serial port on a full device", "rec.wav", {"--run-vbls", "20", "--rs232-out", full}, {}, nullptr, 1,
+		 {"RS232 output write failed (No space left on device). RS232 output stopped.",
+		  "RS232 output to '" + full + lost}, nullptr},
+		{"MIDI on a full device", "rec.wav", {"--run-vbls", "20", "--midi-out", full}, {}, nullptr, 1,
+		 {"MIDI output write failed (No space left on device). MIDI output stopped.", "MIDI output to '" + full + lost},
+		 nullptr},
+		{"WAV on a full disk", "rec.wav", {"--run-vbls", "100"}, Launch{.file_size_limit = 64 * 1024}, nullptr, 1,
+		 {"WAV recording: Failed to write sound data!", "The WAV recording could not be written whole: '"},
+		 [](const OutputRun &run) {
+			 const SoundProbeWav wav = SoundProbe_ReadWav(run.drive + "/rec.wav");
+			 EXPECT_TRUE(wav.ok);
+			 EXPECT_EQ(wav.file_size, 44u + wav.data_size) << "the frames on the disk";
+			 EXPECT_GT(wav.data_size, 60000u);
+		 }},
+		{"YM whose file is a folder", "rec.ym", {"--run-vbls", "100"}, {},
+		 [](const OutputRun &run) { std::filesystem::create_directories(run.drive + "/rec.ym"); }, 1,
+		 {"YM recording: Failed to write file!\nIts frames were saved in '", "/drive/rec-unsaved.ym'.",
+		  "The YM recording could not be written to '"},
+		 [](const OutputRun &run) {
+			 const std::string ym = TestData_ReadText(run.drive + "/rec-unsaved.ym");
+			 EXPECT_EQ(ym.size(), 4u + 14 * 100);
+			 EXPECT_EQ(ym.substr(0, 4), "YM3!");
+		 }},
+		{"YM on a full disk", "rec.ym", {"--run-vbls", "1500"}, Launch{.file_size_limit = 16 * 1024}, nullptr, 1,
+		 {"YM recording: Failed to write file!\nNor could it be saved in a new file: the recording is lost.",
+		  "', nor saved in a new file: the recording is lost."},
+		 nullptr},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OutputRun run(std::string("outputs_") + std::to_string(&c - cases), c.recording);
+		if (c.prepare)
+			c.prepare(run);
+		DovrinProcess dovrin(run.dir, run.Args(c.args), c.launch);
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_value) << StatusText(status) << "\n" << output;
+		for (const std::string &message : c.messages)
+			EXPECT_NE(output.find(message), std::string::npos) << message << "\n" << output;
+		if (c.exit_value != 0) {
+			// said once when it failed, and once more at the end
+			EXPECT_EQ(TestData_Count(output, c.messages.back()), 1u) << output;
+			EXPECT_GT(output.rfind(c.messages.back()), output.rfind(c.messages.front())) << output;
+		}
+		if (c.check)
+			c.check(run);
+	}
+}
+
+// A guest's screen dump (XBIOS Scrdmp, tests/guest/scrdmp_rom.s) into its
+// shared folder, which the user running the program may not write: the
+// screenshot is not made, which is said at once and again at the end of the
+// run, which returns 1.
+TEST(DovrinEnd, AScreenshotThatCannotBeSavedEndsTheRunWithOne)
+{
+	OTHERUSER_REQUIRE(user);
+	const TestData_Scratch scratch("screenshot_refused");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteRomImage("scrdmp_rom", dir + "/rom.img"));
+	std::filesystem::create_directories(dir + "/.dovrin");
+	std::filesystem::permissions(dir, std::filesystem::perms(0755));
+	std::filesystem::permissions(dir + "/.dovrin", std::filesystem::perms::all); // the NVRAM is saved
+	DovrinProcess dovrin(dir, {"--tos", dir + "/rom.img", "--fast-forward", "on", "--bios-intercept", "--run-vbls", "30",
+	                           "--harddrive", dir},
+	                     Launch{.user = user});
+	ASSERT_TRUE(dovrin.Started());
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+	const std::string output = dovrin.Output();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+	EXPECT_NE(output.find("Screen dump failed!"), std::string::npos) << output;
+	EXPECT_EQ(TestData_Count(output, "A screenshot could not be saved in '" + dir + "'."), 1u) << output;
+	EXPECT_FALSE(std::filesystem::exists(dir + "/grab0001.png"));
+}
+
+// A WAV recording whose program is killed (SIGKILL: no shut-down runs, as
+// at a crash or a power loss): its header holds the sizes of what reached
+// the file up to its last second of recording, no more, so that a strict
+// reader plays all but that last second.
+TEST(DovrinEnd, AKilledWavRecordingReadsUpToItsLastSecond)
+{
+	constexpr uint32_t SECOND = 44100 * 4;
+	const OutputRun run("wav_killed", "rec.wav");
+	const std::string wav_path = run.drive + "/rec.wav";
+	DovrinProcess dovrin(run.dir, run.Args({}));
+	ASSERT_TRUE(dovrin.Started());
+	ASSERT_TRUE(dovrin.WaitUntil([&] {
+		return std::filesystem::exists(wav_path) && std::filesystem::file_size(wav_path) > 44 + 5 * SECOND;
+	})) << dovrin.Why() << "\n" << dovrin.Output();
+	dovrin.Signal(SIGKILL);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status));
+	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << StatusText(status);
+	const SoundProbeWav wav = SoundProbe_ReadWav(wav_path);
+	ASSERT_TRUE(wav.ok);
+	EXPECT_EQ(wav.riff_size, wav.data_size + 36);
+	EXPECT_EQ(wav.data_size % 4, 0u);
+	EXPECT_LE(44 + wav.data_size, wav.file_size) << "no more than the file holds";
+	// Behind the file by less than a second and the batch of frames after it
+	EXPECT_LT(wav.file_size - 44 - wav.data_size, SECOND + 16384 * 4) << wav.data_size << " of " << wav.file_size;
+	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
 }
 
 // Files the program writes and reads for itself: a log or trace file on a full disk,

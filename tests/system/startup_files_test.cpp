@@ -32,6 +32,7 @@ struct StartupCase {
 	const char *nvram;              // what ~/.dovrin/dovrin.nvram is: "fifo", or null for nothing
 	const char *config;             // the user's configuration file, or null
 	std::vector<std::string> messages;
+	int exit_value = 0;             // 1: what the run could not write is said at its end
 };
 
 std::string ReadText(const std::string &path)
@@ -43,10 +44,13 @@ std::string ReadText(const std::string &path)
 TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 {
 	const StartupCase cases[] = {
+	    // The output asked for is not made: the run ends with 1 and says so.
 	    {"MIDI output into a FIFO nobody reads", {"--midi-out", "FIFO"}, nullptr, nullptr,
-	     {"is a FIFO that no program reads!", "MIDI output file open failed. MIDI support disabled."}},
+	     {"is a FIFO that no program reads!", "MIDI output file open failed. MIDI support disabled.",
+	      "/fifo' could not be written whole: what the guest sent after the failure is lost."}, 1},
 	    {"RS232 output into a FIFO nobody reads", {"--rs232-out", "FIFO"}, nullptr, nullptr,
-	     {"is a FIFO that no program reads!", "RS232 input or output file open failed. RS232 support disabled."}},
+	     {"is a FIFO that no program reads!", "RS232 input or output file open failed. RS232 support disabled.",
+	      "/fifo' could not be written whole: what the guest sent after the failure is lost."}, 1},
 	    {"keymap from a FIFO", {"--keymap", "FIFO"}, nullptr, nullptr,
 	     {"is not a regular file!", "Keymap_LoadRemapFile: failed to  open keymap file"}},
 	    {"keymap from /dev/zero", {"--keymap", "/dev/zero"}, nullptr, nullptr,
@@ -54,7 +58,7 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 	    // The run's NVRAM is then not saved: the shut-down says so and ends with 1.
 	    {"NVRAM file that is a FIFO", {}, "fifo", nullptr,
 	     {"is not a regular file!", "ERROR: NVRAM loading from", "the NVRAM is kept in memory only",
-	      "The NVRAM could not be saved: its file keeps the settings it held before this run."}},
+	      "The NVRAM could not be saved: its file keeps the settings it held before this run."}, 1},
 	    // The joystick ports of the configuration are checked against the
 	    // host's joysticks (here none) once the configuration is read.
 	    {"real joystick of the configuration", {}, nullptr, "[Joystick1]\nnJoystickMode = 1\nnJoyId = 5\n",
@@ -86,7 +90,7 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 		const int status = std::system(command.c_str());
 		const std::string out = ReadText(dir + "/out.txt");
 		ASSERT_TRUE(WIFEXITED(status)) << "killed: it waited at start-up\n" << out;
-		EXPECT_EQ(WEXITSTATUS(status), c.nvram ? 1 : 0) << out;
+		EXPECT_EQ(WEXITSTATUS(status), c.exit_value) << out;
 		for (const std::string &message : c.messages)
 			EXPECT_NE(out.find(message), std::string::npos) << message << "\n" << out;
 		if (c.nvram) {
