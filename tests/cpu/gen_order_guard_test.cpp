@@ -35,7 +35,8 @@
 // added last the word's offset in the operand; the stack at A7, a push
 // below it by its size, a register the path wrote standing for its value.
 // And each access goes through the routine and in the space its table
-// gives it (RoutinesOf). A path that ends normally leaves each (An)+ and
+// gives it (RoutinesOf); every data access of TAS, CAS and CAS2, and no
+// other, lies inside the lock mark, and no indexed step does (LockRule). A path that ends normally leaves each (An)+ and
 // -(An) register past its operand (MOVE16's past its line, the register its
 // extension word names too, once where the two are one) and the stack
 // pointer moved by what the stack instructions push and pop; MOVEM walks its list in its order and
@@ -831,6 +832,7 @@ struct Access {
 	std::string routine = ""; // the call that makes it (x_get_word, mmu030_logged_read ...)
 	std::string space = "";   // the function code the call names (the 68030 MMU's log), else empty
 	std::vector<std::string> args = {}; // a routine's arguments, as the path made them (a bit field's offset and width last)
+	bool locked = false; // made inside the lock mark (LockMarked)
 };
 
 std::string Token(char kind, int size) { return std::string(1, kind) + (size ? std::to_string(size) : "?"); }
@@ -1050,6 +1052,32 @@ void StatementAccesses(const std::string &s, bool looped, const PathValues &valu
 		out.push_back(f.second);
 }
 
+// The mark of the locked cycles of TAS, CAS and CAS2: the handler declares
+// it before its first locked access, and it stands from there to the end of
+// the block that declares it.
+const std::string kLockMark = "const CpuLockedScope locked_cycles;";
+
+// Whether the lock mark stands at each statement of a path (a block's
+// head, whose condition is evaluated in the block around it, included).
+std::vector<bool> LockMarked(const Path &p)
+{
+	std::vector<bool> marked(p.size());
+	int depth = 0, mark = -1; // the open blocks; those open where the mark was declared, -1 none
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		if (s == "}") {
+			mark = depth == mark ? -1 : mark;
+			depth--;
+			continue;
+		}
+		if (s == kLockMark && mark < 0)
+			mark = depth;
+		marked[i] = mark >= 0;
+		depth += s[0] == '?' || s[0] == '!' ? 1 : 0;
+	}
+	return marked;
+}
+
 // The data accesses of a path in order (a block's condition is evaluated
 // whether it is entered or not; a loop's head makes none), with their
 // addresses; `queue_fetch` names the 68000/68010 queue's refill, and
@@ -1060,7 +1088,14 @@ std::vector<Access> PathAccesses(const Path &p, const char *queue_fetch, bool wo
 	std::vector<bool> in_loop; // per open block: a loop entered
 	int looped = 0;
 	PathValues values;
-	for (const std::string &s : p) {
+	const std::vector<bool> marked = LockMarked(p);
+	for (size_t i = 0; i < p.size(); i++) {
+		const std::string &s = p[i];
+		const size_t before = accesses.size();
+		const auto mark = [&] {
+			for (size_t a = before; a < accesses.size(); a++)
+				accesses[a].locked = marked[i];
+		};
 		if (s == "}") {
 			if (!in_loop.empty()) {
 				looped -= in_loop.back() ? 1 : 0;
@@ -1072,11 +1107,13 @@ std::vector<Access> PathAccesses(const Path &p, const char *queue_fetch, bool wo
 			const bool loop = s.compare(1, 6, " for (") == 0;
 			if (!loop)
 				StatementAccesses(s.substr(2), looped > 0, values, word_bus, accesses);
+			mark();
 			in_loop.push_back(loop && s[0] == '?');
 			looped += in_loop.back() ? 1 : 0;
 			continue;
 		}
 		StatementAccesses(s, looped > 0, values, word_bus, accesses);
+		mark();
 		values.Step(s, queue_fetch);
 	}
 	return accesses;
@@ -2132,6 +2169,25 @@ std::string RegisterRule(const Path &p, const Site &site, const Expected &e)
 	return "";
 }
 
+// The locked cycles: every data access of TAS, CAS and CAS2 (the reads and
+// writes of their read-modify-write operands, the only data they access)
+// lies inside the lock mark, and nothing else does: no access of another
+// instruction, and no indexed step of theirs, whose memory indirection
+// reads plain data.
+std::string LockRule(const Path &p, const std::vector<Access> &accesses, const InstrForm &form)
+{
+	const bool locked = form.mnemonic == MN_TAS || form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2;
+	for (const Access &a : accesses)
+		if (a.locked != locked)
+			return std::string(locked ? "a locked access outside" : "a plain access inside") + " the lock mark: " +
+			       Listed({a});
+	const std::vector<bool> marked = LockMarked(p);
+	for (size_t i = 0; i < p.size(); i++)
+		if (marked[i] && Contains(p[i], "ea_indexed"))
+			return "the indexed step inside the lock mark";
+	return "";
+}
+
 // The data accesses of one path against what the row asks, from its step
 // line (the cycle-exact 68020/68030) or its form; `transferred` is set when
 // the path made a transfer of MOVEM's list.
@@ -2144,6 +2200,9 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 	// first access.
 	const bool prefix = ExceptionPath(p);
 	const std::vector<Access> accesses = PathAccesses(p, QueueFetch(backend), c.chip_000);
+	const std::string lock = LockRule(p, accesses, *row.form);
+	if (!lock.empty())
+		return lock;
 	const auto privilege = std::find(p.begin(), p.end(), "? if (!regs.s)");
 	if (prefix && !accesses.empty() && privilege != p.end() &&
 	    std::find(privilege, p.end(), "m68k_exception(8);") != p.end())
@@ -2523,6 +2582,34 @@ struct PlantedFault {
 
 bool Opcode(const InstrForm &form, unsigned opcode) { return form.opcode == opcode; }
 
+// The line of the first data access of `lines` from `from` on, or lines.size().
+size_t DataAccessLine(const std::vector<std::string> &lines, size_t from)
+{
+	for (size_t i = from; i < lines.size(); i++) {
+		std::vector<Access> found;
+		StatementAccesses(Trimmed(lines[i]), false, PathValues(), false, found);
+		if (!found.empty())
+			return i;
+	}
+	return lines.size();
+}
+
+// The lock mark taken out and declared again just before line `to` of the
+// lines without it (given as the line of the lines with it), at its
+// indentation; false where the handler has no mark.
+bool LockMarkMoved(std::vector<std::string> &lines, const std::function<size_t(const std::vector<std::string> &)> &to)
+{
+	const auto mark = std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return Trimmed(l) == kLockMark; });
+	if (mark == lines.end())
+		return false;
+	lines.erase(mark);
+	const size_t at = to(lines);
+	if (at >= lines.size())
+		return false;
+	lines.insert(lines.begin() + static_cast<long>(at), Indent(lines[at]) + kLockMark);
+	return true;
+}
+
 const PlantedFault kPlantedFaults[] = {
 	{"the flags after the IRC fetch (CHK2/CMP2)",
 	 [](const InstrForm &f) { return f.mnemonic == MN_CHK2; },
@@ -2721,6 +2808,41 @@ const PlantedFault kPlantedFaults[] = {
 	 [](std::vector<std::string> &lines) {
 		 return Replaced(lines, std::regex(R"(mmu030_logged_get_locked\(address, 0\))"), "mmu030_logged_read(address, 0, mmu030_data_fc())") ||
 		        Replaced(lines, std::regex(R"(mmu_get_locked\(address, 0\))"), "mmu060_get_byte_rmw(address)");
+	 }},
+	// The lock mark of the locked cycles.
+	{"the lock mark declared after the locked read (TAS.B -(An), CAS.W #<word>,(An)+)",
+	 [](const InstrForm &f) { return Opcode(f, 0x4ae0) || Opcode(f, 0x0cd8); },
+	 [](std::vector<std::string> &lines) {
+		 return LockMarkMoved(lines, [](const std::vector<std::string> &l) {
+			 const size_t read = DataAccessLine(l, 0);
+			 return read < l.size() ? read + 1 : read;
+		 });
+	 }},
+	{"the lock mark declared before the indexed step (CAS.L #<word>,(d8,An,Xn))",
+	 [](const InstrForm &f) { return Opcode(f, 0x0ef0); },
+	 [](std::vector<std::string> &lines) {
+		 return LockMarkMoved(lines, [](const std::vector<std::string> &l) {
+			 return static_cast<size_t>(std::find_if(l.begin(), l.end(),
+			                                         [](const std::string &s) { return Contains(s, "ea_indexed"); }) -
+			                            l.begin());
+		 });
+	 }},
+	{"the lock mark declared in CAS2's second comparison, which closes before the writes (CAS2.L #<long>)", [](const InstrForm &f) { return Opcode(f, 0x0efc); },
+	 [](std::vector<std::string> &lines) {
+		 return LockMarkMoved(lines, [](const std::vector<std::string> &l) {
+			 const auto compare = std::find_if(l.begin(), l.end(), [](const std::string &s) {
+				 return Trimmed(s).rfind("nzvc = sem_cmp_flags(dst2", 0) == 0;
+			 });
+			 return static_cast<size_t>(compare - l.begin());
+		 });
+	 }},
+	{"the lock mark on a plain read-modify-write (ADDQ.W #q,(An))", [](const InstrForm &f) { return Opcode(f, 0x5050); },
+	 [](std::vector<std::string> &lines) {
+		 const size_t read = DataAccessLine(lines, 0);
+		 if (read == lines.size())
+			 return false;
+		 lines.insert(lines.begin() + static_cast<long>(read), Indent(lines[read]) + kLockMark);
+		 return true;
 	 }},
 	{"MOVES's write in the mode's own space (MOVES.W #<word>,(An))", [](const InstrForm &f) { return Opcode(f, 0x0e50); },
 	 [](std::vector<std::string> &lines) {

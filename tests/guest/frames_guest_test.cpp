@@ -346,28 +346,73 @@ TEST(GuestFrames, The68010sRteTakesAFrameOfAnotherVersionAsAFormatError)
 // a bus error on the read of the read-modify-write operand, or on its
 // write once the read was answered, is marked as the processor marks a
 // locked cycle, with the cycle's own direction and size, in every table
-// of every model: the 68010's RM (TAS only: CAS and CAS2 are illegal
-// there), the 68020/68030's RM, the 68040's LK, the 68060's LK (its
-// locked write a read-modify-write, RW 11; CAS2 is its unimplemented
-// integer instruction).
+// of every model, through every memory form of TAS and CAS and both
+// operands of CAS2 (its registers address or data ones, its writes made
+// where both compared equal): the 68010's RM (TAS only: CAS and CAS2 are
+// illegal there), the 68020/68030's RM, the 68040's LK, the 68060's LK
+// (its locked write a read-modify-write, RW 11; CAS2 is its unimplemented
+// integer instruction). The read of a memory-indirect operand's pointer
+// is no locked cycle. CAS2 with both pointers on one long writes Du1 and
+// then Du2 over it.
 TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
 {
-	constexpr uint32_t BAD = 0xFF8E00;
+	constexpr uint32_t BAD = 0xFF8E00, VECTORS = 4, ROMDATA_AT = 0x0F08;
 	constexpr int BYTE = 0, WORD = 1, LONG = 2;
+	enum Instruction { TAS, CAS, CAS2 };
+	enum Target { AT_BAD, AT_ROMDATA, AT_VECTORS, NONE };
 	struct Case {
-		const char *name;
+		std::string name;
+		Instruction instruction;
 		int size;
-		bool write, cas, cas2;
+		bool write;
+		Target at;
+		bool locked = true;
+		bool from_68020 = false; // a 68020 addressing mode, not run on the 68010
 	};
-	const Case cases[] = {
-		{"TAS, its read", BYTE, false, false, false},      {"CAS.B, its read", BYTE, false, true, false},
-		{"CAS.W, its read", WORD, false, true, false},     {"CAS.L, its read", LONG, false, true, false},
-		{"CAS2.W, its first read", WORD, false, true, true}, {"CAS2.L, its first read", LONG, false, true, true},
-		{"TAS, its write", BYTE, true, false, false},      {"CAS.L, its write", LONG, true, true, false},
-		{"CAS2.W, its first write", WORD, true, true, true},
+	std::vector<Case> cases = {
+		{"TAS (An), its read", TAS, BYTE, false, AT_BAD},
+		{"CAS.B (An), its read", CAS, BYTE, false, AT_BAD},
+		{"CAS.W (An), its read", CAS, WORD, false, AT_BAD},
+		{"CAS.L (An), its read", CAS, LONG, false, AT_BAD},
+		{"CAS2.W, its first read", CAS2, WORD, false, AT_BAD},
+		{"CAS2.L, its first read", CAS2, LONG, false, AT_BAD},
+		{"TAS (An), its write in ROM", TAS, BYTE, true, AT_ROMDATA},
+		{"CAS.L (An), its write in ROM", CAS, LONG, true, AT_ROMDATA},
+		{"CAS2.W, its first write in ROM", CAS2, WORD, true, AT_ROMDATA},
 	};
-	// The status word or long of each model's frame, and where it and the
-	// fault address lie in the frame.
+	const char *forms[] = {"(An)", "(An)+", "-(An)", "(d16,An)", "(d8,An,Xn)", "(xxx).W", "(xxx).L"};
+	const struct {
+		const char *name;
+		Instruction instruction;
+		int size;
+	} with_forms[] = {{"TAS", TAS, BYTE}, {"CAS.B", CAS, BYTE}, {"CAS.W", CAS, WORD}, {"CAS.L", CAS, LONG}};
+	for (const auto &i : with_forms)
+		for (const bool write : {false, true})
+			for (const char *form : forms)
+				cases.push_back({std::string(i.name) + " " + form + (write ? ", its write" : ", its read"),
+				                 i.instruction, i.size, write, write ? AT_VECTORS : AT_BAD});
+	const Case cas2[] = {
+		{"CAS2.W, its second read", CAS2, WORD, false, AT_BAD},
+		{"CAS2.L, its second read", CAS2, LONG, false, AT_BAD},
+		{"CAS2.W, its first write", CAS2, WORD, true, AT_VECTORS},
+		{"CAS2.L, its first write", CAS2, LONG, true, AT_VECTORS},
+		{"CAS2.W, its second write", CAS2, WORD, true, AT_VECTORS},
+		{"CAS2.L, its second write", CAS2, LONG, true, AT_VECTORS},
+		{"CAS2.L (Dn):(Dn), its first read", CAS2, LONG, false, AT_BAD},
+		{"CAS2.L (Dn):(Dn), its second write", CAS2, LONG, true, AT_VECTORS},
+		{"CAS2.W (An):(Dn), its second write", CAS2, WORD, true, AT_VECTORS},
+		{"CAS2.L (Dn):(An), its second read", CAS2, LONG, false, AT_BAD},
+		{"CAS2.W, both pointers on one long", CAS2, WORD, true, NONE},
+		{"CAS2.L, both pointers on one long", CAS2, LONG, true, NONE},
+		{"TAS ([bd]), its read", TAS, BYTE, false, AT_BAD, true, true},
+		{"CAS.L ([bd]), its read", CAS, LONG, false, AT_BAD, true, true},
+		{"TAS ([bd]), the read of its pointer", TAS, LONG, false, AT_BAD, false, true},
+		{"CAS.L ([bd]), the read of its pointer", CAS, LONG, false, AT_BAD, false, true},
+	};
+	cases.insert(cases.end(), std::begin(cas2), std::end(cas2));
+	ASSERT_EQ(cases.size(), 81u) << "the program's cases";
+	// The status word or long of each model's frame for a locked cycle,
+	// and its lock bit; where it and the fault address lie in the frame.
 	const auto status = [](int level, const Case &c) -> uint32_t {
 		const uint32_t read = c.write ? 0 : 1;
 		switch (level) {
@@ -388,6 +433,7 @@ TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
 		}
 		}
 	};
+	constexpr uint32_t LOCK_BIT[] = {0, 0x0800, 0x80, 0x80, 0x0200, 0x02000000};
 	struct Layout {
 		uint32_t status, address;
 		bool status_long;
@@ -398,23 +444,34 @@ TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
 		    "lockedfault_rom", mmu ? std::initializer_list<int>{3, 4, 5} : std::initializer_list<int>{1, 2, 3, 4, 5},
 		    mmu,
 		    [&](const GuestMachine &machine, int level, const Mode &) {
-			    const uint32_t rom = machine.ReadLong(RESULTS + 0x600);
+			    const uint32_t address[] = {BAD, machine.ReadLong(ROMDATA_AT), VECTORS, 0};
 			    const Layout &layout = layouts[level - 1];
-			    for (uint32_t n = 0; n < std::size(cases); n++) {
+			    for (uint32_t n = 0; n < cases.size(); n++) {
 				    const Case &c = cases[n];
+				    if (level == 1 && c.from_68020)
+					    continue;
 				    SCOPED_TRACE(c.name);
 				    const uint32_t at = RESULTS + 0x80 * n;
+				    const bool unimplemented = (level == 1 && c.instruction != TAS) || (level == 5 && c.instruction == CAS2);
+				    if (c.at == NONE && !unimplemented) {
+					    EXPECT_EQ(machine.ReadLong(at + 0x44), 0u) << "exceptions";
+					    EXPECT_EQ(machine.ReadWord(at + 0x4A) & 0x1F, 0x04u) << "CCR: both equal";
+					    EXPECT_EQ(machine.ReadLong(at + 0x4C), c.size == LONG ? 0x22222222u : 0x22225A5Au)
+					        << "the long: Du2 written last";
+					    continue;
+				    }
 				    EXPECT_EQ(machine.ReadLong(at + 0x44), 1u) << "exceptions";
 				    const uint32_t vector = machine.ReadLong(at + 0x40);
-				    if ((level == 1 && c.cas) || (level == 5 && c.cas2)) {
+				    if (unimplemented) {
 					    EXPECT_EQ(vector, level == 1 ? 4u : 61u) << "not the model's instruction";
 					    continue;
 				    }
 				    ASSERT_EQ(vector, 2u) << "a bus error";
 				    const uint32_t got = layout.status_long ? machine.ReadLong(at + layout.status)
 				                                            : machine.ReadWord(at + layout.status);
-				    EXPECT_EQ(got, status(level, c)) << std::hex << "status " << got;
-				    EXPECT_EQ(machine.ReadLong(at + layout.address), c.write ? rom : BAD) << "fault address";
+				    const uint32_t want = status(level, c) & ~(c.locked ? 0 : LOCK_BIT[level]);
+				    EXPECT_EQ(got, want) << std::hex << "status " << got;
+				    EXPECT_EQ(machine.ReadLong(at + layout.address), address[c.at]) << "fault address";
 			    }
 		    },
 		    STE_IO);
