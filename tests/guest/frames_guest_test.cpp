@@ -320,7 +320,9 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 // violation with the MOVES's own PC; a MOVES to the STE's bus-error space
 // takes the bus error in the 68010's format 8 frame (version 1 in its
 // first internal word), whose status word has the access's direction and
-// size and the function code of SFC (a read) or DFC (a write).
+// size and the function code of SFC (a read) or DFC (a write), as does
+// the address error of a word at an odd address (the fast mode writes it
+// there as it is).
 TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 {
 	constexpr uint32_t BUF = 0x30000;
@@ -334,8 +336,8 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 		{"MOVES.B D0,(A0) with DFC 3", 0x0203, 0xFF8E01, 0x77},
 		{"MOVES.L (A0),D1 with SFC 2", 0x1102, 0xFF8E00, 0x88888888},
 	};
-	RunInEveryMode("moves010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &) {
-		for (uint32_t n = 0; n < 5; n++)
+	RunInEveryMode("moves010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &mode) {
+		for (uint32_t n = 0; n < 6; n++)
 			EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x38), 0u) << "case " << n << ": an illegal instruction";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x3C), 0u) << "exceptions of the moves through SFC and DFC";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x200), 0x12345678u) << "the long written";
@@ -363,6 +365,19 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 			EXPECT_EQ(machine.ReadWord(at + 26), 0x0508u) << "the first internal word: version 1";
 			EXPECT_EQ(machine.ReadLong(at + 0x20), f.d0) << "the register untouched";
 		}
+
+		const uint32_t odd = RESULTS + 0x40 * 5;
+		if (!mode.prefetch) {
+			EXPECT_EQ(machine.ReadLong(odd + 0x3C), 0u) << "the fast mode's odd word: no exception";
+			EXPECT_EQ(machine.ReadLong(BUF) & 0x00FFFF00u, 0x00999900u) << "written at BUF + 1";
+			return;
+		}
+		EXPECT_EQ(machine.ReadLong(odd + 0x3C), 1u) << "address errors";
+		EXPECT_EQ(machine.ReadWord(odd + 6), 0x800Cu) << "format 8, vector 3";
+		EXPECT_EQ(machine.ReadWord(odd + 8), 0x0001u) << std::hex << "SSW: a write, DFC's 1 "
+		                                              << machine.ReadWord(odd + 8);
+		EXPECT_EQ(machine.ReadLong(odd + 10), BUF + 1) << "fault address";
+		EXPECT_EQ(machine.ReadLong(BUF), 0x12345678u) << "BUF unwritten";
 	});
 }
 

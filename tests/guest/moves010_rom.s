@@ -13,6 +13,8 @@
 |   2 MOVES.W (A0),D0 at BAD with SFC 1
 |   3 MOVES.B D0,(A0) at BAD + 1 with DFC 3
 |   4 MOVES.L (A0),D1 at BAD with SFC 2
+|   5 MOVES.W D0,(A0) at BUF + 1 with DFC 1: the address error (the fast
+|     mode writes there as it is)
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x1F the exception's frame, its first 32 bytes
 |   +0x20 D0, +0x24 D2, +0x28 A0, +0x2C A3 after the case
@@ -30,6 +32,7 @@ USTACK		= 0x7000
 	.text
 	lea	STACK,%sp
 	move.l	#bus_error,0x08
+	move.l	#exception,0x0C		| address error
 	move.l	#illegal,0x10
 	move.l	#exception,0x20		| privilege violation
 	lea	RESULTS,%a5
@@ -109,6 +112,18 @@ moves4:	moves.l	(%a0),%d1
 	nop
 after4:	move.l	%d1,%d0
 	bsr	record
+
+	moveq	#5,%d7
+	lea	after5(%pc),%a4
+	moveq	#1,%d0
+	movec	%d0,%dfc
+	lea	BUF+1,%a0
+	move.l	#0x9999,%d0
+	lea	moves5(%pc),%a1
+	move.l	%a1,0x170(%a5)
+moves5:	moves.w	%d0,(%a0)
+	nop
+after5:	bsr	record
 
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
