@@ -334,7 +334,7 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 	const Fault faults[] = {
 		{"MOVES.W (A0),D0 with SFC 1", 0x1101, 0xFF8E00, 0x66660000},
 		{"MOVES.B D0,(A0) with DFC 3", 0x0203, 0xFF8E01, 0x77},
-		{"MOVES.L (A0),D1 with SFC 2", 0x1102, 0xFF8E00, 0x88888888},
+		{"MOVES.L (A0),D0 with SFC 2", 0x1102, 0xFF8E00, 0x88888888},
 	};
 	RunInEveryMode("moves010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &mode) {
 		for (uint32_t n = 0; n < 6; n++)

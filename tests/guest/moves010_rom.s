@@ -12,7 +12,7 @@
 |   1 MOVES.W (A0),D0 in user mode
 |   2 MOVES.W (A0),D0 at BAD with SFC 1
 |   3 MOVES.B D0,(A0) at BAD + 1 with DFC 3
-|   4 MOVES.L (A0),D1 at BAD with SFC 2
+|   4 MOVES.L (A0),D0 at BAD with SFC 2
 |   5 MOVES.W D0,(A0) at BUF + 1 with DFC 1: the address error (the fast
 |     mode writes there as it is)
 | For case n, at RESULTS + 0x40 * n:
@@ -29,6 +29,24 @@ STACK		= 0x8000
 USTACK		= 0x7000
 
 	.arch	68010
+
+| Case `num`: `code` into SFC or DFC (`space`), A0 = `address`, D0 =
+| `value`, then MOVES (`size`, `operands`), a NOP and the case's record.
+	.macro	fault num, space, code, address, value, size, operands:vararg
+	moveq	#\num,%d7
+	lea	after\num(%pc),%a4
+	moveq	#\code,%d0
+	movec	%d0,%\space
+	move.l	#\address,%a0
+	move.l	#\value,%d0
+	bsr	case_results
+	lea	moves\num(%pc),%a1
+	move.l	%a1,0x30(%a6)
+moves\num:	moves.\size	\operands
+	nop
+after\num:	bsr	record
+	.endm
+
 	.text
 	lea	STACK,%sp
 	move.l	#bus_error,0x08
@@ -76,54 +94,10 @@ moves1:	moves.w	(%a0),%d0
 	nop
 after1:	bsr	record
 
-	moveq	#2,%d7
-	lea	after2(%pc),%a4
-	moveq	#1,%d0
-	movec	%d0,%sfc
-	move.l	#BAD,%a0
-	move.l	#0x66660000,%d0
-	lea	moves2(%pc),%a1
-	move.l	%a1,0xB0(%a5)
-moves2:	moves.w	(%a0),%d0
-	nop
-after2:	bsr	record
-
-	moveq	#3,%d7
-	lea	after3(%pc),%a4
-	moveq	#3,%d0
-	movec	%d0,%dfc
-	move.l	#BAD+1,%a0
-	move.l	#0x77,%d0
-	lea	moves3(%pc),%a1
-	move.l	%a1,0xF0(%a5)
-moves3:	moves.b	%d0,(%a0)
-	nop
-after3:	bsr	record
-
-	moveq	#4,%d7
-	lea	after4(%pc),%a4
-	moveq	#2,%d0
-	movec	%d0,%sfc
-	move.l	#BAD,%a0
-	move.l	#0x88888888,%d1
-	lea	moves4(%pc),%a1
-	move.l	%a1,0x130(%a5)
-moves4:	moves.l	(%a0),%d1
-	nop
-after4:	move.l	%d1,%d0
-	bsr	record
-
-	moveq	#5,%d7
-	lea	after5(%pc),%a4
-	moveq	#1,%d0
-	movec	%d0,%dfc
-	lea	BUF+1,%a0
-	move.l	#0x9999,%d0
-	lea	moves5(%pc),%a1
-	move.l	%a1,0x170(%a5)
-moves5:	moves.w	%d0,(%a0)
-	nop
-after5:	bsr	record
+	fault	2, sfc, 1, BAD, 0x66660000, w, (%a0),%d0
+	fault	3, dfc, 3, BAD+1, 0x77, b, %d0,(%a0)
+	fault	4, sfc, 2, BAD, 0x88888888, l, (%a0),%d0
+	fault	5, dfc, 1, BUF+1, 0x9999, w, %d0,(%a0)
 
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
@@ -152,19 +126,15 @@ keep_frame:
 	lea	-32(%a6),%a6
 	rts
 
-| Supervisor again at the case's end
+| Supervisor again at the case's end; d5 the count's offset
 bus_error:
 exception:
-	bsr.s	case_results
-	addq.l	#1,0x3C(%a6)
-	bsr.s	keep_frame
-	move.w	#0x2700,(%sp)
-	move.l	%a4,2(%sp)
-	rte
-
+	moveq	#0x3C,%d5
+	bra.s	0f
 illegal:
-	bsr.s	case_results
-	addq.l	#1,0x38(%a6)
+	moveq	#0x38,%d5
+0:	bsr.s	case_results
+	addq.l	#1,(%a6,%d5.w)
 	bsr.s	keep_frame
 	move.w	#0x2700,(%sp)
 	move.l	%a4,2(%sp)
