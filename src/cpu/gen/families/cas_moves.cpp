@@ -159,6 +159,7 @@ int Moves010EaTime(int mode, int size)
 	}
 }
 
+// The base less its two fetches, the extension word's refill and the end fetch.
 int Moves010Internal(int size) { return MOVES_010_BASE[size] - 8; }
 
 // MOVES Rn,<ea> (extension bit 11 set) and MOVES <ea>,Rn. The register is
