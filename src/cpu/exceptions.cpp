@@ -22,6 +22,7 @@
 #include "cpu/m68k.h"
 #include "cpu/mmu040.h"
 #include "cpu/m68kcore.h"
+#include "cpu/mnemonics.h"
 #include "cpu/memaccess.h"
 #include "cpu/mmu/mmu030.h"
 #include "cpu/mmu/restart030.h"
@@ -124,12 +125,19 @@ void ChargeCycles(int cycles) { cpu_charge_cycles(cycles); }
 // fractions of a cycle are dropped.
 void ChargeCeCounter() { cpu_charge_ce_counter(true); }
 
-// Function code of the faulting access: the mode it was made in (the S bit of
-// the SR image; accesses of exception processing itself are supervisor ones),
-// program or data space.
+// A data access of an instruction, not of exception processing.
+bool InstructionDataAccess(const AddressErrorRecord &e) { return !e.instruction_access && !e.not_instruction; }
+
+// Function code of the faulting access: for MOVES's operand the one in SFC
+// (a read) or DFC (a write), which the CPU puts on its lines for that
+// cycle; otherwise the mode it was made in (the S bit of the SR image;
+// accesses of exception processing itself are supervisor ones), program or
+// data space.
 uint32_t FaultFunctionCode()
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
+	if (current_mnemonic == MN_MOVES && InstructionDataAccess(e))
+		return (e.write ? regs.dfc : regs.sfc) & 7u;
 	const bool super = e.not_instruction || (regs.sr & SR_S_BIT) != 0;
 	return (super ? 4u : 0u) + (e.instruction_access ? 2u : 1u);
 }
@@ -160,9 +168,6 @@ uint32_t SpecialStatusWord(int n)
 // and the function code.
 constexpr uint32_t SSW010_RR = 0x8000, SSW010_IF = 0x2000, SSW010_DF = 0x1000, SSW010_RM = 0x0800,
                    SSW010_HB = 0x0400, SSW010_BY = 0x0200, SSW010_RW = 0x0100;
-
-// A data access of an instruction, not of exception processing.
-bool InstructionDataAccess(const AddressErrorRecord &e) { return !e.instruction_access && !e.not_instruction; }
 
 uint32_t SpecialStatusWord68010()
 {

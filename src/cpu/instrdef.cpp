@@ -41,7 +41,7 @@ constexpr std::array<InstructionDefinition, INSTRUCTION_DEFINITION_COUNT> instru
 	InstrDef("0000101011sssSSS", "CAS.B #1,s[!Dreg,Areg,Immd,PC8r,PC16]",                       2),
 	InstrDef("0000110011sssSSS", "CAS.W #1,s[!Dreg,Areg,Immd,PC8r,PC16]",                       2),
 	InstrDef("0000110011111100", "CAS2.W #2",                                                   2, 5),
-	InstrDef("00001110zzsssSSS", "MOVES.z #1,s[!Dreg,Areg,Immd,PC8r,PC16]",                     2, 0, 2),
+	InstrDef("00001110zzsssSSS", "MOVES.z #1,s[!Dreg,Areg,Immd,PC8r,PC16]",                     1, 0, 2),
 	InstrDef("0000111011sssSSS", "CAS.L #1,s[!Dreg,Areg,Immd,PC8r,PC16]",                       2),
 	InstrDef("0000111011111100", "CAS2.L #2",                                                   2, 5),
 	InstrDef("0000rrr100dddDDD", "MVPMR.W d[Areg-Ad16],Dr",                                     0, 5),

@@ -4,7 +4,8 @@
 // states of the single-instruction 68000 vectors: each vector as recorded,
 // and every opcode of the 16-bit space put into two of those states, once in
 // supervisor and once in user mode, so every row of the tables runs
-// (illegal opcodes included: both tables must take the same exception).
+// (illegal opcodes included: both tables must take the same exception);
+// the 68010's MOVES besides in both directions with several registers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,24 +42,36 @@ const std::vector<VectorTest> &States()
 	if (recorded.empty())
 		return states;
 	states = recorded;
+	// `opcode` in the recorded state `pick`, in user or supervisor mode, with
+	// `second` as the word after it where given.
+	const auto place = [&](uint32_t opcode, uint32_t pick, bool user, int second, const char *what) {
+		VectorTest t = recorded[pick % recorded.size()];
+		VectorState &s = t.initial;
+		s.prefetch[0] = opcode;
+		if (second >= 0)
+			s.prefetch[1] = static_cast<uint32_t>(second);
+		s.sr = user ? (s.sr & ~SR_S) : (s.sr | SR_S);
+		// The instruction words in memory too, for a table that fetches them there.
+		s.ram.erase(std::remove_if(s.ram.begin(), s.ram.end(),
+		                           [&](const VectorRamWord &w) { return ((w.address - (s.pc - 4)) & 0xFFFFFF) < 4; }),
+		            s.ram.end());
+		s.ram.push_back({(s.pc - 4) & 0xFFFFFF, static_cast<uint16_t>(opcode)});
+		s.ram.push_back({(s.pc - 2) & 0xFFFFFF, static_cast<uint16_t>(s.prefetch[1])});
+		char name[64];
+		snprintf(name, sizeof(name), "opcode %04X (%s mode%s) in ", opcode, user ? "user" : "supervisor", what);
+		t.name = name + t.name;
+		states.push_back(std::move(t));
+	};
 	for (uint32_t opcode = 0; opcode < 65536; opcode++)
-		for (uint32_t user = 0; user < 2; user++) {
-			VectorTest t = recorded[(opcode * 7919u + user * 104729u) % recorded.size()];
-			VectorState &s = t.initial;
-			s.prefetch[0] = opcode;
-			s.sr = user ? (s.sr & ~SR_S) : (s.sr | SR_S);
-			// The instruction words in memory too, for a table that fetches them there.
-			s.ram.erase(std::remove_if(s.ram.begin(), s.ram.end(),
-			                           [&](const VectorRamWord &w) {
-				                           return ((w.address - (s.pc - 4)) & 0xFFFFFF) < 4;
-			                           }),
-			            s.ram.end());
-			s.ram.push_back({(s.pc - 4) & 0xFFFFFF, static_cast<uint16_t>(opcode)});
-			s.ram.push_back({(s.pc - 2) & 0xFFFFFF, static_cast<uint16_t>(s.prefetch[1])});
-			char name[48];
-			snprintf(name, sizeof(name), "opcode %04X (%s mode) in ", opcode, user ? "user" : "supervisor");
-			t.name = name + t.name;
-			states.push_back(std::move(t));
+		for (uint32_t user = 0; user < 2; user++)
+			place(opcode, opcode * 7919u + user * 104729u, user != 0, -1, "");
+	// MOVES, which the 68010 runs, in both directions (bit 11 of its
+	// extension word) in supervisor mode, each with four of the sixteen
+	// registers: the word after the opcode above gives one of each.
+	for (uint32_t opcode = 0x0E00; opcode < 0x0EC0; opcode++)
+		for (uint32_t n = 0; n < 8; n++) {
+			const int extension = static_cast<int>(((opcode * 5u + n * 3u) & 15) << 12 | (n & 1) << 11);
+			place(opcode, opcode * 104729u + n * 7919u, false, extension, ", MOVES");
 		}
 	return states;
 }

@@ -80,14 +80,9 @@ TEST_F(DisasmCore, LengthsAgreeWithBinutils)
 		for (size_t i = 0; i + 1 < listing.starts.size(); i++) {
 			uint32_t next = 0;
 			const std::string line = m68k_disassemble_text(LOAD_ADDRESS + listing.starts[i], &next, 1);
-			// The CPU core runs MOVES from the 68020 on (its instruction
-			// definitions say so): on the 68010 it is an opcode the model
-			// does not run, one word in brackets.
-			if (program.cpu == 68010 && listing.texts[i].rfind("moves", 0) == 0) {
-				EXPECT_EQ(next - LOAD_ADDRESS, listing.starts[i] + 2) << line;
-				EXPECT_NE(line.find(" [MOVES."), std::string::npos) << line;
-				continue;
-			}
+			// MOVES is no opcode in brackets on the 68010: the model runs it.
+			if (listing.texts[i].rfind("moves", 0) == 0)
+				EXPECT_EQ(line.find(" [MOVES."), std::string::npos) << line;
 			EXPECT_EQ(next - LOAD_ADDRESS, listing.starts[i + 1])
 				<< "at $" << std::hex << listing.starts[i] << ": binutils '" << listing.texts[i] << "', here '"
 				<< line << "'";

@@ -26,7 +26,8 @@
 namespace {
 
 constexpr int MODELS[6] = {68000, 68010, 68020, 68030, 68040, 68060};
-constexpr size_t ROWS[6] = {1541, 1552, 1827, 1836, 1867, 1870};
+// The 68010: 1552 rows and the 21 of MOVES, which came with the 68010.
+constexpr size_t ROWS[6] = {1541, 1573, 1827, 1836, 1867, 1870};
 
 const OpcodeTableEntry *const FAST[6] = {handler_table_fast_68000, handler_table_fast_68010, handler_table_fast_68020,
                                          handler_table_fast_68030, handler_table_fast_68040, handler_table_fast_68060};
@@ -196,7 +197,10 @@ TEST(AlternateTables, HandlerGroups)
 	for (int n = 1; n <= 4; n++)
 		all.push_back("68000_dup" + std::to_string(n));
 	const auto fast_of = TablesOfHandlers("altfast", all);
-	EXPECT_EQ(fast_of.size(), 2921u);
+	// MOVES came with the 68010: its three indexed forms have a 68010
+	// handler of their own besides the 68020's (2921 before), and its other
+	// 18 move from the 68020's groups to the 68010's.
+	EXPECT_EQ(fast_of.size(), 2924u);
 	const std::set<std::string> dups = {"68000_dup1", "68000_dup2", "68000_dup3", "68000_dup4"};
 	auto with = [&](std::set<std::string> tables, bool duplicates) {
 		if (duplicates)
@@ -208,10 +212,10 @@ TEST(AlternateTables, HandlerGroups)
 		groups[tables]++;
 	const std::pair<std::set<std::string>, int> expected[] = {
 		{with({"68000", "68010", "68020", "68030", "68040", "68060"}, true), 1124},
-		{with({"68020", "68030", "68040", "68060"}, false), 540},
-		{with({"68010", "68020", "68030", "68040", "68060"}, false), 151},
+		{with({"68020", "68030", "68040", "68060"}, false), 522},           // 540 before MOVES on the 68010
+		{with({"68010", "68020", "68030", "68040", "68060"}, false), 169}, // 151 before
 		{with({"68000", "68010"}, true), 245},
-		{with({"68010"}, false), 21},
+		{with({"68010"}, false), 24},                                       // 21 before
 		{with({"68000", "68010", "68020", "68030"}, true), 11},
 		{with({"68020", "68030"}, false), 1},
 		{with({"68030", "68040", "68060"}, false), 9},
@@ -229,12 +233,13 @@ TEST(AlternateTables, HandlerGroups)
 		EXPECT_EQ(groups[tables], count) << which;
 		listed += count;
 	}
-	EXPECT_EQ(listed, 2921);
+	EXPECT_EQ(listed, 2924);
 
 	// The alternate indirect set: shared, decimal (68000-68030), 68000/68010 and 68000 handlers
 	const auto indirect_of = TablesOfHandlers("altindirect", main);
-	EXPECT_EQ(indirect_of.size(), 2309u);
-	const int per_table[6][4] = {{1124, 11, 245, 161}, {1275, 11, 266, 0}, {1815, 12, 0, 0},
+	// With MOVES on the 68010 (2309, 1275 and 266 before).
+	EXPECT_EQ(indirect_of.size(), 2312u);
+	const int per_table[6][4] = {{1124, 11, 245, 161}, {1293, 11, 269, 0}, {1815, 12, 0, 0},
 	                             {1824, 12, 0, 0},     {1867, 0, 0, 0},    {1870, 0, 0, 0}};
 	const char *const prefixes[4] = {"handler_altindirect_", "handler_altindirect030_", "handler_altindirect000_",
 	                                 "handler_altindirect68000_"};

@@ -39,7 +39,7 @@ TEST(Ce000Tables, RowsAreSortedEndedAndCountedPerLevel)
 		uint16_t last;
 	} cases[] = {
 		{handler_table_ce000_68000, 1541, 0xE7F9},
-		{handler_table_ce000_68010, 1552, 0xE7F9},
+		{handler_table_ce000_68010, 1573, 0xE7F9}, // 1552 and the 21 of MOVES, which came with the 68010
 	};
 	for (const auto &c : cases) {
 		const std::vector<OpcodeTableEntry> rows = Rows(c.table);
@@ -71,28 +71,37 @@ TEST(Ce000Tables, RowsAreSortedEndedAndCountedPerLevel)
 }
 
 // Rows per opcode line as far as the families are generated: the same
-// handlers in both tables, no MOVES rows.
+// handlers in both tables, and MOVES (0x0E00-0x0EFF) in the 68010's alone,
+// which came with the 68010: 21 rows more in line 0 there.
 TEST(Ce000Tables, GeneratedLinesAreSharedByBothLevels)
 {
 	const struct {
 		uint32_t first, last;
-		size_t rows;
+		size_t rows, rows_010;
 	} ranges[] = {
-		{0x0000, 0x0FFF, 223},
-		{0x1000, 0x1FFF, 88},  // MOVE.B
-		{0x2000, 0x2FFF, 108}, // MOVE.L: 12 sources x 8 destinations; MOVEA.L 12
-		{0x3000, 0x3FFF, 108}, // MOVE.W, MOVEA.W
+		{0x0000, 0x0FFF, 223, 244},
+		{0x1000, 0x1FFF, 88, 88},   // MOVE.B
+		{0x2000, 0x2FFF, 108, 108}, // MOVE.L: 12 sources x 8 destinations; MOVEA.L 12
+		{0x3000, 0x3FFF, 108, 108}, // MOVE.W, MOVEA.W
 	};
+	const auto moves = [](const OpcodeTableEntry &row) { return row.opcode >= 0x0E00 && row.opcode <= 0x0EFF; };
 	const std::vector<OpcodeTableEntry> a = Rows(handler_table_ce000_68000), b = Rows(handler_table_ce000_68010);
 	for (const auto &r : ranges) {
 		std::vector<OpcodeTableEntry> ra, rb;
+		size_t rows_010 = 0;
 		for (const OpcodeTableEntry &row : a)
 			if (row.opcode >= r.first && row.opcode <= r.last)
 				ra.push_back(row);
 		for (const OpcodeTableEntry &row : b)
-			if (row.opcode >= r.first && row.opcode <= r.last)
-				rb.push_back(row);
+			if (row.opcode >= r.first && row.opcode <= r.last) {
+				rows_010++;
+				if (moves(row))
+					EXPECT_NE(row.handler, nullptr) << std::hex << row.opcode;
+				else
+					rb.push_back(row);
+			}
 		ASSERT_EQ(ra.size(), r.rows) << std::hex << r.first;
+		ASSERT_EQ(rows_010, r.rows_010) << std::hex << r.first;
 		ASSERT_EQ(rb.size(), r.rows) << std::hex << r.first;
 		for (size_t i = 0; i < ra.size(); i++) {
 			EXPECT_EQ(ra[i].opcode, rb[i].opcode);
@@ -100,7 +109,7 @@ TEST(Ce000Tables, GeneratedLinesAreSharedByBothLevels)
 			EXPECT_EQ(ra[i].length, rb[i].length);
 			EXPECT_EQ(ra[i].branch, 0);
 			EXPECT_NE(ra[i].handler, nullptr) << std::hex << ra[i].opcode;
-			EXPECT_FALSE(ra[i].opcode >= 0x0E00 && ra[i].opcode <= 0x0EFF) << std::hex << ra[i].opcode;
+			EXPECT_FALSE(moves(ra[i])) << std::hex << ra[i].opcode;
 		}
 	}
 }

@@ -51,7 +51,8 @@ bool Indexed(uint16_t opcode)
 
 TEST(FastTables, RowsOfEveryLevelAscending)
 {
-	const size_t counts[] = {1541, 1552, 1827, 1836, 1867, 1870};
+	// The 68010: 1552 rows and the 21 of MOVES, which came with the 68010.
+	const size_t counts[] = {1541, 1573, 1827, 1836, 1867, 1870};
 	for (int level = 0; level < 6; level++) {
 		SCOPED_TRACE(level);
 		const std::vector<OpcodeTableEntry> rows = Rows(kFastTables[level]);
@@ -66,7 +67,7 @@ TEST(FastTables, RowsOfEveryLevelAscending)
 		}
 	}
 	// The later tables hold every row of the earlier ones (the 68000's
-	// MOVES-less rows, the 68010's and so on).
+	// rows, the 68010's with MOVES and so on).
 	for (int level = 1; level < 6; level++)
 		for (const OpcodeTableEntry &row : Rows(kFastTables[level - 1]))
 			EXPECT_NE(RowOf(kFastTables[level], row.opcode), nullptr) << level << std::hex << " " << row.opcode;
@@ -176,7 +177,10 @@ std::string ExpectedShareGroup(uint16_t opcode)
 
 // Every row is in the group its kind gives, and the groups hold the
 // published numbers of rows: 1124 with one handler in all six tables, and
-// so on (1870 in all).
+// so on (1870 in all). MOVES, which came with the 68010, moves its 21 rows
+// from the 68020's groups to the 68010's: 18 to "12345" (published 10) and
+// its three indexed forms to "1 | 2345" (published 1), "2345" 21 fewer
+// than the published 275.
 TEST(FastTables, ShareGroupsOfEveryRow)
 {
 	std::map<std::string, int> histogram;
@@ -186,8 +190,8 @@ TEST(FastTables, ShareGroupsOfEveryRow)
 		EXPECT_EQ(group, ExpectedShareGroup(row.opcode)) << std::hex << row.opcode;
 	}
 	const std::map<std::string, int> published = {
-		{"012345", 1124},      {"2345", 275},   {"01 | 2345", 244}, {"0 | 12345", 141},
-		{"0 | 1 | 2345", 20},  {"12345", 10},   {"0123 | 45", 11},  {"1 | 2345", 1},
+		{"012345", 1124},      {"2345", 254},   {"01 | 2345", 244}, {"0 | 12345", 141},
+		{"0 | 1 | 2345", 20},  {"12345", 28},   {"0123 | 45", 11},  {"1 | 2345", 4},
 		{"01 | 23 | 45", 1},   {"345", 9},      {"45", 31},         {"5", 3},
 	};
 	EXPECT_EQ(histogram, published);
@@ -582,9 +586,9 @@ TEST_F(FastFaults, DecimalOperationsKeepNAndVFromThe68040On)
 
 namespace {
 
-// The rows of the compare-and-swap, alternate-space, breakpoint and module
-// instructions from the 68020 on and of the 68030 MMU instructions from the
-// 68030 on, all written; a row of a form a later model no longer has
+// The rows of the alternate-space instruction from the 68010 on, of the
+// compare-and-swap, breakpoint and module instructions from the 68020 on
+// and of the 68030 MMU instructions from the 68030 on, all written; a row of a form a later model no longer has
 // (CALLM and RTM from the 68030, the 68030 MMU rows from the 68040, MOVEP,
 // CAS2 and PTEST on the 68060) holds the handler of the form's last level,
 // which the handler selection runs on a 68060 that does not trap them.
@@ -594,7 +598,7 @@ TEST(FastTables, SystemRowsAndTheRowsOfFormsALaterModelLacks)
 		int mnemonic, first_level;
 		size_t rows;
 	} members[] = {
-		{MN_CAS, 2, 21}, {MN_CAS2, 2, 2}, {MN_MOVES, 2, 21}, {MN_BKPT, 2, 1},
+		{MN_CAS, 2, 21}, {MN_CAS2, 2, 2}, {MN_MOVES, 1, 21}, {MN_BKPT, 2, 1},
 		{MN_CALLM, 2, 7}, {MN_RTM, 2, 2}, {MN_MMUOP030, 3, 9},
 	};
 	for (const auto &m : members)

@@ -47,7 +47,7 @@
 // size removed by its format, and every format the row's CPU stacks taken
 // back), the bit fields the bytes from that of the field's first bit with
 // the offset and width of the extension word, CAS2 its four accesses (both
-// writes where both compared equal, none where one did not), MOVES one in
+// writes where both compared equal, none where one did not), MOVES one (a long on the 68000 bus two words) in
 // either direction, MOVE16 the 16-byte lines; those a core routine makes, decided
 // at run time, are named there with the reason, and their handlers make
 // none of their own.
@@ -2309,8 +2309,10 @@ std::string DataRule(const Path &p, const std::string &backend, const Row &row, 
 	// destination as its two words.
 	const bool clr_000 = row.level == 0 && form.mnemonic == MN_CLR;
 	const std::vector<Want> expected = OnTheBus(e.once, c.chip_000 || clr_000, c.chip_000);
+	// The other direction (MOVES's write) on the same bus: the 68010's long as two words.
+	const std::vector<Want> instead = OnTheBus(e.instead, c.chip_000, c.chip_000);
 	if (!SameAccesses(once, expected, site, prefix) &&
-	    (e.instead.empty() || !SameAccesses(once, e.instead, site, prefix)))
+	    (instead.empty() || !SameAccesses(once, instead, site, prefix)))
 		return "data accesses " + Listed(once) + " where the form makes " + Listed(expected);
 	if (!looped.empty()) {
 		std::vector<Want> one;

@@ -55,7 +55,7 @@ TEST(Prefetch000Tables, RowsMembershipAndHandlerCount)
 	const std::vector<OpcodeTableEntry> r000 = Rows(handler_table_prefetch000_68000);
 	const std::vector<OpcodeTableEntry> r010 = Rows(handler_table_prefetch000_68010);
 	EXPECT_EQ(r000.size(), 1541u);
-	EXPECT_EQ(r010.size(), 1552u);
+	EXPECT_EQ(r010.size(), 1573u); // 1552 and the 21 of MOVES, which came with the 68010
 	ASSERT_FALSE(r000.empty());
 	EXPECT_EQ(r000.back().opcode, 0xE7F9);
 	EXPECT_EQ(r010.back().opcode, 0xE7F9);
@@ -83,13 +83,19 @@ TEST(Prefetch000Tables, RowsMembershipAndHandlerCount)
 	}
 	EXPECT_EQ(both.size(), 1380u);
 	EXPECT_EQ(only000.size(), 161u);
-	EXPECT_EQ(only010.size(), 172u);
-	// MOVE from CCR (8 rows), RTD and MOVEC in both directions.
-	const std::vector<uint16_t> expected_extra = {0x42C0, 0x42D0, 0x42D8, 0x42E0, 0x42E8, 0x42F0,
-	                                              0x42F8, 0x42F9, 0x4E74, 0x4E7A, 0x4E7B};
+	EXPECT_EQ(only010.size(), 193u); // 172 and the 21 of MOVES
+	// MOVES (seven modes in three sizes), MOVE from CCR (8 rows), RTD and
+	// MOVEC in both directions.
+	std::vector<uint16_t> expected_extra;
+	for (uint16_t size : {0x0000, 0x0040, 0x0080})
+		for (uint16_t mode : {0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x39})
+			expected_extra.push_back(static_cast<uint16_t>(0x0E00 | size | mode));
+	expected_extra.insert(expected_extra.end(), {0x42C0, 0x42D0, 0x42D8, 0x42E0, 0x42E8, 0x42F0, 0x42F8, 0x42F9,
+	                                             0x4E74, 0x4E7A, 0x4E7B});
 	EXPECT_EQ(extra010, expected_extra);
 	// The names of the handlers only the 68010 table holds.
 	EXPECT_EQ(RowOf(handler_table_prefetch000_68010, 0x42C0)->handler, handler_prefetch010_42c0);
+	EXPECT_EQ(RowOf(handler_table_prefetch000_68010, 0x0EB9)->handler, handler_prefetch010_0eb9);
 	EXPECT_EQ(RowOf(handler_table_prefetch000_68010, 0x4E73)->handler, handler_prefetch010_4e73);
 	EXPECT_EQ(RowOf(handler_table_prefetch000_68000, 0x4E73)->handler, handler_prefetch000_4e73);
 	EXPECT_EQ(RowOf(handler_table_prefetch000_68010, 0x51C0)->handler, handler_prefetch010_51c0);

@@ -200,7 +200,8 @@ TEST_F(DecodedTable, MergeLeavesTheDocumentedNumberOfHandlers)
 		uint16_t last_opcode;
 	};
 	constexpr Level levels[] = {
-		{0, 1541, 0xE7F9}, {1, 1552, 0xE7F9}, {2, 1827, 0xF37B},
+		// The 68010: 1552 bases and the 21 of MOVES, which came with the 68010.
+		{0, 1541, 0xE7F9}, {1, 1573, 0xE7F9}, {2, 1827, 0xF37B},
 		{3, 1836, 0xF37B}, {4, 1867, 0xF620}, {5, 1870, 0xF800},
 	};
 	for (const Level &l : levels) {

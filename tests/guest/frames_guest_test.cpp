@@ -314,6 +314,73 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 	});
 }
 
+// MOVES on the 68010, in every CPU mode (tests/guest/moves010_rom.s): with
+// SFC and DFC set by MOVEC a long is written and a word and a byte read
+// back (a byte into An sign-extended); in user mode it takes the privilege
+// violation with the MOVES's own PC; a MOVES to the STE's bus-error space
+// takes the bus error in the 68010's format 8 frame (version 1 in its
+// first internal word), whose status word has the access's direction and
+// size and the function code of SFC (a read) or DFC (a write), as does
+// the address error of a word at an odd address (the fast mode writes it
+// there as it is).
+TEST(GuestFrames, The68010sMovesRunsInEveryMode)
+{
+	constexpr uint32_t BUF = 0x30000;
+	struct Fault {
+		const char *name;
+		uint16_t ssw;
+		uint32_t address, d0;
+	};
+	const Fault faults[] = {
+		{"MOVES.W (A0),D0 with SFC 1", 0x1101, 0xFF8E00, 0x66660000},
+		{"MOVES.B D0,(A0) with DFC 3", 0x0203, 0xFF8E01, 0x77},
+		{"MOVES.L (A0),D0 with SFC 2", 0x1102, 0xFF8E00, 0x88888888},
+	};
+	RunInEveryMode("moves010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &mode) {
+		for (uint32_t n = 0; n < 6; n++)
+			EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x38), 0u) << "case " << n << ": an illegal instruction";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x3C), 0u) << "exceptions of the moves through SFC and DFC";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x200), 0x12345678u) << "the long written";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x24), 0xAAAA1234u) << "D2: the word read";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x28), BUF + 2) << "A0 stepped by the word";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x2C), 0x56u) << "A3: the byte read";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x204), 1u) << "SFC";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 0x208), 1u) << "DFC";
+
+		const uint32_t user = RESULTS + 0x40;
+		EXPECT_EQ(machine.ReadLong(user + 0x3C), 1u) << "privilege violations";
+		EXPECT_EQ(machine.ReadWord(user + 6), 0x0020u) << "format 0, vector 8";
+		EXPECT_EQ(machine.ReadWord(user) & 0x2000u, 0u) << "taken in user mode";
+		EXPECT_EQ(machine.ReadLong(user + 2), machine.ReadLong(user + 0x30)) << "the frame's PC: the MOVES";
+		EXPECT_EQ(machine.ReadLong(user + 0x20), 0x5555AAAAu) << "D0 untouched";
+
+		for (uint32_t n = 0; n < std::size(faults); n++) {
+			const Fault &f = faults[n];
+			SCOPED_TRACE(f.name);
+			const uint32_t at = RESULTS + 0x40 * (n + 2);
+			EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+			EXPECT_EQ(machine.ReadWord(at + 6), 0x8008u) << "format 8, vector 2";
+			EXPECT_EQ(machine.ReadWord(at + 8), f.ssw) << std::hex << "SSW " << machine.ReadWord(at + 8);
+			EXPECT_EQ(machine.ReadLong(at + 10), f.address) << "fault address";
+			EXPECT_EQ(machine.ReadWord(at + 26), 0x0508u) << "the first internal word: version 1";
+			EXPECT_EQ(machine.ReadLong(at + 0x20), f.d0) << "the register untouched";
+		}
+
+		const uint32_t odd = RESULTS + 0x40 * 5;
+		if (!mode.prefetch) {
+			EXPECT_EQ(machine.ReadLong(odd + 0x3C), 0u) << "the fast mode's odd word: no exception";
+			EXPECT_EQ(machine.ReadLong(BUF) & 0x00FFFF00u, 0x00999900u) << "written at BUF + 1";
+			return;
+		}
+		EXPECT_EQ(machine.ReadLong(odd + 0x3C), 1u) << "address errors";
+		EXPECT_EQ(machine.ReadWord(odd + 6), 0x800Cu) << "format 8, vector 3";
+		EXPECT_EQ(machine.ReadWord(odd + 8), 0x0001u) << std::hex << "SSW: a write, DFC's 1 "
+		                                              << machine.ReadWord(odd + 8);
+		EXPECT_EQ(machine.ReadLong(odd + 10), BUF + 1) << "fault address";
+		EXPECT_EQ(machine.ReadLong(BUF), 0x12345678u) << "BUF unwritten";
+	});
+}
+
 // The 68010's RTE checks the version number in its format 8 frame
 // (tests/guest/frameversion010_rom.s): a bus error handler that flips the
 // version bits of the first internal word or clears the word gets a format

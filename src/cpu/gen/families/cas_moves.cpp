@@ -1,13 +1,15 @@
-// CAS, CAS2 and MOVES of the 68020 and later, for the fast tables and the
-// 68020's: the instructions whose operand registers an extension word
-// names. CAS and CAS2 compare as CMP does, through the sequencer's locked
-// accesses (nothing else runs between a handler's read and its write,
-// which makes them indivisible here); MOVES is the privileged move whose
-// function codes no MMU model sees yet, so SFC and DFC are not consulted
-// and it reaches the same location a MOVE of its size would. CAS ends as a
-// read-modify-write (the flags before the end fetch, the write or the
-// compare register's load after it); CAS2 and MOVES make every access and
-// register load before the end fetch.
+// CAS and CAS2 of the 68020 and later, and MOVES of the 68010 and later,
+// for every table that has them: the instructions whose operand registers
+// an extension word names. CAS and CAS2 compare as CMP does, through the
+// sequencer's locked accesses (nothing else runs between a handler's read
+// and its write, which makes them indivisible here); MOVES is the
+// privileged move in the address space of SFC (a read) or DFC (a write),
+// made through the sequencer's MOVES accesses (the plain data accesses where
+// the sequencer has no function-code accesses of its own), so it reaches
+// the location a MOVE of its size would. CAS ends as a read-modify-write
+// (the flags before the end fetch, the write or the compare register's load
+// after it); CAS2 and MOVES make every access and register load before the
+// end fetch.
 #include <initializer_list>
 
 #include "cpu/gen/ea.h"
@@ -20,8 +22,11 @@ namespace {
 
 bool Claims(const InstrForm &form, int level)
 {
-	return level >= 2 && (form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2 || form.mnemonic == MN_MOVES);
+	return level >= 2 && (form.mnemonic == MN_CAS || form.mnemonic == MN_CAS2);
 }
+
+// MOVES came with the 68010.
+bool ClaimsMoves(const InstrForm &form, int level) { return level >= 1 && form.mnemonic == MN_MOVES; }
 
 // The tables whose CAS writes the destination back when the comparison
 // fails: the fast tables, whose one handler serves every model from the
@@ -37,12 +42,11 @@ void ReadLocked(Handler &h, int size, const std::string &address, const char *na
 	       h.read_locked(size, address).c_str());
 }
 
-// The start of CAS and MOVES: the extension word, its register fields
-// (`fields`, statements over `extension`), then the address of the operand
-// in the EA field (-(An) lowered, An not yet stored).
-EaOperand BeginWithExtension(Handler &h, int mnemonic, std::initializer_list<const char *> fields)
+// After begin(): the extension word, its register fields (`fields`,
+// statements over `extension`), then the address of the operand in the EA
+// field (-(An) lowered, An not yet stored). CAS and MOVES start so.
+EaOperand ExtensionAndAddress(Handler &h, std::initializer_list<const char *> fields)
 {
-	h.begin(mnemonic);
 	h.take_word("extension");
 	for (const char *field : fields)
 		h.line("%s", field);
@@ -62,8 +66,9 @@ void WriteCas(Handler &h)
 	const int size = h.form.size;
 	const int mode = h.form.dst_mode;
 	const bool writes_back = (CAS_WRITES_BACK & h.be.cpu_class()) != 0;
-	const EaOperand ea = BeginWithExtension(
-		h, MN_CAS, {"const uint32_t dc = extension & 7;", "const uint32_t du = (extension >> 6) & 7;"});
+	h.begin(MN_CAS);
+	const EaOperand ea =
+		ExtensionAndAddress(h, {"const uint32_t dc = extension & 7;", "const uint32_t du = (extension >> 6) & 7;"});
 	ReadLocked(h, size, ea.address, "dst");
 	Ea_Update(h, ea);
 	if (size != OPERAND_SIZE_BYTE && CpuClass_HasLevel(h.be.cpu_class(), 5)) {
@@ -134,20 +139,54 @@ void WriteCas2(Handler &h)
 	Operand_Finish(h, OperationEnd{});
 }
 
+// The 68010's MOVES times (its user's manual): 18 cycles for a byte or
+// word, 22 for a long, plus the effective address calculation time of the
+// operand, in either direction. Its bus cycles are the extension word's
+// refill, the address's extension words, the operand's data words and the
+// end fetch; the rest is internal, after the address and before the
+// access, while the CPU puts SFC or DFC on its function-code lines.
+constexpr int MOVES_010_BASE[3] = {18, 18, 22};
+
+int Moves010EaTime(int mode, int size)
+{
+	const int operand = size == OPERAND_SIZE_LONG ? 8 : 4;
+	switch (mode) {
+	case Apdi: return operand + 2;
+	case Ad16: case absw: return operand + 4;
+	case Ad8r: return operand + 6;
+	case absl: return operand + 8;
+	default: return operand; // (An), (An)+
+	}
+}
+
+// The base less its two fetches, the extension word's refill and the end fetch.
+int Moves010Internal(int size) { return MOVES_010_BASE[size] - 8; }
+
 // MOVES Rn,<ea> (extension bit 11 set) and MOVES <ea>,Rn. The register is
 // taken before the address (MOVES.L A0,-(A0) stores A0's start value); a
 // load writes the register after the step (MOVES.W (A0)+,A0 keeps the
 // word), an address register whole, sign-extended; the access and the
-// load come before the end fetch. The count takes a read and a write of
-// the operand whatever the direction, and -(An) twice.
+// load come before the end fetch. The fast and 68020+ counts take a read
+// and a write of the operand whatever the direction, and -(An) twice; the
+// 68010's is its published time (above). On the 68010 a word or long at an
+// odd address takes the address error in the access's direction, before
+// the step of An; the PC it reports is one word further on than an
+// ordinary operand's, past MOVES's extension word.
 void WriteMoves(Handler &h)
 {
 	const int size = h.form.size;
-	const EaOperand ea = BeginWithExtension(
-		h, MN_MOVES, {"const uint32_t general = extension >> 12;", "const uint32_t value = regs.regs[general];"});
-	if (h.form.dst_mode == Apdi)
+	const int mode = h.form.dst_mode;
+	h.begin(MN_MOVES, MOVES_010_BASE[size] + Moves010EaTime(mode, size));
+	const EaOperand ea = ExtensionAndAddress(
+		h, {"const uint32_t general = extension >> 12;", "const uint32_t value = regs.regs[general];"});
+	const int k = ea.k + 2;
+	h.internal_000(Moves010Internal(size));
+	if (mode == Apdi)
 		h.term(2);
 	h.code.open("if (extension & 0x800)");
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(ea.address, k, true);
+	h.offset(k);
 	Ea_Update(h, ea);
 	if (h.be.commits()) {
 		// Complete before its write, which is the last step.
@@ -158,6 +197,9 @@ void WriteMoves(Handler &h)
 		h.seq()->moves_write(h, size, ea.address, "value");
 	}
 	h.code.otherwise();
+	if (size != OPERAND_SIZE_BYTE)
+		h.odd_test(ea.address, k, false);
+	h.offset(k);
 	h.seq()->moves_read(h, size, ea.address, "operand");
 	Ea_Update(h, ea);
 	h.code.open("if (general >= 8)");
@@ -171,13 +213,13 @@ void WriteMoves(Handler &h)
 
 void Write(Handler &h)
 {
-	switch (h.form.mnemonic) {
-	case MN_CAS: WriteCas(h); break;
-	case MN_CAS2: WriteCas2(h); break;
-	default: WriteMoves(h); break;
-	}
+	if (h.form.mnemonic == MN_CAS)
+		WriteCas(h);
+	else
+		WriteCas2(h);
 }
 
 } // namespace
 
 const Family family_cas_moves = {"cas_moves", Claims, Write, {}, CLASS_68020 | CLASS_FAST};
+const Family family_moves = {"moves", ClaimsMoves, WriteMoves, {}, CLASS_68000 | CLASS_68020 | CLASS_FAST};

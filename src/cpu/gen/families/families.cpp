@@ -45,6 +45,7 @@ const Family *const family_list[] = {
 	&family_bounds,
 	&family_pack,
 	&family_cas_moves,
+	&family_moves,
 	&family_module,
 	&family_fastmmu030,
 };

@@ -38,7 +38,8 @@ extern const Family family_fline;     // 68020+: FPU; fast 68040/68060: MMU and 
 extern const Family family_bitfield;  // 68020+: BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS
 extern const Family family_bounds;    // 68020+: CHK2 CMP2 CHK.L
 extern const Family family_pack;      // 68020+: PACK UNPK
-extern const Family family_cas_moves; // 68020+: CAS CAS2 MOVES
+extern const Family family_cas_moves; // 68020+: CAS CAS2
+extern const Family family_moves;     // 68010+: MOVES (cas_moves.cpp)
 extern const Family family_module;    // 68020+: BKPT CALLM RTM
 extern const Family family_fastmmu030; // fast 68030+: the 68030 MMU instructions
 
