@@ -1045,9 +1045,9 @@ TEST(GuestFrames, ABusErrorInTheTopIoMirrorNamesTheAddressOnTheBus)
 // Instruction fetches of the 68040 and the 68060 that fault
 // (tests/guest/jumpfetch_rom.s): at a jump's, call's or return's target in
 // a hole (after ST RAM on the STE, at 16 MB on the TT without TT RAM, an
-// unused word of the I/O page's copy at $FFFF8E14 on the TT and the Falcon,
-// where the line the fetch reads begins with other longs), the opcode's
-// own fetch faults: the 68060 names the instruction with MA clear, the
+// unused word of the I/O page's copy at $FFFF8E14 on the TT and the Falcon),
+// also where the line the fetch reads begins with other longs (H+4, and
+// $FFFF8E10 before the I/O word), the opcode's own fetch faults: the 68060 names the instruction with MA clear, the
 // 68040 the long its fetch needed. An extension long that runs into the
 // hole after RAM (ORI.L at H-4) faults on a later fetch than the opcode's:
 // the 68060 names the instruction with MA set, the 68040 the long at H with
@@ -1066,13 +1066,16 @@ TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
 	                      {TT_NO_TTRAM, 0x01000000, false},
 	                      {TT_NO_TTRAM, 0xFFFF8E14, false},
 	                      {FALCON, 0xFFFF8E14, false}};
-	const char *const cases[] = {"JMP 4(A4)", "JSR 4(A4)", "JMP (A3)", "RTS", "ORI.L at H-4", "JMP 2(A3)"};
+	const char *const cases[] = {"JMP 4(A4)", "JSR 4(A4)", "JMP (A3)", "RTS", "ORI.L at H-4", "JMP 2(A3)", "JMP 4(A3)"};
+	const uint32_t targets[] = {0, 0, 0, 0, static_cast<uint32_t>(-4), 2, 4}; // from H
 	for (const Hole &hole : holes)
 		for (const uint32_t cacr : {0u, 0x80008000u})
 			for (const bool mmu : {false, true})
 				for (const int level : {4, 5})
 					for (const Mode &mode : MODES) {
-						SCOPED_TRACE(std::string(hole.board.name) + " at $" + std::to_string(hole.edge) + ", " +
+						char edge[12];
+						snprintf(edge, sizeof edge, "$%X", hole.edge);
+						SCOPED_TRACE(std::string(hole.board.name) + " at " + edge + ", " +
 						             CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name +
 						             (cacr != 0 ? ", cache on" : ", cache off"));
 						GuestMachine machine;
@@ -1081,11 +1084,11 @@ TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
 						if (testing::Test::HasFatalFailure())
 							return;
 						const uint32_t h = hole.edge;
-						for (uint32_t n = 0; n < 6; n++) {
+						for (uint32_t n = 0; n < std::size(cases); n++) {
 							SCOPED_TRACE(cases[n]);
 							const uint32_t at = RESULTS + 0x20 * n;
 							const bool later_fetch = n == 4 && hole.ram_before;
-							const uint32_t instruction = n == 4 ? h - 4 : n == 5 ? h + 2 : h;
+							const uint32_t instruction = h + targets[n];
 							const uint32_t fetched = later_fetch ? h : instruction & ~3u;
 							EXPECT_EQ(machine.ReadLong(at + 0x14), 1u) << "faults";
 							EXPECT_EQ(machine.ReadLong(at + 0x04), instruction) << "the frame's PC";

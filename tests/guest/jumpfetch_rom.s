@@ -9,6 +9,8 @@
 |   4 JMP (A4), A4 = H-4: the opcode read, its immediate's second word
 |     faults (a later fetch of the instruction than its opcode's)
 |   5 JMP 2(A3), A3 = H: the target's opcode fetch, in the hole's first long
+|   6 JMP 4(A3), A3 = H: the target's opcode fetch, in the second long of
+|     the line the fetch reads
 | For the first fault of a case the handler stores:
 |   +0x00 the frame's format and vector offset word
 |   +0x04 its PC
@@ -29,7 +31,7 @@ STACK		= 0x8000
 	lea	STACK,%sp
 	move.l	#access_error,0x08
 	lea	RESULTS,%a0
-	moveq	#0x2F,%d1
+	moveq	#0x37,%d1
 0:	clr.l	(%a0)+
 	dbra	%d1,0b
 	move.l	CACHE,%d2
@@ -56,6 +58,7 @@ STACK		= 0x8000
 	fetchcase 3, "move.l %a3,-(%sp); rts"
 	fetchcase 4, "jmp (%a4)"
 	fetchcase 5, "jmp 2(%a3)"
+	fetchcase 6, "jmp 4(%a3)"
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
