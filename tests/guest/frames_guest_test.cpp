@@ -995,21 +995,23 @@ TEST(GuestFrames, ABusErrorInTheTopIoMirrorNamesTheAddressOnTheBus)
 	struct TopCase {
 		const char *what;
 		uint32_t address;
-		bool write, word;
+		bool write;
+		uint32_t size; // the SIZE field of the 68020 to the 68040 (0 long, 1 byte, 2 word)
 	};
 	constexpr TopCase CASES[] = {
-		{"word read at $FFFF8E10", 0xFFFF8E10, false, true},
-		{"word write at $FFFF8E10", 0xFFFF8E10, true, true},
-		{"word read at $00FF8E10", 0x00FF8E10, false, true},
-		{"long read at $FFFFFFFE", 0xFFFFFFFE, false, false},
-		{"long write at $FFFFFFFE", 0xFFFFFFFE, true, false},
+		{"word read at $FFFF8E10", 0xFFFF8E10, false, 2},
+		{"word write at $FFFF8E10", 0xFFFF8E10, true, 2},
+		{"word read at $00FF8E10", 0x00FF8E10, false, 2},
+		{"long read at $FFFFFFFE", 0xFFFFFFFE, false, 0},
+		{"long write at $FFFFFFFE", 0xFFFFFFFE, true, 0},
+		{"byte write the DMA refuses at $FFFF8604", 0xFFFF8604, true, 1},
 	};
 	for (const Board &board : {TT_NO_TTRAM, FALCON})
 		for (const bool mmu : {false, true})
 			RunInEveryMode(
 				"topmirror_rom", {2, 3, 4, 5}, mmu,
 				[&](const GuestMachine &machine, int level, const Mode &) {
-					for (uint32_t n = 0; n < 5; n++) {
+					for (uint32_t n = 0; n < std::size(CASES); n++) {
 						const TopCase &c = CASES[n];
 						SCOPED_TRACE(c.what);
 						const uint32_t at = RESULTS + 0x40 * n;
@@ -1021,19 +1023,20 @@ TEST(GuestFrames, ABusErrorInTheTopIoMirrorNamesTheAddressOnTheBus)
 							address = machine.ReadLong(at + 16);
 							status = machine.ReadWord(at + 10);
 							// DF, RW, SIZE the access's, FC 5
-							expected = 0x0305 | rw << 6 | (c.word ? 0x20 : 0);
+							expected = 0x0305 | rw << 6 | c.size << 4;
 						} else if (level == 4) {
 							EXPECT_EQ(machine.ReadWord(at + 6), 0x7008u) << "format 7";
 							address = machine.ReadLong(at + 20);
 							status = machine.ReadWord(at + 12);
-							// RW, SIZE word (the long's first part), TM 5; MA clear
-							expected = rw << 8 | 0x40 | 5;
+							// RW, SIZE (a long's first part a word), TM 5; MA clear
+							expected = rw << 8 | (c.size == 1 ? 0x20 : 0x40) | 5;
 						} else {
 							EXPECT_EQ(machine.ReadWord(at + 6), 0x4008u) << "format 4";
 							address = machine.ReadLong(at + 8);
 							status = machine.ReadLong(at + 12);
-							// RW 10 or 01, SIZE word, TM 5, RE or WE; MA clear
-							expected = (c.write ? 0x00800010 : 0x01000020) | 0x00450000;
+							// RW 10 or 01, SIZE as the 68040's, TM 5, RE or WE; MA clear
+							expected = (c.write ? 0x00800010 : 0x01000020) | (c.size == 1 ? 0x00200000 : 0x00400000) |
+							           0x00050000;
 						}
 						EXPECT_EQ(address, c.address) << std::hex << "fault address " << address;
 						EXPECT_EQ(status, expected) << std::hex << "status " << status;

@@ -7,6 +7,8 @@
 |   2 MOVE.W $00FF8E10,D0 (the low page)
 |   3 MOVE.L $FFFFFFFE,D0 (the page's last word, then address 0)
 |   4 MOVE.L D1,$FFFFFFFE
+|   5 MOVE.B D1,$FFFF8604 (a byte write that the DMA's word register
+|     refuses)
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x2F the bus error frame's first 48 bytes
 |   +0x3C the bus errors taken
@@ -22,7 +24,7 @@ STACK		= 0x8000
 	lea	STACK,%sp
 	move.l	#bus_error,0x08
 	lea	RESULTS,%a5
-	move.w	#0x5F,%d1
+	move.w	#0x6F,%d1
 0:	clr.l	(%a5)+
 	dbra	%d1,0b
 	move.l	#0xA1B2C3D4,%d1
@@ -40,6 +42,7 @@ STACK		= 0x8000
 	topcase 2, "move.w 0x00FF8E10,%d0"
 	topcase 3, "move.l 0xFFFFFFFE,%d0"
 	topcase 4, "move.l %d1,0xFFFFFFFE"
+	topcase 5, "move.b %d1,0xFFFF8604"
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
