@@ -40,6 +40,7 @@
 IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
 
+uint32_t IoAccessBusAddress;
 uint32_t IoAccessBaseAddress;
 uint32_t IoAccessCurrentAddress;
 int IoMemAccessSize;
@@ -756,7 +757,7 @@ bool FalconStrictBus() { return (IoByte(FALCON_BUS_CONTROL) & 0x20) != 0; }
 void SizedRegisterFault(bool read, bool wrong_size)
 {
 	if ((wrong_size || FalconStrictBus()) && BusMode == BUS_MODE_CPU)
-		M68000_ReportBusError(IoAccessBaseAddress, read, IoMemAccessSize, M68000_FC_DATA);
+		IoMem_ReportBusError(IoAccessBaseAddress, read, IoMemAccessSize);
 }
 
 } // namespace
@@ -1023,9 +1024,10 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
 {
 	UpdateAccessIndex(size);
+	IoAccessBusAddress = address;
 	address &= 0xFFFFFF;
 	if (Refused(address)) {
-		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
+		IoMem_ReportBusError(address, true, size);
 		return 0xFFFFFFFF;
 	}
 	if (PastEnd(address, size)) {
@@ -1034,7 +1036,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 	}
 	CallHandlers(IoMemReadHandlers, address, size);
 	if (CpuFaults(IoMemBusErrorCount, size)) {
-		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
+		IoMem_ReportBusError(address, true, size);
 		return 0xFFFFFFFF;
 	}
 	const uint32_t value = LoadImage(address, size);
@@ -1049,6 +1051,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 [[gnu::always_inline]] inline void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
 {
 	UpdateAccessIndex(size);
+	IoAccessBusAddress = address;
 	address &= 0xFFFFFF;
 	value &= SizeMask(size);
 	if (LOG_TRACE_LEVEL(TRACE_IOMEM_WR) && TraceFile) {
@@ -1057,7 +1060,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		fflush(TraceFile);
 	}
 	if (Refused(address)) {
-		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
+		IoMem_ReportBusError(address, false, size);
 		return;
 	}
 	if (PastEnd(address, size)) {
@@ -1067,10 +1070,17 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 	StoreImage(address, size, value);
 	CallHandlers(IoMemWriteHandlers, address, size);
 	if (CpuFaults(IoMemBusErrorCount, size))
-		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
+		IoMem_ReportBusError(address, false, size);
 }
 
 } // namespace
+
+void IoMem_ReportBusError(uint32_t address, bool read, int size)
+{
+	// (A 24-bit map has no more address lines.)
+	const uint32_t high = bank_map_24bit ? 0 : IoAccessBusAddress & ~0xFFFFFFu;
+	M68000_ReportBusError(high | (address & 0xFFFFFF), read, size, M68000_FC_DATA);
+}
 
 uint32_t IoMem_bget(uint32_t address) { return ReadAccess(address, 1, "IoMem_bget"); }
 uint32_t IoMem_wget(uint32_t address) { return ReadAccess(address, 2, "IoMem_wget"); }

@@ -27,6 +27,7 @@ extern IoMemHandler IoMemReadHandlers[IOMEM_SIZE];  // indexed by address - IOME
 extern IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
 
 // State of the access in progress, set before the handlers run
+extern uint32_t IoAccessBusAddress;     // the address the CPU put on the bus for it (32 bits)
 extern uint32_t IoAccessBaseAddress;    // address of the whole access (24 bits)
 extern uint32_t IoAccessCurrentAddress; // byte the running handler serves
 extern int IoMemAccessSize;             // 1, 2 or 4
@@ -34,6 +35,12 @@ extern int IoMemBusErrorCount;          // handler calls of this access that rep
 extern int IoMemAccessIndex;            // position of this access within its instruction
 extern int64_t IoMemLastAccessClock;    // CPU clock at the previous I/O access
 extern int IoMemFalconBusMode;          // Falcon 0xFF8007 bit 5: 1 = STE-compatible bus off
+
+// A bus error of the access in progress at the register address `address`,
+// reported at the address on the bus: the registers decode 24 address bits,
+// and on a 32-bit map the page answers at $00FF8000 and again at $FFFF8000,
+// the CPU's frame naming the one it used.
+void IoMem_ReportBusError(uint32_t address, bool read, int size);
 
 // Start-up, machine changes, snapshot
 void IoMem_Init();

@@ -171,6 +171,7 @@ template <bool Ahead>
 uint32_t Icache040Fill(uint32_t a)
 {
 	const int slot = static_cast<int>((a >> 2) & 3);
+	const CpuLineFillScope fill(a);
 	icache040_hole_line = NO_ADDRESS;
 	// A line is taken as held only once its fill is complete: a fill that
 	// ends in a bus error leaves none, and the next fetch there reads memory

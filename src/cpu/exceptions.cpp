@@ -39,6 +39,7 @@ uint32_t cpu_held_read_ahead_long = 0xFFFFFFFFu;
 bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
+uint32_t cpu_line_fill_long = CPU_NO_LINE_FILL;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 FastRestartNotes fast_restart_notes = {};
 
@@ -1304,9 +1305,14 @@ namespace {
 		mmu030_bus_error(address, read, size_bits, fc, locked);
 	else if (mmu_model == 0 && (Model() == 68020 || Model() == 68030))
 		regs.mmu_ssw = static_cast<uint16_t>(mmu030_bus_error_ssw(read, size_bits, fc, locked));
-	uint32_t logical = address;
+	// The 68040 and the 68060 fetch aligned longs: a fetch's fault is that
+	// of its long, in a line fill the long the fetch needed.
+	uint32_t fault_address = address;
+	if (program && Model() >= 68040)
+		fault_address = cpu_line_fill_long != CPU_NO_LINE_FILL ? cpu_line_fill_long : address & ~3u;
+	uint32_t logical = fault_address;
 	if ((mmu_model == 68040 || mmu_model == 68060) && mmu040.enabled)
-		mmu_bank_fault_logical(address, mmu040.page_offset_mask, logical);
+		mmu_bank_fault_logical(fault_address, mmu040.page_offset_mask, logical);
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.fault_e3 = logical;
 	e.addr_e3 = FaultPc(address, program);

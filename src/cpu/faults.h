@@ -116,6 +116,20 @@ struct CpuFlagScope {
 extern bool cpu_locked;
 using CpuLockedScope = CpuFlagScope<&cpu_locked>;
 
+// Set while the 68040/68060 fill a line for a fetch: the address of the long
+// the fetch needs (CPU_NO_LINE_FILL otherwise). The fill reads the line from
+// its first long, but a bus error on any of its longs is the fault of that
+// fetch: the 68040 names the long, and the 68060's MA says whether it lies
+// past the opcode's long (clear for the opcode's own fetch).
+constexpr uint32_t CPU_NO_LINE_FILL = 1; // (odd: no long's address)
+extern uint32_t cpu_line_fill_long;
+struct CpuLineFillScope {
+	explicit CpuLineFillScope(uint32_t address) { cpu_line_fill_long = address & ~3u; }
+	~CpuLineFillScope() { cpu_line_fill_long = CPU_NO_LINE_FILL; }
+	CpuLineFillScope(const CpuLineFillScope &) = delete;
+	CpuLineFillScope &operator=(const CpuLineFillScope &) = delete;
+};
+
 // Set while the first bus cycle of an access that the bus splits into
 // smaller cycles runs (a long through a 16-bit port, a word at an odd
 // address): the access's size in bytes; 0 otherwise. The CPU's size

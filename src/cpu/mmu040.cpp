@@ -503,10 +503,8 @@ uint32_t Fslw060(uint32_t &address, uint32_t function_code, uint32_t rw, uint32_
 {
 	uint32_t fslw = (function_code << 16) | rw | size_bits;
 	if ((function_code & 3) == 2) {
-		// (Compared in 24 bits: the I/O page reports its faults in them,
-		// and a later fetch of an instruction lies a few bytes on.)
 		const uint32_t unit = size_bits == MMU060_SIZE_LINE ? 15u : 3u;
-		if (((address ^ regs.instr_pc) & 0x00FFFFFFu & ~unit) != 0)
+		if (((address ^ regs.instr_pc) & ~unit) != 0)
 			fslw |= MMU_FSLW_MA;
 		address = regs.instr_pc;
 		fslw |= MMU_FSLW_IO;
@@ -802,11 +800,14 @@ uint32_t mmu_get_long_unaligned(uint32_t address, bool data, bool rmw)
 		address, [&](uint32_t a) { return mmu_get_byte(a, data, MMU_SIZE_LONG, rmw); },
 		[&](uint32_t a) { return mmu_get_word(a, data, MMU_SIZE_LONG, rmw); });
 }
+// The instruction stream is read in aligned longs: a long across a page is
+// two fetches, and a fault on the second is that fetch's own (the 68040
+// names its long with MA clear; the 68060 the instruction, with MA as for
+// any fetch past the opcode's long), not a later part of one access.
 uint32_t mmu_get_ilong_unaligned(uint32_t address)
 {
-	uint32_t value = mmu_get_word(address, false, MMU_SIZE_LONG, false) << 16;
-	LaterParts(address, [&] { value |= mmu_get_word(address + 2, false, MMU_SIZE_LONG, false); });
-	return value;
+	const uint32_t high = mmu_get_word(address, false, MMU_SIZE_LONG, false) << 16;
+	return high | mmu_get_word(address + 2, false, MMU_SIZE_LONG, false);
 }
 void mmu_put_word_unaligned(uint32_t address, uint32_t value, bool data, bool rmw)
 {

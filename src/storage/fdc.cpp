@@ -1377,7 +1377,7 @@ void FDC_ClearHdcIrq()
 void FDC_DiskController_WriteWord()
 {
 	if (IoMemAccessSize == 1) {
-		M68000_ReportBusError(IoAccessCurrentAddress, false, 1, M68000_FC_DATA);
+		IoMem_ReportBusError(IoAccessCurrentAddress, false, 1);
 		return;
 	}
 	M68000_AddCpuCycles(4);
@@ -1400,7 +1400,7 @@ void FDC_DiskController_WriteWord()
 void FDC_DiskControllerStatus_ReadWord()
 {
 	if (IoMemAccessSize == 1 && !IsFalcon()) {
-		M68000_ReportBusError(IoAccessCurrentAddress, true, 1, M68000_FC_DATA);
+		IoMem_ReportBusError(IoAccessCurrentAddress, true, 1);
 		return;
 	}
 	uint16_t value;
@@ -1422,7 +1422,7 @@ void FDC_DiskControllerStatus_ReadWord()
 void FDC_DmaModeControl_WriteWord()
 {
 	if (IoMemAccessSize == 1) {
-		M68000_ReportBusError(IoAccessCurrentAddress, false, 1, M68000_FC_DATA);
+		IoMem_ReportBusError(IoAccessCurrentAddress, false, 1);
 		return;
 	}
 	M68000_AddCpuCycles(4);
@@ -1439,7 +1439,7 @@ void FDC_DmaModeControl_WriteWord()
 void FDC_DmaStatus_ReadWord()
 {
 	if (IoMemAccessSize == 1 && !IsFalcon()) {
-		M68000_ReportBusError(IoAccessCurrentAddress, true, 1, M68000_FC_DATA);
+		IoMem_ReportBusError(IoAccessCurrentAddress, true, 1);
 		return;
 	}
 	FdcDma.Status = static_cast<uint16_t>(FdcDma.SectorCount ? (FdcDma.Status | 2) : (FdcDma.Status & ~2));

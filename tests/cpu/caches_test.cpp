@@ -488,7 +488,9 @@ TEST_F(Caches, The040HoldsTheBusErrorOfALineReadAhead)
 		EXPECT_TRUE(faulted) << "the fetch that needs the line";
 		EXPECT_EQ(reads, 3);
 		EXPECT_EQ(reported, 1);
-		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE);
+		// (The fault of the fetch of the long it needs, not of the line's
+		// first long.)
+		EXPECT_EQ(AddressErrorInfo.fault_e3, HOLE + 8);
 		EXPECT_EQ(AddressErrorInfo.instruction_access, 1);
 	}
 	M68000_BusErrorHook = nullptr;

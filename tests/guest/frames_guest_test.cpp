@@ -29,8 +29,9 @@ struct Mode {
 constexpr Mode MODES[] = {{"fast", false, false}, {"prefetch", true, false}, {"cycle-exact", true, true}};
 
 // The machine a program runs on, and an address in its bus-error space that
-// the test stores at BADADDR for the program (0: none). The STE decodes 24
-// address bits: a bus error in its I/O names the address within them.
+// the test stores at BADADDR for the program (0: none). The programs run on
+// a 32-bit map, where a bus error in the I/O page's copy at $FFFF8000 names
+// the address the CPU put on the bus (the registers decode 24 bits of it).
 struct Board {
 	const char *name;
 	int model;
@@ -40,7 +41,7 @@ struct Board {
 	int tt_ram_mb = 0; // TT RAM in MB; 0: as configured
 };
 constexpr Board STE = {"STE", MACHINE_STE, 0, 0xFFFFFFFF};
-constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0x00FFFFFF};
+constexpr Board STE_IO = {"STE", MACHINE_STE, 0xFFFF8E00, 0xFFFFFFFF};
 constexpr Board TT_NO_TTRAM = {"TT", MACHINE_TT, 0x01000000, 0xFFFFFFFF};
 constexpr Board FALCON = {"Falcon", MACHINE_FALCON, 0, 0xFFFFFFFF};
 constexpr Board STE_4MB = {"STE, 4 MB", MACHINE_STE, 0, 0xFFFFFFFF, 4};
@@ -190,7 +191,9 @@ TEST(GuestFrames, BusErrorWithoutMmuRestartsFromTheInstructionsRegisters)
 						EXPECT_EQ(status, read ? 0x01050020u : 0x00850010u) << std::hex << "FSLW " << status;
 						address = machine.ReadLong(at(n, 0x04));
 					}
-					EXPECT_EQ(address, faulted[n] & board.decoded) << std::hex << "fault address " << address;
+					// (The 68010 puts out 24 address bits.)
+					const uint32_t decoded = level == 1 ? 0x00FFFFFF : board.decoded;
+					EXPECT_EQ(address, faulted[n] & decoded) << std::hex << "fault address " << address;
 				}
 			},
 			board);
@@ -423,7 +426,8 @@ TEST(GuestFrames, The68010sRteTakesAFrameOfAnotherVersionAsAFormatError)
 // then Du2 over it.
 TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
 {
-	constexpr uint32_t BAD = 0xFF8E00, VECTORS = 4, ROMDATA_AT = 0x0F08;
+	// The I/O page's copy at the top (the 68010 puts out 24 address bits).
+	constexpr uint32_t BAD = 0xFFFF8E00, VECTORS = 4, ROMDATA_AT = 0x0F08;
 	constexpr int BYTE = 0, WORD = 1, LONG = 2;
 	enum Instruction { TAS, CAS, CAS2 };
 	enum Target { AT_BAD, AT_ROMDATA, AT_VECTORS, NONE };
@@ -511,7 +515,7 @@ TEST(GuestFrames, ALockedCycleOfTasCasAndCas2IsMarkedInEveryTable)
 		    "lockedfault_rom", mmu ? std::initializer_list<int>{3, 4, 5} : std::initializer_list<int>{1, 2, 3, 4, 5},
 		    mmu,
 		    [&](const GuestMachine &machine, int level, const Mode &) {
-			    const uint32_t address[] = {BAD, machine.ReadLong(ROMDATA_AT), VECTORS, 0};
+			    const uint32_t address[] = {level == 1 ? BAD & 0xFFFFFF : BAD, machine.ReadLong(ROMDATA_AT), VECTORS, 0};
 			    const Layout &layout = layouts[level - 1];
 			    for (uint32_t n = 0; n < cases.size(); n++) {
 				    const Case &c = cases[n];
@@ -1100,6 +1104,130 @@ TEST(GuestFrames, AnAccessIntoTheHoleAfterTtRamFaultsAtTheHole)
 {
 	constexpr Board TT_4MB = {"TT, 4 MB TT RAM", MACHINE_TT, 0, 0xFFFFFFFF, 0, 4};
 	RunStraddles(TT_4MB, 0x01400000, 0, {2, 3, 4, 5});
+}
+
+// Bus errors in the I/O page on the TT's and the Falcon's 32-bit map, where
+// the page answers at $00FF8000 and again at $FFFF8000
+// (tests/guest/topmirror_rom.s): the frame names the address the CPU put on
+// the bus, not the 24 bits the registers decode, and a long at $FFFFFFFE
+// whose first part faults is not marked as faulting in a later part (MA
+// clear on the 68040 and the 68060). The 68020 to the 68060, in every CPU
+// mode, with the MMU and without.
+TEST(GuestFrames, ABusErrorInTheTopIoMirrorNamesTheAddressOnTheBus)
+{
+	struct TopCase {
+		const char *what;
+		uint32_t address;
+		bool write;
+		uint32_t size; // the SIZE field of the 68020 to the 68040 (0 long, 1 byte, 2 word)
+	};
+	constexpr TopCase CASES[] = {
+		{"word read at $FFFF8E10", 0xFFFF8E10, false, 2},
+		{"word write at $FFFF8E10", 0xFFFF8E10, true, 2},
+		{"word read at $00FF8E10", 0x00FF8E10, false, 2},
+		{"long read at $FFFFFFFE", 0xFFFFFFFE, false, 0},
+		{"long write at $FFFFFFFE", 0xFFFFFFFE, true, 0},
+		{"byte write the DMA refuses at $FFFF8604", 0xFFFF8604, true, 1},
+	};
+	for (const Board &board : {TT_NO_TTRAM, FALCON})
+		for (const bool mmu : {false, true})
+			RunInEveryMode(
+				"topmirror_rom", {2, 3, 4, 5}, mmu,
+				[&](const GuestMachine &machine, int level, const Mode &) {
+					for (uint32_t n = 0; n < std::size(CASES); n++) {
+						const TopCase &c = CASES[n];
+						SCOPED_TRACE(c.what);
+						const uint32_t at = RESULTS + 0x40 * n;
+						const uint32_t rw = c.write ? 0 : 1;
+						EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+						uint32_t address = 0, status = 0, expected = 0;
+						if (level <= 3) {
+							EXPECT_EQ(machine.ReadWord(at + 6), 0xB008u) << "format B";
+							address = machine.ReadLong(at + 16);
+							status = machine.ReadWord(at + 10);
+							// DF, RW, SIZE the access's, FC 5
+							expected = 0x0305 | rw << 6 | c.size << 4;
+						} else if (level == 4) {
+							EXPECT_EQ(machine.ReadWord(at + 6), 0x7008u) << "format 7";
+							address = machine.ReadLong(at + 20);
+							status = machine.ReadWord(at + 12);
+							// RW, SIZE (a long's first part a word), TM 5; MA clear
+							expected = rw << 8 | (c.size == 1 ? 0x20 : 0x40) | 5;
+						} else {
+							EXPECT_EQ(machine.ReadWord(at + 6), 0x4008u) << "format 4";
+							address = machine.ReadLong(at + 8);
+							status = machine.ReadLong(at + 12);
+							// RW 10 or 01, SIZE as the 68040's, TM 5, RE or WE; MA clear
+							expected = (c.write ? 0x00800010 : 0x01000020) | (c.size == 1 ? 0x00200000 : 0x00400000) |
+							           0x00050000;
+						}
+						EXPECT_EQ(address, c.address) << std::hex << "fault address " << address;
+						EXPECT_EQ(status, expected) << std::hex << "status " << status;
+					}
+				},
+				board, [mmu](int level, const Mode &) { return mmu && level == 2; });
+}
+
+// Instruction fetches of the 68040 and the 68060 that fault
+// (tests/guest/jumpfetch_rom.s): at a jump's, call's or return's target in
+// a hole (after ST RAM on the STE, at 16 MB on the TT without TT RAM, an
+// unused word of the I/O page's copy at $FFFF8E14 on the TT and the Falcon),
+// also where the line the fetch reads begins with other longs (H+4, and
+// $FFFF8E10 before the I/O word), the opcode's own fetch faults: the 68060 names the instruction with MA clear, the
+// 68040 the long its fetch needed. An extension long that runs into the
+// hole after RAM (ORI.L at H-4) faults on a later fetch than the opcode's:
+// the 68060 names the instruction with MA set, the 68040 the long at H with
+// MA clear; where H-4 itself lies in the hole the opcode's fetch faults
+// there. One rule in every CPU mode, with the MMU and without, with the
+// instruction cache on and off.
+TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
+{
+	constexpr uint32_t EDGE = 0x0F10, PLANT = 0x0F14, CACHE = 0x0F1C;
+	struct Hole {
+		Board board;
+		uint32_t edge;
+		bool ram_before;
+	};
+	const Hole holes[] = {{STE_4MB, 0x400000, true},
+	                      {TT_NO_TTRAM, 0x01000000, false},
+	                      {TT_NO_TTRAM, 0xFFFF8E14, false},
+	                      {FALCON, 0xFFFF8E14, false}};
+	const char *const cases[] = {"JMP 4(A4)", "JSR 4(A4)", "JMP (A3)", "RTS", "ORI.L at H-4", "JMP 2(A3)", "JMP 4(A3)"};
+	const uint32_t targets[] = {0, 0, 0, 0, static_cast<uint32_t>(-4), 2, 4}; // from H
+	for (const Hole &hole : holes)
+		for (const uint32_t cacr : {0u, 0x80008000u})
+			for (const bool mmu : {false, true})
+				for (const int level : {4, 5})
+					for (const Mode &mode : MODES) {
+						char edge[12];
+						snprintf(edge, sizeof edge, "$%X", hole.edge);
+						SCOPED_TRACE(std::string(hole.board.name) + " at " + edge + ", " +
+						             CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name +
+						             (cacr != 0 ? ", cache on" : ", cache off"));
+						GuestMachine machine;
+						RunProgram(machine, "jumpfetch_rom", level, mode, mmu, hole.board,
+						           {{EDGE, hole.edge}, {PLANT, hole.ram_before ? 1u : 0u}, {CACHE, cacr}});
+						if (testing::Test::HasFatalFailure())
+							return;
+						const uint32_t h = hole.edge;
+						for (uint32_t n = 0; n < std::size(cases); n++) {
+							SCOPED_TRACE(cases[n]);
+							const uint32_t at = RESULTS + 0x20 * n;
+							const bool later_fetch = n == 4 && hole.ram_before;
+							const uint32_t instruction = h + targets[n];
+							const uint32_t fetched = later_fetch ? h : instruction & ~3u;
+							EXPECT_EQ(machine.ReadLong(at + 0x14), 1u) << "faults";
+							EXPECT_EQ(machine.ReadLong(at + 0x04), instruction) << "the frame's PC";
+							if (level == 4) {
+								EXPECT_EQ(machine.ReadLong(at + 0x0C) >> 16, 0x0106u) << "SSW";
+								EXPECT_EQ(machine.ReadLong(at + 0x10), fetched) << "fault address";
+							} else {
+								const uint32_t fslw = machine.ReadLong(at + 0x0C);
+								EXPECT_EQ(fslw, later_fetch ? 0x09068020u : 0x01068020u) << std::hex << "FSLW " << fslw;
+								EXPECT_EQ(machine.ReadLong(at + 0x08), instruction) << "fault address";
+							}
+						}
+					}
 }
 
 } // namespace

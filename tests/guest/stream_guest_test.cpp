@@ -90,9 +90,13 @@ std::vector<Expected> ExpectedOf(const std::vector<Case> &cases, bool st_ram_is_
 	return expected;
 }
 
-// The address a bank reports a fault at: the I/O page's takes 24 bits.
-uint32_t Reported(uint32_t address)
+// The address a bank reports a fault at at CPU level `level`: the I/O
+// page's takes the 24 bits the 68000 and the 68010 put out; the 68020 and
+// later (on the 32-bit map these programs run on) put out the whole address.
+uint32_t Reported(uint32_t address, int level)
 {
+	if (level >= 2)
+		return address;
 	const uint32_t high = address >> 24;
 	const bool io = (address & 0xFFFFFF) >= 0xFF0000 && (high == 0 || high == 0xFF);
 	return io ? address & 0xFFFFFF : address;
@@ -102,7 +106,7 @@ uint32_t Reported(uint32_t address)
 // instruction at e.instruction, as each CPU stacks it.
 void ExpectFetchFrame(const GuestMachine &machine, uint32_t frame, int level, const Expected &e)
 {
-	const uint32_t fault = Reported(e.fetch);
+	const uint32_t fault = Reported(e.fetch, level);
 	if (level == 0) {
 		// Status word (read, instruction, supervisor program), access
 		// address, IR, SR, and the PC past the word fetched.
