@@ -2,7 +2,11 @@
 // bytes, and each byte's handler from the machine's register map runs once
 // per access (neighbouring bytes of one register share a handler, so a
 // register is served by one call). Unassigned bytes count bus errors; only
-// an access whose every byte is unassigned faults.
+// a bus cycle whose every byte is unassigned faults. An access the CPU makes
+// in several cycles (a long through the 16-bit port, a word at an odd
+// address on the 68020 and later) is judged by its cycles when one of them
+// may find nothing but unassigned bytes: that cycle faults with its own
+// address, and the cycles after it are not made.
 #include "iomem.h"
 
 #include <cstdio>
@@ -65,6 +69,9 @@ void SetHandlers(uint32_t first, uint32_t last, IoMemHandler read, IoMemHandler 
 }
 
 void SetVoid(uint32_t first, uint32_t last) { SetHandlers(first, last, IoMem_VoidRead, IoMem_VoidWrite); }
+
+bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
+bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
 
 // Back to "no register here": the bus-error handler of the byte's parity, so
 // that two neighbouring unassigned bytes are never taken for one register.
@@ -796,9 +803,6 @@ void IoMemTable_FalconDspInit()
 	SetHandlers(DSP_HOST_FIRST, DSP_HOST_LAST, DSP_HostPortRead, DSP_HostPortWrite);
 }
 
-bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
-bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
-
 // Later rows win over earlier ones and over the machine preparation; both
 // cases are reported, since the maps are meant to be disjoint.
 void EnterTable(std::span<const IoMemTabEntry> table)
@@ -1020,6 +1024,86 @@ bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END
 constexpr char SizeLetter(int size) { return size == 1 ? 'b' : size == 2 ? 'w' : 'l'; }
 constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0xFFFFFFFF; }
 
+// One bus cycle of a read: its bytes' handlers, then its bytes from the
+// image; a bus error when every byte is unassigned.
+[[gnu::always_inline]] inline uint32_t ReadCycle(uint32_t address, int size, bool &faulted)
+{
+	CallHandlers(IoMemReadHandlers, address, size);
+	faulted = CpuFaults(IoMemBusErrorCount, size);
+	if (faulted) {
+		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
+		return SizeMask(size);
+	}
+	return LoadImage(address, size);
+}
+
+[[gnu::always_inline]] inline void WriteCycle(uint32_t address, uint32_t value, int size)
+{
+	StoreImage(address, size, value);
+	CallHandlers(IoMemWriteHandlers, address, size);
+	if (CpuFaults(IoMemBusErrorCount, size))
+		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
+}
+
+// The cycles of an access the CPU splits (Memory_StraddleRead/Write).
+uint32_t ReadCycleOf(uint32_t address, int size)
+{
+	bool faulted;
+	return ReadCycle(address, size, faulted);
+}
+uint32_t ReadByteCycle(uint32_t address) { return ReadCycleOf(address, 1); }
+uint32_t ReadWordCycle(uint32_t address) { return ReadCycleOf(address, 2); }
+void WriteByteCycle(uint32_t address, uint32_t value) { WriteCycle(address, value, 1); }
+void WriteWordCycle(uint32_t address, uint32_t value) { WriteCycle(address, value, 2); }
+
+template <bool Read>
+bool Unassigned(IoMemHandler h)
+{
+	return Read ? IsBusErrorRead(h) : IsBusErrorWrite(h);
+}
+template <bool Read>
+bool CycleUnassigned(uint32_t address, uint32_t bytes)
+{
+	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	return Unassigned<Read>(h[0]) && (bytes == 1 || Unassigned<Read>(h[1]));
+}
+
+// Whether the access is judged by the cycles the CPU makes it in: one of
+// them finds only unassigned bytes (Memory_AnyCpuCycle), and not all of its
+// bytes are (such an access faults whole, as one of a single cycle does).
+// A cycle of words from an even address finds only unassigned bytes only
+// when a word's first byte is one, so an access inside registers costs two
+// tests; one from an odd address starts with a byte cycle. Nothing faults
+// while another master has the bus.
+template <bool Read>
+[[gnu::noinline, gnu::cold]] bool SplitCycleFaults(uint32_t address, int size)
+{
+	if (BusMode != BUS_MODE_CPU)
+		return false;
+	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	bool all = true;
+	for (int i = 0; i < size; i++)
+		all = all && Unassigned<Read>(h[i]);
+	return !all && Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), CycleUnassigned<Read>);
+}
+template <bool Read>
+[[gnu::always_inline]] inline bool JudgedByCycles(uint32_t address, int size)
+{
+	if (size == 1 || (size == 2 && !(address & 1)))
+		return false;
+	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	if (!(address & 1) && !Unassigned<Read>(h[0]) && !Unassigned<Read>(h[2]))
+		return false;
+	return SplitCycleFaults<Read>(address, size);
+}
+
+void TraceRead(uint32_t address, int size, uint32_t value)
+{
+	fprintf(TraceFile, "IO read.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
+	        m68k_getpc());
+	fflush(TraceFile);
+}
+
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
 {
 	UpdateAccessIndex(size);
@@ -1032,17 +1116,17 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
 		return 0xFFFFFFFF;
 	}
-	CallHandlers(IoMemReadHandlers, address, size);
-	if (CpuFaults(IoMemBusErrorCount, size)) {
-		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
-		return 0xFFFFFFFF;
+	uint32_t value;
+	if (JudgedByCycles<true>(address, size)) [[unlikely]] {
+		value = Memory_StraddleRead(address, static_cast<uint32_t>(size), ReadByteCycle, ReadWordCycle);
+	} else {
+		bool faulted;
+		value = ReadCycle(address, size, faulted);
+		if (faulted)
+			return 0xFFFFFFFF;
 	}
-	const uint32_t value = LoadImage(address, size);
-	if (LOG_TRACE_LEVEL(TRACE_IOMEM_RD) && TraceFile) {
-		fprintf(TraceFile, "IO read.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
-		        m68k_getpc());
-		fflush(TraceFile);
-	}
+	if (LOG_TRACE_LEVEL(TRACE_IOMEM_RD) && TraceFile)
+		TraceRead(address, size, value);
 	return value;
 }
 
@@ -1064,10 +1148,10 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
 		return;
 	}
-	StoreImage(address, size, value);
-	CallHandlers(IoMemWriteHandlers, address, size);
-	if (CpuFaults(IoMemBusErrorCount, size))
-		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
+	if (JudgedByCycles<false>(address, size)) [[unlikely]]
+		Memory_StraddleWrite(address, static_cast<uint32_t>(size), value, WriteByteCycle, WriteWordCycle);
+	else
+		WriteCycle(address, value, size);
 }
 
 } // namespace
