@@ -73,6 +73,45 @@ void SetVoid(uint32_t first, uint32_t last) { SetHandlers(first, last, IoMem_Voi
 bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
 bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
 
+// An unassigned byte has the bus-error handler of its own parity (SetBusError).
+template <bool Read>
+bool Unassigned(IoMemHandler h, uint32_t address)
+{
+	if (Read)
+		return h == ((address & 1) ? IoMem_BusErrorReadOdd : IoMem_BusErrorReadEven);
+	return h == ((address & 1) ? IoMem_BusErrorWriteOdd : IoMem_BusErrorWriteEven);
+}
+template <bool Read>
+bool CycleUnassigned(uint32_t address, uint32_t bytes)
+{
+	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	return Unassigned<Read>(h[0], address) && (bytes == 1 || Unassigned<Read>(h[1], address + 1));
+}
+
+// Per byte address, whether a long read (bit 0) or write (bit 1) from there
+// may have a bus cycle that finds only unassigned bytes while the long does
+// not: from an even address exactly one of its words is unassigned, from an
+// odd one any of its bytes is. Worked out with the tables; an access inside
+// registers is made whole after one look here.
+constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
+uint8_t long_may_split[IOMEM_SIZE];
+
+template <bool Read>
+bool LongMaySplit(uint32_t a)
+{
+	if (!(a & 1))
+		return CycleUnassigned<Read>(a, 2) != CycleUnassigned<Read>(a + 2, 2);
+	return CycleUnassigned<Read>(a, 1) || CycleUnassigned<Read>(a + 1, 1) || CycleUnassigned<Read>(a + 2, 1) ||
+	       CycleUnassigned<Read>(a + 3, 1);
+}
+
+void NoteLongsThatMaySplit()
+{
+	for (uint32_t a = IOMEM_START; a <= IOMEM_END - 3; a++)
+		long_may_split[Index(a)] = static_cast<uint8_t>((LongMaySplit<true>(a) ? LONG_READ_MAY_SPLIT : 0) |
+		                                                (LongMaySplit<false>(a) ? LONG_WRITE_MAY_SPLIT : 0));
+}
+
 // Back to "no register here": the bus-error handler of the byte's parity, so
 // that two neighbouring unassigned bytes are never taken for one register.
 void SetBusError(uint32_t first, uint32_t last)
@@ -837,7 +876,10 @@ constexpr uint32_t MegaStVoid[][2] = {
 
 } // namespace
 
-void IoMem_Init()
+namespace {
+
+// The handler tables of the configured machine.
+void EnterMachineMap()
 {
 	SetBusError(IOMEM_START, IOMEM_END);
 
@@ -910,6 +952,14 @@ void IoMem_Init()
 		IoMemReadHandlers[Index(a)] = IoMemReadHandlers[Index(0xFF8800 + (a & 3))];
 		IoMemWriteHandlers[Index(a)] = IoMemWriteHandlers[Index(0xFF8800 + (a & 3))];
 	}
+}
+
+} // namespace
+
+void IoMem_Init()
+{
+	EnterMachineMap();
+	NoteLongsThatMaySplit();
 }
 
 void IoMem_UnInit() {}
@@ -1056,45 +1106,24 @@ uint32_t ReadWordCycle(uint32_t address) { return ReadCycleOf(address, 2); }
 void WriteByteCycle(uint32_t address, uint32_t value) { WriteCycle(address, value, 1); }
 void WriteWordCycle(uint32_t address, uint32_t value) { WriteCycle(address, value, 2); }
 
-template <bool Read>
-bool Unassigned(IoMemHandler h)
-{
-	return Read ? IsBusErrorRead(h) : IsBusErrorWrite(h);
-}
-template <bool Read>
-bool CycleUnassigned(uint32_t address, uint32_t bytes)
-{
-	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
-	return Unassigned<Read>(h[0]) && (bytes == 1 || Unassigned<Read>(h[1]));
-}
-
 // Whether the access is judged by the cycles the CPU makes it in: one of
 // them finds only unassigned bytes (Memory_AnyCpuCycle), and not all of its
 // bytes are (such an access faults whole, as one of a single cycle does).
-// A cycle of words from an even address finds only unassigned bytes only
-// when a word's first byte is one, so an access inside registers costs two
-// tests; one from an odd address starts with a byte cycle. Nothing faults
-// while another master has the bus.
+// Nothing faults while another master has the bus.
 template <bool Read>
 [[gnu::noinline, gnu::cold]] bool SplitCycleFaults(uint32_t address, int size)
 {
 	if (BusMode != BUS_MODE_CPU)
 		return false;
-	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
 	bool all = true;
-	for (int i = 0; i < size; i++)
-		all = all && Unassigned<Read>(h[i]);
+	for (uint32_t i = 0; i < static_cast<uint32_t>(size); i++)
+		all = all && CycleUnassigned<Read>(address + i, 1);
 	return !all && Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), CycleUnassigned<Read>);
 }
 template <bool Read>
-[[gnu::always_inline]] inline bool JudgedByCycles(uint32_t address, int size)
+[[gnu::always_inline]] inline bool LongMayFaultInACycle(uint32_t address)
 {
-	if (size == 1 || (size == 2 && !(address & 1)))
-		return false;
-	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
-	if (!(address & 1) && !Unassigned<Read>(h[0]) && !Unassigned<Read>(h[2]))
-		return false;
-	return SplitCycleFaults<Read>(address, size);
+	return long_may_split[Index(address)] & (Read ? LONG_READ_MAY_SPLIT : LONG_WRITE_MAY_SPLIT);
 }
 
 void TraceRead(uint32_t address, int size, uint32_t value)
@@ -1104,20 +1133,16 @@ void TraceRead(uint32_t address, int size, uint32_t value)
 	fflush(TraceFile);
 }
 
-[[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
+void IllegalAccess(const char *name, uint32_t address)
 {
-	UpdateAccessIndex(size);
-	address &= 0xFFFFFF;
-	if (Refused(address)) {
-		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
-		return 0xFFFFFFFF;
-	}
-	if (PastEnd(address, size)) {
-		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
-		return 0xFFFFFFFF;
-	}
+	Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
+}
+
+// A read past the checks: in the CPU's cycles, or whole.
+[[gnu::always_inline]] inline uint32_t ReadMade(uint32_t address, int size, bool in_cycles)
+{
 	uint32_t value;
-	if (JudgedByCycles<true>(address, size)) [[unlikely]] {
+	if (in_cycles) {
 		value = Memory_StraddleRead(address, static_cast<uint32_t>(size), ReadByteCycle, ReadWordCycle);
 	} else {
 		bool faulted;
@@ -1128,6 +1153,53 @@ void TraceRead(uint32_t address, int size, uint32_t value)
 	if (LOG_TRACE_LEVEL(TRACE_IOMEM_RD) && TraceFile)
 		TraceRead(address, size, value);
 	return value;
+}
+[[gnu::always_inline]] inline void WriteMade(uint32_t address, uint32_t value, int size, bool in_cycles)
+{
+	if (in_cycles)
+		Memory_StraddleWrite(address, static_cast<uint32_t>(size), value, WriteByteCycle, WriteWordCycle);
+	else
+		WriteCycle(address, value, size);
+}
+
+// A word at an odd address (the 68020 and later make it in two byte
+// cycles), or at the last byte of the space.
+[[gnu::noinline]] uint32_t ReadOddWord(uint32_t address, const char *name)
+{
+	if (PastEnd(address, 2)) {
+		IllegalAccess(name, address);
+		return 0xFFFFFFFF;
+	}
+	return ReadMade(address, 2, SplitCycleFaults<true>(address, 2));
+}
+[[gnu::noinline]] void WriteOddWord(uint32_t address, uint32_t value, const char *name)
+{
+	if (PastEnd(address, 2)) {
+		IllegalAccess(name, address);
+		return;
+	}
+	WriteMade(address, value, 2, SplitCycleFaults<false>(address, 2));
+}
+
+[[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
+{
+	UpdateAccessIndex(size);
+	address &= 0xFFFFFF;
+	if (Refused(address)) {
+		M68000_ReportBusError(address, true, size, M68000_FC_DATA);
+		return 0xFFFFFFFF;
+	}
+	if (size == 2 && (address & 1)) [[unlikely]]
+		return ReadOddWord(address, name);
+	if (size == 4) {
+		if (PastEnd(address, size)) {
+			IllegalAccess(name, address);
+			return 0xFFFFFFFF;
+		}
+		if (LongMayFaultInACycle<true>(address) && SplitCycleFaults<true>(address, size)) [[unlikely]]
+			return ReadMade(address, size, true);
+	}
+	return ReadMade(address, size, false);
 }
 
 [[gnu::always_inline]] inline void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
@@ -1144,14 +1216,21 @@ void TraceRead(uint32_t address, int size, uint32_t value)
 		M68000_ReportBusError(address, false, size, M68000_FC_DATA);
 		return;
 	}
-	if (PastEnd(address, size)) {
-		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
+	if (size == 2 && (address & 1)) [[unlikely]] {
+		WriteOddWord(address, value, name);
 		return;
 	}
-	if (JudgedByCycles<false>(address, size)) [[unlikely]]
-		Memory_StraddleWrite(address, static_cast<uint32_t>(size), value, WriteByteCycle, WriteWordCycle);
-	else
-		WriteCycle(address, value, size);
+	if (size == 4) {
+		if (PastEnd(address, size)) {
+			IllegalAccess(name, address);
+			return;
+		}
+		if (LongMayFaultInACycle<false>(address) && SplitCycleFaults<false>(address, size)) [[unlikely]] {
+			WriteMade(address, value, size, true);
+			return;
+		}
+	}
+	WriteMade(address, value, size, false);
 }
 
 } // namespace
