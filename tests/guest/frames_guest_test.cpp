@@ -876,6 +876,7 @@ struct SplitFault {
 	uint32_t cycle;      // the address of the cycle that faulted
 	uint32_t bytes_left; // there, with dynamic bus sizing
 	uint32_t part;       // the bytes of the 68040/68060's part there
+	uint32_t decoded = 0xFFFFFFFF; // the address bits compared
 };
 
 void ExpectSplitFault(const GuestMachine &machine, uint32_t at, int level, const SplitFault &f)
@@ -915,7 +916,8 @@ void ExpectSplitFault(const GuestMachine &machine, uint32_t at, int level, const
 		expected = (later ? 0x08000000 : 0) | (f.write ? 0x00800010 : 0x01000020) |
 		           (f.part == 1 ? 0x00200000 : 0x00400000) | 0x00050000;
 	}
-	EXPECT_EQ(address, level >= 4 ? f.start : f.cycle) << std::hex << "fault address " << address;
+	EXPECT_EQ(address & f.decoded, (level >= 4 ? f.start : f.cycle) & f.decoded)
+		<< std::hex << "fault address " << address;
 	EXPECT_EQ(status, expected) << std::hex << "status " << status;
 }
 
@@ -1010,8 +1012,10 @@ TEST(GuestFrames, AnAccessIntoTheHoleAfterTtRamFaultsAtTheHole)
 // aligned long in one cycle, which faults only when all of it is unmapped.
 // A word cycle with one byte that answers (the MFP's odd bytes) answers.
 // On the STE, the TT and the Falcon, whose STE-compatible decoding makes
-// the unused word before its palette answer; in every CPU mode, with the
-// MMU and without.
+// the unused word before its palette answer, and in the I/O page's top
+// mirror (its fault address compared in 24 bits); in every CPU mode, with
+// the MMU and without, and with the 68030's data cache and the 68040/68060's
+// caches on.
 struct IoCycleCase {
 	const char *what;
 	uint32_t kind;       // the program's: 0 long read, 1 long write, 2 word read, 3 word write
@@ -1020,27 +1024,29 @@ struct IoCycleCase {
 	uint32_t bytes_left; // there, with dynamic bus sizing
 	uint32_t part;       // the 68040/68060's part there; 0: an aligned long that answers
 	uint32_t probe;      // a register the access must leave alone (0: none)
+	uint32_t after = 0;  // or the long it holds after the case, a cycle before the fault written
 };
 
 // `strict`: on the Falcon, its STE-compatible decoding off; else on.
+// `cacr`: the CACR the program sets first (0: left alone).
 void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
-                 bool strict = false)
+                 bool strict = false, uint32_t cacr = 0)
 {
-	constexpr uint32_t STRICT = 0x0F0C, CASES = 0x0E00, PRESET = 0x01230456;
+	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x0E00, PRESET = 0x01230456;
 	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
 				if (mmu && level < 3)
 					continue;
 				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
-				             (mmu ? " with MMU, " : ", ") + mode.name);
+				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
 				// Misaligned accesses only where the CPU makes them.
 				std::vector<IoCycleCase> run;
 				for (const IoCycleCase &c : cases)
 					if (level >= 2 || (c.address & 1) == 0)
 						run.push_back(c);
 				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
-				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}};
+				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
 				for (uint32_t n = 0; n < run.size(); n++) {
 					const uint32_t at = CASES + 16 * n;
 					stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
@@ -1060,12 +1066,15 @@ void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, s
 					if (!faults)
 						continue;
 					const bool write = c.kind & 1;
-					if (!write)
+					if (!write) {
 						EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
-					if (c.probe != 0)
-						EXPECT_EQ(machine.ReadLong(at + 0x38), machine.ReadLong(at + 0x34))
-							<< std::hex << "the register after the unmapped bytes, $" << c.probe;
-					ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part});
+					}
+					if (c.probe != 0) {
+						EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
+							<< std::hex << "the registers at $" << c.probe;
+					}
+					const uint32_t decoded = c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+					ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
 				}
 			}
 }
@@ -1073,8 +1082,7 @@ void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, s
 TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 {
 	constexpr uint32_t PALETTE0 = 0xFF8240, HALFTONE0 = 0xFF8A00;
-	RunIoCycles(STE,
-	            {
+	const std::initializer_list<IoCycleCase> ste = {
 			    {"long write at $FF823E: unmapped, then palette 0", 1, 0xFF823E, 0xFF823E, 4, 2, PALETTE0},
 			    {"long read at $FF800E: void, then unmapped", 0, 0xFF800E, 0xFF8010, 2, 2, 0},
 			    {"long read at $FF89FE: unmapped, then halftone 0", 0, 0xFF89FE, 0xFF89FE, 4, 2, 0},
@@ -1087,8 +1095,12 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 			    {"word read at $FF8A3F: void, then unmapped", 2, 0xFF8A3F, 0xFF8A40, 1, 1, 0},
 			    {"long read at $FF8A3F: void, then unmapped", 0, 0xFF8A3F, 0xFF8A40, 3, 1, 0},
 			    {"long write at $FF823F: unmapped, then palette 0", 1, 0xFF823F, 0xFF823F, 4, 1, PALETTE0},
-		    },
-	            {0, 1, 2, 3, 4, 5});
+			    {"long write at $FFFF823E, the top mirror", 1, 0xFFFF823E, 0xFFFF823E, 4, 2, PALETTE0},
+			    {"long read at $FFFF800E, the top mirror", 0, 0xFFFF800E, 0xFFFF8010, 2, 2, 0},
+	};
+	RunIoCycles(STE, ste, {0, 1, 2, 3, 4, 5});
+	RunIoCycles(STE, ste, {3}, false, 0x0100);
+	RunIoCycles(STE, ste, {4, 5}, false, 0x80008000);
 	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
 	constexpr uint32_t TT_PALETTE0 = 0xFF8400;
 	RunIoCycles(TT,
@@ -1096,6 +1108,10 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 			    {"long write at $FF83FE: unmapped, then TT palette 0", 1, 0xFF83FE, 0xFF83FE, 4, 2, TT_PALETTE0},
 			    {"long read at $FF83FE: unmapped, then TT palette 0", 0, 0xFF83FE, 0xFF83FE, 4, 2, 0},
 			    {"word write at $FF83FF: unmapped, then TT palette 0", 3, 0xFF83FF, 0xFF83FF, 2, 1, TT_PALETTE0},
+			    {"long write at $FF85FE: TT palette 255, then unmapped", 1, 0xFF85FE, 0xFF8600, 2, 2, 0xFF85FC,
+			     0x01230777},
+			    {"long write at $FFFF83FE, the top mirror", 1, 0xFFFF83FE, 0xFFFF83FE, 4, 2, TT_PALETTE0},
+			    {"long read at $FFFF83FE, the top mirror", 0, 0xFFFF83FE, 0xFFFF83FE, 4, 2, 0},
 		    },
 	            {2, 3, 4, 5});
 	// (The bus control bit survives the machine: the last run leaves it clear.)

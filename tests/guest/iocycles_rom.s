@@ -8,7 +8,8 @@
 |      written there before the case
 | D1 holds 0x07770555. The long at STRICT, when not 0, first sets (above
 | 0) or clears (below 0) bit 5 of the Falcon's bus control at $FF8007: the
-| STE-compatible decoding off or on. The bit survives a reset.
+| STE-compatible decoding off or on. The bit survives a reset. A non-zero
+| long at CACHE goes to the CACR first (0: left alone).
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x2F the bus error frame's first 48 bytes
 |   +0x30 D0 after the case
@@ -19,6 +20,7 @@ RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 NEXT		= 0x0F08	| where the handler goes on
 STRICT		= 0x0F0C
+CACHE		= 0x0F10
 CASES		= 0x0E00
 STACK		= 0x8000
 	.include "casefault.inc"
@@ -37,6 +39,9 @@ STACK		= 0x8000
 	bset	#5,0xFF8007
 	bra.s	0f
 1:	bclr	#5,0xFF8007
+0:	move.l	CACHE,%d2
+	beq.s	0f
+	movec	%d2,%cacr
 0:	lea	CASES,%a4
 	moveq	#0,%d7
 
