@@ -1164,13 +1164,19 @@ void IllegalAccess(const char *name, uint32_t address)
 
 // A word at an odd address (the 68020 and later make it in two byte
 // cycles), or at the last byte of the space.
+template <bool Read>
+bool OddWordMaySplit(uint32_t address)
+{
+	return (CycleUnassigned<Read>(address, 1) || CycleUnassigned<Read>(address + 1, 1)) &&
+	       SplitCycleFaults<Read>(address, 2);
+}
 [[gnu::noinline]] uint32_t ReadOddWord(uint32_t address, const char *name)
 {
 	if (PastEnd(address, 2)) {
 		IllegalAccess(name, address);
 		return 0xFFFFFFFF;
 	}
-	return ReadMade(address, 2, SplitCycleFaults<true>(address, 2));
+	return ReadMade(address, 2, OddWordMaySplit<true>(address));
 }
 [[gnu::noinline]] void WriteOddWord(uint32_t address, uint32_t value, const char *name)
 {
@@ -1178,7 +1184,7 @@ void IllegalAccess(const char *name, uint32_t address)
 		IllegalAccess(name, address);
 		return;
 	}
-	WriteMade(address, value, 2, SplitCycleFaults<false>(address, 2));
+	WriteMade(address, value, 2, OddWordMaySplit<false>(address));
 }
 
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
