@@ -2,7 +2,11 @@
 // bytes, and each byte's handler from the machine's register map runs once
 // per access (neighbouring bytes of one register share a handler, so a
 // register is served by one call). Unassigned bytes count bus errors; only
-// an access whose every byte is unassigned faults.
+// a bus cycle whose every byte is unassigned faults. An access the CPU makes
+// in several cycles (a long through the 16-bit port, a word at an odd
+// address on the 68020 and later) is judged by its cycles when one of them
+// may find nothing but unassigned bytes: that cycle faults with its own
+// address, and the cycles after it are not made.
 #include "iomem.h"
 
 #include <cstdio>
@@ -66,6 +70,48 @@ void SetHandlers(uint32_t first, uint32_t last, IoMemHandler read, IoMemHandler 
 }
 
 void SetVoid(uint32_t first, uint32_t last) { SetHandlers(first, last, IoMem_VoidRead, IoMem_VoidWrite); }
+
+bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
+bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
+
+// An unassigned byte has the bus-error handler of its own parity (SetBusError).
+template <bool Read>
+bool Unassigned(IoMemHandler h, uint32_t address)
+{
+	if (Read)
+		return h == ((address & 1) ? IoMem_BusErrorReadOdd : IoMem_BusErrorReadEven);
+	return h == ((address & 1) ? IoMem_BusErrorWriteOdd : IoMem_BusErrorWriteEven);
+}
+template <bool Read>
+bool CycleUnassigned(uint32_t address, uint32_t bytes)
+{
+	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	return Unassigned<Read>(h[0], address) && (bytes == 1 || Unassigned<Read>(h[1], address + 1));
+}
+
+// Per byte address, whether a long read (bit 0) or write (bit 1) from there
+// may have a bus cycle that finds only unassigned bytes while the long does
+// not: from an even address exactly one of its words is unassigned, from an
+// odd one any of its bytes is. Worked out with the tables; an access inside
+// registers is made whole after one look here.
+constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
+uint8_t long_may_split[IOMEM_SIZE];
+
+template <bool Read>
+bool LongMaySplit(uint32_t a)
+{
+	if (!(a & 1))
+		return CycleUnassigned<Read>(a, 2) != CycleUnassigned<Read>(a + 2, 2);
+	return CycleUnassigned<Read>(a, 1) || CycleUnassigned<Read>(a + 1, 1) || CycleUnassigned<Read>(a + 2, 1) ||
+	       CycleUnassigned<Read>(a + 3, 1);
+}
+
+void NoteLongsThatMaySplit()
+{
+	for (uint32_t a = IOMEM_START; a <= IOMEM_END - 3; a++)
+		long_may_split[Index(a)] = static_cast<uint8_t>((LongMaySplit<true>(a) ? LONG_READ_MAY_SPLIT : 0) |
+		                                                (LongMaySplit<false>(a) ? LONG_WRITE_MAY_SPLIT : 0));
+}
 
 // Back to "no register here": the bus-error handler of the byte's parity, so
 // that two neighbouring unassigned bytes are never taken for one register.
@@ -797,9 +843,6 @@ void IoMemTable_FalconDspInit()
 	SetHandlers(DSP_HOST_FIRST, DSP_HOST_LAST, DSP_HostPortRead, DSP_HostPortWrite);
 }
 
-bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
-bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
-
 // Later rows win over earlier ones and over the machine preparation; both
 // cases are reported, since the maps are meant to be disjoint.
 void EnterTable(std::span<const IoMemTabEntry> table)
@@ -834,7 +877,10 @@ constexpr uint32_t MegaStVoid[][2] = {
 
 } // namespace
 
-void IoMem_Init()
+namespace {
+
+// The handler tables of the configured machine.
+void EnterMachineMap()
 {
 	SetBusError(IOMEM_START, IOMEM_END);
 
@@ -907,6 +953,14 @@ void IoMem_Init()
 		IoMemReadHandlers[Index(a)] = IoMemReadHandlers[Index(0xFF8800 + (a & 3))];
 		IoMemWriteHandlers[Index(a)] = IoMemWriteHandlers[Index(0xFF8800 + (a & 3))];
 	}
+}
+
+} // namespace
+
+void IoMem_Init()
+{
+	EnterMachineMap();
+	NoteLongsThatMaySplit();
 }
 
 void IoMem_UnInit() {}
@@ -1021,6 +1075,129 @@ bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END
 constexpr char SizeLetter(int size) { return size == 1 ? 'b' : size == 2 ? 'w' : 'l'; }
 constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0xFFFFFFFF; }
 
+// One bus cycle of a read: its bytes' handlers, then its bytes from the
+// image; a bus error when every byte is unassigned.
+[[gnu::always_inline]] inline uint32_t ReadCycle(uint32_t address, int size, bool &faulted)
+{
+	CallHandlers(IoMemReadHandlers, address, size);
+	faulted = CpuFaults(IoMemBusErrorCount, size);
+	if (faulted) {
+		IoMem_ReportBusError(address, true, size);
+		return SizeMask(size);
+	}
+	return LoadImage(address, size);
+}
+
+[[gnu::always_inline]] inline void WriteCycle(uint32_t address, uint32_t value, int size)
+{
+	StoreImage(address, size, value);
+	CallHandlers(IoMemWriteHandlers, address, size);
+	if (CpuFaults(IoMemBusErrorCount, size))
+		IoMem_ReportBusError(address, false, size);
+}
+
+// The address the CPU put on the bus for the access at `address` of the
+// I/O page (a 24-bit map has no more address lines).
+uint32_t BusAddressOf(uint32_t address)
+{
+	const uint32_t high = bank_map_24bit ? 0 : IoAccessBusAddress & ~0xFFFFFFu;
+	return high | (address & 0xFFFFFF);
+}
+
+// The cycles of an access the CPU splits (Memory_StraddleRead/Write). They
+// are given the bus address, so that a 68040/68060 split compares a fault's
+// address with the access's own on a 32-bit map too.
+uint32_t ReadCycleOf(uint32_t address, int size)
+{
+	bool faulted;
+	return ReadCycle(address & 0xFFFFFF, size, faulted);
+}
+uint32_t ReadByteCycle(uint32_t address) { return ReadCycleOf(address, 1); }
+uint32_t ReadWordCycle(uint32_t address) { return ReadCycleOf(address, 2); }
+void WriteByteCycle(uint32_t address, uint32_t value) { WriteCycle(address & 0xFFFFFF, value, 1); }
+void WriteWordCycle(uint32_t address, uint32_t value) { WriteCycle(address & 0xFFFFFF, value, 2); }
+
+// Whether the access is judged by the cycles the CPU makes it in: one of
+// them finds only unassigned bytes (Memory_AnyCpuCycle), and not all of its
+// bytes are (such an access faults whole, as one of a single cycle does).
+// Nothing faults while another master has the bus.
+template <bool Read>
+[[gnu::noinline, gnu::cold]] bool SplitCycleFaults(uint32_t address, int size)
+{
+	if (BusMode != BUS_MODE_CPU)
+		return false;
+	bool all = true;
+	for (uint32_t i = 0; i < static_cast<uint32_t>(size); i++)
+		all = all && CycleUnassigned<Read>(address + i, 1);
+	return !all && Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), CycleUnassigned<Read>);
+}
+template <bool Read>
+[[gnu::always_inline]] inline bool LongMayFaultInACycle(uint32_t address)
+{
+	return long_may_split[Index(address)] & (Read ? LONG_READ_MAY_SPLIT : LONG_WRITE_MAY_SPLIT);
+}
+
+void TraceRead(uint32_t address, int size, uint32_t value)
+{
+	fprintf(TraceFile, "IO read.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
+	        m68k_getpc());
+	fflush(TraceFile);
+}
+
+void IllegalAccess(const char *name, uint32_t address)
+{
+	Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
+}
+
+// A read past the checks: in the CPU's cycles, or whole.
+[[gnu::always_inline]] inline uint32_t ReadMade(uint32_t address, int size, bool in_cycles)
+{
+	uint32_t value;
+	if (in_cycles) {
+		value = Memory_StraddleRead(BusAddressOf(address), static_cast<uint32_t>(size), ReadByteCycle, ReadWordCycle);
+	} else {
+		bool faulted;
+		value = ReadCycle(address, size, faulted);
+		if (faulted)
+			return 0xFFFFFFFF;
+	}
+	if (LOG_TRACE_LEVEL(TRACE_IOMEM_RD) && TraceFile)
+		TraceRead(address, size, value);
+	return value;
+}
+[[gnu::always_inline]] inline void WriteMade(uint32_t address, uint32_t value, int size, bool in_cycles)
+{
+	if (in_cycles)
+		Memory_StraddleWrite(BusAddressOf(address), static_cast<uint32_t>(size), value, WriteByteCycle, WriteWordCycle);
+	else
+		WriteCycle(address, value, size);
+}
+
+// A word at an odd address (the 68020 and later make it in two byte
+// cycles), or at the last byte of the space.
+template <bool Read>
+bool OddWordMaySplit(uint32_t address)
+{
+	return (CycleUnassigned<Read>(address, 1) || CycleUnassigned<Read>(address + 1, 1)) &&
+	       SplitCycleFaults<Read>(address, 2);
+}
+[[gnu::noinline]] uint32_t ReadOddWord(uint32_t address, const char *name)
+{
+	if (PastEnd(address, 2)) {
+		IllegalAccess(name, address);
+		return 0xFFFFFFFF;
+	}
+	return ReadMade(address, 2, OddWordMaySplit<true>(address));
+}
+[[gnu::noinline]] void WriteOddWord(uint32_t address, uint32_t value, const char *name)
+{
+	if (PastEnd(address, 2)) {
+		IllegalAccess(name, address);
+		return;
+	}
+	WriteMade(address, value, 2, OddWordMaySplit<false>(address));
+}
+
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
 {
 	UpdateAccessIndex(size);
@@ -1030,22 +1207,17 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		IoMem_ReportBusError(address, true, size);
 		return 0xFFFFFFFF;
 	}
-	if (PastEnd(address, size)) {
-		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
-		return 0xFFFFFFFF;
+	if (size == 2 && (address & 1)) [[unlikely]]
+		return ReadOddWord(address, name);
+	if (size == 4) {
+		if (PastEnd(address, size)) {
+			IllegalAccess(name, address);
+			return 0xFFFFFFFF;
+		}
+		if (LongMayFaultInACycle<true>(address) && SplitCycleFaults<true>(address, size)) [[unlikely]]
+			return ReadMade(address, size, true);
 	}
-	CallHandlers(IoMemReadHandlers, address, size);
-	if (CpuFaults(IoMemBusErrorCount, size)) {
-		IoMem_ReportBusError(address, true, size);
-		return 0xFFFFFFFF;
-	}
-	const uint32_t value = LoadImage(address, size);
-	if (LOG_TRACE_LEVEL(TRACE_IOMEM_RD) && TraceFile) {
-		fprintf(TraceFile, "IO read.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
-		        m68k_getpc());
-		fflush(TraceFile);
-	}
-	return value;
+	return ReadMade(address, size, false);
 }
 
 [[gnu::always_inline]] inline void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
@@ -1063,23 +1235,28 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 		IoMem_ReportBusError(address, false, size);
 		return;
 	}
-	if (PastEnd(address, size)) {
-		Log_Throttled(illegal_access_messages, LOG_WARN, "Illegal IO memory access: %s($%x)\n", name, address);
+	if (size == 2 && (address & 1)) [[unlikely]] {
+		WriteOddWord(address, value, name);
 		return;
 	}
-	StoreImage(address, size, value);
-	CallHandlers(IoMemWriteHandlers, address, size);
-	if (CpuFaults(IoMemBusErrorCount, size))
-		IoMem_ReportBusError(address, false, size);
+	if (size == 4) {
+		if (PastEnd(address, size)) {
+			IllegalAccess(name, address);
+			return;
+		}
+		if (LongMayFaultInACycle<false>(address) && SplitCycleFaults<false>(address, size)) [[unlikely]] {
+			WriteMade(address, value, size, true);
+			return;
+		}
+	}
+	WriteMade(address, value, size, false);
 }
 
 } // namespace
 
 void IoMem_ReportBusError(uint32_t address, bool read, int size)
 {
-	// (A 24-bit map has no more address lines.)
-	const uint32_t high = bank_map_24bit ? 0 : IoAccessBusAddress & ~0xFFFFFFu;
-	M68000_ReportBusError(high | (address & 0xFFFFFF), read, size, M68000_FC_DATA);
+	M68000_ReportBusError(BusAddressOf(address), read, size, M68000_FC_DATA);
 }
 
 uint32_t IoMem_bget(uint32_t address) { return ReadAccess(address, 1, "IoMem_bget"); }

@@ -19,7 +19,9 @@ void IoMem_lput(uint32_t address, uint32_t value);
 void IoMem_wput(uint32_t address, uint32_t value);
 void IoMem_bput(uint32_t address, uint32_t value);
 
-// The register space and its handler tables, one entry per byte
+// The register space and its handler tables, one entry per byte. IoMem_Init
+// builds them and notes from them where a long may have to be made in its
+// bus cycles; code that changes them afterwards (tests) keeps those notes.
 constexpr uint32_t IOMEM_START = 0xFF8000;
 constexpr uint32_t IOMEM_SIZE = 0x8000;
 using IoMemHandler = void (*)();

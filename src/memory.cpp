@@ -642,6 +642,19 @@ bool Memory_EntriesJoin(uint32_t address)
 	return Memory_DirectPointer(bank, last) + 1 == Memory_DirectPointer(bank, next);
 }
 
+bool Memory_AnyCpuCycle(uint32_t address, uint32_t size, bool (*test)(uint32_t address, uint32_t bytes))
+{
+	const StraddleSplit split = SplitOfCpu();
+	const bool splits = split == StraddleSplit::Words       ? size == 4
+	                    : split == StraddleSplit::BusSizing ? size == 4 || (size == 2 && (address & 1))
+	                                                        : (size == 4 && (address & 3)) || (size == 2 && (address & 1));
+	if (!splits)
+		return false;
+	bool any = false;
+	ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t) { any = any || test(at, bytes); });
+	return any;
+}
+
 uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word)
 {
 	const StraddleSplit split = SplitOfCpu();

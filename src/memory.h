@@ -163,6 +163,13 @@ using MemoryCycleWrite = void (*)(uint32_t address, uint32_t value);
 uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead byte, MemoryCycleRead word);
 void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
                           MemoryCycleWrite word);
+// Whether the CPU makes an access of `size` bytes at `address` in more than
+// one bus cycle through a 16-bit port, as above (a long on the 68000/68010;
+// a long or a word at an odd address on the 68020/68030; a misaligned one on
+// the 68040/68060, whose aligned long is one cycle), and `test(address,
+// bytes)` holds for one of those cycles. The I/O page judges an access by
+// its cycles when one of them finds nothing there (iomem.cpp).
+bool Memory_AnyCpuCycle(uint32_t address, uint32_t size, bool (*test)(uint32_t address, uint32_t bytes));
 // A word or long that straddles two entries (Memory_Straddles), through the
 // map in its cycles.
 uint32_t Memory_StraddleGet(uint32_t address, uint32_t size);

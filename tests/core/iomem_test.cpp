@@ -18,6 +18,7 @@
 #include "m68000.h"
 #include "memory.h"
 #include "memorysnapshot.h"
+#include "cpu/cpuconfig.h"
 #include "cpu/m68k.h"
 #include "io/acia.h"
 #include "io/joy.h"
@@ -460,6 +461,52 @@ TEST_F(IoMemTest, BusErrorsOnlyWhenRefusedOrEveryByteUnassigned)
 	}
 }
 
+// An access the CPU makes in several bus cycles is judged by each cycle:
+// a long over the ST's memory configuration register and the unassigned
+// word after it faults at that word's address with the word's size, where
+// the 68040 makes the aligned long one cycle, which answers; a word at an
+// odd address is two byte cycles on the 68020 and later. A cycle with one
+// byte that answers still answers.
+TEST_F(IoMemTest, EachBusCycleOfASplitAccessIsJudgedByItself)
+{
+	struct {
+		const char *name;
+		uint32_t cpu;
+		bool write;
+		int size;
+		uint32_t address;
+		size_t bus_errors;
+		uint32_t fault_address;
+		int fault_size;
+	} cases[] = {
+		{"68000 long read over a register, then nothing", 68000, false, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68000 long write over a register, then nothing", 68000, true, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68030 long read over a register, then nothing", 68030, false, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68040 aligned long: one cycle", 68040, false, 4, 0xFF8000, 0, 0, 0},
+		{"68030 odd word: a register byte, then nothing", 68030, false, 2, 0xFF8001, 1, 0xFF8002, 1},
+		{"68060 odd word: a register byte, then nothing", 68060, true, 2, 0xFF8001, 1, 0xFF8002, 1},
+		{"68000 long over MFP registers", 68000, false, 4, 0xFFFA00, 0, 0, 0},
+	};
+	const uint32_t saved_cpu = current_cpu_config.cpu_model;
+	Build(ST);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		current_cpu_config.cpu_model = c.cpu;
+		BusErrors.clear();
+		if (c.write)
+			Write(c.size, c.address, 0);
+		else
+			Read(c.size, c.address);
+		ASSERT_EQ(BusErrors.size(), c.bus_errors);
+		if (c.bus_errors) {
+			EXPECT_EQ(BusErrors[0].address, c.fault_address);
+			EXPECT_EQ(BusErrors[0].read, !c.write);
+			EXPECT_EQ(BusErrors[0].size, c.fault_size);
+		}
+	}
+	current_cpu_config.cpu_model = saved_cpu;
+}
+
 TEST_F(IoMemTest, FaultingAndOverlongReadsReturnAllOnes)
 {
 	Build(ST);
@@ -574,7 +621,7 @@ TEST_F(IoMemTest, RegisterValuesTravelThroughTheImage)
 		{"void and plain in one word", STE, 2, 0xFF8000, 0x1234, 0xFF34},
 		{"plain long", FALCON, 4, 0xFF893E, 0x01020304, 0x01020304},
 		{"void-zero long", TT, 4, 0xFF8780, 0xDEADBEEF, 0},
-		{"void bytes around a register", ST, 4, 0xFF8000, 0x11223344, 0xFF22FFFF},
+		{"an unassigned byte beside a register", ST, 2, 0xFF8000, 0x1122, 0xFF22},
 		{"TT DIP switches", TT, 2, 0xFF9200, 0x1234, 0xBF00},
 		{"Falcon DIP switches", FALCON, 1, 0xFF9200, 0x12, 0xBF},
 	};

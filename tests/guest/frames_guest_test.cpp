@@ -50,7 +50,7 @@ constexpr Board STE_4MB = {"STE, 4 MB", MACHINE_STE, 0, 0xFFFFFFFF, 4};
 // MMU on or off, stores the longs of `stores` (address, value) after the
 // boot, and runs it to its end.
 void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &mode, bool mmu, const Board &board,
-                std::initializer_list<std::pair<uint32_t, uint32_t>> stores = {})
+                const std::vector<std::pair<uint32_t, uint32_t>> &stores = {})
 {
 	machine.Cfg().System.nModelType = board.model;
 	machine.Cfg().System.nCpuLevel = level;
@@ -993,6 +993,62 @@ TEST(GuestFrames, CodeInTheLastLongOfTtRamRunsAndItsHeldFaultIsNotReported)
 }
 
 
+// The frame at `at` of a bus error in one bus cycle of an access that the
+// CPU made in several: on the 68000 to the 68030 the cycle's own address,
+// the 68020/68030's SIZE the bytes left there; on the 68040 and the 68060
+// the access's start, MA when a later part than the first faulted, SIZE
+// the part's (a byte or a word). A supervisor data access (FC 5).
+struct SplitFault {
+	bool write;
+	uint32_t start;      // the access's first byte
+	uint32_t cycle;      // the address of the cycle that faulted
+	uint32_t bytes_left; // there, with dynamic bus sizing
+	uint32_t part;       // the bytes of the 68040/68060's part there
+	uint32_t decoded = 0xFFFFFFFF; // the address bits compared
+};
+
+void ExpectSplitFault(const GuestMachine &machine, uint32_t at, int level, const SplitFault &f)
+{
+	const auto word = [&](uint32_t offset) -> uint32_t { return machine.ReadWord(at + offset); };
+	const auto dword = [&](uint32_t offset) { return machine.ReadLong(at + offset); };
+	const uint32_t rw = f.write ? 0 : 1;
+	const bool later = f.cycle != f.start;
+	uint32_t address = 0, status = 0, expected = 0;
+	if (level == 0) {
+		// R/W, I/N clear, FC 5
+		address = dword(2);
+		status = word(0) & 0x1F;
+		expected = rw << 4 | 5;
+	} else if (level == 1) {
+		EXPECT_EQ(word(6), 0x8008u) << "format 8";
+		address = dword(10);
+		status = word(8);
+		expected = (f.write ? 0x0005 : 0x1105);
+	} else if (level <= 3) {
+		EXPECT_EQ(word(6), 0xB008u) << "format B";
+		address = dword(16);
+		status = word(10);
+		// DF (and the data fault's bit 9), RW, SIZE the bytes left, FC 5
+		expected = 0x0305 | rw << 6 | (f.bytes_left & 3) << 4;
+	} else if (level == 4) {
+		EXPECT_EQ(word(6), 0x7008u) << "format 7";
+		address = dword(20);
+		status = word(12);
+		// MA, RW, SIZE 01 byte or 10 word, TM 5
+		expected = (later ? 0x0800 : 0) | rw << 8 | (f.part == 1 ? 0x20 : 0x40) | 5;
+	} else {
+		EXPECT_EQ(word(6), 0x4008u) << "format 4";
+		address = dword(8);
+		status = dword(12);
+		// MA, RW 10 or 01, SIZE 01 byte or 10 word, TM 5, RE or WE
+		expected = (later ? 0x08000000 : 0) | (f.write ? 0x00800010 : 0x01000020) |
+		           (f.part == 1 ? 0x00200000 : 0x00400000) | 0x00050000;
+	}
+	EXPECT_EQ(address & f.decoded, (level >= 4 ? f.start : f.cycle) & f.decoded)
+		<< std::hex << "fault address " << address;
+	EXPECT_EQ(status, expected) << std::hex << "status " << status;
+}
+
 // A long, or on the 68020 and later a misaligned word or long, that starts
 // in memory and ends in the hole after it (tests/guest/straddle_rom.s):
 // the bus cycle that reaches the hole takes the bus error, with the hole's
@@ -1047,46 +1103,11 @@ void RunStraddles(const Board &board, uint32_t edge, uint32_t device, std::initi
 						continue;
 					SCOPED_TRACE(c.what);
 					const uint32_t at = RESULTS + 0x40 * n;
-					const auto word = [&](uint32_t offset) -> uint32_t { return machine.ReadWord(at + offset); };
-					const auto dword = [&](uint32_t offset) { return machine.ReadLong(at + offset); };
-					EXPECT_EQ(dword(0x3C), 1u) << "bus errors";
-					EXPECT_EQ(dword(0x34), c.kept) << std::hex << "the long before the hole";
-					const uint32_t rw = c.write ? 0 : 1;
-					uint32_t address = 0, status = 0, expected = 0;
-					if (level == 0) {
-						// R/W, I/N clear, FC 5
-						address = dword(2);
-						status = word(0) & 0x1F;
-						expected = rw << 4 | 5;
-					} else if (level == 1) {
-						EXPECT_EQ(word(6), 0x8008u) << "format 8";
-						address = dword(10);
-						status = word(8);
-						expected = (c.write ? 0x0005 : 0x1105);
-					} else if (level <= 3) {
-						EXPECT_EQ(word(6), 0xB008u) << "format B";
-						address = dword(16);
-						status = word(10);
-						// DF (and the data fault's bit 9), RW, SIZE the bytes left, FC 5
-						expected = 0x0305 | rw << 6 | (c.bytes_left & 3) << 4;
-					} else if (level == 4) {
-						EXPECT_EQ(word(6), 0x7008u) << "format 7";
-						address = dword(20);
-						status = word(12);
-						// MA, RW, SIZE 01 byte or 10 word, TM 5
-						expected = 0x0800 | rw << 8 | (c.part == 1 ? 0x20 : 0x40) | 5;
-					} else {
-						EXPECT_EQ(word(6), 0x4008u) << "format 4";
-						address = dword(8);
-						status = dword(12);
-						// MA, RW 10 or 01, SIZE 01 byte or 10 word, TM 5, RE or WE
-						expected = 0x08000000 | (c.write ? 0x00800010 : 0x01000020) |
-						           (c.part == 1 ? 0x00200000 : 0x00400000) | 0x00050000;
-					}
+					EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+					EXPECT_EQ(machine.ReadLong(at + 0x34), c.kept) << std::hex << "the long before the hole";
 					// The cycle at the hole; on the 68040/68060 the access's start.
 					const uint32_t hole = n == 2 ? device : edge;
-					EXPECT_EQ(address, level >= 4 ? hole - c.before : hole) << std::hex << "fault address " << address;
-					EXPECT_EQ(status, expected) << std::hex << "status " << status;
+					ExpectSplitFault(machine, at, level, {c.write, hole - c.before, hole, c.bytes_left, c.part});
 				}
 			}
 }
@@ -1228,6 +1249,134 @@ TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
 							}
 						}
 					}
+}
+
+// Accesses in the I/O page that the CPU makes in more than one bus cycle,
+// over registers and bytes where nothing answers (tests/guest/iocycles_rom.s):
+// each cycle is judged by itself, so the cycle that reaches the unmapped
+// word takes the bus error with its own address, and the cycles after it
+// are not made: a write whose first word is unmapped leaves the register
+// after it as it was, a read gives no value. The 68000 and the 68010 make
+// a long in two word cycles; the 68020 and the 68030 size their cycles
+// dynamically on the 16-bit port, the one that faults telling the bytes
+// left; the 68040 and the 68060 split a misaligned access into its parts (a
+// fault in a later one names the access's start, with MA) and make an
+// aligned long in one cycle, which faults only when all of it is unmapped.
+// A word cycle with one byte that answers (the MFP's odd bytes) answers.
+// On the STE, the TT and the Falcon, whose STE-compatible decoding makes
+// the unused word before its palette answer, and in the I/O page's top
+// mirror (its fault address the one on the bus); in every CPU mode, with
+// the MMU and without, and with the 68030's data cache and the 68040/68060's
+// caches on.
+struct IoCycleCase {
+	const char *what;
+	uint32_t kind;       // the program's: 0 long read, 1 long write, 2 word read, 3 word write
+	uint32_t address;
+	uint32_t fault;      // the cycle at the unmapped bytes; 0: none faults
+	uint32_t bytes_left; // there, with dynamic bus sizing
+	uint32_t part;       // the 68040/68060's part there; 0: an aligned long that answers
+	uint32_t probe;      // a register the access must leave alone (0: none)
+	uint32_t after = 0;  // or the long it holds after the case, a cycle before the fault written
+};
+
+// `strict`: on the Falcon, its STE-compatible decoding off; else on.
+// `cacr`: the CACR the program sets first (0: left alone).
+void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
+                 bool strict = false, uint32_t cacr = 0)
+{
+	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x0E00, PRESET = 0x01230456;
+	for (const int level : levels)
+		for (const bool mmu : {false, true})
+			for (const Mode &mode : MODES) {
+				if (mmu && level < 3)
+					continue;
+				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
+				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
+				// Misaligned accesses only where the CPU makes them.
+				std::vector<IoCycleCase> run;
+				for (const IoCycleCase &c : cases)
+					if (level >= 2 || (c.address & 1) == 0)
+						run.push_back(c);
+				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
+				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
+				for (uint32_t n = 0; n < run.size(); n++) {
+					const uint32_t at = CASES + 16 * n;
+					stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
+					                             {at + 12, PRESET}});
+				}
+				stores.push_back({CASES + 16 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+				GuestMachine machine;
+				RunProgram(machine, "iocycles_rom", level, mode, mmu, board, stores);
+				if (testing::Test::HasFatalFailure())
+					return;
+				for (uint32_t n = 0; n < run.size(); n++) {
+					const IoCycleCase &c = run[n];
+					SCOPED_TRACE(c.what);
+					const uint32_t at = RESULTS + 0x40 * n;
+					const bool faults = c.fault != 0 && (level < 4 || c.part != 0);
+					EXPECT_EQ(machine.ReadLong(at + 0x3C), faults ? 1u : 0u) << "bus errors";
+					if (!faults)
+						continue;
+					const bool write = c.kind & 1;
+					if (!write) {
+						EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
+					}
+					if (c.probe != 0) {
+						EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
+							<< std::hex << "the registers at $" << c.probe;
+					}
+					// (The 68000 and the 68010 put out 24 address bits.)
+					const uint32_t decoded = level <= 1 && c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+					ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
+				}
+			}
+}
+
+TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
+{
+	constexpr uint32_t PALETTE0 = 0xFF8240, HALFTONE0 = 0xFF8A00;
+	const std::initializer_list<IoCycleCase> ste = {
+			    {"long write at $FF823E: unmapped, then palette 0", 1, 0xFF823E, 0xFF823E, 4, 2, PALETTE0},
+			    {"long read at $FF800E: void, then unmapped", 0, 0xFF800E, 0xFF8010, 2, 2, 0},
+			    {"long read at $FF89FE: unmapped, then halftone 0", 0, 0xFF89FE, 0xFF89FE, 4, 2, 0},
+			    {"long write at $FF89FE: unmapped, then halftone 0", 1, 0xFF89FE, 0xFF89FE, 4, 2, HALFTONE0},
+			    {"long read at $FF8A3E: the blitter's last word, then unmapped", 0, 0xFF8A3E, 0xFF8A40, 2, 2, 0},
+			    {"long write at $FF8A3E: the blitter's last word, then unmapped", 1, 0xFF8A3E, 0xFF8A40, 2, 2, 0},
+			    {"aligned long read at $FF9000: void, then unmapped", 0, 0xFF9000, 0xFF9002, 2, 0, 0},
+			    {"long read at $FFFA00: words of the MFP's odd bytes", 0, 0xFFFA00, 0, 0, 0, 0},
+			    {"word write at $FF89FF: unmapped, then halftone 0", 3, 0xFF89FF, 0xFF89FF, 2, 1, HALFTONE0},
+			    {"word read at $FF8A3F: void, then unmapped", 2, 0xFF8A3F, 0xFF8A40, 1, 1, 0},
+			    {"long read at $FF8A3F: void, then unmapped", 0, 0xFF8A3F, 0xFF8A40, 3, 1, 0},
+			    {"long write at $FF823F: unmapped, then palette 0", 1, 0xFF823F, 0xFF823F, 4, 1, PALETTE0},
+			    {"long write at $FFFF823E, the top mirror", 1, 0xFFFF823E, 0xFFFF823E, 4, 2, PALETTE0},
+			    {"long read at $FFFF800E, the top mirror", 0, 0xFFFF800E, 0xFFFF8010, 2, 2, 0},
+	};
+	RunIoCycles(STE, ste, {0, 1, 2, 3, 4, 5});
+	RunIoCycles(STE, ste, {3}, false, 0x0100);
+	RunIoCycles(STE, ste, {4, 5}, false, 0x80008000);
+	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
+	constexpr uint32_t TT_PALETTE0 = 0xFF8400;
+	RunIoCycles(TT,
+	            {
+			    {"long write at $FF83FE: unmapped, then TT palette 0", 1, 0xFF83FE, 0xFF83FE, 4, 2, TT_PALETTE0},
+			    {"long read at $FF83FE: unmapped, then TT palette 0", 0, 0xFF83FE, 0xFF83FE, 4, 2, 0},
+			    {"word write at $FF83FF: unmapped, then TT palette 0", 3, 0xFF83FF, 0xFF83FF, 2, 1, TT_PALETTE0},
+			    {"long write at $FF85FE: TT palette 255, then unmapped", 1, 0xFF85FE, 0xFF8600, 2, 2, 0xFF85FC,
+			     0x01230777},
+			    {"long write at $FFFF83FE, the top mirror", 1, 0xFFFF83FE, 0xFFFF83FE, 4, 2, TT_PALETTE0},
+			    {"long read at $FFFF83FE, the top mirror", 0, 0xFFFF83FE, 0xFFFF83FE, 4, 2, 0},
+		    },
+	            {2, 3, 4, 5});
+	// (The bus control bit survives the machine: the last run leaves it clear.)
+	constexpr uint32_t FALCON_PALETTE0 = 0xFF9800;
+	for (const bool strict : {true, false})
+		RunIoCycles(FALCON,
+		            {
+				    {"long write at $FF97FE: unused, then palette 0", 1, 0xFF97FE, strict ? 0xFF97FEu : 0u, 4, 2,
+				     FALCON_PALETTE0},
+				    {"long read at $FF8A3E: the blitter's last word, then unmapped", 0, 0xFF8A3E, 0xFF8A40, 2, 2, 0},
+			    },
+		            {2, 3, 4, 5}, strict);
 }
 
 } // namespace
