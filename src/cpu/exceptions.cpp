@@ -38,6 +38,7 @@ uint32_t cpu_held_read_ahead_long = 0xFFFFFFFFu;
 bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
+int cpu_alternate_fc = -1;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 FastRestartNotes fast_restart_notes = {};
 
@@ -1275,7 +1276,9 @@ namespace {
 	// instruction fetch (the bank's code, or a fetch of the 68020/68030
 	// instruction cache through a bank that reports data space).
 	const bool program = cpu_fetching != 0 || (function_code & 1) == 0;
-	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
+	// (A data access in another space, MOVES's, has that space's code.)
+	const uint32_t fc = !program && cpu_alternate_fc >= 0 ? static_cast<uint32_t>(cpu_alternate_fc)
+	                                                      : (regs.s ? 4u : 0u) | (program ? 2u : 1u);
 	const int bank_size = size;
 	// The access's size: the 68020 to the 68060 read the instruction stream
 	// in longs, and the first bus cycle of a split data access carries the
@@ -1320,7 +1323,9 @@ namespace {
 		// A locked cycle reports LK, as the MMU's own faults of it do.
 		if (locked)
 			mmu040.locked = 1;
-		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
+		// A data access reports data space with its privilege (the 68040
+		// takes a MOVES's TT and TM from its space, cpu_alternate_fc).
+		mmu_raise_fault(logical, program ? fc : (fc & 4u) | 1u, read == 0, mmu_size, false, 0, true);
 	}
 	if (CpuReadingAhead()) {
 		HoldReadAheadFault(address);

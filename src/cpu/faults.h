@@ -130,6 +130,24 @@ struct CpuFirstCycleScope {
 	CpuFirstCycleScope &operator=(const CpuFirstCycleScope &) = delete;
 };
 
+// The function code of the data access being made when the instruction
+// makes it in another space than its mode's data space: MOVES reads in the
+// space of SFC and writes in that of DFC. -1 otherwise, and inside an
+// access the CPU makes for itself (a table search of the MMU). The memory
+// judges a supervisor-only address by the access's privilege
+// (m68k_access_supervisor), and a bus error on the access reports that
+// function code.
+extern int cpu_alternate_fc;
+// The access space `fc` (its low 3 bits; -1: the CPU's own) for the
+// scope's life.
+struct CpuAlternateFcScope {
+	explicit CpuAlternateFcScope(int fc) : saved(cpu_alternate_fc) { cpu_alternate_fc = fc < 0 ? -1 : fc & 7; }
+	~CpuAlternateFcScope() { cpu_alternate_fc = saved; }
+	CpuAlternateFcScope(const CpuAlternateFcScope &) = delete;
+	CpuAlternateFcScope &operator=(const CpuAlternateFcScope &) = delete;
+	const int saved;
+};
+
 // Group-0 progress marker: -1 while a 68000 group-0 frame is being stacked,
 // 1 while a 68000/68010 cycle-exact group 1/2 frame is being stacked, else 0.
 extern int exception_stacking;

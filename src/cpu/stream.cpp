@@ -119,8 +119,15 @@ void m68k_base_stream(uint32_t pc)
 {
 	const MemoryBank *bank = Memory_GetBank(pc);
 	const uint32_t in_page = pc & (PAGE_SIZE - 1);
+	// In user state the supervisor's bytes at the page's start are not read
+	// in place: a fetch there goes to the bank, which refuses it, and a
+	// relative branch from above them bases the stream afresh. (Every way
+	// into user state bases the stream: an RTE's jump, an SR write's
+	// m68k_apply_sr.)
+	const uint32_t refused = regs.s ? 0 : Memory_SupervisorBytes(bank);
 	regs.pc = pc;
-	if (ReadsInPlace(bank)) {
+	regs.pc_branch_floor = pc - in_page + refused;
+	if (ReadsInPlace(bank) && in_page >= refused) {
 		regs.pc_host = regs.pc_host_base = bank->xlate(pc);
 		SetBlockEnd(regs.pc_host + (PAGE_SIZE - in_page));
 	} else {
@@ -132,6 +139,7 @@ void m68k_base_stream(uint32_t pc)
 void m68k_clear_stream(uint32_t pc)
 {
 	regs.pc = pc;
+	regs.pc_branch_floor = pc & ~(PAGE_SIZE - 1);
 	regs.pc_host = regs.pc_host_base = regs.pc_host_end = regs.pc_host_limit = nullptr;
 }
 
