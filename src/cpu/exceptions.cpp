@@ -131,6 +131,9 @@ void ChargeCeCounter() { cpu_charge_ce_counter(true); }
 uint32_t FaultFunctionCode()
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
+	// (A MOVES's access has the code of the space it names.)
+	if (e.space != 0)
+		return e.space & 7u;
 	const bool super = e.not_instruction || (regs.sr & SR_S_BIT) != 0;
 	return (super ? 4u : 0u) + (e.instruction_access ? 2u : 1u);
 }
@@ -322,6 +325,12 @@ uint32_t ReportedPc(int n)
 	}
 }
 
+// The record's space of an access: a MOVES's data access has its own.
+uint8_t DataAccessSpace(bool program)
+{
+	return !program && cpu_alternate_fc >= 0 ? static_cast<uint8_t>(8 + cpu_alternate_fc) : 0;
+}
+
 // The record of an address error at `address`, stacked with the PC
 // `addr_e3`: a word's access (a byte has no odd address to fault on), with
 // nothing in the data output buffer.
@@ -338,6 +347,7 @@ void RecordAddressError(uint32_t address, bool write, bool instruction, bool not
 	e.size = 2;
 	e.data_output = 0;
 	e.locked = 0;
+	e.space = DataAccessSpace(instruction);
 }
 
 // An address error raised by exception processing itself: an odd stack
@@ -1196,6 +1206,7 @@ void m68k_bus_error_was_fetch()
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.instruction_access = 1;
 	e.locked = 0; // a fetch between TAS's cycles is not one of them
+	e.space = 0;
 	e.addr_e3 = FaultPc(e.fault_e3, true);
 }
 
@@ -1315,6 +1326,7 @@ namespace {
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
 	e.locked = locked ? 1 : 0;
+	e.space = DataAccessSpace(program);
 	// The 68040 and the 68060 record their fault status in the same way
 	// without their MMU.
 	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() >= 68040)) {

@@ -41,6 +41,7 @@ struct alignas(8) AddressErrorRecord {
 	uint8_t size = 0;           // bytes the access moves (1, 2 or 4; the bank's own for a bus error)
 	uint16_t data_output = 0;   // word on the data bus when a write faulted (68010 data output buffer)
 	uint8_t locked = 0;         // 1 a data cycle of a locked read-modify-write (TAS, CAS, CAS2)
+	uint8_t space = 0;          // 8 + the function code of a data access MOVES made (cpu_alternate_fc); 0 none
 };
 extern AddressErrorRecord AddressErrorInfo;
 
