@@ -1088,10 +1088,11 @@ TEST(GuestFrames, AUserFetchFromTheSupervisorAreaTakesTheBusError)
 // the frame names a data access in the function code of SFC or DFC, its
 // direction and size, and nothing is read or written. Through the
 // supervisor's space, and to the user's memory, MOVES reaches them. On the
-// 68020 to the 68060 in every mode, with the MMU and without.
+// 68020 to the 68060 in every mode, with the MMU and without, and with the
+// MMU translating through its tables (every address onto itself).
 TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 {
-	constexpr uint32_t CACHE = 0x0F1C, PALETTE_START = 0x0123, D1 = 0xA1B2C3D4;
+	constexpr uint32_t TRANSLATE = 0x0F18, CACHE = 0x0F1C, PALETTE_START = 0x0123, D1 = 0xA1B2C3D4;
 	struct Case {
 		const char *what;
 		uint32_t fc, address;
@@ -1104,15 +1105,17 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 		{"SFC 2: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},       {"SFC 1 after the supervisor's read", 1, 0x7FC, false, 4},
 	};
 	for (const uint32_t cacr : {0u, 0x0100u})
-		for (const bool mmu : {false, true})
+		for (const int mmu : {0, 1, 2}) // off, on, translating
 			for (const int level : {2, 3, 4, 5})
 				for (const Mode &mode : MODES) {
-					if ((mmu && level < 3) || (cacr != 0 && level != 3))
+					if ((mmu != 0 && level < 3) || (cacr != 0 && level != 3))
 						continue;
-					SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name +
-					             (cacr != 0 ? ", data cache on" : ""));
+					SCOPED_TRACE(CpuName(level) + (mmu == 2 ? " translating, " : mmu ? " with MMU, " : ", ") +
+					             mode.name + (cacr != 0 ? ", data cache on" : ""));
 					GuestMachine machine;
-					RunProgram(machine, "moves_rom", level, mode, mmu, STE, {{CACHE, cacr}});
+					const uint32_t translate = mmu == 2 ? (level == 3 ? 3 : 4) : 0;
+					RunProgram(machine, "moves_rom", level, mode, mmu != 0, STE,
+					           {{CACHE, cacr}, {TRANSLATE, translate}});
 					if (testing::Test::HasFatalFailure())
 						return;
 					for (uint32_t n = 0; n < 6; n++) {
@@ -1153,7 +1156,7 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 					};
 					reached(6, "SFC 5: MOVES.L $7FC,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 6 + 0x30), 0x11223344u) << "the supervisor's long";
-					reached(7, "SFC 1: MOVES.L $10000,D1");
+					reached(7, "SFC 1: MOVES.L $20000,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 7 + 0x30), 0x99AABBCCu) << "the user's long";
 					reached(8, "DFC 5: MOVES.W D1,$FF8240");
 					EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 8 + 0x36), D1 & 0x0FFF) << "colour 0 written";

@@ -3,7 +3,10 @@
 | supervisor's first 2 KB and the I/O page refuse it with a bus error, and
 | the frame names the data access with the function code of SFC or DFC.
 | The test stores at CACHE a value for the CACR (0: left alone; the 68030's
-| data cache then holds the supervisor's read of case 5 before its MOVES).
+| data cache then holds the supervisor's read of case 5 before its MOVES),
+| and at TRANSLATE 3 (a 68030) or 4 (a 68040 or 68060) to run the cases
+| with the MMU translating every address onto itself through its tables
+| (0: translation off).
 | Before each case D1 holds 0xA1B2C3D4 and the word at $7F0 0x5A5A; the
 | palette's colour 0 is 0x0123. Cases:
 |   0 SFC 1: MOVES.L $7FE,D1 (the long's first word in the area)
@@ -13,7 +16,7 @@
 |   4 SFC 2: MOVES.L $7FC,D1
 |   5 SFC 1: MOVES.L $7FC,D1 after MOVE.L $7FC,D0
 |   6 SFC 5: MOVES.L $7FC,D1 (supervisor data: no fault)
-|   7 SFC 1: MOVES.L $10000,D1 (user memory: no fault)
+|   7 SFC 1: MOVES.L $20000,D1 (user memory: no fault)
 |   8 DFC 5: MOVES.W D1,$FF8240 (supervisor data: written)
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x2F the bus error frame's first 48 bytes
@@ -24,21 +27,45 @@
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 NEXT		= 0x0F08	| where the handler goes on
+TRANSLATE	= 0x0F18
 CACHE		= 0x0F1C
 STACK		= 0x8000
 PALETTE		= 0xFF8240
+PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 	.include "casefault.inc"
+	.include "mmu030map.inc"
+	.include "mmu040map.inc"
 
 	.arch	68040
 	.text
 	case_start 0x100
 	move.l	#0x11223344,0x7FC
 	move.l	#0x55667788,0x800
-	move.l	#0x99AABBCC,0x10000
+	move.l	#0x99AABBCC,0x20000
 	move.l	CACHE,%d2
 	beq.s	0f
 	movec	%d2,%cacr
-0:
+0:	move.l	TRANSLATE,%d2
+	beq	6f
+	cmp.l	#3,%d2
+	bne.s	5f
+	mmu030_identity_tables
+	lea	mmu030_root,%a0
+	.word	0xF010,0x4C00		| PMOVE (A0),CRP
+	.word	0xF000,0x2400		| PFLUSHA (the 68030's)
+	lea	mmu030_on,%a0
+	.word	0xF010,0x4000		| PMOVE (A0),TC
+	bra	6f
+5:	mmu040_identity_tables
+	move.l	#PAGES_TOP+2,POINTERS+4*63 | the last 256 KB of the 16 MB
+	lea	PAGES_TOP,%a0		| onto itself
+	move.l	#0xFC0001,%d0
+	moveq	#63,%d1
+7:	move.l	%d0,(%a0)+
+	add.l	#0x1000,%d0
+	dbra	%d1,7b
+	mmu040_translation_on
+6:
 
 | One case: \n, SFC and DFC \fc, then \insn (and \insn2) with A0 = \at.
 	.macro	moves n, fc, at, insn, insn2
@@ -69,11 +96,20 @@ PALETTE		= 0xFF8240
 	moves	4, 2, 0x7FC, "moves.l (%a0),%d1"
 	moves	5, 1, 0x7FC, "move.l (%a0),%d0", "moves.l (%a0),%d1"
 	moves	6, 5, 0x7FC, "moves.l (%a0),%d1"
-	moves	7, 1, 0x10000, "moves.l (%a0),%d1"
+	moves	7, 1, 0x20000, "moves.l (%a0),%d1"
 	moves	8, 5, PALETTE, "moves.w %d1,(%a0)"
 	moveq	#0,%d0
 	movec	%d0,%cacr
-	move.l	#0x600DF00D,DONE
+	move.l	TRANSLATE,%d2
+	beq.s	1f
+	cmp.l	#3,%d2
+	bne.s	0f
+	lea	mmu030_off,%a0
+	.word	0xF010,0x4000		| PMOVE (A0),TC
+	bra.s	1f
+0:	moveq	#0,%d0
+	movec	%d0,%tc
+1:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
 bus_error:
@@ -81,3 +117,10 @@ bus_error:
 	case_frame48
 go_on:	move.l	NEXT,%a0
 	jmp	(%a0)
+
+mmu030_off:
+	.long	0			| TC off
+mmu030_root:
+	.long	0x7FFF0002,TABLE_A	| CRP: no limit, TABLE_A of short descriptors
+mmu030_on:
+	.long	TC_ON
