@@ -7,7 +7,9 @@
 // their words, and every word past a block's end, come through the bank's
 // instruction fetch, as in the other modes, so that the stream never runs
 // past the storage it points into, a register answers as it does to any
-// fetch, and a fetch where nothing answers takes its bus error.
+// fetch, and a fetch where nothing answers takes its bus error. In user
+// state the supervisor's first 2 KB of the system page are no part of a
+// block either, so that a user fetch there is refused by the bank.
 //
 // The run loop compares the pointer with pc_host_limit once per
 // instruction: from there on an instruction might reach past the block's
