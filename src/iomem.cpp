@@ -1020,10 +1020,14 @@ int FirstAccessIndex(int size)
 	}
 }
 
-// The supervisor check is the CPU's: the blitter, as bus master, reaches
-// the registers whatever mode the CPU is in, and a register that answers
-// with a bus error ends none of its accesses (it raises no CPU exception).
-bool Refused(uint32_t address) { return address < IOMEM_START || (!regs.s && BusMode == BUS_MODE_CPU); }
+// The supervisor check is the CPU's access's (its state, or the space a
+// MOVES names): the blitter, as bus master, reaches the registers whatever
+// mode the CPU is in, and a register that answers with a bus error ends
+// none of its accesses (it raises no CPU exception).
+bool Refused(uint32_t address)
+{
+	return address < IOMEM_START || (!m68k_access_supervisor() && BusMode == BUS_MODE_CPU);
+}
 bool CpuFaults(int bus_errors, int size) { return bus_errors == size && BusMode == BUS_MODE_CPU; }
 bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END; }
 

@@ -93,7 +93,9 @@ bool StMem_check(uint32_t address, uint32_t size)
 
 // System area (bank 0): the first 2 KB belong to the supervisor, and the
 // reset vectors at 0-7 are read-only even for it.
-bool UserInProtectedArea(uint32_t address) { return address <= SYS_PROTECTED_END && !regs.s; }
+// The access's privilege decides, which is the CPU's state unless the
+// instruction names another space (MOVES).
+bool UserInProtectedArea(uint32_t address) { return address <= SYS_PROTECTED_END && !m68k_access_supervisor(); }
 
 uint32_t SysMem_lget(uint32_t address)
 {
@@ -628,6 +630,8 @@ void Memory_UpdateWindow()
 	const uint32_t size = best_count == MEMORY_BANKS ? 0xFFFFFFFF : static_cast<uint32_t>(best_count) << 16;
 	memory_window = {lo, size, bank->host_base + (lo - bank->start), size - 1, size - 3};
 }
+
+uint32_t Memory_SupervisorBytes(const MemoryBank *bank) { return bank == &sys_mem_bank ? SYS_PROTECTED_END + 1 : 0; }
 
 bool Memory_EntriesJoin(uint32_t address)
 {

@@ -103,6 +103,11 @@ inline void Memory_StoreBE16(uint8_t *p, uint32_t v)
 }
 
 inline MemoryBank *Memory_GetBank(uint32_t address) { return MemoryBankMap[address >> 16]; }
+// The bytes at the start of a bank's 64 KB entry that only the supervisor
+// reaches: the first 2 KB of the system bank (at 0, and at each 16 MB
+// mirror of a 24-bit map), where an access in user state takes a bus
+// error; 0 for every other bank.
+uint32_t Memory_SupervisorBytes(const MemoryBank *bank);
 inline uint8_t *Memory_DirectPointer(const MemoryBank *b, uint32_t address)
 {
 	return b->host_base + ((address - b->start) & b->mask);

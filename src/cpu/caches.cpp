@@ -101,7 +101,7 @@ uint32_t DataCacheLong(uint32_t a)
 {
 	Cache030Line &line = dcache030[(a >> 4) & 15];
 	const int slot = static_cast<int>((a >> 2) & 3);
-	const uint32_t tag = m68k_cache_tag(a);
+	const uint32_t tag = m68k_data_cache_tag(a);
 	if (line.valid[slot] && line.tag == tag) {
 		cpu_cache_counters.dcache_hits++;
 		return line.data[slot];

@@ -26,6 +26,12 @@ struct Cache030Line {
 };
 // The 68020/68030 caches' tag of an address: its line address with S in bit 0.
 inline uint32_t m68k_cache_tag(uint32_t address) { return (address & ~0xFFu) | (regs.s ? 1u : 0u); }
+// The 68030 data cache's tag: with the privilege of the access, which a
+// MOVES takes from SFC or DFC.
+inline uint32_t m68k_data_cache_tag(uint32_t address)
+{
+	return (address & ~0xFFu) | (m68k_access_supervisor() ? 1u : 0u);
+}
 // A count of CPU cycles in the 1/256-cycle units of the time slots.
 inline uint32_t m68k_cycle_units(int cycles) { return static_cast<uint32_t>(cycles * regs.cycleunit); }
 struct ICache040Way {

@@ -147,6 +147,11 @@ void m68k_apply_sr()
 
 	if (current_cpu_config.mmu_model != 0)
 		mmu_set_super(regs.s != 0);
+	// Into user state: the fast mode's stream, based for the supervisor, is
+	// based again where it stands, so that it stops reading the
+	// supervisor's area in place (m68k_base_stream).
+	if (old_s && !regs.s && regs.pc_access_mode <= 0 && regs.pc_host != nullptr)
+		m68k_base_stream(m68k_getpc());
 
 	m68k_recheck_interrupts();
 

@@ -40,6 +40,7 @@ bool cpu_read_ahead_faulted = false;
 bool cpu_locked = false;
 int cpu_first_cycle_bytes = 0;
 uint32_t cpu_line_fill_long = CPU_NO_LINE_FILL;
+int cpu_alternate_fc = -1;
 MmuRegisterFixupPair MmuRegisterFixup[2] = {{-1, 0}, {-1, 0}};
 FastRestartNotes fast_restart_notes = {};
 
@@ -137,6 +138,10 @@ bool InstructionDataAccess(const AddressErrorRecord &e) { return !e.instruction_
 uint32_t FaultFunctionCode()
 {
 	const AddressErrorRecord &e = AddressErrorInfo;
+	// (A MOVES's access has the code of the space it names; so has its
+	// operand's address error, taken before the access is made.)
+	if (e.space != 0)
+		return e.space & 7u;
 	if (current_mnemonic == MN_MOVES && InstructionDataAccess(e))
 		return (e.write ? regs.dfc : regs.sfc) & 7u;
 	const bool super = e.not_instruction || (regs.sr & SR_S_BIT) != 0;
@@ -327,6 +332,12 @@ uint32_t ReportedPc(int n)
 	}
 }
 
+// The record's space of an access: a MOVES's data access has its own.
+uint8_t DataAccessSpace(bool program)
+{
+	return !program && cpu_alternate_fc >= 0 ? static_cast<uint8_t>(8 + cpu_alternate_fc) : 0;
+}
+
 // The record of an address error at `address`, stacked with the PC
 // `addr_e3`: a word's access (a byte has no odd address to fault on), with
 // nothing in the data output buffer.
@@ -343,6 +354,7 @@ void RecordAddressError(uint32_t address, bool write, bool instruction, bool not
 	e.size = 2;
 	e.data_output = 0;
 	e.locked = 0;
+	e.space = DataAccessSpace(instruction);
 }
 
 // An address error raised by exception processing itself: an odd stack
@@ -1201,6 +1213,7 @@ void m68k_bus_error_was_fetch()
 	AddressErrorRecord &e = AddressErrorInfo;
 	e.instruction_access = 1;
 	e.locked = 0; // a fetch between TAS's cycles is not one of them
+	e.space = 0;
 	e.addr_e3 = FaultPc(e.fault_e3, true);
 }
 
@@ -1281,7 +1294,9 @@ namespace {
 	// instruction fetch (the bank's code, or a fetch of the 68020/68030
 	// instruction cache through a bank that reports data space).
 	const bool program = cpu_fetching != 0 || (function_code & 1) == 0;
-	const uint32_t fc = (regs.s ? 4u : 0u) | (program ? 2u : 1u);
+	// (A data access in another space, MOVES's, has that space's code.)
+	const uint32_t fc = !program && cpu_alternate_fc >= 0 ? static_cast<uint32_t>(cpu_alternate_fc)
+	                                                      : (regs.s ? 4u : 0u) | (program ? 2u : 1u);
 	const int bank_size = size;
 	// The access's size: the 68020 to the 68060 read the instruction stream
 	// in longs, and the first bus cycle of a split data access carries the
@@ -1323,6 +1338,7 @@ namespace {
 	e.op_e3 = static_cast<uint16_t>(regs.opcode);
 	e.not_instruction = exception_stacking != 0 ? 1 : 0;
 	e.locked = locked ? 1 : 0;
+	e.space = DataAccessSpace(program);
 	// The 68040 and the 68060 record their fault status in the same way
 	// without their MMU.
 	if (mmu_model == 68040 || mmu_model == 68060 || (mmu_model == 0 && Model() >= 68040)) {
@@ -1331,7 +1347,9 @@ namespace {
 		// A locked cycle reports LK, as the MMU's own faults of it do.
 		if (locked)
 			mmu040.locked = 1;
-		mmu_raise_fault(logical, fc, read == 0, mmu_size, false, 0, true);
+		// A data access reports data space with its privilege (the 68040
+		// takes a MOVES's TT and TM from its space, cpu_alternate_fc).
+		mmu_raise_fault(logical, program ? fc : (fc & 4u) | 1u, read == 0, mmu_size, false, 0, true);
 	}
 	if (CpuReadingAhead()) {
 		HoldReadAheadFault(address);

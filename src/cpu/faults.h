@@ -41,6 +41,7 @@ struct alignas(8) AddressErrorRecord {
 	uint8_t size = 0;           // bytes the access moves (1, 2 or 4; the bank's own for a bus error)
 	uint16_t data_output = 0;   // word on the data bus when a write faulted (68010 data output buffer)
 	uint8_t locked = 0;         // 1 a data cycle of a locked read-modify-write (TAS, CAS, CAS2)
+	uint8_t space = 0;          // 8 + the function code of a data access MOVES made (cpu_alternate_fc); 0 none
 };
 extern AddressErrorRecord AddressErrorInfo;
 
@@ -142,6 +143,24 @@ struct CpuFirstCycleScope {
 	~CpuFirstCycleScope() { cpu_first_cycle_bytes = 0; }
 	CpuFirstCycleScope(const CpuFirstCycleScope &) = delete;
 	CpuFirstCycleScope &operator=(const CpuFirstCycleScope &) = delete;
+};
+
+// The function code of the data access being made when the instruction
+// makes it in another space than its mode's data space: MOVES reads in the
+// space of SFC and writes in that of DFC. -1 otherwise, and inside an
+// access the CPU makes for itself (a table search of the MMU). The memory
+// judges a supervisor-only address by the access's privilege
+// (m68k_access_supervisor), and a bus error on the access reports that
+// function code.
+extern int cpu_alternate_fc;
+// The access space `fc` (its low 3 bits; -1: the CPU's own) for the
+// scope's life.
+struct CpuAlternateFcScope {
+	explicit CpuAlternateFcScope(int fc) : saved(cpu_alternate_fc) { cpu_alternate_fc = fc < 0 ? -1 : fc & 7; }
+	~CpuAlternateFcScope() { cpu_alternate_fc = saved; }
+	CpuAlternateFcScope(const CpuAlternateFcScope &) = delete;
+	CpuAlternateFcScope &operator=(const CpuAlternateFcScope &) = delete;
+	const int saved;
 };
 
 // Group-0 progress marker: -1 while a 68000 group-0 frame is being stacked,

@@ -406,7 +406,7 @@ void UpdateDataCacheLong(const LongPart &part)
 {
 	Cache030Line &line = dcache030[(part.long_address >> 4) & 15];
 	const int slot = static_cast<int>((part.long_address >> 2) & 3);
-	if (line.tag == m68k_cache_tag(part.long_address) && line.valid[slot]) {
+	if (line.tag == m68k_data_cache_tag(part.long_address) && line.valid[slot]) {
 		uint32_t mask = 0;
 		for (int i = 0; i < 4; i++)
 			if (part.byte_mask & (8u >> i))
@@ -529,7 +529,7 @@ void m68k_dcache030_write_update(uint32_t address, uint32_t value, int size)
 	if (size == DCACHE_LONG && (address & 3) == 0 && (regs.cacr & CACR_WRITE_ALLOCATE)) {
 		Cache030Line &line = dcache030[(address >> 4) & 15];
 		const int slot = static_cast<int>((address >> 2) & 3);
-		const uint32_t tag = m68k_cache_tag(address);
+		const uint32_t tag = m68k_data_cache_tag(address);
 		if (line.tag != tag)
 			line.Invalidate();
 		line.tag = tag;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "cpu/faults.h"
+
 // FPU registers and the pending FPU exception (68881/68882 or internal FPU)
 struct FpuState {
 	double fp_regs[8];           // FP0-FP7 as host doubles
@@ -31,6 +33,7 @@ struct FpuState {
 struct CpuRegFile {
 	uint32_t regs[16];           // D0-D7, A0-A7; A7 is always the active stack pointer
 	uint32_t pc;                 // program counter
+	uint32_t pc_branch_floor;    // fast mode: a relative branch to [floor, floor + 64 KB) only moves pc_host
 	uint8_t *pc_host;            // fast mode: host address of the next instruction word
 	uint8_t *pc_host_base;       // fast mode: host address corresponding to pc
 	uint8_t *pc_host_end;        // fast mode: end of the memory pc_host reads in place (cpu/stream.cpp)
@@ -151,6 +154,15 @@ int Glue_InterruptLevel();
 // Register access by number (0-7 data, 8-15 address)
 inline uint32_t &m68k_dreg(int n) { return regs.regs[n]; }
 inline uint32_t &m68k_areg(int n) { return regs.regs[8 + n]; }
+// The privilege of the access being made: supervisor when the CPU is in
+// supervisor state, unless a data access names another space (MOVES,
+// cpu_alternate_fc); a fetch is always the CPU's own.
+inline bool m68k_access_supervisor()
+{
+	if (cpu_alternate_fc < 0 || cpu_fetching != 0) [[likely]]
+		return regs.s != 0;
+	return (cpu_alternate_fc & 4) != 0;
+}
 // Sets the program counter and the instruction address to an emulated
 // address; in fast mode also the host address of the PC in its bank.
 void m68k_setpc(uint32_t pc);

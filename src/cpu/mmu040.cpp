@@ -16,7 +16,7 @@
 // The guest sets up the MMU and takes its faults as often as it likes: the lines about them are throttled.
 static Log_Throttle mmu040_lines = {"68040/68060 MMU lines: further reports suppressed until the next reset."};
 
-Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+Mmu040State mmu040{0, 4096, 0, 0, 0, 0xFFF, 0xFFFFF000u, 0xFFFF8000u, {}, 0, 0, 0, 0, 0, 0, 0, 0};
 uint32_t mmu_move16_line[4] = {};
 
 MmuPhysicalAccess mmu_physical = {phys_bank_get_ilong, phys_bank_get_iword, phys_bank_get_long,
@@ -395,7 +395,6 @@ void mmu_reset()
 	mmu040.movem_continue = 0;
 	mmu040.movem_address = 0;
 	mmu040.movem_resume = 0;
-	mmu040.moves = 0;
 	mmu040.locked = 0;
 	mmu_bind_physical_access();
 }
@@ -414,6 +413,9 @@ uint32_t mmu_walk_tables(uint32_t address, bool supervisor, bool write, Mmu040At
 {
 	uint32_t status = 0, result = 0;
 	constexpr uint8_t INVALID = static_cast<uint8_t>(~(MMU_ATC_VALID | MMU_ATC_GLOBAL));
+	// The descriptors are the MMU's own accesses, not in the space of the
+	// access it translates (a MOVES's).
+	const CpuAlternateFcScope own_space(-1);
 	mmu_try_push();
 	try {
 		[&] {
@@ -523,8 +525,9 @@ uint32_t Fslw060(uint32_t &address, uint32_t function_code, uint32_t rw, uint32_
 void Record040(uint32_t address, uint32_t function_code, bool write, int size, bool bank_bus_error)
 {
 	uint32_t tm = function_code, tt = 0;
-	if (mmu040.moves) {
-		const uint32_t code = (write ? regs.dfc : regs.sfc) & 7;
+	if (cpu_alternate_fc >= 0) {
+		// MOVES: the space of SFC or DFC.
+		const uint32_t code = static_cast<uint32_t>(cpu_alternate_fc);
 		if (code == 0 || code == 3 || code == 4 || code == 7)
 			tt = 0x10;
 		tm = (code & 3) == 3 ? code : code & ~2u;
@@ -836,12 +839,12 @@ uint32_t mmu_get_long_locked_unaligned(uint32_t address)
 
 uint32_t mmu_moves_get_byte(uint32_t address)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.sfc));
 	return mmu_get_byte_fc(address, (regs.sfc & 4) != 0, false, MMU_SIZE_BYTE);
 }
 uint32_t mmu_moves_get_word(uint32_t address)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.sfc));
 	const bool s = (regs.sfc & 4) != 0;
 	if (mmu_crosses_page(address, 2))
 		return CrossingWord(address, [&](uint32_t a) { return mmu_get_byte_fc(a, s, false, MMU_SIZE_WORD); });
@@ -849,7 +852,7 @@ uint32_t mmu_moves_get_word(uint32_t address)
 }
 uint32_t mmu_moves_get_long(uint32_t address)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.sfc));
 	const bool s = (regs.sfc & 4) != 0;
 	if (mmu_crosses_page(address, 4))
 		return CrossingLong(
@@ -859,12 +862,12 @@ uint32_t mmu_moves_get_long(uint32_t address)
 }
 void mmu_moves_put_byte(uint32_t address, uint32_t value)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.dfc));
 	mmu_put_byte_fc(address, value, (regs.dfc & 4) != 0, MMU_SIZE_BYTE);
 }
 void mmu_moves_put_word(uint32_t address, uint32_t value)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.dfc));
 	const bool s = (regs.dfc & 4) != 0;
 	if (mmu_crosses_page(address, 2))
 		CrossingPutWord(address, value, [&](uint32_t a, uint32_t v) { mmu_put_byte_fc(a, v, s, MMU_SIZE_WORD); });
@@ -873,7 +876,7 @@ void mmu_moves_put_word(uint32_t address, uint32_t value)
 }
 void mmu_moves_put_long(uint32_t address, uint32_t value)
 {
-	FlagScope moves(mmu040.moves);
+	const CpuAlternateFcScope space(static_cast<int>(regs.dfc));
 	const bool s = (regs.dfc & 4) != 0;
 	if (mmu_crosses_page(address, 4))
 		CrossingPutLong(

@@ -53,7 +53,6 @@ struct Mmu040State {
 	uint32_t last_way;         // way probed first, shared by both ATCs
 	uint32_t replace_counter;  // victim way = counter mod 4
 	// Flags of the accesses in progress, consumed by the fault record
-	uint8_t moves;             // a MOVES access: TM and TT from SFC/DFC (68040)
 	uint8_t locked;            // a locked cycle of CAS, CAS2 or TAS: LK
 	uint32_t movem_continue;   // 68040 MOVEM continuation: CM, EA = movem_address
 	uint32_t movem_address;

@@ -7,7 +7,9 @@
 // their words, and every word past a block's end, come through the bank's
 // instruction fetch, as in the other modes, so that the stream never runs
 // past the storage it points into, a register answers as it does to any
-// fetch, and a fetch where nothing answers takes its bus error.
+// fetch, and a fetch where nothing answers takes its bus error. In user
+// state the supervisor's first 2 KB of the system page are no part of a
+// block either, so that a user fetch there is refused by the bank.
 //
 // The run loop compares the pointer with pc_host_limit once per
 // instruction: from there on an instruction might reach past the block's
@@ -119,8 +121,15 @@ void m68k_base_stream(uint32_t pc)
 {
 	const MemoryBank *bank = Memory_GetBank(pc);
 	const uint32_t in_page = pc & (PAGE_SIZE - 1);
+	// In user state the supervisor's bytes at the page's start are not read
+	// in place: a fetch there goes to the bank, which refuses it, and a
+	// relative branch from above them bases the stream afresh. (Every way
+	// into user state bases the stream: an RTE's jump, an SR write's
+	// m68k_apply_sr.)
+	const uint32_t refused = regs.s ? 0 : Memory_SupervisorBytes(bank);
 	regs.pc = pc;
-	if (ReadsInPlace(bank)) {
+	regs.pc_branch_floor = pc - in_page + refused;
+	if (ReadsInPlace(bank) && in_page >= refused) {
 		regs.pc_host = regs.pc_host_base = bank->xlate(pc);
 		SetBlockEnd(regs.pc_host + (PAGE_SIZE - in_page));
 	} else {
@@ -132,6 +141,7 @@ void m68k_base_stream(uint32_t pc)
 void m68k_clear_stream(uint32_t pc)
 {
 	regs.pc = pc;
+	regs.pc_branch_floor = pc & ~(PAGE_SIZE - 1);
 	regs.pc_host = regs.pc_host_base = regs.pc_host_end = regs.pc_host_limit = nullptr;
 }
 

@@ -1024,6 +1024,43 @@ TEST_F(Exceptions, BusErrorRecordsTheAccessAndUnwinds)
 	}
 }
 
+// A data access in the space a MOVES names (CpuAlternateFcScope) records
+// that function code, which the 68000's status word and the 68010's SSW
+// stack whatever the SR; a fetch inside the scope keeps the CPU's own.
+TEST_F(Exceptions, BusErrorInAnotherSpaceStacksItsFunctionCode)
+{
+	const struct {
+		uint32_t model;
+		int fc;
+		bool fetch;
+		uint32_t offset, mask, status;
+	} cases[] = {
+		{68000, 1, false, 0, 0x1F, 0x11}, {68000, 2, false, 0, 0x1F, 0x12}, {68000, 1, true, 0, 0x1F, 0x16},
+		{68010, 1, false, 8, 0xFFFF, 0x1101}, {68010, 3, false, 8, 0xFFFF, 0x1103}, {68010, 1, true, 8, 0xFFFF, 0x2106},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.model) + " fc " + std::to_string(c.fc) + (c.fetch ? " fetch" : ""));
+		Reset();
+		Configure(c.model, Mode::Prefetch);
+		Start(0x2700);
+		mmu_try_push();
+		try {
+			const CpuAlternateFcScope space(c.fc);
+			const CpuFetchScope fetching;
+			if (!c.fetch)
+				cpu_fetching = 0;
+			m68k_bus_error(BUS_ERROR_ADDRESS, 1, 2, 1);
+		} catch (const CpuFault &) {
+		}
+		mmu_try_pop();
+		EXPECT_EQ(cpu_alternate_fc, -1);
+		testing::internal::CaptureStderr();
+		m68k_exception(2);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(Word(m68k_areg(7) + c.offset) & c.mask, c.status);
+	}
+}
+
 TEST_F(Exceptions, BusErrorOutsideTheLoopIsTakenLater)
 {
 	Configure(68000, Mode::Prefetch);

@@ -2848,7 +2848,7 @@ const PlantedFault kPlantedFaults[] = {
 	 }},
 	{"MOVES's write in the mode's own space (MOVES.W #<word>,(An))", [](const InstrForm &f) { return Opcode(f, 0x0e50); },
 	 [](std::vector<std::string> &lines) {
-		 return Replaced(lines, std::regex(R"(regs\.dfc\))"), "mmu030_data_fc())") ||
+		 return Replaced(lines, std::regex(R"(, regs\.dfc\))"), ", mmu030_data_fc())") ||
 		        Replaced(lines, std::regex(R"(mmu_moves_put_word\()"), "mmu040_put_word(");
 	 }},
 	{"RTS's return address through the access set where the stack page's bank pops it (RTS)",

@@ -527,7 +527,7 @@ TEST_F(Mmu040, Fault040LockedAndMoves)
 		regs.sfc = c.sfc;
 		EXPECT_TRUE(Faults([] { mmu_moves_get_byte(LOGICAL); }));
 		EXPECT_EQ(regs.mmu_ssw & 0x1F, c.tt_tm);
-		EXPECT_EQ(mmu040.moves, 0);
+		EXPECT_EQ(cpu_alternate_fc, -1);
 	}
 	// Afterwards an ordinary fault has its own function code.
 	EXPECT_TRUE(Faults([] { x_get_byte(LOGICAL); }));

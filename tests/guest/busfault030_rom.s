@@ -7,9 +7,9 @@
 | RESULTS + 0x20 * n:
 |   0 a supervisor data read of BAD
 |   1 a user data write of BAD + 0x10
-|   2 a user instruction fetch at USERCODE, in the supervisor's 2 KB (a
-|     fetch that reads memory there faults; one through the fast mode's
-|     host pointer runs USERCODE, which notes it at NOFETCH and traps)
+|   2 a user instruction fetch at USERCODE, in the supervisor's 2 KB (it
+|     faults; a fetch that did not would run USERCODE, which notes it at
+|     NOFETCH and traps)
 |   3 a supervisor instruction fetch at BAD + 0x20 (only when case 2
 |     faulted)
 |   4 a supervisor data read of PAGE + 8

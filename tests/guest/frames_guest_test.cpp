@@ -626,13 +626,12 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 	};
 	for (const bool mmu : {false, true})
 		RunInEveryMode("busfault030_rom", mmu ? std::initializer_list<int>{3} : std::initializer_list<int>{2, 3}, mmu,
-		               [&](const GuestMachine &machine, int, const Mode &mode) {
-			const bool fetches = mmu || mode.prefetch;
-			EXPECT_EQ(machine.ReadLong(NOFETCH), fetches ? 0u : 1u) << "the user fetch ran its code";
+		               [&](const GuestMachine &machine, int, const Mode &) {
+			EXPECT_EQ(machine.ReadLong(NOFETCH), 0u) << "the user fetch ran its code";
 			for (uint32_t n = 0; n < 7; n++) {
 				SCOPED_TRACE(cases[n].what);
 				const uint32_t at = RESULTS + 0x20 * n;
-				const bool faults = n < 2 || ((n < 4 || n == 6) && fetches) || mmu;
+				const bool faults = (n != 4 && n != 5) || mmu;
 				EXPECT_EQ(machine.ReadLong(at + 0x0C), faults ? 1u : 0u) << "faults";
 				if (!faults)
 					continue;
@@ -646,11 +645,9 @@ TEST(GuestFrames, BusErrorFramesOfThe68020And68030)
 			// holds the user SR and the new PC, and the user stack is the
 			// one the RTE went back to.
 			const uint32_t rte = RESULTS + 0xC0;
-			if (fetches) {
-				EXPECT_EQ(machine.ReadWord(rte + 0x10), 0x0700u) << "the RTE's frame's SR";
-				EXPECT_EQ(machine.ReadLong(rte + 0x14), BAD + 0x50) << "the RTE's frame's PC";
-				EXPECT_EQ(machine.ReadLong(rte + 0x18), 0x7000u) << "USP after the RTE";
-			}
+			EXPECT_EQ(machine.ReadWord(rte + 0x10), 0x0700u) << "the RTE's frame's SR";
+			EXPECT_EQ(machine.ReadLong(rte + 0x14), BAD + 0x50) << "the RTE's frame's PC";
+			EXPECT_EQ(machine.ReadLong(rte + 0x18), 0x7000u) << "USP after the RTE";
 		});
 }
 
@@ -1377,6 +1374,188 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 				    {"long read at $FF8A3E: the blitter's last word, then unmapped", 0, 0xFF8A3E, 0xFF8A40, 2, 2, 0},
 			    },
 		            {2, 3, 4, 5}, strict);
+}
+
+// The key fields of a bus error frame a guest stored at `at` (its first 48
+// bytes), by CPU level: the status (the 68000's low 5 bits, the 68010's
+// and 68020-68040's special status word, the 68060's FSLW), the fault
+// address, the stacked SR and PC, and the format word from the 68010 on.
+struct FrameFields {
+	uint32_t status, address, sr, pc, format;
+	bool operator==(const FrameFields &) const = default;
+};
+
+FrameFields ReadFrame(const GuestMachine &machine, uint32_t at, int level)
+{
+	const auto word = [&](uint32_t offset) -> uint32_t { return machine.ReadWord(at + offset); };
+	const auto dword = [&](uint32_t offset) { return machine.ReadLong(at + offset); };
+	switch (level) {
+	case 0: return {word(0) & 0x1Fu, dword(2), word(8), dword(10), 0};
+	case 1: return {word(8), dword(10), word(0), dword(2), word(6)};
+	case 2:
+	case 3: return {word(10), dword(16), word(0), dword(2), word(6)};
+	case 4: return {word(12), dword(20), word(0), dword(2), word(6)};
+	default: return {dword(12), dword(8), word(0), dword(2), word(6)};
+	}
+}
+
+// The function code in a frame's status.
+uint32_t FrameFc(const FrameFields &f, int level) { return level == 5 ? (f.status >> 16) & 7 : f.status & 7; }
+
+std::string Describe(const FrameFields &f)
+{
+	char text[96];
+	snprintf(text, sizeof text, "status %x address %x SR %x PC %x format %x", f.status, f.address, f.sr, f.pc,
+	         f.format);
+	return text;
+}
+
+// A program in user state fetches from the supervisor's first 2 KB
+// (tests/guest/protect_rom.s): through a jump, a call through a null
+// pointer, a branch back from the user memory after the area, a return, an
+// RTE into user state, and a jump to an instruction whose last word lies
+// past the area. Each fetch takes the bus error in user program space, with
+// the address fetched, and nothing there runs, on every CPU in every mode,
+// with the MMU and without; the fast mode's frame is the prefetch mode's.
+// A MOVE to SR that enters
+// user state inside the area: the next fetch faults where it is made then;
+// the 68020 to the 68060 without the 68030's MMU hold the next words in
+// their pipeline already, fetched as the supervisor, and run them.
+TEST(GuestFrames, AUserFetchFromTheSupervisorAreaTakesTheBusError)
+{
+	constexpr uint32_t LEVEL = 0x0F0C;
+	constexpr int AFTER_SR_WRITE = 5;
+	struct Case {
+		const char *what;
+		uint32_t address;
+	};
+	const Case cases[] = {
+		{"JMP $7FC", 0x7FC},       {"JSR through a null pointer", 0}, {"BRA.S back from $802", 0x7FC},
+		{"RTS to $7FC", 0x7FC},    {"RTE to $7FC", 0x7FC},            {"the NOP after MOVE to SR", 0x7F4},
+		{"JMP $7FE", 0x7FE},
+	};
+	constexpr int CASES = sizeof cases / sizeof cases[0];
+	for (int level = 0; level <= 5; level++) {
+		FrameFields reference[CASES]{};
+		for (const bool mmu : {false, true}) {
+			if (mmu && level < 3)
+				continue;
+			// The prefetch mode without MMU first: the reference.
+			for (const Mode &mode : {MODES[1], MODES[0], MODES[2]}) {
+				SCOPED_TRACE(CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name);
+				GuestMachine machine;
+				RunProgram(machine, "protect_rom", level, mode, mmu, STE, {{LEVEL, static_cast<uint32_t>(level)}});
+				if (testing::Test::HasFatalFailure())
+					return;
+				for (int n = 0; n < CASES; n++) {
+					SCOPED_TRACE(cases[n].what);
+					const uint32_t at = RESULTS + 0x40 * n;
+					const bool pipelined = level >= 2 && mode.prefetch && !(mmu && level == 3);
+					if (n == AFTER_SR_WRITE && pipelined) {
+						EXPECT_EQ(machine.ReadLong(at + 0x3C), 0u) << "bus errors";
+						EXPECT_EQ(machine.ReadLong(at + 0x38), 1u) << "the words the pipeline held ran";
+						continue;
+					}
+					EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+					EXPECT_EQ(machine.ReadLong(at + 0x38), 0u) << "the area's code ran";
+					FrameFields f = ReadFrame(machine, at, level);
+					EXPECT_EQ(FrameFc(f, level), 2u) << "user program space: " << Describe(f);
+					// (The 68020 to the 68040 name the long that holds the word.)
+					const uint32_t unit = level >= 2 && level <= 4 ? ~3u : ~0u;
+					EXPECT_EQ(f.address & unit, cases[n].address & unit) << Describe(f);
+					EXPECT_EQ(f.sr & 0x2000, 0u) << "the stacked SR is the user's: " << Describe(f);
+					if (mmu)
+						continue;
+					if (mode.prefetch && !mode.cycle_exact) {
+						reference[n] = f;
+					} else if (n != AFTER_SR_WRITE) {
+						EXPECT_EQ(Describe(f), Describe(reference[n])) << "the prefetch mode's frame";
+					}
+				}
+			}
+		}
+	}
+}
+// MOVES in supervisor state through a user space of SFC or DFC
+// (tests/guest/moves_rom.s): the access is the user's, so the
+// supervisor's first 2 KB and the I/O page refuse it with a bus error, the
+// 68030's data cache holding the supervisor's read of the same long too;
+// the frame names a data access in the function code of SFC or DFC, its
+// direction and size, and nothing is read or written. Through the
+// supervisor's space, and to the user's memory, MOVES reaches them. On the
+// 68020 to the 68060 in every mode, with the MMU and without, and with the
+// MMU translating through its tables (every address onto itself).
+TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
+{
+	constexpr uint32_t TRANSLATE = 0x0F18, CACHE = 0x0F1C, PALETTE_START = 0x0123, D1 = 0xA1B2C3D4;
+	struct Case {
+		const char *what;
+		uint32_t fc, address;
+		bool write;
+		int size; // bytes
+	};
+	const Case faulting[] = {
+		{"SFC 1: MOVES.L $7FE,D1", 1, 0x7FE, false, 4},       {"DFC 1: MOVES.W D1,$7F0", 1, 0x7F0, true, 2},
+		{"SFC 1: MOVES.W $FF8240,D1", 1, 0xFF8240, false, 2}, {"DFC 1: MOVES.W D1,$FF8240", 1, 0xFF8240, true, 2},
+		{"SFC 2: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},       {"SFC 1 after the supervisor's read", 1, 0x7FC, false, 4},
+	};
+	for (const uint32_t cacr : {0u, 0x0100u})
+		for (const int mmu : {0, 1, 2}) // off, on, translating
+			for (const int level : {2, 3, 4, 5})
+				for (const Mode &mode : MODES) {
+					if ((mmu != 0 && level < 3) || (cacr != 0 && level != 3))
+						continue;
+					SCOPED_TRACE(CpuName(level) + (mmu == 2 ? " translating, " : mmu ? " with MMU, " : ", ") +
+					             mode.name + (cacr != 0 ? ", data cache on" : ""));
+					GuestMachine machine;
+					const uint32_t translate = mmu == 2 ? (level == 3 ? 3 : 4) : 0;
+					RunProgram(machine, "moves_rom", level, mode, mmu != 0, STE,
+					           {{CACHE, cacr}, {TRANSLATE, translate}});
+					if (testing::Test::HasFatalFailure())
+						return;
+					for (uint32_t n = 0; n < 6; n++) {
+						const Case &c = faulting[n];
+						SCOPED_TRACE(c.what);
+						const uint32_t at = RESULTS + 0x40 * n;
+						EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+						EXPECT_EQ(machine.ReadLong(at + 0x30), D1) << "D1";
+						EXPECT_EQ(machine.ReadWord(at + 0x34), 0x5A5Au) << "the word at $7F0";
+						EXPECT_EQ(machine.ReadWord(at + 0x36), PALETTE_START) << "colour 0";
+						const FrameFields f = ReadFrame(machine, at, level);
+						uint32_t status = 0, format = 0;
+						if (level <= 3) {
+							// DF (and bit 9), RW, SIZE, FC
+							format = 0xB008;
+							status = 0x0300 | (c.write ? 0 : 0x40) | (c.size == 2 ? 0x20 : 0) | c.fc;
+						} else if (level == 4) {
+							// RW, SIZE, TM: the code, bit 1 cleared (TT 00 for codes 1 and 2)
+							format = 0x7008;
+							status = (c.write ? 0 : 0x100) | (c.size == 2 ? 0x40 : 0) | (c.fc & ~2u);
+						} else {
+							// RW and RE or WE, SIZE, TM: data space with the code's privilege
+							format = 0x4008;
+							status = (c.write ? 0x00800010 : 0x01000020) | (c.size == 2 ? 0x00400000 : 0) |
+							         ((c.fc & 4) | 1) << 16;
+						}
+						EXPECT_EQ(f.format, format) << Describe(f);
+						EXPECT_EQ(f.status, status) << Describe(f);
+						// (The cycle-exact 68030's data cache without MMU reads the long that
+						// holds a misaligned long's first byte.)
+						const bool cached_long = cacr != 0 && mode.cycle_exact && !mmu;
+						EXPECT_EQ(f.address, cached_long ? c.address & ~3u : c.address) << Describe(f);
+						EXPECT_NE(f.sr & 0x2000, 0u) << "the stacked SR is the supervisor's: " << Describe(f);
+					}
+					const auto reached = [&](uint32_t n, const char *what) {
+						SCOPED_TRACE(what);
+						EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x3C), 0u) << "bus errors";
+					};
+					reached(6, "SFC 5: MOVES.L $7FC,D1");
+					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 6 + 0x30), 0x11223344u) << "the supervisor's long";
+					reached(7, "SFC 1: MOVES.L $20000,D1");
+					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 7 + 0x30), 0x99AABBCCu) << "the user's long";
+					reached(8, "DFC 5: MOVES.W D1,$FF8240");
+					EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 8 + 0x36), D1 & 0x0FFF) << "colour 0 written";
+				}
 }
 
 } // namespace

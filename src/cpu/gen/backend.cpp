@@ -320,8 +320,13 @@ void Backend::refill_with(Handler &h, const RefillWith &with)
 	refill(h);
 }
 
+// The access is made in the space of SFC (a read) or DFC (a write) until
+// the end of the block it stands in, which holds no other access: the
+// memory judges it by that space's privilege, and a bus error on it
+// reports that function code.
 void Backend::moves_read(Handler &h, int size, const std::string &address, const char *name)
 {
+	h.line("const CpuAlternateFcScope moves_space(static_cast<int>(regs.sfc));");
 	EaOperand ea;
 	ea.size = size;
 	ea.address = address;
@@ -330,6 +335,7 @@ void Backend::moves_read(Handler &h, int size, const std::string &address, const
 
 void Backend::moves_write(Handler &h, int size, const std::string &address, const std::string &value)
 {
+	h.line("const CpuAlternateFcScope moves_space(static_cast<int>(regs.dfc));");
 	if (size == OPERAND_SIZE_LONG)
 		h.write_long(address, value, LongOrder::HighFirst, false);
 	else

@@ -278,7 +278,8 @@ public:
 	virtual bool restartable() const { return false; }
 	// MOVES: the read of its operand into `const`/`uint32_t <name>` and its
 	// write, through the accesses of the function codes in SFC and DFC
-	// where the sequencer has them; by default the plain data accesses.
+	// where the sequencer has them; by default the plain data accesses in
+	// that space (CpuAlternateFcScope, cpu/faults.h).
 	virtual void moves_read(Handler &h, int size, const std::string &address, const char *name);
 	virtual void moves_write(Handler &h, int size, const std::string &address, const std::string &value);
 	// MOVE16: the 16-byte line at `from` (aligned) read, then written at `to`.

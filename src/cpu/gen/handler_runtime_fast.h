@@ -35,12 +35,15 @@
 	regs.instr_pc = instr_pc;
 }
 
-// A taken relative branch: within the page of `pc` (a bank's storage is
-// contiguous there) the pointer moves to `target`, no bank is looked up, PC
-// and the instruction PC stay.
+// A taken relative branch: within the 64 KB from regs.pc_branch_floor
+// (the page of `pc`, a bank's storage contiguous there; in user state in
+// the system page, from the end of the supervisor's area on) the pointer
+// moves to `target`, no bank is looked up, PC and the instruction PC stay.
+// (A target past the page lies past the stream's memory unless that
+// continues the page, and the run loop bases the stream there afresh.)
 [[gnu::always_inline]] inline void fast_branch(uint32_t target)
 {
-	if ((target ^ regs.pc) >> 16 != 0) [[unlikely]] {
+	if ((target - regs.pc_branch_floor) >> 16 != 0) [[unlikely]] {
 		fast_branch_to_another_page(target);
 		return;
 	}

@@ -1104,8 +1104,11 @@ uint32_t mmu030_search_tables(uint32_t address, uint32_t function_code, bool wri
 	s.fc = function_code;
 	s.write = write;
 	s.level = level;
+	// The search reads its descriptors as the supervisor, whatever space
+	// the access it translates is made in.
 	const uint8_t saved_s = regs.s;
 	regs.s = 1;
+	const CpuAlternateFcScope own_space(-1);
 	mmu_try_push();
 	try {
 		Walk(s);
@@ -1272,9 +1275,17 @@ void mmu030_put_locked(uint32_t a, uint32_t v, int size)
 	}
 }
 
+namespace {
+
+// A bus error on a data access: one in a data space, or a MOVES's access in
+// the space it names, a program space too (DF, not a stage B fetch).
+bool DataAccess(uint32_t fc) { return IsDataSpace(fc) || (cpu_alternate_fc >= 0 && cpu_fetching == 0); }
+
+} // namespace
+
 uint32_t mmu030_bus_error_ssw(int read, uint32_t size_bits, uint32_t fc, bool locked)
 {
-	return (IsDataSpace(fc) ? SSW_DATA : SSW_PROGRAM) | (read ? SSW_READ : 0) | size_bits | (fc & 7) |
+	return (DataAccess(fc) ? SSW_DATA : SSW_PROGRAM) | (read ? SSW_READ : 0) | size_bits | (fc & 7) |
 	       (locked ? SSW_LOCKED : 0);
 }
 
@@ -1286,7 +1297,7 @@ void mmu030_bus_error(uint32_t address, int read, uint32_t size_bits, uint32_t f
 		flags = bank_access_code & SSW_LOCKED;
 	}
 	// An instruction fetch (the MMU's word of the stream) reads a long.
-	if (!IsDataSpace(fc))
+	if (!DataAccess(fc))
 		size_bits = SIZE_LONG;
 	RaiseFault(logical, read != 0, mmu030_bus_error_ssw(read, size_bits, fc, locked) | flags);
 }
