@@ -27,12 +27,7 @@ STACK		= 0x8000
 
 	.arch	68040
 	.text
-	lea	STACK,%sp
-	move.l	#bus_error,0x08
-	lea	RESULTS,%a5
-	move.w	#0xFF,%d1
-0:	clr.l	(%a5)+
-	dbra	%d1,0b
+	case_start 0x100
 	tst.l	STRICT
 	beq.s	0f
 	bmi.s	1f
@@ -95,9 +90,6 @@ loop:	bra.s	loop
 
 bus_error:
 	case_fault 6, 0x3C, go_on
-	move.l	%sp,%a0
-	moveq	#11,%d6
-0:	move.l	(%a0)+,(%a5)+
-	dbra	%d6,0b
+	case_frame48
 go_on:	move.l	NEXT,%a0
 	jmp	(%a0)

@@ -64,10 +64,6 @@ loop:	bra.s	loop
 
 access_error:
 	case_fault 5, 0x14, go_on
-	move.w	6(%sp),(%a5)
-	move.l	2(%sp),0x04(%a5)
-	move.l	8(%sp),0x08(%a5)
-	move.l	12(%sp),0x0C(%a5)
-	move.l	20(%sp),0x10(%a5)
+	case_frame_fields
 go_on:	move.l	NEXT,%a0
 	jmp	(%a0)

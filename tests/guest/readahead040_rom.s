@@ -97,11 +97,7 @@ store_d0:
 ends:	.long	ST_END, TT_END, 0xF00000, 0xFC0000
 
 fault:	case_fault 5, 0x14, go_on
-	move.w	6(%sp),(%a5)
-	move.l	2(%sp),0x04(%a5)
-	move.l	8(%sp),0x08(%a5)
-	move.l	12(%sp),0x0C(%a5)
-	move.l	20(%sp),0x10(%a5)
+	case_frame_fields
 	move.l	%d0,0x18(%a5)
 go_on:	move.l	%a6,%sp
 	move.l	NEXT,%a5

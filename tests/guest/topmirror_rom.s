@@ -21,12 +21,7 @@ STACK		= 0x8000
 
 	.arch	68040
 	.text
-	lea	STACK,%sp
-	move.l	#bus_error,0x08
-	lea	RESULTS,%a5
-	move.w	#0x6F,%d1
-0:	clr.l	(%a5)+
-	dbra	%d1,0b
+	case_start 0x70
 	move.l	#0xA1B2C3D4,%d1
 
 | One case: \n, its instruction.
@@ -48,9 +43,6 @@ loop:	bra.s	loop
 
 bus_error:
 	case_fault 6, 0x3C, go_on
-	move.l	%sp,%a0
-	moveq	#11,%d6
-0:	move.l	(%a0)+,(%a5)+
-	dbra	%d6,0b
+	case_frame48
 go_on:	move.l	NEXT,%a0
 	jmp	(%a0)

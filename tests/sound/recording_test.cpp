@@ -22,6 +22,7 @@
 #include "sound/ymformat.h"
 #include "paths.h"
 #include "support/capture.h"
+#include "support/fulldisk.h"
 #include "support/scratchhost.h"
 #include "support/testdata.h"
 #include "soundfixture.h"
@@ -210,19 +211,6 @@ TEST_F(RecordingTest, WavOnAFullDiskHasTheSizesOfWhatWasWritten)
 	EXPECT_EQ(wav.data_size, 10000u);
 	EXPECT_EQ(wav.riff_size, 10036u);
 	EXPECT_EQ(wav.left.size(), 2500u);
-}
-
-// A commit hook that fails (as a full disk does) the first `FailingSyncs`
-// saves, or every save while it is negative.
-int FailingSyncs = 0;
-int FullDiskSync(int fd)
-{
-	if (FailingSyncs == 0)
-		return fsync(fd);
-	if (FailingSyncs > 0)
-		FailingSyncs--;
-	errno = ENOSPC;
-	return -1;
 }
 
 // A YM dump that its file cannot take (a full disk) is saved in a new file

@@ -29,6 +29,7 @@
 #include "storage/msa.h"
 #include "storage/stx.h"
 #include "support/capture.h"
+#include "support/fulldisk.h"
 #include "support/diskfixture.h"
 #include "support/gzfile.h"
 #include "support/otheruser.h"
@@ -304,19 +305,6 @@ Bytes ImageBytes(const std::string &path)
 	Bytes result = bytes ? Bytes(bytes, bytes + size) : Bytes();
 	free(bytes);
 	return result;
-}
-
-// A commit hook that fails (as a full disk does) the first `FailingSyncs`
-// saves, or every save while it is negative.
-int FailingSyncs = 0;
-int FullDiskSync(int fd)
-{
-	if (FailingSyncs == 0)
-		return fsync(fd);
-	if (FailingSyncs > 0)
-		FailingSyncs--;
-	errno = ENOSPC;
-	return -1;
 }
 
 // A write-back that fails saves the changes in a new file of the image's
