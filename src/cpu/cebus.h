@@ -106,9 +106,11 @@ inline void ce_align_to_half_slot()
 	ce_cycle_counter = (ce_cycle_counter + CE_HALF_SLOT_UNITS - 1) & ~(CE_HALF_SLOT_UNITS - 1);
 }
 // `Ahead`: a read of the instruction stream ahead of need, which a bus error
-// held there ends after the transfer, as a thrown one does.
+// held there ends after the transfer, as a thrown one does. Always inline:
+// called out of line, with its size unknown, the instruction stream's long
+// costs about 30 host instructions more.
 template <bool Ahead = false>
-inline uint32_t ce_read_68020_inline(uint32_t address, int size)
+[[gnu::always_inline]] inline uint32_t ce_read_68020_inline(uint32_t address, int size)
 {
 	ce_align_to_half_slot();
 	ce_call_time(x_cycles_post, CE_BUS_ACCESS_68020);

@@ -501,8 +501,8 @@ void m68k_take_held_opcode_fault() { TakeHeldFault(held_records[held_faults[2]])
 void m68k_refill_prefetch_020()
 {
 	regs.pipeline_ext1 = regs.pipeline_ext2 = -1;
-	if (current_cpu_config.cycle_exact)
-		RefillBuffer<Refill020, m68k_irc_020_ce>();
+	if (current_cpu_config.cycle_exact) // (the cycle-exact fill itself, as the readers')
+		RefillBuffer<Refill020Ce, m68k_irc_020_ce>();
 	else
 		RefillBuffer<Refill020, m68k_irc_020>();
 }
