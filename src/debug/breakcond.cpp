@@ -316,7 +316,7 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 		if (!p.Has())
 			return p.Fail("value missing");
 		if (side.kind == VALUE_NUMBER && !side.indirect)
-			Control_RemoteError("WARNING: plain numbers shouldn't need masks.\n");
+			Control_RemoteNote("WARNING: plain numbers shouldn't need masks.\n");
 		uint32_t mask = 0;
 		if (!Calculate_Number(p.Next().c_str(), &mask))
 			return p.Fail("invalid dec/hex/bin value");
@@ -336,11 +336,11 @@ bool CrossCheck(BreakpointValue &first, BreakpointValue &second, bool dsp, const
 	if (first.mask == 0)
 		first.mask = second.mask != 0 ? second.mask : WidthMask(first.bits);
 	if (first.mask & ~WidthMask(first.bits)) {
-		Control_RemoteError("WARNING: mask 0x%x doesn't fit into %d address/register bits.\n", first.mask, first.bits);
+		Control_RemoteNote("WARNING: mask 0x%x doesn't fit into %d address/register bits.\n", first.mask, first.bits);
 		first.mask &= WidthMask(first.bits);
 	}
 	if (!dsp && first.indirect && first.kind == VALUE_NUMBER && (first.number & 1) && first.bits > 8)
-		Control_RemoteError("WARNING: odd CPU address 0x%x given without using byte (.b) width.\n", first.number);
+		Control_RemoteNote("WARNING: odd CPU address 0x%x given without using byte (.b) width.\n", first.number);
 	const uint32_t second_mask = second.mask != 0 ? second.mask : WidthMask(second.bits != 0 ? second.bits : first.bits);
 	if (!(WidthMask(second.bits != 0 ? second.bits : first.bits) & second_mask & first.mask)) {
 		*error = "values masks cancel each other";

@@ -1226,7 +1226,7 @@ const char *Disasm_ParseOption(const char *arg)
 	options = static_cast<uint32_t>(value);
 	Config.Debugger.nDisasmOptions = static_cast<int>(value);
 	if (Config.Debugger.bDisasmQel)
-		Control_RemoteError("WARNING: disassembly options are supported only for '--disasm ext'!\n");
+		Control_RemoteNote("WARNING: disassembly options are supported only for '--disasm ext'!\n");
 	return nullptr;
 }
 
@@ -1239,7 +1239,7 @@ void Disasm_SetColumns(const int *in)
 {
 	std::memcpy(columns, in, sizeof(columns));
 	if (Config.Debugger.bDisasmQel)
-		Control_RemoteError("WARNING: disassembly options are supported only for '--disasm ext'!\n");
+		Control_RemoteNote("WARNING: disassembly options are supported only for '--disasm ext'!\n");
 }
 
 void Disasm_DisableColumn(int column, const int *oldcols, int *newcols)
@@ -1248,7 +1248,7 @@ void Disasm_DisableColumn(int column, const int *oldcols, int *newcols)
 		return;
 	for (int i = 0; i + 1 < DISASM_COLUMNS; i++) {
 		if (oldcols[i] > oldcols[i + 1]) {
-			Control_RemoteError("WARNING: disassembly columns aren't in the expected order!\n");
+			Control_RemoteNote("WARNING: disassembly columns aren't in the expected order!\n");
 			return;
 		}
 	}

@@ -303,7 +303,7 @@ void Profile_CallUpdate(ProfileCallInfo *callinfo, ProfileCallCounts *totals, ui
 	uint32_t caller = prev;
 	if (type == CALL_SUBROUTINE || type == CALL_EXCEPTION) {
 		if (prev == 0xFFFFFFFF) {
-			Control_RemoteError("WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
+			Control_RemoteNote("WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
 			callinfo->return_pc = 0xFFFFFFFF;
 		} else {
 			callinfo->return_pc = return_address(prev);
@@ -376,7 +376,7 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 			if (slot.own.count) {
 				PrintCosts(out, slot.own);
 				if (slot.own.calls != slot.calls)
-					Control_RemoteError("WARNING: mismatch between function 0x%x call count %u and own call cost %" PRIu64 "!\n",
+					Control_RemoteNote("WARNING: mismatch between function 0x%x call count %u and own call cost %" PRIu64 "!\n",
 					        slot.address, slot.calls, slot.own.calls);
 			}
 			fputs(", ", out);
@@ -389,13 +389,13 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 			mismatch_cases++;
 		}
 		if (mixed)
-			Control_RemoteError("WARNING: different types of calls (at least) from 0x%x (to 0x%x),\n"
+			Control_RemoteNote("WARNING: different types of calls (at least) from 0x%x (to 0x%x),\n"
 			                "\t has its codechanged during profiling?\n", mixed_caller, site.address);
 	}
 	if (mismatch_cases == 0)
 		return;
 	if (mismatch_sum <= 2 && mismatch_sum == mismatch_cases)
-		Control_RemoteError("WARNING: callcount mismatches (%d calls) with address instruction\n"
+		Control_RemoteNote("WARNING: callcount mismatches (%d calls) with address instruction\n"
 		                "\t counts in %d cases, most likely profile start & end.\n",
 		        static_cast<int>(mismatch_sum), mismatch_cases);
 	else

@@ -173,7 +173,7 @@ void TrackLoop(uint32_t prev, uint32_t pc)
 uint32_t CountBin(uint32_t *bins, uint32_t value, uint32_t max, const char *what, uint32_t prev, uint32_t pc)
 {
 	if (value > max) {
-		Control_RemoteError("WARNING: unexpected (%d > %d) %s at 0x%x:\n", value, max, what, pc);
+		Control_RemoteNote("WARNING: unexpected (%d > %d) %s at 0x%x:\n", value, max, what, pc);
 		uint32_t next = 0;
 		Disasm(stderr, prev, &next, 1);
 		Disasm(stderr, pc, &next, 1);
@@ -438,10 +438,10 @@ void Profile_CpuUpdate()
 		TrackLoop(prev, pc);
 
 	if (prev & 1)
-		Control_RemoteError("WARNING: odd CPU profile instruction address 0x%x!\n", prev);
+		Control_RemoteNote("WARNING: odd CPU profile instruction address 0x%x!\n", prev);
 	const uint32_t index = prev < cpu.map.ram_size ? prev / 2 : cpu.map.Index(prev);
 	if (index == cpu.map.InvalidIndex())
-		Control_RemoteError("WARNING: 'invalid' CPU PC profile instruction address 0x%x!\n", prev);
+		Control_RemoteNote("WARNING: 'invalid' CPU PC profile instruction address 0x%x!\n", prev);
 	ProfileCounters &counters = cpu.data[index];
 
 	const CpuCacheCounters events = cpu_cache_counters;

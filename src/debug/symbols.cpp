@@ -68,7 +68,7 @@ bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint3
 		unsigned int address = 0;
 		char type = 0, name[33];
 		if (sscanf(p, "%x %c %32[0-9A-Za-z_.-]s", &address, &type, name) != 3) {
-			Control_RemoteError("WARNING: syntax error on line %d, skipping.\n", number);
+			Control_RemoteNote("WARNING: syntax error on line %d, skipping.\n", number);
 			continue;
 		}
 		uint32_t symbol_type = 0, offset = 0;
@@ -77,12 +77,12 @@ bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint3
 		case 'D': case 'O': symbol_type = SYMTYPE_DATA; offset = offsets[1]; break;
 		case 'B': symbol_type = SYMTYPE_BSS; offset = offsets[2]; break;
 		default:
-			Control_RemoteError("WARNING: unrecognized symbol type '%c' on line %d, skipping.\n", type, number);
+			Control_RemoteNote("WARNING: unrecognized symbol type '%c' on line %d, skipping.\n", type, number);
 			continue;
 		}
 		const uint64_t full = static_cast<uint64_t>(address) + offset;
 		if (full > highest) {
-			Control_RemoteError("WARNING: invalid address 0x%x on line %d, skipping.\n", static_cast<uint32_t>(full), number);
+			Control_RemoteNote("WARNING: invalid address 0x%x on line %d, skipping.\n", static_cast<uint32_t>(full), number);
 			continue;
 		}
 		list.by_name.push_back({name, static_cast<uint32_t>(full), symbol_type});
@@ -106,13 +106,13 @@ bool FinishList(const char *path, SymbolList &list)
 	                 [](const Symbol &a, const Symbol &b) { return a.address < b.address; });
 	for (size_t i = 1; i < list.by_address.size(); i++)
 		if (list.by_address[i].address == list.by_address[i - 1].address)
-			Control_RemoteError("WARNING: symbols '%s' & '%s' have the same 0x%x address.\n",
+			Control_RemoteNote("WARNING: symbols '%s' & '%s' have the same 0x%x address.\n",
 			        list.by_address[i - 1].name.c_str(), list.by_address[i].name.c_str(), list.by_address[i].address);
 	std::stable_sort(list.by_name.begin(), list.by_name.end(),
 	                 [](const Symbol &a, const Symbol &b) { return a.name < b.name; });
 	for (size_t i = 1; i < list.by_name.size(); i++)
 		if (list.by_name[i].name == list.by_name[i - 1].name)
-			Control_RemoteError("WARNING: addresses 0x%x & 0x%x have the same '%s' name.\n",
+			Control_RemoteNote("WARNING: addresses 0x%x & 0x%x have the same '%s' name.\n",
 			        list.by_name[i - 1].address, list.by_name[i].address, list.by_name[i].name.c_str());
 	Control_RemoteNote("Loaded %d symbols from '%s'.\n", static_cast<int>(list.by_name.size()), path);
 	return true;
@@ -162,7 +162,7 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 			if (type >= 0xE000)
 				equated++;
 			else
-				Control_RemoteError("WARNING: ignoring symbol '%s' in slot %u of unknown type 0x%x.\n", name, slot, type);
+				Control_RemoteNote("WARNING: ignoring symbol '%s' in slot %u of unknown type 0x%x.\n", name, slot, type);
 			continue;
 		}
 		if (strncmp(name, ".L", 2) == 0) {
@@ -180,7 +180,7 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 				Control_RemoteError("ERROR: too many invalid offsets, skipping rest of symbols!\n");
 				return DriResult::InvalidOffsets;
 			}
-			Control_RemoteError("WARNING: ignoring symbol '%s' of %c type in slot %u with invalid offset 0x%x (>= 0x%x).\n",
+			Control_RemoteNote("WARNING: ignoring symbol '%s' of %c type in slot %u with invalid offset 0x%x (>= 0x%x).\n",
 			        name, "TDB"[section], slot, address, sec.limit[section]);
 			continue;
 		}
@@ -201,9 +201,9 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 {
 	if (program_path.empty())
-		Control_RemoteError("WARNING: no program loaded yet (through GEMDOS HD emu)!\n");
+		Control_RemoteNote("WARNING: no program loaded yet (through GEMDOS HD emu)!\n");
 	else if (program_path != path)
-		Control_RemoteError("WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
+		Control_RemoteNote("WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
 		        program_path.c_str());
 	Control_RemoteNote("Reading symbols from program '%s' symbol table...\n", path);
 	uint8_t header[28];

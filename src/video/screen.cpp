@@ -15,6 +15,7 @@
 #include "main.h"
 #include "options.h"
 #include "paths.h"
+#include "gui/control.h"
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/screenconvert.h"
@@ -26,8 +27,6 @@
 
 // A guest may switch its video mode at every frame: the lines about the host size it takes are throttled.
 static Log_Throttle screen_size_lines = {"Screen size lines: further reports suppressed until the next reset."};
-// And the line of each ST mode set up (a remote line's restore sets one up too)
-static Log_Throttle mode_lines = {"Screen mode lines: further reports suppressed until the next reset."};
 
 HostScreenState HostScreen = {
 	nullptr, false, false, {nullptr, nullptr, nullptr}, 0, 0, 0.0, 0.0, 1.0, 1.0, {0.0, 0.0, 1.0, 1.0},
@@ -339,7 +338,7 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 
 void Screen_SetupStMode(bool forceChange)
 {
-	Log_Throttled(mode_lines, LOG_INFO, "...forcing 32-bit mode");
+	Control_RemoteNote("...forcing 32-bit mode\n"); // a remote line's reset or restore sets one up too
 	LeftBorderPixels = RightBorderPixels = TopBorderLines = BottomBorderLines = 0;
 	HostScreen.HostZoomX = HostScreen.HostZoomY = HostScreen.HostShrink = 1;
 
