@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,7 +198,11 @@ TEST_P(RemoteRepeat, AFailingLineSentAgainAndAgainWritesABoundedOutput)
 	const std::string root = folder.Path() + "/drive";
 	std::filesystem::create_directories(root);
 	std::ofstream(root + "/NOTIMAGE.TXT") << "not a floppy image\n";
-	const std::string cwd = std::filesystem::current_path();
+	// Relative names count from the folder that holds the shared one
+	struct WorkingFolder {
+		std::filesystem::path saved = std::filesystem::current_path();
+		~WorkingFolder() { std::filesystem::current_path(saved); }
+	} working;
 	std::filesystem::current_path(folder.Path());
 	{
 		GuestMachine machine;
@@ -219,7 +224,6 @@ TEST_P(RemoteRepeat, AFailingLineSentAgainAndAgainWritesABoundedOutput)
 			    << "the echoes of a failing line are counted\n" << out.substr(0, 4000);
 		}
 	}
-	std::filesystem::current_path(cwd);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::string> &info)
