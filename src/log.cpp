@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
 #include "configuration.h"
 #include "debug/console.h"
+#include "gui/control.h"
 #include "gui/dlgalert.h"
 #include "video/screen.h"
 #include "file.h"
@@ -261,12 +263,13 @@ const char *parse_flag_list(const char *list, const std::array<FlagName, N> &tab
 		list = "";
 
 	if (strcmp(list, "help") == 0) {
-		fputs("\nList of available option flags :\n", stderr);
+		std::string help = "\nList of available option flags :\n";
 		for (const FlagName &row : table)
-			fprintf(stderr, "  %s\n", row.name);
-		fputs("Multiple flags can be separated by ','.\n", stderr);
-		fputs("They can be prefixed by '+' or '-' to be mixed.\n", stderr);
-		fputs("Giving just 'none' flag disables all of them.\n\n", stderr);
+			help += std::string("  ") + row.name + "\n";
+		help += "Multiple flags can be separated by ','.\n"
+		        "They can be prefixed by '+' or '-' to be mixed.\n"
+		        "Giving just 'none' flag disables all of them.\n\n";
+		Control_RemoteNote("%s", help.c_str());
 		return "";
 	}
 	if (strcmp(list, "none") == 0)
@@ -300,7 +303,7 @@ const char *parse_flag_list(const char *list, const std::array<FlagName, N> &tab
 			}
 		}
 		if (found == nullptr) {
-			fprintf(stderr, "Unknown flag type '%s'\n", token);
+			Control_RemoteError("Unknown flag type '%s'\n", token);
 			error = "Unknown flag type.";
 			break;
 		}
@@ -361,13 +364,17 @@ int Log_SetAlertLevel(int level)
 	return previous;
 }
 
+// While a remote text runs, what the log writes is a remote line's (a
+// guest may send the line in a loop): its lines go through the remote
+// control's throttles.
 void Log_Print(int level, const char *format, ...)
 {
-	if (LogFile == nullptr || !level_shown(level, TextLogLevel))
-		return;
 	va_list args;
 	va_start(args, format);
-	vlog(LogFile, format, args);
+	if (Control_RemoteActive())
+		Control_RemoteVLog(level, format, args);
+	else if (LogFile != nullptr && level_shown(level, TextLogLevel))
+		vlog(LogFile, format, args);
 	va_end(args);
 }
 
@@ -378,44 +385,68 @@ void Log_SetTextLevel(int level, bool by_guest)
 		UserTextLogLevel = level;
 }
 
-void Log_Throttled(Log_Throttle &throttle, int level, const char *format, ...)
+bool Log_Throttled(Log_Throttle &throttle, int level, const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	Log_VThrottled(throttle, level, format, args);
+	const bool written = Log_VThrottled(throttle, level, format, args);
 	va_end(args);
+	return written;
 }
 
-void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args)
+namespace {
+
+// The bytes vlog writes for the message
+size_t MessageBytes(const char *format, va_list args)
+{
+	va_list copy;
+	va_copy(copy, args);
+	const int length = vsnprintf(nullptr, 0, format, copy);
+	va_end(copy);
+	const size_t len = strlen(format);
+	return static_cast<size_t>(length > 0 ? length : 0) + (len == 0 || format[len - 1] != '\n' ? 1 : 0);
+}
+
+void WriteSummary(const Log_Throttle &throttle)
+{
+	const size_t len = strlen(throttle.summary);
+	flockfile(LogFile);
+	fputs(throttle.summary, LogFile);
+	if (len == 0 || throttle.summary[len - 1] != '\n')
+		fputc('\n', LogFile);
+	funlockfile(LogFile);
+	FlushChecked(LogFile, LogOutput);
+}
+
+} // namespace
+
+bool Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args)
 {
 	if (LogFile == nullptr || !level_shown(level, throttle.user_level ? UserTextLogLevel : TextLogLevel))
-		return;
+		return false;
 	if (throttle.generation != ThrottleGeneration)
 		Log_ThrottleRefill(throttle);
 	if (throttle.left <= 0)
-		return;
-	vlog(LogFile, format, args);
-	if (--throttle.left == 0) {
-		const size_t len = strlen(throttle.summary);
-		flockfile(LogFile);
-		fputs(throttle.summary, LogFile);
-		if (len == 0 || throttle.summary[len - 1] != '\n')
-			fputc('\n', LogFile);
-		funlockfile(LogFile);
-		FlushChecked(LogFile, LogOutput);
+		return false;
+	if (throttle.bytes != 0) {
+		const size_t size = MessageBytes(format, args);
+		if (size > throttle.bytes_left) {
+			throttle.left = 0;
+			WriteSummary(throttle);
+			return false;
+		}
+		throttle.bytes_left -= size;
 	}
-}
-
-void Log_ThrottleGiveBack(Log_Throttle &throttle)
-{
-	// (A count run down to 0 has written its summary: nothing comes back.)
-	if (throttle.generation == ThrottleGeneration && throttle.left > 0 && throttle.left < throttle.limit)
-		throttle.left++;
+	vlog(LogFile, format, args);
+	if (--throttle.left == 0)
+		WriteSummary(throttle);
+	return true;
 }
 
 void Log_ThrottleRefill(Log_Throttle &throttle)
 {
 	throttle.left = throttle.limit;
+	throttle.bytes_left = throttle.bytes;
 	throttle.generation = ThrottleGeneration;
 }
 
@@ -429,7 +460,16 @@ void Log_ResetThrottles()
 
 void Log_AlertDlg(int level, const char *format, ...)
 {
-	if (LogFile != nullptr && level_shown(level, TextLogLevel)) {
+	if (Control_RemoteActive()) {
+		// A remote line's alert opens only with its line written: a guest's
+		// loop opens no dialog after dialog.
+		va_list args;
+		va_start(args, format);
+		const bool written = Control_RemoteVLog(level, format, args);
+		va_end(args);
+		if (!written)
+			return;
+	} else if (LogFile != nullptr && level_shown(level, TextLogLevel)) {
 		va_list args;
 		va_start(args, format);
 		vlog(LogFile, format, args);
@@ -458,7 +498,12 @@ void core_log_printf(const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	vfprintf(stderr, format, args);
+	// A remote line can rebuild the CPU (an option, a snapshot restore) in a
+	// loop: its start-up lines are then the remote line's.
+	if (Control_RemoteActive())
+		Control_RemoteVLog(LOG_INFO, format, args);
+	else
+		vfprintf(stderr, format, args);
 	va_end(args);
 }
 

@@ -118,7 +118,8 @@ void Log_UnInit();
 const char *Log_OpenedName(bool trace);
 int Log_SetAlertLevel(int level);
 
-// Messages
+// Messages. While a remote text runs (gui/control.h), these and the CPU
+// core's lines are the remote line's, under the remote control's throttles.
 void Log_Print(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Sets the log file's threshold; `by_guest` when a guest's remote line set it,
 // which refusals of remote lines do not follow (Log_Throttle::user_level).
@@ -132,22 +133,28 @@ void Log_SetTextLevel(int level, bool by_guest);
 // is not counted. Records are static and need no registration:
 // Log_ResetThrottles refills them all, each at its next line.
 constexpr int LOG_THROTTLE_LINES = 50; // per kind of line and machine reset
+// A record with `bytes` set also counts what it writes: a line that would
+// take more than the bytes left is the last (its summary is written in its
+// place), so lines of any length, a guest's own text among them, write at
+// most that much.
 struct Log_Throttle {
 	const char *summary;           // the line written after the last one let through
 	int limit = LOG_THROTTLE_LINES; // lines let through after each reset
 	bool user_level = false;       // compared with the level the user set, not one a guest's remote line set
+	size_t bytes = 0;              // bytes let through after each reset; 0 for no such count
 	int left = 0;                  // lines still let through
+	size_t bytes_left = 0;         // bytes still let through (with `bytes`)
 	unsigned generation = 0;       // Log_ResetThrottles count at the last refill
 };
-__attribute__((cold, format(printf, 3, 4))) void Log_Throttled(Log_Throttle &throttle, int level, const char *format,
+// Both give whether the line was written.
+__attribute__((cold, format(printf, 3, 4))) bool Log_Throttled(Log_Throttle &throttle, int level, const char *format,
                                                               ...);
-void Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args);
-// Gives back the last line's count (a line that turned out not to be one
-// of the throttled kind); nothing once the summary was written.
-void Log_ThrottleGiveBack(Log_Throttle &throttle);
+bool Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args);
 // Refills one throttle now (a component's own restart of its count)
 void Log_ThrottleRefill(Log_Throttle &throttle);
-// Refills every throttle: called at each machine reset.
+// Refills every throttle: called at each machine reset the user asked for
+// (not at one a guest's remote line asked for: a loop of resets or
+// restores would start every count afresh).
 void Log_ResetThrottles();
 void Log_AlertDlg(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void core_log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));

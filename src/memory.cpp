@@ -10,6 +10,7 @@
 #include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "cpu/mmu040.h"
+#include "gui/control.h"
 #include "iomem.h"
 #include "log.h"
 #include "m68000.h"
@@ -933,9 +934,12 @@ void Memory_InitMap(uint32_t st_ram_size, uint32_t tt_ram_size, uint32_t rom_sta
 		}
 	}
 
-	// 14.
-	Log_ThrottleRefill(illegal_access_messages);
-	Log_ThrottleRefill(bus_error_reports);
+	// 14. Not for a map a guest's remote line rebuilds (an option, a
+	// restore): a loop of them would start the counts afresh.
+	if (!Control_RemoteActive()) {
+		Log_ThrottleRefill(illegal_access_messages);
+		Log_ThrottleRefill(bus_error_reports);
+	}
 	Memory_UpdateWindow();
 }
 

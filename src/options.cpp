@@ -779,14 +779,14 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 			x = 32;
 		if (x != 15 && x != 16 && x != 32)
 			return Options_ShowUsage(id, value, "Invalid bit depth");
-		fprintf(stderr, "Dovrin window BPP = %d.\n", x);
+		Control_RemoteNote("Dovrin window BPP = %d.\n", x);
 		Config.Screen.nForceBpp = x;
 		return true;
 
 	case OPT_SPEC512:
 		if (x < 0 || x > 512)
 			return Options_ShowUsage(id, value, "Invalid palette writes per line threshold for Spec512");
-		fprintf(stderr, "Spec512 threshold = %d palette writes per line.\n", x);
+		Control_RemoteNote("Spec512 threshold = %d palette writes per line.\n", x);
 		Config.Screen.nSpec512Threshold = x;
 		return true;
 	case OPT_ZOOM:
@@ -828,7 +828,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 	case OPT_AVI_FPS:
 		if (x < 0 || x > 100)
 			return Options_ShowUsage(id, value, "Invalid frame rate for avi recording");
-		fprintf(stderr, "AVI recording FPS = %d.\n", x);
+		Control_RemoteNote("AVI recording FPS = %d.\n", x);
 		Config.Video.AviRecordFps = x;
 		return true;
 
@@ -945,13 +945,13 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 			Config.Sound.nPlaybackFreq = x;
 			Config.Sound.bEnableSound = true;
 		}
-		fprintf(stderr, "Sound %s, frequency = %d.\n", Config.Sound.bEnableSound ? "ON" : "OFF",
+		Control_RemoteNote("Sound %s, frequency = %d.\n", Config.Sound.bEnableSound ? "ON" : "OFF",
 			Config.Sound.nPlaybackFreq);
 		return true;
 	case OPT_SOUNDBUFFERSIZE:
 		if (x != 0 && (x < 10 || x > 100))
 			return Options_ShowUsage(id, value, "Unsupported sound buffer size");
-		fprintf(stderr, "SDL sound buffer size = %d ms.\n", x);
+		Control_RemoteNote("SDL sound buffer size = %d ms.\n", x);
 		Config.Sound.nSdlAudioBufferSize = x;
 		return true;
 
@@ -961,10 +961,10 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 	case OPT_DEBUG:
 		if (ExceptionDebugFlags) {
 			ExceptionDebugFlags = 0;
-			fprintf(stderr, "Exception debugging disabled.\n");
+			Control_RemoteNote("Exception debugging disabled.\n");
 		} else {
 			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
-			fprintf(stderr, "Exception debugging enabled (0x%x).\n", ExceptionDebugFlags);
+			Control_RemoteNote("Exception debugging enabled (0x%x).\n", ExceptionDebugFlags);
 		}
 		return true;
 	case OPT_EXCEPTIONS: {
@@ -972,7 +972,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		if (error)
 			return error[0] ? Options_ShowUsage(id, value, error) : false;
 		if (ExceptionDebugFlags) {
-			fprintf(stderr, "Exception debugging changed (0x%x -> 0x%x).\n", ExceptionDebugFlags,
+			Control_RemoteNote("Exception debugging changed (0x%x -> 0x%x).\n", ExceptionDebugFlags,
 			        static_cast<uint32_t>(Config.Log.nExceptionDebugMask));
 			ExceptionDebugFlags = static_cast<uint32_t>(Config.Log.nExceptionDebugMask);
 		}
@@ -985,7 +985,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		if (x < 0 || x > 7)
 			return Options_ShowUsage(id, value, "Invalid console device vector number");
 		ConOutDevice = x;
-		fprintf(stderr, "Xcounout device %d vector redirection enabled.\n", x);
+		Control_RemoteNote("Xcounout device %d vector redirection enabled.\n", x);
 		return true;
 	case OPT_DISASM: {
 		const char *error = Disasm_ParseOption(value);
@@ -995,7 +995,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 	}
 	case OPT_NATFEATS:
 		Options_ParseBool(value, id, &Config.Log.bNatFeats);
-		fprintf(stderr, "Native Features %s.\n", Config.Log.bNatFeats ? "enabled" : "disabled");
+		Control_RemoteNote("Native Features %s.\n", Config.Log.bNatFeats ? "enabled" : "disabled");
 		return true;
 	case OPT_TRACE: {
 		const char *error = Log_OptionFlags(value);
@@ -1054,7 +1054,7 @@ static bool Options_Apply(const OptionRow &row, const char *arg, const char *val
 		if (opt.changes_machine)
 			Options_MachineChanged();
 		if (id == OPT_VIDEO_TIMING)
-			fprintf(stderr, "\nvideo-timing : Work in progress, this option has no effect at the moment\n\n");
+			Control_RemoteNote("\nvideo-timing : Work in progress, this option has no effect at the moment\n\n");
 		return true;
 	}
 	for (const FileOption &opt : FileOptions) {
@@ -1137,6 +1137,11 @@ static bool Options_RemoteKeepsProtection(const OptionRow &row, const char *valu
 static bool Options_RemoteAllows(const OptionRow &row, const char *value, std::string *checked)
 {
 	switch (row.id) {
+	case OPT_HELP:
+	case OPT_VERSION:
+		// Their text is written whole each time, a guest's loop would
+		// write it without end
+		return Control_RemoteAllows(row.long_name, "the usage text is the user's, at the terminal");
 	case OPT_SAVECONFIG:
 		return Control_RemoteAllows(row.long_name, "the configuration is the user's to save");
 	case OPT_CONFIGFILE:

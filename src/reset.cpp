@@ -10,6 +10,7 @@
 #include "log.h"
 #include "debug/debugcpu.h"
 #include "debug/debugdsp.h"
+#include "gui/control.h"
 #include "m68000.h"
 #include "main.h"
 #include "sound/crossbar.h"
@@ -51,8 +52,11 @@ int Reset_WarmBoot() { return Reset_Machine(false); }
 
 int Reset_Machine(bool cold)
 {
-	// The diagnostics a guest repeats are counted again from here.
-	Log_ResetThrottles();
+	// The diagnostics a guest repeats are counted again from here, after a
+	// reset the user asked for: a guest's remote line that resets or
+	// restores the machine in a loop would start every count afresh.
+	if (!Control_RemoteActive())
+		Log_ResetThrottles();
 	CycInt_Clear();
 	MFP_Reset();
 	Video_Reset();

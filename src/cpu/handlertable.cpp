@@ -6,6 +6,7 @@
 #include "cpu/handlertable.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "cpu/cpuconfig.h"
 #include "cpu/cpustart.h"
@@ -130,25 +131,26 @@ void LogSelection(const CpuConfig &c, int level, int merged)
 	core_log_printf("Building CPU, %d opcodes (%d %d %d)\n", merged, level, accuracy,
 	                static_cast<int>(c.address_24bit));
 	const char *jit = c.jit_cache_size == 0 ? "" : c.jit_fpu ? "=CPU/FPU" : "=CPU";
-	core_log_printf("CPU=%d, FPU=%d, MMU=%d, JIT%s=%d.", static_cast<int>(c.cpu_model),
-	                static_cast<int>(c.fpu_model), static_cast<int>(c.mmu_model), jit,
-	                static_cast<int>(c.jit_cache_size));
-	if (c.cycle_exact) {
-		core_log_printf("%s", c.cpu_model == 68000 ? " prefetch and cycle-exact" : " ~cycle-exact");
-	} else if (c.memory_cycle_exact) {
-		core_log_printf(" ~memory-cycle-exact");
-	} else if (c.prefetch) {
-		core_log_printf("%s", c.cpu_model > 68020 ? " fake prefetch" : " prefetch");
-	}
+	// One line in one call: a guest's remote line can rebuild the CPU, and
+	// then its lines go through a throttle that counts calls.
+	std::string kinds;
+	if (c.cycle_exact)
+		kinds += c.cpu_model == 68000 ? " prefetch and cycle-exact" : " ~cycle-exact";
+	else if (c.memory_cycle_exact)
+		kinds += " ~memory-cycle-exact";
+	else if (c.prefetch)
+		kinds += c.cpu_model > 68020 ? " fake prefetch" : " prefetch";
 	if (c.speed < 0)
-		core_log_printf(" fast");
+		kinds += " fast";
 	if (c.trap_unimplemented_integer && c.cpu_model == 68060)
-		core_log_printf(" no unimplemented integer instructions");
+		kinds += " no unimplemented integer instructions";
 	if (c.trap_unimplemented_fpu && c.fpu_model != 0)
-		core_log_printf(" no unimplemented floating point instructions");
+		kinds += " no unimplemented floating point instructions";
 	if (c.address_24bit)
-		core_log_printf(" 24-bit");
-	core_log_printf("\n");
+		kinds += " 24-bit";
+	core_log_printf("CPU=%d, FPU=%d, MMU=%d, JIT%s=%d.%s\n", static_cast<int>(c.cpu_model),
+	                static_cast<int>(c.fpu_model), static_cast<int>(c.mmu_model), jit,
+	                static_cast<int>(c.jit_cache_size), kinds.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // through a mask; a breakpoint hits when all its conditions hold.
 #include "debug/breakcond.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -221,7 +222,7 @@ bool NameOrNumber(Parser &p, const std::string &token, BreakpointValue &side, ui
 	uint32_t value = 0;
 	if (symbol_mask != 0 && ParseRegister(token, side, p.dsp)) {
 		if (p.dsp && side.indirect && std::toupper(static_cast<unsigned char>(token[0])) != 'R') {
-			fprintf(stderr, "ERROR: only R0-R7 DSP registers can be used for indirect addressing!\n");
+			Control_RemoteError("ERROR: only R0-R7 DSP registers can be used for indirect addressing!\n");
 			return p.Fail("invalid register/symbol name for indirection");
 		}
 		return true;
@@ -315,7 +316,7 @@ bool ParseSide(Parser &p, BreakpointValue &side)
 		if (!p.Has())
 			return p.Fail("value missing");
 		if (side.kind == VALUE_NUMBER && !side.indirect)
-			fprintf(stderr, "WARNING: plain numbers shouldn't need masks.\n");
+			Control_RemoteNote("WARNING: plain numbers shouldn't need masks.\n");
 		uint32_t mask = 0;
 		if (!Calculate_Number(p.Next().c_str(), &mask))
 			return p.Fail("invalid dec/hex/bin value");
@@ -335,11 +336,11 @@ bool CrossCheck(BreakpointValue &first, BreakpointValue &second, bool dsp, const
 	if (first.mask == 0)
 		first.mask = second.mask != 0 ? second.mask : WidthMask(first.bits);
 	if (first.mask & ~WidthMask(first.bits)) {
-		fprintf(stderr, "WARNING: mask 0x%x doesn't fit into %d address/register bits.\n", first.mask, first.bits);
+		Control_RemoteNote("WARNING: mask 0x%x doesn't fit into %d address/register bits.\n", first.mask, first.bits);
 		first.mask &= WidthMask(first.bits);
 	}
 	if (!dsp && first.indirect && first.kind == VALUE_NUMBER && (first.number & 1) && first.bits > 8)
-		fprintf(stderr, "WARNING: odd CPU address 0x%x given without using byte (.b) width.\n", first.number);
+		Control_RemoteNote("WARNING: odd CPU address 0x%x given without using byte (.b) width.\n", first.number);
 	const uint32_t second_mask = second.mask != 0 ? second.mask : WidthMask(second.bits != 0 ? second.bits : first.bits);
 	if (!(WidthMask(second.bits != 0 ? second.bits : first.bits) & second_mask & first.mask)) {
 		*error = "values masks cancel each other";
@@ -438,11 +439,11 @@ void PrintBreakpoint(const Breakpoint &bp)
 bool RemoveIndex(BreakpointList &list, int n)
 {
 	if (list.breakpoints.empty()) {
-		fprintf(stderr, "No (more) %s breakpoints to remove.\n", list.name);
+		Control_RemoteNote("No (more) %s breakpoints to remove.\n", list.name);
 		return false;
 	}
 	if (n < 1 || n > static_cast<int>(list.breakpoints.size())) {
-		fprintf(stderr, "ERROR: No such %s breakpoint.\n", list.name);
+		Control_RemoteError("ERROR: No such %s breakpoint.\n", list.name);
 		return false;
 	}
 	Breakpoint &bp = list.breakpoints[n - 1];
@@ -452,7 +453,7 @@ bool RemoveIndex(BreakpointList &list, int n)
 		return true;
 	}
 	if (!bp.quiet) {
-		fprintf(stderr, "Removed %s breakpoint %d:\n", list.name, n);
+		Control_RemoteNote("Removed %s breakpoint %d:\n", list.name, n);
 		PrintBreakpoint(bp);
 	}
 	list.breakpoints.erase(list.breakpoints.begin() + (n - 1));
@@ -486,18 +487,18 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 			bp.file = Trim(option.substr(5));
 			struct stat info;
 			if (stat(bp.file.c_str(), &info) != 0) {
-				fprintf(stderr, "ERROR: given file '%s' doesn't exist!\n", bp.file.c_str());
-				fprintf(stderr, "(if you use 'cd' command, do it before setting breakpoints)\n");
+				Control_RemoteError("ERROR: given file '%s' doesn't exist!\n", bp.file.c_str());
+				Control_RemoteError("(if you use 'cd' command, do it before setting breakpoints)\n");
 				return false;
 			}
 		} else if (!option.empty() && std::isdigit(static_cast<unsigned char>(option[0]))) {
 			bp.skip = atoi(option.c_str());
 			if (bp.skip < 2) {
-				fprintf(stderr, "ERROR: invalid breakpoint skip count '%s'!\n", option.c_str());
+				Control_RemoteError("ERROR: invalid breakpoint skip count '%s'!\n", option.c_str());
 				return false;
 			}
 		} else {
-			fprintf(stderr, "ERROR: unrecognized breakpoint option '%s'!\n", option.c_str());
+			Control_RemoteError("ERROR: unrecognized breakpoint option '%s'!\n", option.c_str());
 			return false;
 		}
 	}
@@ -507,7 +508,7 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, const std::string &options)
 {
 	if (list.breakpoints.size() >= BREAKPOINTS_MAX) {
-		fprintf(stderr, "ERROR: %s breakpoint list is full (%d breakpoints)!\n", list.name,
+		Control_RemoteError("ERROR: %s breakpoint list is full (%d breakpoints)!\n", list.name,
 		        static_cast<int>(BREAKPOINTS_MAX));
 		return false;
 	}
@@ -516,7 +517,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		return false;
 	Tokens tokens;
 	if (!Tokenize(condition_text, tokens)) {
-		fprintf(stderr, "ERROR in parsed string:\n'%s'\n%*c-%s\n", condition_text.c_str(),
+		Control_RemoteError("ERROR in parsed string:\n'%s'\n%*c-%s\n", condition_text.c_str(),
 		        static_cast<int>(tokens.error_at + 2), '^', tokens.error);
 		return false;
 	}
@@ -526,7 +527,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		size_t offset = 0;
 		for (size_t i = 0; i < parser.at && i < tokens.items.size(); i++)
 			offset += tokens.items[i].size() + 1;
-		fprintf(stderr, "ERROR in tokenized string:\n'%s'\n%*c-%s\n", tokens.text.c_str(),
+		Control_RemoteError("ERROR in tokenized string:\n'%s'\n%*c-%s\n", tokens.text.c_str(),
 		        static_cast<int>(offset + 2), '^', parser.error);
 		return false;
 	}
@@ -534,22 +535,22 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 	list.breakpoints.push_back(bp);
 	Breakpoint &added = list.breakpoints.back();
 	if (!added.quiet) {
-		fprintf(stderr, "%s condition breakpoint %d with %d condition(s) added:\n\t%s\n", list.name,
+		Control_RemoteNote("%s condition breakpoint %d with %d condition(s) added:\n\t%s\n", list.name,
 		        static_cast<int>(list.breakpoints.size()), static_cast<int>(added.conditions.size()),
 		        added.expression.c_str());
 		if (added.skip)
-			fprintf(stderr, "-> Break only on every %d hit.\n", added.skip);
+			Control_RemoteNote("-> Break only on every %d hit.\n", added.skip);
 		if (added.once)
-			fprintf(stderr, "-> Once, delete after breaking.\n");
+			Control_RemoteNote("-> Once, delete after breaking.\n");
 		if (added.trace) {
-			fprintf(stderr, "-> Trace instead of breaking, but show still hits.\n");
+			Control_RemoteNote("-> Trace instead of breaking, but show still hits.\n");
 			if (added.lock)
-				fprintf(stderr, "-> Show also info selected with lock command.\n");
+				Control_RemoteNote("-> Show also info selected with lock command.\n");
 			if (added.noinit)
-				fprintf(stderr, "-> Skip debugger inits on hit.\n");
+				Control_RemoteNote("-> Skip debugger inits on hit.\n");
 		}
 		if (!added.file.empty())
-			fprintf(stderr, "-> Execute debugger commands from '%s' file on hit.\n", added.file.c_str());
+			Control_RemoteNote("-> Execute debugger commands from '%s' file on hit.\n", added.file.c_str());
 	}
 	// Identical sides: compare with the current value, or track changes
 	bool tracking = false;
@@ -570,7 +571,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		}
 	}
 	if (tracking)
-		fprintf(stderr, "-> Track value changes, show value(s) when matched.\n");
+		Control_RemoteNote("-> Track value changes, show value(s) when matched.\n");
 	return true;
 }
 
@@ -713,11 +714,11 @@ bool BreakCond_Command(const char *text, bool for_dsp)
 	if (line == "all") {
 		for (int i = static_cast<int>(list.breakpoints.size()); i >= 1; i--)
 			RemoveIndex(list, i);
-		fprintf(stderr, "%s breakpoints: %d\n", list.name, static_cast<int>(list.breakpoints.size()));
+		Control_RemoteNote("%s breakpoints: %d\n", list.name, static_cast<int>(list.breakpoints.size()));
 		return true;
 	}
 	if (for_dsp && !DSP_IsEnabled()) {
-		fprintf(stderr, "ERROR: DSP not enabled!\n");
+		Control_RemoteError("ERROR: DSP not enabled!\n");
 		return false;
 	}
 	const size_t colon = line.find(':');
@@ -742,7 +743,7 @@ bool BreakCond_AddressCommand(char *text, bool for_dsp)
 	uint32_t address = 0;
 	int offset = 0;
 	if (const char *error = Calculate_Expression(text, &address, &offset, for_dsp)) {
-		fprintf(stderr, "ERROR in the address expression:\n'%s'\n%*c-%s\n", text, offset + 2, '^', error);
+		Control_RemoteError("ERROR in the address expression:\n'%s'\n%*c-%s\n", text, offset + 2, '^', error);
 		return false;
 	}
 	char condition[64];
@@ -781,15 +782,15 @@ bool BreakCond_SaveFile(const char *path)
 	};
 	if (!any_saved(cpu_list) && !any_saved(dsp_list)) {
 		if (access(path, F_OK) == 0 && remove(path) != 0) {
-			perror("ERROR");
+			Control_RemoteError("ERROR: %s\n", strerror(errno));
 			return false;
 		}
 		return true;
 	}
-	fprintf(stderr, "Saving breakpoints to '%s'...\n", path);
+	Control_RemoteNote("Saving breakpoints to '%s'...\n", path);
 	FILE *file = fopen(path, "w");
 	if (file == nullptr) {
-		perror("ERROR");
+		Control_RemoteError("ERROR: %s\n", strerror(errno));
 		return false;
 	}
 	// Each line as it was given, options included; the command file by its
@@ -813,6 +814,6 @@ bool BreakCond_SaveFile(const char *path)
 	write("db", dsp_list);
 	const bool ok = fclose(file) == 0;
 	if (!ok)
-		perror("ERROR");
+		Control_RemoteError("ERROR: %s\n", strerror(errno));
 	return ok;
 }

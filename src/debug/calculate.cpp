@@ -15,6 +15,7 @@
 #include "debug/vars.h"
 #include "dsp/dsp.h"
 #include "stmemory.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -72,13 +73,13 @@ int NumberBase(const char *text, int *skip)
 int ReadNumber(const char *text, uint32_t *value, int *base_out)
 {
 	if (text[0] == 0) {
-		fprintf(stderr, "Value missing!\n");
+		Control_RemoteError("Value missing!\n");
 		return 0;
 	}
 	int skip = 0;
 	const int base = NumberBase(text, &skip);
 	if (base == 0) {
-		fprintf(stderr, "Unrecognized number prefix in '%s'!\n", text);
+		Control_RemoteError("Unrecognized number prefix in '%s'!\n", text);
 		return 0;
 	}
 	uint64_t number = 0;
@@ -86,12 +87,12 @@ int ReadNumber(const char *text, uint32_t *value, int *base_out)
 	while (DigitValue(*p) < base) {
 		number = number * base + DigitValue(*p++);
 		if (number > 0xFFFFFFFFull) {
-			fprintf(stderr, "Overflow with value '%s'!\n", text);
+			Control_RemoteError("Overflow with value '%s'!\n", text);
 			return 0;
 		}
 	}
 	if (p == text + skip) {
-		fprintf(stderr, "Invalid value '%s'!\n", text);
+		Control_RemoteError("Invalid value '%s'!\n", text);
 		return 0;
 	}
 	*value = static_cast<uint32_t>(number);
@@ -211,7 +212,7 @@ bool Calculate_Number(const char *text, uint32_t *value)
 	if (length == 0)
 		return false;
 	if (text[length] != 0) {
-		fprintf(stderr, "Extra characters in %s based number '%s'!\n", BaseName(base), text);
+		Control_RemoteError("Extra characters in %s based number '%s'!\n", BaseName(base), text);
 		return false;
 	}
 	return true;
@@ -223,7 +224,7 @@ int Calculate_GetValue(const char *text, uint32_t *value, int *base, bool for_ds
 	while (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_')
 		length++;
 	if (length > MAX_NAME) {
-		fprintf(stderr, "ERROR: symbol name at '%s' too long (%d chars)\n", text, length);
+		Control_RemoteError("ERROR: symbol name at '%s' too long (%d chars)\n", text, length);
 		return 0;
 	}
 	*base = 0;
@@ -258,18 +259,18 @@ int Calculate_Range(char *text, uint32_t *start, uint32_t *end, bool for_dsp)
 		const int length = Calculate_GetValue(parts[i], outs[i], &base, for_dsp);
 		if (length > 0 && parts[i][length] != 0) {
 			if (base == 0)
-				fprintf(stderr, "Name '%s' contains non-alphanumeric characters!\n", parts[i]);
+				Control_RemoteError("Name '%s' contains non-alphanumeric characters!\n", parts[i]);
 			else
-				fprintf(stderr, "Extra characters in %s based number '%s'!\n", BaseName(base), parts[i]);
+				Control_RemoteError("Extra characters in %s based number '%s'!\n", BaseName(base), parts[i]);
 		}
 		if (length == 0 || parts[i][length] != 0) {
-			fprintf(stderr, "Invalid address value '%s'!\n", parts[i]);
+			Control_RemoteError("Invalid address value '%s'!\n", parts[i]);
 			result = -1;
 		}
 	}
 	if (result == 0 && dash != nullptr) {
 		if (*start > *end) {
-			fprintf(stderr, "Invalid range ($%x > $%x)!\n", *start, *end);
+			Control_RemoteError("Invalid range ($%x > $%x)!\n", *start, *end);
 			result = -1;
 		} else {
 			result = 1;

@@ -62,8 +62,8 @@ int DebugCpu_GetRegisterAddress(const char *name, uint32_t **address)
 	if (bank != 'D' && bank != 'A')
 		return 0;
 	if (name[1] < '0' || name[1] > '7') {
-		fprintf(stderr, bank == 'D' ? "\tBad data register, valid values are 0-7\n"
-		                            : "\tBad address register, valid values are 0-7\n");
+		Control_RemoteError("%s", bank == 'D' ? "\tBad data register, valid values are 0-7\n"
+		                                      : "\tBad address register, valid values are 0-7\n");
 		return 0;
 	}
 	*address = &regs.regs[(bank == 'A' ? 8 : 0) + (name[1] - '0')];
@@ -209,7 +209,7 @@ int CmdCpuReg(int argc, char *argv[])
 		}
 	}
 	if (!ok)
-		fprintf(stderr, "\tError, usage: r or r xx=yyyy\n\tWhere: xx=A0-A7, D0-D7, PC or SR.\n");
+		Control_RemoteError("\tError, usage: r or r xx=yyyy\n\tWhere: xx=A0-A7, D0-D7, PC or SR.\n");
 	return DebugCmd_Done;
 }
 
@@ -219,14 +219,14 @@ int CmdMemWrite(int argc, char *argv[])
 		return DebugUI_PrintCmdHelp(argv[0]);
 	uint32_t address = 0;
 	if (!Calculate_Number(argv[1], &address)) {
-		fprintf(stderr, "Bad address!\n");
+		Control_RemoteError("Bad address!\n");
 		return DebugCmd_Done;
 	}
 	uint8_t bytes[64];
 	for (int i = 2; i < argc; i++) {
 		uint32_t value = 0;
 		if (!Calculate_Number(argv[i], &value) || value > 255) {
-			fprintf(stderr, "Bad byte argument: '%s'!\n", argv[i]);
+			Control_RemoteError("Bad byte argument: '%s'!\n", argv[i]);
 			return DebugCmd_Done;
 		}
 		bytes[i - 2] = static_cast<uint8_t>(value);
@@ -243,19 +243,19 @@ int CmdLoadBin(int argc, char *argv[])
 		return DebugUI_PrintCmdHelp(argv[0]);
 	uint32_t address = 0;
 	if (!Calculate_Number(argv[2], &address)) {
-		fprintf(stderr, "Invalid address!\n");
+		Control_RemoteError("Invalid address!\n");
 		return DebugCmd_Done;
 	}
 	long size = 0;
 	uint8_t *data = File_ReadRegular(argv[1], &size, 0x1000000);
 	if (data == nullptr) {
-		fprintf(stderr, "Cannot open file '%s'!\n", argv[1]);
+		Control_RemoteError("Cannot open file '%s'!\n", argv[1]);
 		return DebugCmd_Done;
 	}
 	for (long i = 0; i < size; i++)
 		STMemory_WriteByte(address + static_cast<uint32_t>(i), data[i]);
 	free(data);
-	fprintf(stderr, "  Read 0x%x bytes.\n", static_cast<unsigned>(size));
+	Control_RemoteNote("  Read 0x%x bytes.\n", static_cast<unsigned>(size));
 	return DebugCmd_Done;
 }
 
@@ -266,22 +266,22 @@ int CmdSaveBin(int argc, char *argv[])
 		return DebugUI_PrintCmdHelp(argv[0]);
 	uint32_t address = 0, length = 0;
 	if (!Calculate_Number(argv[2], &address)) {
-		fprintf(stderr, "  Invalid address!\n");
+		Control_RemoteError("  Invalid address!\n");
 		return DebugCmd_Done;
 	}
 	if (!Calculate_Number(argv[3], &length) || length > 0x1000000) {
-		fprintf(stderr, "  Invalid length!\n");
+		Control_RemoteError("  Invalid length!\n");
 		return DebugCmd_Done;
 	}
 	std::vector<uint8_t> data(length);
 	for (uint32_t i = 0; i < length; i++)
 		data[i] = STMemory_ReadByte(address + i);
 	if (!File_Save(argv[1], data.data(), data.size(), false)) {
-		fprintf(stderr, "  Cannot open file '%s'!\n", argv[1]);
+		Control_RemoteError("  Cannot open file '%s'!\n", argv[1]);
 		Main_NoteNotSaved(std::string("The memory dump could not be saved: '") + argv[1] + "' is left as it was.");
 		return DebugCmd_Done;
 	}
-	fprintf(stderr, "  Wrote 0x%x bytes.\n", length);
+	Control_RemoteNote("  Wrote 0x%x bytes.\n", length);
 	return DebugCmd_Done;
 }
 
@@ -373,10 +373,10 @@ int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor)
 	const int count = argc > 1 ? atoi(argv[1]) : 0;
 	if (count > 0) {
 		*steps = count;
-		fprintf(stderr, "Returning to emulation for %i %s instructions...\n", count, processor);
+		Control_RemoteNote("Returning to emulation for %i %s instructions...\n", count, processor);
 	} else {
 		*steps = 0;
-		fprintf(stderr, "Returning to emulation...\n");
+		Control_RemoteNote("Returning to emulation...\n");
 	}
 	return DebugCmd_Leave;
 }
@@ -391,7 +391,7 @@ int DebugCpu_Next(const char *word, const NextType *types, size_t count, const c
 			if (std::strcmp(word, types[i].name) == 0)
 				type = types[i].type;
 		if (type == 0) {
-			fprintf(stderr, "Unrecognized opcode type given!\n");
+			Control_RemoteError("Unrecognized opcode type given!\n");
 			return DebugCmd_Done;
 		}
 		snprintf(command, sizeof(command), "%s & $%x > 0 :once :quiet\n", variable, type);

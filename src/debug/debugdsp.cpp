@@ -18,6 +18,7 @@
 #include "dsp/dsp.h"
 #include "log.h"
 #include "str.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool DspPresent()
 {
 	if (DSP_IsEnabled())
 		return true;
-	fprintf(stderr, "DSP isn't present or initialized.\n");
+	Control_RemoteError("DSP isn't present or initialized.\n");
 	return false;
 }
 
@@ -90,7 +91,7 @@ bool ReadRange(char *text, uint16_t *start, uint16_t *end, int words)
 	if (range < 0)
 		return false;
 	if (lower > 0xFFFF || (range == 1 && upper > 0xFFFF)) {
-		fprintf(stderr, "Invalid address 0x%x!\n", lower > 0xFFFF ? lower : upper);
+		Control_RemoteError("Invalid address 0x%x!\n", lower > 0xFFFF ? lower : upper);
 		return false;
 	}
 	if (range != 1)
@@ -146,7 +147,7 @@ int CmdMemdump(int argc, char *argv[])
 	}
 	space = static_cast<char>(std::toupper(static_cast<unsigned char>(space)));
 	if (space != 'X' && space != 'Y' && space != 'P') {
-		fprintf(stderr, "Invalid DSP address space '%c'!\n", space);
+		Control_RemoteError("Invalid DSP address space '%c'!\n", space);
 		return DebugCmd_Done;
 	}
 	// The dump includes its end: nMemdumpLines words without one
@@ -181,7 +182,7 @@ int CmdReg(int argc, char *argv[])
 		ok = Calculate_Number(Str_Trim(equals + 1), &value) && DSP_SetRegisterByName(Str_Trim(argv[1]), value);
 	}
 	if (!ok)
-		fprintf(stderr, "\tError, usage: dr or dr xx=yyyy\n\tWhere: xx=A0-A2, B0-B2, X0, X1, Y0, Y1, R0-R7,\n"
+		Control_RemoteError("\tError, usage: dr or dr xx=yyyy\n\tWhere: xx=A0-A2, B0-B2, X0, X1, Y0, Y1, R0-R7,\n"
 		                "\t       N0-N7, M0-M7, LA, LC, PC, SR, SP, OMR, SSH, SSL\n");
 	return DebugCmd_Done;
 }

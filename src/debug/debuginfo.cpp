@@ -29,6 +29,7 @@
 #include "video/vdi.h"
 #include "video/videl.h"
 #include "video/video.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ uint32_t BasepagePointer(bool verbose)
 		pointer = (STMemory_ReadWord(header + 28) >> 1) == 4 ? 0x873C : 0x602C;
 	if (!InRam(pointer, 4)) {
 		if (verbose)
-			fprintf(stderr, "Pointer 0x%06x to basepage address is invalid!\n", pointer);
+			Control_RemoteError("Pointer 0x%06x to basepage address is invalid!\n", pointer);
 		return 0;
 	}
 	return pointer;
@@ -245,12 +246,12 @@ uint32_t CheckDspMemDump(int argc, char *argv[])
 		return 0;
 	const char space = static_cast<char>(toupper(static_cast<unsigned char>(argv[0][0])));
 	if (argv[0][1] || (space != 'X' && space != 'Y' && space != 'P')) {
-		fprintf(stderr, "ERROR: invalid DSP address space '%s'!\n", argv[0]);
+		Control_RemoteError("ERROR: invalid DSP address space '%s'!\n", argv[0]);
 		return 0;
 	}
 	uint32_t address;
 	if (!Calculate_Number(argv[1], &address) || address > 0xFFFF) {
-		fprintf(stderr, "ERROR: invalid DSP address '%s'!\n", argv[1]);
+		Control_RemoteError("ERROR: invalid DSP address '%s'!\n", argv[1]);
 		return 0;
 	}
 	return static_cast<uint32_t>(space) << 16 | address;
@@ -263,7 +264,7 @@ uint32_t CheckFile(int argc, char *argv[])
 	if (argc != 1)
 		return 0;
 	if (!File_Exists(argv[0])) {
-		fprintf(stderr, "ERROR: given file '%s' doesn't exist!\n", argv[0]);
+		Control_RemoteError("ERROR: given file '%s' doesn't exist!\n", argv[0]);
 		return 0;
 	}
 	ParseFile = argv[0];
@@ -273,7 +274,7 @@ uint32_t CheckFile(int argc, char *argv[])
 void ParseCommandFile(FILE *, uint32_t)
 {
 	if (ParseFile.empty()) {
-		fputs("ERROR: debugger input file name to parse isn't set!\n", stderr);
+		Control_RemoteError("ERROR: debugger input file name to parse isn't set!\n");
 		return;
 	}
 	DebugUI_RunCommandFile(ParseFile.c_str(), true);
@@ -291,7 +292,7 @@ uint32_t CheckRegAddr(int argc, char *argv[])
 	else if (strcmp(argv[0], "memdump") == 0)
 		operation = 1;
 	else {
-		fprintf(stderr, "ERROR: regaddr operation can be only 'disasm' or 'memdump', not '%s'!\n", argv[0]);
+		Control_RemoteError("ERROR: regaddr operation can be only 'disasm' or 'memdump', not '%s'!\n", argv[0]);
 		return 0;
 	}
 	const char *r = argv[1];
@@ -299,7 +300,7 @@ uint32_t CheckRegAddr(int argc, char *argv[])
 	const bool cpu = (kind == 'D' || kind == 'A') && r[1] >= '0' && r[1] <= '7';
 	const bool dsp = kind == 'R' && isdigit(static_cast<unsigned char>(r[1]));
 	if (!r[0] || !r[1] || r[2] || !(cpu || dsp)) {
-		fprintf(stderr, "ERROR: invalid address/data register '%s'!\n", r);
+		Control_RemoteError("ERROR: invalid address/data register '%s'!\n", r);
 		return 0;
 	}
 	return operation << 16 | static_cast<uint32_t>(kind) << 8 | static_cast<uint8_t>(r[1]);
@@ -311,12 +312,12 @@ void RegAddr(FILE *, uint32_t argument)
 	const char name[3] = {static_cast<char>(argument >> 8), static_cast<char>(argument), '\0'};
 	if (name[0] == 'R') {
 		// The DSP's address registers: no DSP is running
-		fprintf(stderr, "ERROR: invalid address/data register '%s'!\n", name);
+		Control_RemoteError("ERROR: invalid address/data register '%s'!\n", name);
 		return;
 	}
 	uint32_t *reg;
 	if (DebugCpu_GetRegisterAddress(name, &reg) != 32) {
-		fprintf(stderr, "ERROR: invalid address/data register '%s'!\n", name);
+		Control_RemoteError("ERROR: invalid address/data register '%s'!\n", name);
 		return;
 	}
 	char line[64];
@@ -368,12 +369,18 @@ constexpr int DEFAULT_SUBJECT = 6;
 int LockedSubject = DEFAULT_SUBJECT;
 uint32_t LockedArgument = 0;
 
-void ListSubjects(const char *command, bool lock)
+// The list, asked for (no subject) or after a subject or value that is
+// none (`wrong`: the command's error)
+void ListSubjects(const char *command, bool lock, bool wrong)
 {
-	fprintf(stderr, "%s subcommands are:\n", command);
+	std::string list = std::string(command) + " subcommands are:\n";
 	for (const InfoSubject &s : Subjects)
 		if (lock || !s.lock_only)
-			fprintf(stderr, "- %s: %s\n", s.name, s.help);
+			list += std::string("- ") + s.name + ": " + s.help + "\n";
+	if (wrong)
+		Control_RemoteError("%s", list.c_str());
+	else
+		fputs(list.c_str(), stderr);
 }
 
 char *Match(const char *text, int state, bool lock)
@@ -401,7 +408,7 @@ int DebugInfo_Command(int argc, char *argv[])
 			if (strcmp(argv[1], Subjects[i].name) == 0)
 				subject = i;
 	if (subject < 0) {
-		ListSubjects(argv[0], lock);
+		ListSubjects(argv[0], lock, argc >= 2);
 		return DebugCmd_Done;
 	}
 	const InfoSubject &s = Subjects[subject];
@@ -409,17 +416,17 @@ int DebugInfo_Command(int argc, char *argv[])
 	if (s.check) {
 		argument = s.check(argc - 2, argv + 2);
 		if (!argument) {
-			ListSubjects(argv[0], lock);
+			ListSubjects(argv[0], lock, true);
 			return DebugCmd_Done;
 		}
 	} else if (argc >= 3 && !Calculate_Number(argv[2], &argument)) {
-		ListSubjects(argv[0], lock);
+		ListSubjects(argv[0], lock, true);
 		return DebugCmd_Done;
 	}
 	if (lock) {
 		LockedSubject = subject;
 		LockedArgument = argument;
-		fprintf(stderr, "Locked %s output.\n", s.name);
+		Control_RemoteNote("Locked %s output.\n", s.name);
 	} else {
 		s.print(stderr, argument);
 	}
@@ -436,18 +443,18 @@ uint32_t DebugInfo_GetSysbase(uint32_t *rom, bool verbose)
 	const uint32_t header = STMemory_ReadLong(OS_HEADER_PTR);
 	if (!STMemory_CheckRegion(header, 48, AREA_RAM | AREA_ROM)) {
 		if (verbose)
-			fprintf(stderr, "Invalid TOS sysbase RAM address (0x%x)!\n", header);
+			Control_RemoteError("Invalid TOS sysbase RAM address (0x%x)!\n", header);
 		return 0;
 	}
 	const uint32_t os_beg = STMemory_ReadLong(header + 8);
 	if (!STMemory_CheckRegion(os_beg, 48, AREA_RAM | AREA_ROM)) {
 		if (verbose)
-			fprintf(stderr, "Invalid TOS sysbase ROM address (0x%x)!\n", os_beg);
+			Control_RemoteError("Invalid TOS sysbase ROM address (0x%x)!\n", os_beg);
 		return 0;
 	}
 	if (os_beg != TosImageAddress) {
 		if (verbose)
-			fprintf(stderr, "os_beg (0x%x) != TOS address (0x%x), header in RAM not set up yet?\n", os_beg,
+			Control_RemoteError("os_beg (0x%x) != TOS address (0x%x), header in RAM not set up yet?\n", os_beg,
 			        TosImageAddress);
 		return 0;
 	}

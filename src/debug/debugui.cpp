@@ -97,6 +97,8 @@ LineRead ReadInputLine(FILE *file, std::string &line)
 	}
 }
 
+std::string CommandHelp(const char *name, bool *known);
+
 int CmdEvaluate(int argc, char *argv[])
 {
 	if (argc < 2)
@@ -107,7 +109,7 @@ int CmdEvaluate(int argc, char *argv[])
 	uint32_t value = 0;
 	int offset = 0;
 	if (const char *error = Calculate_Expression(expression, &value, &offset, false)) {
-		fprintf(stderr, "ERROR in the expression:\n'%s'\n%*c-%s\n", expression, offset + 3, '^', error);
+		Control_RemoteError("ERROR in the expression:\n'%s'\n%*c-%s\n", expression, offset + 3, '^', error);
 		return DebugCmd_Done;
 	}
 	std::string binary;
@@ -126,8 +128,15 @@ int CmdEvaluate(int argc, char *argv[])
 
 int CmdHelp(int argc, char *argv[])
 {
-	if (argc > 1)
-		return DebugUI_PrintCmdHelp(argv[1]);
+	if (argc > 1) {
+		bool known = false;
+		const std::string text = CommandHelp(argv[1], &known);
+		if (known)
+			fputs(text.c_str(), stderr);
+		else
+			Control_RemoteError("%s", text.c_str());
+		return DebugCmd_Done;
+	}
 	for (const DebuggerCommand &command : commands) {
 		if (command.handler == nullptr)
 			fprintf(stderr, "\n%s:\n", command.long_name);
@@ -151,17 +160,17 @@ int CmdHelp(int argc, char *argv[])
 int CmdLogfile(int argc, char *argv[])
 {
 	if (DebuggerOutputFile != stderr) {
-		fprintf(stderr, "Debug log closed.\n");
+		Control_RemoteNote("Debug log closed.\n");
 		fclose(DebuggerOutputFile);
 		DebuggerOutputFile = stderr;
 	}
 	if (argc > 1) {
 		FILE *file = DebugUI_OpenOutputFile(argv[1]);
 		if (file != nullptr) {
-			fprintf(stderr, "Debug log '%s' opened.\n", argv[1]);
+			Control_RemoteNote("Debug log '%s' opened.\n", argv[1]);
 			DebuggerOutputFile = file;
 		} else {
-			fprintf(stderr, "Debug log '%s' opening FAILED.\n", argv[1]);
+			Control_RemoteError("Debug log '%s' opening FAILED.\n", argv[1]);
 		}
 	}
 	return DebugCmd_Done;
@@ -185,9 +194,9 @@ int CmdSetopt(int argc, char *argv[])
 		if (strcasecmp(argv[1], entry.name) != 0)
 			continue;
 		if (Config.Debugger.nNumberBase == entry.base) {
-			fprintf(stderr, "Already in '%s' mode.\n", entry.name);
+			Control_RemoteNote("Already in '%s' mode.\n", entry.name);
 		} else {
-			fprintf(stderr, "Switched default number base from %d to %d-based (%s) values.\n",
+			Control_RemoteNote("Switched default number base from %d to %d-based (%s) values.\n",
 			        Config.Debugger.nNumberBase, entry.base, entry.name);
 			Config.Debugger.nNumberBase = entry.base;
 		}
@@ -215,7 +224,7 @@ int CmdTrace(int argc, char *argv[])
 		return DebugCmd_Done;
 	const char *error = Log_OptionFlags(argv[1]);
 	if (error != nullptr && error[0] != 0)
-		fprintf(stderr, "ERROR: %s\n", error);
+		Control_RemoteError("ERROR: %s\n", error);
 	return DebugCmd_Done;
 }
 
@@ -230,7 +239,7 @@ int CmdCd(int argc, char *argv[])
 	if (argc == 2) {
 		if (chdir(argv[1]) == 0)
 			return DebugCmd_Done;
-		perror("ERROR");
+		Control_RemoteError("ERROR: %s\n", strerror(errno));
 	}
 	return DebugUI_PrintCmdHelp(argv[0]);
 }
@@ -240,7 +249,7 @@ int CmdRename(int argc, char *argv[])
 	if (argc == 3) {
 		if (rename(argv[1], argv[2]) == 0)
 			return DebugCmd_Done;
-		perror("ERROR");
+		Control_RemoteError("ERROR: %s\n", strerror(errno));
 	}
 	DebugUI_PrintCmdHelp(argv[0]);
 	return DebugCmd_Done;
@@ -520,18 +529,28 @@ char **DebugUI_CompleteLine(const char *text, int start, int)
 	return rl_completion_matches(text, command->completer);
 }
 
-int DebugUI_PrintCmdHelp(const char *name)
+namespace {
+
+// A command's help: its names, what it does and its usage; for a name that
+// is no command's, the message that says so (`known` false).
+std::string CommandHelp(const char *name, bool *known)
 {
 	const DebuggerCommand *command = FindCommand(name);
-	if (command == nullptr) {
-		fprintf(stderr, "Unknown command '%s'\n", name);
-	} else if (command->short_name[0]) {
-		fprintf(stderr, "'%s' or '%s' - %s\n", command->long_name, command->short_name, command->help);
-		fprintf(stderr, "Usage:  %s %s\n", command->short_name, command->usage);
-	} else {
-		fprintf(stderr, "'%s' - %s\n", command->long_name, command->help);
-		fprintf(stderr, "Usage:  %s %s\n", command->long_name, command->usage);
-	}
+	*known = command != nullptr;
+	if (command == nullptr)
+		return std::string("Unknown command '") + name + "'\n";
+	const bool both = command->short_name[0] != 0;
+	return "'" + std::string(command->long_name) + (both ? "' or '" + std::string(command->short_name) : "") +
+	       "' - " + command->help + "\nUsage:  " + (both ? command->short_name : command->long_name) + " " +
+	       command->usage + "\n";
+}
+
+} // namespace
+
+int DebugUI_PrintCmdHelp(const char *name)
+{
+	bool known;
+	Control_RemoteError("%s", CommandHelp(name, &known).c_str());
 	return DebugCmd_Done;
 }
 
@@ -638,19 +657,19 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 	BuildCommands();
 	if (!Control_RemotePathShared("parse", path, RemoteUse::Read))
 		return false;
-	fprintf(stderr, "Reading debugger commands from '%s'...\n", path);
+	Control_RemoteNote("Reading debugger commands from '%s'...\n", path);
 	// Only a regular file, opened without waiting: a FIFO or a device
 	// (which never ends) is refused with a message naming it.
 	FILE *file = File_OpenRegular(path);
 	if (file == nullptr) {
 		if (errno != EINVAL)
-			perror("ERROR");
+			Control_RemoteError("ERROR: %s\n", strerror(errno));
 		return false;
 	}
 	struct stat info;
 	const FileId id = fstat(fileno(file), &info) == 0 ? FileId{info.st_dev, info.st_ino} : FileId{};
 	if (std::find(running_files.begin(), running_files.end(), id) != running_files.end()) {
-		fprintf(stderr, "ERROR: '%s' is already being read, not reading it again from inside itself!\n", path);
+		Control_RemoteError("ERROR: '%s' is already being read, not reading it again from inside itself!\n", path);
 		fclose(file);
 		return false;
 	}
@@ -662,11 +681,11 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 			std::strcpy(saved_dir, ".");
 		const std::string dir(path, slash == path ? 1 : slash - path);
 		if (chdir(dir.c_str()) != 0) {
-			perror("ERROR");
+			Control_RemoteError("ERROR: %s\n", strerror(errno));
 			fclose(file);
 			return false;
 		}
-		fprintf(stderr, "Changed to input file dir '%s'.\n", dir.c_str());
+		Control_RemoteNote("Changed to input file dir '%s'.\n", dir.c_str());
 	}
 	running_files.push_back(id);
 	std::string text;
@@ -675,7 +694,7 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 	while (!DebugUI_Interrupted() && (read = ReadInputLine(file, text)) != LineRead::End) {
 		number++;
 		if (read == LineRead::TooLong) {
-			fprintf(stderr, "ERROR: line %d is longer than %d characters, skipped!\n", number,
+			Control_RemoteError("ERROR: line %d is longer than %d characters, skipped!\n", number,
 			        static_cast<int>(INPUT_LINE_MAX));
 			continue;
 		}
@@ -683,7 +702,7 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 		if (line[0] == 0 || line[0] == '#')
 			continue;
 		if (lines == FileLines::Breakpoints && !IsBreakpointLine(line)) {
-			fprintf(stderr, "ERROR: '%s' holds breakpoints only, line %d not run: %s\n", path, number, line);
+			Control_RemoteError("ERROR: '%s' holds breakpoints only, line %d not run: %s\n", path, number, line);
 			continue;
 		}
 		RunLine(line, true);
@@ -692,9 +711,9 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 	fclose(file);
 	if (change_dir) {
 		if (chdir(saved_dir) == 0)
-			fprintf(stderr, "Changed back to '%s' dir.\n", saved_dir);
+			Control_RemoteNote("Changed back to '%s' dir.\n", saved_dir);
 		else
-			perror("ERROR");
+			Control_RemoteError("ERROR: %s\n", strerror(errno));
 	}
 	if (reinit) {
 		DebugCpu_UpdateActive();
@@ -885,7 +904,7 @@ void DebugUI_SnapshotBreakpoints(const char *snapshot, bool save)
 	// command file runs at a hit, none traces).
 	std::optional<Control_RemoteText> guest;
 	if (Control_GuestPathShared("breakpoint file", path.c_str(), RemoteUse::Read, nullptr, false)) {
-		fprintf(stderr, "'%s' lies in the shared folder: its breakpoints are taken as a remote line's.\n", path.c_str());
+		Control_RemoteNote("'%s' lies in the shared folder: its breakpoints are taken as a remote line's.\n", path.c_str());
 		guest.emplace();
 	}
 	RunFile(path.c_str(), true, FileLines::Breakpoints);

@@ -20,6 +20,7 @@
 #include "paths.h"
 #include "stmemory.h"
 #include "tos.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -1205,13 +1206,13 @@ const char *Disasm_ParseOption(const char *arg)
 		return "";
 	}
 	if (strcasecmp(arg, "qel") == 0) {
-		fputs("Selected QEL CPU core internal disassembler.\n", stderr);
+		Control_RemoteNote("Selected QEL CPU core internal disassembler.\n");
 		Config.Debugger.bDisasmQel = true;
 		return nullptr;
 	}
 	if (strcasecmp(arg, "ext") == 0) {
-		fputs("Selected external disassembler.\n", stderr);
-		fprintf(stderr, "Disassembly output flags are %d.\n", options);
+		Control_RemoteNote("Selected external disassembler.\n");
+		Control_RemoteNote("Disassembly output flags are %d.\n", options);
 		Config.Debugger.bDisasmQel = false;
 		return nullptr;
 	}
@@ -1221,11 +1222,11 @@ const char *Disasm_ParseOption(const char *arg)
 	const unsigned long value = strtoul(arg, &end, 0);
 	if (*end != 0 || value > 15)
 		return "unknown flags in the bitmask";
-	fprintf(stderr, "Changed CPU disassembly output flags from %d to %lu.\n", Config.Debugger.nDisasmOptions, value);
+	Control_RemoteNote("Changed CPU disassembly output flags from %d to %lu.\n", Config.Debugger.nDisasmOptions, value);
 	options = static_cast<uint32_t>(value);
 	Config.Debugger.nDisasmOptions = static_cast<int>(value);
 	if (Config.Debugger.bDisasmQel)
-		fputs("WARNING: disassembly options are supported only for '--disasm ext'!\n", stderr);
+		Control_RemoteNote("WARNING: disassembly options are supported only for '--disasm ext'!\n");
 	return nullptr;
 }
 
@@ -1238,7 +1239,7 @@ void Disasm_SetColumns(const int *in)
 {
 	std::memcpy(columns, in, sizeof(columns));
 	if (Config.Debugger.bDisasmQel)
-		fputs("WARNING: disassembly options are supported only for '--disasm ext'!\n", stderr);
+		Control_RemoteNote("WARNING: disassembly options are supported only for '--disasm ext'!\n");
 }
 
 void Disasm_DisableColumn(int column, const int *oldcols, int *newcols)
@@ -1247,7 +1248,7 @@ void Disasm_DisableColumn(int column, const int *oldcols, int *newcols)
 		return;
 	for (int i = 0; i + 1 < DISASM_COLUMNS; i++) {
 		if (oldcols[i] > oldcols[i + 1]) {
-			fputs("WARNING: disassembly columns aren't in the expected order!\n", stderr);
+			Control_RemoteNote("WARNING: disassembly columns aren't in the expected order!\n");
 			return;
 		}
 	}

@@ -89,7 +89,7 @@ int History_Show(uint32_t count, FILE *file)
 		added = limit;
 	if (count == 0 || count > added) {
 		if (added == 0) {
-			fprintf(stderr, "No history items to show.\n");
+			Control_RemoteNote("No history items to show.\n");
 			return 0;
 		}
 		count = added;
@@ -98,7 +98,7 @@ int History_Show(uint32_t count, FILE *file)
 	for (uint32_t i = count; i > 0 && !DebugUI_Interrupted(); i--) {
 		HistoryItem &item = ring[(newest + limit - (i - 1)) % limit];
 		if (!(item.flags & ITEM_VALID))
-			fprintf(stderr, "ERROR: invalid history item %d!", i);
+			Control_RemoteError("ERROR: invalid history item %d!", i);
 		if (!newest_shown && (item.flags & ITEM_SHOWN))
 			continue;
 		item.flags |= ITEM_SHOWN;
@@ -136,50 +136,50 @@ int History_Command(int argc, char *argv[])
 		    !Control_RemoteAllows("history", "a remote line tracks at most 1048576 instructions"))
 			return DebugCmd_Done;
 		if (requested > MAX_LIMIT) {
-			fprintf(stderr, "ERROR: history limit %ld is above the maximum of %u instructions!\n", requested,
+			Control_RemoteError("ERROR: history limit %ld is above the maximum of %u instructions!\n", requested,
 			        MAX_LIMIT);
 			return DebugCmd_Done;
 		}
 		if (mode.mode != track_mode || limit != ring.size()) {
-			fprintf(stderr, "Re-allocating & zeroing history due to type/limit change.\n");
+			Control_RemoteNote("Re-allocating & zeroing history due to type/limit change.\n");
 			try {
 				std::vector<HistoryItem>(limit, HistoryItem{}).swap(ring);
 			} catch (const std::bad_alloc &) {
-				fprintf(stderr, "ERROR: allocating the history of %u instructions failed!\n", limit);
+				Control_RemoteError("ERROR: allocating the history of %u instructions failed!\n", limit);
 				return DebugCmd_Done;
 			}
 			newest = added = 0;
 		}
 		track_mode = mode.mode;
-		fprintf(stderr, "History tracking %s (max. %d instructions).\n", mode.text, static_cast<int>(limit));
+		Control_RemoteNote("History tracking %s (max. %d instructions).\n", mode.text, static_cast<int>(limit));
 		return DebugCmd_Done;
 	}
 	if (std::strcmp(argv[1], "save") == 0 && argc == 3) {
 		// Never overwrites: the file must be new
 		const int fd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0644);
 		if (fd < 0 && errno == EEXIST) {
-			fprintf(stderr, "ERROR: file '%s' already exists!\n", argv[2]);
+			Control_RemoteError("ERROR: file '%s' already exists!\n", argv[2]);
 			return DebugCmd_Done;
 		}
 		FILE *file = fd >= 0 ? fdopen(fd, "w") : nullptr;
 		if (file == nullptr) {
-			fprintf(stderr, "ERROR: opening '%s' failed (%d).\n", argv[2], errno);
+			Control_RemoteError("ERROR: opening '%s' failed (%d).\n", argv[2], errno);
 			if (fd >= 0)
 				close(fd);
 			return DebugCmd_Done;
 		}
-		const int count = ring.empty() ? (fprintf(stderr, "No history items to show.\n"), 0) : History_Show(0, file);
+		const int count = ring.empty() ? (Control_RemoteNote("No history items to show.\n"), 0) : History_Show(0, file);
 		const bool written = !ferror(file);
 		if (fclose(file) != 0 || !written) {
 			// A full disk: the file holds a part of the history
-			fprintf(stderr, "ERROR: writing '%s' failed (%s).\n", argv[2], strerror(errno));
+			Control_RemoteError("ERROR: writing '%s' failed (%s).\n", argv[2], strerror(errno));
 			Main_NoteNotSaved(std::string("The history could not be saved whole in '") + argv[2] + "'.");
 			return DebugCmd_Done;
 		}
-		fprintf(stderr, "%d history items saved to '%s'.\n", count, argv[2]);
+		Control_RemoteNote("%d history items saved to '%s'.\n", count, argv[2]);
 		return DebugCmd_Done;
 	}
-	fprintf(stderr, "History range is 1-%d\n", static_cast<int>(limit));
+	Control_RemoteNote("History range is 1-%d\n", static_cast<int>(limit));
 	return DebugUI_PrintCmdHelp(argv[0]);
 }
 

@@ -15,6 +15,7 @@
 #include "debug/calculate.h"
 #include "debug/debugui.h"
 #include "host/hostfs.h"
+#include "gui/control.h"
 #include "main.h"
 
 ProfileLoopFile ProfileLoop;
@@ -72,7 +73,7 @@ ProfileCallerSlot *FindCaller(ProfileCalleeSite &site, uint32_t caller)
 void ShowStack(const ProfileCallInfo &callinfo, const char *(*symbol_name)(uint32_t))
 {
 	if (callinfo.stack.empty()) {
-		fprintf(stderr, "Empty stack.\n");
+		Control_RemoteNote("Empty stack.\n");
 		return;
 	}
 	for (const ProfileCallStackEntry &entry : callinfo.stack) {
@@ -98,7 +99,7 @@ void Profile_FlushLoops()
 	if (file == nullptr || ((fflush(file) == 0 && !ferror(file)) || ProfileLoop.failed))
 		return;
 	ProfileLoop.failed = true;
-	fprintf(stderr, "ERROR: writing profile loop output file '%s' failed!\n", ProfileLoop.name.c_str());
+	Control_RemoteError("ERROR: writing profile loop output file '%s' failed!\n", ProfileLoop.name.c_str());
 	Main_NoteNotSaved("The profile loop output file '" + ProfileLoop.name + "' could not be written whole.");
 }
 
@@ -110,8 +111,8 @@ void Save(const ProfileProcessor &processor, const char *path)
 	HostFsAtomicFile out;
 	if (!HostFs_AtomicOpen(&out, path)) {
 		const int error = errno;
-		fprintf(stderr, "ERROR: opening '%s' for writing failed!\n", path);
-		fprintf(stderr, "%s\n", strerror(error));
+		Control_RemoteError("ERROR: opening '%s' for writing failed!\n", path);
+		Control_RemoteError("%s\n", strerror(error));
 		NoteNotSaved(processor, path);
 		return;
 	}
@@ -120,12 +121,12 @@ void Save(const ProfileProcessor &processor, const char *path)
 	processor.save(out.fp);
 	if (ferror(out.fp)) {
 		HostFs_AtomicAbort(&out);
-		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+		Control_RemoteError("ERROR: writing '%s' failed!\n", path);
 		NoteNotSaved(processor, path);
 		return;
 	}
 	if (!HostFs_AtomicCommit(&out)) {
-		fprintf(stderr, "ERROR: writing '%s' failed!\n", path);
+		Control_RemoteError("ERROR: writing '%s' failed!\n", path);
 		NoteNotSaved(processor, path);
 	}
 }
@@ -134,7 +135,7 @@ void Loops(int argc, char *argv[])
 {
 	if (argc < 3) {
 		if (ProfileLoop.file != nullptr) {
-			fprintf(stderr, "Disabling loop profiling.\n");
+			Control_RemoteNote("Disabling loop profiling.\n");
 			ProfileLoop.name.clear();
 			ProfileLoop.file.reset();
 		}
@@ -149,7 +150,7 @@ void Loops(int argc, char *argv[])
 	if (ProfileLoop.file == nullptr) {
 		const int error = errno;
 		ProfileLoop.name.clear();
-		fprintf(stderr, "ERROR: opening profile loop output file failed, disabling!\n%s\n", strerror(error));
+		Control_RemoteError("ERROR: opening profile loop output file failed, disabling!\n%s\n", strerror(error));
 		return;
 	}
 	fputs("# <processor> <VBLs from boot> <address> <size> <loops>\n", ProfileLoop.file.get());
@@ -157,7 +158,7 @@ void Loops(int argc, char *argv[])
 		ProfileLoop.cpu_limit = static_cast<uint32_t>(atoi(argv[3]));
 	if (argc > 4)
 		ProfileLoop.dsp_limit = static_cast<uint32_t>(atoi(argv[4]));
-	fprintf(stderr, "Additional max %d (CPU) & %d (DSP) byte loop profiling enabled to:\n\t%s\n",
+	Control_RemoteNote("Additional max %d (CPU) & %d (DSP) byte loop profiling enabled to:\n\t%s\n",
 	        ProfileLoop.cpu_limit, ProfileLoop.dsp_limit, ProfileLoop.name.c_str());
 }
 
@@ -166,12 +167,12 @@ int Dispatch(int argc, char *argv[], bool dsp)
 {
 	const char *sub = argc > 1 ? argv[1] : "";
 	if (dsp && (!strcmp(sub, "i-misses") || !strcmp(sub, "d-hits") || !strcmp(sub, "caches"))) {
-		fprintf(stderr, "Cache information is recorded only for CPU, not DSP.\n");
+		Control_RemoteNote("Cache information is recorded only for CPU, not DSP.\n");
 		return DebugCmd_Done;
 	}
 	const ProfileProcessor *processor = dsp ? dsp_processor : Profile_CpuProcessor();
 	if (processor == nullptr) {
-		fprintf(stderr, "ERROR: no DSP profiling available!\n");
+		Control_RemoteError("ERROR: no DSP profiling available!\n");
 		return DebugCmd_Done;
 	}
 	bool *enabled = nullptr;
@@ -192,7 +193,7 @@ int Dispatch(int argc, char *argv[], bool dsp)
 	}
 	if (!strcmp(sub, "on") || !strcmp(sub, "off")) {
 		*enabled = sub[1] == 'n';
-		fprintf(stderr, *enabled ? "Profiling enabled.\n" : "Profiling disabled.\n");
+		Control_RemoteNote(*enabled ? "Profiling enabled.\n" : "Profiling disabled.\n");
 	} else if (!strcmp(sub, "stats")) {
 		processor->show_stats();
 	} else if (!strcmp(sub, "i-misses")) {
@@ -235,7 +236,7 @@ void Profile_AllocCallinfo(ProfileCallInfo *callinfo, int count, const char *nam
 		callinfo->sites.resize(count);
 		callinfo->stack.reserve(8);
 	} catch (const std::bad_alloc &) {
-		fprintf(stderr, "ERROR: callesite buffer alloc failed!\n");
+		Control_RemoteError("ERROR: callesite buffer alloc failed!\n");
 		*callinfo = ProfileCallInfo{};
 		return;
 	}
@@ -252,7 +253,7 @@ void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, ui
 {
 	const int count = static_cast<int>(callinfo->sites.size());
 	if (index < 0 || index >= count) {
-		fprintf(stderr, "ERROR: number of symbols increased during profiling (%d > %d)!\n", index, count);
+		Control_RemoteError("ERROR: number of symbols increased during profiling (%d > %d)!\n", index, count);
 		return;
 	}
 	ProfileCalleeSite &site = callinfo->sites[index];
@@ -265,7 +266,7 @@ void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, ui
 		try {
 			site.callers.push_back(ProfileCallerSlot{type, caller, 1, {}, {}});
 		} catch (const std::bad_alloc &) {
-			fprintf(stderr, "ERROR: caller info alloc failed!\n");
+			Control_RemoteError("ERROR: caller info alloc failed!\n");
 		}
 	}
 	if (type != CALL_SUBROUTINE)
@@ -274,7 +275,7 @@ void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, ui
 		callinfo->stack.push_back(
 			ProfileCallStackEntry{index, callinfo->return_pc, caller, callee, *totals, ProfileCallCounts{}});
 	} catch (const std::bad_alloc &) {
-		fprintf(stderr, "ERROR: callstack alloc failed!\n");
+		Control_RemoteError("ERROR: callstack alloc failed!\n");
 		return;
 	}
 	totals->calls++;
@@ -290,7 +291,7 @@ uint32_t Profile_CallEnd(ProfileCallInfo *callinfo, const ProfileCallCounts *tot
 	if (entry.caller_address != 0xFFFFFFFF) {
 		ProfileCallerSlot *slot = FindCaller(callinfo->sites[entry.callee_index], entry.caller_address);
 		if (slot == nullptr) {
-			fprintf(stderr, "ERROR: trying to add costs to non-existing 0x%x caller of 0x%x!\n",
+			Control_RemoteError("ERROR: trying to add costs to non-existing 0x%x caller of 0x%x!\n",
 			        entry.caller_address, entry.callee_address);
 		} else {
 			AddCosts(slot->all, costs);
@@ -330,7 +331,7 @@ void Profile_CallUpdate(ProfileCallInfo *callinfo, ProfileCallCounts *totals, ui
 	uint32_t caller = prev;
 	if (type == CALL_SUBROUTINE || type == CALL_EXCEPTION) {
 		if (prev == 0xFFFFFFFF) {
-			fprintf(stderr, "WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
+			Control_RemoteNote("WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
 			callinfo->return_pc = 0xFFFFFFFF;
 		} else {
 			callinfo->return_pc = return_address(prev);
@@ -403,7 +404,7 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 			if (slot.own.count) {
 				PrintCosts(out, slot.own);
 				if (slot.own.calls != slot.calls)
-					fprintf(stderr, "WARNING: mismatch between function 0x%x call count %u and own call cost %" PRIu64 "!\n",
+					Control_RemoteNote("WARNING: mismatch between function 0x%x call count %u and own call cost %" PRIu64 "!\n",
 					        slot.address, slot.calls, slot.own.calls);
 			}
 			fputs(", ", out);
@@ -416,17 +417,17 @@ void Profile_ShowCallers(FILE *out, const std::vector<ProfileCalleeSite> &sites,
 			mismatch_cases++;
 		}
 		if (mixed)
-			fprintf(stderr, "WARNING: different types of calls (at least) from 0x%x (to 0x%x),\n"
+			Control_RemoteNote("WARNING: different types of calls (at least) from 0x%x (to 0x%x),\n"
 			                "\t has its codechanged during profiling?\n", mixed_caller, site.address);
 	}
 	if (mismatch_cases == 0)
 		return;
 	if (mismatch_sum <= 2 && mismatch_sum == mismatch_cases)
-		fprintf(stderr, "WARNING: callcount mismatches (%d calls) with address instruction\n"
+		Control_RemoteNote("WARNING: callcount mismatches (%d calls) with address instruction\n"
 		                "\t counts in %d cases, most likely profile start & end.\n",
 		        static_cast<int>(mismatch_sum), mismatch_cases);
 	else
-		fprintf(stderr, "ERROR: callcount mismatches with address instruction counts\n"
+		Control_RemoteError("ERROR: callcount mismatches with address instruction counts\n"
 		                "\t(%d in total) detected in %d cases!\n", static_cast<int>(mismatch_sum), mismatch_cases);
 }
 

@@ -4,6 +4,7 @@
 // tracking on top.
 #include "debug/profile.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <array>
 #include <cinttypes>
@@ -25,6 +26,7 @@
 #include "debug/disasm.h"
 #include "debug/symbols.h"
 #include "video/video.h"
+#include "gui/control.h"
 
 // ---------------------------------------------------------------------------
 // The counter array's layout
@@ -171,7 +173,7 @@ void TrackLoop(uint32_t prev, uint32_t pc)
 uint32_t CountBin(uint32_t *bins, uint32_t value, uint32_t max, const char *what, uint32_t prev, uint32_t pc)
 {
 	if (value > max) {
-		fprintf(stderr, "WARNING: unexpected (%d > %d) %s at 0x%x:\n", value, max, what, pc);
+		Control_RemoteNote("WARNING: unexpected (%d > %d) %s at 0x%x:\n", value, max, what, pc);
 		uint32_t next = 0;
 		Disasm(stderr, prev, &next, 1);
 		Disasm(stderr, pc, &next, 1);
@@ -254,7 +256,7 @@ void ComputeAreaStats()
 	try {
 		cpu.active.reserve(active);
 	} catch (const std::bad_alloc &) {
-		perror("ERROR: allocating CPU profile address data");
+		Control_RemoteError("ERROR: allocating CPU profile address data: %s\n", strerror(errno));
 		cpu.data.reset();
 		return;
 	}
@@ -299,7 +301,7 @@ bool HaveData()
 {
 	if (cpu.data)
 		return true;
-	fprintf(stderr, "ERROR: no CPU profiling data available!\n");
+	Control_RemoteError("ERROR: no CPU profiling data available!\n");
 	return false;
 }
 
@@ -400,7 +402,7 @@ bool Profile_CpuStart()
 	const uint32_t records = cpu.map.Records();
 	cpu.data.reset(static_cast<ProfileCounters *>(calloc(records, sizeof(ProfileCounters))));
 	if (!cpu.data) {
-		perror("ERROR, new CPU profile buffer alloc failed");
+		Control_RemoteError("ERROR, new CPU profile buffer alloc failed: %s\n", strerror(errno));
 		return false;
 	}
 	printf("Allocated CPU profile buffer (%d MB).\n", static_cast<int>(records / 65536));
@@ -436,10 +438,10 @@ void Profile_CpuUpdate()
 		TrackLoop(prev, pc);
 
 	if (prev & 1)
-		fprintf(stderr, "WARNING: odd CPU profile instruction address 0x%x!\n", prev);
+		Control_RemoteNote("WARNING: odd CPU profile instruction address 0x%x!\n", prev);
 	const uint32_t index = prev < cpu.map.ram_size ? prev / 2 : cpu.map.Index(prev);
 	if (index == cpu.map.InvalidIndex())
-		fprintf(stderr, "WARNING: 'invalid' CPU PC profile instruction address 0x%x!\n", prev);
+		Control_RemoteNote("WARNING: 'invalid' CPU PC profile instruction address 0x%x!\n", prev);
 	ProfileCounters &counters = cpu.data[index];
 
 	const CpuCacheCounters events = cpu_cache_counters;
@@ -566,7 +568,7 @@ void Profile_CpuShowCounts(int count, bool symbols_only)
 		return;
 	if (symbols_only) {
 		if (Symbols_CpuCount() == 0) {
-			fprintf(stderr, "ERROR: no CPU symbols loaded!\n");
+			Control_RemoteError("ERROR: no CPU symbols loaded!\n");
 			return;
 		}
 		ShowTop(&ProfileCounters::count, cpu.totals.count, "addr:\t\tcount:\t\tsymbol:", count, true);

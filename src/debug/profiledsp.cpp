@@ -19,6 +19,7 @@
 #include "debug/symbols.h"
 #include "dsp/dsp.h"
 #include "video/video.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool HaveData()
 {
 	if (!dsp.items.empty())
 		return true;
-	fprintf(stderr, "ERROR: no DSP profiling data available!\n");
+	Control_RemoteError("ERROR: no DSP profiling data available!\n");
 	return false;
 }
 
@@ -161,7 +162,7 @@ bool Profile_DspStart()
 	try {
 		dsp.items.assign(DSP_ADDRESSES, DspProfileItem{0, 0, 0xFFFF, 0});
 	} catch (const std::bad_alloc &) {
-		fprintf(stderr, "ERROR, new DSP profile buffer alloc failed: %s\n", strerror(ENOMEM));
+		Control_RemoteError("ERROR, new DSP profile buffer alloc failed: %s\n", strerror(ENOMEM));
 		return false;
 	}
 	printf("Allocated DSP profile buffer (%d KB).\n", 1536);
@@ -231,7 +232,7 @@ void Profile_DspStop()
 		dsp.active.clear();
 		dsp.active.reserve(stats.active);
 	} catch (const std::bad_alloc &) {
-		fprintf(stderr, "ERROR: allocating DSP profile address data: %s\n", strerror(ENOMEM));
+		Control_RemoteError("ERROR: allocating DSP profile address data: %s\n", strerror(ENOMEM));
 		dsp.items = {};
 		return;
 	}
@@ -291,7 +292,7 @@ void Profile_DspShowCounts(int count, bool symbols_only)
 	if (!HaveData())
 		return;
 	if (symbols_only && Symbols_DspCount() == 0) {
-		fprintf(stderr, "ERROR: no DSP symbols loaded!\n");
+		Control_RemoteError("ERROR: no DSP symbols loaded!\n");
 		return;
 	}
 	printf(symbols_only ? "addr:\tcount:\t\tsymbol:\n" : "addr:\tcount:\n");

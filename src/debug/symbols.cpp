@@ -2,6 +2,7 @@
 // for binary searches both ways.
 #include "debug/symbols.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "debug/debugui.h"
 #include "file.h"
 #include "options.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ char TypeLetter(uint32_t type)
 // An nm-style file: "address type name" per line; offsets per TEXT, DATA, BSS
 bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
 {
-	fprintf(stderr, "Reading 'nm' style ASCII symbols from '%s'...\n", path);
+	Control_RemoteNote("Reading 'nm' style ASCII symbols from '%s'...\n", path);
 	char line[128];
 	int number = 0, symbol_lines = 0;
 	while (fgets(line, sizeof(line), file) != nullptr) {
@@ -66,7 +68,7 @@ bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint3
 		unsigned int address = 0;
 		char type = 0, name[33];
 		if (sscanf(p, "%x %c %32[0-9A-Za-z_.-]s", &address, &type, name) != 3) {
-			fprintf(stderr, "WARNING: syntax error on line %d, skipping.\n", number);
+			Control_RemoteNote("WARNING: syntax error on line %d, skipping.\n", number);
 			continue;
 		}
 		uint32_t symbol_type = 0, offset = 0;
@@ -75,18 +77,18 @@ bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint3
 		case 'D': case 'O': symbol_type = SYMTYPE_DATA; offset = offsets[1]; break;
 		case 'B': symbol_type = SYMTYPE_BSS; offset = offsets[2]; break;
 		default:
-			fprintf(stderr, "WARNING: unrecognized symbol type '%c' on line %d, skipping.\n", type, number);
+			Control_RemoteNote("WARNING: unrecognized symbol type '%c' on line %d, skipping.\n", type, number);
 			continue;
 		}
 		const uint64_t full = static_cast<uint64_t>(address) + offset;
 		if (full > highest) {
-			fprintf(stderr, "WARNING: invalid address 0x%x on line %d, skipping.\n", static_cast<uint32_t>(full), number);
+			Control_RemoteNote("WARNING: invalid address 0x%x on line %d, skipping.\n", static_cast<uint32_t>(full), number);
 			continue;
 		}
 		list.by_name.push_back({name, static_cast<uint32_t>(full), symbol_type});
 	}
 	if (symbol_lines == 0) {
-		fputs("ERROR: no symbols.\n", stderr);
+		Control_RemoteError("ERROR: no symbols.\n");
 		return false;
 	}
 	return true;
@@ -96,7 +98,7 @@ bool LoadTextFile(FILE *file, const char *path, const uint32_t offsets[3], uint3
 bool FinishList(const char *path, SymbolList &list)
 {
 	if (list.by_name.empty()) {
-		fprintf(stderr, "ERROR: no valid symbols in '%s', loading failed!\n", path);
+		Control_RemoteError("ERROR: no valid symbols in '%s', loading failed!\n", path);
 		return false;
 	}
 	list.by_address = list.by_name;
@@ -104,15 +106,15 @@ bool FinishList(const char *path, SymbolList &list)
 	                 [](const Symbol &a, const Symbol &b) { return a.address < b.address; });
 	for (size_t i = 1; i < list.by_address.size(); i++)
 		if (list.by_address[i].address == list.by_address[i - 1].address)
-			fprintf(stderr, "WARNING: symbols '%s' & '%s' have the same 0x%x address.\n",
+			Control_RemoteNote("WARNING: symbols '%s' & '%s' have the same 0x%x address.\n",
 			        list.by_address[i - 1].name.c_str(), list.by_address[i].name.c_str(), list.by_address[i].address);
 	std::stable_sort(list.by_name.begin(), list.by_name.end(),
 	                 [](const Symbol &a, const Symbol &b) { return a.name < b.name; });
 	for (size_t i = 1; i < list.by_name.size(); i++)
 		if (list.by_name[i].name == list.by_name[i - 1].name)
-			fprintf(stderr, "WARNING: addresses 0x%x & 0x%x have the same '%s' name.\n",
+			Control_RemoteNote("WARNING: addresses 0x%x & 0x%x have the same '%s' name.\n",
 			        list.by_name[i - 1].address, list.by_name[i].address, list.by_name[i].name.c_str());
-	fprintf(stderr, "Loaded %d symbols from '%s'.\n", static_cast<int>(list.by_name.size()), path);
+	Control_RemoteNote("Loaded %d symbols from '%s'.\n", static_cast<int>(list.by_name.size()), path);
 	return true;
 }
 
@@ -129,7 +131,7 @@ enum class DriResult { Ok, Failed, InvalidOffsets };
 DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolList &list)
 {
 	if (size == 0 || size % 14 != 0) {
-		fprintf(stderr, "ERROR: invalid DRI/GST symbol table size %u!\n", size);
+		Control_RemoteError("ERROR: invalid DRI/GST symbol table size %u!\n", size);
 		return DriResult::Failed;
 	}
 	const uint32_t slots = size / 14;
@@ -137,7 +139,7 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 	for (uint32_t slot = 0; slot < slots; slot++) {
 		uint8_t entry[14];
 		if (fread(entry, 14, 1, file) != 1) {
-			perror("ERROR: reading symbol failed");
+			Control_RemoteError("ERROR: reading symbol failed: %s\n", strerror(errno));
 			return DriResult::Failed;
 		}
 		char name[23] = {};
@@ -160,7 +162,7 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 			if (type >= 0xE000)
 				equated++;
 			else
-				fprintf(stderr, "WARNING: ignoring symbol '%s' in slot %u of unknown type 0x%x.\n", name, slot, type);
+				Control_RemoteNote("WARNING: ignoring symbol '%s' in slot %u of unknown type 0x%x.\n", name, slot, type);
 			continue;
 		}
 		if (strncmp(name, ".L", 2) == 0) {
@@ -175,10 +177,10 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 		const uint32_t address = value + sec.base[section];
 		if (address > sec.limit[section]) {
 			if (++invalid > 2) {
-				fputs("ERROR: too many invalid offsets, skipping rest of symbols!\n", stderr);
+				Control_RemoteError("ERROR: too many invalid offsets, skipping rest of symbols!\n");
 				return DriResult::InvalidOffsets;
 			}
-			fprintf(stderr, "WARNING: ignoring symbol '%s' of %c type in slot %u with invalid offset 0x%x (>= 0x%x).\n",
+			Control_RemoteNote("WARNING: ignoring symbol '%s' of %c type in slot %u with invalid offset 0x%x (>= 0x%x).\n",
 			        name, "TDB"[section], slot, address, sec.limit[section]);
 			continue;
 		}
@@ -186,11 +188,11 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 		list.by_name.push_back({name, address, types[section]});
 	}
 	if (equated)
-		fprintf(stderr, "NOTE: ignored %d globally defined equated values.\n", equated);
+		Control_RemoteNote("NOTE: ignored %d globally defined equated values.\n", equated);
 	if (local)
-		fprintf(stderr, "NOTE: ignored %d unnamed / local symbols (= name starts with '.L').\n", local);
+		Control_RemoteNote("NOTE: ignored %d unnamed / local symbols (= name starts with '.L').\n", local);
 	if (object_files)
-		fprintf(stderr, "NOTE: ignored %d object file names (= name has '/' or ends in '.o').\n", object_files);
+		Control_RemoteNote("NOTE: ignored %d object file names (= name has '/' or ends in '.o').\n", object_files);
 	return DriResult::Ok;
 }
 
@@ -199,14 +201,14 @@ DriResult LoadDriTable(FILE *file, const Sections &sec, uint32_t size, SymbolLis
 bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 {
 	if (program_path.empty())
-		fputs("WARNING: no program loaded yet (through GEMDOS HD emu)!\n", stderr);
+		Control_RemoteNote("WARNING: no program loaded yet (through GEMDOS HD emu)!\n");
 	else if (program_path != path)
-		fprintf(stderr, "WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
+		Control_RemoteNote("WARNING: given program doesn't match last program executed by GEMDOS HD emulation:\n\t%s\n",
 		        program_path.c_str());
-	fprintf(stderr, "Reading symbols from program '%s' symbol table...\n", path);
+	Control_RemoteNote("Reading symbols from program '%s' symbol table...\n", path);
 	uint8_t header[28];
 	if (fread(header, sizeof header, 1, file) != 1) {
-		fputs("ERROR: program header reading failed!\n", stderr);
+		Control_RemoteError("ERROR: program header reading failed!\n");
 		return false;
 	}
 	const uint32_t text = Be32(header + 2), data = Be32(header + 6), bss = Be32(header + 10), table = Be32(header + 14);
@@ -214,7 +216,7 @@ bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 	const uint16_t reloc = static_cast<uint16_t>(header[26] << 8 | header[27]);
 	const bool mint = reserved == 0x4D694E54; // "MiNT"
 	if (reserved != 0 && !mint) {
-		fprintf(stderr, "ERROR: unknown executable type 0x%x!\n", reserved);
+		Control_RemoteError("ERROR: unknown executable type 0x%x!\n", reserved);
 		return false;
 	}
 	fprintf(stderr, "%s, reloc=%d, program flags:",
@@ -237,7 +239,7 @@ bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 	else if (text_start + text != DebugInfo_GetTEXTEnd() + 1)
 		error = "ERROR: given program TEXT section size differs from one in RAM!\n";
 	if (error) {
-		fputs(error, stderr);
+		Control_RemoteError("%s", error);
 		return false;
 	}
 	Sections sec;
@@ -249,13 +251,13 @@ bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 	sec.limit[2] = sec.base[2] + bss - 1;
 	const long offset = 28 + static_cast<long>(text) + static_cast<long>(data);
 	if (fseek(file, offset, SEEK_SET) != 0) {
-		perror("ERROR: seeking to symbol table failed");
+		Control_RemoteError("ERROR: seeking to symbol table failed: %s\n", strerror(errno));
 		return false;
 	}
-	fprintf(stderr, "Trying to load symbol table at offset 0x%lx...\n", offset);
+	Control_RemoteNote("Trying to load symbol table at offset 0x%lx...\n", offset);
 	DriResult result = LoadDriTable(file, sec, table, list);
 	if (result == DriResult::InvalidOffsets && fseek(file, offset, SEEK_SET) == 0) {
-		fputs("Re-trying with TEXT-relative BSS/DATA section offsets...\n", stderr);
+		Control_RemoteNote("Re-trying with TEXT-relative BSS/DATA section offsets...\n");
 		list = SymbolList{};
 		sec.base[1] = sec.base[2] = text_start;
 		sec.limit[1] += text;
@@ -269,14 +271,14 @@ bool LoadProgramFile(FILE *file, const char *path, SymbolList &list)
 bool Load(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolList &list)
 {
 	if (!File_Exists(path)) {
-		fprintf(stderr, "ERROR: file '%s' doesn't exist or isn't readable!\n", path);
+		Control_RemoteError("ERROR: file '%s' doesn't exist or isn't readable!\n", path);
 		return false;
 	}
 	// Only a regular file, opened without waiting: a FIFO or a device (which
 	// never ends) is refused with a message naming it.
 	FILE *file = File_OpenRegular(path);
 	if (file == nullptr) {
-		fprintf(stderr, "ERROR: reading symbols from '%s' failed!\n", path);
+		Control_RemoteError("ERROR: reading symbols from '%s' failed!\n", path);
 		return false;
 	}
 	bool ok;
@@ -289,7 +291,7 @@ bool Load(const char *path, const uint32_t offsets[3], uint32_t highest, SymbolL
 	}
 	fclose(file);
 	if (!ok) {
-		fprintf(stderr, "ERROR: reading symbols from '%s' failed!\n", path);
+		Control_RemoteError("ERROR: reading symbols from '%s' failed!\n", path);
 		return false;
 	}
 	return FinishList(path, list);
@@ -434,7 +436,7 @@ int Symbols_Command(int argc, char *argv[])
 	const char *path = argv[1];
 	if (std::strcmp(path, "prg") == 0) {
 		if (program_path.empty()) {
-			fprintf(stderr, "ERROR: no program loaded (through GEMDOS HD emu)!\n");
+			Control_RemoteError("ERROR: no program loaded (through GEMDOS HD emu)!\n");
 			return DebugCmd_Done;
 		}
 		path = program_path.c_str();

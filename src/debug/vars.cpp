@@ -15,6 +15,7 @@
 #include "debug/symbols.h"
 #include "stmemory.h"
 #include "video/video.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ uint32_t Vars_GetValueOf(const DebugVariable *variable)
 	case VarKind::Getter: return variable->getter();
 	case VarKind::Counter: return static_cast<uint32_t>(*variable->counter);
 	}
-	fprintf(stderr, "ERROR: variable '%s' has unsupported type '%d'\n", variable->name, static_cast<int>(variable->kind));
+	Control_RemoteError("ERROR: variable '%s' has unsupported type '%d'\n", variable->name, static_cast<int>(variable->kind));
 	exit(-1);
 }
 

@@ -32,22 +32,27 @@
 
 namespace {
 
-// A guest may send the same refused or failing line in a loop: the
-// refusals, the errors and the echoes of such lines are throttled. The
-// refusals are warnings at the level the user set, so a remote line's own
-// --log-level does not silence them. The echoes of a line that runs
-// without refusal or error are given back: every allowed line shows its
-// echo with its output.
+// A guest may send the same refused or failing line in a loop, or one that
+// runs: the refusals, the errors, the echoes and the other log lines of
+// remote lines are throttled, each by its count of lines and of bytes (a
+// guest's line may be long, a command's usage text is). The refusals are
+// warnings at the level the user set, so a remote line's own --log-level
+// does not silence them. A reset or a restore a remote line asks for does
+// not refill them.
 // One remote text may hold many lines, each refused once: the throttles
 // let more through than those of a repeated fault.
+// A refusal names the shared folder and the guest's path: its record
+// holds more bytes. All four together write less than 64 KB.
 constexpr int REMOTE_REPORTS = 4 * LOG_THROTTLE_LINES;
+constexpr size_t REMOTE_REPORT_BYTES = 12 * 1024;
 Log_Throttle RemoteRefusals = {"Remote control refusals: further reports suppressed until the next reset.",
-                               REMOTE_REPORTS, true};
+                               REMOTE_REPORTS, true, 2 * REMOTE_REPORT_BYTES};
 Log_Throttle RemoteErrors = {"Remote control errors: further reports suppressed until the next reset.",
-                             REMOTE_REPORTS};
+                             REMOTE_REPORTS, false, REMOTE_REPORT_BYTES};
 Log_Throttle RemoteEchoes = {"Remote control echoes: further reports suppressed until the next reset.",
-                             REMOTE_REPORTS};
-int LineEchoes = 0;      // echoes written for the running line
+                             REMOTE_REPORTS, false, REMOTE_REPORT_BYTES};
+Log_Throttle RemoteMessages = {"Remote control messages: further reports suppressed until the next reset.",
+                               REMOTE_REPORTS, false, REMOTE_REPORT_BYTES};
 bool LineFailed = false; // the running line was refused or failed
 
 // The refusal of a remote line (or of a guest's call held to the same rule)
@@ -284,9 +289,8 @@ void Control_ProcessCommands(const char *text)
 			argument = Str_Trim(blank + 1);
 		}
 		bool unknown;
-		LineEchoes = 0;
 		LineFailed = false;
-		result = Command(line, argument, result, &unknown);
+		result = Command(line, argument, result, &unknown) && !LineFailed;
 		// A signal that ended the program is taken after every line: a guest
 		// that sends line after line (a snapshot save or restore among them)
 		// may keep the machine from its next frame, whose event poll would
@@ -296,11 +300,6 @@ void Control_ProcessCommands(const char *text)
 			Control_RemoteError("ERROR: unrecognized dovrin command: '%s'!\n%s", line, CommandHelp);
 			return;
 		}
-		// The echoes of a line that ran are its output's heading, not
-		// counted against the guest.
-		if (result && !LineFailed)
-			for (; LineEchoes > 0; LineEchoes--)
-				Log_ThrottleGiveBack(RemoteEchoes);
 		if (ending || !newline || !result || !newline[1])
 			return;
 		line = newline + 1;
@@ -447,11 +446,17 @@ void RemoteVLine(Log_Throttle &throttle, int level, const char *format, va_list 
 
 void Control_RemoteEcho(const char *format, ...)
 {
-	if (RemoteDepth != 0)
-		LineEchoes++;
 	va_list args;
 	va_start(args, format);
 	RemoteVLine(RemoteEchoes, LOG_INFO, format, args);
+	va_end(args);
+}
+
+void Control_RemoteNote(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	RemoteVLine(RemoteMessages, LOG_INFO, format, args);
 	va_end(args);
 }
 
@@ -463,4 +468,11 @@ void Control_RemoteError(const char *format, ...)
 	va_start(args, format);
 	RemoteVLine(RemoteErrors, LOG_ERROR, format, args);
 	va_end(args);
+}
+
+bool Control_RemoteVLog(int level, const char *format, va_list args)
+{
+	if (level <= LOG_ERROR)
+		LineFailed = true;
+	return Log_VThrottled(level <= LOG_WARN ? RemoteErrors : RemoteMessages, level, format, args);
 }

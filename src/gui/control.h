@@ -3,6 +3,7 @@
 // events, change file paths, switch devices and pause or continue.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 // Runs the commands, one per line; the text is copied, not changed.
@@ -62,8 +63,18 @@ bool Control_RemoteDevicesShared(const ConfigParams &before);
 bool Control_RemoteAllows(const char *what, const char *why);
 
 // What a remote line writes about itself: its echo (the words it runs), and
-// the error that fails it. A guest's loop of one line writes them under
-// throttles of the log; the echoes of lines that run are all written.
-// Outside a remote text both go to standard error as they are.
+// the error that fails it (the line's result is then false, and the lines
+// after it in the text do not run). A guest's loop of one line writes them
+// under throttles of the log. Outside a remote text both go to standard
+// error as they are: the debugger's and the options' errors to the user.
 void Control_RemoteEcho(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void Control_RemoteError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A line a component writes on standard error for the user (the machine's
+// start-up lines), which a remote line's reset, restore or option makes it
+// write again: then under the remote control's throttle of its messages.
+void Control_RemoteNote(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A line of the log (Log_Print, Log_AlertDlg, the CPU core's) while a remote
+// text runs, under the remote control's throttles: errors and warnings with
+// its errors, an error failing the line, the other levels with its other
+// messages. True when it was written.
+bool Control_RemoteVLog(int level, const char *format, va_list args);

@@ -6,6 +6,7 @@
 #include "file.h"
 #include "log.h"
 #include "memorysnapshot.h"
+#include "gui/control.h"
 #include "storage/floppy.h"
 
 namespace {
@@ -46,7 +47,7 @@ void IPF_MemorySnapShot_Capture(bool save)
 {
 	if (save) {
 		uint8_t state[IPF_STATE_BYTES] = {};
-		fprintf(stderr, "ipf save %d\n", IPF_STATE_BYTES);
+		Control_RemoteNote("ipf save %d\n", IPF_STATE_BYTES);
 		MemorySnapShot_PutU32(IPF_STATE_BYTES);
 		MemorySnapShot_Transfer(state, sizeof state);
 		return;
@@ -54,7 +55,7 @@ void IPF_MemorySnapShot_Capture(bool save)
 	const int32_t size = static_cast<int32_t>(MemorySnapShot_GetU32());
 	if (MemorySnapShot_HasFailed())
 		return; // a cut snapshot: nothing was there to read
-	fprintf(stderr, "ipf load %d\n", size);
+	Control_RemoteNote("ipf load %d\n", size);
 	if (size == 0) {
 		Log_AlertDlg(LOG_ERROR,
 		             "This memory snapshot doesn't include IPF data but this version of Dovrin was built with IPF support");
@@ -70,7 +71,7 @@ void IPF_MemorySnapShot_Capture(bool save)
 				return;
 			}
 		}
-		fprintf(stderr, "ipf load ok\n");
+		Control_RemoteNote("ipf load ok\n");
 	} else {
 		Log_AlertDlg(LOG_ERROR,
 		             "This memory snapshot includes IPF data different from the ones handled in this version of Dovrin");

@@ -18,6 +18,7 @@
 #include "log.h"
 #include "memorysnapshot.h"
 #include "str.h"
+#include "gui/control.h"
 #include "host/hostfs.h"
 #include "host/hostrandom.h"
 #include "storage/fdc.h"
@@ -1298,5 +1299,5 @@ void STX_MemorySnapShot_Capture(bool save)
 		}
 	}
 	if (!MemorySnapShot_HasFailed())
-		fprintf(stderr, "stx load ok\n");
+		Control_RemoteNote("stx load ok\n");
 }

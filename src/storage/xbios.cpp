@@ -256,9 +256,9 @@ bool XBios_HandleCall()
 void XBios_ToggleCommands()
 {
 	if (!CommandsEnabled)
-		fputs("XBios 11/20/255 Dovrin versions enabled: Dbmsg(), Scrdmp(), DovrinControl().\n", stderr);
+		Control_RemoteNote("XBios 11/20/255 Dovrin versions enabled: Dbmsg(), Scrdmp(), DovrinControl().\n");
 	else
-		fputs("XBios 11/20/255 Dovrin versions disabled.\n", stderr);
+		Control_RemoteNote("XBios 11/20/255 Dovrin versions disabled.\n");
 	CommandsEnabled = !CommandsEnabled;
 }
 

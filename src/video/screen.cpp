@@ -15,6 +15,7 @@
 #include "main.h"
 #include "options.h"
 #include "paths.h"
+#include "gui/control.h"
 #include "video/avirecord.h"
 #include "video/resolution.h"
 #include "video/screenconvert.h"
@@ -337,7 +338,7 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 
 void Screen_SetupStMode(bool forceChange)
 {
-	puts("...forcing 32-bit mode");
+	Control_RemoteNote("...forcing 32-bit mode\n"); // a remote line's reset or restore sets one up too
 	LeftBorderPixels = RightBorderPixels = TopBorderLines = BottomBorderLines = 0;
 	HostScreen.HostZoomX = HostScreen.HostZoomY = HostScreen.HostShrink = 1;
 

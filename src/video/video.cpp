@@ -32,6 +32,7 @@
 #include "video/vdi.h"
 #include "video/videl.h"
 #include "video/videostate.h"
+#include "gui/control.h"
 #include "gui/shortcut.h"
 
 int32_t nHBL = 0;
@@ -311,7 +312,7 @@ void Video_InitTimings()
 
 void Video_SetSystemTimings(int machine, int wakestate)
 {
-	fprintf(stderr, "Video_SetSystemTimings1 %d %d\n", machine, wakestate);
+	Control_RemoteNote("Video_SetSystemTimings1 %d %d\n", machine, wakestate);
 	int index;
 	if (machine == MACHINE_STE || machine == MACHINE_MEGA_STE) {
 		index = VIDEO_TIMING_STE;
@@ -327,7 +328,7 @@ void Video_SetSystemTimings(int machine, int wakestate)
 	TimingSetIndex = index;
 	ActiveTimingSet = &ShifterTimingSets[index];
 	const ShifterTimingSet &s = *ActiveTimingSet;
-	fprintf(stderr, "Video_SetSystemTimings2 %d %d -> %d (%s) %d %d %d\n", machine, wakestate, index, s.Name,
+	Control_RemoteNote("Video_SetSystemTimings2 %d %d -> %d (%s) %d %d %d\n", machine, wakestate, index, s.Name,
 	        s.VDeTopLimit, s.VDeBottomLimit, s.VblCycle);
 }
 

@@ -159,7 +159,7 @@ TEST_F(LogTest, SetAlertLevelReturnsThePreviousLevel)
 
 // A throttle lets its limit of lines through, then its summary once, then
 // nothing until a reset; the level hides lines without counting them; a
-// line given back is let through again; a throttle on the user's level
+// throttle on the user's level
 // keeps to it when a guest's remote line set another.
 TEST_F(LogTest, ThrottledLinesStopAfterTheirLimitUntilTheNextReset)
 {
@@ -177,15 +177,25 @@ TEST_F(LogTest, ThrottledLinesStopAfterTheirLimitUntilTheNextReset)
 	EXPECT_EQ(lines(2), "fault 0\nfault 1\n") << "the hidden ones were not counted";
 	EXPECT_EQ(lines(5), "fault 0\nfault lines suppressed\n") << "the third, then the summary";
 	EXPECT_EQ(lines(1000), "");
-	Log_ThrottleGiveBack(throttle);
-	EXPECT_EQ(lines(1), "") << "nothing is given back after the summary";
 	Log_ResetThrottles();
 	EXPECT_EQ(lines(5), "fault 0\nfault 1\nfault 2\nfault lines suppressed\n") << "counted again after a reset";
 
+	// Counted by bytes as well: "fault N\n" is 8 bytes. A line that does not
+	// fit is the last, in its place the summary, also when a shorter one
+	// would still fit.
+	Log_Throttle bytes = {"bytes suppressed", 100, false, 20};
+	const auto sized = [&](const std::vector<std::string> &texts) {
+		return captured_log([&] {
+			for (const std::string &text : texts)
+				Log_Throttled(bytes, LOG_WARN, "%s\n", text.c_str());
+		});
+	};
 	Log_ResetThrottles();
-	EXPECT_EQ(lines(1), "fault 0\n");
-	Log_ThrottleGiveBack(throttle);
-	EXPECT_EQ(lines(3), "fault 0\nfault 1\nfault 2\nfault lines suppressed\n") << "the given-back line counts again";
+	EXPECT_EQ(sized({"fault 0", "fault 1", "fault 2", "a"}), "fault 0\nfault 1\nbytes suppressed\n");
+	EXPECT_EQ(sized({"a"}), "");
+	Log_ResetThrottles();
+	EXPECT_EQ(sized({std::string(19, 'x'), "a"}), std::string(19, 'x') + "\nbytes suppressed\n")
+	    << "20 bytes with the newline";
 
 	Log_Throttle refusals = {"refusals suppressed", 2, true};
 	Log_ResetThrottles();

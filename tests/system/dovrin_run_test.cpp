@@ -399,7 +399,8 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward", "on",
 				   "--sound", "off", "drive"});
 	ASSERT_TRUE(dovrin.Started());
-	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), "Memory state file restored") >= 20; }))
+	// (Their lines are throttled as a remote line's: a few are written.)
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return TestData_Count(dovrin.Output(), "Memory state file restored") >= 5; }))
 		<< dovrin.Why() << "\n" << dovrin.Output();
 	dovrin.Signal(SIGTERM);
 	int status = 0;

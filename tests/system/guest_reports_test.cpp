@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,11 @@ TEST(GuestReports, EachKindARepeatingGuestCausesIsBoundedAndGoesToTheLogFile)
 			EXPECT_EQ(out.find(k.marker), std::string::npos) << "the log file takes them, not standard error";
 		}
 		// A remote line's --log-level fatal hides its next line's echo, not
-		// the refusal.
-		EXPECT_NE(log.find("- 'fatal'\nRemote control: 'statesave' with '/etc/x.sav' refused"), std::string::npos)
+		// the refusal (the option line's own start-up lines may come first).
+		const size_t fatal = log.find("- 'fatal'\n");
+		ASSERT_NE(fatal, std::string::npos) << log.substr(0, 20000);
+		EXPECT_LT(log.find("Remote control: 'statesave' with '/etc/x.sav' refused", fatal),
+		          log.find("> statesave /etc/x.sav", fatal))
 		    << log.substr(0, 20000);
 		// Everything the guest caused, with the boot's own lines
 		EXPECT_LT(log.size(), 3 * KIND_BYTES_MAX);
@@ -176,6 +180,74 @@ TEST(GuestReports, FailingIdeSectorsAreBounded)
 	EXPECT_LT(lines.bytes, KIND_BYTES_MAX);
 	EXPECT_EQ(TestData_Count(log, "IDE sector lines: further reports suppressed until the next reset.\n"), 1u);
 	EXPECT_EQ(out.find("IDE: bdrv_read error"), std::string::npos);
+}
+
+// A guest that sends remote lines which fail without being refused, 20000
+// times each (tests/guest/remotefail_prg.s): a missing snapshot, symbol
+// file, binary and command file, a missing floppy image and one that is no
+// image. Each used to print its errors at every call (78 MB in 20 s for the
+// snapshot, 237 MB in 10 s for the symbols with their usage text); now
+// their errors and echoes go to the log file under the remote control's
+// throttles, and the whole run writes less than 64 KB.
+TEST(GuestReports, RemoteLinesThatFailAreBounded)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const TestData_Scratch scratch("guest_reports_remote");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "FAIL.PRG", Guest_Program("remotefail_prg")));
+	std::ofstream(dir + "/drive/NOTIMAGE.TXT") << "not a floppy image\n";
+	bool reached = false;
+	const Output o = RunFlood(dir, "--machine st drive", reached);
+	ASSERT_TRUE(reached);
+	const std::string &out = o.out, &log = o.log;
+	for (const char *summary : {"Remote control errors: further reports suppressed until the next reset.\n",
+	                            "Remote control echoes: further reports suppressed until the next reset.\n"})
+		EXPECT_EQ(TestData_Count(log, summary), 1u) << log.substr(0, 20000);
+	EXPECT_NE(log.find("Unable to restore memory state from file"), std::string::npos) << log.substr(0, 20000);
+	EXPECT_EQ(out.find("Unable to restore"), std::string::npos) << "the log file takes them, not standard error";
+	EXPECT_LT(out.size() + log.size(), KIND_BYTES_MAX) << out.substr(0, 20000) << log.substr(0, 20000);
+}
+
+// Guests that start the machine again and again (tests/guest/restoreloop_prg.s,
+// resetloop_prg.s, ownreset_prg.s, optionloop_prg.s): 200 bus errors and a
+// remote restore of the snapshot saved before, 300 times; 200 bus errors and
+// a remote warm reset at each of 250 boots; the same with the program's own
+// RESET and jump through the reset vector; 1000 remote option lines (the
+// first resets the machine). A reset or restore a remote line asks for
+// used to refill every throttle, and each restore, reset and option line
+// wrote its start-up lines unthrottled (8.7 MB in 20 s for the restores,
+// 4.2 MB for the resets, 7.4 MB for the option lines): all the run writes,
+// its log file, standard output and error, now stays under 64 KB, while
+// each turn counts itself in a file of the shared folder.
+TEST(GuestReports, RestoresResetsAndOptionLinesAGuestRepeatsStartNoCountAfresh)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const struct {
+		const char *program;
+		size_t turns;
+	} cases[] = {
+	    {"restoreloop_prg", 300},
+	    {"resetloop_prg", 250},
+	    {"ownreset_prg", 250},
+	    {"optionloop_prg", 1000},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.program);
+		const TestData_Scratch scratch("guest_restarts");
+		const std::string &dir = scratch.dir;
+		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program(c.program)));
+		EXPECT_EQ(TestData_RunDovrin(dir,
+		                             "--bios-intercept --confirm-quit off --fast-forward on --sound off "
+		                             "--run-vbls 200000 --log-file log.txt drive",
+		                             "", TestData_Path("tos/etos512us.img")),
+		          0)
+		    << "output in " << dir << "/out.txt";
+		const std::string out = TestData_ReadText(dir + "/out.txt"), log = TestData_ReadText(dir + "/log.txt");
+		EXPECT_EQ(TestData_ReadText(dir + "/drive/COUNT.TXT").size(), c.turns + 1) << "the program ran all its turns\n"
+		                                                                              << log.substr(0, 20000);
+		EXPECT_LT(out.size() + log.size(), KIND_BYTES_MAX) << out.substr(0, 20000) << log.substr(0, 20000);
+		EXPECT_EQ(log.find("Memory state file restored") == std::string::npos, c.program != std::string("restoreloop_prg"));
+	}
 }
 
 } // namespace
