@@ -97,69 +97,72 @@ bool StMem_check(uint32_t address, uint32_t size)
 // The access's privilege decides, which is the CPU's state unless the
 // instruction names another space (MOVES).
 bool UserInProtectedArea(uint32_t address) { return address <= SYS_PROTECTED_END && !m68k_access_supervisor(); }
+// A fault names the address the CPU put on the bus: 24 bits of it on a
+// 24-bit map, all 32 on a 32-bit one (the page's copy at the top).
+uint32_t SysBusAddress(uint32_t bus) { return bank_map_24bit ? bus & ADDRESS_24BIT_MASK : bus; }
 
-uint32_t SysMem_lget(uint32_t address)
+uint32_t SysMem_lget(uint32_t bus)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (UserInProtectedArea(address)) {
-		ReadBusError(address, 4);
+		ReadBusError(SysBusAddress(bus), 4);
 		return 0;
 	}
 	return Memory_LoadBE32(AtariMemory + address);
 }
 
-uint32_t SysMem_wget(uint32_t address)
+uint32_t SysMem_wget(uint32_t bus)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	// The blitter reads the protected area freely.
 	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
-		ReadBusError(address, 2);
+		ReadBusError(SysBusAddress(bus), 2);
 		return 0;
 	}
 	return Memory_LoadBE16(AtariMemory + address);
 }
 
-uint32_t SysMem_bget(uint32_t address)
+uint32_t SysMem_bget(uint32_t bus)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (UserInProtectedArea(address)) {
-		ReadBusError(address, 1);
+		ReadBusError(SysBusAddress(bus), 1);
 		return 0;
 	}
 	return AtariMemory[address];
 }
 
-void SysMem_lput(uint32_t address, uint32_t value)
+void SysMem_lput(uint32_t bus, uint32_t value)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
-		WriteBusError(address, 4);
+		WriteBusError(SysBusAddress(bus), 4);
 		return;
 	}
 	Memory_StoreBE32(AtariMemory + address, value);
 }
 
-void SysMem_wput(uint32_t address, uint32_t value)
+void SysMem_wput(uint32_t bus, uint32_t value)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (address <= SYS_RESET_VECTORS_END) {
 		// The blitter's writes to the reset vectors vanish without a fault.
 		if (BusMode == BUS_MODE_CPU)
-			WriteBusError(address, 2);
+			WriteBusError(SysBusAddress(bus), 2);
 		return;
 	}
 	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
-		WriteBusError(address, 2);
+		WriteBusError(SysBusAddress(bus), 2);
 		return;
 	}
 	Memory_StoreBE16(AtariMemory + address, value);
 }
 
-void SysMem_bput(uint32_t address, uint32_t value)
+void SysMem_bput(uint32_t bus, uint32_t value)
 {
-	address &= ADDRESS_24BIT_MASK;
+	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
-		WriteBusError(address, 1);
+		WriteBusError(SysBusAddress(bus), 1);
 		return;
 	}
 	AtariMemory[address] = static_cast<uint8_t>(value);
@@ -496,12 +499,15 @@ const CompletedCycle *TakeCompletedCycle(uint32_t address, bool write, int size)
 	return nullptr;
 }
 
-// A long's first word is the completed cycle; its second is a cycle of its own.
+// The 68010 makes a long in two word cycles, and either may be the one
+// completed: its first word (TakeCompletedCycle at the long's address), or
+// its second, when the first was answered and the second faulted (the I/O
+// page's register, then an unmapped word).
 uint32_t Completion_lget(uint32_t address)
 {
 	if (const CompletedCycle *c = TakeCompletedCycle(address, false, 4))
 		return static_cast<uint32_t>(c->data) << 16 | get_word(address + 2);
-	return OwnBank(address)->lget(address);
+	return get_word(address) << 16 | get_word(address + 2);
 }
 uint32_t Completion_wget(uint32_t address)
 {
@@ -517,10 +523,9 @@ uint32_t Completion_bget(uint32_t address)
 }
 void Completion_lput(uint32_t address, uint32_t value)
 {
-	if (TakeCompletedCycle(address, true, 4))
-		put_word(address + 2, value & 0xFFFF);
-	else
-		OwnBank(address)->lput(address, value);
+	if (!TakeCompletedCycle(address, true, 4))
+		put_word(address, value >> 16);
+	put_word(address + 2, value & 0xFFFF);
 }
 void Completion_wput(uint32_t address, uint32_t value)
 {
@@ -632,7 +637,12 @@ void Memory_UpdateWindow()
 	memory_window = {lo, size, bank->host_base + (lo - bank->start), size - 1, size - 3};
 }
 
-uint32_t Memory_SupervisorBytes(const MemoryBank *bank) { return bank == &sys_mem_bank ? SYS_PROTECTED_END + 1 : 0; }
+// (Judged by the fetch functions, which the copy of the bank that holds a
+// 68010's completed cycles keeps too.)
+uint32_t Memory_SupervisorBytes(const MemoryBank *bank)
+{
+	return bank->wgeti == SysMem_wget ? SYS_PROTECTED_END + 1 : 0;
+}
 
 bool Memory_EntriesJoin(uint32_t address)
 {

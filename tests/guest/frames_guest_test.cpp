@@ -1476,6 +1476,67 @@ TEST(GuestFrames, AUserFetchFromTheSupervisorAreaTakesTheBusError)
 		}
 	}
 }
+// The same fetches through the system page's copy at the top of a 32-bit
+// map (tests/guest/topsys_rom.s): a user JMP to $FF0007FC takes the bus
+// error naming the address on the bus, as the one to $7FC names its own,
+// with the same frame in every mode (the 68060's MA clear: the opcode's own
+// fetch faulted).
+TEST(GuestFrames, AUserFetchFromTheSystemPagesTopCopyNamesTheAddressOnTheBus)
+{
+	constexpr uint32_t ADDRESSES[] = {0x7FC, 0xFF0007FC};
+	for (int level = 2; level <= 5; level++) {
+		FrameFields reference[2]{};
+		for (const Mode &mode : {MODES[1], MODES[0], MODES[2]}) {
+			SCOPED_TRACE(CpuName(level) + ", " + mode.name);
+			GuestMachine machine;
+			RunProgram(machine, "topsys_rom", level, mode, false, STE);
+			if (testing::Test::HasFatalFailure())
+				return;
+			for (int n = 0; n < 2; n++) {
+				SCOPED_TRACE(n == 0 ? "JMP $7FC" : "JMP $FF0007FC");
+				const uint32_t at = RESULTS + 0x40 * n;
+				EXPECT_EQ(machine.ReadLong(at + 0x3C), 1u) << "bus errors";
+				const FrameFields f = ReadFrame(machine, at, level);
+				EXPECT_EQ(FrameFc(f, level), 2u) << "user program space: " << Describe(f);
+				EXPECT_EQ(f.address, ADDRESSES[n]) << Describe(f);
+				if (level == 5)
+					EXPECT_EQ(f.status & 0x08000000u, 0u) << "MA: " << Describe(f);
+				if (mode.prefetch && !mode.cycle_exact)
+					reference[n] = f;
+				else
+					EXPECT_EQ(Describe(f), Describe(reference[n])) << "the prefetch mode's frame";
+			}
+		}
+	}
+}
+
+// A 68010 bus-error handler that completes a user write to $400 (RR)
+// leaves the completion held for page 0 while the write runs again
+// (tests/guest/rrfetch010_rom.s): a user branch back to $7FC after it
+// still takes the bus error of its fetch, in every mode, and nothing in
+// the supervisor's area runs.
+TEST(GuestFrames, A68010CompletedCycleLeavesTheSupervisorAreaRefusingUserFetches)
+{
+	RunInEveryMode("rrfetch010_rom", {1}, false, [](const GuestMachine &machine, int, const Mode &) {
+		EXPECT_EQ(machine.ReadLong(RESULTS), 2u) << "bus errors: the write, then the fetch at $7FC";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 4), 0u) << "the area's TRAP #1 ran";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 8), 0u) << "the TRAP #2 after the branch ran";
+	});
+}
+
+// A 68010 long over a register and an unmapped word of the I/O page
+// faults in its second word cycle; a handler that completes that cycle
+// (RR, its data input buffer) gets the long made with the completed word,
+// in every mode (tests/guest/rrlong010_rom.s).
+TEST(GuestFrames, A68010CompletedSecondWordOfALongEndsIt)
+{
+	RunInEveryMode("rrlong010_rom", {1}, false, [](const GuestMachine &machine, int, const Mode &) {
+		EXPECT_EQ(machine.ReadLong(RESULTS), 1u) << "bus errors";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 8), 0xFF8010u) << "fault address";
+		EXPECT_EQ(machine.ReadLong(RESULTS + 4) & 0xFFFF, 0xBEEFu) << std::hex << machine.ReadLong(RESULTS + 4);
+	});
+}
+
 // MOVES in supervisor state through a user space of SFC or DFC
 // (tests/guest/moves_rom.s): the access is the user's, so the
 // supervisor's first 2 KB and the I/O page refuse it with a bus error, the
