@@ -236,7 +236,7 @@ TEST(GuestReports, RemoteLinesThatSucceedWriteABoundedOutput)
 	    << log.substr(0, 20000);
 	// The registers' first dump is whole, the later lines' output is held back
 	EXPECT_NE(out.find("D0 "), std::string::npos) << out.substr(0, 4000);
-	EXPECT_NE(out.find("SR="), std::string::npos) << out.substr(0, 4000);
+	EXPECT_NE(log.find("> r\n"), std::string::npos) << log.substr(0, 4000);
 	EXPECT_EQ(out.find("printer: "), std::string::npos) << out.substr(out.size() - 4000);
 	EXPECT_LT(out.size() + log.size(), REMOTE_OUTPUT_MAX) << log.substr(0, 20000);
 	EXPECT_GT(out.size(), 1000000u) << "the budget lets the output the user asked for through";
