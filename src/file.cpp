@@ -722,6 +722,20 @@ void File_ResolveDotDirs(char *path)
 /*-----------------------------------------------------------------------*/
 /* Streams */
 
+// Taken before main runs, while `stdout` and `stderr` are still these
+static FILE *const ProcessStdout = stdout;
+static FILE *const ProcessStderr = stderr;
+
+FILE *File_StdStream(bool error)
+{
+	return error ? ProcessStderr : ProcessStdout;
+}
+
+bool File_IsStdStream(FILE *fp)
+{
+	return fp == stdin || fp == stdout || fp == stderr || fp == ProcessStdout || fp == ProcessStderr;
+}
+
 FILE *File_Open(const char *path, const char *mode)
 {
 	if (!path || !*path)
@@ -729,9 +743,9 @@ FILE *File_Open(const char *path, const char *mode)
 	if (strcmp(path, "stdin") == 0)
 		return stdin;
 	if (strcmp(path, "stdout") == 0)
-		return stdout;
+		return ProcessStdout;
 	if (strcmp(path, "stderr") == 0)
-		return stderr;
+		return ProcessStderr;
 	if (!HostFs_ConfinedReachable(path))
 		return nullptr;
 	FILE *fp = fopen(path, mode);
@@ -745,7 +759,7 @@ FILE *File_Open(const char *path, const char *mode)
 
 FILE *File_Close(FILE *fp)
 {
-	if (fp && fp != stdin && fp != stdout && fp != stderr)
+	if (fp && !File_IsStdStream(fp))
 		fclose(fp);
 	return nullptr;
 }

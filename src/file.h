@@ -91,7 +91,15 @@ void File_StripDirLevels(char *path, int n);
 void File_ResolveDotDirs(char *path);
 
 // Streams
+// "stdin", "stdout" and "stderr" name the process's own streams
 FILE *File_Open(const char *path, const char *mode);
+// The process's own standard output or error. While a remote text runs,
+// `stdout` and `stderr` name bounded streams over them (gui/control.cpp):
+// a file opened then as "stderr" stays the process's after the text.
+FILE *File_StdStream(bool error);
+// A standard stream, the process's own or the one `stdout`/`stderr` name
+// now: one File_Close does not close.
+bool File_IsStdStream(FILE *fp);
 FILE *File_Close(FILE *fp);
 // Locks against other programs (exclusive for writing, shared for reading);
 // false when another program holds the file.

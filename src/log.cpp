@@ -224,7 +224,7 @@ void FlushChecked(FILE *fp, OutputState &output)
 	if (flushed && !ferror(fp))
 		return;
 	const int err = output.write_error != 0 ? output.write_error.load() : flushed ? 0 : errno;
-	if (fp == stderr || output.failure_told.exchange(true))
+	if (fp == File_StdStream(true) || output.failure_told.exchange(true))
 		return;
 	if (err != 0)
 		fprintf(stderr, "Could not write to '%s' (%s): messages written there are lost.\n", output.name, strerror(err));
@@ -326,8 +326,8 @@ const char *parse_flag_list(const char *list, const std::array<FlagName, N> &tab
 void Log_SetDefaults()
 {
 	TextLogLevel = UserTextLogLevel = LOG_INFO;
-	LogFile = stderr;
-	TraceFile = stderr;
+	LogFile = File_StdStream(true);
+	TraceFile = File_StdStream(true);
 	OutputsOpen = false;
 }
 
@@ -441,6 +441,22 @@ bool Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_li
 	if (--throttle.left == 0)
 		WriteSummary(throttle);
 	return true;
+}
+
+bool Log_ThrottleBytes(Log_Throttle &throttle, size_t size)
+{
+	if (throttle.generation != ThrottleGeneration)
+		Log_ThrottleRefill(throttle);
+	if (throttle.left <= 0)
+		return false;
+	if (size <= throttle.bytes_left) {
+		throttle.bytes_left -= size;
+		return true;
+	}
+	throttle.left = 0;
+	if (LogFile != nullptr)
+		WriteSummary(throttle);
+	return false;
 }
 
 void Log_ThrottleRefill(Log_Throttle &throttle)

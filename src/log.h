@@ -150,6 +150,10 @@ struct Log_Throttle {
 __attribute__((cold, format(printf, 3, 4))) bool Log_Throttled(Log_Throttle &throttle, int level, const char *format,
                                                               ...);
 bool Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_list args);
+// Whether `size` more bytes of raw output (no line of the log: a remote
+// line's command output) fit the record's `bytes`, levels aside; the first
+// that do not write its summary, and none pass after it until a refill.
+bool Log_ThrottleBytes(Log_Throttle &throttle, size_t size);
 // Refills one throttle now (a component's own restart of its count)
 void Log_ThrottleRefill(Log_Throttle &throttle);
 // Refills every throttle: called at each machine reset the user asked for

@@ -765,7 +765,7 @@ void DebugUI(DebuggerReason reason)
 	while (!DebugUI_Interrupted()) {
 		if (terminal) {
 			rl_readline_name = "Dovrin";
-			rl_outstream = stderr;
+			rl_outstream = File_StdStream(true); // the user's terminal, also under a remote line
 			rl_attempted_completion_function = DebugUI_CompleteLine;
 			char *input = readline("> ");
 			if (input == nullptr)

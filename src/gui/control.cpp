@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -180,6 +181,110 @@ bool Event(const char *event)
 // How deep remote texts run (a debugger command can run options again).
 int RemoteDepth = 0;
 
+// What a remote line's command writes as its output (the debugger's
+// results, the success lines of paths and devices, anything on standard
+// output or error) is what the user asked the guest for, but a guest's
+// loop of the line would write it without end. While a remote text runs,
+// all of it passes through one count of bytes; the lines of the log keep
+// their own throttles (the log's stream is the process's, not these).
+// Generous: a dump or a disassembly of thousands of lines fits many times.
+constexpr size_t REMOTE_OUTPUT_BYTES = 1024 * 1024; // per reset the user asks for
+Log_Throttle RemoteOutput = {"Remote control output: further output suppressed until the next reset.", INT_MAX,
+                             false, REMOTE_OUTPUT_BYTES};
+
+// A stream that forwards to `target` while RemoteOutput lasts
+struct OutputStream {
+	FILE *target = nullptr;
+	FILE *fp = nullptr;
+	bool owns_target = false; // the debugger's log file: its `logfile` closes it through this stream
+	bool closed = false;
+};
+
+ssize_t OutputWrite(void *cookie, const char *buf, size_t size)
+{
+	const auto *stream = static_cast<OutputStream *>(cookie);
+	if (Log_ThrottleBytes(RemoteOutput, size)) {
+		fwrite(buf, 1, size, stream->target);
+		fflush(stream->target);
+	}
+	// What is held back counts as written: the command goes on as it would
+	return static_cast<ssize_t>(size);
+}
+
+int OutputClose(void *cookie)
+{
+	auto *stream = static_cast<OutputStream *>(cookie);
+	stream->closed = true;
+	return stream->owns_target ? fclose(stream->target) : 0;
+}
+
+// Opened with the outermost remote text: `stdout`, `stderr` and the
+// debugger's output name streams over theirs until it ends. Unbuffered,
+// they write each piece when the command does, in the order it would.
+class OutputScope {
+public:
+	OutputScope()
+	{
+		fflush(stdout);
+		fflush(stderr);
+		out_.target = stdout;
+		err_.target = stderr;
+		Open(out_);
+		Open(err_);
+		FILE *debug = DebuggerOutputFile;
+		if (debug == err_.target)
+			DebuggerOutputFile = err_.fp;
+		else if (debug == out_.target)
+			DebuggerOutputFile = out_.fp;
+		else if (debug) {
+			fflush(debug);
+			debug_.target = debug;
+			debug_.owns_target = true;
+			Open(debug_);
+			DebuggerOutputFile = debug_.fp;
+		}
+		stdout = out_.fp;
+		stderr = err_.fp;
+	}
+	~OutputScope()
+	{
+		// The debugger's output may have been set meanwhile to another file,
+		// or to `stderr`: this one
+		DebuggerOutputFile = Target(DebuggerOutputFile);
+		stdout = out_.target;
+		stderr = err_.target;
+		for (OutputStream *stream : {&out_, &err_, &debug_})
+			if (stream->fp != stream->target && !stream->closed) {
+				stream->owns_target = false;
+				fclose(stream->fp);
+			}
+	}
+	OutputScope(const OutputScope &) = delete;
+	OutputScope &operator=(const OutputScope &) = delete;
+
+private:
+	// Without memory for the stream the target is written as it is
+	static void Open(OutputStream &stream)
+	{
+		static constexpr cookie_io_functions_t io = {nullptr, OutputWrite, nullptr, OutputClose};
+		stream.fp = fopencookie(&stream, "w", io);
+		if (stream.fp)
+			setvbuf(stream.fp, nullptr, _IONBF, 0);
+		else
+			stream.fp = stream.target;
+	}
+	FILE *Target(FILE *fp) const
+	{
+		for (const OutputStream *stream : {&out_, &err_, &debug_})
+			if (fp != nullptr && fp == stream->fp && !stream->closed)
+				return stream->target;
+		return fp;
+	}
+	OutputStream out_, err_, debug_;
+};
+
+std::unique_ptr<OutputScope> Output;
+
 // The absolute name `path` resolves to: an existing entry's with every link
 // followed, a new one's by the folder it would be made in. Empty for a link
 // that leads nowhere and a folder that does not resolve.
@@ -269,8 +374,19 @@ bool Command(const char *word, char *argument, bool last, bool *unknown)
 
 } // namespace
 
-Control_RemoteText::Control_RemoteText() { RemoteDepth++; }
-Control_RemoteText::~Control_RemoteText() { RemoteDepth--; }
+// The output scope is the outermost text's: nested ones keep it.
+Control_RemoteText::Control_RemoteText()
+{
+	if (RemoteDepth == 0)
+		Output = std::make_unique<OutputScope>();
+	RemoteDepth++;
+}
+
+Control_RemoteText::~Control_RemoteText()
+{
+	if (--RemoteDepth == 0)
+		Output.reset();
+}
 
 void Control_ProcessCommands(const char *text)
 {

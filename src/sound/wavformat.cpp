@@ -74,7 +74,7 @@ void NoteNotWritten(const char *what)
 // no more than were counted.
 bool ReopenAtTheFramesWritten()
 {
-	if (WavFile == stdout || WavFile == stderr)
+	if (File_IsStdStream(WavFile))
 		return false;
 	fclose(WavFile);
 	WavFile = HostFs_OpenStream(FileName.c_str(), "rb+");
@@ -106,7 +106,7 @@ bool WAVFormat_OpenFile(const char *file_name)
 		return false;
 	}
 	struct stat st;
-	Seekable = WavFile != stdout && WavFile != stderr && fstat(fileno(WavFile), &st) == 0 && S_ISREG(st.st_mode);
+	Seekable = !File_IsStdStream(WavFile) && fstat(fileno(WavFile), &st) == 0 && S_ISREG(st.st_mode);
 	const uint32_t rate = static_cast<uint32_t>(Config.Sound.nPlaybackFreq);
 	BytesPerSecond = rate * 4;
 	SizedBytes = 0;
@@ -160,7 +160,7 @@ void WAVFormat_CloseFile()
 		WavFile = File_Close(WavFile);
 		return;
 	}
-	const bool closed = WavFile == stdout || WavFile == stderr || fclose(WavFile) == 0;
+	const bool closed = File_IsStdStream(WavFile) || fclose(WavFile) == 0;
 	WavFile = nullptr;
 	if (!closed) {
 		perror("WAVFormat_CloseFile");

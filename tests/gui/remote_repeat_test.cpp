@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -27,6 +28,7 @@
 #include "gui/control.h"
 #include "support/guestmachine.h"
 #include "support/tempfolder.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -235,5 +237,87 @@ std::string CaseName(const ::testing::TestParamInfo<std::string> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommandAndOption, RemoteRepeat, ::testing::ValuesIn(AllLines()), CaseName);
+
+// What remote lines that succeed print is the command's own output, what
+// the user asked the guest for: a loop of one used to write without end
+// (the registers some 40 MB per 100000 calls). It is let through up to a
+// budget of 1 MiB, then one summary line says the rest is held back.
+constexpr size_t REMOTE_OUTPUT_MAX = 1024 * 1024 + 64 * 1024;
+const char OUTPUT_SUMMARY[] = "Remote control output: further output suppressed until the next reset.\n";
+
+// Each debugger command that succeeds with output of its own, and the
+// other remote commands whose success prints (a command's usage text is
+// the error of a failing line: the table above has those)
+const char *const SucceedingLines[] = {
+    "dovrin-debug evaluate 1+2",
+    "dovrin-debug help",
+    "dovrin-debug help memdump",
+    "dovrin-debug info default",
+    "dovrin-debug lock",
+    "dovrin-debug variables",
+    "dovrin-debug breakpoint",
+    "dovrin-debug disasm $e00030",
+    "dovrin-debug cpureg",
+    "dovrin-debug memdump 0 256",
+    "dovrin-path printout drive/PRN.TXT",
+    "dovrin-path printout drive/PRN.TXT\ndovrin-enable printer",
+    "dovrin-disable printer",
+    "dovrin-embed-info",
+};
+
+class RemoteOutput : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RemoteOutput, ALineThatSucceedsAgainAndAgainWritesUnderItsBudget)
+{
+	const std::string &line = GetParam();
+	const TempFolder folder("remote-output");
+	const std::string root = folder.Path() + "/drive";
+	std::filesystem::create_directories(root);
+	struct WorkingFolder {
+		std::filesystem::path saved = std::filesystem::current_path();
+		~WorkingFolder() { std::filesystem::current_path(saved); }
+	} working;
+	std::filesystem::current_path(folder.Path());
+	{
+		GuestMachine machine;
+		machine.UseHostDrive(root);
+		ASSERT_TRUE(machine.BootRom("harness_rom"));
+		machine.RunVbls(1);
+		DebugUI_Init();
+		// Once before: a path's line names the path it replaces
+		Control_ProcessCommands(line.c_str());
+		Log_ResetThrottles();
+		std::string first;
+		{
+			DescriptorCapture capture(folder.Path() + "/first.txt");
+			Control_ProcessCommands(line.c_str());
+			first = capture.End();
+		}
+		ASSERT_NE(first.find_first_not_of('\n'), std::string::npos) << "the line printed nothing";
+		// The user's own debugger command writes what it always did
+		if (line.rfind("dovrin-debug ", 0) == 0) {
+			DescriptorCapture capture(folder.Path() + "/user.txt");
+			DebugUI_RunCommandLine(line.c_str() + strlen("dovrin-debug "));
+			EXPECT_EQ(capture.End(), first);
+		}
+		Log_ResetThrottles();
+		DescriptorCapture capture(folder.Path() + "/out.txt");
+		for (int i = 0; i < REPEATS; i++)
+			Control_ProcessCommands(line.c_str());
+		const std::string out = capture.End();
+		EXPECT_EQ(out.substr(0, first.size()), first) << "the first output is whole";
+		EXPECT_LT(out.size(), REMOTE_OUTPUT_MAX) << out.substr(out.size() - 2000);
+		EXPECT_GT(out.size(), REMOTE_OUTPUT_MAX - 128 * 1024) << "the budget lets the output through";
+		EXPECT_EQ(TestData_Count(out, OUTPUT_SUMMARY), 1u) << out.substr(out.size() - 2000);
+		// The user's next reset lets it through again
+		Log_ResetThrottles();
+		DescriptorCapture again(folder.Path() + "/again.txt");
+		Control_ProcessCommands(line.c_str());
+		EXPECT_EQ(again.End(), first);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySucceedingCommand, RemoteOutput, ::testing::ValuesIn(std::vector<std::string>(std::begin(SucceedingLines), std::end(SucceedingLines))),
+                         CaseName);
 
 } // namespace

@@ -43,6 +43,8 @@ Lines LinesWith(const std::string &text, const std::string &marker)
 }
 
 constexpr size_t KIND_BYTES_MAX = 64 * 1024; // what 100000 repetitions of one kind may write
+// What the output remote lines succeed with may write in all: its budget and a margin
+constexpr size_t REMOTE_OUTPUT_MAX = 1024 * 1024 + 64 * 1024;
 
 struct Kind {
 	const char *marker;  // in each line of the kind that the program causes
@@ -206,6 +208,38 @@ TEST(GuestReports, RemoteLinesThatFailAreBounded)
 	EXPECT_NE(log.find("Unable to restore memory state from file"), std::string::npos) << log.substr(0, 20000);
 	EXPECT_EQ(out.find("Unable to restore"), std::string::npos) << "the log file takes them, not standard error";
 	EXPECT_LT(out.size() + log.size(), KIND_BYTES_MAX) << out.substr(0, 20000) << log.substr(0, 20000);
+}
+
+// A guest that sends remote lines which succeed with output of their own,
+// 20000 times each (tests/guest/remoteok_prg.s): the debugger's registers,
+// a memory dump, a disassembly, an information page, a path set, a device
+// switched over and dovrin-embed-info. Their output (the command's, not the
+// log's lines) wrote without end, some 8 MB for the registers alone; now
+// it stops at the remote control's budget of 1 MiB with one summary line,
+// after the first outputs came whole.
+TEST(GuestReports, RemoteLinesThatSucceedWriteABoundedOutput)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	const TestData_Scratch scratch("guest_reports_remoteok");
+	const std::string &dir = scratch.dir;
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "OK.PRG", Guest_Program("remoteok_prg")));
+	EXPECT_EQ(TestData_RunDovrin(dir,
+	                             "--bios-intercept --confirm-quit off --fast-forward on --sound off "
+	                             "--run-vbls 200000 --log-file log.txt drive",
+	                             "", TestData_Path("tos/etos512us.img")),
+	          0)
+	    << "output in " << dir << "/out.txt";
+	const std::string out = TestData_ReadText(dir + "/out.txt"), log = TestData_ReadText(dir + "/log.txt");
+	EXPECT_EQ(TestData_ReadText(dir + "/drive/COUNT.TXT").size(), 1u) << "the program did not reach its end\n"
+	                                                                  << log.substr(0, 20000);
+	EXPECT_EQ(TestData_Count(log, "Remote control output: further output suppressed until the next reset.\n"), 1u)
+	    << log.substr(0, 20000);
+	// The registers' first dump is whole, the later lines' output is held back
+	EXPECT_NE(out.find("D0 "), std::string::npos) << out.substr(0, 4000);
+	EXPECT_NE(log.find("> r\n"), std::string::npos) << log.substr(0, 4000);
+	EXPECT_EQ(out.find("printer: "), std::string::npos) << out.substr(out.size() - 4000);
+	EXPECT_LT(out.size() + log.size(), REMOTE_OUTPUT_MAX) << log.substr(0, 20000);
+	EXPECT_GT(out.size(), 1000000u) << "the budget lets the output the user asked for through";
 }
 
 // Guests that start the machine again and again (tests/guest/restoreloop_prg.s,
