@@ -9,19 +9,7 @@ REPEATS		= 20000
 	.include "remote.inc"
 	.text
 start:
-	lea	lines(%pc),%a4
-next_line:
-	tst.b	(%a4)
-	beq.s	done
-	move.l	#REPEATS,%d7
-repeat:
-	remote_line (%a4)
-	subq.l	#1,%d7
-	bne.s	repeat
-skip:	tst.b	(%a4)+
-	bne.s	skip
-	bra.s	next_line
-done:
+	remote_lines_repeated lines(%pc), REPEATS
 	remote_line last(%pc)
 	remote_line quit(%pc)
 	clr.w	-(%sp)			| Pterm0

@@ -10,19 +10,7 @@ TURNS		= 1			| repeatloop.inc's boot_turn, unused
 	.include "remote.inc"
 	.text
 start:
-	lea	lines(%pc),%a4
-next_line:
-	tst.b	(%a4)
-	beq.s	done
-	move.l	#REPEATS,%d7
-repeat:
-	remote_line (%a4)
-	subq.l	#1,%d7
-	bne.s	repeat
-skip:	tst.b	(%a4)+
-	bne.s	skip
-	bra.s	next_line
-done:
+	remote_lines_repeated lines(%pc), REPEATS
 	bsr	count_turn
 	bra	quit
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,27 +192,38 @@ TEST(RemoteRepeatTable, HoldsEveryDebuggerCommand)
 	EXPECT_EQ(commands, named.size());
 }
 
-class RemoteRepeat : public ::testing::TestWithParam<std::string> {};
+// A machine with the folder `drive` of a scratch folder shared, run from
+// the scratch folder (relative names count from the folder that holds the
+// shared one), for one remote line of the table, GetParam().
+class RemoteLineMachine : public ::testing::TestWithParam<std::string> {
+protected:
+	void SetUp() override
+	{
+		std::filesystem::create_directories(root);
+		std::ofstream(root + "/NOTIMAGE.TXT") << "not a floppy image\n";
+		std::filesystem::current_path(folder.Path());
+		machine.emplace();
+		machine->UseHostDrive(root);
+		ASSERT_TRUE(machine->BootRom("harness_rom"));
+		machine->RunVbls(1);
+		DebugUI_Init();
+	}
+	struct WorkingFolder {
+		std::filesystem::path saved = std::filesystem::current_path();
+		~WorkingFolder() { std::filesystem::current_path(saved); }
+	};
+	const TempFolder folder{"remote-line"};
+	const std::string root = folder.Path() + "/drive";
+	WorkingFolder working;
+	std::optional<GuestMachine> machine;
+};
+
+class RemoteRepeat : public RemoteLineMachine {};
 
 TEST_P(RemoteRepeat, AFailingLineSentAgainAndAgainWritesABoundedOutput)
 {
 	const std::string &line = GetParam();
-	const TempFolder folder("remote-repeat");
-	const std::string root = folder.Path() + "/drive";
-	std::filesystem::create_directories(root);
-	std::ofstream(root + "/NOTIMAGE.TXT") << "not a floppy image\n";
-	// Relative names count from the folder that holds the shared one
-	struct WorkingFolder {
-		std::filesystem::path saved = std::filesystem::current_path();
-		~WorkingFolder() { std::filesystem::current_path(saved); }
-	} working;
-	std::filesystem::current_path(folder.Path());
 	{
-		GuestMachine machine;
-		machine.UseHostDrive(root);
-		ASSERT_TRUE(machine.BootRom("harness_rom"));
-		machine.RunVbls(1);
-		DebugUI_Init();
 		Log_ResetThrottles();
 		DescriptorCapture capture(folder.Path() + "/out.txt");
 		// The line fails: the text's next line does not run
@@ -265,25 +277,12 @@ const char *const SucceedingLines[] = {
     "dovrin-embed-info",
 };
 
-class RemoteOutput : public ::testing::TestWithParam<std::string> {};
+class RemoteOutput : public RemoteLineMachine {};
 
 TEST_P(RemoteOutput, ALineThatSucceedsAgainAndAgainWritesUnderItsBudget)
 {
 	const std::string &line = GetParam();
-	const TempFolder folder("remote-output");
-	const std::string root = folder.Path() + "/drive";
-	std::filesystem::create_directories(root);
-	struct WorkingFolder {
-		std::filesystem::path saved = std::filesystem::current_path();
-		~WorkingFolder() { std::filesystem::current_path(saved); }
-	} working;
-	std::filesystem::current_path(folder.Path());
 	{
-		GuestMachine machine;
-		machine.UseHostDrive(root);
-		ASSERT_TRUE(machine.BootRom("harness_rom"));
-		machine.RunVbls(1);
-		DebugUI_Init();
 		// Once before: a path's line names the path it replaces
 		Control_ProcessCommands(line.c_str());
 		Log_ResetThrottles();
