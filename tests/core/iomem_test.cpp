@@ -151,6 +151,24 @@ protected:
 			IoMem_lput(address, value);
 	}
 
+	// One access, and the bus errors it must take: none, or one at
+	// `fault_address` with the access's direction and `fault_size`.
+	static void ExpectAccessFaults(bool write, int size, uint32_t address, size_t bus_errors, uint32_t fault_address,
+	                               int fault_size)
+	{
+		BusErrors.clear();
+		if (write)
+			Write(size, address, 0);
+		else
+			Read(size, address);
+		ASSERT_EQ(BusErrors.size(), bus_errors);
+		if (bus_errors) {
+			EXPECT_EQ(BusErrors[0].address, fault_address);
+			EXPECT_EQ(BusErrors[0].read, !write);
+			EXPECT_EQ(BusErrors[0].size, fault_size);
+		}
+	}
+
 	static IoMemHandler &ReadHandler(uint32_t address) { return IoMemReadHandlers[address - IOMEM_START]; }
 	static IoMemHandler &WriteHandler(uint32_t address) { return IoMemWriteHandlers[address - IOMEM_START]; }
 
@@ -446,18 +464,8 @@ TEST_F(IoMemTest, BusErrorsOnlyWhenRefusedOrEveryByteUnassigned)
 	for (const AccessCase &c : cases) {
 		SCOPED_TRACE(c.name);
 		Build(c.machine);
-		BusErrors.clear();
 		regs.s = c.supervisor;
-		if (c.write)
-			Write(c.size, c.address, 0);
-		else
-			Read(c.size, c.address);
-		ASSERT_EQ(BusErrors.size(), c.bus_errors);
-		if (c.bus_errors) {
-			EXPECT_EQ(BusErrors[0].address, c.fault_address);
-			EXPECT_EQ(BusErrors[0].read, !c.write);
-			EXPECT_EQ(BusErrors[0].size, c.size);
-		}
+		ExpectAccessFaults(c.write, c.size, c.address, c.bus_errors, c.fault_address, c.size);
 	}
 }
 
@@ -492,17 +500,7 @@ TEST_F(IoMemTest, EachBusCycleOfASplitAccessIsJudgedByItself)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		current_cpu_config.cpu_model = c.cpu;
-		BusErrors.clear();
-		if (c.write)
-			Write(c.size, c.address, 0);
-		else
-			Read(c.size, c.address);
-		ASSERT_EQ(BusErrors.size(), c.bus_errors);
-		if (c.bus_errors) {
-			EXPECT_EQ(BusErrors[0].address, c.fault_address);
-			EXPECT_EQ(BusErrors[0].read, !c.write);
-			EXPECT_EQ(BusErrors[0].size, c.fault_size);
-		}
+		ExpectAccessFaults(c.write, c.size, c.address, c.bus_errors, c.fault_address, c.fault_size);
 	}
 	current_cpu_config.cpu_model = saved_cpu;
 }
