@@ -74,19 +74,17 @@ void SetVoid(uint32_t first, uint32_t last) { SetHandlers(first, last, IoMem_Voi
 bool IsBusErrorRead(IoMemHandler h) { return h == IoMem_BusErrorReadEven || h == IoMem_BusErrorReadOdd; }
 bool IsBusErrorWrite(IoMemHandler h) { return h == IoMem_BusErrorWriteEven || h == IoMem_BusErrorWriteOdd; }
 
-// An unassigned byte has the bus-error handler of its own parity (SetBusError).
+// An unassigned byte has a bus-error handler (SetBusError).
 template <bool Read>
-bool Unassigned(IoMemHandler h, uint32_t address)
+bool Unassigned(IoMemHandler h)
 {
-	if (Read)
-		return h == ((address & 1) ? IoMem_BusErrorReadOdd : IoMem_BusErrorReadEven);
-	return h == ((address & 1) ? IoMem_BusErrorWriteOdd : IoMem_BusErrorWriteEven);
+	return Read ? IsBusErrorRead(h) : IsBusErrorWrite(h);
 }
 template <bool Read>
 bool CycleUnassigned(uint32_t address, uint32_t bytes)
 {
 	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
-	return Unassigned<Read>(h[0], address) && (bytes == 1 || Unassigned<Read>(h[1], address + 1));
+	return Unassigned<Read>(h[0]) && (bytes == 1 || Unassigned<Read>(h[1]));
 }
 
 // Per byte address, whether a long read (bit 0) or write (bit 1) from there
@@ -1101,11 +1099,10 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 }
 
 // The address the CPU put on the bus for the access at `address` of the
-// I/O page (a 24-bit map has no more address lines).
+// I/O page.
 uint32_t BusAddressOf(uint32_t address)
 {
-	const uint32_t high = bank_map_24bit ? 0 : IoAccessBusAddress & ~0xFFFFFFu;
-	return high | (address & 0xFFFFFF);
+	return Memory_BusAddress((IoAccessBusAddress & ~0xFFFFFFu) | (address & 0xFFFFFF));
 }
 
 // The cycles of an access the CPU splits (Memory_StraddleRead/Write). They
@@ -1179,19 +1176,13 @@ void IllegalAccess(const char *name, uint32_t address)
 
 // A word at an odd address (the 68020 and later make it in two byte
 // cycles), or at the last byte of the space.
-template <bool Read>
-bool OddWordMaySplit(uint32_t address)
-{
-	return (CycleUnassigned<Read>(address, 1) || CycleUnassigned<Read>(address + 1, 1)) &&
-	       SplitCycleFaults<Read>(address, 2);
-}
 [[gnu::noinline]] uint32_t ReadOddWord(uint32_t address, const char *name)
 {
 	if (PastEnd(address, 2)) {
 		IllegalAccess(name, address);
 		return 0xFFFFFFFF;
 	}
-	return ReadMade(address, 2, OddWordMaySplit<true>(address));
+	return ReadMade(address, 2, SplitCycleFaults<true>(address, 2));
 }
 [[gnu::noinline]] void WriteOddWord(uint32_t address, uint32_t value, const char *name)
 {
@@ -1199,7 +1190,7 @@ bool OddWordMaySplit(uint32_t address)
 		IllegalAccess(name, address);
 		return;
 	}
-	WriteMade(address, value, 2, OddWordMaySplit<false>(address));
+	WriteMade(address, value, 2, SplitCycleFaults<false>(address, 2));
 }
 
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)

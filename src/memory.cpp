@@ -97,15 +97,12 @@ bool StMem_check(uint32_t address, uint32_t size)
 // The access's privilege decides, which is the CPU's state unless the
 // instruction names another space (MOVES).
 bool UserInProtectedArea(uint32_t address) { return address <= SYS_PROTECTED_END && !m68k_access_supervisor(); }
-// A fault names the address the CPU put on the bus: 24 bits of it on a
-// 24-bit map, all 32 on a 32-bit one (the page's copy at the top).
-uint32_t SysBusAddress(uint32_t bus) { return bank_map_24bit ? bus & ADDRESS_24BIT_MASK : bus; }
 
 uint32_t SysMem_lget(uint32_t bus)
 {
 	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (UserInProtectedArea(address)) {
-		ReadBusError(SysBusAddress(bus), 4);
+		ReadBusError(Memory_BusAddress(bus), 4);
 		return 0;
 	}
 	return Memory_LoadBE32(AtariMemory + address);
@@ -116,7 +113,7 @@ uint32_t SysMem_wget(uint32_t bus)
 	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	// The blitter reads the protected area freely.
 	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
-		ReadBusError(SysBusAddress(bus), 2);
+		ReadBusError(Memory_BusAddress(bus), 2);
 		return 0;
 	}
 	return Memory_LoadBE16(AtariMemory + address);
@@ -126,7 +123,7 @@ uint32_t SysMem_bget(uint32_t bus)
 {
 	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (UserInProtectedArea(address)) {
-		ReadBusError(SysBusAddress(bus), 1);
+		ReadBusError(Memory_BusAddress(bus), 1);
 		return 0;
 	}
 	return AtariMemory[address];
@@ -136,7 +133,7 @@ void SysMem_lput(uint32_t bus, uint32_t value)
 {
 	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
-		WriteBusError(SysBusAddress(bus), 4);
+		WriteBusError(Memory_BusAddress(bus), 4);
 		return;
 	}
 	Memory_StoreBE32(AtariMemory + address, value);
@@ -148,11 +145,11 @@ void SysMem_wput(uint32_t bus, uint32_t value)
 	if (address <= SYS_RESET_VECTORS_END) {
 		// The blitter's writes to the reset vectors vanish without a fault.
 		if (BusMode == BUS_MODE_CPU)
-			WriteBusError(SysBusAddress(bus), 2);
+			WriteBusError(Memory_BusAddress(bus), 2);
 		return;
 	}
 	if (UserInProtectedArea(address) && BusMode == BUS_MODE_CPU) {
-		WriteBusError(SysBusAddress(bus), 2);
+		WriteBusError(Memory_BusAddress(bus), 2);
 		return;
 	}
 	Memory_StoreBE16(AtariMemory + address, value);
@@ -162,7 +159,7 @@ void SysMem_bput(uint32_t bus, uint32_t value)
 {
 	const uint32_t address = bus & ADDRESS_24BIT_MASK;
 	if (address <= SYS_RESET_VECTORS_END || UserInProtectedArea(address)) {
-		WriteBusError(SysBusAddress(bus), 1);
+		WriteBusError(Memory_BusAddress(bus), 1);
 		return;
 	}
 	AtariMemory[address] = static_cast<uint8_t>(value);
@@ -465,8 +462,7 @@ int completed_cycle_count = 0;
 CompletionPage completion_pages[COMPLETED_CYCLES_MAX];
 int completion_page_count = 0; // non-zero while installed
 
-uint32_t CompletionAddress(uint32_t address) { return bank_map_24bit ? address & ADDRESS_24BIT_MASK : address; }
-uint32_t CompletionPageOf(uint32_t address) { return CompletionAddress(address) >> 16; }
+uint32_t CompletionPageOf(uint32_t address) { return Memory_BusAddress(address) >> 16; }
 
 // The installed completion page of `page`; null if none.
 const CompletionPage *FindCompletionPage(uint32_t page)
@@ -487,10 +483,10 @@ const MemoryBank *OwnBank(uint32_t address)
 // address, direction and width, marked served; null if none.
 const CompletedCycle *TakeCompletedCycle(uint32_t address, bool write, int size)
 {
-	const uint32_t at = CompletionAddress(address);
+	const uint32_t at = Memory_BusAddress(address);
 	for (int i = 0; i < completed_cycle_count; i++) {
 		HeldCycle &held = completed_cycles[i];
-		if (!held.served && CompletionAddress(held.cycle.address) == at && held.cycle.write == write &&
+		if (!held.served && Memory_BusAddress(held.cycle.address) == at && held.cycle.write == write &&
 		    held.cycle.byte == (size == 1)) {
 			held.served = true;
 			return &held.cycle;

@@ -69,6 +69,9 @@ constexpr uint32_t MEMORY_TT_RAM_MAX = 256u << 20; // 256 MB
 extern uint32_t st_mem_size;  // ST RAM size aligned up to 64 KB
 extern uint32_t tt_mem_size;  // TT RAM size aligned up to 64 KB; 0 without TT RAM
 extern bool bank_map_24bit;   // the map was built for 24-bit addressing
+// The address the CPU put on the bus for `address`: 24 bits of it on a
+// 24-bit map (a fault names no more), all 32 on a 32-bit one.
+inline uint32_t Memory_BusAddress(uint32_t address) { return bank_map_24bit ? address & 0xFFFFFF : address; }
 // Messages a guest can repeat at every access (an access where nothing
 // answers, the CPU's report of each bus error) are throttled warnings of the
 // log: each throttle lets 50 through per map build and machine reset, the
