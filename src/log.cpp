@@ -428,15 +428,8 @@ bool Log_VThrottled(Log_Throttle &throttle, int level, const char *format, va_li
 		Log_ThrottleRefill(throttle);
 	if (throttle.left <= 0)
 		return false;
-	if (throttle.bytes != 0) {
-		const size_t size = MessageBytes(format, args);
-		if (size > throttle.bytes_left) {
-			throttle.left = 0;
-			WriteSummary(throttle);
-			return false;
-		}
-		throttle.bytes_left -= size;
-	}
+	if (throttle.bytes != 0 && !Log_ThrottleBytes(throttle, MessageBytes(format, args)))
+		return false;
 	vlog(LogFile, format, args);
 	if (--throttle.left == 0)
 		WriteSummary(throttle);

@@ -16,9 +16,16 @@
 #include "debug/debugui.h"
 #include "host/hostfs.h"
 #include "gui/control.h"
+#include "log.h"
 #include "main.h"
 
 ProfileLoopFile ProfileLoop;
+
+namespace {
+// What the profiler finds amiss while the machine runs: the guest's calls
+// and returns can make each line again and again.
+Log_Throttle ProfileRunMessages = {"Profiler: further reports suppressed until the next reset."};
+} // namespace
 
 namespace {
 
@@ -253,7 +260,8 @@ void Profile_CallerAdd(int index, ProfileCallInfo *callinfo, uint32_t caller, ui
 {
 	const int count = static_cast<int>(callinfo->sites.size());
 	if (index < 0 || index >= count) {
-		Control_RemoteError("ERROR: number of symbols increased during profiling (%d > %d)!\n", index, count);
+		Log_Throttled(ProfileRunMessages, LOG_ERROR, "ERROR: number of symbols increased during profiling (%d > %d)!\n",
+		              index, count);
 		return;
 	}
 	ProfileCalleeSite &site = callinfo->sites[index];
@@ -291,8 +299,8 @@ uint32_t Profile_CallEnd(ProfileCallInfo *callinfo, const ProfileCallCounts *tot
 	if (entry.caller_address != 0xFFFFFFFF) {
 		ProfileCallerSlot *slot = FindCaller(callinfo->sites[entry.callee_index], entry.caller_address);
 		if (slot == nullptr) {
-			Control_RemoteError("ERROR: trying to add costs to non-existing 0x%x caller of 0x%x!\n",
-			        entry.caller_address, entry.callee_address);
+			Log_Throttled(ProfileRunMessages, LOG_ERROR, "ERROR: trying to add costs to non-existing 0x%x caller of 0x%x!\n",
+			              entry.caller_address, entry.callee_address);
 		} else {
 			AddCosts(slot->all, costs);
 			AddCosts(slot->own, CostsSince(costs, entry.nested));
@@ -331,7 +339,7 @@ void Profile_CallUpdate(ProfileCallInfo *callinfo, ProfileCallCounts *totals, ui
 	uint32_t caller = prev;
 	if (type == CALL_SUBROUTINE || type == CALL_EXCEPTION) {
 		if (prev == 0xFFFFFFFF) {
-			Control_RemoteNote("WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
+			Log_Throttled(ProfileRunMessages, LOG_WARN, "WARNING: previous PC for tracked address 0x%x is undefined!\n", pc);
 			callinfo->return_pc = 0xFFFFFFFF;
 		} else {
 			callinfo->return_pc = return_address(prev);

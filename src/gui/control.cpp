@@ -234,8 +234,6 @@ public:
 		FILE *debug = DebuggerOutputFile;
 		if (debug == err_.target)
 			DebuggerOutputFile = err_.fp;
-		else if (debug == out_.target)
-			DebuggerOutputFile = out_.fp;
 		else if (debug) {
 			fflush(debug);
 			debug_.target = debug;
@@ -549,13 +547,16 @@ bool Control_RemoteAllows(const char *what, const char *why)
 
 namespace {
 
-// A line to the user at the terminal, or a remote line's under its throttle.
-void RemoteVLine(Log_Throttle &throttle, int level, const char *format, va_list args)
+// A line to the user at the terminal, or a remote line's under its
+// throttle: `throttle`, else the one of its level (Control_RemoteVLog).
+void RemoteVLine(int level, const char *format, va_list args, Log_Throttle *throttle = nullptr)
 {
 	if (RemoteDepth == 0)
 		vfprintf(stderr, format, args);
+	else if (throttle)
+		Log_VThrottled(*throttle, level, format, args);
 	else
-		Log_VThrottled(throttle, level, format, args);
+		Control_RemoteVLog(level, format, args);
 }
 
 } // namespace
@@ -564,7 +565,7 @@ void Control_RemoteEcho(const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	RemoteVLine(RemoteEchoes, LOG_INFO, format, args);
+	RemoteVLine(LOG_INFO, format, args, &RemoteEchoes);
 	va_end(args);
 }
 
@@ -572,17 +573,15 @@ void Control_RemoteNote(const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	RemoteVLine(RemoteMessages, LOG_INFO, format, args);
+	RemoteVLine(LOG_INFO, format, args);
 	va_end(args);
 }
 
 void Control_RemoteError(const char *format, ...)
 {
-	if (RemoteDepth != 0)
-		LineFailed = true;
 	va_list args;
 	va_start(args, format);
-	RemoteVLine(RemoteErrors, LOG_ERROR, format, args);
+	RemoteVLine(LOG_ERROR, format, args);
 	va_end(args);
 }
 

@@ -338,7 +338,12 @@ void Screen_SetupMode(int width, int height, int bitsPerPixel, bool forceChange)
 
 void Screen_SetupStMode(bool forceChange)
 {
-	Control_RemoteNote("...forcing 32-bit mode\n"); // a remote line's reset or restore sets one up too
+	// A remote line's reset or restore sets one up too: its line then goes
+	// under the remote control's throttle.
+	if (Control_RemoteActive())
+		Control_RemoteNote("...forcing 32-bit mode\n");
+	else
+		puts("...forcing 32-bit mode");
 	LeftBorderPixels = RightBorderPixels = TopBorderLines = BottomBorderLines = 0;
 	HostScreen.HostZoomX = HostScreen.HostZoomY = HostScreen.HostShrink = 1;
 
