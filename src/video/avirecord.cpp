@@ -25,9 +25,6 @@ constexpr int PNG_FILTER_NONE_MASK = 0x08; // PNG frames are written unfiltered
 constexpr const char *SOFTWARE_FORMAT = "%s - the Atari ST, STE, TT and Falcon emulator";
 // Largest file whose RIFF size (file size - 8) still fits in 32 bits.
 constexpr uint64_t RIFF_FILE_LIMIT = 0xFFFFFFFFull + 8;
-// The header's sizes and counts are brought up to date this often (in
-// seconds of recording), so a run cut short keeps a readable file.
-constexpr uint32_t HEADER_REFRESH_SECONDS = 2;
 
 // Frames recorded at one frame rate (16.16 fixed point).
 struct RateFrames {
@@ -52,6 +49,7 @@ struct AviRecord {
 	FILE *File;
 	char FileName[FILENAME_MAX];
 	uint32_t VideoFrames, AudioSamples;
+	uint32_t RefreshedFrames; // video frames the header counted at its last refresh
 	uint32_t Chunks;        // chunks in the movi list
 	long MoviPosition, MoviEnd;
 	bool FailureReported;   // a failed chunk has told the user already
@@ -93,6 +91,11 @@ bool WriteChunkHeader(const char *id, uint32_t size)
 	Put32(b + 4, size);
 	return Write(b, 8);
 }
+// A chunk's data of odd length is followed by one zero byte, which its size
+// does not count: the next chunk starts on an even offset.
+bool WriteChunkPad(uint32_t size) { return (size & 1) == 0 || fputc(0, Avi.File) != EOF; }
+// Where the chunk after one of `size` data bytes starts, from this one's header.
+long NextChunk(long pos, uint32_t size) { return pos + 8 + static_cast<long>(size) + (size & 1); }
 
 uint32_t FrameBytes() { return static_cast<uint32_t>(Avi.Width) * Avi.Height * 3; }
 
@@ -267,7 +270,16 @@ bool RefreshHeader()
 	const long end = ftell(Avi.File);
 	if (end < 0 || !WriteHeader(end, end) || fseek(Avi.File, 0, SEEK_END) != 0 || !ChunkWritten())
 		return ChunkFailed(end, "Avi_RecordVideoStream_PNG", "AVI recording : failed to update header");
+	Avi.RefreshedFrames = Avi.VideoFrames;
 	return true;
+}
+
+// The header is brought up to date at the first frame and then once a
+// second of frames (every frame below one frame per second), so that a
+// recording cut off at any point reads up to its last second.
+bool HeaderDue(uint32_t fps)
+{
+	return Avi.RefreshedFrames == 0 || Avi.VideoFrames - Avi.RefreshedFrames >= (fps != 0 ? fps : 1);
 }
 
 // The machine's frame rate now, 8.24 fixed point: the video's nominal rate
@@ -387,7 +399,7 @@ bool BuildIndex()
 		if (fseek(Avi.File, index_end, SEEK_SET) != 0 || !Write(entry, 16))
 			return failed();
 		index_end = ftell(Avi.File);
-		pos += static_cast<long>(Get32(chunk + 4)) + 8;
+		pos = NextChunk(pos, Get32(chunk + 4));
 	}
 	if (fseek(Avi.File, index_pos + 4, SEEK_SET) != 0 || !Write32(static_cast<uint32_t>(index_end - index_pos - 8)))
 		return failed();
@@ -482,7 +494,7 @@ bool Avi_RecordVideoStream_BMP()
 		}
 	}
 	free(row);
-	if (!ChunkWritten())
+	if (!WriteChunkPad(FrameBytes()) || !ChunkWritten())
 		return ChunkFailed(start, "Avi_RecordVideoStream_BMP", "AVI recording : failed to write bmp video frame");
 	Avi.Chunks++;
 	return true;
@@ -503,15 +515,10 @@ bool Avi_RecordVideoStream_PNG()
 		constexpr const char *message = "AVI recording : failed to write png frame";
 		if (start < 0 || !WriteChunkHeader("00dc", 0))
 			return ChunkFailed(start, "Avi_RecordVideoStream_PNG", message);
-		long length = ScreenSnapShot_WritePng(Avi.Surface, Avi.File, Avi.PngLevel, PNG_FILTER_NONE_MASK,
-						      Avi.CropLeft, Avi.CropRight, Avi.CropTop, Avi.CropBottom);
-		if (length <= 0)
+		const long length = ScreenSnapShot_WritePng(Avi.Surface, Avi.File, Avi.PngLevel, PNG_FILTER_NONE_MASK,
+							    Avi.CropLeft, Avi.CropRight, Avi.CropTop, Avi.CropBottom);
+		if (length <= 0 || !WriteChunkPad(static_cast<uint32_t>(length)))
 			return ChunkFailed(start, "Avi_RecordVideoStream_PNG", message);
-		if (length & 1) {
-			if (fputc(0, Avi.File) == EOF)
-				return ChunkFailed(start, "Avi_RecordVideoStream_PNG", message);
-			length++;
-		}
 		if (fseek(Avi.File, start + 4, SEEK_SET) != 0 || !Write32(static_cast<uint32_t>(length)) ||
 		    fseek(Avi.File, 0, SEEK_END) != 0 || !ChunkWritten())
 			return ChunkFailed(start, "Avi_RecordVideoStream_PNG", message);
@@ -523,13 +530,9 @@ bool Avi_RecordVideoStream_PNG()
 	if (Avi.FollowsMachine)
 		CountFrameRate();
 	const uint32_t fps = Avi.Fps / Avi.FpsScale;
-	if (fps != 0 && Avi.VideoFrames % fps == 0) {
-		const uint32_t seconds = Avi.VideoFrames / fps;
-		ShowElapsed(seconds);
-		if (seconds % HEADER_REFRESH_SECONDS == 0 && !RefreshHeader())
-			return false;
-	}
-	return true;
+	if (fps != 0 && Avi.VideoFrames % fps == 0)
+		ShowElapsed(Avi.VideoFrames / fps);
+	return !HeaderDue(fps) || RefreshHeader();
 }
 
 bool Avi_RecordAudioStream_PCM(const int16_t ring[][2], int first, int count)

@@ -1,7 +1,9 @@
 // AVI recording: what the host surface shows, once per emulated frame, with
 // the emulated sound, into one RIFF AVI file (uncompressed 24-bit or PNG
-// frames, 16-bit stereo PCM). The header's sizes and counts are refreshed
-// every few seconds while recording; the index is written when it stops.
+// frames, 16-bit stereo PCM). Every chunk is in RIFF form: its size is its
+// data's length, and a zero byte after data of odd length is not counted.
+// The header's sizes and counts are refreshed at the first frame and then
+// once a second while recording; the index is written when it stops.
 #pragma once
 
 #include <cstdint>

@@ -239,7 +239,9 @@ PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *soun
 	for (size_t pos = 404; pos + 8 <= bytes.size();) {
 		const uint8_t *p = bytes.data() + pos;
 		const uint32_t size = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
-		if (std::string(p, p + 4) == "idx1" || size > bytes.size() - pos - 8)
+		// (A PNG frame still being written has the size 0 in its header.)
+		if (std::string(p, p + 4) == "idx1" || size > bytes.size() - pos - 8 ||
+		    (size == 0 && std::string(p, p + 4) == "00dc"))
 			break;
 		if (std::string(p, p + 4) == "00dc") {
 			last = p + 8;

@@ -66,7 +66,8 @@ std::string Desktop_VdiMissing(const DesktopPicture &picture, int width, int hei
 bool Desktop_FindPointer(const DesktopPicture &picture, int x0, int y0, int x1, int y1, int *sx, int *sy);
 
 // The last video frame of an AVI file of PNG frames, how many frames it
-// holds and how many bytes of sound; not ok when there is no frame.
+// holds whole and how many bytes of sound; not ok when there is no frame.
+// A file still being written (or cut off) counts up to its last whole chunk.
 PngImage Desktop_LastAviFrame(const std::string &path, int *frames, size_t *sound_bytes);
 
 // What a run of `dovrin` left: its exit status, what it printed and the

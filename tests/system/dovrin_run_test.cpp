@@ -39,6 +39,7 @@
 #include "support/desktop.h"
 #include "support/diskfixture.h"
 #include "support/guestmachine.h"
+#include "support/mediaprobe.h"
 #include "support/otheruser.h"
 #include "support/testdata.h"
 #include "support/pngread.h"
@@ -843,6 +844,21 @@ TEST(DovrinEnd, AnAviOnAFullDiskLeavesNoFileWithoutItsHeader)
 	}
 }
 
+// An ordinary reader (ffprobe) decodes all `data_size` bytes of sound of
+// the WAV file and reports nothing; without the reader this checks nothing.
+void ExpectWavReads(const std::string &path, uint32_t data_size)
+{
+	if (!MediaProbe_Available()) {
+		EXPECT_EQ(std::getenv("CI"), nullptr) << "ffprobe missing (tools/setup-debian.sh)";
+		return;
+	}
+	const MediaProbe probe = MediaProbe_Read(path);
+	EXPECT_TRUE(probe.ran) << path;
+	EXPECT_EQ(probe.errors, "") << path;
+	EXPECT_EQ(probe.audio_samples, data_size / 4) << path;
+	EXPECT_EQ(probe.video_frames, 0) << path;
+}
+
 // A folder with the output test program as TOS (tests/guest/outputs_rom.s),
 // its host folder "drive" shared (the sound recording it asks for must lie
 // there) and `recording` named as the sound capture file.
@@ -903,6 +919,7 @@ TEST(DovrinEnd, AnOutputThatCannotBeWrittenWholeEndsTheRunWithOne)
 			 EXPECT_TRUE(wav.ok);
 			 EXPECT_EQ(wav.file_size, 44u + wav.data_size);
 			 EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
+			 ExpectWavReads(run.drive + "/rec.wav", wav.data_size);
 		 }},
 		{"printer on a full device", "rec.wav", {"--run-vbls", "20", "--printer", full}, {}, nullptr, 1,
 		 {"Printer output file write failed (No space left on device). Printing disabled.",
@@ -1010,6 +1027,66 @@ TEST(DovrinEnd, AKilledWavRecordingReadsUpToItsLastSecond)
 	// Behind the file by less than a second and the batch of frames after it
 	EXPECT_LT(wav.file_size - 44 - wav.data_size, SECOND + 16384 * 4) << wav.data_size << " of " << wav.file_size;
 	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
+	// Taken up to its RIFF size, as a strict reader does.
+	std::filesystem::resize_file(wav_path, 8 + wav.riff_size);
+	ExpectWavReads(wav_path, wav.data_size);
+}
+
+// An AVI recording whose program is killed (SIGKILL) right after its first
+// frame, or after one and a half seconds: its header holds the sizes and
+// counts of what reached the file up to its last second (it used to be
+// brought up to date only every two seconds, so a file cut off in its first
+// two seconds had all its sizes 0). An ordinary reader that takes the file
+// up to its RIFF size decodes every frame the header counts, with their
+// sound, and reports nothing.
+TEST(DovrinEnd, AKilledAviRecordingReadsUpToItsLastSecond)
+{
+	MEDIAPROBE_REQUIRE();
+	constexpr int FPS = 50;
+	const struct {
+		const char *name;
+		int frames; // whole video frames in the file when the program is killed
+	} cases[] = {{"after the first frame", 2}, {"after 1.5 s", FPS * 3 / 2 + 1}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const TestData_Scratch scratch("avi_killed");
+		const std::string &dir = scratch.dir;
+		const std::string avi = dir + "/run.avi";
+		ASSERT_TRUE(Guest_WriteRomImage("avipattern_rom", dir + "/rom.img"));
+		DovrinProcess dovrin(dir, {"--tos", dir + "/rom.img", "--frameskips", "0", "--zoom", "1", "--borders", "off",
+		                           "--crop", "on", "--run-vbls", "100000", "--avirecord", "--avi-vcodec", "png",
+		                           "--avi-file", avi, "--png-level", "1"});
+		ASSERT_TRUE(dovrin.Started());
+		int frames = 0;
+		size_t sound = 0;
+		ASSERT_TRUE(dovrin.WaitUntil([&] {
+			Desktop_LastAviFrame(avi, &frames, &sound);
+			return frames >= c.frames;
+		})) << dovrin.Why() << "\n" << dovrin.Output();
+		dovrin.Signal(SIGKILL);
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << StatusText(status);
+
+		Desktop_LastAviFrame(avi, &frames, &sound);
+		std::vector<uint8_t> file = ReadWholeFile(avi);
+		ASSERT_GT(file.size(), 404u);
+		const uint32_t counted = Le32(file, 48);
+		EXPECT_GE(counted, 1u);
+		EXPECT_LE(counted, static_cast<uint32_t>(frames));
+		EXPECT_LE(frames - static_cast<int>(counted), FPS) << "no more than a second of frames behind the file";
+		const size_t riff_end = Le32(file, 4) + 8u;
+		ASSERT_LE(riff_end, file.size());
+		file.resize(riff_end);
+		const std::string cut = dir + "/cut.avi";
+		std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
+		                                           static_cast<std::streamsize>(file.size()));
+		const MediaProbe probe = MediaProbe_Read(cut);
+		EXPECT_TRUE(probe.ran);
+		EXPECT_EQ(probe.errors, "");
+		EXPECT_EQ(probe.video_frames, static_cast<int>(counted));
+		EXPECT_EQ(probe.audio_samples, Le32(file, 264));
+	}
 }
 
 // Files the program writes and reads for itself: a log or trace file on a full disk,

@@ -19,6 +19,7 @@
 #include "support/display.h"
 #include "support/tempfolder.h"
 #include "support/guestmachine.h"
+#include "support/mediaprobe.h"
 #include "support/pngread.h"
 #include "support/testdata.h"
 #include "video/screen.h"
@@ -180,7 +181,8 @@ TEST_F(AviRecordTest, BmpRecordingHeaderChunksAndIndex)
 }
 
 // PNG frames of the picture without the status bar: each chunk one whole
-// PNG image, its size made even with a zero byte.
+// PNG image, its size the image's length; a zero byte, not counted,
+// follows an image of odd length.
 TEST_F(AviRecordTest, PngFramesWithCrop)
 {
 	Config.Screen.bAllowOverscan = false;
@@ -219,12 +221,35 @@ TEST_F(AviRecordTest, PngFramesWithCrop)
 		EXPECT_EQ(png.R(0, 0), i);
 		EXPECT_EQ(png.R(5, 7), 200);
 		EXPECT_EQ(png.B(5, 7), 50);
-		EXPECT_EQ(c.size % 2, 0u);
-		EXPECT_EQ(c.size, png.length + (png.length & 1));
+		EXPECT_EQ(c.size, png.length);
 		if (png.length & 1) {
 			EXPECT_EQ(data[png.length], 0);
 		}
 	}
+}
+
+// A BMP frame of odd width and height has an odd length: its size is that
+// length and a zero byte after it, not counted, puts the next chunk on an
+// even offset (the reader above walks the file by those rules).
+TEST_F(AviRecordTest, AnOddBmpFrameIsFollowedByAPadByteItsSizeDoesNotCount)
+{
+	ASSERT_TRUE(Screen_OpenWindow(15, 15, 32, true));
+	Display_SetPixel(HostScreen.Surface, 14, 0, {1, 2, 3});
+	ASSERT_TRUE(AviStartRecording(path.c_str(), false, 50u << 24, 1u << 24, AVI_VCODEC_BMP));
+	for (int i = 0; i < 2; i++) {
+		EXPECT_TRUE(Avi_RecordVideoStream_PNG());
+		EXPECT_TRUE(Avi_RecordAudioStream_PCM(ring, 0, 10));
+	}
+	EXPECT_TRUE(AviStopRecording());
+	const AviFile avi(path);
+	ASSERT_TRUE(avi.valid);
+	ASSERT_EQ(avi.Count("00db"), 2);
+	EXPECT_TRUE(avi.IndexMatchesChunks());
+	const Chunk &frame = avi.chunks[0];
+	EXPECT_EQ(frame.size, 15u * 15 * 3);
+	EXPECT_EQ(avi.bytes[frame.pos + 8 + frame.size], 0) << "the pad byte";
+	EXPECT_EQ(avi.chunks[1].pos, frame.pos + 8 + frame.size + 1);
+	EXPECT_EQ(avi.bytes[frame.pos + 8 + frame.size - 1], 1) << "the top row's last pixel, its red byte last";
 }
 
 // The window title shows the recording's time at every full second, with
@@ -360,13 +385,13 @@ TEST_F(AviRecordTest, FullDiskStopsWithOneMessageAndAValidFile)
 }
 
 // A program killed while it records leaves a file whose header was brought
-// up to date two seconds of frames ago: read up to its RIFF size, it is a
-// valid AVI of those frames and their sound.
-void RecordAndGetKilled(const char *path, const int16_t ring[][2])
+// up to date at the first frame and then once a second of frames: read up
+// to its RIFF size, it is a valid AVI of those frames and their sound.
+void RecordAndGetKilled(const char *path, const int16_t ring[][2], int frames)
 {
 	if (!AviStartRecording(path, false, 50u << 24, 1u << 24, AVI_VCODEC_BMP))
 		_exit(2);
-	for (int i = 0; i < 130; i++)
+	for (int i = 0; i < frames; i++)
 		if (!Avi_RecordVideoStream_PNG() || !Avi_RecordAudioStream_PCM(ring, 0, 882))
 			_exit(3);
 	raise(SIGKILL);
@@ -374,22 +399,30 @@ void RecordAndGetKilled(const char *path, const int16_t ring[][2])
 
 TEST_F(AviRecordTest, KilledRecordingReadsUpToItsLastHeaderRefresh)
 {
+	// Frames recorded at 50 per second before the kill, and the frame the
+	// header was last brought up to date at (before that frame's sound).
+	const struct {
+		int frames, refreshed;
+	} cases[] = {{1, 1}, {50, 1}, {51, 51}, {100, 51}, {130, 101}};
 	ASSERT_TRUE(Screen_OpenWindow(16, 16, 32, true));
 	GTEST_FLAG_SET(death_test_style, "fast");
-	EXPECT_EXIT(RecordAndGetKilled(path.c_str(), ring), testing::KilledBySignal(SIGKILL), "");
-	std::vector<uint8_t> bytes = ReadWholeFile(path);
-	ASSERT_GT(bytes.size(), 8u);
-	const size_t riff_end = Le32(bytes.data() + 4) + 8u;
-	ASSERT_LE(riff_end, bytes.size());
-	bytes.resize(riff_end);
-	const AviFile avi(std::move(bytes));
-	ASSERT_TRUE(avi.valid);
-	// Refreshed after frame 100, before that frame's sound.
-	EXPECT_EQ(avi.Count("00db"), 100);
-	EXPECT_EQ(avi.Count("01wb"), 99);
-	EXPECT_EQ(avi.At32(48), 100u);
-	EXPECT_EQ(avi.At32(140), 100u);
-	EXPECT_EQ(avi.At32(264), 99u * 882);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.frames);
+		EXPECT_EXIT(RecordAndGetKilled(path.c_str(), ring, c.frames), testing::KilledBySignal(SIGKILL), "");
+		std::vector<uint8_t> bytes = ReadWholeFile(path);
+		ASSERT_GT(bytes.size(), 8u);
+		const size_t riff_end = Le32(bytes.data() + 4) + 8u;
+		ASSERT_LE(riff_end, bytes.size());
+		bytes.resize(riff_end);
+		const AviFile avi(std::move(bytes));
+		ASSERT_TRUE(avi.valid);
+		const uint32_t refreshed = static_cast<uint32_t>(c.refreshed);
+		EXPECT_EQ(avi.Count("00db"), c.refreshed);
+		EXPECT_EQ(avi.Count("01wb"), c.refreshed - 1);
+		EXPECT_EQ(avi.At32(48), refreshed);
+		EXPECT_EQ(avi.At32(140), refreshed);
+		EXPECT_EQ(avi.At32(264), (refreshed - 1) * 882);
+	}
 }
 
 // `dovrin --avirecord` on a machine that its ROM switches to 50 Hz in the
@@ -421,6 +454,50 @@ TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
 			samples += c.size / 4;
 	EXPECT_EQ(avi.At32(264), samples);
 	EXPECT_NEAR(samples / 44100.0, FRAMES / fps, 1.0 / fps) << "seconds of sound against seconds of picture";
+}
+
+// `dovrin --avirecord` of a screen that changes in every frame
+// (tests/guest/avipattern_rom.s), in PNG and in BMP frames, read by an
+// ordinary reader: every frame recorded decodes, with all the sound, and
+// the reader reports nothing. PNG images of odd length are among them (the
+// reader used to take their pad byte, counted in the chunk's size, for the
+// next chunk: 73 of 400 frames decoded).
+TEST(AviRecordRun, EveryFrameOfAPngAndABmpRecordingDecodes)
+{
+	MEDIAPROBE_REQUIRE();
+	const struct {
+		const char *codec, *id;
+		int frames;
+	} cases[] = {{"png", "00dc", 150}, {"bmp", "00db", 50}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.codec);
+		const TempFolder folder("avi-decode");
+		const std::string &dir = folder.Path();
+		ASSERT_TRUE(Guest_WriteRomImage("avipattern_rom", dir + "/rom.img"));
+		const std::string command = "cd " + dir + " && HOME=" + dir +
+			" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
+			" --fast-forward on --frameskips 0 --zoom 1 --borders off --crop on --run-vbls " +
+			std::to_string(c.frames) + " --avirecord --avi-vcodec " + c.codec +
+			" --avi-file run.avi --png-level 1 > out.txt 2>&1";
+		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+		const AviFile avi(dir + "/run.avi");
+		ASSERT_TRUE(avi.valid);
+		ASSERT_EQ(avi.Count(c.id), c.frames);
+		EXPECT_EQ(avi.At32(48), static_cast<uint32_t>(c.frames));
+		int odd = 0;
+		for (const Chunk &chunk : avi.chunks)
+			odd += chunk.id == c.id && (chunk.size & 1);
+		if (std::string(c.codec) == "png") {
+			EXPECT_GT(odd, 0) << "no PNG frame of odd length";
+		}
+		const MediaProbe probe = MediaProbe_Read(dir + "/run.avi");
+		EXPECT_TRUE(probe.ran);
+		EXPECT_EQ(probe.errors, "");
+		EXPECT_EQ(probe.video_frames, c.frames);
+		EXPECT_EQ(probe.audio_samples, avi.At32(264));
+		EXPECT_GT(probe.audio_samples, 0u);
+	}
 }
 
 // `dovrin --avirecord` on a Falcon under EmuTOS: the window changes size
