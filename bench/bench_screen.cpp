@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "configuration.h"
+#include "benchscreen.h"
 #include "host/hostclock.h"
-#include "host/hostdisplay.h"
-#include "video/resolution.h"
 #include "video/screen.h"
 #include "video/screenconvert.h"
 #include "video/video.h"
@@ -52,10 +50,7 @@ const Workload WORKLOADS[] = {
 
 int main()
 {
-	Configuration_SetDefaults();
-	HostDisplay_UseHeadless();
-	Resolution_Init();
-	Screen_Init();
+	Bench_StartScreen();
 	for (int k = 0; k < 16; k++)
 		LinePaletteTable[0][k] = static_cast<uint16_t>(k * 0x111);
 	LineFlagWords[0] = 0xFFFF;
