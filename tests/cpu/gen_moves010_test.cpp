@@ -3,8 +3,11 @@
 // long, plus the operand's effective address time), the register rules of
 // its two directions, the privilege violation and the address error of an
 // odd word or long, whose status word names SFC or DFC as the function code.
-// Each case runs on the cycle-exact handler and on its prefetch twin.
+// Each case runs on the cycle-exact handler and on its prefetch twin; the
+// time of every form, on each of its paths, in the three 68010 tables.
 #include "cpu/ce000_cases.h"
+#include "cpu/fast020_bus.h"
+#include "fast_handlers.h"
 
 namespace {
 
@@ -137,6 +140,116 @@ TEST_F(Moves010Bus, PrivilegeViolationAndAddressErrors)
 			 EXPECT_EQ(Word(FRAME + 8), 0x0005) << "SSW: a write, DFC's 5";
 		 }},
 	});
+}
+
+// The time of every form in each 68010 table, in both directions, and the
+// time its privilege violation and its address error leave with. On the
+// 68010's bus (the cycle-exact and prefetch tables) it is the published one:
+// 18 cycles for a byte or word, 22 for a long, plus the operand's effective
+// address time (a word's: (An) and (An)+ 4, -(An) 6, (d16,An) and (xxx).W 8,
+// (d8,An,Xn) 10, (xxx).L 12; a long's 4 more). The fast table counts a read
+// and a write of the operand (4 a word), -(An) twice (4 more) and a brief
+// index word (2 more). Each handler declares its time on every path; the
+// cycle-exact one takes it as bus and internal cycles and returns 0, the
+// prefetch and fast ones return it, on the exception paths too (the fast
+// mode has no address error: it makes an odd access as it is).
+class Moves010Times : public Fast020Handlers {
+protected:
+	struct Form {
+		uint16_t low;                 // the mode and register bits of the opcode
+		std::vector<uint16_t> words;  // the address's words after the extension word
+		uint32_t a0;                  // A0 before the instruction
+		int ea_time;                  // the effective address time of a word
+		int fast_terms;               // -(An) 4, a brief index 2
+	};
+	enum class Path { Made, User, Odd };
+	// The instruction placed for `table`'s family, in supervisor mode (or
+	// user mode), A0 as the form wants it (+1 for an odd operand), D0 the
+	// index (0), D1 the register moved; vectors 3 and 8 at HANDLER.
+	void Start(const OpcodeTableEntry *table, const std::vector<uint16_t> &words, const Form &f, Path path)
+	{
+		if (table == handler_table_fast_68010) {
+			PlaceFast(words);
+		} else {
+			Place(words);
+			regs.pc_access_mode = 1;
+		}
+		current_cpu_config.cpu_model = 68010;
+		for (const int vector : {3, 8})
+			Memory_StoreBE32(AtariMemory + 4 * vector, HANDLER);
+		regs.isp = regs.regs[15] = STACK;
+		regs.usp = USTACK;
+		regs.sfc = regs.dfc = 5;
+		regs.regs[8] = f.a0 + (path == Path::Odd ? 1 : 0);
+		regs.regs[1] = 0x12345678;
+		regs.s = 1;
+		if (path == Path::User) {
+			regs.sr = 0x0000;
+			m68k_unpack_sr();
+			regs.regs[15] = USTACK;
+		}
+	}
+	static constexpr uint32_t HANDLER = 0x3000, STACK = 0x8000, USTACK = 0x6000;
+};
+
+TEST_F(Moves010Times, EveryFormHoldsItsTimeInEveryTableOnEveryPath)
+{
+	const Form forms[] = {
+		{0x10, {}, DATA, 4, 0},
+		{0x18, {}, DATA, 4, 0},
+		{0x20, {}, DATA + 4, 6, 4},
+		{0x28, {0x0010}, DATA - 0x10, 8, 0},
+		{0x30, {0x0004}, DATA - 4, 10, 2}, // (4,A0,D0.W)
+		{0x38, {DATA}, 0, 8, 0},
+		{0x39, {0x0000, DATA}, 0, 12, 0},
+	};
+	const OpcodeTableEntry *const tables[] = {handler_table_ce000_68010, handler_table_prefetch000_68010,
+	                                         handler_table_fast_68010};
+	for (const Form &f : forms)
+		for (const int size : {0, 1, 2})
+			for (const uint16_t extension : {0x1000, 0x1800}) { // MOVES <ea>,D1 and MOVES D1,<ea>
+				const uint16_t opcode = static_cast<uint16_t>(0x0E00 | size << 6 | f.low);
+				const bool is_long = size == 2;
+				const uint32_t published = (is_long ? 22 : 18) + f.ea_time + (is_long ? 4 : 0);
+				const uint32_t fast = (is_long ? 16 : 8) + f.fast_terms;
+				std::vector<uint16_t> words = {opcode, extension};
+				words.insert(words.end(), f.words.begin(), f.words.end());
+				// An absolute address made odd for the address error.
+				std::vector<uint16_t> odd_words = words;
+				if (f.a0 == 0)
+					odd_words.back() |= 1;
+				for (const Path path : {Path::Made, Path::User, Path::Odd}) {
+					if (path == Path::Odd && size == 0)
+						continue;
+					for (const OpcodeTableEntry *table : tables) {
+						const bool cycle_exact = table == handler_table_ce000_68010;
+						const bool is_fast = table == handler_table_fast_68010;
+						SCOPED_TRACE(testing::Message()
+						             << std::hex << opcode << " " << extension << std::dec
+						             << (path == Path::User ? ", user mode" : path == Path::Odd ? ", odd" : "")
+						             << (cycle_exact ? ", cycle-exact" : is_fast ? ", fast" : ", prefetch"));
+						const OpcodeTableEntry *row = RowFor(table, opcode);
+						ASSERT_NE(row, nullptr);
+						Start(table, path == Path::Odd ? odd_words : words, f, path);
+						Run(row->handler);
+						const uint32_t declared = is_fast ? fast : published;
+						EXPECT_EQ(static_cast<uint32_t>(instr_base_cycles), declared);
+						EXPECT_EQ(Result(), cycle_exact ? 0 : declared * 256) << "returned";
+						if (cycle_exact && path == Path::Made) {
+							EXPECT_EQ(Cycles(), published) << "the bus and internal cycles";
+						}
+						// The exception paths end in their handler, the others past the instruction.
+						const bool exception = path == Path::User || (path == Path::Odd && !is_fast);
+						if (exception) {
+							EXPECT_EQ(regs.pc, HANDLER);
+						} else if (is_fast) {
+							EXPECT_EQ(Moved(), static_cast<long>(2 * words.size()));
+						} else {
+							EXPECT_EQ(regs.pc, CODE + 2 * words.size());
+						}
+					}
+				}
+			}
 }
 
 } // namespace

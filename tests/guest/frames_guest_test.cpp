@@ -325,10 +325,14 @@ TEST(GuestFrames, The68010sRrBitCompletesTheFaultedCycle)
 // first internal word), whose status word has the access's direction and
 // size and the function code of SFC (a read) or DFC (a write), as does
 // the address error of a word at an odd address (the fast mode writes it
-// there as it is).
+// there as it is). A long written over the end of ST RAM goes out high word
+// first: that word lands, the low word's cycle at the hole takes the bus
+// error. MOVES's time places its read of the video counter: the counter
+// moves by 2 for each 4 cycles of it between a MOVE's read and the MOVES's
+// (24 cycles for MOVES.B -(A0),D1 on the 68010's bus, the fast mode's 12).
 TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 {
-	constexpr uint32_t BUF = 0x30000;
+	constexpr uint32_t BUF = 0x30000, EDGE = 0x400000;
 	struct Fault {
 		const char *name;
 		uint16_t ssw;
@@ -338,9 +342,10 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 		{"MOVES.W (A0),D0 with SFC 1", 0x1101, 0xFF8E00, 0x66660000},
 		{"MOVES.B D0,(A0) with DFC 3", 0x0203, 0xFF8E01, 0x77},
 		{"MOVES.L (A0),D0 with SFC 2", 0x1102, 0xFF8E00, 0x88888888},
+		{"MOVES.L D0,(A0) over the end of ST RAM with DFC 1", 0x0001, EDGE, 0xA1B2C3D4},
 	};
 	RunInEveryMode("moves010_rom", {1}, false, [&](const GuestMachine &machine, int, const Mode &mode) {
-		for (uint32_t n = 0; n < 6; n++)
+		for (uint32_t n = 0; n < 8; n++)
 			EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x38), 0u) << "case " << n << ": an illegal instruction";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x3C), 0u) << "exceptions of the moves through SFC and DFC";
 		EXPECT_EQ(machine.ReadLong(RESULTS + 0x200), 0x12345678u) << "the long written";
@@ -368,8 +373,15 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 			EXPECT_EQ(machine.ReadWord(at + 26), 0x0508u) << "the first internal word: version 1";
 			EXPECT_EQ(machine.ReadLong(at + 0x20), f.d0) << "the register untouched";
 		}
+		const uint32_t edge = RESULTS + 0x40 * 5;
+		EXPECT_EQ(machine.ReadLong(edge + 0x2C), 0x1122A1B2u) << "the high word written before the hole";
+		if (mode.prefetch) {
+			EXPECT_EQ(machine.ReadWord(edge + 16), 0xC3D4u) << "data output buffer: the low word";
+		}
 
-		const uint32_t odd = RESULTS + 0x40 * 5;
+		EXPECT_EQ(machine.ReadByte(RESULTS + 0x40 * 7), mode.prefetch ? 12u : 6u) << "the counter's step";
+
+		const uint32_t odd = RESULTS + 0x40 * 6;
 		if (!mode.prefetch) {
 			EXPECT_EQ(machine.ReadLong(odd + 0x3C), 0u) << "the fast mode's odd word: no exception";
 			EXPECT_EQ(machine.ReadLong(BUF) & 0x00FFFF00u, 0x00999900u) << "written at BUF + 1";
@@ -381,7 +393,7 @@ TEST(GuestFrames, The68010sMovesRunsInEveryMode)
 		                                              << machine.ReadWord(odd + 8);
 		EXPECT_EQ(machine.ReadLong(odd + 10), BUF + 1) << "fault address";
 		EXPECT_EQ(machine.ReadLong(BUF), 0x12345678u) << "BUF unwritten";
-	});
+	}, STE_4MB);
 }
 
 // The 68010's RTE checks the version number in its format 8 frame

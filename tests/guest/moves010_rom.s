@@ -2,7 +2,8 @@
 | word and a byte read back through them; MOVES in user mode, which takes
 | the privilege violation; and MOVES to BAD ($FFFF8E00, in the STE's
 | bus-error space), whose format 8 frame names the access: its direction,
-| its size and, as its function code, SFC for a read or DFC for a write.
+| its size and, as its function code, SFC for a read or DFC for a write;
+| a long written over the end of ST RAM faults at its second word.
 | The bus error handler gives up: it goes on at the case's end (A4), past
 | the NOP after the MOVES (a PC the handler leaves as stacked would run the
 | MOVES again).
@@ -13,18 +14,29 @@
 |   2 MOVES.W (A0),D0 at BAD with SFC 1
 |   3 MOVES.B D0,(A0) at BAD + 1 with DFC 3
 |   4 MOVES.L (A0),D0 at BAD with SFC 2
-|   5 MOVES.W D0,(A0) at BUF + 1 with DFC 1: the address error (the fast
+|   5 MOVES.L D0,(A0) at EDGE - 2 with DFC 1, the long before the hole
+|     holding 0x11223344: the high word is written, the low word's cycle
+|     at EDGE takes the bus error
+|   6 MOVES.W D0,(A0) at BUF + 1 with DFC 1: the address error (the fast
 |     mode writes there as it is)
+|   7 the video counter's low byte read by MOVE.B (A1),D0 and at once by
+|     MOVES.B -(A0),D1 with SFC 5, 32 times in a row: each read is made
+|     where the instruction's time places it, so the counter moves between
+|     them by 2 for each 4 cycles of the MOVES's time (in the display)
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x1F the exception's frame, its first 32 bytes
 |   +0x20 D0, +0x24 D2, +0x28 A0, +0x2C A3 after the case
 |   +0x30 the MOVES's address, +0x34 SR after the case
 |   +0x38 the illegal instructions taken, +0x3C the other exceptions taken
+| (case 5 has the long at EDGE - 4 at +0x2C in place of A3; case 7 only
+| the largest step of the counter between its two reads, a byte at +0x00),
 | and at RESULTS + 0x200 the long at BUF, SFC and DFC as MOVEC reads them.
 RESULTS		= 0x1000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 BAD		= 0xFFFF8E00
 BUF		= 0x30000
+EDGE		= 0x400000	| the end of the machine's 4 MB of ST RAM
+COUNTER		= 0xFFFF8209	| the video counter's low byte
 STACK		= 0x8000
 USTACK		= 0x7000
 
@@ -97,7 +109,30 @@ after1:	bsr	record
 	fault	2, sfc, 1, BAD, 0x66660000, w, (%a0),%d0
 	fault	3, dfc, 3, BAD+1, 0x77, b, %d0,(%a0)
 	fault	4, sfc, 2, BAD, 0x88888888, l, (%a0),%d0
-	fault	5, dfc, 1, BUF+1, 0x9999, w, %d0,(%a0)
+	move.l	#0x11223344,EDGE-4
+	fault	5, dfc, 1, EDGE-2, 0xA1B2C3D4, l, %d0,(%a0)
+	move.l	EDGE-4,0x2C(%a6)
+	fault	6, dfc, 1, BUF+1, 0x9999, w, %d0,(%a0)
+
+	moveq	#7,%d7
+	bsr	case_results
+	moveq	#5,%d0
+	movec	%d0,%sfc
+	lea	COUNTER,%a1
+	move.b	(%a1),%d2
+0:	cmp.b	(%a1),%d2		| until the counter moves: in the display
+	beq.s	0b
+	moveq	#0,%d3
+	moveq	#31,%d4
+1:	lea	COUNTER+1,%a0
+	move.b	(%a1),%d0		| 8 cycles, a multiple of 4
+	moves.b	-(%a0),%d1
+	sub.b	%d0,%d1
+	cmp.b	%d3,%d1
+	ble.s	2f
+	move.b	%d1,%d3
+2:	dbra	%d4,1b
+	move.b	%d3,(%a6)
 
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop

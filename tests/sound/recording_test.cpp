@@ -216,7 +216,8 @@ TEST_F(RecordingTest, WavOnAFullDiskHasTheSizesOfWhatWasWritten)
 // A YM dump that its file cannot take (a full disk) is saved in a new file
 // beside it, else in the user folder, as a floppy's unsaved changes are, and
 // the message names it; only when no file takes it is it said to be lost.
-// Never the message that it was saved as asked.
+// Never the message that it was saved as asked. A copy an earlier stop left
+// there is kept as it is: the dump takes the next name.
 TEST_F(RecordingTest, YmDumpTheDiskCannotTakeIsSavedInANewFileOrSaidLost)
 {
 	ScratchHost host("ym_rescue");
@@ -224,19 +225,28 @@ TEST_F(RecordingTest, YmDumpTheDiskCannotTakeIsSavedInANewFileOrSaidLost)
 	ASSERT_FALSE(user.empty());
 	std::filesystem::create_directories(user);
 	const std::string path = dir + "/full.ym";
+	const std::vector<uint8_t> earlier_copy = {'Y', 'M', '3', '!', 1, 2, 3};
 	const struct {
 		const char *what;
 		int failing_syncs;
-		std::string saved; // empty: lost
+		std::string saved;   // empty: lost
+		std::string earlier; // a copy there before the stop (empty: none)
 	} cases[] = {
-		{"the file alone cannot be written", 1, dir + "/full-unsaved.ym"},
-		{"its folder takes no file", 2, user + "/full-unsaved.ym"},
-		{"no folder takes a file", -1, ""},
+		{"the file alone cannot be written", 1, dir + "/full-unsaved.ym", ""},
+		{"an earlier copy beside it", 1, dir + "/full-unsaved-2.ym", dir + "/full-unsaved.ym"},
+		{"its folder takes no file", 2, user + "/full-unsaved.ym", ""},
+		{"no folder takes a file", -1, "", ""},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::filesystem::remove(dir + "/full-unsaved.ym");
-		std::filesystem::remove(user + "/full-unsaved.ym");
+		for (const std::string &folder : {dir, user})
+			for (const char *name : {"/full-unsaved.ym", "/full-unsaved-2.ym"})
+				std::filesystem::remove(folder + name);
+		if (!c.earlier.empty()) {
+			std::ofstream out(c.earlier, std::ios::binary);
+			out.write(reinterpret_cast<const char *>(earlier_copy.data()),
+			          static_cast<std::streamsize>(earlier_copy.size()));
+		}
 		ASSERT_TRUE(Sound_StartRecording(path.c_str()));
 		for (int f = 0; f < 3; f++)
 			Frame();
@@ -260,6 +270,9 @@ TEST_F(RecordingTest, YmDumpTheDiskCannotTakeIsSavedInANewFileOrSaidLost)
 			const std::vector<uint8_t> file = ReadFile(c.saved);
 			ASSERT_EQ(file.size(), 4u + 14 * 3);
 			EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "YM3!");
+		}
+		if (!c.earlier.empty()) {
+			EXPECT_EQ(ReadFile(c.earlier), earlier_copy) << "the earlier copy untouched";
 		}
 	}
 	EXPECT_FALSE(std::filesystem::exists(dir + "/full-unsaved.ym"));
