@@ -1259,9 +1259,13 @@ TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
 // left; the 68040 and the 68060 split a misaligned access into its parts (a
 // fault in a later one names the access's start, with MA) and make an
 // aligned long in one cycle, which faults only when all of it is unmapped.
-// A word cycle with one byte that answers (the MFP's odd bytes) answers.
-// On the STE, the TT and the Falcon, whose STE-compatible decoding makes
-// the unused word before its palette answer, and in the I/O page's top
+// The 68020 to the 68060 make a long at an odd address a byte, a word and
+// a byte. A word cycle with one byte that answers (the MFP's odd bytes, a
+// register beside the ST's unmapped $FF8208) answers. On the STE, the ST
+// (odd longs with their first, second or fourth byte alone unmapped; no
+// map has one with the third alone), the TT and the Falcon, whose
+// STE-compatible decoding makes the unused word before its palette
+// answer, and in the I/O page's top
 // mirror (its fault address the one on the bus); in every CPU mode, with
 // the MMU and without, and with the 68030's data cache and the 68040/68060's
 // caches on.
@@ -1351,6 +1355,22 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 	RunIoCycles(STE, ste, {0, 1, 2, 3, 4, 5});
 	RunIoCycles(STE, ste, {3}, false, 0x0100);
 	RunIoCycles(STE, ste, {4, 5}, false, 0x80008000);
+	// Odd longs on the ST with one byte alone unmapped: a byte, a word and a
+	// byte, so the first or the last byte faults in its own cycle (the
+	// 68020/68030 telling 4 bytes left or 1, the 68040/68060 naming the
+	// start with MA after the first), and a middle one answers with the
+	// word cycle it shares with a register.
+	constexpr Board ST = {"ST", MACHINE_ST, 0, 0xFFFFFFFF};
+	RunIoCycles(ST,
+	            {
+			    {"long read at $FF823F: unmapped, then palette 0", 0, 0xFF823F, 0xFF823F, 4, 1, 0},
+			    {"long write at $FF823F: unmapped, then palette 0", 1, 0xFF823F, 0xFF823F, 4, 1, PALETTE0},
+			    {"long read at $FF8207: only $FF8208 unmapped", 0, 0xFF8207, 0, 0, 0, 0},
+			    {"long write at $FF8207: only $FF8208 unmapped", 1, 0xFF8207, 0, 0, 0, 0},
+			    {"long read at $FF8209: only $FF820C unmapped", 0, 0xFF8209, 0xFF820C, 1, 1, 0},
+			    {"long write at $FF8209: only $FF820C unmapped", 1, 0xFF8209, 0xFF820C, 1, 1, 0},
+		    },
+	            {2, 3, 4, 5});
 	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
 	constexpr uint32_t TT_PALETTE0 = 0xFF8400;
 	RunIoCycles(TT,
