@@ -1563,9 +1563,12 @@ TEST(GuestFrames, A68010CompletedSecondWordOfALongEndsIt)
 // 68030's data cache holding the supervisor's read of the same long too;
 // the frame names a data access in the function code of SFC or DFC, its
 // direction and size, and nothing is read or written. Through the
-// supervisor's space, and to the user's memory, MOVES reaches them. On the
-// 68020 to the 68060 in every mode, with the MMU and without, and with the
-// MMU translating through its tables (every address onto itself).
+// supervisor's space, and to the user's memory, MOVES reaches them. The
+// other register always names the other space (a read with SFC 1 has DFC
+// 5, a write with DFC 1 SFC 5, and the reverse), so a read made in DFC's
+// space or a write in SFC's shows. On the 68020 to the 68060 in every
+// mode, with the MMU and without, and with the MMU translating through its
+// tables (every address onto itself).
 TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 {
 	constexpr uint32_t TRANSLATE = 0x0F18, CACHE = 0x0F1C, PALETTE_START = 0x0123, D1 = 0xA1B2C3D4;
@@ -1576,9 +1579,12 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 		int size; // bytes
 	};
 	const Case faulting[] = {
-		{"SFC 1: MOVES.L $7FE,D1", 1, 0x7FE, false, 4},       {"DFC 1: MOVES.W D1,$7F0", 1, 0x7F0, true, 2},
-		{"SFC 1: MOVES.W $FF8240,D1", 1, 0xFF8240, false, 2}, {"DFC 1: MOVES.W D1,$FF8240", 1, 0xFF8240, true, 2},
-		{"SFC 2: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},       {"SFC 1 after the supervisor's read", 1, 0x7FC, false, 4},
+		{"SFC 1, DFC 5: MOVES.L $7FE,D1", 1, 0x7FE, false, 4},
+		{"SFC 5, DFC 1: MOVES.W D1,$7F0", 1, 0x7F0, true, 2},
+		{"SFC 1, DFC 5: MOVES.W $FF8240,D1", 1, 0xFF8240, false, 2},
+		{"SFC 5, DFC 1: MOVES.W D1,$FF8240", 1, 0xFF8240, true, 2},
+		{"SFC 2, DFC 5: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},
+		{"SFC 1, DFC 5, after the supervisor's read", 1, 0x7FC, false, 4},
 	};
 	for (const uint32_t cacr : {0u, 0x0100u})
 		for (const int mmu : {0, 1, 2}) // off, on, translating
@@ -1630,11 +1636,11 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 						SCOPED_TRACE(what);
 						EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x3C), 0u) << "bus errors";
 					};
-					reached(6, "SFC 5: MOVES.L $7FC,D1");
+					reached(6, "SFC 5, DFC 1: MOVES.L $7FC,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 6 + 0x30), 0x11223344u) << "the supervisor's long";
-					reached(7, "SFC 1: MOVES.L $20000,D1");
+					reached(7, "SFC 1, DFC 5: MOVES.L $20000,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 7 + 0x30), 0x99AABBCCu) << "the user's long";
-					reached(8, "DFC 5: MOVES.W D1,$FF8240");
+					reached(8, "SFC 1, DFC 5: MOVES.W D1,$FF8240");
 					EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 8 + 0x36), D1 & 0x0FFF) << "colour 0 written";
 				}
 }
