@@ -89,9 +89,10 @@ bool CycleUnassigned(uint32_t address, uint32_t bytes)
 
 // Per byte address, whether a long read (bit 0) or write (bit 1) from there
 // may have a bus cycle that finds only unassigned bytes while the long does
-// not: from an even address exactly one of its words is unassigned, from an
-// odd one any of its bytes is. Worked out with the tables; an access inside
-// registers is made whole after one look here.
+// not: from an even address exactly one of its words is unassigned; from an
+// odd one, whose cycles are a byte, a word and a byte, one of those three
+// is. Worked out with the tables; an access inside registers is made whole
+// after one look here.
 constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
 uint8_t long_may_split[IOMEM_SIZE];
 
@@ -100,8 +101,7 @@ bool LongMaySplit(uint32_t a)
 {
 	if (!(a & 1))
 		return CycleUnassigned<Read>(a, 2) != CycleUnassigned<Read>(a + 2, 2);
-	return CycleUnassigned<Read>(a, 1) || CycleUnassigned<Read>(a + 1, 1) || CycleUnassigned<Read>(a + 2, 1) ||
-	       CycleUnassigned<Read>(a + 3, 1);
+	return CycleUnassigned<Read>(a, 1) || CycleUnassigned<Read>(a + 1, 2) || CycleUnassigned<Read>(a + 3, 1);
 }
 
 void NoteLongsThatMaySplit()

@@ -540,8 +540,9 @@ enum class StraddleSplit {
 	Words,      // 68000/68010: a long in two word cycles
 	BusSizing,  // 68020/68030: a byte at an odd address, words, a last byte;
 	            // each cycle's size signals tell the bytes still to transfer
-	Parts,      // 68040/68060: bytes from an odd address, else words; a fault
-	            // in a later part is the whole access's (its start, MA)
+	Parts,      // 68040/68060: aligned parts, a byte at an odd address, words,
+	            // a last byte; a fault in a later part is the whole access's
+	            // (its start, MA)
 };
 StraddleSplit SplitOfCpu()
 {
@@ -557,14 +558,16 @@ StraddleSplit SplitOfCpu()
 	}
 }
 
-// The cycles in address order: `cycle(address, bytes, bytes_left)`.
+// The cycles in address order: `cycle(address, bytes, bytes_left)`. Every
+// CPU makes the same ones (the 68020/68030 on a 16-bit port): a long at an
+// odd address is a byte, a word and a byte, at an even one two words, and a
+// word at an odd address two bytes.
 template <class Cycle>
-void ForEachStraddleCycle(StraddleSplit split, uint32_t address, uint32_t size, Cycle cycle)
+void ForEachStraddleCycle(uint32_t address, uint32_t size, Cycle cycle)
 {
-	const bool bytes_only = split == StraddleSplit::Parts && (address & 1);
 	for (uint32_t done = 0; done < size;) {
 		const uint32_t at = address + done, left = size - done;
-		const uint32_t bytes = bytes_only || (at & 1) || left == 1 ? 1 : 2;
+		const uint32_t bytes = (at & 1) || left == 1 ? 1 : 2;
 		cycle(at, bytes, left);
 		done += bytes;
 	}
@@ -662,7 +665,7 @@ bool Memory_AnyCpuCycle(uint32_t address, uint32_t size, bool (*test)(uint32_t a
 	if (!splits)
 		return false;
 	bool any = false;
-	ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t) { any = any || test(at, bytes); });
+	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t) { any = any || test(at, bytes); });
 	return any;
 }
 
@@ -671,7 +674,7 @@ uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead by
 	const StraddleSplit split = SplitOfCpu();
 	uint32_t value = 0;
 	const auto cycles = [&] {
-		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
 			const uint32_t part = StraddleCycle(split, left, [&] { return bytes == 1 ? byte(at) : word(at); });
 			value = value << (8 * bytes) | part;
 		});
@@ -696,7 +699,7 @@ void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, Memor
 {
 	const StraddleSplit split = SplitOfCpu();
 	const auto cycles = [&] {
-		ForEachStraddleCycle(split, address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
 			const uint32_t part = value >> (8 * (left - bytes));
 			StraddleCycle(split, left, [&] {
 				bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);

@@ -149,7 +149,7 @@ inline uint32_t Memory_WindowOffset(uint32_t address) { return address - memory_
 // done: two words on the 68000/68010; on the 68020/68030 a byte at an odd
 // address, words and a last byte, each cycle's size signals telling the
 // bytes still to transfer (dynamic bus sizing), which a bus error reports;
-// on the 68040/68060 bytes from an odd address, else words, a fault in a
+// on the 68040/68060 the same cycles as their aligned parts, a fault in a
 // later part reported for the whole access as a page crossing's is. Where
 // both entries answer as one (one bank, its storage running on) the access
 // is made whole.

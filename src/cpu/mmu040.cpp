@@ -250,8 +250,9 @@ void AllWriteParts(uint32_t start, uint32_t value, int size, Work work)
 	}
 }
 
-// Page-crossing reads through a byte and a word reader: bytes for an odd
-// address, words otherwise (longs).
+// Page-crossing reads through a byte and a word reader, in the aligned
+// parts the bus makes of a misaligned access: a long at an odd address is a
+// byte, a word and a byte, at an even one two words.
 template <class ByteReader, class WordReader>
 uint32_t CrossingLong(uint32_t address, ByteReader byte, WordReader word)
 {
@@ -259,8 +260,7 @@ uint32_t CrossingLong(uint32_t address, ByteReader byte, WordReader word)
 	if (address & 1) {
 		value = byte(address) << 24;
 		LaterParts(address, [&] {
-			value |= byte(address + 1) << 16;
-			value |= byte(address + 2) << 8;
+			value |= word(address + 1) << 8;
 			value |= byte(address + 3);
 		});
 	} else {
@@ -282,8 +282,7 @@ void CrossingPutLong(uint32_t address, uint32_t value, ByteWriter byte, WordWrit
 	AllWriteParts(address, value, MMU_SIZE_LONG, [&] {
 		if (address & 1) {
 			byte(address, value >> 24);
-			byte(address + 1, (value >> 16) & 0xFF);
-			byte(address + 2, (value >> 8) & 0xFF);
+			word(address + 1, (value >> 8) & 0xFFFF);
 			byte(address + 3, value & 0xFF);
 		} else {
 			word(address, value >> 16);

@@ -502,6 +502,27 @@ TEST_F(IoMemTest, EachBusCycleOfASplitAccessIsJudgedByItself)
 		current_cpu_config.cpu_model = c.cpu;
 		ExpectAccessFaults(c.write, c.size, c.address, c.bus_errors, c.fault_address, c.fault_size);
 	}
+	// A long at an odd address, one of its bytes alone unassigned: the
+	// 68020 to the 68060 make it a byte, a word and a byte, so its first or
+	// last byte faults in its own cycle and a middle one answers with the
+	// word cycle it shares with a register. (No machine's map has the
+	// third byte alone unassigned.)
+	struct {
+		const char *name;
+		uint32_t address;
+		uint32_t fault_address; // 0: no bus error
+	} odd_longs[] = {
+		{"$FF823F: the first byte", 0xFF823F, 0xFF823F},
+		{"$FF8207: the second byte", 0xFF8207, 0},
+		{"$FF8209: the fourth byte", 0xFF8209, 0xFF820C},
+	};
+	for (const auto &c : odd_longs)
+		for (const uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
+			for (const bool write : {false, true}) {
+				SCOPED_TRACE(std::string(c.name) + (write ? " written by a " : " read by a ") + std::to_string(cpu));
+				current_cpu_config.cpu_model = cpu;
+				ExpectAccessFaults(write, 4, c.address, c.fault_address != 0 ? 1 : 0, c.fault_address, 1);
+			}
 	current_cpu_config.cpu_model = saved_cpu;
 }
 

@@ -563,7 +563,7 @@ void RecordCycleFault(uint32_t address, bool, int size) { cycle_faults.push_back
 // (RAM and the hole after it, the system area and ST RAM) is made in the bus
 // cycles the CPU makes: the 68000's two words, the byte, words and byte of
 // the 68020/68030's dynamic bus sizing (which tell the bytes left), the
-// 68040/68060's bytes from an odd address and words from an even one, so the
+// 68040/68060's aligned parts (the same byte, words and byte), so the
 // cycle at the hole faults with its own address after the ones before it
 // are done. Where one bank runs on, the access is made whole.
 TEST_F(MemoryMap, StraddlingAccessesAreMadeInTheirBusCycles)
@@ -587,7 +587,7 @@ TEST_F(MemoryMap, StraddlingAccessesAreMadeInTheirBusCycles)
 		{"68030 long write at H-3", 68030, H - 3, 4, true, false, 0xA1B2C3D4, 0xA1B2C3, {{H, 1, 1}}},
 		{"68030 long write at TT RAM's end - 1", 68030, TT_END - 1, 4, true, true, 0xA1B2C3D4, 0x1122A1,
 		 {{TT_END, 2, 3}}},
-		{"68040 long read at H-1", 68040, H - 1, 4, false, false, 0x33000000, 0x112233, {{H, 1, 0}}},
+		{"68040 long read at H-1", 68040, H - 1, 4, false, false, 0x33000000, 0x112233, {{H, 2, 0}}},
 		{"68040 long read at H-2", 68040, H - 2, 4, false, false, 0x22330000, 0x112233, {{H, 2, 0}}},
 		{"68060 long write at H-3", 68060, H - 3, 4, true, false, 0xA1B2C3D4, 0xA1B2C3, {{H, 1, 0}}},
 		{"68030 long across two entries of ST RAM", 68030, 0x1FFFF, 4, false, false, 0x33445566, 0x112233, {}},

@@ -1082,8 +1082,8 @@ constexpr StraddleCase STRADDLE_CASES[] = {
 	{"long read at H-2", false, 2, 2, 2, 0x11223344},
 	{"long write at H-2", true, 2, 2, 2, 0x1122A1B2},
 	{"long read at the ROM's end - 2", false, 2, 2, 2, 0x11223344},
-	{"long read at H-1", false, 1, 3, 1, 0x11223344},
-	{"long write at H-1", true, 1, 3, 1, 0x112233A1},
+	{"long read at H-1", false, 1, 3, 2, 0x11223344},
+	{"long write at H-1", true, 1, 3, 2, 0x112233A1},
 	{"long read at H-3", false, 3, 1, 1, 0x11223344},
 	{"long write at H-3", true, 3, 1, 1, 0x11A1B2C3},
 	{"word read at H-1", false, 1, 1, 1, 0x11223344},
@@ -1271,9 +1271,13 @@ TEST(GuestFrames, AFetchFaultIsNamedByTheFetchThatFaultedInEveryTable)
 // left; the 68040 and the 68060 split a misaligned access into its parts (a
 // fault in a later one names the access's start, with MA) and make an
 // aligned long in one cycle, which faults only when all of it is unmapped.
-// A word cycle with one byte that answers (the MFP's odd bytes) answers.
-// On the STE, the TT and the Falcon, whose STE-compatible decoding makes
-// the unused word before its palette answer, and in the I/O page's top
+// The 68020 to the 68060 make a long at an odd address a byte, a word and
+// a byte. A word cycle with one byte that answers (the MFP's odd bytes, a
+// register beside the ST's unmapped $FF8208) answers. On the STE, the ST
+// (odd longs with their first, second or fourth byte alone unmapped; no
+// map has one with the third alone), the TT and the Falcon, whose
+// STE-compatible decoding makes the unused word before its palette
+// answer, and in the I/O page's top
 // mirror (its fault address the one on the bus); in every CPU mode, with
 // the MMU and without, and with the 68030's data cache and the 68040/68060's
 // caches on.
@@ -1355,7 +1359,7 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 			    {"long read at $FFFA00: words of the MFP's odd bytes", 0, 0xFFFA00, 0, 0, 0, 0},
 			    {"word write at $FF89FF: unmapped, then halftone 0", 3, 0xFF89FF, 0xFF89FF, 2, 1, HALFTONE0},
 			    {"word read at $FF8A3F: void, then unmapped", 2, 0xFF8A3F, 0xFF8A40, 1, 1, 0},
-			    {"long read at $FF8A3F: void, then unmapped", 0, 0xFF8A3F, 0xFF8A40, 3, 1, 0},
+			    {"long read at $FF8A3F: void, then unmapped", 0, 0xFF8A3F, 0xFF8A40, 3, 2, 0},
 			    {"long write at $FF823F: unmapped, then palette 0", 1, 0xFF823F, 0xFF823F, 4, 1, PALETTE0},
 			    {"long write at $FFFF823E, the top mirror", 1, 0xFFFF823E, 0xFFFF823E, 4, 2, PALETTE0},
 			    {"long read at $FFFF800E, the top mirror", 0, 0xFFFF800E, 0xFFFF8010, 2, 2, 0},
@@ -1363,6 +1367,22 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 	RunIoCycles(STE, ste, {0, 1, 2, 3, 4, 5});
 	RunIoCycles(STE, ste, {3}, false, 0x0100);
 	RunIoCycles(STE, ste, {4, 5}, false, 0x80008000);
+	// Odd longs on the ST with one byte alone unmapped: a byte, a word and a
+	// byte, so the first or the last byte faults in its own cycle (the
+	// 68020/68030 telling 4 bytes left or 1, the 68040/68060 naming the
+	// start with MA after the first), and a middle one answers with the
+	// word cycle it shares with a register.
+	constexpr Board ST = {"ST", MACHINE_ST, 0, 0xFFFFFFFF};
+	RunIoCycles(ST,
+	            {
+			    {"long read at $FF823F: unmapped, then palette 0", 0, 0xFF823F, 0xFF823F, 4, 1, 0},
+			    {"long write at $FF823F: unmapped, then palette 0", 1, 0xFF823F, 0xFF823F, 4, 1, PALETTE0},
+			    {"long read at $FF8207: only $FF8208 unmapped", 0, 0xFF8207, 0, 0, 0, 0},
+			    {"long write at $FF8207: only $FF8208 unmapped", 1, 0xFF8207, 0, 0, 0, 0},
+			    {"long read at $FF8209: only $FF820C unmapped", 0, 0xFF8209, 0xFF820C, 1, 1, 0},
+			    {"long write at $FF8209: only $FF820C unmapped", 1, 0xFF8209, 0xFF820C, 1, 1, 0},
+		    },
+	            {2, 3, 4, 5});
 	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
 	constexpr uint32_t TT_PALETTE0 = 0xFF8400;
 	RunIoCycles(TT,
@@ -1555,9 +1575,12 @@ TEST(GuestFrames, A68010CompletedSecondWordOfALongEndsIt)
 // 68030's data cache holding the supervisor's read of the same long too;
 // the frame names a data access in the function code of SFC or DFC, its
 // direction and size, and nothing is read or written. Through the
-// supervisor's space, and to the user's memory, MOVES reaches them. On the
-// 68020 to the 68060 in every mode, with the MMU and without, and with the
-// MMU translating through its tables (every address onto itself).
+// supervisor's space, and to the user's memory, MOVES reaches them. The
+// other register always names the other space (a read with SFC 1 has DFC
+// 5, a write with DFC 1 SFC 5, and the reverse), so a read made in DFC's
+// space or a write in SFC's shows. On the 68020 to the 68060 in every
+// mode, with the MMU and without, and with the MMU translating through its
+// tables (every address onto itself).
 TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 {
 	constexpr uint32_t TRANSLATE = 0x0F18, CACHE = 0x0F1C, PALETTE_START = 0x0123, D1 = 0xA1B2C3D4;
@@ -1568,9 +1591,12 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 		int size; // bytes
 	};
 	const Case faulting[] = {
-		{"SFC 1: MOVES.L $7FE,D1", 1, 0x7FE, false, 4},       {"DFC 1: MOVES.W D1,$7F0", 1, 0x7F0, true, 2},
-		{"SFC 1: MOVES.W $FF8240,D1", 1, 0xFF8240, false, 2}, {"DFC 1: MOVES.W D1,$FF8240", 1, 0xFF8240, true, 2},
-		{"SFC 2: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},       {"SFC 1 after the supervisor's read", 1, 0x7FC, false, 4},
+		{"SFC 1, DFC 5: MOVES.L $7FE,D1", 1, 0x7FE, false, 4},
+		{"SFC 5, DFC 1: MOVES.W D1,$7F0", 1, 0x7F0, true, 2},
+		{"SFC 1, DFC 5: MOVES.W $FF8240,D1", 1, 0xFF8240, false, 2},
+		{"SFC 5, DFC 1: MOVES.W D1,$FF8240", 1, 0xFF8240, true, 2},
+		{"SFC 2, DFC 5: MOVES.L $7FC,D1", 2, 0x7FC, false, 4},
+		{"SFC 1, DFC 5, after the supervisor's read", 1, 0x7FC, false, 4},
 	};
 	for (const uint32_t cacr : {0u, 0x0100u})
 		for (const int mmu : {0, 1, 2}) // off, on, translating
@@ -1622,11 +1648,11 @@ TEST(GuestFrames, MovesIsJudgedByTheFunctionCodeOfItsSpace)
 						SCOPED_TRACE(what);
 						EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * n + 0x3C), 0u) << "bus errors";
 					};
-					reached(6, "SFC 5: MOVES.L $7FC,D1");
+					reached(6, "SFC 5, DFC 1: MOVES.L $7FC,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 6 + 0x30), 0x11223344u) << "the supervisor's long";
-					reached(7, "SFC 1: MOVES.L $20000,D1");
+					reached(7, "SFC 1, DFC 5: MOVES.L $20000,D1");
 					EXPECT_EQ(machine.ReadLong(RESULTS + 0x40 * 7 + 0x30), 0x99AABBCCu) << "the user's long";
-					reached(8, "DFC 5: MOVES.W D1,$FF8240");
+					reached(8, "SFC 1, DFC 5: MOVES.W D1,$FF8240");
 					EXPECT_EQ(machine.ReadWord(RESULTS + 0x40 * 8 + 0x36), D1 & 0x0FFF) << "colour 0 written";
 				}
 }

@@ -8,16 +8,17 @@
 | with the MMU translating every address onto itself through its tables
 | (0: translation off).
 | Before each case D1 holds 0xA1B2C3D4 and the word at $7F0 0x5A5A; the
-| palette's colour 0 is 0x0123. Cases:
-|   0 SFC 1: MOVES.L $7FE,D1 (the long's first word in the area)
-|   1 DFC 1: MOVES.W D1,$7F0
-|   2 SFC 1: MOVES.W $FF8240,D1
-|   3 DFC 1: MOVES.W D1,$FF8240
-|   4 SFC 2: MOVES.L $7FC,D1
-|   5 SFC 1: MOVES.L $7FC,D1 after MOVE.L $7FC,D0
-|   6 SFC 5: MOVES.L $7FC,D1 (supervisor data: no fault)
-|   7 SFC 1: MOVES.L $20000,D1 (user memory: no fault)
-|   8 DFC 5: MOVES.W D1,$FF8240 (supervisor data: written)
+| palette's colour 0 is 0x0123. SFC and DFC differ in every case, so a
+| read made in DFC's space or a write in SFC's shows. Cases:
+|   0 SFC 1, DFC 5: MOVES.L $7FE,D1 (the long's first word in the area)
+|   1 SFC 5, DFC 1: MOVES.W D1,$7F0
+|   2 SFC 1, DFC 5: MOVES.W $FF8240,D1
+|   3 SFC 5, DFC 1: MOVES.W D1,$FF8240
+|   4 SFC 2, DFC 5: MOVES.L $7FC,D1
+|   5 SFC 1, DFC 5: MOVES.L $7FC,D1 after MOVE.L $7FC,D0
+|   6 SFC 5, DFC 1: MOVES.L $7FC,D1 (supervisor data: no fault)
+|   7 SFC 1, DFC 5: MOVES.L $20000,D1 (user memory: no fault)
+|   8 SFC 1, DFC 5: MOVES.W D1,$FF8240 (supervisor data: written)
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x2F the bus error frame's first 48 bytes
 |   +0x30 D1 after the case, +0x34 the word at $7F0 and +0x36 colour 0
@@ -67,12 +68,14 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 	mmu040_translation_on
 6:
 
-| One case: \n, SFC and DFC \fc, then \insn (and \insn2) with A0 = \at.
-	.macro	moves n, fc, at, insn, insn2
+| One case: \n, SFC \sfc and DFC \dfc, then \insn (and \insn2) with
+| A0 = \at.
+	.macro	moves n, sfc, dfc, at, insn, insn2
 	moveq	#\n,%d7
 	move.l	#9f,NEXT
-	moveq	#\fc,%d0
+	moveq	#\sfc,%d0
 	movec	%d0,%sfc
+	moveq	#\dfc,%d0
 	movec	%d0,%dfc
 	move.w	#0x5A5A,0x7F0
 	move.w	#0x0123,PALETTE
@@ -89,15 +92,15 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 	move.w	PALETTE,0x36(%a5)
 	.endm
 
-	moves	0, 1, 0x7FE, "moves.l (%a0),%d1"
-	moves	1, 1, 0x7F0, "moves.w %d1,(%a0)"
-	moves	2, 1, PALETTE, "moves.w (%a0),%d1"
-	moves	3, 1, PALETTE, "moves.w %d1,(%a0)"
-	moves	4, 2, 0x7FC, "moves.l (%a0),%d1"
-	moves	5, 1, 0x7FC, "move.l (%a0),%d0", "moves.l (%a0),%d1"
-	moves	6, 5, 0x7FC, "moves.l (%a0),%d1"
-	moves	7, 1, 0x20000, "moves.l (%a0),%d1"
-	moves	8, 5, PALETTE, "moves.w %d1,(%a0)"
+	moves	0, 1, 5, 0x7FE, "moves.l (%a0),%d1"
+	moves	1, 5, 1, 0x7F0, "moves.w %d1,(%a0)"
+	moves	2, 1, 5, PALETTE, "moves.w (%a0),%d1"
+	moves	3, 5, 1, PALETTE, "moves.w %d1,(%a0)"
+	moves	4, 2, 5, 0x7FC, "moves.l (%a0),%d1"
+	moves	5, 1, 5, 0x7FC, "move.l (%a0),%d0", "moves.l (%a0),%d1"
+	moves	6, 5, 1, 0x7FC, "moves.l (%a0),%d1"
+	moves	7, 1, 5, 0x20000, "moves.l (%a0),%d1"
+	moves	8, 1, 5, PALETTE, "moves.w %d1,(%a0)"
 	moveq	#0,%d0
 	movec	%d0,%cacr
 	move.l	TRANSLATE,%d2
