@@ -764,8 +764,9 @@ TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
 // memory dump whose name is a folder, the breakpoint file beside a snapshot
 // where a folder of its name stands, a history that a full disk (a file size
 // limit) cuts short, saved when a breakpoint at frame 30 runs its command
-// file. Each is said when it fails and again at the end of the run, which
-// returns 1.
+// file, and the log file of `logfile` that a full disk stops taking (said
+// when its first dump fails, not again at the next). Each is said when it
+// fails and again at the end of the run, which returns 1.
 TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 {
 	const TestData_Scratch scratch("debugger_files");
@@ -778,6 +779,7 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		const char *commands;
 		Launch launch;
 		std::string message;
+		std::string told = {}; // when it failed, once
 	} cases[] = {
 		{"profile save taken\n", {}, "The CPU profile could not be saved: 'taken' is left as it was."},
 		{"savebin taken 0 16\n", {}, "The memory dump could not be saved: 'taken' is left as it was."},
@@ -785,6 +787,9 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		 "The breakpoints of memory state file 'snap.sav' could not be saved whole in 'snap.sav.debug'."},
 		{"history cpu 20000\nb VBL = 30 :once :quiet :file later.txt\n", Launch{.file_size_limit = 64 * 1024},
 		 "The history could not be saved whole in 'hist.txt'."},
+		{"logfile x.dlog\nmemdump 0-$4000\nmemdump\n", Launch{.file_size_limit = 64 * 1024},
+		 "The debug log 'x.dlog' could not be written whole.",
+		 "ERROR: writing debug log 'x.dlog' failed (File too large)!\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.commands);
@@ -798,6 +803,9 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
 		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
+		if (!c.told.empty()) {
+			EXPECT_EQ(TestData_Count(output, c.told), 1u) << output;
+		}
 	}
 }
 
