@@ -1089,7 +1089,7 @@ TEST(DovrinEnd, AKilledWavRecordingReadsUpToItsLastSecond)
 
 // Files the program writes and reads for itself: a log or trace file on a full disk,
 // --saveconfig on a full disk, configuration files it cannot read. Each is
-// said on standard error with its reason; nothing is read without bound.
+// said on standard error, once, with its reason; nothing is read without bound.
 TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 {
 	const std::string dir = TestData_ScratchDir("files_said");
@@ -1144,7 +1144,7 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_value) << StatusText(status) << "\n" << output;
-		EXPECT_NE(output.find(c.message), std::string::npos) << output;
+		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
 		if (c.launch.file_size_limit != RLIM_INFINITY) {
 			EXPECT_EQ(text_of(user_cfg), old_cfg) << "the file that could not be replaced";
 		}
