@@ -386,9 +386,9 @@ void NoteRefusedWrite(FILE *image, int error)
 	if (open == OpenImages.end() || open->write_refused)
 		return;
 	open->write_refused = true;
-	const char *reason = strerror(error);
+	const std::string reason = strerror(error); // kept across the alert, which may show a dialog
 	Log_AlertDlg(LOG_ERROR, "Writing hard disk image '%s' failed (%s): the guest got an error, the image lacks what it wrote.",
-	             open->path.c_str(), reason);
+	             open->path.c_str(), reason.c_str());
 	Main_NoteNotSaved("The hard disk image '" + open->path + "' could not be written whole: it lacks writes the host refused (" +
 	                  reason + ").");
 }
