@@ -434,6 +434,7 @@ int Main_Program(int argc, char **argv)
 	Screen_UnInit();
 	Glue_ReleaseCpu();
 	IPF_UnInit();
+	DebugUI_UnInit();
 	SDL_Quit();
 	Log_UnInit();
 	// A run whose data could not all be saved does not end as a success.

@@ -143,7 +143,7 @@ int CmdDisasm(int argc, char *argv[])
 		reached += next - address;
 		address = next;
 	}
-	fflush(DebuggerOutputFile);
+	DebugUI_FlushOutput();
 	disasm_address = address;
 	return DebugCmd_Repeat;
 }
@@ -176,7 +176,7 @@ int CmdMemdump(int argc, char *argv[])
 		memdump_address += 16;
 		reached += 16;
 	}
-	fflush(DebuggerOutputFile);
+	DebugUI_FlushOutput();
 	return DebugCmd_Repeat;
 }
 
@@ -184,7 +184,7 @@ int CmdCpuReg(int argc, char *argv[])
 {
 	if (argc < 2) {
 		DebugCpu_DumpRegisters(DebuggerOutputFile);
-		fflush(DebuggerOutputFile);
+		DebugUI_FlushOutput();
 		return DebugCmd_Done;
 	}
 	char *equals = std::strchr(argv[1], '=');

@@ -125,7 +125,7 @@ int CmdDisasm(int argc, char *argv[])
 		// The last instruction of program memory wraps its next address to 0
 		address = next > here ? next : 0x10000;
 	}
-	fflush(DebuggerOutputFile);
+	DebugUI_FlushOutput();
 	disasm_address = static_cast<uint16_t>(address);
 	return DebugCmd_Repeat;
 }
@@ -161,7 +161,7 @@ int CmdMemdump(int argc, char *argv[])
 	memdump_space = space;
 	fprintf(DebuggerOutputFile, "DSP memdump from 0x%hx in '%c' address space:\n", start, space);
 	memdump_address = static_cast<uint16_t>(DSP_DumpMemory(DebuggerOutputFile, start, end, space));
-	fflush(DebuggerOutputFile);
+	DebugUI_FlushOutput();
 	return DebugCmd_Repeat;
 }
 
@@ -171,7 +171,7 @@ int CmdReg(int argc, char *argv[])
 		return DebugCmd_Done;
 	if (argc < 2) {
 		DSP_DumpRegisters(DebuggerOutputFile);
-		fflush(DebuggerOutputFile);
+		DebugUI_FlushOutput();
 		return DebugCmd_Done;
 	}
 	char *equals = std::strchr(argv[1], '=');

@@ -157,18 +157,72 @@ int CmdHelp(int argc, char *argv[])
 	return DebugCmd_Done;
 }
 
+// The file `logfile` opened (a remote line writes it through a stream of
+// its own, which DebuggerOutputFile then names), and whether a write it
+// refused was said: once per file opened.
+struct DebugLogFile {
+	FILE *file = nullptr;
+	std::string name;
+	bool failed = false;
+};
+DebugLogFile debug_log;
+
+// What the log file could not take (a full disk) is lost: said when it is
+// found, and again at the end of the run, which then fails. `error` is the
+// reason, 0 when it is not known any more.
+void NoteLogNotWritten(int error)
+{
+	if (debug_log.failed)
+		return;
+	debug_log.failed = true;
+	if (error != 0)
+		Control_RemoteError("ERROR: writing debug log '%s' failed (%s)!\n", debug_log.name.c_str(), strerror(error));
+	else
+		Control_RemoteError("ERROR: writing debug log '%s' failed!\n", debug_log.name.c_str());
+	Main_NoteNotSaved("The debug log '" + debug_log.name + "' could not be written whole.");
+}
+
+// Flushes `stream` (the log file, or a remote line's stream to it) and the
+// log file; what the log file refused is said, with the reason when the
+// failing write was one of these flushes (one inside a dump's output may
+// be followed by a flush with nothing left to fail).
+void FlushLog(FILE *stream)
+{
+	errno = 0;
+	bool flushed = fflush(stream) == 0;
+	if (stream != debug_log.file)
+		flushed = fflush(debug_log.file) == 0 && flushed;
+	const int error = errno;
+	if (!flushed || ferror(debug_log.file))
+		NoteLogNotWritten(error);
+}
+
+void CloseLog()
+{
+	if (DebuggerOutputFile == nullptr || DebuggerOutputFile == stderr)
+		return;
+	if (debug_log.file != nullptr)
+		FlushLog(DebuggerOutputFile);
+	// (Through a remote line's stream, its close is the log file's.)
+	errno = 0;
+	if (fclose(DebuggerOutputFile) != 0)
+		NoteLogNotWritten(errno);
+	DebuggerOutputFile = stderr;
+	debug_log = DebugLogFile{};
+}
+
 int CmdLogfile(int argc, char *argv[])
 {
 	if (DebuggerOutputFile != stderr) {
 		Control_RemoteNote("Debug log closed.\n");
-		fclose(DebuggerOutputFile);
-		DebuggerOutputFile = stderr;
+		CloseLog();
 	}
 	if (argc > 1) {
 		FILE *file = DebugUI_OpenOutputFile(argv[1]);
 		if (file != nullptr) {
 			Control_RemoteNote("Debug log '%s' opened.\n", argv[1]);
 			DebuggerOutputFile = file;
+			debug_log = DebugLogFile{file, argv[1], false};
 		} else {
 			Control_RemoteError("Debug log '%s' opening FAILED.\n", argv[1]);
 		}
@@ -805,6 +859,16 @@ void DebugUI(DebuggerReason reason)
 void DebugUI_Init()
 {
 	BuildCommands();
+}
+
+void DebugUI_UnInit() { CloseLog(); }
+
+void DebugUI_FlushOutput()
+{
+	if (debug_log.file != nullptr)
+		FlushLog(DebuggerOutputFile);
+	else
+		fflush(DebuggerOutputFile);
 }
 
 // Opened without waiting (a FIFO without a reader is refused at once, one

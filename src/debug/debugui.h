@@ -31,6 +31,11 @@ extern uint32_t ExceptionDebugFlags;
 
 void DebugUI(DebuggerReason reason);
 void DebugUI_Init();
+// Closes the `logfile` file at the end of the run
+void DebugUI_UnInit();
+// Flushes what a command wrote to DebuggerOutputFile; a log file that could
+// not take it is said, once, and fails the run at its end.
+void DebugUI_FlushOutput();
 bool DebugUI_SetParseFile(const char *path);
 // Runs the --parse file, once, on the machine the run starts with: after
 // the start-up restore of a snapshot, whose breakpoint file would otherwise

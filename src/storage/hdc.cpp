@@ -16,6 +16,7 @@
 #include "file.h"
 #include "host/hostfs.h"
 #include "log.h"
+#include "main.h"
 #include "memory.h"
 #include "stmemory.h"
 #include "storage/fdc.h"
@@ -370,8 +371,27 @@ void CloseTarget(AcsiTarget &t)
 struct OpenImage {
 	FILE *file;
 	std::string path;
+	bool write_refused; // a write the host refused was said
 };
 std::vector<OpenImage> OpenImages;
+
+// A write the host refused (a full disk, a failing device): the guest gets
+// its error from the drive, and the user is told once per image, with the
+// host's reason, now and at the end of the run, which then fails: the
+// image lacks what the guest wrote, and its file system may be damaged.
+void NoteRefusedWrite(FILE *image, int error)
+{
+	const auto open = std::find_if(OpenImages.begin(), OpenImages.end(),
+	                               [image](const OpenImage &o) { return o.file == image; });
+	if (open == OpenImages.end() || open->write_refused)
+		return;
+	open->write_refused = true;
+	const std::string reason = strerror(error); // kept across the alert, which may show a dialog
+	Log_AlertDlg(LOG_ERROR, "Writing hard disk image '%s' failed (%s): the guest got an error, the image lacks what it wrote.",
+	             open->path.c_str(), reason.c_str());
+	Main_NoteNotSaved("The hard disk image '" + open->path + "' could not be written whole: it lacks writes the host refused (" +
+	                  reason + ").");
+}
 
 bool AlreadyAttached(const char *path)
 {
@@ -396,7 +416,12 @@ FILE *OpenImageFile(const char *path, bool writable)
 
 size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write)
 {
-	return write ? HostFs_WriteAt(fileno(image), data, length, offset) : HostFs_ReadAt(fileno(image), data, length, offset);
+	if (!write)
+		return HostFs_ReadAt(fileno(image), data, length, offset);
+	const size_t written = HostFs_WriteAt(fileno(image), data, length, offset);
+	if (written != length)
+		NoteRefusedWrite(image, errno);
+	return written;
 }
 
 int64_t HDC_CheckImageSize(const char *path)
@@ -454,7 +479,7 @@ FILE *HDC_OpenImage(const char *path, bool *read_only)
 		Log_AlertDlg(LOG_ERROR, "HD image '%s' is in use by another program: it is attached read-only, writes to it will fail.",
 		             path);
 	}
-	OpenImages.push_back({fp, path});
+	OpenImages.push_back({fp, path, false});
 	return fp;
 }
 

@@ -31,7 +31,8 @@ int HDC_PartitionCount(FILE *image, uint64_t trace_mask);
 int64_t HDC_CheckImageSize(const char *path); // size in bytes, or -27 / -22 after an alert
 // Moves bytes between an image and a buffer at a 64-bit offset, without
 // touching the file position; the bytes moved (fewer at the end of the file
-// or on a host error).
+// or on a host error). The first write the host refuses to an image opened
+// by HDC_OpenImage is said, with its reason, and fails the run at its end.
 size_t HDC_ImageTransfer(FILE *image, int64_t offset, uint8_t *data, size_t length, bool write);
 // Opens an image for reading and writing, or for reading only (then
 // *read_only is set, after a message) when the host refuses writing or

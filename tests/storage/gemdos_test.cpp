@@ -20,6 +20,7 @@
 #include "memorysnapshot.h"
 #include "stmemory.h"
 #include "support/capture.h"
+#include "support/fulldisk.h"
 #include "support/gemdosbench.h"
 #include "storage/gemdos.h"
 #include "cpu/m68k.h"
@@ -175,21 +176,6 @@ TEST_F(GemdosCalls, FileReadWriteSeekAndClose)
 	EXPECT_EQ(Served(Fread, {W(h), L(0xFFFFFFFF), L(GemdosBench::BUFFER)}), GEMDOS_ERROR);
 	EXPECT_EQ(Served(Fclose, {W(h)}), 0);
 	EXPECT_EQ(Call(Fclose, {W(h)}).out, Out::Tos) << "closed: no longer ours";
-}
-
-// Bytes the disk still takes; a write past them stops there, and one that
-// finds none fails with ENOSPC, as on a full disk.
-size_t DiskRoom = SIZE_MAX;
-ssize_t WriteWithinRoom(int fd, const void *data, size_t size, off_t offset)
-{
-	if (DiskRoom == 0) {
-		errno = ENOSPC;
-		return -1;
-	}
-	const ssize_t n = pwrite(fd, data, std::min(size, DiskRoom), offset);
-	if (n > 0)
-		DiskRoom -= static_cast<size_t>(n);
-	return n;
 }
 
 // A full disk takes part of a write: Fwrite returns what reached the file,

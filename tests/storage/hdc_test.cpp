@@ -31,6 +31,7 @@
 #include "storage/ide.h"
 #include "support/capture.h"
 #include "support/diskfixture.h"
+#include "support/fulldisk.h"
 #include "support/testdata.h"
 
 namespace {
@@ -277,6 +278,44 @@ TEST_F(HdcTest, WritesStayInsideTheImage)
 	EXPECT_EQ(disk[7 * 512 + 3], 0xA3);
 	EXPECT_EQ(disk[size_t{BLOCKS - 1} * 512 + 3], 0xA3) << "the block inside the image was written";
 	EXPECT_EQ(disk[9 * 512 + 3], BlockByte(9, 3));
+}
+
+// A disk that stops taking the image's blocks part of the way into a write
+// of three (a full disk): the driver gets a check condition with the
+// write's sense, the DMA address moves on by the whole blocks the file took
+// only (never by one it took a part of), and the failure is said once for
+// the image, with its name and the reason, not at each failing write.
+TEST_F(HdcTest, AWriteTheHostRefusesCountsTheWholeBlocksItTook)
+{
+	const struct {
+		size_t room;     // bytes the disk takes
+		uint32_t blocks; // whole blocks among them
+	} cases[] = {{0, 0}, {700, 1}, {1024 + 100, 2}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.room);
+		const std::string path = Attach(0);
+		ASSERT_TRUE(HDC_Init());
+		for (int i = 0; i < 3 * 512; i++)
+			AtariMemory[BUF + i] = static_cast<uint8_t>(0xA0 + i);
+		FileCapture log(LogFile);
+		DiskRoom = c.room;
+		HostFs_WriteHook = WriteWithinRoom;
+		EXPECT_EQ(Send6(0, 0x0A, 20, 3), 2);
+		EXPECT_EQ(FDC_GetDmaAddress(), BUF + c.blocks * 512);
+		EXPECT_EQ(Send6(0, 0x0A, 30, 1), 2) << "the disk is full";
+		HostFs_WriteHook = nullptr;
+		EXPECT_EQ(Sense(0, 4)[0] & 0x7F, 0x03);
+		EXPECT_EQ(TestData_Count(log.Text(), "Writing hard disk image '" + path +
+		                                         "' failed (No space left on device): the guest got an error, the "
+		                                         "image lacks what it wrote.\n"),
+		          1u)
+		    << log.Text();
+		HDC_UnInit();
+		const std::vector<uint8_t> disk = DiskFixture_ReadFile(path);
+		const size_t end = 20 * 512 + c.room; // the first byte the disk did not take
+		EXPECT_EQ(disk[end], BlockByte(static_cast<uint32_t>(end / 512), static_cast<int>(end % 512)));
+		EXPECT_EQ(disk[30 * 512], BlockByte(30, 0));
+	}
 }
 
 // An image the host refuses writing, or that another program has open for

@@ -26,6 +26,7 @@
 #include "storage/ide.h"
 #include "support/capture.h"
 #include "support/diskfixture.h"
+#include "support/fulldisk.h"
 #include "support/testdata.h"
 
 namespace {
@@ -304,6 +305,39 @@ TEST_F(IdeTest, ReadOnlyImageReadsButRefusesWrites)
 		close(other);
 		EXPECT_EQ(DiskFixture_ReadFile(path)[3 * 512], SectorByte(3, 0));
 	}
+}
+
+// A disk that stops taking the image's sectors during a write of three (a
+// full disk): the sector it took a part of fails the command, whose
+// registers then name that sector and the count left with it, as before
+// the failed block. Each image, master and slave, is said once, with its
+// name and the reason, not at each failing sector.
+TEST_F(IdeTest, AWriteTheHostRefusesFailsAtTheSectorItTookAPartOf)
+{
+	const std::string master = Image("master.img", SECTORS), slave = Image("slave.img", SECTORS);
+	Master(master, slave);
+	FileCapture log(LogFile);
+	DiskRoom = 512 + 100;
+	HostFs_WriteHook = WriteWithinRoom;
+	for (int drive : {0, 1, 0, 1}) {
+		SCOPED_TRACE(drive);
+		Command(0x30, 50, 3, drive);
+		WriteData(std::vector<uint8_t>(3 * 512, 0xAB));
+		EXPECT_EQ(Status(), 0x41);
+		EXPECT_EQ(get_byte(FEATURE), 0x04u);
+	}
+	DiskRoom = 512 + 100;
+	Command(0x30, 50, 3);
+	WriteData(std::vector<uint8_t>(3 * 512, 0xAB));
+	HostFs_WriteHook = nullptr;
+	EXPECT_EQ(get_byte(COUNT), 2u);
+	EXPECT_EQ(get_byte(SECTOR), 51u);
+	for (const std::string &path : {master, slave})
+		EXPECT_EQ(TestData_Count(log.Text(), "Writing hard disk image '" + path +
+		                                         "' failed (No space left on device): the guest got an error, the "
+		                                         "image lacks what it wrote.\n"),
+		          1u)
+		    << log.Text();
 }
 
 // A transfer the image file cannot complete (it was cut short after the

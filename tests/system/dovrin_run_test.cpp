@@ -765,8 +765,9 @@ TEST(DovrinEnd, AFailedStatesaveEndsWithOneAndWritesNoBreakpointFile)
 // memory dump whose name is a folder, the breakpoint file beside a snapshot
 // where a folder of its name stands, a history that a full disk (a file size
 // limit) cuts short, saved when a breakpoint at frame 30 runs its command
-// file. Each is said when it fails and again at the end of the run, which
-// returns 1.
+// file, and the log file of `logfile` that a full disk stops taking (said
+// when its first dump fails, not again at the next). Each is said when it
+// fails and again at the end of the run, which returns 1.
 TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 {
 	const TestData_Scratch scratch("debugger_files");
@@ -779,6 +780,7 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		const char *commands;
 		Launch launch;
 		std::string message;
+		std::string told = {}; // when it failed, once
 	} cases[] = {
 		{"profile save taken\n", {}, "The CPU profile could not be saved: 'taken' is left as it was."},
 		{"savebin taken 0 16\n", {}, "The memory dump could not be saved: 'taken' is left as it was."},
@@ -786,6 +788,9 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		 "The breakpoints of memory state file 'snap.sav' could not be saved whole in 'snap.sav.debug'."},
 		{"history cpu 20000\nb VBL = 30 :once :quiet :file later.txt\n", Launch{.file_size_limit = 64 * 1024},
 		 "The history could not be saved whole in 'hist.txt'."},
+		{"logfile x.dlog\nmemdump 0-$4000\nmemdump\n", Launch{.file_size_limit = 64 * 1024},
+		 "The debug log 'x.dlog' could not be written whole.",
+		 "ERROR: writing debug log 'x.dlog' failed (File too large)!\n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.commands);
@@ -799,6 +804,76 @@ TEST(DovrinEnd, DebuggerFilesThatCannotBeWrittenWholeEndTheRunWithOne)
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
 		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
+		if (!c.told.empty()) {
+			EXPECT_EQ(TestData_Count(output, c.told), 1u) << output;
+		}
+	}
+}
+
+// Hard disk images on a disk that stops taking their blocks part of the way
+// in (a file size limit below the images' size): EmuTOS boots from C:,
+// whose AUTO program (tests/guest/imagefull_prg.s) writes a large file on
+// C: and on D:. Each drive's write fails in the guest; each image is said
+// once, with its name and the host's reason, when its first write fails
+// (not once for each block), and again at the end of the run, which
+// returns 1. An ACSI disk on the ST; the Falcon's IDE master and slave.
+TEST(DovrinEnd, AHardDiskImageTheHostStopsWritingIsSaidAndEndsTheRunWithOne)
+{
+	DISKFIXTURE_REQUIRE_MTOOLS();
+	constexpr int PARTITION_SECTORS = 32768; // 16 MB, from 1 MB on
+	const struct {
+		const char *name, *tos;
+		std::vector<std::string> disks; // the options that attach master.img (C:) and slave.img (D:) of '@'
+		std::vector<std::string> drives;
+	} cases[] = {
+		{"ACSI on the ST", "tos/etos256us.img", {"--machine", "st", "--acsi", "0=@/master.img"}, {"C"}},
+		{"IDE master and slave on the Falcon", "tos/etos512us.img",
+		 {"--machine", "falcon", "--ide-master", "@/master.img", "--ide-slave", "@/slave.img"}, {"C", "D"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TESTDATA_REQUIRE(c.tos);
+		const TestData_Scratch scratch("image_full");
+		const std::string &dir = scratch.dir;
+		const std::string master = DiskFixture_HardDisk(dir + "/master.img", PARTITION_SECTORS);
+		ASSERT_FALSE(master.empty());
+		ASSERT_TRUE(DiskFixture_MakeDir(master, "AUTO"));
+		ASSERT_TRUE(DiskFixture_CopyIn(master, "AUTO/IMAGFULL.PRG", Guest_Program("imagefull_prg")));
+		ASSERT_FALSE(DiskFixture_HardDisk(dir + "/slave.img", PARTITION_SECTORS).empty());
+		std::vector<std::string> args = {"--tos", TestData_Path(c.tos), "--natfeats", "on", "--fast-forward", "on",
+		                                 "--sound", "off", "--run-vbls", "5000"};
+		for (std::string disk : c.disks) {
+			if (const size_t at = disk.find('@'); at != std::string::npos)
+				disk.replace(at, 1, dir);
+			args.push_back(disk);
+		}
+		// The file systems' tables and the program lie below the limit, the
+		// large files' blocks mostly above it.
+		DovrinProcess dovrin(dir, args, Launch{.file_size_limit = (1 << 20) + (256 << 10)});
+		ASSERT_TRUE(dovrin.Started());
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << "\n" << output;
+		const std::string reason = " (File too large)";
+		for (size_t i = 0; i < c.drives.size(); i++) {
+			const std::string &drive = c.drives[i];
+			SCOPED_TRACE(drive);
+			const size_t at = output.find(drive + ": FWRITE=");
+			ASSERT_NE(at, std::string::npos) << "the program did not get past " << drive << ":\n" << output;
+			const int32_t result = static_cast<int32_t>(std::stoul(output.substr(at + 10, 8), nullptr, 16));
+			EXPECT_LT(result, 32768) << "the guest got its error: " << output.substr(at, 18);
+			const std::string image = dir + (i == 0 ? "/master.img" : "/slave.img");
+			EXPECT_EQ(TestData_Count(output, "Writing hard disk image '" + image + "' failed" + reason +
+			                                     ": the guest got an error, the image lacks what it wrote.\n"),
+			          1u)
+			    << output;
+			EXPECT_EQ(TestData_Count(output, "The hard disk image '" + image +
+			                                     "' could not be written whole: it lacks writes the host refused" +
+			                                     reason + ".\n"),
+			          1u)
+			    << output;
+		}
 	}
 }
 
@@ -1091,7 +1166,7 @@ TEST(DovrinEnd, AKilledAviRecordingReadsUpToItsLastSecond)
 
 // Files the program writes and reads for itself: a log or trace file on a full disk,
 // --saveconfig on a full disk, configuration files it cannot read. Each is
-// said on standard error with its reason; nothing is read without bound.
+// said on standard error, once, with its reason; nothing is read without bound.
 TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 {
 	const std::string dir = TestData_ScratchDir("files_said");
@@ -1146,7 +1221,7 @@ TEST(DovrinEnd, FilesThatCannotBeWrittenOrReadAreSaidSo)
 		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why();
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_value) << StatusText(status) << "\n" << output;
-		EXPECT_NE(output.find(c.message), std::string::npos) << output;
+		EXPECT_EQ(TestData_Count(output, c.message), 1u) << output;
 		if (c.launch.file_size_limit != RLIM_INFINITY) {
 			EXPECT_EQ(text_of(user_cfg), old_cfg) << "the file that could not be replaced";
 		}
