@@ -1,7 +1,8 @@
 // WAV recording. The 44-byte header goes out first with both sizes 0; the
-// sizes are brought up to date once a second of recording and at the stop,
-// for the frames that reached the file, so that a file the program could not
-// finish (killed, a crash, a power loss) reads up to its last second.
+// sizes are brought up to date at the first frames, then once a second of
+// recording and at the stop, for the frames that reached the file, so that a
+// file the program could not finish (killed, a crash, a power loss) reads up
+// to its last second, also in its first second.
 #include "sound/wavformat.h"
 
 #include <algorithm>
@@ -192,7 +193,8 @@ void WAVFormat_Update(const int16_t (*ring)[2], uint32_t first, uint32_t count)
 		done += run;
 	}
 	DataBytes += count * 4;
-	if (Seekable && DataBytes - SizedBytes >= BytesPerSecond && !WriteSizes()) {
+	const bool due = SizedBytes == 0 || DataBytes - SizedBytes >= BytesPerSecond;
+	if (Seekable && count != 0 && due && !WriteSizes()) {
 		perror("WAVFormat_Update");
 		WriteFailed = true;
 		WAVFormat_CloseFile();

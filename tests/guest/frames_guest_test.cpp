@@ -1531,8 +1531,9 @@ TEST(GuestFrames, AUserFetchFromTheSystemPagesTopCopyNamesTheAddressOnTheBus)
 				const FrameFields f = ReadFrame(machine, at, level);
 				EXPECT_EQ(FrameFc(f, level), 2u) << "user program space: " << Describe(f);
 				EXPECT_EQ(f.address, ADDRESSES[n]) << Describe(f);
-				if (level == 5)
+				if (level == 5) {
 					EXPECT_EQ(f.status & 0x08000000u, 0u) << "MA: " << Describe(f);
+				}
 				if (mode.prefetch && !mode.cycle_exact)
 					reference[n] = f;
 				else

@@ -1077,34 +1077,45 @@ TEST(DovrinEnd, AScreenshotThatCannotBeSavedEndsTheRunWithOne)
 }
 
 // A WAV recording whose program is killed (SIGKILL: no shut-down runs, as
-// at a crash or a power loss): its header holds the sizes of what reached
-// the file up to its last second of recording, no more, so that a strict
-// reader plays all but that last second.
+// at a crash or a power loss) in its first second or later: its header holds
+// the sizes of what reached the file up to its last second of recording, no
+// more, so that a strict reader plays all but that last second (the sizes
+// were once 0 through the whole first second).
 TEST(DovrinEnd, AKilledWavRecordingReadsUpToItsLastSecond)
 {
 	constexpr uint32_t SECOND = 44100 * 4;
-	const OutputRun run("wav_killed", "rec.wav");
-	const std::string wav_path = run.drive + "/rec.wav";
-	DovrinProcess dovrin(run.dir, run.Args({}));
-	ASSERT_TRUE(dovrin.Started());
-	ASSERT_TRUE(dovrin.WaitUntil([&] {
-		return std::filesystem::exists(wav_path) && std::filesystem::file_size(wav_path) > 44 + 5 * SECOND;
-	})) << dovrin.Why() << "\n" << dovrin.Output();
-	dovrin.Signal(SIGKILL);
-	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status));
-	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << StatusText(status);
-	const SoundProbeWav wav = SoundProbe_ReadWav(wav_path);
-	ASSERT_TRUE(wav.ok);
-	EXPECT_EQ(wav.riff_size, wav.data_size + 36);
-	EXPECT_EQ(wav.data_size % 4, 0u);
-	EXPECT_LE(44 + wav.data_size, wav.file_size) << "no more than the file holds";
-	// Behind the file by less than a second and the batch of frames after it
-	EXPECT_LT(wav.file_size - 44 - wav.data_size, SECOND + 16384 * 4) << wav.data_size << " of " << wav.file_size;
-	EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
-	// Taken up to its RIFF size, as a strict reader does.
-	std::filesystem::resize_file(wav_path, 8 + wav.riff_size);
-	ExpectWavReads(wav_path, wav.data_size);
+	const struct {
+		const char *name;
+		uint32_t data; // bytes of sound in the file when the program is killed
+	} cases[] = {{"in its first second", SECOND / 4}, {"after five seconds", 5 * SECOND}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OutputRun run(std::string("wav_killed_") + std::to_string(&c - cases), "rec.wav");
+		const std::string wav_path = run.drive + "/rec.wav";
+		DovrinProcess dovrin(run.dir, run.Args({}));
+		ASSERT_TRUE(dovrin.Started());
+		ASSERT_TRUE(dovrin.WaitUntil([&] {
+			return std::filesystem::exists(wav_path) && std::filesystem::file_size(wav_path) > 44 + c.data;
+		})) << dovrin.Why() << "\n" << dovrin.Output();
+		dovrin.Signal(SIGKILL);
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status));
+		ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << StatusText(status);
+		const SoundProbeWav wav = SoundProbe_ReadWav(wav_path);
+		ASSERT_TRUE(wav.ok);
+		EXPECT_GT(wav.data_size, 0u) << "sized from the first frames on";
+		EXPECT_EQ(wav.riff_size, wav.data_size + 36);
+		EXPECT_EQ(wav.data_size % 4, 0u);
+		EXPECT_LE(44 + wav.data_size, wav.file_size) << "no more than the file holds";
+		// Behind the file by less than a second and the batch of frames after it
+		EXPECT_LT(wav.file_size - 44 - wav.data_size, SECOND + 16384 * 4) << wav.data_size << " of " << wav.file_size;
+		if (wav.data_size >= SECOND) {
+			EXPECT_NEAR(SoundProbe_Frequency(wav.left, 44100), 2005311.0 / (16 * 284), 1.0);
+		}
+		// Taken up to its RIFF size, as a strict reader does.
+		std::filesystem::resize_file(wav_path, 8 + wav.riff_size);
+		ExpectWavReads(wav_path, wav.data_size);
+	}
 }
 
 // An AVI recording whose program is killed (SIGKILL) right after its first
