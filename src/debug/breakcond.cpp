@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -58,6 +59,7 @@ struct Breakpoint {
 	int skip = 0;
 	bool once = false, quiet = false, trace = false, noinit = false, lock = false, deleted = false;
 	bool handling = false; // its hit's command file runs
+	bool by_guest = false; // a remote line set it: its hits are the guest's debugger entries
 	std::vector<BreakpointCondition> conditions;
 	int hits = 0;
 };
@@ -513,6 +515,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		return false;
 	}
 	Breakpoint bp;
+	bp.by_guest = Control_RemoteActive();
 	if (!options.empty() && !ParseOptions(options, bp))
 		return false;
 	Tokens tokens;
@@ -580,14 +583,18 @@ void RemoveDeleted(BreakpointList &list)
 	for (int i = static_cast<int>(list.breakpoints.size()); i >= 1; i--) {
 		if (list.breakpoints[i - 1].deleted) {
 			list.breakpoints[i - 1].deleted = false;
+			const Control_GuestEntryOutput output(list.breakpoints[i - 1].by_guest);
 			RemoveIndex(list, i);
 		}
 	}
 }
 
-bool MatchList(BreakpointList &list)
+// `by_guest` (when given) tells whether only the guest's breakpoints asked
+// to stop. What a guest's breakpoint writes at its hits counts for the
+// budget of the guest's debugger entries.
+bool MatchList(BreakpointList &list, bool *by_guest)
 {
-	bool stop = false;
+	bool stop = false, user_stop = false;
 	list.matching = true;
 	list.changed = false;
 	// A command file of a hit may add breakpoints (they match from the next
@@ -597,6 +604,13 @@ bool MatchList(BreakpointList &list)
 	for (size_t n = 0; n < count; n++) {
 		if (list.breakpoints[n].deleted)
 			continue;
+		// Opened at its first line only: no stream is made at a pass
+		// that writes nothing
+		std::optional<Control_GuestEntryOutput> output;
+		const auto written = [&] {
+			if (list.breakpoints[n].by_guest && !output)
+				output.emplace();
+		};
 		bool all = true;
 		for (BreakpointCondition &condition : list.breakpoints[n].conditions) {
 			const uint32_t left = SideValue(condition.left) & condition.left.mask;
@@ -614,6 +628,7 @@ bool MatchList(BreakpointList &list)
 				break;
 			}
 			if (condition.track) {
+				written();
 				condition.right.number = left;
 				if (condition.left.indirect && condition.left.kind == VALUE_NUMBER)
 					fprintf(stderr, "  $%x = $%x\n", condition.left.number, left);
@@ -631,11 +646,13 @@ bool MatchList(BreakpointList &list)
 		if (Main_QuitIfEnding())
 			break;
 		if (!bp->quiet) {
+			written();
 			fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
 			PrintBreakpoint(*bp);
 		}
 		DebugUI_HistoryMark(list.reason);
 		if (bp->lock || !bp->file.empty()) {
+			written();
 			if (!bp->noinit) {
 				DebugCpu_PrepareEntry();
 				DebugDsp_PrepareEntry();
@@ -658,12 +675,16 @@ bool MatchList(BreakpointList &list)
 			bp->deleted = true;
 			list.changed = true;
 		}
-		if (!bp->trace)
+		if (!bp->trace) {
 			stop = true;
+			user_stop = user_stop || !bp->by_guest;
+		}
 	}
 	list.matching = false;
 	if (list.changed)
 		RemoveDeleted(list);
+	if (by_guest)
+		*by_guest = !user_stop;
 	return stop && !Main_QuitIfEnding();
 }
 
@@ -757,16 +778,16 @@ bool BreakCond_AddressCommand(char *text, bool for_dsp)
 	return true;
 }
 
-bool BreakCond_MatchCpu()
+bool BreakCond_MatchCpu(bool *by_guest)
 {
-	return !cpu_list.breakpoints.empty() && MatchList(cpu_list);
+	return !cpu_list.breakpoints.empty() && MatchList(cpu_list, by_guest);
 }
 
 int BreakCond_CpuBreakPointCount() { return static_cast<int>(cpu_list.breakpoints.size()); }
 
-bool BreakCond_MatchDsp()
+bool BreakCond_MatchDsp(bool *by_guest)
 {
-	return !dsp_list.breakpoints.empty() && MatchList(dsp_list);
+	return !dsp_list.breakpoints.empty() && MatchList(dsp_list, by_guest);
 }
 
 int BreakCond_DspCount() { return static_cast<int>(dsp_list.breakpoints.size()); }
