@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -589,9 +588,65 @@ void RemoveDeleted(BreakpointList &list)
 	}
 }
 
+// A tracking condition's new value. What a guest's breakpoint writes counts
+// for the budget of the guest's debugger entries.
+__attribute__((noinline)) void PrintTracked(const Breakpoint &bp, const BreakpointValue &left, uint32_t value)
+{
+	const Control_GuestEntryOutput output(bp.by_guest);
+	if (left.indirect && left.kind == VALUE_NUMBER)
+		fprintf(stderr, "  $%x = $%x\n", left.number, value);
+	else
+		fprintf(stderr, "  $%x\n", value);
+}
+
+// What a hit asks for
+enum HitResult { HIT_QUIT, HIT_GO_ON, HIT_GUEST_STOP, HIT_USER_STOP };
+
+// The hit of breakpoint `n` that its skip count lets through: its lines,
+// lock and command file, its removal when once; whether it asks to stop,
+// and whose breakpoint it is then. A quit ends the pass.
+__attribute__((noinline)) HitResult TakeHit(BreakpointList &list, size_t n)
+{
+	// A quit (a signal, a file's quit) ends the pass: the machine stops
+	if (Main_QuitIfEnding())
+		return HIT_QUIT;
+	Breakpoint *bp = &list.breakpoints[n];
+	const Control_GuestEntryOutput output(bp->by_guest && (!bp->quiet || bp->lock));
+	if (!bp->quiet) {
+		fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
+		PrintBreakpoint(*bp);
+	}
+	DebugUI_HistoryMark(list.reason);
+	if (bp->lock || !bp->file.empty()) {
+		if (!bp->noinit) {
+			DebugCpu_PrepareEntry();
+			DebugDsp_PrepareEntry();
+		}
+		if (bp->lock)
+			DebugInfo_ShowLocked();
+		if (!bp->file.empty()) {
+			// While its file runs, a snapshot it saves leaves it out:
+			// the restore would take the same hit again
+			const std::string file = bp->file;
+			const bool reinit = !bp->noinit;
+			bp->handling = true;
+			DebugUI_RunCommandFile(file.c_str(), reinit);
+			list.changed = true;
+			bp = &list.breakpoints[n];
+			bp->handling = false;
+		}
+	}
+	if (bp->once) {
+		bp->deleted = true;
+		list.changed = true;
+	}
+	if (bp->trace)
+		return HIT_GO_ON;
+	return bp->by_guest ? HIT_GUEST_STOP : HIT_USER_STOP;
+}
+
 // `by_guest` (when given) tells whether only the guest's breakpoints asked
-// to stop. What a guest's breakpoint writes at its hits counts for the
-// budget of the guest's debugger entries.
+// to stop.
 bool MatchList(BreakpointList &list, bool *by_guest)
 {
 	bool stop = false, user_stop = false;
@@ -604,13 +659,6 @@ bool MatchList(BreakpointList &list, bool *by_guest)
 	for (size_t n = 0; n < count; n++) {
 		if (list.breakpoints[n].deleted)
 			continue;
-		// Opened at its first line only: no stream is made at a pass
-		// that writes nothing
-		std::optional<Control_GuestEntryOutput> output;
-		const auto written = [&] {
-			if (list.breakpoints[n].by_guest && !output)
-				output.emplace();
-		};
 		bool all = true;
 		for (BreakpointCondition &condition : list.breakpoints[n].conditions) {
 			const uint32_t left = SideValue(condition.left) & condition.left.mask;
@@ -628,62 +676,26 @@ bool MatchList(BreakpointList &list, bool *by_guest)
 				break;
 			}
 			if (condition.track) {
-				written();
 				condition.right.number = left;
-				if (condition.left.indirect && condition.left.kind == VALUE_NUMBER)
-					fprintf(stderr, "  $%x = $%x\n", condition.left.number, left);
-				else
-					fprintf(stderr, "  $%x\n", left);
+				PrintTracked(list.breakpoints[n], condition.left, left);
 			}
 		}
 		if (!all)
 			continue;
-		Breakpoint *bp = &list.breakpoints[n];
-		bp->hits++;
-		if (bp->skip && bp->hits % bp->skip != 0)
+		Breakpoint &bp = list.breakpoints[n];
+		bp.hits++;
+		if (bp.skip && bp.hits % bp.skip != 0)
 			continue;
-		// A quit (a signal, a file's quit) ends the pass: the machine stops
-		if (Main_QuitIfEnding())
+		const HitResult hit = TakeHit(list, n);
+		if (hit == HIT_QUIT)
 			break;
-		if (!bp->quiet) {
-			written();
-			fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
-			PrintBreakpoint(*bp);
-		}
-		DebugUI_HistoryMark(list.reason);
-		if (bp->lock || !bp->file.empty()) {
-			written();
-			if (!bp->noinit) {
-				DebugCpu_PrepareEntry();
-				DebugDsp_PrepareEntry();
-			}
-			if (bp->lock)
-				DebugInfo_ShowLocked();
-			if (!bp->file.empty()) {
-				// While its file runs, a snapshot it saves leaves it out:
-				// the restore would take the same hit again
-				const std::string file = bp->file;
-				const bool reinit = !bp->noinit;
-				bp->handling = true;
-				DebugUI_RunCommandFile(file.c_str(), reinit);
-				list.changed = true;
-				bp = &list.breakpoints[n];
-				bp->handling = false;
-			}
-		}
-		if (bp->once) {
-			bp->deleted = true;
-			list.changed = true;
-		}
-		if (!bp->trace) {
-			stop = true;
-			user_stop = user_stop || !bp->by_guest;
-		}
+		stop = stop || hit != HIT_GO_ON;
+		user_stop = user_stop || hit == HIT_USER_STOP;
 	}
 	list.matching = false;
 	if (list.changed)
 		RemoveDeleted(list);
-	if (by_guest)
+	if (stop && by_guest)
 		*by_guest = !user_stop;
 	return stop && !Main_QuitIfEnding();
 }
