@@ -959,6 +959,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		Config.Log.bConsoleWindow = true;
 		return true;
 	case OPT_DEBUG:
+		ExceptionDebugByGuest = Control_RemoteActive();
 		if (ExceptionDebugFlags) {
 			ExceptionDebugFlags = 0;
 			Control_RemoteNote("Exception debugging disabled.\n");
@@ -971,6 +972,7 @@ static bool Options_ApplySpecial(const OptionRow &row, const char *arg, const ch
 		const char *error = Log_ParseExceptionFlags(value);
 		if (error)
 			return error[0] ? Options_ShowUsage(id, value, error) : false;
+		ExceptionDebugByGuest = Control_RemoteActive();
 		if (ExceptionDebugFlags) {
 			Control_RemoteNote("Exception debugging changed (0x%x -> 0x%x).\n", ExceptionDebugFlags,
 			        static_cast<uint32_t>(Config.Log.nExceptionDebugMask));

@@ -28,6 +28,7 @@
 #include "cpu/mmu/restart030.h"
 #include "cpu/runloop.h"
 #include "debug/debugui.h"
+#include "gui/control.h"
 #include "io/mfp.h"
 
 AddressErrorRecord AddressErrorInfo = {};
@@ -1046,9 +1047,10 @@ void m68k_exception_trace_check(int vector)
 void m68k_exception_debug_check(int vector)
 {
 	if ((static_cast<uint32_t>(Config.Log.nExceptionDebugMask) & EXCEPT_NOHANDLER) && PeekVector(vector) == 0) {
+		const Control_GuestEntryOutput output(ExceptionDebugByGuest);
 		fprintf(stderr, "Uninitialized exception handler #%i!\n", vector);
 		if (ExceptionDebugFlags & EXCEPT_NOHANDLER)
-			DebugUI(REASON_CPU_EXCEPTION);
+			DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 		return;
 	}
 	DebugUI_CheckException(vector, m68k_getpc());

@@ -58,6 +58,7 @@ struct Breakpoint {
 	int skip = 0;
 	bool once = false, quiet = false, trace = false, noinit = false, lock = false, deleted = false;
 	bool handling = false; // its hit's command file runs
+	bool by_guest = false; // a remote line set it: its hits are the guest's debugger entries
 	std::vector<BreakpointCondition> conditions;
 	int hits = 0;
 };
@@ -513,6 +514,7 @@ bool AddBreakpoint(BreakpointList &list, const std::string &condition_text, cons
 		return false;
 	}
 	Breakpoint bp;
+	bp.by_guest = Control_RemoteActive();
 	if (!options.empty() && !ParseOptions(options, bp))
 		return false;
 	Tokens tokens;
@@ -580,14 +582,74 @@ void RemoveDeleted(BreakpointList &list)
 	for (int i = static_cast<int>(list.breakpoints.size()); i >= 1; i--) {
 		if (list.breakpoints[i - 1].deleted) {
 			list.breakpoints[i - 1].deleted = false;
+			const Control_GuestEntryOutput output(list.breakpoints[i - 1].by_guest);
 			RemoveIndex(list, i);
 		}
 	}
 }
 
-bool MatchList(BreakpointList &list)
+// A tracking condition's new value. What a guest's breakpoint writes counts
+// for the budget of the guest's debugger entries.
+__attribute__((noinline)) void PrintTracked(const Breakpoint &bp, const BreakpointValue &left, uint32_t value)
 {
-	bool stop = false;
+	const Control_GuestEntryOutput output(bp.by_guest);
+	if (left.indirect && left.kind == VALUE_NUMBER)
+		fprintf(stderr, "  $%x = $%x\n", left.number, value);
+	else
+		fprintf(stderr, "  $%x\n", value);
+}
+
+// What a hit asks for
+enum HitResult { HIT_QUIT, HIT_GO_ON, HIT_GUEST_STOP, HIT_USER_STOP };
+
+// The hit of breakpoint `n` that its skip count lets through: its lines,
+// lock and command file, its removal when once; whether it asks to stop,
+// and whose breakpoint it is then. A quit ends the pass.
+__attribute__((noinline)) HitResult TakeHit(BreakpointList &list, size_t n)
+{
+	// A quit (a signal, a file's quit) ends the pass: the machine stops
+	if (Main_QuitIfEnding())
+		return HIT_QUIT;
+	Breakpoint *bp = &list.breakpoints[n];
+	const Control_GuestEntryOutput output(bp->by_guest && (!bp->quiet || bp->lock));
+	if (!bp->quiet) {
+		fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
+		PrintBreakpoint(*bp);
+	}
+	DebugUI_HistoryMark(list.reason);
+	if (bp->lock || !bp->file.empty()) {
+		if (!bp->noinit) {
+			DebugCpu_PrepareEntry();
+			DebugDsp_PrepareEntry();
+		}
+		if (bp->lock)
+			DebugInfo_ShowLocked();
+		if (!bp->file.empty()) {
+			// While its file runs, a snapshot it saves leaves it out:
+			// the restore would take the same hit again
+			const std::string file = bp->file;
+			const bool reinit = !bp->noinit;
+			bp->handling = true;
+			DebugUI_RunCommandFile(file.c_str(), reinit);
+			list.changed = true;
+			bp = &list.breakpoints[n];
+			bp->handling = false;
+		}
+	}
+	if (bp->once) {
+		bp->deleted = true;
+		list.changed = true;
+	}
+	if (bp->trace)
+		return HIT_GO_ON;
+	return bp->by_guest ? HIT_GUEST_STOP : HIT_USER_STOP;
+}
+
+// `by_guest` (when given) tells whether only the guest's breakpoints asked
+// to stop.
+bool MatchList(BreakpointList &list, bool *by_guest)
+{
+	bool stop = false, user_stop = false;
 	list.matching = true;
 	list.changed = false;
 	// A command file of a hit may add breakpoints (they match from the next
@@ -615,55 +677,26 @@ bool MatchList(BreakpointList &list)
 			}
 			if (condition.track) {
 				condition.right.number = left;
-				if (condition.left.indirect && condition.left.kind == VALUE_NUMBER)
-					fprintf(stderr, "  $%x = $%x\n", condition.left.number, left);
-				else
-					fprintf(stderr, "  $%x\n", left);
+				PrintTracked(list.breakpoints[n], condition.left, left);
 			}
 		}
 		if (!all)
 			continue;
-		Breakpoint *bp = &list.breakpoints[n];
-		bp->hits++;
-		if (bp->skip && bp->hits % bp->skip != 0)
+		Breakpoint &bp = list.breakpoints[n];
+		bp.hits++;
+		if (bp.skip && bp.hits % bp.skip != 0)
 			continue;
-		// A quit (a signal, a file's quit) ends the pass: the machine stops
-		if (Main_QuitIfEnding())
+		const HitResult hit = TakeHit(list, n);
+		if (hit == HIT_QUIT)
 			break;
-		if (!bp->quiet) {
-			fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
-			PrintBreakpoint(*bp);
-		}
-		DebugUI_HistoryMark(list.reason);
-		if (bp->lock || !bp->file.empty()) {
-			if (!bp->noinit) {
-				DebugCpu_PrepareEntry();
-				DebugDsp_PrepareEntry();
-			}
-			if (bp->lock)
-				DebugInfo_ShowLocked();
-			if (!bp->file.empty()) {
-				// While its file runs, a snapshot it saves leaves it out:
-				// the restore would take the same hit again
-				const std::string file = bp->file;
-				const bool reinit = !bp->noinit;
-				bp->handling = true;
-				DebugUI_RunCommandFile(file.c_str(), reinit);
-				list.changed = true;
-				bp = &list.breakpoints[n];
-				bp->handling = false;
-			}
-		}
-		if (bp->once) {
-			bp->deleted = true;
-			list.changed = true;
-		}
-		if (!bp->trace)
-			stop = true;
+		stop = stop || hit != HIT_GO_ON;
+		user_stop = user_stop || hit == HIT_USER_STOP;
 	}
 	list.matching = false;
 	if (list.changed)
 		RemoveDeleted(list);
+	if (stop && by_guest)
+		*by_guest = !user_stop;
 	return stop && !Main_QuitIfEnding();
 }
 
@@ -757,16 +790,16 @@ bool BreakCond_AddressCommand(char *text, bool for_dsp)
 	return true;
 }
 
-bool BreakCond_MatchCpu()
+bool BreakCond_MatchCpu(bool *by_guest)
 {
-	return !cpu_list.breakpoints.empty() && MatchList(cpu_list);
+	return !cpu_list.breakpoints.empty() && MatchList(cpu_list, by_guest);
 }
 
 int BreakCond_CpuBreakPointCount() { return static_cast<int>(cpu_list.breakpoints.size()); }
 
-bool BreakCond_MatchDsp()
+bool BreakCond_MatchDsp(bool *by_guest)
 {
-	return !dsp_list.breakpoints.empty() && MatchList(dsp_list);
+	return !dsp_list.breakpoints.empty() && MatchList(dsp_list, by_guest);
 }
 
 int BreakCond_DspCount() { return static_cast<int>(dsp_list.breakpoints.size()); }

@@ -30,7 +30,13 @@
 #include "cpu/m68k.h"
 #include "stmemory.h"
 
-int DebugCpu_CpuSteps;
+DebugSteps DebugCpu_CpuSteps;
+
+void DebugSteps::Set(int steps)
+{
+	count = steps;
+	by_guest = Control_RemoteActive();
+}
 
 namespace {
 
@@ -292,7 +298,7 @@ int CmdProfile(int argc, char *argv[])
 
 int CmdStep(int, char *[])
 {
-	DebugCpu_CpuSteps = 1;
+	DebugCpu_CpuSteps.Set(1);
 	return DebugCmd_Leave;
 }
 
@@ -368,21 +374,21 @@ const DebuggerCommand cpu_commands[] = {
 
 } // namespace
 
-int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor)
+int DebugCpu_Continue(int argc, char *argv[], DebugSteps *steps, const char *processor)
 {
 	const int count = argc > 1 ? atoi(argv[1]) : 0;
 	if (count > 0) {
-		*steps = count;
+		steps->Set(count);
 		Control_RemoteNote("Returning to emulation for %i %s instructions...\n", count, processor);
 	} else {
-		*steps = 0;
+		steps->Set(0);
 		Control_RemoteNote("Returning to emulation...\n");
 	}
 	return DebugCmd_Leave;
 }
 
 int DebugCpu_Next(const char *word, const NextType *types, size_t count, const char *variable, bool call,
-                  uint32_t after, bool for_dsp, int *steps, bool *step)
+                  uint32_t after, bool for_dsp, DebugSteps *steps, bool *step)
 {
 	char command[64];
 	if (word) {
@@ -404,7 +410,7 @@ int DebugCpu_Next(const char *word, const NextType *types, size_t count, const c
 	}
 	if (!BreakCond_Command(command, for_dsp))
 		return DebugCmd_Done;
-	*steps = 0;
+	steps->Set(0);
 	return DebugCmd_Leave;
 }
 
@@ -430,14 +436,15 @@ void DebugCpu_InstructionHook()
 		if (const char *symbol = Symbols_GetByCpuAddress(m68k_getpc()))
 			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
 	}
-	if (BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu()) {
-		DebugUI(REASON_CPU_BREAKPOINT);
-		if (DebugCpu_CpuSteps)
-			DebugCpu_CpuSteps++;
+	bool by_guest = false;
+	if (BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu(&by_guest)) {
+		DebugUI(REASON_CPU_BREAKPOINT, by_guest);
+		if (DebugCpu_CpuSteps.count)
+			DebugCpu_CpuSteps.count++;
 	}
-	if (DebugCpu_CpuSteps) {
-		if (--DebugCpu_CpuSteps == 0)
-			DebugUI(REASON_CPU_STEPS);
+	if (DebugCpu_CpuSteps.count) {
+		if (--DebugCpu_CpuSteps.count == 0)
+			DebugUI(REASON_CPU_STEPS, DebugCpu_CpuSteps.by_guest);
 	}
 	if (History_TrackMode() & HISTORY_TRACK_CPU)
 		History_AddCpu();
@@ -453,7 +460,7 @@ void DebugCpu_InstructionHook()
 void DebugCpu_UpdateActive()
 {
 	profile_active = Profile_CpuStart();
-	const bool active = profile_active || BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps != 0 ||
+	const bool active = profile_active || BreakCond_CpuBreakPointCount() > 0 || DebugCpu_CpuSteps.count != 0 ||
 	                    (History_TrackMode() & HISTORY_TRACK_CPU) || ConOutDevice != CONOUT_DEVICE_NONE ||
 	                    LOG_TRACE_LEVEL(TRACE_CPU_DISASM | TRACE_CPU_SYMBOLS) || odd_pc_set;
 	if (active) {

@@ -31,9 +31,17 @@ void DebugCpu_PrepareEntry();
 void DebugCpu_InstructionHook();
 // Switches the hook on when steps, breakpoints or tracing need it
 void DebugCpu_UpdateActive();
+// Instructions of a processor still to run before the console is entered
+// again, and whether a remote line asked for them (the entry is then the
+// guest's); Set gives the count and takes the asker from the line running.
+struct DebugSteps {
+	int count = 0;
+	bool by_guest = false;
+	void Set(int steps);
+};
 // The cont and dspcont commands: a step count for the processor ("CPU" or
 // "DSP"), or none; leaves the console
-int DebugCpu_Continue(int argc, char *argv[], int *steps, const char *processor);
+int DebugCpu_Continue(int argc, char *argv[], DebugSteps *steps, const char *processor);
 // `next` and `dspnext`: with a type word, runs to the next instruction of
 // that type (the type's bits tested in `variable`); else, when the
 // instruction at the PC is a call (`call`), to the address after it, else
@@ -43,8 +51,8 @@ struct NextType {
 	uint32_t type;
 };
 int DebugCpu_Next(const char *word, const NextType *types, size_t count, const char *variable, bool call,
-                  uint32_t after, bool for_dsp, int *steps, bool *step);
-// Instructions still to run before the console is entered again
-extern int DebugCpu_CpuSteps;
+                  uint32_t after, bool for_dsp, DebugSteps *steps, bool *step);
+// CPU instructions still to run before the console is entered again
+extern DebugSteps DebugCpu_CpuSteps;
 // The register dump of the cpureg command
 void DebugCpu_DumpRegisters(FILE *out);

@@ -22,7 +22,7 @@
 
 namespace {
 
-int dsp_steps;                  // DSP instructions still to run before the console
+DebugSteps dsp_steps;           // DSP instructions still to run before the console
 uint32_t dsp_instruction_count; // instructions seen by the hook since it was switched on
 uint16_t memdump_address;       // where the next dspmemdump continues
 char memdump_space = 'P';       // and in which memory space
@@ -194,7 +194,7 @@ int CmdProfile(int argc, char *argv[])
 
 int CmdStep(int, char *[])
 {
-	dsp_steps = 1;
+	dsp_steps.Set(1);
 	return DebugCmd_Leave;
 }
 
@@ -305,14 +305,15 @@ void DebugDsp_InstructionHook()
 		if (const char *symbol = Symbols_GetByDspAddress(DSP_GetPC()))
 			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
 	}
-	if (breakpoint_count > 0 && BreakCond_MatchDsp()) {
-		DebugUI(REASON_DSP_BREAKPOINT);
-		if (dsp_steps)
-			dsp_steps++;
+	bool by_guest = false;
+	if (breakpoint_count > 0 && BreakCond_MatchDsp(&by_guest)) {
+		DebugUI(REASON_DSP_BREAKPOINT, by_guest);
+		if (dsp_steps.count)
+			dsp_steps.count++;
 	}
-	if (dsp_steps) {
-		if (--dsp_steps == 0)
-			DebugUI(REASON_DSP_STEPS);
+	if (dsp_steps.count) {
+		if (--dsp_steps.count == 0)
+			DebugUI(REASON_DSP_STEPS, dsp_steps.by_guest);
 	}
 	if (History_TrackMode() & HISTORY_TRACK_DSP)
 		History_AddDsp();
@@ -322,7 +323,7 @@ void DebugDsp_UpdateActive()
 {
 	profile_active = Profile_DspStart();
 	breakpoint_count = BreakCond_DspCount();
-	const bool active = profile_active || breakpoint_count > 0 || dsp_steps != 0 ||
+	const bool active = profile_active || breakpoint_count > 0 || dsp_steps.count != 0 ||
 	                    (History_TrackMode() & HISTORY_TRACK_DSP) || LOG_TRACE_LEVEL(TRACE_DSP_DISASM | TRACE_DSP_SYMBOLS);
 	DSP_SetDebugging(active);
 	if (active)

@@ -44,6 +44,7 @@
 
 FILE *DebuggerOutputFile;
 uint32_t ExceptionDebugFlags;
+bool ExceptionDebugByGuest;
 
 namespace {
 
@@ -783,8 +784,12 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 	return RunFile(path, reinit, FileLines::All);
 }
 
-void DebugUI(DebuggerReason reason)
+void DebugUI(DebuggerReason reason, bool by_guest)
 {
+	// Up to the first line read: the user types into the console from then on
+	std::optional<Control_GuestEntryOutput> guest;
+	if (by_guest)
+		guest.emplace();
 	if (in_console) {
 		fprintf(stderr, "WARNING: recursive call to DebugUI (through profiler debug option?)!\n");
 		in_console = false;
@@ -832,6 +837,7 @@ void DebugUI(DebuggerReason reason)
 			const LineRead read = ReadInputLine(stdin, text);
 			if (read == LineRead::End)
 				break;
+			guest.reset();
 			if (read == LineRead::TooLong) {
 				fprintf(stderr, "ERROR: input line is longer than %d characters, skipped!\n",
 				        static_cast<int>(INPUT_LINE_MAX));
@@ -840,6 +846,7 @@ void DebugUI(DebuggerReason reason)
 		}
 		if (DebugUI_Interrupted())
 			break;
+		guest.reset();
 		char *line = Str_Trim(text.data());
 		const int result = RunLine(line, false);
 		if (terminal && line[0] != 0) {
@@ -941,8 +948,9 @@ void DebugUI_CheckException(int vector, unsigned long pc)
 	                                         "CHK", "TRAPV", "Privilege violation", "Trace"};
 	if (vector < 2 || vector > 9 || !(ExceptionDebugFlags & (1u << (vector - 2))))
 		return;
+	const Control_GuestEntryOutput output(ExceptionDebugByGuest);
 	fprintf(stderr, "%s exception at 0x%lx!\n", names[vector - 2], pc);
-	DebugUI(REASON_CPU_EXCEPTION);
+	DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 }
 
 void DebugUI_HistoryMark(DebuggerReason reason)

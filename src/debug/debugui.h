@@ -28,8 +28,16 @@ struct DebuggerCommand {
 extern FILE *DebuggerOutputFile;
 // The exceptions that enter the console (EXCEPT_* bits; --debug toggles them)
 extern uint32_t ExceptionDebugFlags;
+// Whether a remote line made the last change of them (--debug or
+// --debug-except): their entries are then the guest's
+extern bool ExceptionDebugByGuest;
 
-void DebugUI(DebuggerReason reason);
+// Enters the console. `by_guest`: the guest caused the entry (a step, a
+// breakpoint or an option a remote line set, its own call for the console):
+// what the entry writes before the console reads its first line counts for
+// the budget of the guest's entries (Control_GuestEntryOutput). The user's
+// own entries, and every line the user gives the console, print in full.
+void DebugUI(DebuggerReason reason, bool by_guest = false);
 void DebugUI_Init();
 // Closes the `logfile` file at the end of the run
 void DebugUI_UnInit();

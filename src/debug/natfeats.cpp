@@ -133,7 +133,8 @@ bool NfExit(uint32_t args, uint32_t, uint32_t *)
 bool NfDebugger(uint32_t, uint32_t, uint32_t *)
 {
 	NF_TRACE("NF_DEBUGGER()\n");
-	DebugUI(REASON_PROGRAM);
+	// The guest's own call: its entries write under their budget
+	DebugUI(REASON_PROGRAM, true);
 	return true;
 }
 

@@ -61,7 +61,7 @@ constexpr uint32_t kRegisterMask[64] = {
 void EnterDebuggerOnDspException()
 {
 	if (ExceptionDebugFlags & EXCEPT_DSP)
-		DebugUI(REASON_DSP_EXCEPTION);
+		DebugUI(REASON_DSP_EXCEPTION, ExceptionDebugByGuest);
 }
 
 // ---- Accumulators as 56-bit values ----------------------------------------

@@ -191,9 +191,15 @@ int RemoteDepth = 0;
 constexpr size_t REMOTE_OUTPUT_BYTES = 1024 * 1024; // per reset the user asks for
 Log_Throttle RemoteOutput = {"Remote control output: further output suppressed until the next reset.", INT_MAX,
                              false, REMOTE_OUTPUT_BYTES};
+// The same for what the debugger's entries the guest caused write, all of
+// them and by every way together: a guest's loop of steps or of calls for
+// the console enters once per turn, long after its remote line ended.
+Log_Throttle GuestEntryOutput = {"Guest debugger entries: further output suppressed until the next reset.", INT_MAX,
+                                 false, REMOTE_OUTPUT_BYTES};
 
-// A stream that forwards to `target` while RemoteOutput lasts
+// A stream that forwards to `target` while its budget lasts
 struct OutputStream {
+	Log_Throttle *budget = nullptr;
 	FILE *target = nullptr;
 	FILE *fp = nullptr;
 	bool owns_target = false; // the debugger's log file: its `logfile` closes it through this stream
@@ -203,7 +209,7 @@ struct OutputStream {
 ssize_t OutputWrite(void *cookie, const char *buf, size_t size)
 {
 	const auto *stream = static_cast<OutputStream *>(cookie);
-	if (Log_ThrottleBytes(RemoteOutput, size)) {
+	if (Log_ThrottleBytes(*stream->budget, size)) {
 		fwrite(buf, 1, size, stream->target);
 		fflush(stream->target);
 	}
@@ -218,15 +224,18 @@ int OutputClose(void *cookie)
 	return stream->owns_target ? fclose(stream->target) : 0;
 }
 
-// Opened with the outermost remote text: `stdout`, `stderr` and the
-// debugger's output name streams over theirs until it ends. Unbuffered,
-// they write each piece when the command does, in the order it would.
+// Opened with the outermost remote text (or guest's debugger entry):
+// `stdout`, `stderr` and the debugger's output name streams over theirs,
+// under `budget`, until it ends. Unbuffered, they write each piece when the
+// command does, in the order it would.
 class OutputScope {
 public:
-	OutputScope()
+	explicit OutputScope(Log_Throttle &budget)
 	{
 		fflush(stdout);
 		fflush(stderr);
+		for (OutputStream *stream : {&out_, &err_, &debug_})
+			stream->budget = &budget;
 		out_.target = stdout;
 		err_.target = stderr;
 		Open(out_);
@@ -282,6 +291,8 @@ private:
 };
 
 std::unique_ptr<OutputScope> Output;
+int GuestEntryDepth = 0;
+std::unique_ptr<OutputScope> GuestOutput;
 
 // The absolute name `path` resolves to: an existing entry's with every link
 // followed, a new one's by the folder it would be made in. Empty for a link
@@ -376,7 +387,7 @@ bool Command(const char *word, char *argument, bool last, bool *unknown)
 Control_RemoteText::Control_RemoteText()
 {
 	if (RemoteDepth == 0)
-		Output = std::make_unique<OutputScope>();
+		Output = std::make_unique<OutputScope>(RemoteOutput);
 	RemoteDepth++;
 }
 
@@ -384,6 +395,18 @@ Control_RemoteText::~Control_RemoteText()
 {
 	if (--RemoteDepth == 0)
 		Output.reset();
+}
+
+Control_GuestEntryOutput::Control_GuestEntryOutput(bool guest) : guest_(guest)
+{
+	if (guest_ && GuestEntryDepth++ == 0)
+		GuestOutput = std::make_unique<OutputScope>(GuestEntryOutput);
+}
+
+Control_GuestEntryOutput::~Control_GuestEntryOutput()
+{
+	if (guest_ && --GuestEntryDepth == 0)
+		GuestOutput.reset();
 }
 
 void Control_ProcessCommands(const char *text)

@@ -26,6 +26,24 @@ struct Control_RemoteText {
 	Control_RemoteText(const Control_RemoteText &) = delete;
 	Control_RemoteText &operator=(const Control_RemoteText &) = delete;
 };
+// A debugger entry the guest caused (a step, a breakpoint or an exception
+// option a remote line set, the guest's own call for the console) comes
+// later, from the CPU or DSP loop, outside any remote text. While one lives
+// with `guest` set, what the debugger writes (the entry's position, its
+// disassembly and prompt, a breakpoint's hit lines) passes through one byte
+// budget of all such entries, which only the user's own reset refills; once
+// spent, one line says so and the entries go on in silence. Nested ones
+// count once; with `guest` clear it does nothing (the user's own entry).
+class Control_GuestEntryOutput {
+public:
+	explicit Control_GuestEntryOutput(bool guest = true);
+	~Control_GuestEntryOutput();
+	Control_GuestEntryOutput(const Control_GuestEntryOutput &) = delete;
+	Control_GuestEntryOutput &operator=(const Control_GuestEntryOutput &) = delete;
+
+private:
+	bool guest_;
+};
 // Whether a remote line's path is read only, or may be written (a file
 // made, changed or renamed, an image the machine writes back).
 enum class RemoteUse { Read, Write };

@@ -178,6 +178,9 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	// The result first: a snapshot saved in the debugger holds what the
 	// program sees after the call.
 	m68k_dreg(0) = 0;
+	// The guest's own call for the console, and its text: under the budget
+	// of the guest's debugger entries
+	const Control_GuestEntryOutput output;
 	fprintf(stderr, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
 	bool halt = true;
 	if (message == 0xF000) {
@@ -191,7 +194,7 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	if (halt) {
 		fputs("-> HALT", stderr);
 		// The program stops in the debugger console.
-		DebugUI(REASON_PROGRAM);
+		DebugUI(REASON_PROGRAM, true);
 	}
 	return true;
 }

@@ -9,6 +9,7 @@
 #include "cpu/m68k.h"
 #include "memory.h"
 #include "debug/debugtest.h"
+#include "gui/control.h"
 
 namespace {
 
@@ -115,6 +116,33 @@ TEST_F(BreakCond, ConditionsMatchRegistersMemoryAndWidths)
 	regs.regs[3] = 0;
 	EXPECT_TRUE(Match());
 	EXPECT_EQ(BreakCond_CpuBreakPointCount(), 0);
+}
+
+// A breakpoint a remote line set is the guest's: a pass that stops is the
+// guest's debugger entry only when no breakpoint of the user's asked for it
+// (one of the user's that only traces asks for none).
+TEST_F(BreakCond, AStopIsTheGuestsOnlyWhenNoBreakpointOfTheUsersAskedForIt)
+{
+	{
+		const Control_RemoteText remote;
+		ASSERT_TRUE(BreakCond_Command("pc = $1000 :quiet", false));
+	}
+	Command("d0 = 1 :quiet");
+	Command("d1 = 1 :trace");
+	m68k_setpc(0x1000);
+	const struct {
+		uint32_t d0, d1;
+		bool by_guest;
+	} cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, false}};
+	for (const auto &c : cases) {
+		regs.regs[0] = c.d0;
+		regs.regs[1] = c.d1;
+		bool by_guest = !c.by_guest;
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(BreakCond_MatchCpu(&by_guest));
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(by_guest, c.by_guest) << "d0 " << c.d0 << ", d1 " << c.d1;
+	}
 }
 
 } // namespace

@@ -11,8 +11,6 @@
 
 Super		= 0x20
 Vsync		= 37
-PSG_SELECT	= 0xFF8800
-PSG_WRITE	= 0xFF8802
 
 	.include "dsphostport.inc"
 
@@ -25,15 +23,7 @@ start:
 	lea	saved_ssp(%pc),%a0
 	move.l	%d0,(%a0)
 
-	move.w	%sr,-(%sp)		| the DSP's reset pulse
-	move.w	#0x2700,%sr
-	move.b	#14,PSG_SELECT
-	move.b	PSG_SELECT,%d0
-	bset	#4,%d0
-	move.b	%d0,PSG_WRITE
-	bclr	#4,%d0
-	move.b	%d0,PSG_WRITE
-	move.w	(%sp)+,%sr
+	DSP_RESET
 	bsr	frames
 
 	lea	dsp_program(%pc),%a0

@@ -14,6 +14,7 @@
 #include "gui/shortcut.h"
 #include "host/hostevents.h"
 #include "io/ikbd.h"
+#include "support/capture.h"
 #include "support/testdata.h"
 
 namespace {
@@ -231,6 +232,41 @@ TEST_F(ControlTest, EventsAndTheKeysTheyRefuse)
 		EXPECT_TRUE(Has(out, "Supported mouse button and key events are:\n")) << c.event;
 		EXPECT_EQ(IkbdKeyboard.RButton & 1, 0) << "the failed event ends the text";
 	}
+}
+
+// What the debugger's entries the guest caused write passes through one
+// budget of 1 MiB: a scope opened inside another counts once, the rest is
+// held back after one summary line in the log, the user's own entry writes
+// in full meanwhile, and the user's next reset lets the guest's through
+// again.
+TEST(GuestEntryOutput, EntriesShareOneBudgetThatTheUsersResetRefills)
+{
+	constexpr size_t BUDGET = 1024 * 1024;
+	const std::string summary = "Guest debugger entries: further output suppressed until the next reset.\n";
+	FileCapture log(LogFile);
+	FileCapture err(stderr);
+	Log_ResetThrottles();
+	const std::string entry(999, 'x');
+	for (int i = 0; i < 2000; i++) {
+		const Control_GuestEntryOutput outer;
+		const Control_GuestEntryOutput inner;
+		fprintf(stderr, "%s\n", entry.c_str());
+	}
+	const size_t written = err.Take().size();
+	EXPECT_LE(written, BUDGET);
+	EXPECT_GT(written, BUDGET - 1000);
+	EXPECT_EQ(log.Take(), summary);
+	{
+		const Control_GuestEntryOutput user(false);
+		fputs("the user's\n", stderr);
+	}
+	EXPECT_EQ(err.Take(), "the user's\n");
+	Log_ResetThrottles();
+	{
+		const Control_GuestEntryOutput again;
+		fputs("again\n", stderr);
+	}
+	EXPECT_EQ(err.Take(), "again\n");
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/diskfixture.h"
@@ -281,6 +285,91 @@ TEST(GuestReports, RestoresResetsAndOptionLinesAGuestRepeatsStartNoCountAfresh)
 		                                                                              << log.substr(0, 20000);
 		EXPECT_LT(out.size() + log.size(), KIND_BYTES_MAX) << out.substr(0, 20000) << log.substr(0, 20000);
 		EXPECT_EQ(log.find("Memory state file restored") == std::string::npos, c.program != std::string("restoreloop_prg"));
+	}
+}
+
+// Every way a guest makes the debugger's console enter (tests/guest/
+// debugentry_prg.s), each 100000 times, with the console's input at its end
+// as in a headless run: a remote step, next and cont 1, a remote CPU
+// breakpoint on the program's own loop (by a condition, the
+// same :quiet, by address), a remote --debug and then bus errors, the
+// NF_DEBUGGER and halting Dbmsg calls, and on the Falcon a remote DSP step
+// and DSP breakpoint (by a condition, by address) on the DSP's own loop.
+// Each entry printed its position, disassembly and prompt and the machine
+// ran on, outside the remote text and its output budget: 13.9 MB in 3.3 s
+// for the steps, 19.4 MB for the breakpoint. Now all of a run stays under
+// 2 MB, the first entries whole and one line saying the rest are held
+// back. The user's own entries (the user's --debug, the same bus errors)
+// print in full, past that budget.
+TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
+{
+	TESTDATA_REQUIRE("tos/etos512us.img");
+	constexpr size_t RUN_BYTES_MAX = 2000000, USER_ENTRIES = 20000;
+	const std::string summary = "Guest debugger entries: further output suppressed until the next reset.\n";
+	const char *const falcon = " --machine falcon";
+	const struct Way {
+		char letter; // the program's way
+		const char *name, *options;
+	} ways[] = {
+	    {'s', "remote step", ""},
+	    {'n', "remote next", ""},
+	    {'c', "remote cont 1", ""},
+	    {'b', "remote breakpoint", ""},
+	    {'q', "remote :quiet breakpoint", ""},
+	    {'a', "remote address", ""},
+	    {'e', "remote --debug, then bus errors", ""},
+	    {'f', "NF_DEBUGGER", " --natfeats on"},
+	    {'x', "Dbmsg halt", ""},
+	    {'D', "remote dspstep", falcon},
+	    {'B', "remote dspbreak", falcon},
+	    {'A', "remote dspaddress", falcon},
+	    {'u', "the user's --debug, then bus errors", " --debug"},
+	};
+	constexpr size_t count = std::size(ways);
+	// Each run in a process of its own, a few at a time
+	std::vector<std::unique_ptr<TestData_Scratch>> scratch(count);
+	std::vector<int> status(count, -2);
+	const std::vector<uint8_t> program = Guest_Program("debugentry_prg");
+	ASSERT_FALSE(program.empty());
+	for (size_t i = 0; i < count; i++) {
+		scratch[i] = std::make_unique<TestData_Scratch>(std::string("debug_entry_") + std::to_string(i));
+		const std::string &dir = scratch[i]->dir;
+		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "ENTRY.PRG", program));
+		std::ofstream(dir + "/drive/WAY.TXT") << ways[i].letter;
+		std::ofstream(dir + "/empty.txt");
+	}
+	std::atomic<size_t> next{0};
+	std::vector<std::thread> runners;
+	for (int r = 0; r < 4; r++)
+		runners.emplace_back([&] {
+			for (size_t i; (i = next++) < count;)
+				status[i] = TestData_RunDovrin(scratch[i]->dir,
+				                               std::string("--bios-intercept --confirm-quit off --fast-forward on "
+				                                           "--sound off --run-vbls 200000") +
+				                                   ways[i].options + " drive",
+				                               "empty.txt", TestData_Path("tos/etos512us.img"));
+		});
+	for (std::thread &runner : runners)
+		runner.join();
+	for (size_t i = 0; i < count; i++) {
+		const Way &way = ways[i];
+		const std::string &dir = scratch[i]->dir;
+		SCOPED_TRACE(way.name);
+		const std::string out = TestData_ReadText(dir + "/out.txt");
+		EXPECT_EQ(status[i], 0) << out.substr(0, 4000);
+		EXPECT_EQ(TestData_ReadText(dir + "/drive/COUNT.TXT").size(), 1u) << "the program did not reach its end\n"
+		                                                                  << out.substr(out.size() - std::min<size_t>(out.size(), 4000));
+		EXPECT_NE(out.find("You have entered debug mode."), std::string::npos) << out.substr(0, 4000);
+		if (way.letter == 'u') {
+			EXPECT_GE(TestData_Count(out, "Bus error exception at 0x"), USER_ENTRIES);
+			EXPECT_GE(TestData_Count(out, "\n> "), USER_ENTRIES);
+			EXPECT_GT(out.size(), RUN_BYTES_MAX);
+			EXPECT_EQ(TestData_Count(out, summary), 0u);
+			continue;
+		}
+		EXPECT_LT(out.size(), RUN_BYTES_MAX) << out.substr(out.size() - std::min<size_t>(out.size(), 4000));
+		EXPECT_GT(out.size(), 1000000u) << "the budget lets the first entries through\n" << out.substr(0, 4000);
+		EXPECT_EQ(TestData_Count(out, summary), 1u) << out.substr(out.size() - std::min<size_t>(out.size(), 4000));
 	}
 }
 
