@@ -6,18 +6,25 @@
 // - the same with the sound off;
 // - the TT in its default CPU mode (the cycle-exact 68030 at 32 MHz): its
 //   boot and its idle desktop, with the aim of at least 20 times real time.
+// With options after "--", it only boots the machine those options of the
+// program make (on top of fast forward and sound; a host folder among them
+// is drive C:) and prints the frame of the desktop and the host time it
+// took (how late a CPU model or mode gets there).
 // The desktop counts as reached when GEM's menu bar is in screen memory: a
 // top line of background, menu titles on the lines below it and a solid
 // line across the whole screen under them, in whichever of its machine's
 // modes the TOS chose (on the TT, a current EmuTOS boots in TT medium). The benchmark looks for it after
 // every frame, from the frame event, so the boot runs without a break.
 //   bench_desktop [EmuTOS image, default tos/etos256us.img of the test data]
+//                 [-- dovrin options, as --machine tt --cpulevel 6 --mmu on]
 #include <unistd.h>
 
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "clockstimings.h"
 #include "configuration.h"
@@ -38,6 +45,7 @@
 #include "stmemory.h"
 #include "tos.h"
 #include "cpu/m68k.h"
+#include "dsp/dsp.h"
 #include "io/acia.h"
 #include "io/ikbd.h"
 #include "io/joy.h"
@@ -46,9 +54,11 @@
 #include "sound/sound.h"
 #include "storage/fdc.h"
 #include "storage/floppy.h"
+#include "storage/gemdos.h"
 #include "video/resolution.h"
 #include "video/screen.h"
 #include "video/ttvideo.h"
+#include "video/videl.h"
 #include "video/video.h"
 
 namespace {
@@ -65,8 +75,9 @@ std::string DefaultImage()
 }
 
 // The program's start-up as far as the emulated machine needs it, with the
-// display and the audio device headless, then the cold boot.
-bool StartMachine(const std::string &image, bool sound, const char *machine)
+// display and the audio device headless, then the cold boot of the machine
+// the options make.
+bool StartMachine(const std::string &image, bool sound, std::vector<const char *> options)
 {
 	Log_SetDefaults();
 	Paths_Init("bench_desktop");
@@ -74,8 +85,8 @@ bool StartMachine(const std::string &image, bool sound, const char *machine)
 	FDC_Init();
 	Video_InitTimings();
 	Configuration_SetDefaults();
-	const char *argv[] = {"bench_desktop", "--machine", machine};
-	if (!Options_Parse(3, argv))
+	options.insert(options.begin(), "bench_desktop");
+	if (!Options_Parse(static_cast<int>(options.size()), options.data()))
 		return false;
 	Config.System.bFastForward = true;
 	Config.Sound.bEnableSound = sound;
@@ -86,13 +97,18 @@ bool StartMachine(const std::string &image, bool sound, const char *machine)
 	ClocksTimings_SetMachine(Config.System.nModelType);
 	Video_SetSystemTimings(Config.System.nModelType, Config.System.VideoTiming);
 	Resolution_Init();
+	Videl_Init();
 	Screen_Init();
 	ACIA_Init(AciaArray, MachineClocks.AciaClock, MachineClocks.AciaClock);
 	IKBD_Init();
+	DSP_Init();
 	Floppy_Init();
 	M68000_Init();
 	Audio_Init();
 	Keymap_Init();
+	GemDOS_Init();
+	if (Config.HardDisk.bUseHardDiskDirectory)
+		GemDOS_InitDrives();
 	if (Reset_ColdBoot() != 0 || !TosImageLoaded)
 		return false;
 	IoMem_Init();
@@ -142,7 +158,9 @@ struct ShownMode {
 };
 
 // The ST's modes by the resolution TOS keeps at $44C (3 is no mode); the TT
-// shows the mode of its own shift mode register, ST modes included.
+// shows the mode of its own shift mode register, ST modes included, and the
+// Falcon, outside the ST's modes, the Videl's picture (its modes of up to 8
+// bit planes, the true-colour one has none).
 ShownMode CurrentMode()
 {
 	if (Config.System.nModelType == MACHINE_TT) {
@@ -151,7 +169,10 @@ ShownMode CurrentMode()
 		return m;
 	}
 	constexpr ShownMode ST_MODES[4] = {{320, 200, 4}, {640, 200, 2}, {640, 400, 1}, {0, 0, 0}};
-	return ST_MODES[STMemory_ReadByte(0x44C) & 3];
+	const int rez = STMemory_ReadByte(0x44C) & 3;
+	if (rez == 3 && Config.System.nModelType == MACHINE_FALCON && Videl.Bpp <= 8)
+		return {Videl.LineWidth, Videl.DisplayHeight, Videl.Bpp};
+	return ST_MODES[rez];
 }
 
 // GEM's menu bar, seen in plane 0 (which the foreground colour sets in every
@@ -198,16 +219,18 @@ bool MenuBarShown()
 struct Figures {
 	double desktop_seconds = 0; // host, from the start
 	int desktop_vbls = 0;
+	int desktop_vbl_rate = 0;   // Hz, the frames' nominal rate there
 	double idle_emulated_seconds = 0, idle_host_seconds = 0;
 	double idle_ratio = 0; // emulated time over host time
 	double idle_mhz = 0;   // CPU cycles over host time
 };
 
-bool Measure(const std::string &image, bool sound, const char *machine, Figures *out)
+// From the program's start to the desktop.
+bool Boot(const std::string &image, bool sound, const std::vector<const char *> &options, Figures *out)
 {
 	const int64_t start = HostClock_Micros();
 	CycInt_SetHandlerForTest(CYCINT_ID_VIDEO_VBL, FrameEventWatchingForDesktop);
-	if (!StartMachine(image, sound, machine)) {
+	if (!StartMachine(image, sound, options)) {
 		printf("bench_desktop: the machine did not start with %s\n", image.c_str());
 		return false;
 	}
@@ -223,7 +246,14 @@ bool Measure(const std::string &image, bool sound, const char *machine, Figures 
 	}
 	out->desktop_seconds = static_cast<double>(HostClock_Micros() - start) / 1e6;
 	out->desktop_vbls = static_cast<int>(VblCounter);
+	out->desktop_vbl_rate = Main_GetVideoVblRate();
+	return true;
+}
 
+bool Measure(const std::string &image, bool sound, const char *machine, Figures *out)
+{
+	if (!Boot(image, sound, {"--machine", machine}, out))
+		return false;
 	const int idle_vbls = IDLE_SECONDS * Main_GetVideoVblRate();
 	const int64_t clock_start = GlobalCpuClock;
 	const int64_t idle_start = HostClock_Micros();
@@ -255,10 +285,21 @@ bool Measure(const std::string &image, bool sound, const char *machine, Figures 
 
 int main(int argc, char **argv)
 {
-	const std::string image = argc > 1 ? argv[1] : DefaultImage();
+	const std::string image = argc > 1 && std::strcmp(argv[1], "--") != 0 ? argv[1] : DefaultImage();
 	if (!File_Exists(image.c_str())) {
 		printf("bench_desktop: EmuTOS image %s is missing; nothing to measure "
 		       "(give its path as the argument)\n", image.c_str());
+		return 0;
+	}
+	for (int i = 1; i < argc; i++) {
+		if (std::strcmp(argv[i], "--") != 0)
+			continue;
+		const std::vector<const char *> options(argv + i + 1, argv + argc);
+		Figures boot;
+		if (!Boot(image, true, options, &boot))
+			return 1;
+		printf("desktop at VBL %d (%d Hz), %.3f host s\n", boot.desktop_vbls, boot.desktop_vbl_rate,
+		       boot.desktop_seconds);
 		return 0;
 	}
 	const struct {

@@ -431,6 +431,18 @@ std::string OptionsText(const Breakpoint &bp, const std::string &file)
 	return text;
 }
 
+// The host file `name` by its absolute name, from the working folder (a
+// name too long for a host path buffer stays as it was given)
+std::string AbsoluteName(const std::string &name)
+{
+	if (name.size() >= FILE_PATH_MAX)
+		return name;
+	char absolute[FILE_PATH_MAX];
+	snprintf(absolute, sizeof(absolute), "%s", name.c_str());
+	File_MakeAbsoluteName(absolute);
+	return absolute;
+}
+
 void PrintBreakpoint(const Breakpoint &bp)
 {
 	fprintf(stderr, "\t%s%s%s\n", bp.expression.c_str(), OptionsText(bp, bp.file).c_str(),
@@ -492,6 +504,11 @@ bool ParseOptions(const std::string &options, Breakpoint &bp)
 				Control_RemoteError("(if you use 'cd' command, do it before setting breakpoints)\n");
 				return false;
 			}
+			// Found in the folder of the command file that sets the
+			// breakpoint: its hits run from the working folder of the
+			// moment, back outside that folder.
+			if (bp.file[0] != '/' && DebugUI_InCommandFileFolder())
+				bp.file = AbsoluteName(bp.file);
 		} else if (!option.empty() && std::isdigit(static_cast<unsigned char>(option[0]))) {
 			bp.skip = atoi(option.c_str());
 			if (bp.skip < 2) {
@@ -833,13 +850,7 @@ bool BreakCond_SaveFile(const char *path)
 		for (const Breakpoint &bp : list.breakpoints) {
 			if (!saved(bp))
 				continue;
-			std::string command_file = bp.file;
-			if (!command_file.empty() && command_file.size() < FILE_PATH_MAX) {
-				char absolute[FILE_PATH_MAX];
-				snprintf(absolute, sizeof(absolute), "%s", command_file.c_str());
-				File_MakeAbsoluteName(absolute);
-				command_file = absolute;
-			}
+			const std::string command_file = bp.file.empty() ? bp.file : AbsoluteName(bp.file);
 			fprintf(file, "%s %s%s\n", command, bp.expression.c_str(), OptionsText(bp, command_file).c_str());
 		}
 	};

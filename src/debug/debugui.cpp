@@ -68,6 +68,8 @@ struct FileId {
 	bool operator==(const FileId &) const = default;
 };
 std::vector<FileId> running_files;
+// How many of them changed the working folder to their own
+int files_in_own_folder = 0;
 
 enum class LineRead { Line, TooLong, End };
 
@@ -728,12 +730,16 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 		fclose(file);
 		return false;
 	}
-	char saved_dir[260] = ".";
+	// The working folder to go back to, of any length ("." when it cannot
+	// be read)
+	std::string saved_dir = ".";
 	const char *slash = std::strrchr(path, '/');
 	const bool change_dir = slash != nullptr;
 	if (change_dir) {
-		if (getcwd(saved_dir, sizeof(saved_dir)) == nullptr)
-			std::strcpy(saved_dir, ".");
+		if (char *cwd = getcwd(nullptr, 0)) {
+			saved_dir = cwd;
+			free(cwd);
+		}
 		const std::string dir(path, slash == path ? 1 : slash - path);
 		if (chdir(dir.c_str()) != 0) {
 			Control_RemoteError("ERROR: %s\n", strerror(errno));
@@ -741,6 +747,7 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 			return false;
 		}
 		Control_RemoteNote("Changed to input file dir '%s'.\n", dir.c_str());
+		files_in_own_folder++;
 	}
 	running_files.push_back(id);
 	std::string text;
@@ -765,8 +772,9 @@ bool RunFile(const char *path, bool reinit, FileLines lines)
 	running_files.pop_back();
 	fclose(file);
 	if (change_dir) {
-		if (chdir(saved_dir) == 0)
-			Control_RemoteNote("Changed back to '%s' dir.\n", saved_dir);
+		files_in_own_folder--;
+		if (chdir(saved_dir.c_str()) == 0)
+			Control_RemoteNote("Changed back to '%s' dir.\n", saved_dir.c_str());
 		else
 			Control_RemoteError("ERROR: %s\n", strerror(errno));
 	}
@@ -783,6 +791,8 @@ bool DebugUI_RunCommandFile(const char *path, bool reinit)
 {
 	return RunFile(path, reinit, FileLines::All);
 }
+
+bool DebugUI_InCommandFileFolder() { return files_in_own_folder > 0; }
 
 void DebugUI(DebuggerReason reason, bool by_guest)
 {

@@ -51,6 +51,9 @@ bool DebugUI_SetParseFile(const char *path);
 void DebugUI_RunParseFile();
 bool DebugUI_RunCommandLine(const char *line);
 bool DebugUI_RunCommandFile(const char *path, bool reinit);
+// Whether a command file runs in its own folder, the working folder until
+// it ends (relative names in it are taken from there).
+bool DebugUI_InCommandFileFolder();
 int DebugUI_DispatchLine(const char *line);
 // The line with each quoted expression replaced by "$value"; null after an error
 char *DebugUI_ExpandQuotes(const char *line);

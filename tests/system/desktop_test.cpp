@@ -37,10 +37,10 @@ constexpr int DESKTOP_VBLS = 1400;
 constexpr int DESKTOP_VBLS_FAST = 2000;
 // EmuTOS starts a 68060 from an estimate of 110000 turns of its delay loop
 // per millisecond (3800 for a 68030 or 68040), so its first calibration,
-// 100 ms by that estimate, runs 11 million turns: some 1000 frames of an
-// 8 MHz machine. Its later floppy timeouts then find the drive's motor
-// off and wait 3 s instead of 1.5 s; the desktop comes about 1400 frames
-// later than on the other models.
+// 100 ms by that estimate, runs 11 million turns: in the fast mode and with
+// the MMU, at about 17 cycles a turn, some 1360 frames more than a 68040's
+// on an 8 MHz machine (340 in the cycle-exact mode). The floppy timeouts
+// after it take as long as on the other models.
 constexpr int DESKTOP_EXTRA_VBLS_68060 = 1400;
 
 class EmuTosDesktop : public DisplayTest {
