@@ -279,10 +279,11 @@ TEST_F(RecordingTest, YmDumpTheDiskCannotTakeIsSavedInANewFileOrSaidLost)
 	EXPECT_FALSE(std::filesystem::exists(user + "/full-unsaved.ym"));
 }
 
-// The header's sizes follow the data once a second of recording, with one
-// write each time (here 2.5 s: two), so that a file the program could not
-// finish reads up to its last second; the stop writes them for all of it.
-TEST_F(RecordingTest, WavHeaderSizesFollowTheDataEverySecond)
+// The header's sizes follow the data from its first frames, then once a
+// second of recording, with one write each time (here 2.5 s: three), so that
+// a file the program could not finish reads up to its last second, also in
+// its first; the stop writes them for all of it.
+TEST_F(RecordingTest, WavHeaderSizesFollowTheDataFromTheFirstFramesThenEverySecond)
 {
 	static int header_writes;
 	header_writes = 0;
@@ -298,16 +299,18 @@ TEST_F(RecordingTest, WavHeaderSizesFollowTheDataEverySecond)
 		WAVFormat_Update(SoundMixRing.frames, 0, 4410);
 		const SoundProbeWav wav = SoundProbe_ReadWav(path);
 		ASSERT_TRUE(wav.ok);
-		EXPECT_EQ(wav.riff_size, wav.data_size == 0 ? 0 : wav.data_size + 36) << "both 0 until the first second";
+		EXPECT_EQ(wav.riff_size, wav.data_size + 36);
 		EXPECT_LE(44 + wav.data_size, wav.file_size) << "never more than the file holds";
 		sized.push_back(wav.data_size);
 	}
-	EXPECT_EQ(header_writes, 2);
-	EXPECT_EQ(sized[8], 0u);
-	EXPECT_EQ(sized[9], 176400u) << "after one second";
-	EXPECT_EQ(sized[18], 176400u);
-	EXPECT_EQ(sized[19], 2 * 176400u);
-	EXPECT_EQ(sized[24], 2 * 176400u);
+	constexpr uint32_t TENTH = 4410 * 4, SECOND = 10 * TENTH;
+	EXPECT_EQ(header_writes, 3);
+	EXPECT_EQ(sized[0], TENTH) << "from the first frames on";
+	EXPECT_EQ(sized[9], TENTH);
+	EXPECT_EQ(sized[10], TENTH + SECOND) << "a second later";
+	EXPECT_EQ(sized[19], TENTH + SECOND);
+	EXPECT_EQ(sized[20], TENTH + 2 * SECOND);
+	EXPECT_EQ(sized[24], TENTH + 2 * SECOND);
 	WAVFormat_CloseFile();
 	HostFs_WriteHook = nullptr;
 	EXPECT_EQ(SoundProbe_ReadWav(path).data_size, 25 * 4410u * 4);
