@@ -1,16 +1,9 @@
 | Draws a known low-resolution picture: screen at 0x10000, colours 1, 2
 | and 4 red, green and blue; pixel 0 of the first line colour 1, pixel 1
 | colour 2, the last pixel of the last line colour 4. Then spins.
+	.include "lowscreen.inc"
 	.text
-	lea	0x8000,%sp
-	move.b	#0x01,0xffff8201
-	move.b	#0x00,0xffff8203
-	move.b	#0,0xffff8260
-	move.b	#2,0xffff820a		| 50 Hz, as TOS sets a colour monitor
-	move.w	#0x000,0xffff8240
-	move.w	#0x700,0xffff8242
-	move.w	#0x070,0xffff8244
-	move.w	#0x007,0xffff8248
+	LOW_SCREEN_RGB
 	lea	0x10000,%a0
 	move.w	#7999,%d0
 clear:	clr.l	(%a0)+
