@@ -386,7 +386,9 @@ Control_RemoteText::~Control_RemoteText()
 		Output.reset();
 }
 
-void Control_ProcessCommands(const char *text)
+namespace {
+
+void RunCommands(const char *text)
 {
 	const Control_RemoteText remote;
 	std::vector<char> copy(text, text + strlen(text) + 1);
@@ -418,6 +420,17 @@ void Control_ProcessCommands(const char *text)
 			return;
 		line = newline + 1;
 	}
+}
+
+} // namespace
+
+void Control_ProcessCommands(const char *text)
+{
+	RunCommands(text);
+	// The guest's text is done: the program's frame goes on where a line
+	// put the machine's back.
+	if (!Control_RemoteActive())
+		Main_EndRemoteText();
 }
 
 namespace {
