@@ -99,7 +99,7 @@ bool MachineFrameSinceRemoteLoss = true;
 // pacing's waits, the host events and the dialogs.
 int64_t ProgramFrameEndMicros = 0;
 std::array<int64_t, 8> MachineFrameRunMicros = {};
-size_t MachineFrameRunNext = 0;
+size_t MachineFrameRuns = 0; // measured in all, the last of them in MachineFrameRunMicros
 
 constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
 
@@ -640,11 +640,12 @@ void EndProgramFrame()
 int64_t OwnFrameMicros()
 {
 	const int64_t paced = Main_PacedFrameMicros();
-	if (!Config.System.bFastForward)
+	const size_t measured = std::min(MachineFrameRuns, MachineFrameRunMicros.size());
+	if (!Config.System.bFastForward || measured == 0)
 		return paced;
 	std::array<int64_t, MachineFrameRunMicros.size()> runs = MachineFrameRunMicros;
-	const auto middle = runs.begin() + runs.size() / 2;
-	std::nth_element(runs.begin(), middle, runs.end());
+	const auto middle = runs.begin() + measured / 2;
+	std::nth_element(runs.begin(), middle, runs.begin() + measured);
 	return std::clamp<int64_t>(*middle, 1, paced);
 }
 
@@ -653,10 +654,9 @@ int64_t OwnFrameMicros()
 void Main_EndFrame()
 {
 	MachineFrameSinceRemoteLoss = true;
-	if (ProgramFrameEndMicros != 0) {
-		MachineFrameRunMicros[MachineFrameRunNext] = HostClock_Micros() - ProgramFrameEndMicros;
-		MachineFrameRunNext = (MachineFrameRunNext + 1) % MachineFrameRunMicros.size();
-	}
+	// (A host clock that went back gives no measure.)
+	if (const int64_t run = HostClock_Micros() - ProgramFrameEndMicros; ProgramFrameEndMicros != 0 && run > 0)
+		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = run;
 	EndProgramFrame();
 }
 

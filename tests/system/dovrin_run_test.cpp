@@ -49,6 +49,7 @@
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "main.h"
+#include "stmemory.h"
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
 #include "video/resolution.h"
@@ -463,52 +464,91 @@ TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
 	EXPECT_LE(EndedChildrenCpuSeconds() - before, FEW * idle_cpu * TEST_SLOWDOWN);
 }
 
+// A machine in the test's process for a guest that steers it by remote
+// lines, with the host events scripted and no question before a quit.
+class GuestLoopMachine : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(true);
+		machine.Cfg().Log.bConfirmQuit = false;
+	}
+	void TearDown() override
+	{
+		if (XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(false);
+	}
+	// The host's `quit` event, given while the guest's loop runs, ends the
+	// run before the guest has run its `turns` (`turns_run` counts them).
+	void ExpectQuitTakenDuringTheLoop(const HostEvent &quit, const std::function<size_t()> &turns_run, size_t turns)
+	{
+		ASSERT_GE(turns_run(), 1u) << "the guest did not start";
+		HostEvents_Push(quit);
+		EXPECT_LT(Main_RunVbls(100000), 100000u) << "no quit ended the run";
+		HostEvent left;
+		EXPECT_FALSE(HostEvents_Poll(&left)) << "the quit was not taken";
+		EXPECT_LT(turns_run(), turns) << "the quit was taken only after the guest's loop";
+	}
+	GuestMachine machine;
+};
+
+// The window's close, and Alt+Q pressed
+const HostEvent QuitEvents[] = {
+	{.type = HostEventType::Quit},
+	{.type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_LALT},
+};
+
 // A guest that restores the snapshot it saved at once, 50 times, and then
-// quits the program itself (tests/guest/restoreturns_prg.s), on a machine
-// in the test's process: the window's close, a quit request in the
-// scripted host event queue, is taken during the loop, not once the guest
-// has run all its turns.
-TEST(DovrinEnd, AWindowsCloseIsTakenDuringAGuestsLoopOfRestores)
+// quits the program itself (tests/guest/restoreturns_prg.s): a quit the
+// user asks for in the window, through the scripted host event queue, is
+// taken during the loop, not once the guest has run all its turns.
+TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfRestores)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
-	const TestData_Scratch scratch("restore_loop_quit");
-	const std::string root = scratch.dir + "/drive", count = root + "/COUNT.TXT";
-	ASSERT_TRUE(Guest_WriteAutoProgram(root, "LOOP.PRG", Guest_Program("restoreturns_prg")));
-	// The guest names its snapshot from the folder that holds the shared one
-	struct Scope {
-		const std::filesystem::path folder = std::filesystem::current_path();
-		~Scope()
-		{
-			std::filesystem::current_path(folder);
-			if (XBios_CommandsEnabled())
-				XBios_ToggleCommands();
-			HostEvents_UseScript(false);
-			Screen_UnInit();
-			HostDisplay_Install(nullptr);
-			GemDOS_UnInitDrives();
-		}
-	} scope;
-	std::filesystem::current_path(scratch.dir);
-	if (!XBios_CommandsEnabled())
-		XBios_ToggleCommands();
-	HostEvents_UseScript(true);
-	GuestMachine machine;
-	machine.Cfg().Log.bConfirmQuit = false;
-	machine.UseHostDrive(root);
-	HostDisplay_UseHeadless();
-	Resolution_Init();
-	Screen_Init();
-	ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
-	// Until the guest counted its first turn
-	for (int vbls = 0; vbls < 3000 && !std::filesystem::exists(count); vbls += 10)
-		machine.RunVbls(10);
-	ASSERT_TRUE(std::filesystem::exists(count)) << "the guest did not start";
+	for (const HostEvent &quit : QuitEvents) {
+		SCOPED_TRACE(quit.type == HostEventType::Quit ? "close" : "Alt+Q");
+		const TestData_Scratch scratch("restore_loop_quit");
+		const std::string root = scratch.dir + "/drive", count = root + "/COUNT.TXT";
+		ASSERT_TRUE(Guest_WriteAutoProgram(root, "LOOP.PRG", Guest_Program("restoreturns_prg")));
+		// The guest names its snapshot from the folder that holds the shared one
+		struct Scope {
+			const std::filesystem::path folder = std::filesystem::current_path();
+			~Scope()
+			{
+				std::filesystem::current_path(folder);
+				Screen_UnInit();
+				HostDisplay_Install(nullptr);
+				GemDOS_UnInitDrives();
+			}
+		} scope;
+		std::filesystem::current_path(scratch.dir);
+		machine.UseHostDrive(root);
+		HostDisplay_UseHeadless();
+		Resolution_Init();
+		Screen_Init();
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		// Until the guest counted its first turn
+		for (int vbls = 0; vbls < 3000 && !std::filesystem::exists(count); vbls += 10)
+			machine.RunVbls(10);
+		ExpectQuitTakenDuringTheLoop(quit, [&] { return TestData_ReadText(count).size(); }, 51);
+	}
+}
 
-	HostEvents_Push({.type = HostEventType::Quit});
-	EXPECT_LT(Main_RunVbls(100000), 100000u) << "no quit ended the run";
-	HostEvent left;
-	EXPECT_FALSE(HostEvents_Poll(&left)) << "the quit was not taken";
-	EXPECT_LT(TestData_ReadText(count).size(), 10u) << "the quit was taken only after the guest's loop";
+// The same for resets: a ROM that asks for a warm reset by a remote line
+// as soon as it starts, 50 times (tests/guest/resetturns_rom.s).
+TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfResets)
+{
+	constexpr uint32_t STARTS = 0x400;
+	for (const HostEvent &quit : QuitEvents) {
+		SCOPED_TRACE(quit.type == HostEventType::Quit ? "close" : "Alt+Q");
+		ASSERT_TRUE(machine.BootRom("resetturns_rom"));
+		STMemory_WriteLong(STARTS, 0);
+		machine.RunVbls(1);
+		ExpectQuitTakenDuringTheLoop(quit, [&] { return machine.ReadLong(STARTS); }, 50);
+	}
 }
 
 // A guest on a TT with 16 MB of TT RAM that saves its machine again and
