@@ -67,7 +67,7 @@ void Main_EndFrame();
 // never come: the pacing, the count of --run-vbls and the host events are
 // the program's, not the machine's, and go on without it. Every reset and
 // restore tells Main_FramePositionLost; at the end of the guest's remote
-// text, Main_EndRemoteText ends frames of the program's own when the text
+// text (its XBIOS call), Main_EndRemoteText ends frames of the program's own when the text
 // put the machine back and no frame of the machine ended since the guest's
 // last text that did.
 void Main_FramePositionLost();

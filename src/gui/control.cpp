@@ -386,9 +386,7 @@ Control_RemoteText::~Control_RemoteText()
 		Output.reset();
 }
 
-namespace {
-
-void RunCommands(const char *text)
+void Control_ProcessCommands(const char *text)
 {
 	const Control_RemoteText remote;
 	std::vector<char> copy(text, text + strlen(text) + 1);
@@ -420,17 +418,6 @@ void RunCommands(const char *text)
 			return;
 		line = newline + 1;
 	}
-}
-
-} // namespace
-
-void Control_ProcessCommands(const char *text)
-{
-	RunCommands(text);
-	// The guest's text is done: the program's frame goes on where a line
-	// put the machine's back.
-	if (!Control_RemoteActive())
-		Main_EndRemoteText();
 }
 
 namespace {
