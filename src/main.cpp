@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "file.h"
 #include "glue.h"
 #include "cpu/exceptions.h"
+#include "gui/control.h"
 #include "gui/dialogs.h"
 #include "gui/dlgalert.h"
 #include "gui/shortcut.h"
@@ -85,6 +87,19 @@ int MouseRemainderX = 0;
 int MouseRemainderY = 0;
 
 namespace {
+
+// Whether a remote line put the machine's frame back during the guest's
+// remote text under way, and whether a frame of the machine ended since the
+// last remote text that did.
+bool RemoteTextLostFrame = false;
+bool MachineFrameSinceRemoteLoss = true;
+// Host time at the end of the program's last frame (0 before the first),
+// and the host time the machine ran in each of its last frames: from the
+// end of the program's frame before to the end of its own, outside the
+// pacing's waits, the host events and the dialogs.
+int64_t ProgramFrameEndMicros = 0;
+std::array<int64_t, 8> MachineFrameRunMicros = {};
+size_t MachineFrameRuns = 0; // measured in all, the last of them in MachineFrameRunMicros
 
 constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
 
@@ -604,6 +619,75 @@ void Main_PaceVbl()
 		} while (remaining > 0 && remaining <= duration);
 	}
 	NextVblDueMicros += duration;
+}
+
+namespace {
+
+void EndProgramFrame()
+{
+	Shortcut_PerformPending();
+	Main_PaceVbl();
+	// After the quit that --run-vbls asks for the emulation is paused, where
+	// polling would wait for an event.
+	if (!QuitRequested)
+		Main_PollHostEvents();
+	ProgramFrameEndMicros = HostClock_Micros();
+}
+
+// The host time a frame of the program's own stands for: the paced frame's,
+// or in fast-forward the median of what the machine ran of late (a frame
+// that saved a snapshot or read a disk is no measure of its speed), at most
+// the paced frame's.
+int64_t OwnFrameMicros()
+{
+	const int64_t paced = Main_PacedFrameMicros();
+	const size_t measured = std::min(MachineFrameRuns, MachineFrameRunMicros.size());
+	if (!Config.System.bFastForward || measured == 0)
+		return paced;
+	std::array<int64_t, MachineFrameRunMicros.size()> runs = MachineFrameRunMicros;
+	const auto middle = runs.begin() + measured / 2;
+	std::nth_element(runs.begin(), middle, runs.begin() + measured);
+	return std::clamp<int64_t>(*middle, 1, paced);
+}
+
+} // namespace
+
+void Main_EndFrame()
+{
+	MachineFrameSinceRemoteLoss = true;
+	// (A host clock that went back gives no measure.)
+	if (const int64_t run = HostClock_Micros() - ProgramFrameEndMicros; ProgramFrameEndMicros != 0 && run > 0)
+		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = run;
+	EndProgramFrame();
+}
+
+void Main_FramePositionLost()
+{
+	if (Control_RemoteActive())
+		RemoteTextLostFrame = true;
+}
+
+// A guest that puts the machine back once in a while leaves the frames to
+// the machine, so that they stay the frames it shows and records. One that
+// does it again before any frame of the machine ended gets frames of the
+// program's at the end of each of its texts that did: one, whose pacing
+// holds the guest's loop to the frame rate, or as many as the host time
+// since the program's last frame holds (a snapshot takes a while to
+// restore, and in fast-forward far longer than a frame of the machine), up
+// to four frames' worth, as the pacing makes up at most four frames late.
+void Main_EndRemoteText()
+{
+	if (!RemoteTextLostFrame)
+		return;
+	RemoteTextLostFrame = false;
+	const bool machine_frame = MachineFrameSinceRemoteLoss;
+	MachineFrameSinceRemoteLoss = false;
+	if (machine_frame)
+		return;
+	const int64_t since = std::min(HostClock_Micros() - ProgramFrameEndMicros, 4 * Main_PacedFrameMicros());
+	const int64_t frames = std::max<int64_t>(1, since / OwnFrameMicros());
+	for (int64_t i = 0; i < frames && !QuitRequested; i++)
+		EndProgramFrame();
 }
 
 // While running, one call drains mouse motion and returns after the first

@@ -57,6 +57,21 @@ extern bool IgnoreNextMouseMotion; // drop the motion that warping the host poin
 extern int MouseRemainderX;        // host motion not yet passed on because of the zoom
 extern int MouseRemainderY;
 void Main_PaceVbl();
+// The program's part of the end of a frame of the machine (its end-of-frame
+// handler calls it): the shortcut the user asked for, the pacing with the
+// count of --run-vbls, the host events.
+void Main_EndFrame();
+// A reset or a snapshot restore puts the machine's frame back to its start
+// or to the snapshot's position. When a remote line asked for it, the guest
+// may ask again before the frame ends, and again, and the frame's end would
+// never come: the pacing, the count of --run-vbls and the host events are
+// the program's, not the machine's, and go on without it. Every reset and
+// restore tells Main_FramePositionLost; at the end of the guest's remote
+// text (its XBIOS call), Main_EndRemoteText ends frames of the program's own when the text
+// put the machine back and no frame of the machine ended since the guest's
+// last text that did.
+void Main_FramePositionLost();
+void Main_EndRemoteText();
 // The host time that the pacing gives one frame of the running machine:
 // the frame's emulated length at the video's current rate, times the
 // slow-down factor.

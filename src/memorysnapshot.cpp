@@ -383,6 +383,9 @@ void RestoreFile(const char *file, bool confirm)
 		Log_AlertDlg(LOG_ERROR, "Unable to restore memory state from file: %s", file);
 		return;
 	}
+	// The machine's scheduler and frame become the snapshot's (or, after a
+	// failure, those of a cold boot).
+	Main_FramePositionLost();
 	const ConfigParams kept_config = Config;
 	CaptureComponents(file, false);
 	if (!Failed) {

@@ -57,6 +57,7 @@ int Reset_Machine(bool cold)
 	// restores the machine in a loop would start every count afresh.
 	if (!Control_RemoteActive())
 		Log_ResetThrottles();
+	Main_FramePositionLost();
 	CycInt_Clear();
 	MFP_Reset();
 	Video_Reset();

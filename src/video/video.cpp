@@ -33,7 +33,6 @@
 #include "video/videl.h"
 #include "video/videostate.h"
 #include "gui/control.h"
-#include "gui/shortcut.h"
 
 int32_t nHBL = 0;
 int32_t VblCounter = 0;
@@ -576,13 +575,9 @@ void Video_VblHandler()
 	// The shortcut's action runs once the next frame's events are scheduled:
 	// a snapshot saved here holds a whole scheduler, and a reset starts the
 	// machine's events afresh with nothing of this frame done after it.
-	Shortcut_PerformPending();
-	Main_PaceVbl();
-	// The host events are pumped here until the keyboard processor's
-	// periodic event takes them over. After the quit that --run-vbls asks
-	// for the emulation is paused, where polling would wait for an event.
-	if (!QuitRequested)
-		Main_PollHostEvents();
+	// The host events are pumped here too until the keyboard processor's
+	// periodic event takes them over.
+	Main_EndFrame();
 }
 
 void Video_HblHandler()

@@ -47,6 +47,14 @@
 #include "support/tosimage.h"
 #include "support/xdisplay.h"
 #include "sound/soundprobe.h"
+#include "host/hostdisplay.h"
+#include "host/hostevents.h"
+#include "main.h"
+#include "stmemory.h"
+#include "storage/gemdos.h"
+#include "storage/xbios.h"
+#include "video/resolution.h"
+#include "video/screen.h"
 
 extern char **environ;
 
@@ -256,15 +264,15 @@ public:
 	// Waits until `ready` holds or the process ended; true when `ready`
 	// held. The wait is bounded by the program's progress, not by the
 	// clock (support/processwait.h): a loaded host only makes it longer.
-	bool WaitUntil(const std::function<bool()> &ready)
+	bool WaitUntil(const std::function<bool()> &ready, const ProcessWaitLimits &limits = {})
 	{
-		return Process_WaitUntil(pid_, ready, [this] { return Ended(); }, &why_);
+		return Process_WaitUntil(pid_, ready, [this] { return Ended(); }, &why_, limits);
 	}
-	// The wait status once the process ended; false when it hung instead
-	// (it is then killed).
-	bool WaitForEnd(int *status)
+	// The wait status once the process ended; false when it hung instead,
+	// or passed `limits` (it is then killed).
+	bool WaitForEnd(int *status, const ProcessWaitLimits &limits = {})
 	{
-		if (!WaitUntil([this] { return Ended(); }) && !ended_) {
+		if (!WaitUntil([this] { return Ended(); }, limits) && !ended_) {
 			kill(pid_, SIGKILL);
 			waitpid(pid_, &status_, 0);
 			ended_ = true;
@@ -407,6 +415,141 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	int status = 0;
 	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+}
+
+// The CPU time (user and system) of the child processes that ended and
+// were waited for, in seconds.
+double EndedChildrenCpuSeconds()
+{
+	struct rusage usage = {};
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The same guest (tests/guest/stateloop_prg.s) used to hold the program's
+// frames off for ever: --run-vbls 2000 never ended the run (a run of
+// 100000 frames went on for 567 s until SIGTERM). The restores are the
+// guest's; the frames are the program's and go on: the run ends at its
+// count with exit value 0, in at most a few times the CPU time of the same
+// run with no program in the AUTO folder.
+TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
+{
+	constexpr double FEW = 4;
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("restore_loop_vbls");
+	const std::string &dir = scratch.dir;
+	const std::vector<std::string> args = {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept",
+					       "--fast-forward", "on", "--sound", "off", "--run-vbls", "2000", "drive"};
+	std::filesystem::create_directories(dir + "/drive");
+	int status = 0;
+	double before = EndedChildrenCpuSeconds();
+	{
+		DovrinProcess idle(dir, args);
+		ASSERT_TRUE(idle.Started());
+		ASSERT_TRUE(idle.WaitForEnd(&status)) << idle.Why() << "the idle run did not end";
+		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << idle.Output();
+	}
+	const double idle_cpu = EndedChildrenCpuSeconds() - before;
+
+	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("stateloop_prg")));
+	before = EndedChildrenCpuSeconds();
+	DovrinProcess looping(dir, args);
+	ASSERT_TRUE(looping.Started());
+	ProcessWaitLimits limits;
+	limits.cpu_seconds = FEW * idle_cpu;
+	ASSERT_TRUE(looping.WaitForEnd(&status, limits))
+		<< looping.Why() << "did not end within " << FEW << " times the idle run's " << idle_cpu << " s of CPU time";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
+	const std::string output = looping.Output();
+	EXPECT_NE(output.find("Memory state file restored"), std::string::npos) << output.substr(0, 30000);
+	EXPECT_LE(EndedChildrenCpuSeconds() - before, FEW * idle_cpu * TEST_SLOWDOWN);
+}
+
+// A machine in the test's process for a guest that steers it by remote
+// lines, with the host events scripted and no question before a quit.
+class GuestLoopMachine : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(true);
+		machine.Cfg().Log.bConfirmQuit = false;
+	}
+	void TearDown() override
+	{
+		if (XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(false);
+	}
+	// The host's `quit` event, given while the guest's loop runs, ends the
+	// run before the guest has run its `turns` (`turns_run` counts them).
+	void ExpectQuitTakenDuringTheLoop(const HostEvent &quit, const std::function<size_t()> &turns_run, size_t turns)
+	{
+		ASSERT_GE(turns_run(), 1u) << "the guest did not start";
+		HostEvents_Push(quit);
+		EXPECT_LT(Main_RunVbls(100000), 100000u) << "no quit ended the run";
+		HostEvent left;
+		EXPECT_FALSE(HostEvents_Poll(&left)) << "the quit was not taken";
+		EXPECT_LT(turns_run(), turns) << "the quit was taken only after the guest's loop";
+	}
+	GuestMachine machine;
+};
+
+// The window's close, and Alt+Q pressed
+const HostEvent QuitEvents[] = {
+	{.type = HostEventType::Quit},
+	{.type = HostEventType::KeyDown, .key = HOSTKEY_Q, .modifiers = HOSTMOD_LALT},
+};
+
+// A guest that restores the snapshot it saved at once, 50 times, and then
+// quits the program itself (tests/guest/restoreturns_prg.s): a quit the
+// user asks for in the window, through the scripted host event queue, is
+// taken during the loop, not once the guest has run all its turns.
+TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfRestores)
+{
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	for (const HostEvent &quit : QuitEvents) {
+		SCOPED_TRACE(quit.type == HostEventType::Quit ? "close" : "Alt+Q");
+		const TestData_Scratch scratch("restore_loop_quit");
+		const std::string root = scratch.dir + "/drive", count = root + "/COUNT.TXT";
+		ASSERT_TRUE(Guest_WriteAutoProgram(root, "LOOP.PRG", Guest_Program("restoreturns_prg")));
+		// The guest names its snapshot from the folder that holds the shared one
+		struct Scope {
+			const std::filesystem::path folder = std::filesystem::current_path();
+			~Scope()
+			{
+				std::filesystem::current_path(folder);
+				Screen_UnInit();
+				HostDisplay_Install(nullptr);
+				GemDOS_UnInitDrives();
+			}
+		} scope;
+		std::filesystem::current_path(scratch.dir);
+		machine.UseHostDrive(root);
+		HostDisplay_UseHeadless();
+		Resolution_Init();
+		Screen_Init();
+		ASSERT_TRUE(machine.BootTos(TestData_Path("tos/etos256us.img")));
+		// Until the guest counted its first turn
+		for (int vbls = 0; vbls < 3000 && !std::filesystem::exists(count); vbls += 10)
+			machine.RunVbls(10);
+		ExpectQuitTakenDuringTheLoop(quit, [&] { return TestData_ReadText(count).size(); }, 51);
+	}
+}
+
+// The same for resets: a ROM that asks for a warm reset by a remote line
+// as soon as it starts, 50 times (tests/guest/resetturns_rom.s).
+TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfResets)
+{
+	constexpr uint32_t STARTS = 0x400;
+	for (const HostEvent &quit : QuitEvents) {
+		SCOPED_TRACE(quit.type == HostEventType::Quit ? "close" : "Alt+Q");
+		ASSERT_TRUE(machine.BootRom("resetturns_rom"));
+		STMemory_WriteLong(STARTS, 0);
+		machine.RunVbls(1);
+		ExpectQuitTakenDuringTheLoop(quit, [&] { return machine.ReadLong(STARTS); }, 50);
+	}
 }
 
 // A guest on a TT with 16 MB of TT RAM that saves its machine again and
