@@ -5,19 +5,10 @@
 TURNS		= 300
 
 	.include "remote.inc"
+	.include "restoreturn.inc"
 	.text
 start:
 	bsr	to_super
-	remote_line save(%pc)
-	bsr	count_turn		| each restore goes on here
-	cmp.l	#TURNS,%d0
-	bhi	quit
-	bsr	bus_errors
-	remote_line load(%pc)
-	bra	quit			| only when the restore failed
+	RESTORE_TURNS bus_errors
 
 	.include "repeatloop.inc"
-
-save:	.asciz	"dovrin-debug statesave drive/LOOP.SAV"
-load:	.asciz	"dovrin-debug stateload drive/LOOP.SAV"
-	.even

@@ -6,17 +6,9 @@
 TURNS		= 50
 
 	.include "remote.inc"
+	.include "restoreturn.inc"
 	.text
 start:
-	remote_line save(%pc)
-	bsr	count_turn		| each restore goes on here
-	cmp.l	#TURNS,%d0
-	bhi	quit
-	remote_line load(%pc)
-	bra	quit			| only when the restore failed
+	RESTORE_TURNS
 
 	.include "repeatloop.inc"
-
-save:	.asciz	"dovrin-debug statesave drive/LOOP.SAV"
-load:	.asciz	"dovrin-debug stateload drive/LOOP.SAV"
-	.even
