@@ -180,23 +180,26 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	// program sees after the call.
 	m68k_dreg(0) = 0;
 	// The guest's own call for the console, and its text: under the budget
-	// of the guest's debugger entries
-	const Control_GuestEntryOutput output;
-	fprintf(stderr, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
+	// of the guest's debugger entries. The console opens its own scope,
+	// which ends when the user types a line: this one must not outlive it.
 	bool halt = true;
-	if (message == 0xF000) {
-		fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
-		halt = false;
-	} else if (message >= 0xF001 && message <= 0xF0FF) {
-		fprintf(stderr, "-> \"%s\"\n", GuestText(argument, message & 0xFF).c_str());
-	} else if (message == 0xF100) {
-		fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+	{
+		const Control_GuestEntryOutput output;
+		fprintf(stderr, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
+		if (message == 0xF000) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+			halt = false;
+		} else if (message >= 0xF001 && message <= 0xF0FF) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, message & 0xFF).c_str());
+		} else if (message == 0xF100) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+		}
+		if (halt)
+			fputs("-> HALT", stderr);
 	}
-	if (halt) {
-		fputs("-> HALT", stderr);
-		// The program stops in the debugger console.
+	// The program stops in the debugger console.
+	if (halt)
 		DebugUI(REASON_PROGRAM, true);
-	}
 	return true;
 }
 

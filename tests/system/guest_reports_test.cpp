@@ -300,7 +300,10 @@ TEST(GuestReports, RestoresResetsAndOptionLinesAGuestRepeatsStartNoCountAfresh)
 // for the steps, 19.4 MB for the breakpoint. Now all of a run stays under
 // 2 MB, the first entries whole and one line saying the rest are held
 // back. The user's own entries (the user's --debug, the same bus errors)
-// print in full, past that budget.
+// print in full, past that budget, and so does what the user types into a
+// console the guest opened (its registers at each entry): the guest's part
+// of an entry ends at the user's first line, also where the guest's call
+// wrote lines of its own before the console (an exception's, a Dbmsg's).
 TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 {
 	TESTDATA_REQUIRE("tos/etos512us.img");
@@ -310,6 +313,7 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 	const struct Way {
 		char letter; // the program's way
 		const char *name, *options;
+		bool typing = false; // the user types "r" and "c" at each of the first USER_ENTRIES entries
 	} ways[] = {
 	    {'s', "remote step", ""},
 	    {'n', "remote next", ""},
@@ -324,6 +328,9 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 	    {'B', "remote dspbreak", falcon},
 	    {'A', "remote dspaddress", falcon},
 	    {'u', "the user's --debug, then bus errors", " --debug"},
+	    {'e', "remote --debug, then bus errors, the user typing", "", true},
+	    {'x', "Dbmsg halt, the user typing", "", true},
+	    {'b', "remote breakpoint, the user typing", "", true},
 	};
 	constexpr size_t count = std::size(ways);
 	// Each run in a process of its own, a few at a time
@@ -336,7 +343,9 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 		const std::string &dir = scratch[i]->dir;
 		ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "ENTRY.PRG", program));
 		std::ofstream(dir + "/drive/WAY.TXT") << ways[i].letter;
-		std::ofstream(dir + "/empty.txt");
+		std::ofstream typed(dir + "/input.txt");
+		for (size_t n = 0; ways[i].typing && n < USER_ENTRIES; n++)
+			typed << "r\nc\n";
 	}
 	std::atomic<size_t> next{0};
 	std::vector<std::thread> runners;
@@ -347,7 +356,7 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 				                               std::string("--bios-intercept --confirm-quit off --fast-forward on "
 				                                           "--sound off --run-vbls 200000") +
 				                                   ways[i].options + " drive",
-				                               "empty.txt", TestData_Path("tos/etos512us.img"));
+				                               "input.txt", TestData_Path("tos/etos512us.img"));
 		});
 	for (std::thread &runner : runners)
 		runner.join();
@@ -365,6 +374,11 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 			EXPECT_GE(TestData_Count(out, "\n> "), USER_ENTRIES);
 			EXPECT_GT(out.size(), RUN_BYTES_MAX);
 			EXPECT_EQ(TestData_Count(out, summary), 0u);
+			continue;
+		}
+		if (way.typing) {
+			EXPECT_EQ(TestData_Count(out, "  D0 "), USER_ENTRIES) << "the user's registers, every time";
+			EXPECT_EQ(TestData_Count(out, summary), 1u) << "the guest's part of the entries under their budget";
 			continue;
 		}
 		EXPECT_LT(out.size(), RUN_BYTES_MAX) << out.substr(out.size() - std::min<size_t>(out.size(), 4000));
