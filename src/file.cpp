@@ -583,45 +583,22 @@ void File_ShrinkName(char *dest, const char *name, int width)
 	dest[width] = '\0';
 }
 
-void File_MakeAbsoluteName(char *path)
+std::string File_AbsoluteName(const char *path)
 {
-	size_t path_len = strlen(path);
-	char *cwd = nullptr;
-	size_t cwd_len = 0;
+	std::string in;
 	if (path[0] != PATHSEP) {
-		cwd = (char *)malloc(PATH_MAX);
-		if (!cwd) {
-			perror("File_MakeAbsoluteName - malloc");
-			return;
-		}
-		if (!HostFs_GetCwd(cwd, PATH_MAX)) {
+		char cwd[PATH_MAX];
+		if (!HostFs_GetCwd(cwd, sizeof(cwd))) {
 			perror("File_MakeAbsoluteName - getcwd");
-			free(cwd);
-			return;
+			return "";
 		}
-		cwd_len = strlen(cwd);
+		in = std::string(cwd) + PATHSEP;
 	}
-
-	size_t in_size = cwd_len + 1 + path_len + 1;
-	auto *in = (char *)malloc(in_size);
-	auto *out = (char *)malloc(in_size + 1);
-	if (!in || !out) {
-		perror("File_MakeAbsoluteName - malloc");
-		free(cwd);
-		free(in);
-		free(out);
-		return;
-	}
-	if (cwd)
-		snprintf(in, in_size, "%s%c%s", cwd, PATHSEP, path);
-	else
-		memcpy(in, path, path_len + 1);
-	free(cwd);
+	in += path;
 
 	// Copy the components; between components `out` ends with a separator.
-	size_t out_len = 0;
-	out[out_len++] = PATHSEP;
-	for (const char *p = in; *p;) {
+	std::string out(1, PATHSEP);
+	for (const char *p = in.c_str(); *p;) {
 		while (*p == PATHSEP)
 			p++;
 		if (!*p)
@@ -629,33 +606,38 @@ void File_MakeAbsoluteName(char *path)
 		const char *end = strchr(p, PATHSEP);
 		if (!end)
 			end = p + strlen(p);
-		size_t len = (size_t)(end - p);
-		bool last = *end == '\0';
-		bool dot = len == 1 && p[0] == '.';
-		bool dotdot = len == 2 && p[0] == '.' && p[1] == '.';
-		if (dotdot && out_len > 1) {
-			out_len--; // the separator after the last directory
-			while (out[out_len - 1] != PATHSEP)
-				out_len--;
+		const size_t len = static_cast<size_t>(end - p);
+		const bool last = *end == '\0';
+		const bool dot = len == 1 && p[0] == '.';
+		const bool dotdot = len == 2 && p[0] == '.' && p[1] == '.';
+		if (dotdot && out.size() > 1) {
+			out.pop_back(); // the separator after the last directory
+			while (out.back() != PATHSEP)
+				out.pop_back();
 		} else if (!dot && !dotdot) {
-			memcpy(out + out_len, p, len);
-			out_len += len;
+			out.append(p, len);
 			if (!last)
-				out[out_len++] = PATHSEP;
+				out += PATHSEP;
 		}
-		if (last && (dot || dotdot) && out_len > 1)
-			out_len--;
+		if (last && (dot || dotdot) && out.size() > 1)
+			out.pop_back();
 		p = end;
 	}
+	return out;
+}
+
+void File_MakeAbsoluteName(char *path)
+{
+	const std::string absolute = File_AbsoluteName(path);
+	if (absolute.empty())
+		return;
 	// A result that does not fit is refused, not cut: a cut path names
 	// another file. The name stays as it was given.
-	if (out_len >= FILE_PATH_MAX)
+	if (absolute.size() >= FILE_PATH_MAX)
 		fprintf(stderr, "Absolute name of '%s' is longer than %zu characters, the name is kept as it is.\n",
 		        path, FILE_PATH_MAX - 1);
 	else
-		CopyBounded(path, FILE_PATH_MAX, out, out_len);
-	free(in);
-	free(out);
+		CopyBounded(path, FILE_PATH_MAX, absolute.data(), absolute.size());
 }
 
 void File_MakeAbsoluteUnlessStream(char *path)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 constexpr size_t FILE_PATH_MAX = 260;
 constexpr char PATHSEP = '/';
@@ -83,6 +84,9 @@ void File_SplitPath(const char *path, char *dir, char *name, char *ext);
 char *File_MakePath(const char *dir, const char *name, const char *ext);
 // dest: min(width, FILE_PATH_MAX - 1) + 1 bytes; the result is cut to that width
 void File_ShrinkName(char *dest, const char *name, int width);
+// `path` by its absolute name, from the working folder, with "." and ".."
+// taken out, at any length; empty when the working folder is unknown.
+std::string File_AbsoluteName(const char *path);
 // The following edit a FILE_PATH_MAX buffer in place.
 void File_MakeAbsoluteName(char *path);
 void File_MakeAbsoluteUnlessStream(char *path);

@@ -431,16 +431,12 @@ std::string OptionsText(const Breakpoint &bp, const std::string &file)
 	return text;
 }
 
-// The host file `name` by its absolute name, from the working folder (a
-// name too long for a host path buffer stays as it was given)
+// The host file `name` by its absolute name, from the working folder, at
+// any length (as it was given when the working folder is unknown)
 std::string AbsoluteName(const std::string &name)
 {
-	if (name.size() >= FILE_PATH_MAX)
-		return name;
-	char absolute[FILE_PATH_MAX];
-	snprintf(absolute, sizeof(absolute), "%s", name.c_str());
-	File_MakeAbsoluteName(absolute);
-	return absolute;
+	const std::string absolute = File_AbsoluteName(name.c_str());
+	return absolute.empty() ? name : absolute;
 }
 
 void PrintBreakpoint(const Breakpoint &bp)

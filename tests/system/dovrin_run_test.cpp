@@ -1516,25 +1516,25 @@ TEST(DovrinEnd, ABreakpointWhoseFileSavesTheSnapshotIsLeftOutOfIt)
 // the run is back in (taken from there, the hit failed: "No such file or
 // directory"). Each file puts back the working folder, also one whose name
 // is longer than 260 characters (the folder was ".", so the run stayed in
-// the command file's); there the breakpoint's file keeps the name it was
-// given, as every name too long for the program's host paths, and its hit
-// does not find it.
+// the command file's), and the breakpoint's file is found from there too
+// (its relative name was kept, so its hit missed it, or ran a file of that
+// name in the working folder).
 TEST(DovrinEnd, ACommandFileRunsInItsOwnFolder)
 {
 	const TestData_Scratch scratch("command_file_folder");
 	const std::string tos = TestTos_WriteSpinning(scratch.dir + "/tos.img");
 	const struct {
 		std::string work;
-		bool hit_runs;
 	} cases[] = {
-		{scratch.dir + "/work", true},
-		{scratch.dir + "/" + std::string(150, 'w') + "/" + std::string(150, 'x'), false},
+		{scratch.dir + "/work"},
+		{scratch.dir + "/" + std::string(150, 'w') + "/" + std::string(150, 'x')},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.work);
 		std::filesystem::create_directories(c.work + "/sub");
 		WriteText(c.work + "/sub/cmds.txt", "b VBL = 5 :once :file hit.txt\nstatesave first.sav\n");
 		WriteText(c.work + "/sub/hit.txt", "statesave hit.sav\n");
+		WriteText(c.work + "/hit.txt", "statesave wrong.sav\n"); // a file of that name in the working folder
 		DovrinProcess dovrin(c.work,
 				     {"--tos", tos, "--fast-forward", "on", "--run-vbls", "20", "--parse", "sub/cmds.txt"});
 		int status = 0;
@@ -1542,17 +1542,15 @@ TEST(DovrinEnd, ACommandFileRunsInItsOwnFolder)
 		const std::string output = dovrin.Output();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output;
 		EXPECT_TRUE(std::filesystem::exists(c.work + "/sub/first.sav")) << output;
-		EXPECT_EQ(std::filesystem::exists(c.work + "/sub/hit.sav"), c.hit_runs) << output;
-		for (const char *name : {"first.sav", "hit.sav"})
+		EXPECT_TRUE(std::filesystem::exists(c.work + "/sub/hit.sav")) << output;
+		for (const char *name : {"first.sav", "hit.sav", "wrong.sav", "sub/wrong.sav"})
 			EXPECT_FALSE(std::filesystem::exists(c.work + "/" + name)) << name;
 		const std::string back = "Changed back to '" + c.work + "' dir.\n";
-		EXPECT_EQ(TestData_Count(output, back), c.hit_runs ? 2u : 1u) << output;
-		if (c.hit_runs) {
-			EXPECT_NE(output.find("Reading debugger commands from '" + c.work +
-					      "/sub/hit.txt'...\nChanged to input file dir '" + c.work + "/sub'.\n"),
-				  std::string::npos)
-			    << output;
-		}
+		EXPECT_EQ(TestData_Count(output, back), 2u) << output;
+		EXPECT_NE(output.find("Reading debugger commands from '" + c.work +
+				      "/sub/hit.txt'...\nChanged to input file dir '" + c.work + "/sub'.\n"),
+			  std::string::npos)
+		    << output;
 	}
 }
 
