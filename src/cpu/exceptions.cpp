@@ -1047,11 +1047,7 @@ void m68k_exception_trace_check(int vector)
 void m68k_exception_debug_check(int vector)
 {
 	if ((static_cast<uint32_t>(Config.Log.nExceptionDebugMask) & EXCEPT_NOHANDLER) && PeekVector(vector) == 0) {
-		{
-			// (Closed before the console, which opens its own scope.)
-			const Control_GuestEntryOutput output(ExceptionDebugByGuest);
-			fprintf(stderr, "Uninitialized exception handler #%i!\n", vector);
-		}
+		Control_EntryLine(ExceptionDebugByGuest, "Uninitialized exception handler #%i!\n", vector);
 		if (ExceptionDebugFlags & EXCEPT_NOHANDLER)
 			DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 		return;

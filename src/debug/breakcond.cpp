@@ -439,10 +439,11 @@ std::string AbsoluteName(const std::string &name)
 	return absolute.empty() ? name : absolute;
 }
 
-void PrintBreakpoint(const Breakpoint &bp)
+// `hit`: the line of a hit, which is the guest's for a guest's breakpoint
+void PrintBreakpoint(const Breakpoint &bp, bool hit = false)
 {
-	fprintf(stderr, "\t%s%s%s\n", bp.expression.c_str(), OptionsText(bp, bp.file).c_str(),
-	        bp.deleted ? " (deleted)" : "");
+	Control_EntryLine(hit && bp.by_guest, "\t%s%s%s\n", bp.expression.c_str(), OptionsText(bp, bp.file).c_str(),
+	                  bp.deleted ? " (deleted)" : "");
 }
 
 bool RemoveIndex(BreakpointList &list, int n)
@@ -601,15 +602,14 @@ void RemoveDeleted(BreakpointList &list)
 	}
 }
 
-// A tracking condition's new value. What a guest's breakpoint writes counts
-// for the budget of the guest's debugger entries.
+// A tracking condition's new value: a guest's breakpoint's is a line of the
+// guest's debugger entries.
 __attribute__((noinline)) void PrintTracked(const Breakpoint &bp, const BreakpointValue &left, uint32_t value)
 {
-	const Control_GuestEntryOutput output(bp.by_guest);
 	if (left.indirect && left.kind == VALUE_NUMBER)
-		fprintf(stderr, "  $%x = $%x\n", left.number, value);
+		Control_EntryLine(bp.by_guest, "  $%x = $%x\n", left.number, value);
 	else
-		fprintf(stderr, "  $%x\n", value);
+		Control_EntryLine(bp.by_guest, "  $%x\n", value);
 }
 
 // What a hit asks for
@@ -624,10 +624,13 @@ __attribute__((noinline)) HitResult TakeHit(BreakpointList &list, size_t n)
 	if (Main_QuitIfEnding())
 		return HIT_QUIT;
 	Breakpoint *bp = &list.breakpoints[n];
-	const Control_GuestEntryOutput output(bp->by_guest && (!bp->quiet || bp->lock));
+	// The hit's lines are the guest's for its breakpoint, and so is what its
+	// locked information and command file write
+	const Control_GuestEntryOutput output(bp->by_guest && (bp->lock || !bp->file.empty()));
 	if (!bp->quiet) {
-		fprintf(stderr, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1), list.name, bp->hits);
-		PrintBreakpoint(*bp);
+		Control_EntryLine(bp->by_guest, "%d. %s breakpoint condition(s) matched %d times.\n", static_cast<int>(n + 1),
+		                  list.name, bp->hits);
+		PrintBreakpoint(*bp, true);
 	}
 	DebugUI_HistoryMark(list.reason);
 	if (bp->lock || !bp->file.empty()) {

@@ -437,15 +437,8 @@ void DebugCpu_InstructionHook()
 			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
 	}
 	bool by_guest = false;
-	if (BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu(&by_guest)) {
-		DebugUI(REASON_CPU_BREAKPOINT, by_guest);
-		if (DebugCpu_CpuSteps.count)
-			DebugCpu_CpuSteps.count++;
-	}
-	if (DebugCpu_CpuSteps.count) {
-		if (--DebugCpu_CpuSteps.count == 0)
-			DebugUI(REASON_CPU_STEPS, DebugCpu_CpuSteps.by_guest);
-	}
+	const bool hit = BreakCond_CpuBreakPointCount() > 0 && BreakCond_MatchCpu(&by_guest);
+	DebugCpu_CpuSteps.Take(hit, by_guest, REASON_CPU_BREAKPOINT, REASON_CPU_STEPS);
 	if (History_TrackMode() & HISTORY_TRACK_CPU)
 		History_AddCpu();
 	if (ConOutDevice != CONOUT_DEVICE_NONE)

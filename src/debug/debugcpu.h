@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "debug/debugui.h"
+
 // Instruction types at the PC (DebugCpu_OpcodeType), also the profilers'
 // transition types of the PC
 constexpr uint32_t CALL_UNKNOWN = 1;
@@ -38,6 +40,20 @@ struct DebugSteps {
 	int count = 0;
 	bool by_guest = false;
 	void Set(int steps);
+	// The instruction hook's stops after the processor's breakpoints were
+	// matched (`hit`, `hit_by_guest` when only the guest's asked to stop):
+	// the console for the hit (the step it took is not counted), then the
+	// count, whose last step enters it again.
+	void Take(bool hit, bool hit_by_guest, DebuggerReason at_hit, DebuggerReason at_last)
+	{
+		if (hit) {
+			DebugUI(at_hit, hit_by_guest);
+			if (count)
+				count++;
+		}
+		if (count && --count == 0)
+			DebugUI(at_last, by_guest);
+	}
 };
 // The cont and dspcont commands: a step count for the processor ("CPU" or
 // "DSP"), or none; leaves the console

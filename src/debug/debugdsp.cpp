@@ -306,15 +306,8 @@ void DebugDsp_InstructionHook()
 			fprintf(TraceFile != nullptr ? TraceFile : stderr, "%s:\n", symbol);
 	}
 	bool by_guest = false;
-	if (breakpoint_count > 0 && BreakCond_MatchDsp(&by_guest)) {
-		DebugUI(REASON_DSP_BREAKPOINT, by_guest);
-		if (dsp_steps.count)
-			dsp_steps.count++;
-	}
-	if (dsp_steps.count) {
-		if (--dsp_steps.count == 0)
-			DebugUI(REASON_DSP_STEPS, dsp_steps.by_guest);
-	}
+	const bool hit = breakpoint_count > 0 && BreakCond_MatchDsp(&by_guest);
+	dsp_steps.Take(hit, by_guest, REASON_DSP_BREAKPOINT, REASON_DSP_STEPS);
 	if (History_TrackMode() & HISTORY_TRACK_DSP)
 		History_AddDsp();
 }

@@ -958,12 +958,7 @@ void DebugUI_CheckException(int vector, unsigned long pc)
 	                                         "CHK", "TRAPV", "Privilege violation", "Trace"};
 	if (vector < 2 || vector > 9 || !(ExceptionDebugFlags & (1u << (vector - 2))))
 		return;
-	{
-		// Closed before the console, whose own scope ends at the user's
-		// first line: from there on the user's lines print in full.
-		const Control_GuestEntryOutput output(ExceptionDebugByGuest);
-		fprintf(stderr, "%s exception at 0x%lx!\n", names[vector - 2], pc);
-	}
+	Control_EntryLine(ExceptionDebugByGuest, "%s exception at 0x%lx!\n", names[vector - 2], pc);
 	DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 }
 

@@ -409,6 +409,17 @@ Control_GuestEntryOutput::~Control_GuestEntryOutput()
 		GuestOutput.reset();
 }
 
+void Control_EntryLine(bool by_guest, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	if (by_guest)
+		Log_VThrottled(GuestEntryOutput, LOG_INFO, format, args);
+	else
+		vfprintf(stderr, format, args);
+	va_end(args);
+}
+
 void Control_ProcessCommands(const char *text)
 {
 	const Control_RemoteText remote;

@@ -44,6 +44,11 @@ public:
 private:
 	bool guest_;
 };
+// A line a debugger entry writes before its console (an exception's, a
+// Dbmsg call's): the user's on standard error as always; the guest's, which
+// a guest can make again and again, through the log (its level and file)
+// under the same budget as the guest's entries.
+void Control_EntryLine(bool by_guest, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Whether a remote line's path is read only, or may be written (a file
 // made, changed or renamed, an image the machine writes back).
 enum class RemoteUse { Read, Write };

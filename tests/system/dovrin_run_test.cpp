@@ -455,14 +455,16 @@ TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
 	before = EndedChildrenCpuSeconds();
 	DovrinProcess looping(dir, args);
 	ASSERT_TRUE(looping.Started());
+	// (The sanitizer build's restores may cost more next to its idle frames.)
+	const double cpu_limit = FEW * idle_cpu * TEST_SLOWDOWN;
 	ProcessWaitLimits limits;
-	limits.cpu_seconds = FEW * idle_cpu;
+	limits.cpu_seconds = cpu_limit;
 	ASSERT_TRUE(looping.WaitForEnd(&status, limits))
-		<< looping.Why() << "did not end within " << FEW << " times the idle run's " << idle_cpu << " s of CPU time";
+		<< looping.Why() << "did not end within " << cpu_limit << " s of CPU time, the idle run's " << idle_cpu << " s";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 	const std::string output = looping.Output();
 	EXPECT_NE(output.find("Memory state file restored"), std::string::npos) << output.substr(0, 30000);
-	EXPECT_LE(EndedChildrenCpuSeconds() - before, FEW * idle_cpu * TEST_SLOWDOWN);
+	EXPECT_LE(EndedChildrenCpuSeconds() - before, cpu_limit);
 }
 
 // A machine in the test's process for a guest that steers it by remote

@@ -303,7 +303,8 @@ TEST(GuestReports, RestoresResetsAndOptionLinesAGuestRepeatsStartNoCountAfresh)
 // print in full, past that budget, and so does what the user types into a
 // console the guest opened (its registers at each entry): the guest's part
 // of an entry ends at the user's first line, also where the guest's call
-// wrote lines of its own before the console (an exception's, a Dbmsg's).
+// wrote lines of its own before the console (an exception's, a Dbmsg's),
+// which go through the log and its file.
 TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 {
 	TESTDATA_REQUIRE("tos/etos512us.img");
@@ -324,6 +325,7 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 	    {'e', "remote --debug, then bus errors", ""},
 	    {'f', "NF_DEBUGGER", " --natfeats on"},
 	    {'x', "Dbmsg halt", ""},
+	    {'x', "Dbmsg halt, a log file", " --log-file log.txt"},
 	    {'D', "remote dspstep", falcon},
 	    {'B', "remote dspbreak", falcon},
 	    {'A', "remote dspaddress", falcon},
@@ -364,8 +366,15 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 		const Way &way = ways[i];
 		const std::string &dir = scratch[i]->dir;
 		SCOPED_TRACE(way.name);
-		const std::string out = TestData_ReadText(dir + "/out.txt");
+		std::string out = TestData_ReadText(dir + "/out.txt");
 		EXPECT_EQ(status[i], 0) << out.substr(0, 4000);
+		if (std::string(way.options).find("--log-file") != std::string::npos) {
+			// The call's own lines go through the log, to its file
+			const std::string log = TestData_ReadText(dir + "/log.txt");
+			EXPECT_NE(log.find("Dbmsg: 0x"), std::string::npos) << log.substr(0, 4000);
+			EXPECT_EQ(out.find("Dbmsg: 0x"), std::string::npos) << out.substr(0, 4000);
+			out += log;
+		}
 		EXPECT_EQ(TestData_ReadText(dir + "/drive/COUNT.TXT").size(), 1u) << "the program did not reach its end\n"
 		                                                                  << out.substr(out.size() - std::min<size_t>(out.size(), 4000));
 		EXPECT_NE(out.find("You have entered debug mode."), std::string::npos) << out.substr(0, 4000);
