@@ -179,23 +179,29 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 	// The result first: a snapshot saved in the debugger holds what the
 	// program sees after the call.
 	m68k_dreg(0) = 0;
-	// The guest's own call for the console, and its text: lines of the
-	// guest's debugger entries
-	Control_EntryLine(true, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
+	// The guest's own call for the console, and its own text, which stays
+	// on standard error as the program's output (as NF_STDERR's does) under
+	// the byte budget of the guest's debugger entries. The console opens its
+	// own scope, which ends when the user types a line: this one must not
+	// outlive it.
 	bool halt = true;
-	if (message == 0xF000) {
-		Control_EntryLine(true, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
-		halt = false;
-	} else if (message >= 0xF001 && message <= 0xF0FF) {
-		Control_EntryLine(true, "-> \"%s\"\n", GuestText(argument, message & 0xFF).c_str());
-	} else if (message == 0xF100) {
-		Control_EntryLine(true, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+	{
+		const Control_GuestEntryOutput output;
+		fprintf(stderr, "Dbmsg: 0x%04X, 0x%x\n", message, argument);
+		if (message == 0xF000) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+			halt = false;
+		} else if (message >= 0xF001 && message <= 0xF0FF) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, message & 0xFF).c_str());
+		} else if (message == 0xF100) {
+			fprintf(stderr, "-> \"%s\"\n", GuestText(argument, MESSAGE_MAX).c_str());
+		}
+		if (halt)
+			fputs("-> HALT", stderr);
 	}
-	if (halt) {
-		Control_EntryLine(true, "-> HALT\n");
-		// The program stops in the debugger console.
+	// The program stops in the debugger console.
+	if (halt)
 		DebugUI(REASON_PROGRAM, true);
-	}
 	return true;
 }
 

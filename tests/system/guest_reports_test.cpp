@@ -303,8 +303,8 @@ TEST(GuestReports, RestoresResetsAndOptionLinesAGuestRepeatsStartNoCountAfresh)
 // print in full, past that budget, and so does what the user types into a
 // console the guest opened (its registers at each entry): the guest's part
 // of an entry ends at the user's first line, also where the guest's call
-// wrote lines of its own before the console (an exception's, a Dbmsg's),
-// which go through the log and its file.
+// wrote lines of its own before the console (an exception's, a Dbmsg's);
+// an exception's and a breakpoint hit's go through the log and its file.
 TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 {
 	TESTDATA_REQUIRE("tos/etos512us.img");
@@ -325,7 +325,7 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 	    {'e', "remote --debug, then bus errors", ""},
 	    {'f', "NF_DEBUGGER", " --natfeats on"},
 	    {'x', "Dbmsg halt", ""},
-	    {'x', "Dbmsg halt, a log file", " --log-file log.txt"},
+	    {'e', "remote --debug, then bus errors, a log file", " --log-file log.txt"},
 	    {'D', "remote dspstep", falcon},
 	    {'B', "remote dspbreak", falcon},
 	    {'A', "remote dspaddress", falcon},
@@ -369,10 +369,10 @@ TEST(GuestReports, DebuggerEntriesAGuestCausesWriteUnderTheirBudget)
 		std::string out = TestData_ReadText(dir + "/out.txt");
 		EXPECT_EQ(status[i], 0) << out.substr(0, 4000);
 		if (std::string(way.options).find("--log-file") != std::string::npos) {
-			// The call's own lines go through the log, to its file
+			// The exception's own line goes through the log, to its file
 			const std::string log = TestData_ReadText(dir + "/log.txt");
-			EXPECT_NE(log.find("Dbmsg: 0x"), std::string::npos) << log.substr(0, 4000);
-			EXPECT_EQ(out.find("Dbmsg: 0x"), std::string::npos) << out.substr(0, 4000);
+			EXPECT_NE(log.find("Bus error exception at 0x"), std::string::npos) << log.substr(0, 4000);
+			EXPECT_EQ(out.find("Bus error exception at 0x"), std::string::npos) << out.substr(0, 4000);
 			out += log;
 		}
 		EXPECT_EQ(TestData_ReadText(dir + "/drive/COUNT.TXT").size(), 1u) << "the program did not reach its end\n"
