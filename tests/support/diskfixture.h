@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/require.h"
+
 // The byte `i` of sector `sector` (1-based) on `track`, `side` of a pattern image.
 uint8_t DiskFixture_PatternByte(int track, int side, int sector, int i);
 // A raw image whose every sector holds the pattern; the boot sector declares
@@ -48,11 +50,4 @@ bool DiskFixture_Zip(const std::string &path,
                      const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members);
 
 // Requires mkfs.fat and mtools: skips without them, fails when CI is set.
-#define DISKFIXTURE_REQUIRE_MTOOLS()                                               \
-	do {                                                                       \
-		if (!DiskFixture_HaveMtools()) {                                   \
-			if (std::getenv("CI"))                                     \
-				FAIL() << "mkfs.fat or mtools missing";            \
-			GTEST_SKIP() << "mkfs.fat or mtools missing";              \
-		}                                                                  \
-	} while (0)
+#define DISKFIXTURE_REQUIRE_MTOOLS() TEST_REQUIRE_OR_SKIP(DiskFixture_HaveMtools(), "mkfs.fat or mtools missing")

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/require.h"
+
 struct MediaProbe {
 	bool ran = false;        // ffprobe ran and ended with 0
 	int video_frames = 0;    // frames decoded
@@ -22,11 +24,4 @@ struct MediaProbe {
 MediaProbe MediaProbe_Read(const std::string &path);
 bool MediaProbe_Available();
 
-#define MEDIAPROBE_REQUIRE()                                                   \
-	do {                                                                   \
-		if (!MediaProbe_Available()) {                                 \
-			if (std::getenv("CI"))                                 \
-				FAIL() << "ffprobe missing (tools/setup-debian.sh)"; \
-			GTEST_SKIP() << "ffprobe missing (tools/setup-debian.sh)"; \
-		}                                                              \
-	} while (0)
+#define MEDIAPROBE_REQUIRE() TEST_REQUIRE_OR_SKIP(MediaProbe_Available(), "ffprobe missing (tools/setup-debian.sh)")

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/require.h"
+
 // The folder of shared test inputs: $DOVRIN_TESTDATA, else the one CMake knew.
 std::string TestData_Dir();
 // Full path of a file or folder below it.
@@ -49,11 +51,5 @@ size_t TestData_Count(const std::string &text, const std::string &what);
 int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input = "",
                        const std::string &tos = "");
 
-#define TESTDATA_REQUIRE(relative)                                                   \
-	do {                                                                         \
-		if (!TestData_Exists(relative)) {                                    \
-			if (std::getenv("CI"))                                       \
-				FAIL() << "test input missing: " << TestData_Path(relative); \
-			GTEST_SKIP() << "test input missing: " << TestData_Path(relative); \
-		}                                                                    \
-	} while (0)
+#define TESTDATA_REQUIRE(relative) \
+	TEST_REQUIRE_OR_SKIP(TestData_Exists(relative), "test input missing: " << TestData_Path(relative))

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/require.h"
 #include "support/tempfolder.h"
 
 class TestXDisplay {
@@ -47,12 +48,8 @@ private:
 // Skips the test when Xvfb is missing (fails instead when CI is set:
 // tools/setup-debian.sh installs it), and fails it, with the reason, when
 // the server did not start.
-#define XDISPLAY_REQUIRE(display)                                                                \
-	do {                                                                                     \
-		if (!TestXDisplay::Installed()) {                                                \
-			if (std::getenv("CI"))                                                   \
-				FAIL() << "Xvfb missing: tools/setup-debian.sh installs it";     \
-			GTEST_SKIP() << "Xvfb missing: tools/setup-debian.sh installs it";       \
-		}                                                                                \
-		ASSERT_TRUE((display).Ready()) << (display).Error();                             \
+#define XDISPLAY_REQUIRE(display)                                                                  \
+	do {                                                                                       \
+		TEST_REQUIRE_OR_SKIP(TestXDisplay::Installed(), "Xvfb missing: tools/setup-debian.sh installs it"); \
+		ASSERT_TRUE((display).Ready()) << (display).Error();                               \
 	} while (0)
