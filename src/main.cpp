@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clockstimings.h"
@@ -88,15 +89,20 @@ int MouseRemainderY = 0;
 
 namespace {
 
-// Whether a remote line put the machine's frame back during the guest's
-// remote text under way, and whether a frame of the machine ended since the
-// last remote text that did.
-bool RemoteTextLostFrame = false;
-bool MachineFrameSinceRemoteLoss = true;
+// Whether the guest's remote line under way put the machine's frame back;
+// whether a guest's line or debugger entry held the machine back (put its
+// frame back, or with those before it took a frame's worth of host time)
+// since the machine's last frame ended; whether one put it back again
+// since, so that frames of the program's own are owed; and the host time
+// the guest's lines and entries took since the program's last frame.
+bool RemoteLineLostFrame = false;
+bool GuestHeldMachine = false;
+bool RemoteLossOwed = false;
+int64_t RemoteLinesMicros = 0;
 // Host time at the end of the program's last frame (0 before the first),
 // and the host time the machine ran in each of its last frames: from the
 // end of the program's frame before to the end of its own, outside the
-// pacing's waits, the host events and the dialogs.
+// pacing's waits, the host events, the dialogs and the guest's remote lines.
 int64_t ProgramFrameEndMicros = 0;
 std::array<int64_t, 8> MachineFrameRunMicros = {};
 size_t MachineFrameRuns = 0; // measured in all, the last of them in MachineFrameRunMicros
@@ -632,6 +638,7 @@ void EndProgramFrame()
 	if (!QuitRequested)
 		Main_PollHostEvents();
 	ProgramFrameEndMicros = HostClock_Micros();
+	RemoteLinesMicros = 0;
 }
 
 // The host time a frame of the program's own stands for: the paced frame's,
@@ -654,9 +661,11 @@ int64_t OwnFrameMicros()
 
 void Main_EndFrame()
 {
-	MachineFrameSinceRemoteLoss = true;
-	// (A host clock that went back gives no measure.)
-	if (const int64_t run = HostClock_Micros() - ProgramFrameEndMicros; ProgramFrameEndMicros != 0 && run > 0)
+	GuestHeldMachine = RemoteLossOwed = false;
+	// The machine's own time, without the guest's remote lines in it. (A
+	// host clock that went back gives no measure.)
+	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - RemoteLinesMicros;
+	if (ProgramFrameEndMicros != 0 && run > 0)
 		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = run;
 	EndProgramFrame();
 }
@@ -664,28 +673,43 @@ void Main_EndFrame()
 void Main_FramePositionLost()
 {
 	if (Control_RemoteActive())
-		RemoteTextLostFrame = true;
+		RemoteLineLostFrame = true;
 }
 
-// A guest that puts the machine back once in a while leaves the frames to
-// the machine, so that they stay the frames it shows and records. One that
-// does it again before any frame of the machine ended gets frames of the
-// program's at the end of each of its texts that did: one, whose pacing
-// holds the guest's loop to the frame rate, or as many as the host time
-// since the program's last frame holds (a snapshot takes a while to
-// restore, and in fast-forward far longer than a frame of the machine), up
-// to four frames' worth, as the pacing makes up at most four frames late.
-void Main_EndRemoteText()
+// A guest that holds the machine back once in a while (a reset, a restore,
+// a snapshot saved, a long dump) leaves the frames to the machine, so that
+// they stay the frames it shows and records. One that does it again before
+// the machine's next frame ended gets frames of the program's after each
+// line that did: as many as the host time the machine was held holds (the
+// lines' own time, or since the program's last frame when they put the
+// machine back), at least one where a line put it back (whose pacing then
+// holds the guest's loop to the frame rate), up to four paced frames'
+// worth, as the pacing makes up at most four frames late. Lines hold the
+// machine by their time once they took a frame's worth of it: a paced
+// frame's, or in fast-forward the median of the machine's own last frames
+// (a frame that saved a snapshot or read a disk is no measure of its
+// speed).
+void Main_EndGuestHold(int64_t started)
 {
-	if (!RemoteTextLostFrame)
+	const int64_t now = HostClock_Micros();
+	if (now > started)
+		RemoteLinesMicros += now - started;
+	const int64_t own = OwnFrameMicros();
+	const bool lost = std::exchange(RemoteLineLostFrame, false);
+	if (!lost && RemoteLinesMicros < own && !RemoteLossOwed)
 		return;
-	RemoteTextLostFrame = false;
-	const bool machine_frame = MachineFrameSinceRemoteLoss;
-	MachineFrameSinceRemoteLoss = false;
-	if (machine_frame)
+	if (!GuestHeldMachine) {
+		GuestHeldMachine = true;
 		return;
-	const int64_t since = std::min(HostClock_Micros() - ProgramFrameEndMicros, 4 * Main_PacedFrameMicros());
-	const int64_t frames = std::max<int64_t>(1, since / OwnFrameMicros());
+	}
+	RemoteLossOwed = RemoteLossOwed || lost;
+	// While the emulation is paused its frames wait for the user at the
+	// end of the machine's frame, and so do these.
+	if (!EmulationActive)
+		return;
+	const int64_t held = RemoteLossOwed ? now - ProgramFrameEndMicros : RemoteLinesMicros;
+	const int64_t frames = std::max<int64_t>(1, std::min(held, 4 * Main_PacedFrameMicros()) / own);
+	RemoteLossOwed = false;
 	for (int64_t i = 0; i < frames && !QuitRequested; i++)
 		EndProgramFrame();
 }

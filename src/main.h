@@ -61,17 +61,22 @@ void Main_PaceVbl();
 // handler calls it): the shortcut the user asked for, the pacing with the
 // count of --run-vbls, the host events.
 void Main_EndFrame();
-// A reset or a snapshot restore puts the machine's frame back to its start
-// or to the snapshot's position. When a remote line asked for it, the guest
-// may ask again before the frame ends, and again, and the frame's end would
-// never come: the pacing, the count of --run-vbls and the host events are
-// the program's, not the machine's, and go on without it. Every reset and
-// restore tells Main_FramePositionLost; at the end of the guest's remote
-// text (its XBIOS call), Main_EndRemoteText ends frames of the program's own when the text
-// put the machine back and no frame of the machine ended since the guest's
-// last text that did.
+// A guest's remote lines may hold the machine back from the end of its
+// frame: a reset or a snapshot restore puts the frame back to its start or
+// to the snapshot's position, and a line may take host time (a snapshot
+// saved, memory dumped or written to a file) without moving the frame at
+// all; so may a debugger entry the guest caused that nobody answers (a
+// step, a breakpoint hit, with the console's input at its end). A guest
+// that asks again and again would keep the frame's end from coming for
+// ever, or for seconds of host time: the pacing, the count of --run-vbls
+// and the host events are the program's, not the machine's, and go on
+// without it. Every reset and restore tells Main_FramePositionLost; after
+// each line of the guest's remote text, outside the remote control's rules
+// (what the frames run is the user's), and after each such entry,
+// Main_EndGuestHold (with the host time it started at) ends frames of the
+// program's own for the host time the guest held the machine.
 void Main_FramePositionLost();
-void Main_EndRemoteText();
+void Main_EndGuestHold(int64_t started);
 // The host time that the pacing gives one frame of the running machine:
 // the frame's emulated length at the video's current rate, times the
 // slow-down factor.

@@ -5,7 +5,7 @@ set -e
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libsdl1.2-compat-dev libgl-dev libgl1-mesa-dri zlib1g-dev libpng-dev libreadline-dev
   libminizip-dev libgtest-dev googletest
-  binutils-m68k-linux-gnu gcc-m68k-linux-gnu qemu-user xvfb libx11-dev mtools dosfstools gzip zip a56 ffmpeg"
+  binutils-m68k-linux-gnu gcc-m68k-linux-gnu qemu-user xvfb libx11-dev libxtst-dev mtools dosfstools gzip zip a56 ffmpeg"
 
 missing=""
 for p in $PACKAGES; do

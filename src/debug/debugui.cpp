@@ -29,6 +29,7 @@
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
+#include "host/hostclock.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "log.h"
@@ -806,6 +807,7 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 		return;
 	}
 	in_console = true;
+	const int64_t started = HostClock_Micros();
 	DebugUI_HistoryMark(reason);
 	// The console is on the host's terminal: the window gives up full
 	// screen and the mouse
@@ -871,6 +873,10 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 	DebugCpu_UpdateActive();
 	DebugDsp_UpdateActive();
 	in_console = false;
+	// An entry of the guest's that nobody answered held the machine as its
+	// remote lines do.
+	if (guest)
+		Main_EndGuestHold(started);
 }
 
 void DebugUI_Init()

@@ -22,6 +22,7 @@
 #include "paths.h"
 #include "str.h"
 #include "debug/debugui.h"
+#include "host/hostclock.h"
 #include "host/hostfs.h"
 #include "gui/change.h"
 #include "gui/shortcut.h"
@@ -420,9 +421,11 @@ void Control_EntryLine(bool by_guest, const char *format, ...)
 	va_end(args);
 }
 
+// Each line runs under the remote control's rules; between lines, outside
+// them, the program's frames go on where the guest's lines held the
+// machine back (Main_EndGuestHold).
 void Control_ProcessCommands(const char *text)
 {
-	const Control_RemoteText remote;
 	std::vector<char> copy(text, text + strlen(text) + 1);
 	char *line = copy.data();
 	bool result = true;
@@ -437,18 +440,22 @@ void Control_ProcessCommands(const char *text)
 			argument = Str_Trim(blank + 1);
 		}
 		bool unknown;
-		LineFailed = false;
-		result = Command(line, argument, result, &unknown) && !LineFailed;
+		const int64_t started = HostClock_Micros();
+		{
+			const Control_RemoteText remote;
+			LineFailed = false;
+			result = Command(line, argument, result, &unknown) && !LineFailed;
+			if (unknown)
+				Control_RemoteError("ERROR: unrecognized dovrin command: '%s'!\n%s", line, CommandHelp);
+		}
+		// (A text a line of a remote text ran in turn leaves the frames to it.)
+		if (!Control_RemoteActive())
+			Main_EndGuestHold(started);
 		// A signal that ended the program is taken after every line: a guest
 		// that sends line after line (a snapshot save or restore among them)
 		// may keep the machine from its next frame, whose event poll would
 		// take it.
-		const bool ending = Main_QuitIfEnding();
-		if (unknown) {
-			Control_RemoteError("ERROR: unrecognized dovrin command: '%s'!\n%s", line, CommandHelp);
-			return;
-		}
-		if (ending || !newline || !result || !newline[1])
+		if (Main_QuitIfEnding() || unknown || !newline || !result || !newline[1])
 			return;
 		line = newline + 1;
 	}

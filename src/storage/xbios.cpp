@@ -10,7 +10,6 @@
 #include "configuration.h"
 #include "debug/debugui.h"
 #include "log.h"
-#include "main.h"
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "video/screensnapshot.h"
@@ -241,9 +240,6 @@ bool DovrinControl(uint32_t params, uint32_t pc)
 	// after the call, and a snapshot a line restores keeps its own D0.
 	m68k_dreg(0) = 0;
 	Control_ProcessCommands(commands.c_str());
-	// The guest's text is done: the program's frame goes on where a line
-	// put the machine's back.
-	Main_EndRemoteText();
 	return true;
 }
 

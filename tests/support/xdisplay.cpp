@@ -12,8 +12,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
 
 #include "support/processwait.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -162,4 +169,84 @@ void TestXDisplay::Start()
 		pid_ = -1;
 		error_ += "; it said:\n" + ReadText(log);
 	}
+}
+
+namespace {
+
+// A connection to the display for one call.
+struct XConnection {
+	Display *display = XOpenDisplay(nullptr);
+	~XConnection()
+	{
+		if (display)
+			XCloseDisplay(display);
+	}
+};
+
+} // namespace
+
+unsigned long XDisplay_WindowOf(pid_t pid)
+{
+	const XConnection x;
+	if (!x.display)
+		return 0;
+	const Atom pid_atom = XInternAtom(x.display, "_NET_WM_PID", True);
+	Window root, parent, *children = nullptr;
+	unsigned int count = 0;
+	if (pid_atom == None || !XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count))
+		return 0;
+	Window found = 0;
+	for (unsigned int i = 0; i < count && !found; i++) {
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		if (XGetWindowProperty(x.display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+				       &after, &data) != Success || !data)
+			continue;
+		XWindowAttributes attributes;
+		if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid &&
+		    XGetWindowAttributes(x.display, children[i], &attributes) && attributes.map_state == IsViewable)
+			found = children[i];
+		XFree(data);
+	}
+	if (children)
+		XFree(children);
+	return found;
+}
+
+bool XDisplay_Close(unsigned long window)
+{
+	const XConnection x;
+	if (!x.display)
+		return false;
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+	event.xclient.data.l[1] = CurrentTime;
+	const bool sent = XSendEvent(x.display, window, False, NoEventMask, &event) != 0;
+	XSync(x.display, False);
+	return sent;
+}
+
+bool XDisplay_PressWithAlt(unsigned long window, const char *key)
+{
+	const XConnection x;
+	int event_base, error_base, major, minor;
+	if (!x.display || !XTestQueryExtension(x.display, &event_base, &error_base, &major, &minor))
+		return false;
+	const KeyCode alt = XKeysymToKeycode(x.display, XK_Alt_L), code = XKeysymToKeycode(x.display, XStringToKeysym(key));
+	if (alt == 0 || code == 0)
+		return false;
+	XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+	XSync(x.display, False);
+	for (const auto &[keycode, press] : {std::pair{alt, True}, {code, True}, {code, False}, {alt, False}}) {
+		XTestFakeKeyEvent(x.display, keycode, press, 0);
+		XSync(x.display, False);
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return true;
 }

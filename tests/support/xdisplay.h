@@ -45,6 +45,15 @@ private:
 	std::vector<std::pair<std::string, std::string>> saved_env_; // name, value ("\x01" when unset)
 };
 
+// A program's window on the display the environment names, as a user
+// meets it: found by the program's process, closed as a window manager's
+// close button asks, typed into through the server's own input (the X
+// test extension), as the keyboard does. Each opens a connection of its
+// own; false (0) when the display or the window is not there.
+unsigned long XDisplay_WindowOf(pid_t pid);
+bool XDisplay_Close(unsigned long window);
+bool XDisplay_PressWithAlt(unsigned long window, const char *key);
+
 // Skips the test when Xvfb is missing (fails instead when CI is set:
 // tools/setup-debian.sh installs it), and fails it, with the reason, when
 // the server did not start.

@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -185,6 +186,7 @@ struct Launch {
 	rlim_t file_size_limit = RLIM_INFINITY; // with SIGXFSZ ignored: writes past it fail, as on a full disk
 	bool output_to_closed_pipe = false;     // standard output and error: a pipe nobody reads
 	const struct passwd *user = nullptr;    // run as this user (the test runs as root), else as the test's
+	bool window = false;                    // in a real window: the video driver the environment names
 };
 
 // A dovrin process started in `dir` (its working folder and HOME), headless,
@@ -198,12 +200,13 @@ public:
 		std::vector<std::string> env_text;
 		for (char **e = environ; *e; e++) {
 			const std::string entry = *e;
-			if (entry.rfind("HOME=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+			if (entry.rfind("HOME=", 0) != 0 && (launch.window || entry.rfind("SDL_VIDEODRIVER=", 0) != 0) &&
 			    entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
 				env_text.push_back(entry);
 		}
 		env_text.push_back("HOME=" + dir);
-		env_text.push_back("SDL_VIDEODRIVER=dummy");
+		if (!launch.window)
+			env_text.push_back("SDL_VIDEODRIVER=dummy");
 		env_text.push_back("SDL_AUDIODRIVER=dummy");
 		std::vector<std::string> arg_text = {DOVRIN_BINARY_DIR "/src/dovrin"};
 		arg_text.insert(arg_text.end(), args.begin(), args.end());
@@ -226,6 +229,9 @@ public:
 				_exit(126);
 			dup2(fd, 1);
 			dup2(fd, 2);
+			// No user at the console: a debugger entry reads the end of its input
+			if (const int none = open("/dev/null", O_RDONLY); none >= 0)
+				dup2(none, 0);
 			for (int sig : EndSignals)
 				signal(sig, SIG_DFL);
 			signal(SIGPIPE, SIG_DFL);
@@ -255,6 +261,7 @@ public:
 	}
 
 	bool Started() const { return pid_ > 0; }
+	pid_t Pid() const { return pid_; }
 	void Signal(int sig) const { kill(pid_, sig); }
 	std::string Output() const
 	{
@@ -285,7 +292,6 @@ public:
 	// Why the last wait gave up, when it did.
 	const std::string &Why() const { return why_; }
 
-private:
 	bool Ended()
 	{
 		if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
@@ -293,6 +299,7 @@ private:
 		return ended_;
 	}
 
+private:
 	std::string dir_;
 	std::string why_;
 	pid_t pid_ = -1;
@@ -551,6 +558,277 @@ TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfResets)
 		STMemory_WriteLong(STARTS, 0);
 		machine.RunVbls(1);
 		ExpectQuitTakenDuringTheLoop(quit, [&] { return machine.ReadLong(STARTS); }, 50);
+	}
+}
+
+// ---- A guest's loop of remote lines
+
+// The program of tests/guest/remoteloop_rom.s as the ROM at `path`, with
+// the text it sends once and the one it sends again and again written
+// over their marks.
+bool WriteRemoteLoopRom(const std::string &path, const std::string &once, const std::string &again)
+{
+	if (!Guest_WriteRomImage("remoteloop_rom", path))
+		return false;
+	std::vector<uint8_t> rom = ReadWholeFile(path);
+	const std::pair<std::string, std::string> texts[] = {{"REMOTE TEXT ONCE", once}, {"REMOTE TEXT LOOP", again}};
+	for (const auto &[mark, text] : texts) {
+		const auto at = std::search(rom.begin(), rom.end(), mark.begin(), mark.end());
+		if (at == rom.end() || text.size() >= 1024)
+			return false;
+		std::fill_n(std::copy(text.begin(), text.end(), at), 1024 - text.size(), 0);
+	}
+	return Guest_WriteFile(path, rom);
+}
+
+// A guest's remote line, sent in a loop (tests/guest/remoteloop_rom.s) as
+// fast as the machine runs, and what the run is given besides: the files
+// in the shared folder, `once` sent before the loop, the machine's options.
+struct RemoteLoopRow {
+	const char *again;
+	const char *once = "";
+	std::vector<std::string> machine = {};
+};
+
+// Every command of the remote control, every debugger command and every
+// option it takes, with arguments that make it work (a file in the shared
+// folder, a range of memory), and the slowest: a snapshot of a machine
+// with 14 MB of ST RAM saved again and again. The lines it refuses are
+// rows too: their refusal is what they do.
+const RemoteLoopRow RemoteCommandRows[] = {
+	{"dovrin-event doubleclick"}, {"dovrin-event rightdown\ndovrin-event rightup"}, {"dovrin-event keypress a"},
+	{"dovrin-event keydown 57\ndovrin-event keyup 57"}, {"dovrin-enable printer"}, {"dovrin-toggle midi"},
+	{"dovrin-disable rs232"}, {"dovrin-path printout drive/PRINT.TXT"}, {"dovrin-embed-info"},
+	{"dovrin-stop\ndovrin-cont"}, {"dovrin-shortcut mousegrab"}, {"dovrin-shortcut coldreset"},
+	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "dovrin-debug cd drive"},
+	{"dovrin-shortcut bosskey\ndovrin-cont"}, {"dovrin-shortcut recanim", "dovrin-option --avi-file drive/RUN.AVI"},
+	{"dovrin-shortcut recsound", "dovrin-path soundout drive/SOUND.WAV"},
+	{"dovrin-shortcut savemem", "dovrin-path memsave drive/S.SAV"}, {"dovrin-shortcut quit"},
+};
+const RemoteLoopRow RemoteDebuggerRows[] = {
+	// (The breakpoints a line sets are hit at once; the list of the
+	// guest's held short, so that the CPU is not slowed by a thousand.)
+	{"dovrin-debug breakpoint all\ndovrin-debug address $E00052"},
+	{"dovrin-debug breakpoint all\ndovrin-debug breakpoint pc=$E00052"}, {"dovrin-debug disasm $E00030-$E00100"},
+	{"dovrin-debug profile on"}, {"dovrin-debug cpureg"}, {"dovrin-debug memdump $0-$20000"},
+	{"dovrin-debug memwrite $1000 1 2 3 4"}, {"dovrin-debug loadbin drive/M.BIN $10000", "dovrin-debug savebin drive/M.BIN $0 $8000"},
+	{"dovrin-debug savebin drive/M.BIN $0 $E0000"}, {"dovrin-debug symbols drive/SYMS.TXT"}, {"dovrin-debug step"},
+	{"dovrin-debug next"}, {"dovrin-debug cont 2"}, {"dovrin-debug dspbreak all\ndovrin-debug dspaddress $10", "", {"--machine", "falcon", "--dsp", "emu"}},
+	{"dovrin-debug dspbreak all\ndovrin-debug dspbreak pc=$10", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspdisasm $0-$100", "", {"--machine", "falcon", "--dsp", "emu"}},
+	{"dovrin-debug dspmemdump p $0-$1000", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspsymbols drive/SYMS.TXT", "", {"--machine", "falcon", "--dsp", "emu"}},
+	{"dovrin-debug dspprofile on", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspreg", "", {"--machine", "falcon", "--dsp", "emu"}},
+	{"dovrin-debug dspstep", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspnext", "", {"--machine", "falcon", "--dsp", "emu"}},
+	{"dovrin-debug dspcont 2", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug cd drive"}, {"dovrin-debug evaluate $100*$200"},
+	{"dovrin-debug help"}, {"dovrin-debug history on"}, {"dovrin-debug info"}, {"dovrin-debug lock regs"},
+	{"dovrin-debug logfile drive/LOG.TXT"}, {"dovrin-debug parse drive/CMDS.TXT"}, {"dovrin-debug rename drive/A drive/B"},
+	{"dovrin-debug reset soft"}, {"dovrin-debug setopt --frameskips 1"}, {"dovrin-debug trace cpu_disasm"},
+	{"dovrin-debug variables"}, {"dovrin-debug quit 0"},
+	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV"},
+	{"dovrin-debug statesave drive/S.SAV", "", {"--memsize", "14"}},
+};
+const RemoteLoopRow RemoteOptionRows[] = {
+	{"dovrin-option --help"}, {"dovrin-option --version"}, {"dovrin-option --confirm-quit off"},
+	{"dovrin-option --configfile drive/D.CFG"}, {"dovrin-option --keymap drive/KEYMAP.TXT"},
+	{"dovrin-option --fast-forward on"}, {"dovrin-option --mono"}, {"dovrin-option --monitor rgb"},
+	{"dovrin-option --fullscreen"}, {"dovrin-option --window"}, {"dovrin-option --grab"},
+	{"dovrin-option --frameskips 2"}, {"dovrin-option --slowdown 2"}, {"dovrin-option --mousewarp off"},
+	{"dovrin-option --statusbar off"}, {"dovrin-option --drive-led off"}, {"dovrin-option --max-width 640"},
+	{"dovrin-option --max-height 400"}, {"dovrin-option --bpp 16"}, {"dovrin-option --borders on"},
+	{"dovrin-option --desktop-st on"}, {"dovrin-option --spec512 100"}, {"dovrin-option --zoom 2"},
+	{"dovrin-option --video-timing ws1"}, {"dovrin-option --desktop off"}, {"dovrin-option --force-max on"},
+	{"dovrin-option --aspect off"}, {"dovrin-option --vdi on"}, {"dovrin-option --vdi-planes 2"},
+	{"dovrin-option --vdi-width 640"}, {"dovrin-option --vdi-height 400"}, {"dovrin-option --crop on"},
+	{"dovrin-option --avi-file drive/RUN.AVI --avirecord"}, {"dovrin-option --avi-vcodec bmp"},
+	{"dovrin-option --png-level 1"}, {"dovrin-option --avi-fps 50"}, {"dovrin-option --joystick 1"},
+	{"dovrin-option --joy0 keys"}, {"dovrin-option --printer drive/PRINT.TXT"},
+	{"dovrin-option --midi-in drive/MIDI.IN"}, {"dovrin-option --midi-out drive/MIDI.OUT"},
+	{"dovrin-option --rs232-in drive/RS.IN"}, {"dovrin-option --rs232-out drive/RS.OUT"},
+	{"dovrin-option --drive-a off"}, {"dovrin-option --drive-b off"}, {"dovrin-option --drive-a-heads 1"},
+	{"dovrin-option --drive-b-heads 1"}, {"dovrin-option --disk-a drive/DISK.ST"}, {"dovrin-option --disk-b drive/DISK.ST"},
+	{"dovrin-option --fastfdc off"}, {"dovrin-option --protect-floppy on"}, {"dovrin-option --harddrive drive"},
+	{"dovrin-option --protect-hd on"}, {"dovrin-option --gemdos-case upper"}, {"dovrin-option --gemdos-conv on"},
+	{"dovrin-option --gemdos-drive D"}, {"dovrin-option --acsi 0=drive/HD.IMG"}, {"dovrin-option --ide-master drive/HD.IMG"},
+	{"dovrin-option --ide-slave drive/HD.IMG"}, {"dovrin-option --memsize 2"}, {"dovrin-option --ttram 16", "", {"--machine", "tt"}},
+	{"dovrin-option --memstate drive/S.SAV", "dovrin-debug statesave drive/S.SAV"}, {"dovrin-option --tos drive/ROM.IMG"},
+	{"dovrin-option --patch-tos off"}, {"dovrin-option --cartridge drive/CART.IMG"}, {"dovrin-option --cpulevel 3"},
+	{"dovrin-option --cpuclock 16"}, {"dovrin-option --compatible off"}, {"dovrin-option --cpu-exact off"},
+	{"dovrin-option --addr24 off", "", {"--machine", "tt"}}, {"dovrin-option --fpu 68882"}, {"dovrin-option --mmu on", "", {"--machine", "tt"}},
+	{"dovrin-option --machine ste"}, {"dovrin-option --blitter on"}, {"dovrin-option --dsp emu", "", {"--machine", "falcon"}},
+	{"dovrin-option --timer-d on"}, {"dovrin-option --fast-boot on"}, {"dovrin-option --mic off"},
+	{"dovrin-option --sound 22050"}, {"dovrin-option --sound-buffer-size 20"}, {"dovrin-option --sound-sync on"},
+	{"dovrin-option --ym-mixing linear"}, {"dovrin-option --wincon"}, {"dovrin-option --debug"},
+	{"dovrin-option --debug-except bus"}, {"dovrin-option --bios-intercept"}, {"dovrin-option --conout 2"},
+	{"dovrin-option --disasm ext"}, {"dovrin-option --natfeats on"}, {"dovrin-option --trace cpu_disasm"},
+	{"dovrin-option --trace-file drive/TRACE.TXT"}, {"dovrin-option --parse drive/CMDS.TXT"},
+	{"dovrin-option --saveconfig"}, {"dovrin-option --no-parachute"}, {"dovrin-option --log-file drive/LOG.TXT"},
+	{"dovrin-option --log-level info"}, {"dovrin-option --alert-level fatal"}, {"dovrin-option --run-vbls 1"},
+};
+
+// What a run of the remote-loop guest needs beside it: the shared folder
+// `drive` with the files the rows name, and the ROM image of an idle guest.
+struct RemoteLoopFolder {
+	TestData_Scratch scratch;
+	explicit RemoteLoopFolder(const std::string &name) : scratch(name)
+	{
+		const std::string drive = scratch.dir + "/drive";
+		std::filesystem::create_directories(drive);
+		WriteText(drive + "/CMDS.TXT", "r\n");
+		WriteText(drive + "/SYMS.TXT", "00E00030 T start\n00E00040 T loop\n");
+		WriteText(drive + "/KEYMAP.TXT", "# no keys\n");
+		WriteText(drive + "/A", "a");
+		Guest_WriteFile(drive + "/DISK.ST", std::vector<uint8_t>(720 * 1024));
+		Guest_WriteFile(drive + "/HD.IMG", std::vector<uint8_t>(1024 * 1024));
+		Guest_WriteFile(drive + "/CART.IMG", std::vector<uint8_t>(128 * 1024));
+		WriteRemoteLoopRom(drive + "/ROM.IMG", "", "");
+	}
+	const std::string &Dir() const { return scratch.dir; }
+};
+
+// The arguments of a run of the remote-loop guest for `row`: headless,
+// paced at the machine's frame rate, until --run-vbls ends it.
+std::vector<std::string> RemoteLoopArgs(const std::string &rom, const RemoteLoopRow &row, int vbls)
+{
+	std::vector<std::string> args = {"--tos", rom, "--bios-intercept", "--sound", "off", "--confirm-quit", "off",
+					  "--harddrive", "drive", "--run-vbls", std::to_string(vbls)};
+	args.insert(args.end(), row.machine.begin(), row.machine.end());
+	return args;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each row's guest sends its line as fast as it can: lines that take host
+// time (a snapshot saved, memory dumped or written to a file), lines that
+// put the machine back, lines that do neither. Whatever it sends, the
+// program's frames go on at least once per frame of host time: the run
+// ends at the count of --run-vbls (exit value 0, a row that quits the
+// program itself earlier) in at most a few times the host time of an idle
+// run of the same machine, as long as a frame at the machine's rate. (A
+// loop of 14 MB snapshots used to take minutes a frame.) A snapshot a row
+// saved in its loop restores into it at the next start, and that run ends
+// too. The rows of a family run side by side, each in a folder of its own.
+class RemoteLoopTable : public ::testing::TestWithParam<std::pair<const RemoteLoopRow *, size_t>> {};
+
+TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
+{
+	constexpr double FEW = 4;
+	constexpr int VBLS = 50;
+	constexpr size_t SIDE_BY_SIDE = 8;
+	const auto [rows, count] = GetParam();
+	// The idle machines' runs, side by side too
+	std::map<std::vector<std::string>, double> idle_seconds;
+	{
+		const RemoteLoopFolder folder("idle");
+		std::vector<std::pair<std::vector<std::string>, std::unique_ptr<DovrinProcess>>> idle;
+		for (size_t i = 0; i < count; i++)
+			if (!idle_seconds.count(rows[i].machine)) {
+				idle_seconds[rows[i].machine] = 0;
+				idle.emplace_back(rows[i].machine, std::make_unique<DovrinProcess>(
+									   folder.Dir(), RemoteLoopArgs("drive/ROM.IMG", rows[i], VBLS)));
+			}
+		const auto start = std::chrono::steady_clock::now();
+		for (auto &[machine, process] : idle) {
+			int status = 0;
+			ASSERT_TRUE(process->WaitForEnd(&status)) << process->Why() << "the idle run did not end";
+			ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << process->Output();
+			idle_seconds[machine] = SecondsSince(start);
+		}
+	}
+	for (size_t first = 0; first < count; first += SIDE_BY_SIDE) {
+		struct Run {
+			const RemoteLoopRow *row;
+			std::unique_ptr<RemoteLoopFolder> folder;
+			std::unique_ptr<DovrinProcess> process;
+			bool restore; // the run that restores the loop's snapshot at its start
+		};
+		std::vector<Run> runs;
+		const auto start_runs = [&](bool restore) {
+			for (Run &run : runs) {
+				const std::string &dir = run.folder->Dir();
+				if (restore && !std::filesystem::exists(dir + "/drive/S.SAV")) {
+					run.process.reset();
+					continue;
+				}
+				std::vector<std::string> args = RemoteLoopArgs("loop.img", *run.row, VBLS);
+				if (restore)
+					args.insert(args.end(), {"--memstate", "drive/S.SAV"});
+				run.restore = restore;
+				run.process = std::make_unique<DovrinProcess>(dir, args);
+			}
+		};
+		for (size_t i = first; i < std::min(count, first + SIDE_BY_SIDE); i++) {
+			auto folder = std::make_unique<RemoteLoopFolder>("row" + std::to_string(i));
+			ASSERT_TRUE(WriteRemoteLoopRom(folder->Dir() + "/loop.img", rows[i].once, rows[i].again));
+			runs.push_back({&rows[i], std::move(folder), nullptr, false});
+		}
+		for (const bool restore : {false, true}) {
+			start_runs(restore);
+			const auto start = std::chrono::steady_clock::now();
+			for (Run &run : runs) {
+				if (!run.process)
+					continue;
+				SCOPED_TRACE(std::string(run.row->once) + " | " + run.row->again + (restore ? " (its snapshot restored)" : ""));
+				const double limit = FEW * idle_seconds[run.row->machine];
+				int status = 0;
+				const bool late =
+				    run.process->WaitUntil([&] { return !run.process->Ended() && SecondsSince(start) > limit; });
+				if (late || !run.process->WaitForEnd(&status)) {
+					ADD_FAILURE() << run.process->Why() << "did not end within " << limit
+						      << " s, the idle run's " << idle_seconds[run.row->machine] << " s\n"
+						      << run.process->Output().substr(0, 20000);
+					continue;
+				}
+				EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+				    << StatusText(status) << "\n" << run.process->Output().substr(0, 20000);
+			}
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteLoopTable,
+			 ::testing::Values(std::make_pair(RemoteCommandRows, std::size(RemoteCommandRows)),
+					   std::make_pair(RemoteDebuggerRows, std::size(RemoteDebuggerRows)),
+					   std::make_pair(RemoteOptionRows, std::size(RemoteOptionRows))));
+
+// The table's slowest row, a snapshot of 14 MB of ST RAM saved again and
+// again, in a real window (Xvfb, with X's test extension for the keys): a close of the window and Alt+Q are
+// each taken within a few of the guest's saves, not at the end of the
+// machine's frame, hundreds of saves later (the window used to take 3 s
+// to close, Alt+Q more than 150 s). The program ends through its shut-down
+// with exit value 0.
+TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopOfSnapshotSaves)
+{
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
+	const char *const saved = "Memory state file saved";
+	for (const bool close : {true, false}) {
+		SCOPED_TRACE(close ? "the window closed" : "Alt+Q");
+		const RemoteLoopFolder folder(close ? "close" : "alt_q");
+		const std::string &dir = folder.Dir();
+		// (Moved aside after each save: a save over a file asks the user first in a window.)
+		ASSERT_TRUE(WriteRemoteLoopRom(dir + "/loop.img", "",
+					       "dovrin-debug statesave drive/S.SAV\ndovrin-debug rename drive/S.SAV drive/T.SAV"));
+		Launch launch;
+		launch.window = true;
+		RemoteLoopRow row{"", "", {"--memsize", "14"}};
+		std::vector<std::string> args = RemoteLoopArgs("loop.img", row, 0);
+		args.erase(std::find(args.begin(), args.end(), "--run-vbls"), std::find(args.begin(), args.end(), "--memsize"));
+		DovrinProcess dovrin(dir, args, launch);
+		ASSERT_TRUE(dovrin.Started());
+		unsigned long window = 0;
+		ASSERT_TRUE(dovrin.WaitUntil([&] {
+			window = XDisplay_WindowOf(dovrin.Pid());
+			return window != 0 && TestData_Count(dovrin.Output(), saved) >= 3;
+		})) << dovrin.Why() << "\n" << dovrin.Output().substr(0, 20000);
+		const size_t before = TestData_Count(dovrin.Output(), saved);
+		ASSERT_TRUE(close ? XDisplay_Close(window) : XDisplay_PressWithAlt(window, "q"));
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the quit";
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output.substr(0, 20000);
+		EXPECT_LE(TestData_Count(output, saved), before + 5) << output.substr(0, 20000);
 	}
 }
 
