@@ -115,11 +115,7 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 1:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on
 
 mmu030_off:
 	.long	0			| TC off

@@ -33,13 +33,8 @@ STACK		= 0x8000
 	.text
 	case_start 0x1000
 	move.w	#0x14,0xFF8606
-	tst.l	STRICT
-	beq.s	0f
-	bmi.s	1f
-	bset	#5,0xFF8007
-	bra.s	0f
-1:	bclr	#5,0xFF8007
-0:	lea	CASES,%a4
+	case_falcon_decoding
+	lea	CASES,%a4
 	moveq	#0,%d7
 
 next_case:
@@ -91,8 +86,4 @@ after:	lea	STACK,%sp
 done:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on
