@@ -1418,7 +1418,8 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 // faults in the first of them that faults alone, with that cycle's frame
 // (ExpectSplitFault), and completes where none does. MOVE, MOVES, CMPM and
 // BFEXTU alike; on the ST, STE, Mega STE, TT and Falcon, in every CPU
-// mode, with the MMU and without.
+// mode, with the MMU and without, and with the 68030's data cache and the
+// 68040/68060's caches on.
 struct WidthAccess {
 	uint32_t kind; // the program's: 0-5 MOVE.L, .W, .B read and write, 6/7 MOVES.L, 8 CMPM.L, 9 BFEXTU
 	uint32_t address;
@@ -1441,9 +1442,12 @@ std::vector<std::pair<uint32_t, uint32_t>> CpuCycles(int level, uint32_t address
 	return cycles;
 }
 
-void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> accesses, bool strict = false)
+// `strict`: on the Falcon, its STE-compatible decoding off; else on.
+// `cacr`: the CACR the program sets first (0: left alone).
+void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> accesses, bool strict = false,
+                    std::initializer_list<int> levels = {0, 1, 2, 3, 4, 5}, uint32_t cacr = 0)
 {
-	constexpr uint32_t STRICT = 0x0F0C, CASES = 0x2000, WIDTH_RESULTS = 0x3000;
+	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x2000, WIDTH_RESULTS = 0x3000;
 	struct Kind {
 		uint32_t size;
 		bool write;
@@ -1453,13 +1457,13 @@ void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> acces
 	                          {1, true, 0},  {4, false, 1}, {4, true, 1}, {4, false, 0}, {4, false, 2}};
 	const char *const NAMES[] = {"MOVE.L read", "MOVE.L write", "MOVE.W read", "MOVE.W write", "", "",
 	                             "MOVES.L read", "MOVES.L write", "CMPM.L", "BFEXTU {0:32}"};
-	for (int level = 0; level <= 5; level++)
+	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
 				if (mmu && level < 3)
 					continue;
 				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
-				             (mmu ? " with MMU, " : ", ") + mode.name);
+				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
 				// Each split access, then its cycles made alone.
 				struct Split {
 					WidthAccess access;
@@ -1479,7 +1483,7 @@ void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> acces
 						run.push_back({(bytes == 1 ? 4u : 2u) + (k.write ? 1u : 0u), at});
 				}
 				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
-				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}};
+				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
 				for (uint32_t n = 0; n < run.size(); n++)
 					stores.insert(stores.end(), {{CASES + 8 * n, run[n].kind}, {CASES + 8 * n + 4, run[n].address}});
 				stores.push_back({CASES + 8 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
@@ -1526,6 +1530,8 @@ TEST(GuestFrames, AnIoAccessFaultsInTheCycleWhoseRegisterRefusesItsWidth)
 	};
 	for (const Board &board : {ST, STE, MEGA_STE, TT})
 		RunWidthCycles(board, dma);
+	RunWidthCycles(STE, dma, false, {3}, 0x0100);
+	RunWidthCycles(STE, dma, false, {4, 5}, 0x80008000);
 	// The Falcon's one-size registers: $FFC020-$FFC021 and $FF8564 take
 	// bytes, $FFD074 words; unassigned bytes beside them. (The bus control
 	// bit survives the machine: the last run leaves it clear.)

@@ -14,7 +14,8 @@
 | holds 0x00140014: a word written to the DMA mode keeps it selected, one
 | written to $FF8604 sets it (no controller command). The long at STRICT,
 | when not 0, first sets (above 0) or clears (below 0) bit 5 of the
-| Falcon's bus control at $FF8007, as in iocycles_rom.s.
+| Falcon's bus control at $FF8007, as in iocycles_rom.s. A non-zero long
+| at CACHE goes to the CACR first (0: left alone).
 | For case n, at RESULTS + 0x40 * n:
 |   +0x00 .. +0x2F the bus error frame's first 48 bytes
 |   +0x30 D0 after the case
@@ -24,6 +25,7 @@ RESULTS		= 0x3000
 DONE		= 0x0F04	| long: 0x600DF00D at the end
 NEXT		= 0x0F08	| where the handler goes on
 STRICT		= 0x0F0C
+CACHE		= 0x0F10
 RAMLONG		= 0x0F20
 CASES		= 0x2000
 STACK		= 0x8000
@@ -34,7 +36,10 @@ STACK		= 0x8000
 	case_start 0x1000
 	move.w	#0x14,0xFF8606
 	case_falcon_decoding
-	lea	CASES,%a4
+	move.l	CACHE,%d2
+	beq.s	0f
+	movec	%d2,%cacr
+0:	lea	CASES,%a4
 	moveq	#0,%d7
 
 next_case:
