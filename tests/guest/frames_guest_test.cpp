@@ -1292,12 +1292,18 @@ struct IoCycleCase {
 	uint32_t after = 0;  // or the long it holds after the case, a cycle before the fault written
 };
 
-// `strict`: on the Falcon, its STE-compatible decoding off; else on.
-// `cacr`: the CACR the program sets first (0: left alone).
-void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
-                 bool strict = false, uint32_t cacr = 0)
+// Runs an I/O cycles program (iocycles_rom.s, widthcycles_rom.s) on each
+// CPU level of `levels` in every mode, the MMU on or off: `cases(level)`
+// gives the longs that store its cases, and `check(machine, level)` looks
+// at each machine that reached the program's end. `strict`: on the
+// Falcon, its STE-compatible decoding off; else on. `cacr`: the CACR the
+// program sets first (0: left alone).
+template <typename Cases, typename Check>
+void RunIoProgram(const char *rom, const Board &board, std::initializer_list<int> levels, bool strict, uint32_t cacr,
+                  Cases cases, Check check)
 {
-	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x0E00, PRESET = 0x01230456;
+	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10;
+	const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
 	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
@@ -1305,44 +1311,65 @@ void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, s
 					continue;
 				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
 				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
-				// Misaligned accesses only where the CPU makes them.
-				std::vector<IoCycleCase> run;
-				for (const IoCycleCase &c : cases)
-					if (level >= 2 || (c.address & 1) == 0)
-						run.push_back(c);
-				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
 				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
-				for (uint32_t n = 0; n < run.size(); n++) {
-					const uint32_t at = CASES + 16 * n;
-					stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
-					                             {at + 12, PRESET}});
-				}
-				stores.push_back({CASES + 16 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+				const std::vector<std::pair<uint32_t, uint32_t>> case_stores = cases(level);
+				stores.insert(stores.end(), case_stores.begin(), case_stores.end());
 				GuestMachine machine;
-				RunProgram(machine, "iocycles_rom", level, mode, mmu, board, stores);
+				RunProgram(machine, rom, level, mode, mmu, board, stores);
 				if (testing::Test::HasFatalFailure())
 					return;
-				for (uint32_t n = 0; n < run.size(); n++) {
-					const IoCycleCase &c = run[n];
-					SCOPED_TRACE(c.what);
-					const uint32_t at = RESULTS + 0x40 * n;
-					const bool faults = c.fault != 0 && (level < 4 || c.part != 0);
-					EXPECT_EQ(machine.ReadLong(at + 0x3C), faults ? 1u : 0u) << "bus errors";
-					if (!faults)
-						continue;
-					const bool write = c.kind & 1;
-					if (!write) {
-						EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
-					}
-					if (c.probe != 0) {
-						EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
-							<< std::hex << "the registers at $" << c.probe;
-					}
-					// (The 68000 and the 68010 put out 24 address bits.)
-					const uint32_t decoded = level <= 1 && c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
-					ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
-				}
+				check(machine, level);
 			}
+}
+
+void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
+                 bool strict = false, uint32_t cacr = 0)
+{
+	constexpr uint32_t CASES = 0x0E00, PRESET = 0x01230456;
+	// Misaligned accesses only where the CPU makes them.
+	const auto run_at = [&](int level) {
+		std::vector<IoCycleCase> run;
+		for (const IoCycleCase &c : cases)
+			if (level >= 2 || (c.address & 1) == 0)
+				run.push_back(c);
+		return run;
+	};
+	RunIoProgram(
+		"iocycles_rom", board, levels, strict, cacr,
+		[&](int level) {
+			const std::vector<IoCycleCase> run = run_at(level);
+			std::vector<std::pair<uint32_t, uint32_t>> stores;
+			for (uint32_t n = 0; n < run.size(); n++) {
+				const uint32_t at = CASES + 16 * n;
+				stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
+				                             {at + 12, PRESET}});
+			}
+			stores.push_back({CASES + 16 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+			return stores;
+		},
+		[&](const GuestMachine &machine, int level) {
+			const std::vector<IoCycleCase> run = run_at(level);
+			for (uint32_t n = 0; n < run.size(); n++) {
+				const IoCycleCase &c = run[n];
+				SCOPED_TRACE(c.what);
+				const uint32_t at = RESULTS + 0x40 * n;
+				const bool faults = c.fault != 0 && (level < 4 || c.part != 0);
+				EXPECT_EQ(machine.ReadLong(at + 0x3C), faults ? 1u : 0u) << "bus errors";
+				if (!faults)
+					continue;
+				const bool write = c.kind & 1;
+				if (!write) {
+					EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
+				}
+				if (c.probe != 0) {
+					EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
+						<< std::hex << "the registers at $" << c.probe;
+				}
+				// (The 68000 and the 68010 put out 24 address bits.)
+				const uint32_t decoded = level <= 1 && c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+				ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
+			}
+		});
 }
 
 TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
@@ -1442,12 +1469,10 @@ std::vector<std::pair<uint32_t, uint32_t>> CpuCycles(int level, uint32_t address
 	return cycles;
 }
 
-// `strict`: on the Falcon, its STE-compatible decoding off; else on.
-// `cacr`: the CACR the program sets first (0: left alone).
 void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> accesses, bool strict = false,
                     std::initializer_list<int> levels = {0, 1, 2, 3, 4, 5}, uint32_t cacr = 0)
 {
-	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x2000, WIDTH_RESULTS = 0x3000;
+	constexpr uint32_t CASES = 0x2000, WIDTH_RESULTS = 0x3000;
 	struct Kind {
 		uint32_t size;
 		bool write;
@@ -1457,64 +1482,63 @@ void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> acces
 	                          {1, true, 0},  {4, false, 1}, {4, true, 1}, {4, false, 0}, {4, false, 2}};
 	const char *const NAMES[] = {"MOVE.L read", "MOVE.L write", "MOVE.W read", "MOVE.W write", "", "",
 	                             "MOVES.L read", "MOVES.L write", "CMPM.L", "BFEXTU {0:32}"};
-	for (const int level : levels)
-		for (const bool mmu : {false, true})
-			for (const Mode &mode : MODES) {
-				if (mmu && level < 3)
+	// Each access the CPU at `level` splits, then its cycles made alone.
+	struct Split {
+		WidthAccess access;
+		uint32_t index;
+		std::vector<std::pair<uint32_t, uint32_t>> cycles;
+	};
+	std::vector<Split> splits;
+	std::vector<WidthAccess> run;
+	const auto plan = [&](int level) {
+		splits.clear();
+		run.clear();
+		for (const WidthAccess &a : accesses) {
+			const Kind &k = KINDS[a.kind];
+			const auto cycles = CpuCycles(level, a.address, k.size);
+			if (level < k.first_level || cycles.empty())
+				continue;
+			splits.push_back({a, static_cast<uint32_t>(run.size()), cycles});
+			run.push_back(a);
+			for (const auto &[at, bytes] : cycles)
+				run.push_back({(bytes == 1 ? 4u : 2u) + (k.write ? 1u : 0u), at});
+		}
+	};
+	RunIoProgram(
+		"widthcycles_rom", board, levels, strict, cacr,
+		[&](int level) {
+			plan(level);
+			std::vector<std::pair<uint32_t, uint32_t>> stores;
+			for (uint32_t n = 0; n < run.size(); n++)
+				stores.insert(stores.end(), {{CASES + 8 * n, run[n].kind}, {CASES + 8 * n + 4, run[n].address}});
+			stores.push_back({CASES + 8 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+			return stores;
+		},
+		[&](const GuestMachine &machine, int level) {
+			const auto faults = [&](uint32_t n) { return machine.ReadLong(WIDTH_RESULTS + 0x40 * n + 0x3C); };
+			for (const Split &s : splits) {
+				const Kind &k = KINDS[s.access.kind];
+				char what[64];
+				snprintf(what, sizeof what, "%s at $%X", NAMES[s.access.kind], s.access.address);
+				SCOPED_TRACE(what);
+				uint32_t n = s.index + 1;
+				while (n <= s.index + s.cycles.size() && faults(n) == 0)
+					n++;
+				if (n > s.index + s.cycles.size()) {
+					EXPECT_EQ(faults(s.index), 0u) << "bus errors, where no cycle faults alone";
 					continue;
-				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
-				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
-				// Each split access, then its cycles made alone.
-				struct Split {
-					WidthAccess access;
-					uint32_t index;
-					std::vector<std::pair<uint32_t, uint32_t>> cycles;
-				};
-				std::vector<Split> splits;
-				std::vector<WidthAccess> run;
-				for (const WidthAccess &a : accesses) {
-					const Kind &k = KINDS[a.kind];
-					const auto cycles = CpuCycles(level, a.address, k.size);
-					if (level < k.first_level || cycles.empty())
-						continue;
-					splits.push_back({a, static_cast<uint32_t>(run.size()), cycles});
-					run.push_back(a);
-					for (const auto &[at, bytes] : cycles)
-						run.push_back({(bytes == 1 ? 4u : 2u) + (k.write ? 1u : 0u), at});
 				}
-				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
-				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
-				for (uint32_t n = 0; n < run.size(); n++)
-					stores.insert(stores.end(), {{CASES + 8 * n, run[n].kind}, {CASES + 8 * n + 4, run[n].address}});
-				stores.push_back({CASES + 8 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
-				GuestMachine machine;
-				RunProgram(machine, "widthcycles_rom", level, mode, mmu, board, stores);
-				if (testing::Test::HasFatalFailure())
-					return;
-				const auto faults = [&](uint32_t n) { return machine.ReadLong(WIDTH_RESULTS + 0x40 * n + 0x3C); };
-				for (const Split &s : splits) {
-					const Kind &k = KINDS[s.access.kind];
-					char what[64];
-					snprintf(what, sizeof what, "%s at $%X", NAMES[s.access.kind], s.access.address);
-					SCOPED_TRACE(what);
-					uint32_t n = s.index + 1;
-					while (n <= s.index + s.cycles.size() && faults(n) == 0)
-						n++;
-					if (n > s.index + s.cycles.size()) {
-						EXPECT_EQ(faults(s.index), 0u) << "bus errors, where no cycle faults alone";
-						continue;
-					}
-					const auto [cycle, bytes] = s.cycles[n - s.index - 1];
-					EXPECT_EQ(faults(s.index), 1u) << std::hex << "bus errors, where the cycle at $" << cycle
-					                               << " faults alone";
-					if (faults(s.index) != 1)
-						continue;
-					const uint32_t decoded = level <= 1 && s.access.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
-					ExpectSplitFault(machine, WIDTH_RESULTS + 0x40 * s.index, level,
-					                 {k.write, s.access.address, cycle, k.size - (cycle - s.access.address), bytes,
-					                  decoded});
-				}
+				const auto [cycle, bytes] = s.cycles[n - s.index - 1];
+				EXPECT_EQ(faults(s.index), 1u) << std::hex << "bus errors, where the cycle at $" << cycle
+				                               << " faults alone";
+				if (faults(s.index) != 1)
+					continue;
+				const uint32_t decoded = level <= 1 && s.access.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+				ExpectSplitFault(machine, WIDTH_RESULTS + 0x40 * s.index, level,
+				                 {k.write, s.access.address, cycle, k.size - (cycle - s.access.address), bytes,
+				                  decoded});
 			}
+		});
 }
 
 TEST(GuestFrames, AnIoAccessFaultsInTheCycleWhoseRegisterRefusesItsWidth)

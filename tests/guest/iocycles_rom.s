@@ -29,10 +29,8 @@ STACK		= 0x8000
 	.text
 	case_start 0x100
 	case_falcon_decoding
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	lea	CASES,%a4
+	case_cacr
+	lea	CASES,%a4
 	moveq	#0,%d7
 
 next_case:

@@ -43,10 +43,8 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 	move.l	#0x11223344,0x7FC
 	move.l	#0x55667788,0x800
 	move.l	#0x99AABBCC,0x20000
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	move.l	TRANSLATE,%d2
+	case_cacr
+	move.l	TRANSLATE,%d2
 	beq	6f
 	cmp.l	#3,%d2
 	bne.s	5f

@@ -32,10 +32,7 @@ STACK		= 0x8000
 	move.l	EDGE,%a3
 	move.l	DEVICE,%a4
 	move.l	#0xA1B2C3D4,%d1
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:
+	case_cacr
 
 | One case: \n, its instruction; the results after it, faulted or not.
 	.macro	straddle n, insn

@@ -36,10 +36,8 @@ STACK		= 0x8000
 	case_start 0x1000
 	move.w	#0x14,0xFF8606
 	case_falcon_decoding
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	lea	CASES,%a4
+	case_cacr
+	lea	CASES,%a4
 	moveq	#0,%d7
 
 next_case:
