@@ -1444,9 +1444,9 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 // the same cycle made alone by a MOVE.B or MOVE.W at its address is: it
 // faults in the first of them that faults alone, with that cycle's frame
 // (ExpectSplitFault), and completes where none does. MOVE, MOVES, CMPM and
-// BFEXTU alike; on the ST, STE, Mega STE, TT and Falcon, in every CPU
-// mode, with the MMU and without, and with the 68030's data cache and the
-// 68040/68060's caches on.
+// BFEXTU alike; on the ST, Mega ST, STE, Mega STE, TT and Falcon, in every
+// CPU mode, with the MMU and without, and with the 68030's data cache and
+// the 68040/68060's caches on.
 struct WidthAccess {
 	uint32_t kind; // the program's: 0-5 MOVE.L, .W, .B read and write, 6/7 MOVES.L, 8 CMPM.L, 9 BFEXTU
 	uint32_t address;
@@ -1544,6 +1544,7 @@ void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> acces
 TEST(GuestFrames, AnIoAccessFaultsInTheCycleWhoseRegisterRefusesItsWidth)
 {
 	constexpr Board ST = {"ST", MACHINE_ST, 0, 0xFFFFFFFF};
+	constexpr Board MEGA_ST = {"Mega ST", MACHINE_MEGA_ST, 0, 0xFFFFFFFF};
 	constexpr Board MEGA_STE = {"Mega STE", MACHINE_MEGA_STE, 0, 0xFFFFFFFF};
 	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
 	const std::initializer_list<WidthAccess> dma = {
@@ -1552,7 +1553,7 @@ TEST(GuestFrames, AnIoAccessFaultsInTheCycleWhoseRegisterRefusesItsWidth)
 		{0, 0xFF8605}, {1, 0xFF8605}, {0, 0xFF8607}, {1, 0xFF8607}, {6, 0xFF8605}, {7, 0xFF8605},
 		{7, 0xFF8604}, {8, 0xFF8605}, {8, 0xFF8604}, {9, 0xFF8605}, {9, 0xFF8607}, {1, 0xFFFF8605},
 	};
-	for (const Board &board : {ST, STE, MEGA_STE, TT})
+	for (const Board &board : {ST, MEGA_ST, STE, MEGA_STE, TT})
 		RunWidthCycles(board, dma);
 	RunWidthCycles(STE, dma, false, {3}, 0x0100);
 	RunWidthCycles(STE, dma, false, {4, 5}, 0x80008000);
