@@ -2,11 +2,12 @@
 // bytes, and each byte's handler from the machine's register map runs once
 // per access (neighbouring bytes of one register share a handler, so a
 // register is served by one call). Unassigned bytes count bus errors; only
-// a bus cycle whose every byte is unassigned faults. An access the CPU makes
-// in several cycles (a long through the 16-bit port, a word at an odd
-// address on the 68020 and later) is judged by its cycles when one of them
-// may find nothing but unassigned bytes: that cycle faults with its own
-// address, and the cycles after it are not made.
+// a bus cycle whose every byte is unassigned faults, or one whose register
+// refuses its width (WidthRule). An access the CPU makes in several cycles
+// (a long through the 16-bit port, a word at an odd address on the 68020
+// and later) is judged by its cycles when one of them would fault made
+// alone: that cycle faults with its own address and size, and the cycles
+// after it are not made.
 #include "iomem.h"
 
 #include <cstdio>
@@ -81,27 +82,90 @@ bool Unassigned(IoMemHandler h)
 	return Read ? IsBusErrorRead(h) : IsBusErrorWrite(h);
 }
 template <bool Read>
+const IoMemHandler *HandlersAt(uint32_t address)
+{
+	return (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+}
+template <bool Read>
 bool CycleUnassigned(uint32_t address, uint32_t bytes)
 {
-	const IoMemHandler *h = (Read ? IoMemReadHandlers : IoMemWriteHandlers) + Index(address);
+	const IoMemHandler *h = HandlersAt<Read>(address);
 	return Unassigned<Read>(h[0]) && (bytes == 1 || Unassigned<Read>(h[1]));
 }
 
+bool FalconStrictBus() { return (IoByte(FALCON_BUS_CONTROL) & 0x20) != 0; }
+
+// The Falcon's registers of one access size: a byte-only one refuses words
+// and longs, a word-only one bytes, and with the STE-compatible decoding
+// off (bit 5 of 0xFF8007) both refuse every access.
+bool ByteOnlyRefuses(int size) { return size != 1 || FalconStrictBus(); }
+bool WordOnlyRefuses(int size) { return size == 1 || FalconStrictBus(); }
+
+// The registers that refuse an access of some width, by their handler, and
+// the rule their handler follows: whether an access of `size` bytes, or a
+// bus cycle of that many made alone, faults there. A split access's cycles
+// are judged by the same rules (CycleFaultsAlone).
+struct WidthRule {
+	IoMemHandler handler;
+	bool (*refuses)(int size);
+};
+constexpr WidthRule ReadWidthRules[] = {
+	{FDC_DiskControllerStatus_ReadWord, FDC_DmaWordRefusesRead},
+	{FDC_DmaStatus_ReadWord,            FDC_DmaWordRefusesRead},
+	{IoMemTable_ByteOnlyRead,           ByteOnlyRefuses},
+	{IoMemTable_WordOnlyRead,           WordOnlyRefuses},
+};
+constexpr WidthRule WriteWidthRules[] = {
+	{FDC_DiskController_WriteWord,      FDC_DmaWordRefusesWrite},
+	{FDC_DmaModeControl_WriteWord,      FDC_DmaWordRefusesWrite},
+	{IoMemTable_ByteOnlyWrite,          ByteOnlyRefuses},
+	{IoMemTable_WordOnlyWrite,          WordOnlyRefuses},
+};
+
+template <bool Read>
+const WidthRule *WidthRuleOf(IoMemHandler h)
+{
+	for (const WidthRule &rule : Read ? std::span(ReadWidthRules) : std::span(WriteWidthRules))
+		if (rule.handler == h)
+			return &rule;
+	return nullptr;
+}
+
+// Whether a bus cycle of `bytes` bytes at `address`, made alone, faults:
+// every byte of it is unassigned, or a register it reaches refuses its
+// width. `Now`: by the registers' rules in the machine's present state;
+// else whether it may, whatever the Falcon's bus decoding (a register with
+// a rule may refuse).
+template <bool Read, bool Now>
+bool CycleFaultsAlone(uint32_t address, uint32_t bytes)
+{
+	if (CycleUnassigned<Read>(address, bytes))
+		return true;
+	const IoMemHandler *h = HandlersAt<Read>(address);
+	for (uint32_t i = 0; i < bytes; i++) {
+		const WidthRule *rule = WidthRuleOf<Read>(h[i]);
+		if (rule != nullptr && (!Now || rule->refuses(static_cast<int>(bytes))))
+			return true;
+	}
+	return false;
+}
+
 // Per byte address, whether a long read (bit 0) or write (bit 1) from there
-// may have a bus cycle that finds only unassigned bytes while the long does
-// not: from an even address exactly one of its words is unassigned; from an
-// odd one, whose cycles are a byte, a word and a byte, one of those three
-// is. Worked out with the tables; an access inside registers is made whole
-// after one look here.
+// may have a bus cycle that faults alone while the long does not fault
+// whole: from an even address, not all unassigned, one of its words may;
+// from an odd one, whose cycles are a byte, a word and a byte, one of
+// those three may. Worked out with the tables; an access inside registers
+// that refuse no width is made whole after one look here.
 constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
 uint8_t long_may_split[IOMEM_SIZE];
 
 template <bool Read>
 bool LongMaySplit(uint32_t a)
 {
+	constexpr auto may = CycleFaultsAlone<Read, false>;
 	if (!(a & 1))
-		return CycleUnassigned<Read>(a, 2) != CycleUnassigned<Read>(a + 2, 2);
-	return CycleUnassigned<Read>(a, 1) || CycleUnassigned<Read>(a + 1, 2) || CycleUnassigned<Read>(a + 3, 1);
+		return !(CycleUnassigned<Read>(a, 2) && CycleUnassigned<Read>(a + 2, 2)) && (may(a, 2) || may(a + 2, 2));
+	return may(a, 1) || may(a + 1, 2) || may(a + 3, 1);
 }
 
 void NoteLongsThatMaySplit()
@@ -796,20 +860,18 @@ void IoMemTable_FalconBusControlWrite()
 
 namespace {
 
-bool FalconStrictBus() { return (IoByte(FALCON_BUS_CONTROL) & 0x20) != 0; }
-
-void SizedRegisterFault(bool read, bool wrong_size)
+void SizedRegisterFault(bool read, bool (*refuses)(int size))
 {
-	if ((wrong_size || FalconStrictBus()) && BusMode == BUS_MODE_CPU)
+	if (refuses(IoMemAccessSize) && BusMode == BUS_MODE_CPU)
 		IoMem_ReportBusError(IoAccessBaseAddress, read, IoMemAccessSize);
 }
 
 } // namespace
 
-void IoMemTable_WordOnlyRead() { SizedRegisterFault(true, IoMemAccessSize == 1); }
-void IoMemTable_WordOnlyWrite() { SizedRegisterFault(false, IoMemAccessSize == 1); }
-void IoMemTable_ByteOnlyRead() { SizedRegisterFault(true, IoMemAccessSize != 1); }
-void IoMemTable_ByteOnlyWrite() { SizedRegisterFault(false, IoMemAccessSize != 1); }
+void IoMemTable_WordOnlyRead() { SizedRegisterFault(true, WordOnlyRefuses); }
+void IoMemTable_WordOnlyWrite() { SizedRegisterFault(false, WordOnlyRefuses); }
+void IoMemTable_ByteOnlyRead() { SizedRegisterFault(true, ByteOnlyRefuses); }
+void IoMemTable_ByteOnlyWrite() { SizedRegisterFault(false, ByteOnlyRefuses); }
 
 // The dummy DSP's host port: status bits that change on every read, enough
 // for TOS to believe a DSP answers.
@@ -1119,9 +1181,10 @@ void WriteByteCycle(uint32_t address, uint32_t value) { WriteCycle(address & 0xF
 void WriteWordCycle(uint32_t address, uint32_t value) { WriteCycle(address & 0xFFFFFF, value, 2); }
 
 // Whether the access is judged by the cycles the CPU makes it in: one of
-// them finds only unassigned bytes (Memory_AnyCpuCycle), and not all of its
-// bytes are (such an access faults whole, as one of a single cycle does).
-// Nothing faults while another master has the bus.
+// them would fault made alone (Memory_AnyCpuCycle), by its unassigned bytes
+// or a register that refuses its width, and not all of the access's bytes
+// are unassigned (such an access faults whole, as one of a single cycle
+// does). Nothing faults while another master has the bus.
 template <bool Read>
 [[gnu::noinline, gnu::cold]] bool SplitCycleFaults(uint32_t address, int size)
 {
@@ -1130,7 +1193,7 @@ template <bool Read>
 	bool all = true;
 	for (uint32_t i = 0; i < static_cast<uint32_t>(size); i++)
 		all = all && CycleUnassigned<Read>(address + i, 1);
-	return !all && Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), CycleUnassigned<Read>);
+	return !all && Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), CycleFaultsAlone<Read, true>);
 }
 template <bool Read>
 [[gnu::always_inline]] inline bool LongMayFaultInACycle(uint32_t address)

@@ -1374,12 +1374,26 @@ void FDC_ClearHdcIrq()
 // ---------------------------------------------------------------------------
 // DMA registers
 
+bool FDC_DmaWordRefusesRead(int size) { return size == 1 && !IsFalcon(); }
+bool FDC_DmaWordRefusesWrite(int size) { return size == 1; }
+
+namespace {
+
+// A refused access to a word register faults and has no effect on the chip.
+bool RefusedByteAccess(bool read)
+{
+	if (!(read ? FDC_DmaWordRefusesRead : FDC_DmaWordRefusesWrite)(IoMemAccessSize))
+		return false;
+	IoMem_ReportBusError(IoAccessCurrentAddress, read, 1);
+	return true;
+}
+
+} // namespace
+
 void FDC_DiskController_WriteWord()
 {
-	if (IoMemAccessSize == 1) {
-		IoMem_ReportBusError(IoAccessCurrentAddress, false, 1);
+	if (RefusedByteAccess(false))
 		return;
-	}
 	M68000_AddCpuCycles(4);
 	const uint16_t value = static_cast<uint16_t>(Memory_LoadBE16(&IoByte(0xFF8604)));
 	TraceBeam("fdc write 8604 data=0x%x", value);
@@ -1399,10 +1413,8 @@ void FDC_DiskController_WriteWord()
 
 void FDC_DiskControllerStatus_ReadWord()
 {
-	if (IoMemAccessSize == 1 && !IsFalcon()) {
-		IoMem_ReportBusError(IoAccessCurrentAddress, true, 1);
+	if (RefusedByteAccess(true))
 		return;
-	}
 	uint16_t value;
 	if (FdcDma.Mode & 0x10) {
 		// The sector count cannot be read back.
@@ -1421,10 +1433,8 @@ void FDC_DiskControllerStatus_ReadWord()
 
 void FDC_DmaModeControl_WriteWord()
 {
-	if (IoMemAccessSize == 1) {
-		IoMem_ReportBusError(IoAccessCurrentAddress, false, 1);
+	if (RefusedByteAccess(false))
 		return;
-	}
 	M68000_AddCpuCycles(4);
 	const uint16_t old_mode = FdcDma.Mode;
 	FdcDma.Mode = static_cast<uint16_t>(Memory_LoadBE16(&IoByte(0xFF8606)));
@@ -1438,10 +1448,8 @@ void FDC_DmaModeControl_WriteWord()
 
 void FDC_DmaStatus_ReadWord()
 {
-	if (IoMemAccessSize == 1 && !IsFalcon()) {
-		IoMem_ReportBusError(IoAccessCurrentAddress, true, 1);
+	if (RefusedByteAccess(true))
 		return;
-	}
 	FdcDma.Status = static_cast<uint16_t>(FdcDma.SectorCount ? (FdcDma.Status | 2) : (FdcDma.Status & ~2));
 	Memory_StoreBE16(&IoByte(0xFF8606), (FdcDma.Ff8604Recent & 0xFFF8) | FdcDma.Status);
 }

@@ -53,6 +53,12 @@ void FDC_DmaAddress_ReadByte();           // 0xFF8609, 0xFF860B, 0xFF860D
 void FDC_DmaAddress_WriteByte();
 void FDC_ff860f_ReadByte();               // 0xFF860F on the Falcon
 void FDC_ff860f_WriteByte();
+// Whether the word registers at 0xFF8604 and 0xFF8606 refuse an access (or
+// one bus cycle of it) of `size` bytes: a byte write on every machine, a
+// byte read except on the Falcon. Their handlers and the I/O dispatch's
+// judgement of a split access's cycles both ask here.
+bool FDC_DmaWordRefusesRead(int size);
+bool FDC_DmaWordRefusesWrite(int size);
 
 // ---------------------------------------------------------------------------
 // WD1772

@@ -19,6 +19,7 @@
 #include "memory.h"
 #include "memorysnapshot.h"
 #include "cpu/cpuconfig.h"
+#include "cpu/faults.h"
 #include "cpu/m68k.h"
 #include "io/acia.h"
 #include "io/joy.h"
@@ -49,7 +50,15 @@ struct BusError {
 };
 
 std::vector<BusError> BusErrors;
-void RecordBusError(uint32_t address, bool read, int size) { BusErrors.push_back({address, read, size}); }
+// Set: a bus error leaves the instruction, as in the CPU's run loop (the
+// cycles after the one that faulted are not made).
+bool BusErrorsLeave = false;
+void RecordBusError(uint32_t address, bool read, int size)
+{
+	BusErrors.push_back({address, read, size});
+	if (BusErrorsLeave)
+		throw CpuFault{CPU_FAULT_VALUE};
+}
 
 // Handlers that record what the dispatcher told them
 struct HandlerCall {
@@ -126,6 +135,7 @@ protected:
 		CpuClockShift = saved_shift;
 		GlobalCpuClock = saved_clock;
 		IoMemFalconBusMode = saved_bus_mode;
+		BusErrorsLeave = false;
 	}
 
 	static void Build(const Machine &m)
@@ -157,10 +167,13 @@ protected:
 	                               int fault_size)
 	{
 		BusErrors.clear();
-		if (write)
-			Write(size, address, 0);
-		else
-			Read(size, address);
+		try {
+			if (write)
+				Write(size, address, 0);
+			else
+				Read(size, address);
+		} catch (const CpuFault &) {
+		}
 		ASSERT_EQ(BusErrors.size(), bus_errors);
 		if (bus_errors) {
 			EXPECT_EQ(BusErrors[0].address, fault_address);
@@ -469,16 +482,21 @@ TEST_F(IoMemTest, BusErrorsOnlyWhenRefusedOrEveryByteUnassigned)
 	}
 }
 
-// An access the CPU makes in several bus cycles is judged by each cycle:
-// a long over the ST's memory configuration register and the unassigned
-// word after it faults at that word's address with the word's size, where
-// the 68040 makes the aligned long one cycle, which answers; a word at an
-// odd address is two byte cycles on the 68020 and later. A cycle with one
-// byte that answers still answers.
+// An access the CPU makes in several bus cycles is judged by each cycle,
+// as the cycle made alone is: a long over the ST's memory configuration
+// register and the unassigned word after it faults at that word's address
+// with the word's size, where the 68040 makes the aligned long one cycle,
+// which answers; a word at an odd address is two byte cycles on the 68020
+// and later. A cycle with one byte that answers still answers. A cycle
+// over a register that refuses its width faults too: the Falcon's
+// byte-only pair at $FFC020 in a 68000's or 68030's word cycle, where the
+// 68040's one long cycle faults whole.
 TEST_F(IoMemTest, EachBusCycleOfASplitAccessIsJudgedByItself)
 {
+	BusErrorsLeave = true;
 	struct {
 		const char *name;
+		Machine machine;
 		uint32_t cpu;
 		bool write;
 		int size;
@@ -487,42 +505,108 @@ TEST_F(IoMemTest, EachBusCycleOfASplitAccessIsJudgedByItself)
 		uint32_t fault_address;
 		int fault_size;
 	} cases[] = {
-		{"68000 long read over a register, then nothing", 68000, false, 4, 0xFF8000, 1, 0xFF8002, 2},
-		{"68000 long write over a register, then nothing", 68000, true, 4, 0xFF8000, 1, 0xFF8002, 2},
-		{"68030 long read over a register, then nothing", 68030, false, 4, 0xFF8000, 1, 0xFF8002, 2},
-		{"68040 aligned long: one cycle", 68040, false, 4, 0xFF8000, 0, 0, 0},
-		{"68030 odd word: a register byte, then nothing", 68030, false, 2, 0xFF8001, 1, 0xFF8002, 1},
-		{"68060 odd word: a register byte, then nothing", 68060, true, 2, 0xFF8001, 1, 0xFF8002, 1},
-		{"68000 long over MFP registers", 68000, false, 4, 0xFFFA00, 0, 0, 0},
+		{"68000 long read over a register, then nothing", ST, 68000, false, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68000 long write over a register, then nothing", ST, 68000, true, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68030 long read over a register, then nothing", ST, 68030, false, 4, 0xFF8000, 1, 0xFF8002, 2},
+		{"68040 aligned long: one cycle", ST, 68040, false, 4, 0xFF8000, 0, 0, 0},
+		{"68030 odd word: a register byte, then nothing", ST, 68030, false, 2, 0xFF8001, 1, 0xFF8002, 1},
+		{"68060 odd word: a register byte, then nothing", ST, 68060, true, 2, 0xFF8001, 1, 0xFF8002, 1},
+		{"68000 long over MFP registers", ST, 68000, false, 4, 0xFFFA00, 0, 0, 0},
+		{"68000 long read over byte-only registers", FALCON, 68000, false, 4, 0xFFC020, 1, 0xFFC020, 2},
+		{"68030 long write over byte-only registers", FALCON, 68030, true, 4, 0xFFC020, 1, 0xFFC020, 2},
+		{"68040 aligned long over byte-only registers", FALCON, 68040, false, 4, 0xFFC020, 1, 0xFFC020, 4},
+		{"68000 long write over the DMA words: two word cycles", STE, 68000, true, 4, 0xFF8604, 0, 0, 0},
+		{"68030 long read at $FF8606: words, a DMA address byte", ST, 68030, false, 4, 0xFF8606, 0, 0, 0},
+		{"68030 long read over a word-only register, STE decoding off", FALCON_STRICT, 68030, false, 4, 0xFFD074,
+		 1, 0xFFD074, 2},
 	};
 	const uint32_t saved_cpu = current_cpu_config.cpu_model;
-	Build(ST);
+	// (The Falcon's bus control bit as a program sets it.)
+	const auto build = [](const Machine &m) {
+		Build(m);
+		if (m.model == MACHINE_FALCON)
+			IoMem_bput(0xFF8007, m.bus_mode ? 0x20 : 0x00);
+	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
+		build(c.machine);
 		current_cpu_config.cpu_model = c.cpu;
 		ExpectAccessFaults(c.write, c.size, c.address, c.bus_errors, c.fault_address, c.fault_size);
 	}
-	// A long at an odd address, one of its bytes alone unassigned: the
-	// 68020 to the 68060 make it a byte, a word and a byte, so its first or
-	// last byte faults in its own cycle and a middle one answers with the
-	// word cycle it shares with a register. (No machine's map has the
-	// third byte alone unassigned.)
+	// Misaligned accesses on the 68020 to the 68060: a long at an odd
+	// address is a byte, a word and a byte, a word two bytes. With one byte
+	// alone unassigned, the first or last byte faults in its own cycle and
+	// a middle one answers with the word cycle it shares with a register.
+	// (No machine's map has the third byte alone unassigned.) The DMA
+	// chip's words refuse a byte cycle written, and read except on the
+	// Falcon, so an access at $FF8605 or $FF8607 faults in its first byte;
+	// the Falcon's byte-only $FFC021 takes its byte cycle, except without
+	// the STE decoding.
 	struct {
 		const char *name;
+		Machine machine;
+		bool write;
+		int size;
 		uint32_t address;
-		uint32_t fault_address; // 0: no bus error
-	} odd_longs[] = {
-		{"$FF823F: the first byte", 0xFF823F, 0xFF823F},
-		{"$FF8207: the second byte", 0xFF8207, 0},
-		{"$FF8209: the fourth byte", 0xFF8209, 0xFF820C},
+		uint32_t fault_address; // 0: no bus error; else a byte cycle's
+	} odd[] = {
+		{"long at $FF823F: the first byte", ST, false, 4, 0xFF823F, 0xFF823F},
+		{"long at $FF823F written: the first byte", ST, true, 4, 0xFF823F, 0xFF823F},
+		{"long at $FF8207: the second byte", ST, false, 4, 0xFF8207, 0},
+		{"long at $FF8207 written: the second byte", ST, true, 4, 0xFF8207, 0},
+		{"long at $FF8209: the fourth byte", ST, false, 4, 0xFF8209, 0xFF820C},
+		{"long at $FF8209 written: the fourth byte", ST, true, 4, 0xFF8209, 0xFF820C},
+		{"ST word read at $FF8605", ST, false, 2, 0xFF8605, 0xFF8605},
+		{"ST word write at $FF8605", ST, true, 2, 0xFF8605, 0xFF8605},
+		{"ST long write at $FF8605: the DMA byte, not $FF8608", ST, true, 4, 0xFF8605, 0xFF8605},
+		{"ST long read at $FF8607", ST, false, 4, 0xFF8607, 0xFF8607},
+		{"STE word read at $FF8605", STE, false, 2, 0xFF8605, 0xFF8605},
+		{"STE word write at $FF8607", STE, true, 2, 0xFF8607, 0xFF8607},
+		{"STE long read at $FF8605", STE, false, 4, 0xFF8605, 0xFF8605},
+		{"STE long write at $FF8607", STE, true, 4, 0xFF8607, 0xFF8607},
+		{"STE long read at $FF8603: the unassigned byte first", STE, false, 4, 0xFF8603, 0xFF8603},
+		{"Mega STE word write at $FF8605", MEGA_STE, true, 2, 0xFF8605, 0xFF8605},
+		{"TT word read at $FF8607", TT, false, 2, 0xFF8607, 0xFF8607},
+		{"TT long write at $FF8605", TT, true, 4, 0xFF8605, 0xFF8605},
+		{"Falcon word read at $FF8605: its bytes answer", FALCON, false, 2, 0xFF8605, 0},
+		{"Falcon long read at $FF8607: its cycles answer", FALCON, false, 4, 0xFF8607, 0},
+		{"Falcon word write at $FF8605", FALCON, true, 2, 0xFF8605, 0xFF8605},
+		{"Falcon long write at $FF8607", FALCON, true, 4, 0xFF8607, 0xFF8607},
+		{"Falcon word read at $FFC021: a byte-only byte, then nothing", FALCON, false, 2, 0xFFC021, 0xFFC022},
+		{"Falcon word read at $FFC021, STE decoding off", FALCON_STRICT, false, 2, 0xFFC021, 0xFFC021},
+		{"Falcon long write at $FFC021, STE decoding off", FALCON_STRICT, true, 4, 0xFFC021, 0xFFC021},
+		{"Falcon word read at $FF8605, STE decoding off", FALCON_STRICT, false, 2, 0xFF8605, 0},
 	};
-	for (const auto &c : odd_longs)
-		for (const uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
-			for (const bool write : {false, true}) {
-				SCOPED_TRACE(std::string(c.name) + (write ? " written by a " : " read by a ") + std::to_string(cpu));
-				current_cpu_config.cpu_model = cpu;
-				ExpectAccessFaults(write, 4, c.address, c.fault_address != 0 ? 1 : 0, c.fault_address, 1);
+	for (const auto &c : odd) {
+		build(c.machine);
+		for (const uint32_t cpu : {68020u, 68030u, 68040u, 68060u}) {
+			SCOPED_TRACE(std::string(c.name) + " by a " + std::to_string(cpu));
+			current_cpu_config.cpu_model = cpu;
+			ExpectAccessFaults(c.write, c.size, c.address, c.fault_address != 0 ? 1 : 0, c.fault_address, 1);
+		}
+	}
+	// A refused cycle writes nothing, and the cycles after it are not
+	// made: the sector count keeps its value and the DMA mode its direction
+	// (a long at $FF8605 made whole would write the count's low byte, then
+	// the mode word).
+	const auto sector_count_set = [] { return (IoMem_wget(0xFF8606) & 2) != 0; };
+	for (const uint32_t cpu : {68020u, 68030u, 68040u, 68060u})
+		for (const int size : {2, 4}) {
+			SCOPED_TRACE(std::to_string(size) + " bytes at $FF8605 by a " + std::to_string(cpu));
+			Build(STE);
+			current_cpu_config.cpu_model = cpu;
+			IoMem_wput(0xFF8606, 0x0010); // the sector count selected, DMA reading
+			IoMem_wput(0xFF8604, 0x0000);
+			ASSERT_FALSE(sector_count_set());
+			BusErrors.clear();
+			try {
+				Write(size, 0xFF8605, size == 2 ? 0x0510 : 0x05010010);
+			} catch (const CpuFault &) {
 			}
+			EXPECT_EQ(BusErrors.size(), 1u);
+			EXPECT_FALSE(sector_count_set());
+			EXPECT_FALSE(FDC_DmaIsWriteMode());
+		}
 	current_cpu_config.cpu_model = saved_cpu;
 }
 

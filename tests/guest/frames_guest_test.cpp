@@ -1292,12 +1292,18 @@ struct IoCycleCase {
 	uint32_t after = 0;  // or the long it holds after the case, a cycle before the fault written
 };
 
-// `strict`: on the Falcon, its STE-compatible decoding off; else on.
-// `cacr`: the CACR the program sets first (0: left alone).
-void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
-                 bool strict = false, uint32_t cacr = 0)
+// Runs an I/O cycles program (iocycles_rom.s, widthcycles_rom.s) on each
+// CPU level of `levels` in every mode, the MMU on or off: `cases(level)`
+// gives the longs that store its cases, and `check(machine, level)` looks
+// at each machine that reached the program's end. `strict`: on the
+// Falcon, its STE-compatible decoding off; else on. `cacr`: the CACR the
+// program sets first (0: left alone).
+template <typename Cases, typename Check>
+void RunIoProgram(const char *rom, const Board &board, std::initializer_list<int> levels, bool strict, uint32_t cacr,
+                  Cases cases, Check check)
 {
-	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10, CASES = 0x0E00, PRESET = 0x01230456;
+	constexpr uint32_t STRICT = 0x0F0C, CACHE = 0x0F10;
+	const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
 	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
@@ -1305,44 +1311,65 @@ void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, s
 					continue;
 				SCOPED_TRACE(std::string(board.name) + (strict ? " (STE decoding off), " : ", ") + CpuName(level) +
 				             (mmu ? " with MMU, " : ", ") + mode.name + (cacr != 0 ? ", caches on" : ""));
-				// Misaligned accesses only where the CPU makes them.
-				std::vector<IoCycleCase> run;
-				for (const IoCycleCase &c : cases)
-					if (level >= 2 || (c.address & 1) == 0)
-						run.push_back(c);
-				const uint32_t decoding = strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
 				std::vector<std::pair<uint32_t, uint32_t>> stores = {{STRICT, decoding}, {CACHE, cacr}};
-				for (uint32_t n = 0; n < run.size(); n++) {
-					const uint32_t at = CASES + 16 * n;
-					stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
-					                             {at + 12, PRESET}});
-				}
-				stores.push_back({CASES + 16 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+				const std::vector<std::pair<uint32_t, uint32_t>> case_stores = cases(level);
+				stores.insert(stores.end(), case_stores.begin(), case_stores.end());
 				GuestMachine machine;
-				RunProgram(machine, "iocycles_rom", level, mode, mmu, board, stores);
+				RunProgram(machine, rom, level, mode, mmu, board, stores);
 				if (testing::Test::HasFatalFailure())
 					return;
-				for (uint32_t n = 0; n < run.size(); n++) {
-					const IoCycleCase &c = run[n];
-					SCOPED_TRACE(c.what);
-					const uint32_t at = RESULTS + 0x40 * n;
-					const bool faults = c.fault != 0 && (level < 4 || c.part != 0);
-					EXPECT_EQ(machine.ReadLong(at + 0x3C), faults ? 1u : 0u) << "bus errors";
-					if (!faults)
-						continue;
-					const bool write = c.kind & 1;
-					if (!write) {
-						EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
-					}
-					if (c.probe != 0) {
-						EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
-							<< std::hex << "the registers at $" << c.probe;
-					}
-					// (The 68000 and the 68010 put out 24 address bits.)
-					const uint32_t decoded = level <= 1 && c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
-					ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
-				}
+				check(machine, level);
 			}
+}
+
+void RunIoCycles(const Board &board, std::initializer_list<IoCycleCase> cases, std::initializer_list<int> levels,
+                 bool strict = false, uint32_t cacr = 0)
+{
+	constexpr uint32_t CASES = 0x0E00, PRESET = 0x01230456;
+	// Misaligned accesses only where the CPU makes them.
+	const auto run_at = [&](int level) {
+		std::vector<IoCycleCase> run;
+		for (const IoCycleCase &c : cases)
+			if (level >= 2 || (c.address & 1) == 0)
+				run.push_back(c);
+		return run;
+	};
+	RunIoProgram(
+		"iocycles_rom", board, levels, strict, cacr,
+		[&](int level) {
+			const std::vector<IoCycleCase> run = run_at(level);
+			std::vector<std::pair<uint32_t, uint32_t>> stores;
+			for (uint32_t n = 0; n < run.size(); n++) {
+				const uint32_t at = CASES + 16 * n;
+				stores.insert(stores.end(), {{at, run[n].kind}, {at + 4, run[n].address}, {at + 8, run[n].probe},
+				                             {at + 12, PRESET}});
+			}
+			stores.push_back({CASES + 16 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+			return stores;
+		},
+		[&](const GuestMachine &machine, int level) {
+			const std::vector<IoCycleCase> run = run_at(level);
+			for (uint32_t n = 0; n < run.size(); n++) {
+				const IoCycleCase &c = run[n];
+				SCOPED_TRACE(c.what);
+				const uint32_t at = RESULTS + 0x40 * n;
+				const bool faults = c.fault != 0 && (level < 4 || c.part != 0);
+				EXPECT_EQ(machine.ReadLong(at + 0x3C), faults ? 1u : 0u) << "bus errors";
+				if (!faults)
+					continue;
+				const bool write = c.kind & 1;
+				if (!write) {
+					EXPECT_EQ(machine.ReadLong(at + 0x30), 0u) << std::hex << "D0 after the read";
+				}
+				if (c.probe != 0) {
+					EXPECT_EQ(machine.ReadLong(at + 0x38), c.after != 0 ? c.after : machine.ReadLong(at + 0x34))
+						<< std::hex << "the registers at $" << c.probe;
+				}
+				// (The 68000 and the 68010 put out 24 address bits.)
+				const uint32_t decoded = level <= 1 && c.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+				ExpectSplitFault(machine, at, level, {write, c.address, c.fault, c.bytes_left, c.part, decoded});
+			}
+		});
 }
 
 TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
@@ -1406,6 +1433,142 @@ TEST(GuestFrames, AnIoAccessOverAnUnmappedWordFaultsInTheCycleThatReachesIt)
 				    {"long read at $FF8A3E: the blitter's last word, then unmapped", 0, 0xFF8A3E, 0xFF8A40, 2, 2, 0},
 			    },
 		            {2, 3, 4, 5}, strict);
+}
+
+// Accesses in the I/O page over registers that refuse a width
+// (tests/guest/widthcycles_rom.s): the DMA chip's word registers at
+// $FF8604 and $FF8606 refuse byte writes, and byte reads except on the
+// Falcon; the Falcon's byte-only and word-only registers refuse the other
+// widths, and every access with its STE-compatible decoding off. An
+// access the CPU makes in several bus cycles is judged cycle by cycle, as
+// the same cycle made alone by a MOVE.B or MOVE.W at its address is: it
+// faults in the first of them that faults alone, with that cycle's frame
+// (ExpectSplitFault), and completes where none does. MOVE, MOVES, CMPM and
+// BFEXTU alike; on the ST, Mega ST, STE, Mega STE, TT and Falcon, in every
+// CPU mode, with the MMU and without, and with the 68030's data cache and
+// the 68040/68060's caches on.
+struct WidthAccess {
+	uint32_t kind; // the program's: 0-5 MOVE.L, .W, .B read and write, 6/7 MOVES.L, 8 CMPM.L, 9 BFEXTU
+	uint32_t address;
+};
+
+// The bus cycles (address, bytes) the CPU at `level` makes an access in;
+// none when it makes it in one, or cannot make it (a misaligned access on
+// the 68000/68010).
+std::vector<std::pair<uint32_t, uint32_t>> CpuCycles(int level, uint32_t address, uint32_t size)
+{
+	const bool splits = level <= 1   ? size == 4 && !(address & 1)
+	                    : level <= 3 ? size == 4 || (address & 1)
+	                                 : (address & (size - 1)) != 0;
+	std::vector<std::pair<uint32_t, uint32_t>> cycles;
+	for (uint32_t done = 0; splits && done < size;) {
+		const uint32_t bytes = ((address + done) & 1) || size - done == 1 ? 1 : 2;
+		cycles.push_back({address + done, bytes});
+		done += bytes;
+	}
+	return cycles;
+}
+
+void RunWidthCycles(const Board &board, std::initializer_list<WidthAccess> accesses, bool strict = false,
+                    std::initializer_list<int> levels = {0, 1, 2, 3, 4, 5}, uint32_t cacr = 0)
+{
+	constexpr uint32_t CASES = 0x2000, WIDTH_RESULTS = 0x3000;
+	struct Kind {
+		uint32_t size;
+		bool write;
+		int first_level;
+	};
+	constexpr Kind KINDS[] = {{4, false, 0}, {4, true, 0}, {2, false, 0}, {2, true, 0}, {1, false, 0},
+	                          {1, true, 0},  {4, false, 1}, {4, true, 1}, {4, false, 0}, {4, false, 2}};
+	const char *const NAMES[] = {"MOVE.L read", "MOVE.L write", "MOVE.W read", "MOVE.W write", "", "",
+	                             "MOVES.L read", "MOVES.L write", "CMPM.L", "BFEXTU {0:32}"};
+	// Each access the CPU at `level` splits, then its cycles made alone.
+	struct Split {
+		WidthAccess access;
+		uint32_t index;
+		std::vector<std::pair<uint32_t, uint32_t>> cycles;
+	};
+	std::vector<Split> splits;
+	std::vector<WidthAccess> run;
+	const auto plan = [&](int level) {
+		splits.clear();
+		run.clear();
+		for (const WidthAccess &a : accesses) {
+			const Kind &k = KINDS[a.kind];
+			const auto cycles = CpuCycles(level, a.address, k.size);
+			if (level < k.first_level || cycles.empty())
+				continue;
+			splits.push_back({a, static_cast<uint32_t>(run.size()), cycles});
+			run.push_back(a);
+			for (const auto &[at, bytes] : cycles)
+				run.push_back({(bytes == 1 ? 4u : 2u) + (k.write ? 1u : 0u), at});
+		}
+	};
+	RunIoProgram(
+		"widthcycles_rom", board, levels, strict, cacr,
+		[&](int level) {
+			plan(level);
+			std::vector<std::pair<uint32_t, uint32_t>> stores;
+			for (uint32_t n = 0; n < run.size(); n++)
+				stores.insert(stores.end(), {{CASES + 8 * n, run[n].kind}, {CASES + 8 * n + 4, run[n].address}});
+			stores.push_back({CASES + 8 * static_cast<uint32_t>(run.size()), 0xFFFFFFFF});
+			return stores;
+		},
+		[&](const GuestMachine &machine, int level) {
+			const auto faults = [&](uint32_t n) { return machine.ReadLong(WIDTH_RESULTS + 0x40 * n + 0x3C); };
+			for (const Split &s : splits) {
+				const Kind &k = KINDS[s.access.kind];
+				char what[64];
+				snprintf(what, sizeof what, "%s at $%X", NAMES[s.access.kind], s.access.address);
+				SCOPED_TRACE(what);
+				uint32_t n = s.index + 1;
+				while (n <= s.index + s.cycles.size() && faults(n) == 0)
+					n++;
+				if (n > s.index + s.cycles.size()) {
+					EXPECT_EQ(faults(s.index), 0u) << "bus errors, where no cycle faults alone";
+					continue;
+				}
+				const auto [cycle, bytes] = s.cycles[n - s.index - 1];
+				EXPECT_EQ(faults(s.index), 1u) << std::hex << "bus errors, where the cycle at $" << cycle
+				                               << " faults alone";
+				if (faults(s.index) != 1)
+					continue;
+				const uint32_t decoded = level <= 1 && s.access.address >= 0x01000000 ? 0x00FFFFFF : 0xFFFFFFFF;
+				ExpectSplitFault(machine, WIDTH_RESULTS + 0x40 * s.index, level,
+				                 {k.write, s.access.address, cycle, k.size - (cycle - s.access.address), bytes,
+				                  decoded});
+			}
+		});
+}
+
+TEST(GuestFrames, AnIoAccessFaultsInTheCycleWhoseRegisterRefusesItsWidth)
+{
+	constexpr Board ST = {"ST", MACHINE_ST, 0, 0xFFFFFFFF};
+	constexpr Board MEGA_ST = {"Mega ST", MACHINE_MEGA_ST, 0, 0xFFFFFFFF};
+	constexpr Board MEGA_STE = {"Mega STE", MACHINE_MEGA_STE, 0, 0xFFFFFFFF};
+	constexpr Board TT = {"TT", MACHINE_TT, 0, 0xFFFFFFFF};
+	const std::initializer_list<WidthAccess> dma = {
+		{0, 0xFF8604}, {1, 0xFF8604}, {0, 0xFF8606}, {1, 0xFF8606}, {2, 0xFF8603}, {3, 0xFF8603},
+		{2, 0xFF8605}, {3, 0xFF8605}, {2, 0xFF8607}, {3, 0xFF8607}, {0, 0xFF8603}, {1, 0xFF8603},
+		{0, 0xFF8605}, {1, 0xFF8605}, {0, 0xFF8607}, {1, 0xFF8607}, {6, 0xFF8605}, {7, 0xFF8605},
+		{7, 0xFF8604}, {8, 0xFF8605}, {8, 0xFF8604}, {9, 0xFF8605}, {9, 0xFF8607}, {1, 0xFFFF8605},
+	};
+	for (const Board &board : {ST, MEGA_ST, STE, MEGA_STE, TT})
+		RunWidthCycles(board, dma);
+	RunWidthCycles(STE, dma, false, {3}, 0x0100);
+	RunWidthCycles(STE, dma, false, {4, 5}, 0x80008000);
+	// The Falcon's one-size registers: $FFC020-$FFC021 and $FF8564 take
+	// bytes, $FFD074 words; unassigned bytes beside them. (The bus control
+	// bit survives the machine: the last run leaves it clear.)
+	const std::initializer_list<WidthAccess> falcon = {
+		{0, 0xFF8604}, {1, 0xFF8604}, {2, 0xFF8605}, {3, 0xFF8605}, {2, 0xFF8607}, {3, 0xFF8607},
+		{0, 0xFF8605}, {1, 0xFF8605}, {0, 0xFF8607}, {1, 0xFF8607}, {6, 0xFF8605}, {7, 0xFF8605},
+		{8, 0xFF8605}, {9, 0xFF8607}, {0, 0xFFC020}, {1, 0xFFC020}, {2, 0xFFC021}, {3, 0xFFC021},
+		{0, 0xFFC021}, {1, 0xFFC01F}, {0, 0xFF8562}, {1, 0xFF8562}, {0, 0xFFD074}, {1, 0xFFD074},
+		{2, 0xFFD075}, {3, 0xFFD075}, {6, 0xFFC020}, {7, 0xFFD074}, {8, 0xFFD074}, {9, 0xFFC021},
+	};
+	for (const bool strict : {true, false})
+		RunWidthCycles(FALCON, falcon, strict);
 }
 
 // The key fields of a bus error frame a guest stored at `at` (its first 48

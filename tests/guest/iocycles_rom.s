@@ -28,16 +28,9 @@ STACK		= 0x8000
 	.arch	68040
 	.text
 	case_start 0x100
-	tst.l	STRICT
-	beq.s	0f
-	bmi.s	1f
-	bset	#5,0xFF8007
-	bra.s	0f
-1:	bclr	#5,0xFF8007
-0:	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	lea	CASES,%a4
+	case_falcon_decoding
+	case_cacr
+	lea	CASES,%a4
 	moveq	#0,%d7
 
 next_case:
@@ -88,8 +81,4 @@ case_results:
 done:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on

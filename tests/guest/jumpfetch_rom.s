@@ -34,10 +34,8 @@ STACK		= 0x8000
 	moveq	#0x37,%d1
 0:	clr.l	(%a0)+
 	dbra	%d1,0b
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	move.l	EDGE,%a3
+	case_cacr
+	move.l	EDGE,%a3
 	lea	-4(%a3),%a4
 	tst.l	PLANT
 	beq.s	0f

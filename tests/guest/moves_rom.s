@@ -43,10 +43,8 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 	move.l	#0x11223344,0x7FC
 	move.l	#0x55667788,0x800
 	move.l	#0x99AABBCC,0x20000
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:	move.l	TRANSLATE,%d2
+	case_cacr
+	move.l	TRANSLATE,%d2
 	beq	6f
 	cmp.l	#3,%d2
 	bne.s	5f
@@ -115,11 +113,7 @@ PAGES_TOP	= 0x10600	| 68040/68060: the pages of $FC0000-$FFFFFF
 1:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on
 
 mmu030_off:
 	.long	0			| TC off

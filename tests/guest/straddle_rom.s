@@ -32,10 +32,7 @@ STACK		= 0x8000
 	move.l	EDGE,%a3
 	move.l	DEVICE,%a4
 	move.l	#0xA1B2C3D4,%d1
-	move.l	CACHE,%d2
-	beq.s	0f
-	movec	%d2,%cacr
-0:
+	case_cacr
 
 | One case: \n, its instruction; the results after it, faulted or not.
 	.macro	straddle n, insn
@@ -66,8 +63,4 @@ STACK		= 0x8000
 done:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on

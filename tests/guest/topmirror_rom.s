@@ -41,8 +41,4 @@ STACK		= 0x8000
 	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
 
-bus_error:
-	case_fault 6, 0x3C, go_on
-	case_frame48
-go_on:	move.l	NEXT,%a0
-	jmp	(%a0)
+	case_bus_error_goes_on
