@@ -696,7 +696,8 @@ void Main_EndGuestHold(int64_t started)
 		RemoteLinesMicros += now - started;
 	const int64_t own = OwnFrameMicros();
 	const bool lost = std::exchange(RemoteLineLostFrame, false);
-	if (!lost && RemoteLinesMicros < own && !RemoteLossOwed)
+	// (No frame rate, no frames: a machine not set up to run.)
+	if (own <= 0 || (!lost && RemoteLinesMicros < own && !RemoteLossOwed))
 		return;
 	if (!GuestHeldMachine) {
 		GuestHeldMachine = true;

@@ -588,6 +588,12 @@ struct RemoteLoopRow {
 	const char *again;
 	const char *once = "";
 	std::vector<std::string> machine = {};
+	// A line that takes longer than four frames: its frames are four (the
+	// pacing makes up no more), so the run lasts longer than the idle one,
+	// and its lines say this at least once for each four frames. (A
+	// snapshot of TT RAM saved and restored: each restore brings the machine
+	// back to before its save.)
+	const char *each_line_says = nullptr;
 };
 
 // Every command of the remote control, every debugger command and every
@@ -619,12 +625,14 @@ const RemoteLoopRow RemoteDebuggerRows[] = {
 	{"dovrin-debug dspprofile on", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspreg", "", {"--machine", "falcon", "--dsp", "emu"}},
 	{"dovrin-debug dspstep", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspnext", "", {"--machine", "falcon", "--dsp", "emu"}},
 	{"dovrin-debug dspcont 2", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug cd drive"}, {"dovrin-debug evaluate $100*$200"},
-	{"dovrin-debug help"}, {"dovrin-debug history on"}, {"dovrin-debug info"}, {"dovrin-debug lock regs"},
+	{"dovrin-debug help"}, {"dovrin-debug history on"}, {"dovrin-debug info"}, {"dovrin-debug lock registers"},
 	{"dovrin-debug logfile drive/LOG.TXT"}, {"dovrin-debug parse drive/CMDS.TXT"}, {"dovrin-debug rename drive/A drive/B"},
 	{"dovrin-debug reset soft"}, {"dovrin-debug setopt --frameskips 1"}, {"dovrin-debug trace cpu_disasm"},
 	{"dovrin-debug variables"}, {"dovrin-debug quit 0"},
 	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV"},
 	{"dovrin-debug statesave drive/S.SAV", "", {"--memsize", "14"}},
+	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV", {"--machine", "tt", "--ttram", "128"},
+	 "Memory state file "},
 };
 const RemoteLoopRow RemoteOptionRows[] = {
 	{"dovrin-option --help"}, {"dovrin-option --version"}, {"dovrin-option --confirm-quit off"},
@@ -770,7 +778,7 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 				if (!run.process)
 					continue;
 				SCOPED_TRACE(std::string(run.row->once) + " | " + run.row->again + (restore ? " (its snapshot restored)" : ""));
-				const double limit = FEW * idle_seconds[run.row->machine];
+				const double limit = run.row->each_line_says ? 1e9 : FEW * idle_seconds[run.row->machine];
 				int status = 0;
 				const bool late =
 				    run.process->WaitUntil([&] { return !run.process->Ended() && SecondsSince(start) > limit; });
@@ -780,8 +788,15 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 						      << run.process->Output().substr(0, 20000);
 					continue;
 				}
+				const std::string output = run.process->Output();
 				EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-				    << StatusText(status) << "\n" << run.process->Output().substr(0, 20000);
+				    << StatusText(status) << "\n" << output.substr(0, 20000);
+				// (Counted as far as the remote control's throttle of its
+				// messages lets a restore's lines through: some eight times.)
+				if (run.row->each_line_says) {
+					EXPECT_GE(TestData_Count(output, run.row->each_line_says), std::min<size_t>(VBLS / 4, 8))
+					    << output.substr(0, 20000);
+				}
 			}
 		}
 	}
@@ -1850,6 +1865,41 @@ struct EmptyInput {
 	}
 	const int kept;
 };
+
+// The user's own breakpoints print every hit, as the user asked: one whose
+// hits print the locked registers (:lock), one whose hits run a command
+// file that prints them (:file), each 4000 times, some 1.7 MB, past the
+// budget of the debugger entries a guest causes (1 MiB), and no line says
+// a guest's entries were held back. (Written under that budget, a user's
+// breakpoint with :lock printed 5147 of its 24400 hits.)
+TEST(DovrinEnd, TheUsersOwnBreakpointsPrintEveryHit)
+{
+	constexpr int VBLS = 4000;
+	const char *const summary = "Guest debugger entries: further output suppressed until the next reset.";
+	const struct {
+		const char *name, *commands;
+	} breakpoints[] = {
+	    {":lock", "lock registers\nb VBL ! VBL :lock :trace\n"},
+	    {":file", "b VBL ! VBL :file regs.txt :trace\n"},
+	};
+	for (const auto &b : breakpoints) {
+		SCOPED_TRACE(b.name);
+		const RemoteLoopFolder folder("user_breakpoint");
+		const std::string &dir = folder.Dir();
+		WriteText(dir + "/user.txt", b.commands);
+		WriteText(dir + "/regs.txt", "r\n");
+		DovrinProcess dovrin(dir, {"--tos", "drive/ROM.IMG", "--fast-forward", "on", "--sound", "off", "--run-vbls",
+					   std::to_string(VBLS), "--parse", "user.txt"});
+		int status = 0;
+		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end";
+		const std::string output = dovrin.Output();
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output.substr(0, 4000);
+		EXPECT_GE(TestData_Count(output, "CPU breakpoint condition(s) matched"), static_cast<size_t>(VBLS - 2));
+		EXPECT_GE(TestData_Count(output, "  D0 "), static_cast<size_t>(VBLS - 2)) << output.substr(0, 4000);
+		EXPECT_GT(output.size(), 1024u * 1024);
+		EXPECT_EQ(output.find(summary), std::string::npos);
+	}
+}
 
 // Breakpoints on every instruction whose command file adds another such
 // breakpoint: given by --parse, quietly, and beside a snapshot, naming that

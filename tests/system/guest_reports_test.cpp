@@ -63,11 +63,13 @@ struct Output {
 };
 // Runs the program with a flooding guest (its remote lines on, quitting at
 // its end) and the given machine and disk options; `reached` tells whether
-// the guest got to its last line (its output heading is in `out`).
+// the guest got to its last line (its output heading is in `out`). (The
+// count of frames is the program's: the host time its lines take counts
+// in frames too.)
 Output RunFlood(const std::string &dir, const std::string &options, bool &reached)
 {
 	EXPECT_EQ(TestData_RunDovrin(dir,
-	                             "--bios-intercept --confirm-quit off --fast-forward on --sound off --run-vbls 20000 "
+	                             "--bios-intercept --confirm-quit off --fast-forward on --sound off --run-vbls 200000 "
 	                             "--log-file log.txt " +
 	                                 options,
 	                             "", TestData_Path("tos/etos512us.img")),
