@@ -10,10 +10,12 @@
 #include "configuration.h"
 #include "debug/debugui.h"
 #include "log.h"
+#include "main.h"
 #include "stmemory.h"
 #include "cpu/m68k.h"
 #include "video/screensnapshot.h"
 #include "gui/control.h"
+#include "host/hostclock.h"
 
 namespace {
 
@@ -222,8 +224,12 @@ bool Scrdmp(uint32_t pc)
 		m68k_dreg(0) = static_cast<uint32_t>(-1);
 		return true;
 	}
+	const int64_t started = HostClock_Micros();
 	ScreenSnapShot_SaveScreen();
 	m68k_dreg(0) = 0;
+	// A guest that dumps again and again holds the machine as its remote
+	// lines do.
+	Main_EndGuestHold(started);
 	return true;
 }
 

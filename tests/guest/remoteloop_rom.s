@@ -1,6 +1,6 @@
 | Steers the emulator through XBIOS 255 from its start on: sends the first
 | remote text once (when not empty), then the second again and again, as
-| fast as it can. A reset it asks for brings it back to its start; a
+| fast as it can (or makes another XBIOS call again and again). A reset it asks for brings it back to its start; a
 | snapshot its first text saved, restored by the second, brings it back to
 | just after the first. The test writes both texts into the ROM image over
 | the marks (support/remoteloop.h); with both empty the machine is idle.
@@ -15,10 +15,18 @@
 0:	lea	again(%pc),%a0
 	tst.b	(%a0)
 	beq.s	idle
-loop:	remote_line again(%pc)
+loop:	pea	again(%pc)
+	move.w	call(%pc),-(%sp)
+	trap	#14
+	addq.l	#6,%sp
 	bra.s	loop
 idle:	bra.s	idle
 
+| The XBIOS call the loop makes with the second text, after its mark: 255,
+| the remote control, or another the test writes (20, Scrdmp, takes none).
+call_mark:
+	.ascii	"REMOTE LOOP CALL"
+call:	.word	255
 | Each text: its mark, then room for 1024 bytes with its terminator.
 once:	.ascii	"REMOTE TEXT ONCE"
 	.space	1024 - 16

@@ -565,12 +565,18 @@ TEST_F(GuestLoopMachine, AQuitInTheWindowIsTakenDuringAGuestsLoopOfResets)
 
 // The program of tests/guest/remoteloop_rom.s as the ROM at `path`, with
 // the text it sends once and the one it sends again and again written
-// over their marks.
-bool WriteRemoteLoopRom(const std::string &path, const std::string &once, const std::string &again)
+// over their marks, and the XBIOS call it makes again and again.
+bool WriteRemoteLoopRom(const std::string &path, const std::string &once, const std::string &again, int call = 255)
 {
 	if (!Guest_WriteRomImage("remoteloop_rom", path))
 		return false;
 	std::vector<uint8_t> rom = ReadWholeFile(path);
+	const std::string call_mark = "REMOTE LOOP CALL";
+	const auto at = std::search(rom.begin(), rom.end(), call_mark.begin(), call_mark.end());
+	if (at == rom.end())
+		return false;
+	at[16] = static_cast<uint8_t>(call >> 8);
+	at[17] = static_cast<uint8_t>(call);
 	const std::pair<std::string, std::string> texts[] = {{"REMOTE TEXT ONCE", once}, {"REMOTE TEXT LOOP", again}};
 	for (const auto &[mark, text] : texts) {
 		const auto at = std::search(rom.begin(), rom.end(), mark.begin(), mark.end());
@@ -594,6 +600,8 @@ struct RemoteLoopRow {
 	// snapshot of TT RAM saved and restored: each restore brings the machine
 	// back to before its save.)
 	const char *each_line_says = nullptr;
+	int call = 255; // the XBIOS call the loop makes with `again`
+	bool in_shared_folder = false; // the working folder the shared one: its screenshots land there
 };
 
 // Every command of the remote control, every debugger command and every
@@ -606,10 +614,12 @@ const RemoteLoopRow RemoteCommandRows[] = {
 	{"dovrin-event keydown 57\ndovrin-event keyup 57"}, {"dovrin-enable printer"}, {"dovrin-toggle midi"},
 	{"dovrin-disable rs232"}, {"dovrin-path printout drive/PRINT.TXT"}, {"dovrin-embed-info"},
 	{"dovrin-stop\ndovrin-cont"}, {"dovrin-shortcut mousegrab"}, {"dovrin-shortcut coldreset"},
-	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "dovrin-debug cd drive"},
+	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "", {}, nullptr, 255, true},
 	{"dovrin-shortcut bosskey\ndovrin-cont"}, {"dovrin-shortcut recanim", "dovrin-option --avi-file drive/RUN.AVI"},
 	{"dovrin-shortcut recsound", "dovrin-path soundout drive/SOUND.WAV"},
 	{"dovrin-shortcut savemem", "dovrin-path memsave drive/S.SAV"}, {"dovrin-shortcut quit"},
+	// The guest's screen dumps, held to the same rules
+	{"XBIOS Scrdmp", "", {}, nullptr, 20, true},
 };
 const RemoteLoopRow RemoteDebuggerRows[] = {
 	// (The breakpoints a line sets are hit at once; the list of the
@@ -763,12 +773,18 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 				if (restore)
 					args.insert(args.end(), {"--memstate", "drive/S.SAV"});
 				run.restore = restore;
-				run.process = std::make_unique<DovrinProcess>(dir, args);
+				std::string work = dir;
+				if (run.row->in_shared_folder) {
+					work += "/drive";
+					std::replace(args.begin(), args.end(), std::string("loop.img"), std::string("../loop.img"));
+					std::replace(args.begin(), args.end(), std::string("drive"), std::string("."));
+				}
+				run.process = std::make_unique<DovrinProcess>(work, args);
 			}
 		};
 		for (size_t i = first; i < std::min(count, first + SIDE_BY_SIDE); i++) {
 			auto folder = std::make_unique<RemoteLoopFolder>("row" + std::to_string(i));
-			ASSERT_TRUE(WriteRemoteLoopRom(folder->Dir() + "/loop.img", rows[i].once, rows[i].again));
+			ASSERT_TRUE(WriteRemoteLoopRom(folder->Dir() + "/loop.img", rows[i].once, rows[i].again, rows[i].call));
 			runs.push_back({&rows[i], std::move(folder), nullptr, false});
 		}
 		for (const bool restore : {false, true}) {
