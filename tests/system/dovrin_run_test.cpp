@@ -794,7 +794,9 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 				if (!run.process)
 					continue;
 				SCOPED_TRACE(std::string(run.row->once) + " | " + run.row->again + (restore ? " (its snapshot restored)" : ""));
-				const double limit = run.row->each_line_says ? 1e9 : FEW * idle_seconds[run.row->machine];
+				// (The sanitizer build's lines take longer next to its idle
+				// frames, and may pass four frames where the other's do not.)
+				const double limit = run.row->each_line_says ? 1e9 : FEW * idle_seconds[run.row->machine] * TEST_SLOWDOWN;
 				int status = 0;
 				const bool late =
 				    run.process->WaitUntil([&] { return !run.process->Ended() && SecondsSince(start) > limit; });
@@ -821,7 +823,12 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 INSTANTIATE_TEST_SUITE_P(Lines, RemoteLoopTable,
 			 ::testing::Values(std::make_pair(RemoteCommandRows, std::size(RemoteCommandRows)),
 					   std::make_pair(RemoteDebuggerRows, std::size(RemoteDebuggerRows)),
-					   std::make_pair(RemoteOptionRows, std::size(RemoteOptionRows))));
+					   std::make_pair(RemoteOptionRows, std::size(RemoteOptionRows))),
+			 [](const auto &info) {
+				 return info.param.first == RemoteCommandRows    ? "RemoteCommands"
+				        : info.param.first == RemoteDebuggerRows ? "DebuggerCommands"
+				                                                 : "Options";
+			 });
 
 // The table's slowest row, a snapshot of 14 MB of ST RAM saved again and
 // again, in a real window (Xvfb, with X's test extension for the keys): a close of the window and Alt+Q are
