@@ -457,7 +457,8 @@ std::vector<std::string> Screenshots(const std::string &dir)
 // shared with the guest, as for a remote line's screenshot (a looping guest
 // used to fill the user's working folder). Outside it no file is made, the
 // calls answer -1 and the log says so once; in it the 20 files are made
-// and the calls answer 0.
+// and the calls answer 0. (The dumps take host time, which the count of
+// frames counts too.)
 TEST(RemoteControl, AGuestsScreenDumpsLandOnlyInTheSharedFolder)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -465,7 +466,7 @@ TEST(RemoteControl, AGuestsScreenDumpsLandOnlyInTheSharedFolder)
 	const std::string &dir = scratch.dir;
 	const std::string root = dir + "/drive", result = root + "/SCRDMP.TXT";
 	ASSERT_TRUE(Guest_WriteAutoProgram(root, "SCRDMP.PRG", Guest_Program("scrdmploop_prg")));
-	const std::string run = "--bios-intercept --fast-forward on --sound off --run-vbls 600 ";
+	const std::string run = "--bios-intercept --fast-forward on --sound off --run-vbls 4000 ";
 
 	EXPECT_EQ(TestData_RunDovrin(dir, run + "drive"), 0) << "output in " << dir << "/out.txt";
 	const std::string out = TestData_ReadText(dir + "/out.txt");
