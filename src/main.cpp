@@ -99,6 +99,11 @@ bool RemoteLineLostFrame = false;
 bool GuestHeldMachine = false;
 bool RemoteLossOwed = false;
 int64_t RemoteLinesMicros = 0;
+// Host time up to which the guest's holds are counted: a hold inside
+// another (a remote line inside its XBIOS call, a debugger entry a
+// Native Features call makes) counts once, and the program's frames a hold
+// ended are not the guest's.
+int64_t GuestHoldCountedMicros = 0;
 // Host time at the end of the program's last frame (0 before the first),
 // and the host time the machine ran in each of its last frames: from the
 // end of the program's frame before to the end of its own, outside the
@@ -692,8 +697,10 @@ void Main_FramePositionLost()
 void Main_EndGuestHold(int64_t started)
 {
 	const int64_t now = HostClock_Micros();
-	if (now > started)
-		RemoteLinesMicros += now - started;
+	const int64_t from = std::max(started, GuestHoldCountedMicros);
+	if (now > from)
+		RemoteLinesMicros += now - from;
+	GuestHoldCountedMicros = now;
 	const int64_t own = OwnFrameMicros();
 	const bool lost = std::exchange(RemoteLineLostFrame, false);
 	// (No frame rate, no frames: a machine not set up to run.)
@@ -713,6 +720,7 @@ void Main_EndGuestHold(int64_t started)
 	RemoteLossOwed = false;
 	for (int64_t i = 0; i < frames && !QuitRequested; i++)
 		EndProgramFrame();
+	GuestHoldCountedMicros = HostClock_Micros();
 }
 
 // While running, one call drains mouse motion and returns after the first

@@ -67,13 +67,13 @@ void Main_EndFrame();
 // saved, memory dumped or written to a file) without moving the frame at
 // all; so may a debugger entry the guest caused that nobody answers (a
 // step, a breakpoint hit, with the console's input at its end) and the
-// guest's screen dumps (XBIOS Scrdmp). A guest
+// emulator's own calls (XBIOS Scrdmp and Dbmsg, Native Features). A guest
 // that asks again and again would keep the frame's end from coming for
 // ever, or for seconds of host time: the pacing, the count of --run-vbls
 // and the host events are the program's, not the machine's, and go on
 // without it. Every reset and restore tells Main_FramePositionLost; after
 // each line of the guest's remote text, outside the remote control's rules
-// (what the frames run is the user's), and after each such entry or dump,
+// (what the frames run is the user's), and after each such entry or call,
 // Main_EndGuestHold (with the host time it started at) ends frames of the
 // program's own for the host time the guest held the machine.
 void Main_FramePositionLost();

@@ -874,9 +874,9 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 	DebugDsp_UpdateActive();
 	in_console = false;
 	// An entry of the guest's that nobody answered held the machine as its
-	// remote lines do.
-	if (guest)
-		Main_EndGuestHold(started);
+	// remote lines do; the user's time at the console is not the guest's,
+	// also where a guest's call opened it.
+	Main_EndGuestHold(guest ? started : HostClock_Micros());
 }
 
 void DebugUI_Init()

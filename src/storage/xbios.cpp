@@ -224,12 +224,8 @@ bool Scrdmp(uint32_t pc)
 		m68k_dreg(0) = static_cast<uint32_t>(-1);
 		return true;
 	}
-	const int64_t started = HostClock_Micros();
 	ScreenSnapShot_SaveScreen();
 	m68k_dreg(0) = 0;
-	// A guest that dumps again and again holds the machine as its remote
-	// lines do.
-	Main_EndGuestHold(started);
 	return true;
 }
 
@@ -259,12 +255,20 @@ bool XBios_HandleCall()
 	const uint16_t number = STMemory_ReadWord(sp);
 	const uint32_t params = sp + 2;
 	const uint32_t pc = m68k_getpc();
+	bool (*call)(uint32_t params, uint32_t pc);
 	switch (number) {
-	case 0x0B: return Dbmsg(params, pc);
-	case 0x14: return Scrdmp(pc);
-	case 0xFF: return DovrinControl(params, pc);
+	case 0x0B: call = Dbmsg; break;
+	case 0x14: call = [](uint32_t, uint32_t at) { return Scrdmp(at); }; break;
+	case 0xFF: call = DovrinControl; break;
 	default: TraceCall(number, params, pc); return false;
 	}
+	// The emulator's own calls take host time the machine does not run in
+	// (a screen dump, the remote lines, a message): a guest that makes them
+	// again and again holds the machine.
+	const int64_t started = HostClock_Micros();
+	const bool handled = call(params, pc);
+	Main_EndGuestHold(started);
+	return handled;
 }
 
 void XBios_ToggleCommands()
