@@ -1,9 +1,10 @@
 | Steers the emulator through XBIOS 255 from its start on: sends the first
 | remote text once (when not empty), then the second again and again, as
-| fast as it can (or makes another XBIOS call again and again). A reset it asks for brings it back to its start; a
-| snapshot its first text saved, restored by the second, brings it back to
-| just after the first. The test writes both texts into the ROM image over
-| the marks (support/remoteloop.h); with both empty the machine is idle.
+| fast as it can (or makes another XBIOS call again and again). A reset it
+| asks for brings it back to its start; a snapshot its first text saved,
+| restored by the second, brings it back to just after the first. The test
+| writes both texts, and the call, into the ROM image over their marks
+| (tests/system/dovrin_run_test.cpp); with both empty the machine is idle.
 	.include "remote.inc"
 
 	.text
