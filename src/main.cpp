@@ -104,11 +104,14 @@ int64_t RemoteLinesMicros = 0;
 // Native Features call makes) counts once, and the program's frames a hold
 // ended are not the guest's.
 int64_t GuestHoldCountedMicros = 0;
-// Host time at the end of the program's last frame (0 before the first),
-// and the host time the machine ran in each of its last frames: from the
-// end of the program's frame before to the end of its own, outside the
-// pacing's waits, the host events, the dialogs and the guest's remote lines.
+// Host time at the end of the program's last frame (0 before the first);
+// the host time the machine ran in its present frame up to then (frames
+// of the program's own inside a machine frame, which a guest's holds end,
+// split it); and the host time the machine ran in each of its last frames:
+// from the end of its frame before to the end of its own, outside the
+// pacing's waits, the host events, the dialogs and the guest's holds.
 int64_t ProgramFrameEndMicros = 0;
+int64_t MachineFrameRunSoFar = 0;
 std::array<int64_t, 8> MachineFrameRunMicros = {};
 size_t MachineFrameRuns = 0; // measured in all, the last of them in MachineFrameRunMicros
 
@@ -636,6 +639,11 @@ namespace {
 
 void EndProgramFrame()
 {
+	// What the machine ran since the program's last frame, without the
+	// guest's holds in it. (A host clock that went back gives no measure.)
+	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - RemoteLinesMicros;
+	if (ProgramFrameEndMicros != 0 && run > 0)
+		MachineFrameRunSoFar += run;
 	Shortcut_PerformPending();
 	Main_PaceVbl();
 	// After the quit that --run-vbls asks for the emulation is paused, where
@@ -667,12 +675,13 @@ int64_t OwnFrameMicros()
 void Main_EndFrame()
 {
 	GuestHeldMachine = RemoteLossOwed = false;
-	// The machine's own time, without the guest's remote lines in it. (A
-	// host clock that went back gives no measure.)
-	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - RemoteLinesMicros;
-	if (ProgramFrameEndMicros != 0 && run > 0)
-		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = run;
+	const bool measured = ProgramFrameEndMicros != 0;
 	EndProgramFrame();
+	// The machine's own time in the frame, counted up to the program's
+	// frame that ended it.
+	if (measured && MachineFrameRunSoFar > 0)
+		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = MachineFrameRunSoFar;
+	MachineFrameRunSoFar = 0;
 }
 
 void Main_FramePositionLost()

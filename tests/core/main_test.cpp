@@ -449,6 +449,56 @@ TEST_F(MainTest, RunVblsRequestsAnOrderlyQuitAtTheLastFrame)
 	EXPECT_FALSE(EmulationActive);
 }
 
+// In fast-forward the program's own frames that a guest's holds end stand
+// for the holds' host time at the machine's own frame rate, however the
+// holds lie in the machine's frames. The frames they end split a machine
+// frame, and its measure is the whole of what the machine ran in it: the
+// part after the last of them alone made the machine seem faster and
+// faster, and a guest's debugger entries used up a run's --run-vbls count
+// several times too fast.
+TEST_F(MainTest, FastForwardFramesOfAGuestsHoldsStandForTheirTimeAtTheMachinesRate)
+{
+	struct Layout {
+		const char *name;
+		int64_t before;      // what the machine runs before the holds
+		int holds, hold;     // the holds in each of its frames, and the host time of each
+		int64_t after;       // and after them
+	};
+	const Layout layouts[] = {
+		{"long holds", 100, 3, 400, 200},
+		{"short holds that add up", 150, 8, 100, 150},
+	};
+	Config.System.bFastForward = true;
+	test_clock.read_step = 0;
+	// Far past what earlier runs of the program's frames left behind
+	test_clock.now = 1'000'000'000'000'000;
+	for (const Layout &l : layouts) {
+		SCOPED_TRACE(l.name);
+		const int64_t machine_frame = l.before + l.after;
+		Main_EndGuestHold(test_clock.now); // nothing held: a stale mark of an earlier test goes
+		for (int frame = 0; frame < 10; frame++) {
+			test_clock.now += machine_frame;
+			Main_EndFrame();
+		}
+		constexpr uint32_t Frames = 50;
+		const uint32_t count = RunVblCount;
+		for (uint32_t frame = 0; frame < Frames; frame++) {
+			test_clock.now += l.before;
+			for (int h = 0; h < l.holds; h++) {
+				const int64_t started = test_clock.now;
+				test_clock.now += l.hold;
+				Main_EndGuestHold(started);
+			}
+			test_clock.now += l.after;
+			Main_EndFrame();
+		}
+		const uint32_t own = RunVblCount - count - Frames;
+		const int64_t held = static_cast<int64_t>(Frames) * l.holds * l.hold / machine_frame;
+		EXPECT_LE(own, held);
+		EXPECT_GE(own, held / 2);
+	}
+}
+
 // ---- Host event pump
 
 HostEvent Key(HostEventType type, int key, int modifiers = 0)
