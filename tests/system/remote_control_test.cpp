@@ -5,6 +5,11 @@
 // program's Bconin, and the pause and continue leave the program running to
 // its end. Lines that would reach the host beyond the shared folder are
 // refused, each with its message, and the program runs on.
+//
+// The runs end by --run-vbls, whose count is the program's frames: a guest's
+// lines that take host time (an option, a snapshot saved or restored) count
+// in it too, up to four paced frames' worth each, which in fast-forward can
+// be a few hundred frames on a loaded host. The counts leave room for that.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -35,7 +40,7 @@ TEST(RemoteControl, GuestProgramSteersTheEmulatorThroughXbios255)
 	const std::string root = dir + "/drive";
 	ASSERT_TRUE(Guest_WriteAutoProgram(root, "REMOTE.PRG", Guest_Program("remote_prg")));
 
-	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 1500 drive"), 0)
 	    << "output in " << dir << "/out.txt";
 
 	const std::string result = TestData_ReadText(root + "/REMOTE.TXT");
@@ -96,7 +101,7 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram"};
 	const auto before = Tree(dir, skip);
 
-	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 900 --disk-a outside/user.st drive"), 0)
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 2000 --disk-a outside/user.st drive"), 0)
 	    << "output in " << dir << "/out.txt";
 
 	EXPECT_EQ(Tree(dir, skip), before);
@@ -271,7 +276,7 @@ TEST(RemoteControl, ARemoteMemstateRestoresTheMachine)
 	const std::string root = dir + "/drive";
 	ASSERT_TRUE(Guest_WriteAutoProgram(root, "MEMSTATE.PRG", Guest_Program("memstate_prg")));
 
-	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 drive"), 0)
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 1500 drive"), 0)
 	    << "output in " << dir << "/out.txt";
 	const std::string out = TestData_ReadText(dir + "/out.txt");
 	EXPECT_EQ(TestData_ReadText(root + "/MEMSTATE.TXT"), "RESTORED\r\n") << out.substr(0, 30000);
@@ -504,7 +509,7 @@ TEST(RemoteControl, RemoteLinesStartNoTracingAndKeepTheLogAndTraceFiles)
 	ASSERT_TRUE(Guest_WriteAutoProgram(root, "TRACE.PRG", Guest_Program("remotetrace_prg")));
 	std::ofstream(dir + "/opts.txt") << "setopt --log-file stderr\nsetopt --trace-file other.txt\n";
 
-	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 600 --parse opts.txt drive"), 0)
+	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --fast-forward on --sound off --run-vbls 1500 --parse opts.txt drive"), 0)
 	    << "output in " << dir << "/out.txt";
 	const std::string out = TestData_ReadText(dir + "/out.txt");
 	EXPECT_EQ(TestData_ReadText(root + "/REMTRACE.TXT"), "DONE\r\n") << out.substr(0, 30000);
