@@ -80,6 +80,10 @@ TEST(NatFeats, LongTextsAreCutAtTheirBoundOrAtAQuit)
 			HostEvents_PostTerminate();
 		FileCapture err(stderr), log(LogFile);
 		machine.RunVbls(4);
+		// The frames of the run count the long text's host time too: on to
+		// the program's end.
+		for (int vbls = 0; !c.quit_pending && vbls < 1000 && machine.ReadLong(0x408) == UNTOUCHED; vbls++)
+			machine.RunVbls(1);
 		const std::string out = err.Text() + log.Text();
 		const uint32_t first = c.quit_pending ? m68k_dreg(0) : machine.ReadLong(0x400);
 		if (c.quit_pending) {
