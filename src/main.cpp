@@ -94,11 +94,12 @@ namespace {
 // frame back, or with those before it took a frame's worth of host time)
 // since the machine's last frame ended; whether one put it back again
 // since, so that frames of the program's own are owed; and the host time
-// the guest's lines and entries took since the program's last frame.
+// the guest's holds (its lines, debugger entries and calls) took since the
+// program's last frame.
 bool RemoteLineLostFrame = false;
 bool GuestHeldMachine = false;
 bool RemoteLossOwed = false;
-int64_t RemoteLinesMicros = 0;
+int64_t GuestHeldMicros = 0;
 // Host time up to which the guest's holds are counted: a hold inside
 // another (a remote line inside its XBIOS call, a debugger entry a
 // Native Features call makes) counts once, and the program's frames a hold
@@ -641,7 +642,7 @@ void EndProgramFrame()
 {
 	// What the machine ran since the program's last frame, without the
 	// guest's holds in it. (A host clock that went back gives no measure.)
-	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - RemoteLinesMicros;
+	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - GuestHeldMicros;
 	if (ProgramFrameEndMicros != 0 && run > 0)
 		MachineFrameRunSoFar += run;
 	Shortcut_PerformPending();
@@ -651,7 +652,7 @@ void EndProgramFrame()
 	if (!QuitRequested)
 		Main_PollHostEvents();
 	ProgramFrameEndMicros = HostClock_Micros();
-	RemoteLinesMicros = 0;
+	GuestHeldMicros = 0;
 }
 
 // The host time a frame of the program's own stands for: the paced frame's,
@@ -708,12 +709,12 @@ void Main_EndGuestHold(int64_t started)
 	const int64_t now = HostClock_Micros();
 	const int64_t from = std::max(started, GuestHoldCountedMicros);
 	if (now > from)
-		RemoteLinesMicros += now - from;
+		GuestHeldMicros += now - from;
 	GuestHoldCountedMicros = now;
 	const int64_t own = OwnFrameMicros();
 	const bool lost = std::exchange(RemoteLineLostFrame, false);
 	// (No frame rate, no frames: a machine not set up to run.)
-	if (own <= 0 || (!lost && RemoteLinesMicros < own && !RemoteLossOwed))
+	if (own <= 0 || (!lost && GuestHeldMicros < own && !RemoteLossOwed))
 		return;
 	if (!GuestHeldMachine) {
 		GuestHeldMachine = true;
@@ -724,7 +725,7 @@ void Main_EndGuestHold(int64_t started)
 	// end of the machine's frame, and so do these.
 	if (!EmulationActive)
 		return;
-	const int64_t held = RemoteLossOwed ? now - ProgramFrameEndMicros : RemoteLinesMicros;
+	const int64_t held = RemoteLossOwed ? now - ProgramFrameEndMicros : GuestHeldMicros;
 	const int64_t frames = std::max<int64_t>(1, std::min(held, 4 * Main_PacedFrameMicros()) / own);
 	RemoteLossOwed = false;
 	for (int64_t i = 0; i < frames && !QuitRequested; i++)

@@ -621,6 +621,7 @@ const RemoteLoopRow RemoteCommandRows[] = {
 	// The guest's screen dumps, held to the same rules
 	{"XBIOS Scrdmp", "", {}, nullptr, 20, true},
 };
+const std::vector<std::string> FalconDsp = {"--machine", "falcon", "--dsp", "emu"};
 const RemoteLoopRow RemoteDebuggerRows[] = {
 	// (The breakpoints a line sets are hit at once; the list of the
 	// guest's held short, so that the CPU is not slowed by a thousand.)
@@ -629,12 +630,12 @@ const RemoteLoopRow RemoteDebuggerRows[] = {
 	{"dovrin-debug profile on"}, {"dovrin-debug cpureg"}, {"dovrin-debug memdump $0-$20000"},
 	{"dovrin-debug memwrite $1000 1 2 3 4"}, {"dovrin-debug loadbin drive/M.BIN $10000", "dovrin-debug savebin drive/M.BIN $0 $8000"},
 	{"dovrin-debug savebin drive/M.BIN $0 $E0000"}, {"dovrin-debug symbols drive/SYMS.TXT"}, {"dovrin-debug step"},
-	{"dovrin-debug next"}, {"dovrin-debug cont 2"}, {"dovrin-debug dspbreak all\ndovrin-debug dspaddress $10", "", {"--machine", "falcon", "--dsp", "emu"}},
-	{"dovrin-debug dspbreak all\ndovrin-debug dspbreak pc=$10", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspdisasm $0-$100", "", {"--machine", "falcon", "--dsp", "emu"}},
-	{"dovrin-debug dspmemdump p $0-$1000", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspsymbols drive/SYMS.TXT", "", {"--machine", "falcon", "--dsp", "emu"}},
-	{"dovrin-debug dspprofile on", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspreg", "", {"--machine", "falcon", "--dsp", "emu"}},
-	{"dovrin-debug dspstep", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug dspnext", "", {"--machine", "falcon", "--dsp", "emu"}},
-	{"dovrin-debug dspcont 2", "", {"--machine", "falcon", "--dsp", "emu"}}, {"dovrin-debug cd drive"}, {"dovrin-debug evaluate $100*$200"},
+	{"dovrin-debug next"}, {"dovrin-debug cont 2"}, {"dovrin-debug dspbreak all\ndovrin-debug dspaddress $10", "", FalconDsp},
+	{"dovrin-debug dspbreak all\ndovrin-debug dspbreak pc=$10", "", FalconDsp}, {"dovrin-debug dspdisasm $0-$100", "", FalconDsp},
+	{"dovrin-debug dspmemdump p $0-$1000", "", FalconDsp}, {"dovrin-debug dspsymbols drive/SYMS.TXT", "", FalconDsp},
+	{"dovrin-debug dspprofile on", "", FalconDsp}, {"dovrin-debug dspreg", "", FalconDsp},
+	{"dovrin-debug dspstep", "", FalconDsp}, {"dovrin-debug dspnext", "", FalconDsp},
+	{"dovrin-debug dspcont 2", "", FalconDsp}, {"dovrin-debug cd drive"}, {"dovrin-debug evaluate $100*$200"},
 	{"dovrin-debug help"}, {"dovrin-debug history on"}, {"dovrin-debug info"}, {"dovrin-debug lock registers"},
 	{"dovrin-debug logfile drive/LOG.TXT"}, {"dovrin-debug parse drive/CMDS.TXT"}, {"dovrin-debug rename drive/A drive/B"},
 	{"dovrin-debug reset soft"}, {"dovrin-debug setopt --frameskips 1"}, {"dovrin-debug trace cpu_disasm"},
@@ -703,11 +704,14 @@ struct RemoteLoopFolder {
 };
 
 // The arguments of a run of the remote-loop guest for `row`: headless,
-// paced at the machine's frame rate, until --run-vbls ends it.
+// paced at the machine's frame rate, until --run-vbls ends it (0: until a
+// quit).
 std::vector<std::string> RemoteLoopArgs(const std::string &rom, const RemoteLoopRow &row, int vbls)
 {
 	std::vector<std::string> args = {"--tos", rom, "--bios-intercept", "--sound", "off", "--confirm-quit", "off",
-					  "--harddrive", "drive", "--run-vbls", std::to_string(vbls)};
+					  "--harddrive", "drive"};
+	if (vbls > 0)
+		args.insert(args.end(), {"--run-vbls", std::to_string(vbls)});
 	args.insert(args.end(), row.machine.begin(), row.machine.end());
 	return args;
 }
@@ -851,9 +855,7 @@ TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopOfSnapshotSaves)
 		Launch launch;
 		launch.window = true;
 		RemoteLoopRow row{"", "", {"--memsize", "14"}};
-		std::vector<std::string> args = RemoteLoopArgs("loop.img", row, 0);
-		args.erase(std::find(args.begin(), args.end(), "--run-vbls"), std::find(args.begin(), args.end(), "--memsize"));
-		DovrinProcess dovrin(dir, args, launch);
+		DovrinProcess dovrin(dir, RemoteLoopArgs("loop.img", row, 0), launch);
 		ASSERT_TRUE(dovrin.Started());
 		unsigned long window = 0;
 		ASSERT_TRUE(dovrin.WaitUntil([&] {
