@@ -1,13 +1,15 @@
 // I/O register dispatch: every access to 0xFF8000-0xFFFFFF is split into its
-// bytes, and each byte's handler from the machine's register map runs once
-// per access (neighbouring bytes of one register share a handler, so a
-// register is served by one call). Unassigned bytes count bus errors; only
-// a bus cycle whose every byte is unassigned faults, or one whose register
-// refuses its width (WidthRule). An access the CPU makes in several cycles
-// (a long through the 16-bit port, a word at an odd address on the 68020
-// and later) is judged by its cycles when one of them would fault made
-// alone: that cycle faults with its own address and size, and the cycles
-// after it are not made.
+// bytes, and the handler of each register of the machine's map that it
+// reaches runs once per access (the bytes of one register share a handler,
+// so a register is served by one call; two registers side by side are
+// served apart, whatever their handlers), so that each byte of a word or a
+// long reads as the same bus cycle alone reads it. Unassigned bytes count
+// bus errors; only a bus cycle whose every byte is unassigned faults, or
+// one whose register refuses its width (WidthRule). An access the CPU
+// makes in several cycles (a long through the 16-bit port, a word at an
+// odd address on the 68020 and later) is judged by its cycles when one of
+// them would fault made alone: that cycle faults with its own address and
+// size, and the cycles after it are not made.
 #include "iomem.h"
 
 #include <cstdio>
@@ -62,12 +64,29 @@ constexpr uint32_t FALCON_BUS_CONTROL = 0xFF8007; // bit 5: STE bus emulation of
 inline uint8_t &IoByte(uint32_t address) { return AtariMemory[address]; }
 inline uint32_t Index(uint32_t address) { return address - IOMEM_START; }
 
+// Per byte, whether one of the map's registers begins there: a row of the
+// register map, or a range the machine's preparation gives one handler. A
+// register's handler serves all of its bytes that an access reaches, so
+// it runs once per access, at the first of them; two registers side by
+// side run their handlers apart even where the handler is the same (the
+// sound chip's $FF8801-$FF8803, one-byte registers that each fill their
+// own byte). Unassigned bytes begin none: their bus-error handlers
+// alternate by parity, so each runs for its byte anyway.
+bool register_starts[IOMEM_SIZE];
+
+void SetRegister(uint32_t first, uint32_t last)
+{
+	for (uint32_t a = first; a <= last; a++)
+		register_starts[Index(a)] = a == first;
+}
+
 void SetHandlers(uint32_t first, uint32_t last, IoMemHandler read, IoMemHandler write)
 {
 	for (uint32_t a = first; a <= last; a++) {
 		IoMemReadHandlers[Index(a)] = read;
 		IoMemWriteHandlers[Index(a)] = write;
 	}
+	SetRegister(first, last);
 }
 
 void SetVoid(uint32_t first, uint32_t last) { SetHandlers(first, last, IoMem_VoidRead, IoMem_VoidWrite); }
@@ -150,14 +169,19 @@ bool CycleFaultsAlone(uint32_t address, uint32_t bytes)
 	return false;
 }
 
-// Per byte address, whether a long read (bit 0) or write (bit 1) from there
-// may have a bus cycle that faults alone while the long does not fault
-// whole: from an even address, not all unassigned, one of its words may;
-// from an odd one, whose cycles are a byte, a word and a byte, one of
-// those three may. Worked out with the tables; an access inside registers
-// that refuse no width is made whole after one look here.
+// Notes per byte address, worked out with the tables (IoMem_NoteHandlers).
+// Whether a long read or write from there may have a bus cycle that
+// faults alone while the long does not fault whole: from an even address,
+// not all unassigned, one of its words may; from an odd one, whose cycles
+// are a byte, a word and a byte, one of those three may; an access inside
+// registers that refuse no width is made whole after one look here. And
+// whether the byte's read or write handler runs when an access reaches the
+// byte after its first: where the handler is not the byte before's, or a
+// register begins (unless its handler is a generic one, which serves all
+// of its bytes in the access from the first).
 constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
-uint8_t long_may_split[IOMEM_SIZE];
+constexpr uint8_t READ_CALL = 0x04, WRITE_CALL = 0x08;
+uint8_t byte_notes[IOMEM_SIZE];
 
 template <bool Read>
 bool LongMaySplit(uint32_t a)
@@ -168,11 +192,31 @@ bool LongMaySplit(uint32_t a)
 	return may(a, 1) || may(a + 1, 2) || may(a + 3, 1);
 }
 
-void NoteLongsThatMaySplit()
+// The generic handlers serve every byte of theirs that an access reaches
+// in one call: a plain register's bytes are the image's, a void byte's
+// value is filled for the whole access.
+bool ServesEveryByteOfTheAccess(IoMemHandler h)
 {
-	for (uint32_t a = IOMEM_START; a <= IOMEM_END - 3; a++)
-		long_may_split[Index(a)] = static_cast<uint8_t>((LongMaySplit<true>(a) ? LONG_READ_MAY_SPLIT : 0) |
-		                                                (LongMaySplit<false>(a) ? LONG_WRITE_MAY_SPLIT : 0));
+	return h == IoMem_PlainRead || h == IoMem_PlainWrite || h == IoMem_VoidRead || h == IoMem_VoidReadZero ||
+	       h == IoMem_VoidWrite;
+}
+
+template <bool Read>
+bool HandlerRunsAt(uint32_t a)
+{
+	const IoMemHandler *h = HandlersAt<Read>(a);
+	return a == IOMEM_START || h[0] != h[-1] || (register_starts[Index(a)] && !ServesEveryByteOfTheAccess(h[0]));
+}
+
+void NoteBytes()
+{
+	for (uint32_t a = IOMEM_START; a <= IOMEM_END; a++) {
+		const bool may_split = a <= IOMEM_END - 3;
+		byte_notes[Index(a)] = static_cast<uint8_t>((may_split && LongMaySplit<true>(a) ? LONG_READ_MAY_SPLIT : 0) |
+		                                            (may_split && LongMaySplit<false>(a) ? LONG_WRITE_MAY_SPLIT : 0) |
+		                                            (HandlerRunsAt<true>(a) ? READ_CALL : 0) |
+		                                            (HandlerRunsAt<false>(a) ? WRITE_CALL : 0));
+	}
 }
 
 // Back to "no register here": the bus-error handler of the byte's parity, so
@@ -182,6 +226,7 @@ void SetBusError(uint32_t first, uint32_t last)
 	for (uint32_t a = first; a <= last; a++) {
 		IoMemReadHandlers[Index(a)] = (a & 1) ? IoMem_BusErrorReadOdd : IoMem_BusErrorReadEven;
 		IoMemWriteHandlers[Index(a)] = (a & 1) ? IoMem_BusErrorWriteOdd : IoMem_BusErrorWriteEven;
+		register_starts[Index(a)] = false;
 	}
 }
 
@@ -629,12 +674,13 @@ constexpr IoMemTabEntry VidelRows[] = {
 	{0xFF9800, 1024, IoMem_PlainRead,                  Videl_WriteFalconPalette},
 };
 
-// Falcon registers that accept one access size only
+// Falcon registers that accept one access size only ($FFC020-$FFC021: a pair
+// of byte registers, judged as one, so that a wider cycle over both faults
+// once)
 constexpr IoMemTabEntry FalconSizedRows[] = {
 	{0xFF8560,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
 	{0xFF8564,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
-	{0xFFC020,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
-	{0xFFC021,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
+	{0xFFC020,    2, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
 	{0xFFD020,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
 	{0xFFD420,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
 	{0xFFD425,    1, IoMemTable_ByteOnlyRead,          IoMemTable_ByteOnlyWrite},
@@ -771,7 +817,7 @@ constexpr std::array<IoMemTabEntry, 116> IoMemTable_TT = JoinRows(
 	PsgTtRows, DmaSndRows, NvramTtRows, TtMiscRows,
 	MfpRows, Rs232Rows, MfpVoidOddRows, TtMfp2Rows, AciaRows, AciaVoidTtRows);
 
-constexpr std::array<IoMemTabEntry, 234> IoMemTable_Falcon = JoinRows(
+constexpr std::array<IoMemTabEntry, 233> IoMemTable_Falcon = JoinRows(
 	FalconSysRows, VidelRows, FalconSizedRows, FdcRows, FdcSteVoidRows, FdcFalcon860fRows, PsgRows,
 	CrossbarRows, NvramFalconRows, BlitterRows, BlitterGapRows, FalconMiscRows, JoypadRows,
 	JoypadFalconVoidRows, MfpRows, Rs232Rows, MfpFalconVoidRows, AciaRows, AciaVoidFalconRows);
@@ -916,6 +962,7 @@ void EnterTable(std::span<const IoMemTabEntry> table)
 			IoMemReadHandlers[Index(a)] = row.read;
 			IoMemWriteHandlers[Index(a)] = row.write;
 		}
+		SetRegister(row.start, row.start + row.size - 1);
 	}
 }
 
@@ -1012,6 +1059,7 @@ void EnterMachineMap()
 	for (uint32_t a = 0xFF8804; a <= 0xFF88FF; a++) {
 		IoMemReadHandlers[Index(a)] = IoMemReadHandlers[Index(0xFF8800 + (a & 3))];
 		IoMemWriteHandlers[Index(a)] = IoMemWriteHandlers[Index(0xFF8800 + (a & 3))];
+		register_starts[Index(a)] = register_starts[Index(0xFF8800 + (a & 3))];
 	}
 }
 
@@ -1020,8 +1068,10 @@ void EnterMachineMap()
 void IoMem_Init()
 {
 	EnterMachineMap();
-	NoteLongsThatMaySplit();
+	IoMem_NoteHandlers();
 }
+
+void IoMem_NoteHandlers() { NoteBytes(); }
 
 void IoMem_UnInit() {}
 
@@ -1091,10 +1141,14 @@ bool Refused(uint32_t address)
 bool CpuFaults(int bus_errors, int size) { return bus_errors == size && BusMode == BUS_MODE_CPU; }
 bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END; }
 
-// Each byte's handler, skipping a byte whose handler is that of the byte
-// before it: a register handler covering several bytes runs once.
-[[gnu::always_inline]] inline void CallHandlers(const IoMemHandler *handlers, uint32_t address, int size)
+// The handler of each register the access reaches, once, from the first
+// of its bytes there (byte_notes): a handler covering several bytes of one
+// register runs once, and each of two registers side by side runs its own,
+// so every byte is served as the same bus cycle alone would serve it.
+template <bool Read>
+[[gnu::always_inline]] inline void CallHandlers(uint32_t address, int size)
 {
+	const IoMemHandler *handlers = Read ? IoMemReadHandlers : IoMemWriteHandlers;
 	IoAccessBaseAddress = address;
 	IoAccessCurrentAddress = address;
 	IoMemAccessSize = size;
@@ -1102,7 +1156,7 @@ bool PastEnd(uint32_t address, int size) { return address + size - 1 > IOMEM_END
 	const uint32_t first = Index(address);
 	handlers[first]();
 	for (int i = 1; i < size; i++) {
-		if (handlers[first + i] != handlers[first + i - 1]) {
+		if (byte_notes[first + i] & (Read ? READ_CALL : WRITE_CALL)) {
 			IoAccessCurrentAddress = address + i;
 			handlers[first + i]();
 		}
@@ -1143,7 +1197,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 // image; a bus error when every byte is unassigned.
 [[gnu::always_inline]] inline uint32_t ReadCycle(uint32_t address, int size, bool &faulted)
 {
-	CallHandlers(IoMemReadHandlers, address, size);
+	CallHandlers<true>(address, size);
 	faulted = CpuFaults(IoMemBusErrorCount, size);
 	if (faulted) {
 		IoMem_ReportBusError(address, true, size);
@@ -1155,7 +1209,7 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 [[gnu::always_inline]] inline void WriteCycle(uint32_t address, uint32_t value, int size)
 {
 	StoreImage(address, size, value);
-	CallHandlers(IoMemWriteHandlers, address, size);
+	CallHandlers<false>(address, size);
 	if (CpuFaults(IoMemBusErrorCount, size))
 		IoMem_ReportBusError(address, false, size);
 }
@@ -1198,7 +1252,7 @@ template <bool Read>
 template <bool Read>
 [[gnu::always_inline]] inline bool LongMayFaultInACycle(uint32_t address)
 {
-	return long_may_split[Index(address)] & (Read ? LONG_READ_MAY_SPLIT : LONG_WRITE_MAY_SPLIT);
+	return byte_notes[Index(address)] & (Read ? LONG_READ_MAY_SPLIT : LONG_WRITE_MAY_SPLIT);
 }
 
 void TraceRead(uint32_t address, int size, uint32_t value)

@@ -20,13 +20,16 @@ void IoMem_wput(uint32_t address, uint32_t value);
 void IoMem_bput(uint32_t address, uint32_t value);
 
 // The register space and its handler tables, one entry per byte. IoMem_Init
-// builds them and notes from them where a long may have to be made in its
-// bus cycles; code that changes them afterwards (tests) keeps those notes.
+// builds them and notes from them where an access runs a handler (the first
+// byte of each register it reaches) and where a long may have to be made in
+// its bus cycles; code that changes them afterwards (tests) keeps those
+// notes, or takes new ones with IoMem_NoteHandlers.
 constexpr uint32_t IOMEM_START = 0xFF8000;
 constexpr uint32_t IOMEM_SIZE = 0x8000;
 using IoMemHandler = void (*)();
 extern IoMemHandler IoMemReadHandlers[IOMEM_SIZE];  // indexed by address - IOMEM_START
 extern IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
+void IoMem_NoteHandlers();
 
 // State of the access in progress, set before the handlers run
 extern uint32_t IoAccessBusAddress;     // the address the CPU put on the bus for it (32 bits)
@@ -83,4 +86,4 @@ struct IoMemTabEntry {
 extern const std::array<IoMemTabEntry, 139> IoMemTable_ST;     // ST, Mega ST
 extern const std::array<IoMemTabEntry, 192> IoMemTable_STE;    // STE, Mega STE
 extern const std::array<IoMemTabEntry, 116> IoMemTable_TT;
-extern const std::array<IoMemTabEntry, 234> IoMemTable_Falcon;
+extern const std::array<IoMemTabEntry, 233> IoMemTable_Falcon;

@@ -55,6 +55,9 @@ void AddWaitStates()
 }
 
 bool IsByteAccess() { return IoMemAccessSize == 1; }
+// A wider access's odd byte comes in the bus cycle of its even neighbour,
+// which paid that cycle's wait.
+bool BeginsBusCycle() { return IoAccessCurrentAddress == IoAccessBaseAddress || !(IoAccessCurrentAddress & 1); }
 uint8_t WrittenByte() { return AtariMemory[IoAccessCurrentAddress]; }
 
 // Trace lines carry the beam position, the PC and the instruction's cycles.
@@ -162,7 +165,8 @@ void PSG_ff8800_ReadByte()
 
 void PSG_ff880x_ReadByte()
 {
-	AddWaitStates();
+	if (BeginsBusCycle())
+		AddWaitStates();
 	AtariMemory[IoAccessCurrentAddress] = 0xFF;
 	if (LOG_TRACE_LEVEL(TRACE_PSG_READ))
 		Trace("read void", IoAccessCurrentAddress, 0xFF);

@@ -666,7 +666,9 @@ TEST_F(IoMemTest, PartlyUnassignedLongReadsTheRegistersAndFF)
 }
 
 // A handler covering several bytes runs once per access; a change of
-// handler starts a new call at that byte.
+// handler starts a new call at that byte, and so does each register of the
+// map: the sound chip's one-byte registers at $FF8801-$FF8803 share a
+// handler, and each runs for its own byte.
 TEST_F(IoMemTest, EachRegisterHandlerRunsOncePerAccess)
 {
 	struct {
@@ -682,12 +684,17 @@ TEST_F(IoMemTest, EachRegisterHandlerRunsOncePerAccess)
 		{false, 2, 0xFF8102, "B", {0xFF8102}},
 		{false, 1, 0xFF8103, "B", {0xFF8103}},
 		{false, 4, 0xFF8102, "BA", {0xFF8102, 0xFF8104}},
+		{false, 4, 0xFF8800, "ABBB", {0xFF8800, 0xFF8801, 0xFF8802, 0xFF8803}},
+		{true, 4, 0xFF8800, "ABBB", {0xFF8800, 0xFF8801, 0xFF8802, 0xFF8803}},
+		{false, 2, 0xFF8802, "BB", {0xFF8802, 0xFF8803}},
+		{false, 2, 0xFF8803, "BA", {0xFF8803, 0xFF8804}},
 	};
 	Build(ST);
-	for (uint32_t a : {0xFF8100u, 0xFF8101u, 0xFF8104u})
+	for (uint32_t a : {0xFF8100u, 0xFF8101u, 0xFF8104u, 0xFF8800u, 0xFF8804u})
 		ReadHandler(a) = WriteHandler(a) = HandlerA;
-	for (uint32_t a : {0xFF8102u, 0xFF8103u})
+	for (uint32_t a : {0xFF8102u, 0xFF8103u, 0xFF8801u, 0xFF8802u, 0xFF8803u})
 		ReadHandler(a) = WriteHandler(a) = HandlerB;
+	IoMem_NoteHandlers();
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.size) + (c.write ? " write at " : " read at ") + std::to_string(c.address));
 		Calls.clear();
@@ -725,6 +732,11 @@ TEST_F(IoMemTest, RegisterValuesTravelThroughTheImage)
 		{"plain long", FALCON, 4, 0xFF893E, 0x01020304, 0x01020304},
 		{"void-zero long", TT, 4, 0xFF8780, 0xDEADBEEF, 0},
 		{"an unassigned byte beside a register", ST, 2, 0xFF8000, 0x1122, 0xFF22},
+		// (Register 0 selected, then written: the latch, then bytes that read 0xFF.)
+		{"the sound chip's four bytes", ST, 4, 0xFF8800, 0x0000ABCD, 0xABFFFFFF},
+		{"the sound chip's four bytes on the Falcon", FALCON, 4, 0xFF8800, 0x0000ABCD, 0xABFFFFFF},
+		{"the sound chip's data word", STE, 2, 0xFF8802, 0xABCD, 0xFFFF},
+		{"a mirror of the sound chip's bytes", MEGA_ST, 4, 0xFF88F0, 0x0000ABCD, 0xABFFFFFF},
 		{"TT DIP switches", TT, 2, 0xFF9200, 0x1234, 0xBF00},
 		{"Falcon DIP switches", FALCON, 1, 0xFF9200, 0x12, 0xBF},
 	};

@@ -117,8 +117,9 @@ TEST_F(PsgTest, WaitStatesFallOnTheFirstAccessAndEveryFourthOfAMovem)
 	struct Case {
 		const char *what;
 		int mnemonic;
-		int long_writes;
+		int longs;
 		int expected;
+		bool read = false; // long reads, else long writes
 	};
 	const Case cases[] = {
 		{"one long write: two counted accesses, paid once", MN_MOVE, 1, 4},
@@ -126,6 +127,9 @@ TEST_F(PsgTest, WaitStatesFallOnTheFirstAccessAndEveryFourthOfAMovem)
 		{"MOVEM.L of eight registers: 16 counted accesses", MN_MVMLE, 8, 16},
 		{"MOVEM.L of two registers", MN_MVMEL, 2, 4},
 		{"MOVEM.L of three registers: the fourth further access pays", MN_MVMLE, 3, 8},
+		// A long read is two word cycles, whose odd bytes pay nothing more.
+		{"MOVEM.L reading eight registers", MN_MVMEL, 8, 16, true},
+		{"MOVEM.L reading three registers", MN_MVMEL, 3, 8, true},
 	};
 	const int saved_mnemonic = current_mnemonic;
 	for (const Case &c : cases) {
@@ -133,8 +137,12 @@ TEST_F(PsgTest, WaitStatesFallOnTheFirstAccessAndEveryFourthOfAMovem)
 		GlobalCpuClock += 100; // a new instruction
 		current_mnemonic = c.mnemonic;
 		WaitCycleCount = 0;
-		for (int i = 0; i < c.long_writes; i++)
-			IoMem_lput(0xFF8800 + 4 * i, 0x07003F00);
+		for (int i = 0; i < c.longs; i++) {
+			if (c.read)
+				IoMem_lget(0xFF8800 + 4 * i);
+			else
+				IoMem_lput(0xFF8800 + 4 * i, 0x07003F00);
+		}
 		EXPECT_EQ(WaitCycleCount, c.expected);
 	}
 	// Reads count the same way; a byte at an odd address counts too.
