@@ -375,44 +375,51 @@ TEST_F(BlitterPass, WritesToBusErrorRegionsAreDropped)
 
 // The blitter is a bus master of its own: what it does while the CPU is in
 // user mode reaches the registers as in supervisor mode, and a register
-// that answers with a bus error (an unassigned one, read or written) is
-// no CPU fault. A bus error left for the CPU would stop the program.
+// that answers with a bus error (an unassigned one, read or written, or on
+// the Falcon the byte-only pair at $FFC020, which refuses a word) is no
+// CPU fault. A bus error left for the CPU would stop the program.
 TEST(BlitterGuest, BlitsIntoRegistersRaiseNoCpuBusErrorInUserMode)
 {
-	GuestMachine m;
-	m.Cfg().System.nModelType = MACHINE_STE;
-	ASSERT_TRUE(m.BootRom("blitteruser_rom"));
-	uint32_t unassigned = 0;
-	for (uint32_t a = IOMEM_START; a < IOMEM_START + IOMEM_SIZE && !unassigned; a += 2) {
-		if (IoMemReadHandlers[a - IOMEM_START] == IoMem_BusErrorReadEven &&
-		    IoMemReadHandlers[a + 1 - IOMEM_START] == IoMem_BusErrorReadOdd &&
-		    IoMemWriteHandlers[a - IOMEM_START] == IoMem_BusErrorWriteEven &&
-		    IoMemWriteHandlers[a + 1 - IOMEM_START] == IoMem_BusErrorWriteOdd)
-			unassigned = a;
-	}
-	ASSERT_NE(unassigned, 0u);
-	// 64 lines of 16 source words, each line copied over the whole palette
-	for (uint32_t line = 0; line < 64; line++) {
+	for (const int machine : {MACHINE_STE, MACHINE_FALCON}) {
+		SCOPED_TRACE(machine == MACHINE_STE ? "STE" : "Falcon");
+		GuestMachine m;
+		m.Cfg().System.nModelType = machine;
+		ASSERT_TRUE(m.BootRom("blitteruser_rom"));
+		uint32_t unassigned = 0;
+		for (uint32_t a = IOMEM_START; a < IOMEM_START + IOMEM_SIZE && !unassigned; a += 2) {
+			if (IoMemReadHandlers[a - IOMEM_START] == IoMem_BusErrorReadEven &&
+			    IoMemReadHandlers[a + 1 - IOMEM_START] == IoMem_BusErrorReadOdd &&
+			    IoMemWriteHandlers[a - IOMEM_START] == IoMem_BusErrorWriteEven &&
+			    IoMemWriteHandlers[a + 1 - IOMEM_START] == IoMem_BusErrorWriteOdd)
+				unassigned = a;
+		}
+		ASSERT_NE(unassigned, 0u);
+		// 64 lines of 16 source words, each line copied over the whole palette
+		for (uint32_t line = 0; line < 64; line++) {
+			for (uint32_t word = 0; word < 16; word++)
+				STMemory_WriteWord(0x10000 + 32 * line + 2 * word,
+				                   static_cast<uint16_t>(((line + word) & 7) * 0x111));
+		}
+		const Blit blits[] = {
+		    {2, 2, 0x10000, 0xFFFF, 0xFFFF, 0xFFFF, 2, -30, 0xFF8240, 16, 64, 2, 3, 0x00, 0x00},
+		    // reads of the unassigned register into RAM, then a fill of it
+		    {0, 0, unassigned, 0xFFFF, 0xFFFF, 0xFFFF, 2, 2, 0x30000, 4, 64, 2, 3, 0x00, 0x00},
+		    {2, 2, 0x10000, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, unassigned, 1, 64, 0, 15, 0x00, 0x00},
+		    // one word copied onto $FFC020 (on the STE nothing answers there)
+		    {2, 2, 0x10000, 0xFFFF, 0xFFFF, 0xFFFF, 2, 2, 0xFFC020, 1, 1, 2, 3, 0x00, 0x00},
+		};
+		uint32_t record = 0x2000;
+		for (const Blit &b : blits) {
+			WriteBlitRecord(record, b);
+			record += 32;
+		}
+		STMemory_WriteLong(record + 4, 0);
+		m.RunVbls(5);
+		EXPECT_EQ(m.ReadWord(0x1FFC), 0) << "bus errors the CPU took";
+		ASSERT_EQ(m.ReadWord(0x1FFE), 1) << "the blits did not finish";
 		for (uint32_t word = 0; word < 16; word++)
-			STMemory_WriteWord(0x10000 + 32 * line + 2 * word, static_cast<uint16_t>(((line + word) & 7) * 0x111));
+			EXPECT_EQ(m.ReadWord(0xFF8240 + 2 * word), ((63 + word) & 7) * 0x111) << "colour " << word;
 	}
-	const Blit blits[] = {
-	    {2, 2, 0x10000, 0xFFFF, 0xFFFF, 0xFFFF, 2, -30, 0xFF8240, 16, 64, 2, 3, 0x00, 0x00},
-	    // reads of the unassigned register into RAM, then a fill of it
-	    {0, 0, unassigned, 0xFFFF, 0xFFFF, 0xFFFF, 2, 2, 0x30000, 4, 64, 2, 3, 0x00, 0x00},
-	    {2, 2, 0x10000, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, unassigned, 1, 64, 0, 15, 0x00, 0x00},
-	};
-	uint32_t record = 0x2000;
-	for (const Blit &b : blits) {
-		WriteBlitRecord(record, b);
-		record += 32;
-	}
-	STMemory_WriteLong(record + 4, 0);
-	m.RunVbls(5);
-	EXPECT_EQ(m.ReadWord(0x1FFC), 0) << "bus errors the CPU took";
-	ASSERT_EQ(m.ReadWord(0x1FFE), 1) << "the blits did not finish";
-	for (uint32_t word = 0; word < 16; word++)
-		EXPECT_EQ(m.ReadWord(0xFF8240 + 2 * word), ((63 + word) & 7) * 0x111) << "colour " << word;
 }
 
 // The frame event of the hog-blit test: the video's own, then at frame
