@@ -134,7 +134,7 @@ void M68000_Run()
 
 void M68000_Reset(bool cold)
 {
-	const uint32_t kept = regs.SpecialFlags & (SPCFLAG_BRK | SPCFLAG_MODE_CHANGE);
+	const uint32_t kept = regs.SpecialFlags & (SPCFLAG_BRK | SPCFLAG_MODE_CHANGE | SPCFLAG_HOST);
 	// A cold reset clears the registers and the core's per-run state;
 	// the timing unit and what follows it stay.
 	if (cold)

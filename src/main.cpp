@@ -90,31 +90,15 @@ int MouseRemainderY = 0;
 namespace {
 
 // Whether the guest's remote line under way put the machine's frame back;
-// whether a guest's line or debugger entry held the machine back (put its
-// frame back, or with those before it took a frame's worth of host time)
-// since the machine's last frame ended; whether one put it back again
-// since, so that frames of the program's own are owed; and the host time
-// the guest's holds (its lines, debugger entries and calls) took since the
-// program's last frame.
+// how deep the guest's calls to the emulator are nested; whether a quit
+// taken in one owes its auto-save to the next instruction boundary; and
+// the host time at which the host's events were last taken (0: never).
 bool RemoteLineLostFrame = false;
-bool GuestHeldMachine = false;
-bool RemoteLossOwed = false;
-int64_t GuestHeldMicros = 0;
-// Host time up to which the guest's holds are counted: a hold inside
-// another (a remote line inside its XBIOS call, a debugger entry a
-// Native Features call makes) counts once, and the program's frames a hold
-// ended are not the guest's.
-int64_t GuestHoldCountedMicros = 0;
-// Host time at the end of the program's last frame (0 before the first);
-// the host time the machine ran in its present frame up to then (frames
-// of the program's own inside a machine frame, which a guest's holds end,
-// split it); and the host time the machine ran in each of its last frames:
-// from the end of its frame before to the end of its own, outside the
-// pacing's waits, the host events, the dialogs and the guest's holds.
-int64_t ProgramFrameEndMicros = 0;
-int64_t MachineFrameRunSoFar = 0;
-std::array<int64_t, 8> MachineFrameRunMicros = {};
-size_t MachineFrameRuns = 0; // measured in all, the last of them in MachineFrameRunMicros
+// Whether a remote line put the machine's frame back since its last frame.
+bool FrameLostSinceMachineFrame = false;
+int GuestCallDepth = 0;
+bool AutoSaveOwed = false;
+int64_t HostAnsweredMicros = 0;
 
 constexpr const char *PROG_NAME = "Dovrin v" DOVRIN_VERSION;
 
@@ -271,6 +255,15 @@ size_t NotSavedMore = 0;
 // quit goes on.
 void SaveAutoSnapshot()
 {
+	// Inside a guest's call the machine stands in the middle of an
+	// instruction: the snapshot waits for the call's end, so that a restore
+	// goes on after the call as the machine would.
+	if (GuestCallDepth > 0) {
+		AutoSaveOwed = true;
+		M68000_SetSpecial(SPCFLAG_HOST);
+		return;
+	}
+	AutoSaveOwed = false;
 	MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false);
 	AutoSaveFailed = MemorySnapShot_HasFailed();
 }
@@ -588,19 +581,30 @@ int64_t Main_PacedFrameMicros()
 // by exactly one frame duration per frame, so short delays are caught up in
 // the following frames; only a frame more than four durations late (or far
 // ahead after a host clock jump) or fast-forward moves the schedule to now.
+namespace {
+
+// One more of the run's count (a pause's speed report restarts only the
+// measurement); true when it ended the run, by an orderly quit, so that
+// the shut-down writes changed floppy images and the NVRAM.
+bool CountRunVbl()
+{
+	RunVblCount++;
+	if (ExitAfterVbls == 0 || RunVblCount < ExitAfterVbls)
+		return false;
+	Main_Pause(true);
+	QuitRequested = true;
+	QuitExitValue = 0;
+	M68000_SetSpecial(SPCFLAG_BRK);
+	return true;
+}
+
+} // namespace
+
 void Main_PaceVbl()
 {
 	PacedVblCount++;
-	// The run's own count: a pause's speed report restarts only the measurement.
-	RunVblCount++;
-	if (ExitAfterVbls != 0 && RunVblCount >= ExitAfterVbls) {
-		Main_Pause(true);
-		// An orderly quit, so shut-down writes changed floppy images and the NVRAM.
-		QuitRequested = true;
-		QuitExitValue = 0;
-		M68000_SetSpecial(SPCFLAG_BRK);
+	if (CountRunVbl())
 		return;
-	}
 
 	const int64_t duration = Main_PacedFrameMicros();
 	const int64_t now = HostClock_Micros();
@@ -636,53 +640,15 @@ void Main_PaceVbl()
 	NextVblDueMicros += duration;
 }
 
-namespace {
-
-void EndProgramFrame()
+void Main_EndFrame()
 {
-	// What the machine ran since the program's last frame, without the
-	// guest's holds in it. (A host clock that went back gives no measure.)
-	const int64_t run = HostClock_Micros() - ProgramFrameEndMicros - GuestHeldMicros;
-	if (ProgramFrameEndMicros != 0 && run > 0)
-		MachineFrameRunSoFar += run;
+	FrameLostSinceMachineFrame = false;
 	Shortcut_PerformPending();
 	Main_PaceVbl();
 	// After the quit that --run-vbls asks for the emulation is paused, where
 	// polling would wait for an event.
 	if (!QuitRequested)
 		Main_PollHostEvents();
-	ProgramFrameEndMicros = HostClock_Micros();
-	GuestHeldMicros = 0;
-}
-
-// The host time a frame of the program's own stands for: the paced frame's,
-// or in fast-forward the median of what the machine ran of late (a frame
-// that saved a snapshot or read a disk is no measure of its speed), at most
-// the paced frame's.
-int64_t OwnFrameMicros()
-{
-	const int64_t paced = Main_PacedFrameMicros();
-	const size_t measured = std::min(MachineFrameRuns, MachineFrameRunMicros.size());
-	if (!Config.System.bFastForward || measured == 0)
-		return paced;
-	std::array<int64_t, MachineFrameRunMicros.size()> runs = MachineFrameRunMicros;
-	const auto middle = runs.begin() + measured / 2;
-	std::nth_element(runs.begin(), middle, runs.begin() + measured);
-	return std::clamp<int64_t>(*middle, 1, paced);
-}
-
-} // namespace
-
-void Main_EndFrame()
-{
-	GuestHeldMachine = RemoteLossOwed = false;
-	const bool measured = ProgramFrameEndMicros != 0;
-	EndProgramFrame();
-	// The machine's own time in the frame, counted up to the program's
-	// frame that ended it.
-	if (measured && MachineFrameRunSoFar > 0)
-		MachineFrameRunMicros[MachineFrameRuns++ % MachineFrameRunMicros.size()] = MachineFrameRunSoFar;
-	MachineFrameRunSoFar = 0;
 }
 
 void Main_FramePositionLost()
@@ -691,46 +657,54 @@ void Main_FramePositionLost()
 		RemoteLineLostFrame = true;
 }
 
-// A guest that holds the machine back once in a while (a reset, a restore,
-// a snapshot saved, a long dump) leaves the frames to the machine, so that
-// they stay the frames it shows and records. One that does it again before
-// the machine's next frame ended gets frames of the program's after each
-// line that did: as many as the host time the machine was held holds (the
-// lines' own time, or since the program's last frame when they put the
-// machine back), at least one where a line put it back (whose pacing then
-// holds the guest's loop to the frame rate), up to four paced frames'
-// worth, as the pacing makes up at most four frames late. Lines hold the
-// machine by their time once they took a frame's worth of it: a paced
-// frame's, or in fast-forward the median of the machine's own last frames
-// (a frame that saved a snapshot or read a disk is no measure of its
-// speed).
-void Main_EndGuestHold(int64_t started)
+namespace {
+
+// Inside a guest's call: the host's events once a frame's worth of host
+// time has passed since they were last taken (or `now`, after a line that
+// put the machine back, which may hold it as long again at once). A quit
+// is taken at once: a guest's text stops after the line under way. Any
+// other shortcut waits for the call's end.
+void AnswerHost(bool now)
 {
-	const int64_t now = HostClock_Micros();
-	const int64_t from = std::max(started, GuestHoldCountedMicros);
-	if (now > from)
-		GuestHeldMicros += now - from;
-	GuestHoldCountedMicros = now;
-	const int64_t own = OwnFrameMicros();
+	// (While paused the poll would wait for the user's events.)
+	if (!EmulationActive || QuitRequested)
+		return;
+	if (!now && HostClock_Micros() - HostAnsweredMicros < Main_PacedFrameMicros())
+		return;
+	Main_PollHostEvents();
+	if (Shortcut_PendingAction == SHORTCUT_QUIT)
+		Shortcut_PerformPending();
+	if (Shortcut_PendingAction != SHORTCUT_NONE)
+		M68000_SetSpecial(SPCFLAG_HOST);
+}
+
+} // namespace
+
+Main_GuestCall::Main_GuestCall() { GuestCallDepth++; }
+
+Main_GuestCall::~Main_GuestCall()
+{
+	GuestCallDepth--;
+	AnswerHost(false);
+}
+
+// The first line that puts the frame back after one of the machine's
+// frames is left to the machine's frames, so that a guest that resets or
+// restores once in a while keeps the frames it shows and records; each
+// one after it, with no frame of the machine between, counts one.
+void Main_EndRemoteLine()
+{
 	const bool lost = std::exchange(RemoteLineLostFrame, false);
-	// (No frame rate, no frames: a machine not set up to run.)
-	if (own <= 0 || (!lost && GuestHeldMicros < own && !RemoteLossOwed))
+	if (lost && std::exchange(FrameLostSinceMachineFrame, true) && CountRunVbl())
 		return;
-	if (!GuestHeldMachine) {
-		GuestHeldMachine = true;
-		return;
-	}
-	RemoteLossOwed = RemoteLossOwed || lost;
-	// While the emulation is paused its frames wait for the user at the
-	// end of the machine's frame, and so do these.
-	if (!EmulationActive)
-		return;
-	const int64_t held = RemoteLossOwed ? now - ProgramFrameEndMicros : GuestHeldMicros;
-	const int64_t frames = std::max<int64_t>(1, std::min(held, 4 * Main_PacedFrameMicros()) / own);
-	RemoteLossOwed = false;
-	for (int64_t i = 0; i < frames && !QuitRequested; i++)
-		EndProgramFrame();
-	GuestHoldCountedMicros = HostClock_Micros();
+	AnswerHost(lost);
+}
+
+void Main_TakeUserRequests()
+{
+	if (AutoSaveOwed)
+		SaveAutoSnapshot();
+	Shortcut_PerformPending();
 }
 
 // While running, one call drains mouse motion and returns after the first
@@ -738,6 +712,7 @@ void Main_EndGuestHold(int64_t started)
 // While paused it waits for events until the emulation resumes or a quit.
 void Main_PollHostEvents()
 {
+	HostAnsweredMicros = HostClock_Micros();
 	for (;;) {
 		HostEvent event;
 		if (EmulationActive) {

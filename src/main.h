@@ -11,8 +11,8 @@ extern bool QuitRequested;          // a quit was requested and confirmed
 extern int QuitExitValue;           // what the program returns after a quit
 extern bool HostHasAccurateDelays;  // result of the start-up delay test
 extern int VblSlowdown;             // multiplier of the host frame duration, 1-8
-extern uint32_t ExitAfterVbls;      // exit after this many paced frames; 0 = never
-extern uint32_t RunVblCount;        // frames paced since ExitAfterVbls was set
+extern uint32_t ExitAfterVbls;      // exit after this many frames of the run's count; 0 = never
+extern uint32_t RunVblCount;        // frames of the machine (and remote lines that put its frame back) since ExitAfterVbls was set
 extern uint32_t PacedVblCount;      // frames paced since the last speed report
 extern uint32_t SpeedStartTicks;    // ticks when the fast-forward measurement started; 0 = none
 extern float LastMeasuredSpeed;     // frames per second of the previous report
@@ -44,7 +44,7 @@ void Main_AskQuit(int exit_value);
 bool Main_QuitIfEnding();
 void Main_SetExitAfterVbls(int n);
 // Runs the machine from where it stands until `vbls` more frames have been
-// paced (the count of --run-vbls, restarted here), then returns with that
+// counted (the count of --run-vbls, restarted here), then returns with that
 // count's quit undone and the emulation paused; the next call goes on from
 // there. Returns the frames paced, short of `vbls` only when another quit
 // ended the run. For the programs that drive the machine themselves.
@@ -61,23 +61,34 @@ void Main_PaceVbl();
 // handler calls it): the shortcut the user asked for, the pacing with the
 // count of --run-vbls, the host events.
 void Main_EndFrame();
-// A guest's remote lines may hold the machine back from the end of its
-// frame: a reset or a snapshot restore puts the frame back to its start or
-// to the snapshot's position, and a line may take host time (a snapshot
-// saved, memory dumped or written to a file) without moving the frame at
-// all; so may a debugger entry the guest caused that nobody answers (a
-// step, a breakpoint hit, with the console's input at its end) and the
-// emulator's own calls (XBIOS Scrdmp and Dbmsg, Native Features). A guest
-// that asks again and again would keep the frame's end from coming for
-// ever, or for seconds of host time: the pacing, the count of --run-vbls
-// and the host events are the program's, not the machine's, and go on
-// without it. Every reset and restore tells Main_FramePositionLost; after
-// each line of the guest's remote text, outside the remote control's rules
-// (what the frames run is the user's), and after each such entry or call,
-// Main_EndGuestHold (with the host time it started at) ends frames of the
-// program's own for the host time the guest held the machine.
+// A guest's call to the emulator itself (its XBIOS Dbmsg, Scrdmp and
+// remote-control calls, a Native Features call, a debugger entry it caused)
+// takes host time and none of the machine's: no frame ends in it, nothing
+// paces, and the count of --run-vbls goes on only by the machine's frames,
+// and by one for each remote line that put the machine's frame back (a
+// reset, a snapshot restored) after the first since the machine's last
+// frame, so that a guest's loop of restores still ends at the count. What answers the host comes on inside the call: its
+// events are taken once a frame's worth of host time has passed since
+// they were last taken, and a quit (a window close, Alt+Q, a signal)
+// ends the guest's remote text after its line. What else the user asks
+// for through a shortcut acts once the call has returned, between two
+// instructions, as at a frame's end (Main_TakeUserRequests); so does the
+// auto-save of a quit taken in the call. While a Main_GuestCall lives the
+// machine is in such a call; each reset and restore tells
+// Main_FramePositionLost, and each line of a remote text ends with
+// Main_EndRemoteLine, outside the remote control's rules.
+class Main_GuestCall {
+public:
+	Main_GuestCall();
+	~Main_GuestCall();
+	Main_GuestCall(const Main_GuestCall &) = delete;
+	Main_GuestCall &operator=(const Main_GuestCall &) = delete;
+};
 void Main_FramePositionLost();
-void Main_EndGuestHold(int64_t started);
+void Main_EndRemoteLine();
+// Between two instructions (the CPU's service of SPCFLAG_HOST): the
+// auto-save of a quit and the shortcut that a guest's call held back.
+void Main_TakeUserRequests();
 // The host time that the pacing gives one frame of the running machine:
 // the frame's emulated length at the video's current rate, times the
 // slow-down factor.

@@ -114,6 +114,7 @@ constexpr uint32_t SPCFLAG_TRACE = 0x0040;          // trace enabled
 constexpr uint32_t SPCFLAG_DOTRACE = 0x0080;        // take a trace exception after this instruction
 constexpr uint32_t SPCFLAG_DOINT = 0x0100;          // re-evaluate interrupts before the next instruction
 constexpr uint32_t SPCFLAG_MFP = 0x0200;            // re-evaluate the MFP interrupt line
+constexpr uint32_t SPCFLAG_HOST = 0x0400;           // the user's request a guest's call held back (Main_TakeUserRequests)
 constexpr uint32_t SPCFLAG_MODE_CHANGE = 0x0800;    // CPU mode change: rebuild and re-enter
 constexpr uint32_t SPCFLAG_DSP = 0x1000;            // DSP host interrupt raised
 constexpr uint32_t SPCFLAG_CPURESET = 0x8000;       // CPU reset performed or requested

@@ -1294,6 +1294,13 @@ void m68k_go(int may_quit)
 
 int m68k_service_special_flags()
 {
+	// What the user asked for while a guest's call held the machine acts
+	// here, after the call's instruction, as it would in an event at the
+	// frame's end: the rest of the service sees the machine it leaves.
+	if (regs.SpecialFlags & SPCFLAG_HOST) [[unlikely]] {
+		M68000_UnsetSpecial(SPCFLAG_HOST);
+		Main_TakeUserRequests();
+	}
 	// The 68010's RTE of a frame whose cycle its handler completed goes on
 	// with the instruction: no interrupt comes before it.
 	const bool resuming = (regs.SpecialFlags & SPCFLAG_COMPLETED_CYCLE) && m68k_completed_cycles_step();

@@ -29,7 +29,6 @@
 #include "debug/symbols.h"
 #include "debug/vars.h"
 #include "file.h"
-#include "host/hostclock.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "log.h"
@@ -799,15 +798,17 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 {
 	// Up to the first line read: the user types into the console from then on
 	std::optional<Control_GuestEntryOutput> guest;
-	if (by_guest)
+	std::optional<Main_GuestCall> call;
+	if (by_guest) {
 		guest.emplace();
+		call.emplace();
+	}
 	if (in_console) {
 		fprintf(stderr, "WARNING: recursive call to DebugUI (through profiler debug option?)!\n");
 		in_console = false;
 		return;
 	}
 	in_console = true;
-	const int64_t started = HostClock_Micros();
 	DebugUI_HistoryMark(reason);
 	// The console is on the host's terminal: the window gives up full
 	// screen and the mouse
@@ -873,10 +874,6 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 	DebugCpu_UpdateActive();
 	DebugDsp_UpdateActive();
 	in_console = false;
-	// An entry of the guest's that nobody answered held the machine as its
-	// remote lines do; the user's time at the console is not the guest's,
-	// also where a guest's call opened it.
-	Main_EndGuestHold(guest ? started : HostClock_Micros());
 }
 
 void DebugUI_Init()

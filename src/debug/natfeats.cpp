@@ -8,7 +8,6 @@
 
 #include "configuration.h"
 #include "debug/debugui.h"
-#include "host/hostclock.h"
 #include "log.h"
 #include "m68000.h"
 #include "main.h"
@@ -200,9 +199,7 @@ bool NatFeats_Call(uint32_t args, bool supervisor, uint32_t *result)
 		return false;
 	}
 	// A call takes host time the machine does not run in (a message
-	// written, the debugger): a guest that calls again and again holds it.
-	const int64_t started = HostClock_Micros();
-	const bool handled = features[id].handler(args + 4, value & 0xFFFFF, result);
-	Main_EndGuestHold(started);
-	return handled;
+	// written, the debugger).
+	const Main_GuestCall call;
+	return features[id].handler(args + 4, value & 0xFFFFF, result);
 }

@@ -22,7 +22,6 @@
 #include "paths.h"
 #include "str.h"
 #include "debug/debugui.h"
-#include "host/hostclock.h"
 #include "host/hostfs.h"
 #include "gui/change.h"
 #include "gui/shortcut.h"
@@ -422,8 +421,8 @@ void Control_EntryLine(bool by_guest, const char *format, ...)
 }
 
 // Each line runs under the remote control's rules; between lines, outside
-// them, the program's frames go on where the guest's lines held the
-// machine back (Main_EndGuestHold).
+// them, the host is answered and the run's count goes on by a line that
+// put the machine back (Main_EndRemoteLine).
 void Control_ProcessCommands(const char *text)
 {
 	std::vector<char> copy(text, text + strlen(text) + 1);
@@ -440,7 +439,6 @@ void Control_ProcessCommands(const char *text)
 			argument = Str_Trim(blank + 1);
 		}
 		bool unknown;
-		const int64_t started = HostClock_Micros();
 		{
 			const Control_RemoteText remote;
 			LineFailed = false;
@@ -448,9 +446,9 @@ void Control_ProcessCommands(const char *text)
 			if (unknown)
 				Control_RemoteError("ERROR: unrecognized dovrin command: '%s'!\n%s", line, CommandHelp);
 		}
-		// (A text a line of a remote text ran in turn leaves the frames to it.)
+		// (A text a line of a remote text ran in turn leaves this to it.)
 		if (!Control_RemoteActive())
-			Main_EndGuestHold(started);
+			Main_EndRemoteLine();
 		// A signal that ended the program is taken after every line: a guest
 		// that sends line after line (a snapshot save or restore among them)
 		// may keep the machine from its next frame, whose event poll would

@@ -2,6 +2,7 @@
 // activation, the edit loop and the modal run.
 #include "gui/sdlgui.h"
 
+#include "gui/control.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "host/hostjoystick.h"
@@ -786,6 +787,10 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 
 bool SDLGUI_CanAsk()
 {
+	// A guest's remote line does in a window what it does headless: it
+	// never asks the user, whose keys a dialog would take.
+	if (Control_RemoteActive())
+		return false;
 	return AskWhenHeadless || !HostDisplay_IsHeadless();
 }
 

@@ -72,7 +72,8 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 // Whether a dialog can ask anyone: false in a headless run (no window),
 // where nobody could answer and the callers take their defined answer
 // instead, unless dialogs were asked for there (tests that script the
-// user's events).
+// user's events); false too for a guest's remote line, in a window as
+// headless.
 bool SDLGUI_CanAsk();
 void SDLGUI_AskWhenHeadless(bool ask);
 

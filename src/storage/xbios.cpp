@@ -15,7 +15,6 @@
 #include "cpu/m68k.h"
 #include "video/screensnapshot.h"
 #include "gui/control.h"
-#include "host/hostclock.h"
 
 namespace {
 
@@ -263,12 +262,9 @@ bool XBios_HandleCall()
 	default: TraceCall(number, params, pc); return false;
 	}
 	// The emulator's own calls take host time the machine does not run in
-	// (a screen dump, the remote lines, a message): a guest that makes them
-	// again and again holds the machine.
-	const int64_t started = HostClock_Micros();
-	const bool handled = call(params, pc);
-	Main_EndGuestHold(started);
-	return handled;
+	// (a screen dump, the remote lines, a message).
+	const Main_GuestCall guest_call;
+	return call(params, pc);
 }
 
 void XBios_ToggleCommands()

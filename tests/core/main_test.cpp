@@ -13,6 +13,7 @@
 #include "clockstimings.h"
 #include "configuration.h"
 #include "cpu/m68k.h"
+#include "gui/control.h"
 #include "gui/sdlgui.h"
 #include "gui/shortcut.h"
 #include "host/hostclock.h"
@@ -449,56 +450,6 @@ TEST_F(MainTest, RunVblsRequestsAnOrderlyQuitAtTheLastFrame)
 	EXPECT_FALSE(EmulationActive);
 }
 
-// In fast-forward the program's own frames that a guest's holds end stand
-// for the holds' host time at the machine's own frame rate, however the
-// holds lie in the machine's frames. The frames they end split a machine
-// frame, and its measure is the whole of what the machine ran in it: the
-// part after the last of them alone made the machine seem faster and
-// faster, and a guest's debugger entries used up a run's --run-vbls count
-// several times too fast.
-TEST_F(MainTest, FastForwardFramesOfAGuestsHoldsStandForTheirTimeAtTheMachinesRate)
-{
-	struct Layout {
-		const char *name;
-		int64_t before;      // what the machine runs before the holds
-		int holds, hold;     // the holds in each of its frames, and the host time of each
-		int64_t after;       // and after them
-	};
-	const Layout layouts[] = {
-		{"long holds", 100, 3, 400, 200},
-		{"short holds that add up", 150, 8, 100, 150},
-	};
-	Config.System.bFastForward = true;
-	test_clock.read_step = 0;
-	// Far past what earlier runs of the program's frames left behind
-	test_clock.now = 1'000'000'000'000'000;
-	for (const Layout &l : layouts) {
-		SCOPED_TRACE(l.name);
-		const int64_t machine_frame = l.before + l.after;
-		Main_EndGuestHold(test_clock.now); // nothing held: a stale mark of an earlier test goes
-		for (int frame = 0; frame < 10; frame++) {
-			test_clock.now += machine_frame;
-			Main_EndFrame();
-		}
-		constexpr uint32_t Frames = 50;
-		const uint32_t count = RunVblCount;
-		for (uint32_t frame = 0; frame < Frames; frame++) {
-			test_clock.now += l.before;
-			for (int h = 0; h < l.holds; h++) {
-				const int64_t started = test_clock.now;
-				test_clock.now += l.hold;
-				Main_EndGuestHold(started);
-			}
-			test_clock.now += l.after;
-			Main_EndFrame();
-		}
-		const uint32_t own = RunVblCount - count - Frames;
-		const int64_t held = static_cast<int64_t>(Frames) * l.holds * l.hold / machine_frame;
-		EXPECT_LE(own, held);
-		EXPECT_GE(own, held / 2);
-	}
-}
-
 // ---- Host event pump
 
 HostEvent Key(HostEventType type, int key, int modifiers = 0)
@@ -516,6 +467,101 @@ constexpr auto KeyDown = HostEventType::KeyDown;
 constexpr auto KeyUp = HostEventType::KeyUp;
 constexpr auto ButtonDown = HostEventType::MouseButtonDown;
 constexpr auto ButtonUp = HostEventType::MouseButtonUp;
+
+constexpr int KEY_L = 108;
+
+// A guest's calls to the emulator take host time and none of the
+// machine's, paced or in fast-forward, however long they take: no frame
+// is counted or paced for them (the pacing neither sleeps nor moves its
+// schedule). Inside them the host's events are taken once a frame's worth
+// of host time has passed since they were last taken; a quit is taken
+// there, any other shortcut waits for the call's instruction to end (the
+// CPU's service flag). Remote lines that put the machine's frame back
+// again count one frame of the run each, so that a loop of restores ends.
+TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
+{
+	Config.Shortcut.withModifier[SHORTCUT_QUIT] = HOSTKEY_Q;
+	Config.Shortcut.withModifier[SHORTCUT_LOADMEM] = KEY_L;
+	struct CallCase {
+		const char *name;
+		int64_t each;   // the host time each call takes
+		size_t polls;   // the host's events taken in 12 calls
+	};
+	const CallCase cases[] = {
+		{"calls of a third of a frame", D / 3, 4},
+		{"calls of half a frame", D / 2 + 1, 6},
+		{"calls of three frames", 3 * D, 12},
+	};
+	for (const bool fast : {false, true})
+		for (const CallCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (fast ? ", fast-forward" : ", paced"));
+			Config.System.bFastForward = fast;
+			Main_SetExitAfterVbls(1000);
+			Main_PaceVbl(); // the events were taken at this frame's end
+			Main_PollHostEvents();
+			test_clock.sleeps.clear();
+			const int64_t due = NextVblDueMicros;
+			for (int i = 0; i < 20; i++)
+				HostEvents_Push(Key(KeyDown, KEY_A));
+			for (int call = 0; call < 12; call++) {
+				const Main_GuestCall guest;
+				test_clock.now += c.each;
+			}
+			size_t left = 0;
+			for (HostEvent event; HostEvents_Poll(&event);)
+				left++;
+			EXPECT_EQ(20 - left, c.polls) << "host events taken";
+			EXPECT_EQ(RunVblCount, 1u);
+			EXPECT_TRUE(test_clock.sleeps.empty());
+			EXPECT_EQ(NextVblDueMicros, due);
+			EXPECT_FALSE(QuitRequested);
+		}
+
+	// The shortcuts taken inside a call
+	const struct {
+		const char *name;
+		HostEvent event;
+		bool quit;
+		int pending;
+	} shortcuts[] = {
+		{"Alt+L waits for the instruction's end", Key(KeyDown, KEY_L, HOSTMOD_LALT), false, SHORTCUT_LOADMEM},
+		{"Alt+Q is taken", Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), true, SHORTCUT_NONE},
+		{"the window's close is taken", Of(HostEventType::Quit), true, SHORTCUT_NONE},
+	};
+	Config.Log.bConfirmQuit = false;
+	for (const auto &c : shortcuts) {
+		SCOPED_TRACE(c.name);
+		QuitRequested = false;
+		regs.SpecialFlags = 0;
+		Shortcut_PendingAction = SHORTCUT_NONE;
+		HostEvents_Push(c.event);
+		{
+			const Main_GuestCall guest;
+			test_clock.now += D;
+		}
+		EXPECT_EQ(QuitRequested, c.quit);
+		EXPECT_EQ(Shortcut_PendingAction, c.pending);
+		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_HOST) != 0, c.pending != SHORTCUT_NONE);
+	}
+	Shortcut_PendingAction = SHORTCUT_NONE;
+	regs.SpecialFlags = 0;
+
+	// Remote lines that put the frame back: the first after a frame of the
+	// machine is left to its frames, each one after it counts a frame
+	QuitRequested = false;
+	Main_SetExitAfterVbls(4);
+	Main_EndFrame();
+	for (uint32_t line = 0; line <= 3; line++) {
+		{
+			const Control_RemoteText remote;
+			Main_FramePositionLost();
+		}
+		Main_EndRemoteLine();
+		Main_EndRemoteLine(); // a line that did not
+		EXPECT_EQ(RunVblCount, 1 + line);
+	}
+	EXPECT_TRUE(QuitRequested) << "the count ended the run";
+}
 
 struct PumpCase {
 	const char *name;
