@@ -424,54 +424,25 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 }
 
-// The CPU time (user and system) of the child processes that ended and
-// were waited for, in seconds.
-double EndedChildrenCpuSeconds()
-{
-	struct rusage usage = {};
-	getrusage(RUSAGE_CHILDREN, &usage);
-	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The same guest (tests/guest/stateloop_prg.s) used to hold the program's
 // frames off for ever: --run-vbls 2000 never ended the run (a run of
-// 100000 frames went on for 567 s until SIGTERM). The restores are the
-// guest's; the frames are the program's and go on: the run ends at its
-// count with exit value 0, in at most a few times the CPU time of the same
-// run with no program in the AUTO folder.
+// 100000 frames went on for 567 s until SIGTERM). Its machine never reaches
+// the frame's end again; each restore after the first counts a frame of
+// the run, so the run ends at its count with exit value 0.
 TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
 {
-	constexpr double FEW = 4;
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const TestData_Scratch scratch("restore_loop_vbls");
 	const std::string &dir = scratch.dir;
-	const std::vector<std::string> args = {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept",
-					       "--fast-forward", "on", "--sound", "off", "--run-vbls", "2000", "drive"};
-	std::filesystem::create_directories(dir + "/drive");
-	int status = 0;
-	double before = EndedChildrenCpuSeconds();
-	{
-		DovrinProcess idle(dir, args);
-		ASSERT_TRUE(idle.Started());
-		ASSERT_TRUE(idle.WaitForEnd(&status)) << idle.Why() << "the idle run did not end";
-		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << idle.Output();
-	}
-	const double idle_cpu = EndedChildrenCpuSeconds() - before;
-
 	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("stateloop_prg")));
-	before = EndedChildrenCpuSeconds();
-	DovrinProcess looping(dir, args);
+	DovrinProcess looping(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward",
+				    "on", "--sound", "off", "--run-vbls", "2000", "drive"});
 	ASSERT_TRUE(looping.Started());
-	// (The sanitizer build's restores may cost more next to its idle frames.)
-	const double cpu_limit = FEW * idle_cpu * TEST_SLOWDOWN;
-	ProcessWaitLimits limits;
-	limits.cpu_seconds = cpu_limit;
-	ASSERT_TRUE(looping.WaitForEnd(&status, limits))
-		<< looping.Why() << "did not end within " << cpu_limit << " s of CPU time, the idle run's " << idle_cpu << " s";
+	int status = 0;
+	ASSERT_TRUE(looping.WaitForEnd(&status)) << looping.Why() << "did not end at its count";
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status);
 	const std::string output = looping.Output();
 	EXPECT_NE(output.find("Memory state file restored"), std::string::npos) << output.substr(0, 30000);
-	EXPECT_LE(EndedChildrenCpuSeconds() - before, cpu_limit);
 }
 
 // A machine in the test's process for a guest that steers it by remote
@@ -587,19 +558,13 @@ bool WriteRemoteLoopRom(const std::string &path, const std::string &once, const 
 	return Guest_WriteFile(path, rom);
 }
 
-// A guest's remote line, sent in a loop (tests/guest/remoteloop_rom.s) as
-// fast as the machine runs, and what the run is given besides: the files
-// in the shared folder, `once` sent before the loop, the machine's options.
+// A guest's remote line, sent in a loop (tests/guest/remoteloop_rom.s)
+// once a frame, and what the run is given besides: the files in the shared
+// folder, `once` sent before the loop, the machine's options.
 struct RemoteLoopRow {
 	const char *again;
 	const char *once = "";
 	std::vector<std::string> machine = {};
-	// A line that takes longer than four frames: its frames are four (the
-	// pacing makes up no more), so the run lasts longer than the idle one,
-	// and its lines say this at least once for each four frames. (A
-	// snapshot of TT RAM saved and restored: each restore brings the machine
-	// back to before its save.)
-	const char *each_line_says = nullptr;
 	int call = 255; // the XBIOS call the loop makes with `again`
 	bool in_shared_folder = false; // the working folder the shared one: its screenshots land there
 };
@@ -614,12 +579,12 @@ const RemoteLoopRow RemoteCommandRows[] = {
 	{"dovrin-event keydown 57\ndovrin-event keyup 57"}, {"dovrin-enable printer"}, {"dovrin-toggle midi"},
 	{"dovrin-disable rs232"}, {"dovrin-path printout drive/PRINT.TXT"}, {"dovrin-embed-info"},
 	{"dovrin-stop\ndovrin-cont"}, {"dovrin-shortcut mousegrab"}, {"dovrin-shortcut coldreset"},
-	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "", {}, nullptr, 255, true},
+	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "", {}, 255, true},
 	{"dovrin-shortcut bosskey\ndovrin-cont"}, {"dovrin-shortcut recanim", "dovrin-option --avi-file drive/RUN.AVI"},
 	{"dovrin-shortcut recsound", "dovrin-path soundout drive/SOUND.WAV"},
 	{"dovrin-shortcut savemem", "dovrin-path memsave drive/S.SAV"}, {"dovrin-shortcut quit"},
 	// The guest's screen dumps, held to the same rules
-	{"XBIOS Scrdmp", "", {}, nullptr, 20, true},
+	{"XBIOS Scrdmp", "", {}, 20, true},
 };
 const std::vector<std::string> FalconDsp = {"--machine", "falcon", "--dsp", "emu"};
 const RemoteLoopRow RemoteDebuggerRows[] = {
@@ -642,8 +607,7 @@ const RemoteLoopRow RemoteDebuggerRows[] = {
 	{"dovrin-debug variables"}, {"dovrin-debug quit 0"},
 	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV"},
 	{"dovrin-debug statesave drive/S.SAV", "", {"--memsize", "14"}},
-	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV", {"--machine", "tt", "--ttram", "128"},
-	 "Memory state file "},
+	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV", {"--machine", "tt", "--ttram", "128"}},
 };
 const RemoteLoopRow RemoteOptionRows[] = {
 	{"dovrin-option --help"}, {"dovrin-option --version"}, {"dovrin-option --confirm-quit off"},
@@ -716,67 +680,41 @@ std::vector<std::string> RemoteLoopArgs(const std::string &rom, const RemoteLoop
 	return args;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Each row's guest sends its line as fast as it can: lines that take host
-// time (a snapshot saved, memory dumped or written to a file), lines that
-// put the machine back, lines that do neither. Whatever it sends, the
-// program's frames go on at least once per frame of host time: the run
-// ends at the count of --run-vbls (exit value 0, a row that quits the
-// program itself earlier) in at most a few times the host time of an idle
-// run of the same machine, as long as a frame at the machine's rate. (A
-// loop of 14 MB snapshots used to take minutes a frame.) A snapshot a row
-// saved in its loop restores into it at the next start, and that run ends
-// too. The rows of a family run side by side, each in a folder of its own.
+// Each row's guest sends its line once a frame: lines that take host time
+// (a snapshot saved, memory dumped or written to a file), lines that put
+// the machine back, lines that do neither. The host time a line takes is
+// none of the machine's: the run ends at the count of --run-vbls, the
+// machine's frames (exit value 0, a row that quits the program itself
+// earlier), however long its lines take; and a signal during the loop
+// ends it through its shut-down. A snapshot a row saved in its loop
+// restores into it at the next start, and that run ends at its count too.
+// Only a hang is judged by time (the wait's limits of CPU time and of a
+// stall). The rows of a family run side by side, each in a folder of its
+// own.
 class RemoteLoopTable : public ::testing::TestWithParam<std::pair<const RemoteLoopRow *, size_t>> {};
 
-TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
+TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 {
-	constexpr double FEW = 4;
 	constexpr int VBLS = 50;
 	constexpr size_t SIDE_BY_SIDE = 8;
 	const auto [rows, count] = GetParam();
-	// The idle machines' runs, side by side too
-	std::map<std::vector<std::string>, double> idle_seconds;
-	{
-		const RemoteLoopFolder folder("idle");
-		std::vector<std::pair<std::vector<std::string>, std::unique_ptr<DovrinProcess>>> idle;
-		for (size_t i = 0; i < count; i++)
-			if (!idle_seconds.count(rows[i].machine)) {
-				idle_seconds[rows[i].machine] = 0;
-				idle.emplace_back(rows[i].machine, std::make_unique<DovrinProcess>(
-									   folder.Dir(), RemoteLoopArgs("drive/ROM.IMG", rows[i], VBLS)));
-			}
-		const auto start = std::chrono::steady_clock::now();
-		for (auto &[machine, process] : idle) {
-			int status = 0;
-			ASSERT_TRUE(process->WaitForEnd(&status)) << process->Why() << "the idle run did not end";
-			ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << process->Output();
-			idle_seconds[machine] = SecondsSince(start);
-		}
-	}
 	for (size_t first = 0; first < count; first += SIDE_BY_SIDE) {
 		struct Run {
 			const RemoteLoopRow *row;
 			std::unique_ptr<RemoteLoopFolder> folder;
 			std::unique_ptr<DovrinProcess> process;
-			bool restore; // the run that restores the loop's snapshot at its start
 		};
 		std::vector<Run> runs;
-		const auto start_runs = [&](bool restore) {
+		enum class Kind { Count, Restored, Signal };
+		const auto start_runs = [&](Kind kind) {
 			for (Run &run : runs) {
 				const std::string &dir = run.folder->Dir();
-				if (restore && !std::filesystem::exists(dir + "/drive/S.SAV")) {
-					run.process.reset();
+				run.process.reset();
+				if (kind == Kind::Restored && !std::filesystem::exists(dir + "/drive/S.SAV"))
 					continue;
-				}
-				std::vector<std::string> args = RemoteLoopArgs("loop.img", *run.row, VBLS);
-				if (restore)
+				std::vector<std::string> args = RemoteLoopArgs("loop.img", *run.row, kind == Kind::Signal ? 0 : VBLS);
+				if (kind == Kind::Restored)
 					args.insert(args.end(), {"--memstate", "drive/S.SAV"});
-				run.restore = restore;
 				std::string work = dir;
 				if (run.row->in_shared_folder) {
 					work += "/drive";
@@ -789,36 +727,29 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunInAFewTimesAnIdleRunsTime)
 		for (size_t i = first; i < std::min(count, first + SIDE_BY_SIDE); i++) {
 			auto folder = std::make_unique<RemoteLoopFolder>("row" + std::to_string(i));
 			ASSERT_TRUE(WriteRemoteLoopRom(folder->Dir() + "/loop.img", rows[i].once, rows[i].again, rows[i].call));
-			runs.push_back({&rows[i], std::move(folder), nullptr, false});
+			runs.push_back({&rows[i], std::move(folder), nullptr});
 		}
-		for (const bool restore : {false, true}) {
-			start_runs(restore);
-			const auto start = std::chrono::steady_clock::now();
+		for (const Kind kind : {Kind::Count, Kind::Restored, Kind::Signal}) {
+			start_runs(kind);
+			if (kind == Kind::Signal) {
+				// Into the loop: past the boot of the slowest machine
+				std::this_thread::sleep_for(std::chrono::seconds(1));
+				for (Run &run : runs)
+					run.process->Signal(SIGTERM);
+			}
 			for (Run &run : runs) {
 				if (!run.process)
 					continue;
-				SCOPED_TRACE(std::string(run.row->once) + " | " + run.row->again + (restore ? " (its snapshot restored)" : ""));
-				// (The sanitizer build's lines take longer next to its idle
-				// frames, and may pass four frames where the other's do not.)
-				const double limit = run.row->each_line_says ? 1e9 : FEW * idle_seconds[run.row->machine] * TEST_SLOWDOWN;
+				SCOPED_TRACE(std::string(run.row->once) + " | " + run.row->again +
+				             (kind == Kind::Restored ? " (its snapshot restored)"
+				              : kind == Kind::Signal ? " (SIGTERM)" : ""));
 				int status = 0;
-				const bool late =
-				    run.process->WaitUntil([&] { return !run.process->Ended() && SecondsSince(start) > limit; });
-				if (late || !run.process->WaitForEnd(&status)) {
-					ADD_FAILURE() << run.process->Why() << "did not end within " << limit
-						      << " s, the idle run's " << idle_seconds[run.row->machine] << " s\n"
-						      << run.process->Output().substr(0, 20000);
+				if (!run.process->WaitForEnd(&status)) {
+					ADD_FAILURE() << run.process->Why() << "did not end\n" << run.process->Output().substr(0, 20000);
 					continue;
 				}
-				const std::string output = run.process->Output();
 				EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-				    << StatusText(status) << "\n" << output.substr(0, 20000);
-				// (Counted as far as the remote control's throttle of its
-				// messages lets a restore's lines through: some eight times.)
-				if (run.row->each_line_says) {
-					EXPECT_GE(TestData_Count(output, run.row->each_line_says), std::min<size_t>(VBLS / 4, 8))
-					    << output.substr(0, 20000);
-				}
+				    << StatusText(status) << "\n" << run.process->Output().substr(0, 20000);
 			}
 		}
 	}
@@ -834,42 +765,61 @@ INSTANTIATE_TEST_SUITE_P(Lines, RemoteLoopTable,
 				                                                 : "Options";
 			 });
 
-// The table's slowest row, a snapshot of 14 MB of ST RAM saved again and
-// again, in a real window (Xvfb, with X's test extension for the keys): a close of the window and Alt+Q are
-// each taken within a few of the guest's saves, not at the end of the
-// machine's frame, hundreds of saves later (the window used to take 3 s
-// to close, Alt+Q more than 150 s). The program ends through its shut-down
-// with exit value 0.
-TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopOfSnapshotSaves)
+// A guest's loops in a real window (Xvfb, with X's test extension for the
+// keys): a snapshot of 14 MB of ST RAM saved again and again over the one
+// before, and an option whose change resets the machine. A remote line
+// does in a window what it does headless: no question ("File ... exists,
+// overwrite?") and no alert (the machine must be reset) opens for the
+// user, whose keys it would take (Alt+Q was not taken within 150 s, a
+// close took seconds, SIGTERM did not end the run within 5 s). A close of
+// the window, Alt+Q and SIGTERM are each taken within a few of the guest's
+// lines: the program ends through its shut-down with exit value 0.
+TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 {
 	TestXDisplay display;
 	XDISPLAY_REQUIRE(display);
 	const char *const saved = "Memory state file saved";
-	for (const bool close : {true, false}) {
-		SCOPED_TRACE(close ? "the window closed" : "Alt+Q");
-		const RemoteLoopFolder folder(close ? "close" : "alt_q");
-		const std::string &dir = folder.Dir();
-		// (Moved aside after each save: a save over a file asks the user first in a window.)
-		ASSERT_TRUE(WriteRemoteLoopRom(dir + "/loop.img", "",
-					       "dovrin-debug statesave drive/S.SAV\ndovrin-debug rename drive/S.SAV drive/T.SAV"));
-		Launch launch;
-		launch.window = true;
-		RemoteLoopRow row{"", "", {"--memsize", "14"}};
-		DovrinProcess dovrin(dir, RemoteLoopArgs("loop.img", row, 0), launch);
-		ASSERT_TRUE(dovrin.Started());
-		unsigned long window = 0;
-		ASSERT_TRUE(dovrin.WaitUntil([&] {
-			window = XDisplay_WindowOf(dovrin.Pid());
-			return window != 0 && TestData_Count(dovrin.Output(), saved) >= 3;
-		})) << dovrin.Why() << "\n" << dovrin.Output().substr(0, 20000);
-		const size_t before = TestData_Count(dovrin.Output(), saved);
-		ASSERT_TRUE(close ? XDisplay_Close(window) : XDisplay_PressWithAlt(window, "q"));
-		int status = 0;
-		ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the quit";
-		const std::string output = dovrin.Output();
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output.substr(0, 20000);
-		EXPECT_LE(TestData_Count(output, saved), before + 5) << output.substr(0, 20000);
-	}
+	const struct {
+		const char *again;
+		std::vector<std::string> machine;
+		const char *each_line_says; // counted before and after the quit
+	} loops[] = {
+	    {"dovrin-debug statesave drive/S.SAV", {"--memsize", "14"}, saved},
+	    {"dovrin-option --memsize 2", {}, nullptr},
+	};
+	enum class Quit { Close, AltQ, Signal };
+	for (const auto &loop : loops)
+		for (const Quit quit : {Quit::Close, Quit::AltQ, Quit::Signal}) {
+			SCOPED_TRACE(std::string(loop.again) + (quit == Quit::Close ? ": the window closed"
+			                                        : quit == Quit::AltQ ? ": Alt+Q" : ": SIGTERM"));
+			const RemoteLoopFolder folder("window_loop");
+			const std::string &dir = folder.Dir();
+			ASSERT_TRUE(WriteRemoteLoopRom(dir + "/loop.img", "", loop.again));
+			Launch launch;
+			launch.window = true;
+			RemoteLoopRow row{"", "", loop.machine};
+			DovrinProcess dovrin(dir, RemoteLoopArgs("loop.img", row, 0), launch);
+			ASSERT_TRUE(dovrin.Started());
+			unsigned long window = 0;
+			const auto lines = [&] { return loop.each_line_says ? TestData_Count(dovrin.Output(), loop.each_line_says) : 0; };
+			ASSERT_TRUE(dovrin.WaitUntil([&] {
+				window = XDisplay_WindowOf(dovrin.Pid());
+				return window != 0 && (!loop.each_line_says || lines() >= 3);
+			})) << dovrin.Why() << "\n" << dovrin.Output().substr(0, 20000);
+			if (!loop.each_line_says)
+				std::this_thread::sleep_for(std::chrono::seconds(1)); // into the loop of resets
+			const size_t before = lines();
+			if (quit == Quit::Signal)
+				dovrin.Signal(SIGTERM);
+			else
+				ASSERT_TRUE(quit == Quit::Close ? XDisplay_Close(window) : XDisplay_PressWithAlt(window, "q"));
+			int status = 0;
+			ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the quit";
+			const std::string output = dovrin.Output();
+			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output.substr(0, 20000);
+			EXPECT_LE(lines(), before + 5) << output.substr(0, 20000);
+			EXPECT_EQ(output.find("exists, overwrite?"), std::string::npos) << output.substr(0, 20000);
+		}
 }
 
 // A guest on a TT with 16 MB of TT RAM that saves its machine again and

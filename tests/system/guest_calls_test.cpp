@@ -1,0 +1,340 @@
+// A guest's calls to the emulator itself (tests/guest/guestcalls_rom.s):
+// the Native Features' text output, XBIOS Dbmsg with a text and halting in
+// the debugger, XBIOS Scrdmp, XBIOS 255 remote lines, a remote step whose
+// debugger entry nobody answers. They take host time and none of the
+// machine's: what the machine does in N of its frames is the same in
+// fast-forward and paced, on an idle or a loaded host and with a slow
+// standard error. And a shortcut the user gives while a guest's calls hold
+// the machine acts between two instructions, as at a frame's end: the
+// machine goes on exactly from where the snapshot or the reset put it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpu/m68k.h"
+#include "gui/shortcut.h"
+#include "host/hostclock.h"
+#include "host/hostevents.h"
+#include "m68000.h"
+#include "main.h"
+#include "memorysnapshot.h"
+#include "stmemory.h"
+#include "storage/xbios.h"
+#include "support/guestmachine.h"
+#include "support/pngread.h"
+#include "support/testdata.h"
+
+// Where the video's interrupt jitter stands (video.cpp)
+extern int32_t VblJitterIndex, HblJitterIndex;
+
+namespace {
+
+constexpr uint32_t COUNT = 0x400, FRAMES = 0x404;
+
+struct CallRow {
+	const char *name;
+	uint16_t kind; // the guest's kind of call, as its ROM names them
+	const char *text;
+};
+const CallRow CallRows[] = {
+	{"NF_STDERR", 0, "x\n"},
+	{"Dbmsg with a text", 1, "x"},
+	{"Dbmsg halting in the debugger", 2, ""},
+	{"Scrdmp", 3, ""},
+	{"a remote line", 4, "dovrin-debug evaluate 1"},
+	{"a remote step: a debugger entry nobody answers", 4, "dovrin-debug step"},
+};
+
+// The guest's ROM image for `row`, its kind and text written over their marks.
+bool WriteCallsRom(const std::string &path, const CallRow &row)
+{
+	if (!Guest_WriteRomImage("guestcalls_rom", path))
+		return false;
+	std::vector<uint8_t> rom = ReadWholeFile(path);
+	const auto mark = [&](const std::string &m) { return std::search(rom.begin(), rom.end(), m.begin(), m.end()); };
+	const auto kind = mark("GUEST CALL KIND "), text = mark("GUEST CALL TEXT ");
+	const std::string t = row.text;
+	if (kind == rom.end() || text == rom.end() || t.size() >= 256)
+		return false;
+	kind[16] = 0;
+	kind[17] = static_cast<uint8_t>(row.kind);
+	std::fill_n(std::copy(t.begin(), t.end(), text + 16), 256 - t.size(), 0);
+	return Guest_WriteFile(path, rom);
+}
+
+// A host clock whose every reading comes `step` microseconds after the one
+// before (a loaded host, or calls that take that long), and whose sleeps
+// pass at once.
+struct SteppingClock {
+	static inline int64_t now = 0, step = 0;
+	static uint32_t Ticks() { return static_cast<uint32_t>(now / 1000); }
+	static int64_t Micros() { return now += step; }
+	static void Sleep(int64_t us) { now += us; }
+	static void Delay(uint32_t ms) { now += static_cast<int64_t>(ms) * 1000; }
+	static constexpr HostClockOps Ops = {Ticks, Micros, Sleep, Delay};
+	explicit SteppingClock(int64_t each)
+	{
+		// Far past any real reading, so that no mark of before lies ahead
+		now = int64_t{1} << 56;
+		step = each;
+		HostClock_Install(&Ops);
+	}
+	~SteppingClock() { HostClock_Install(nullptr); }
+};
+
+// Standard error through a pipe that a thread reads slowly, as a slow
+// terminal takes it: the guest's text waits for it.
+class SlowStandardError {
+public:
+	SlowStandardError()
+	{
+		fflush(stderr);
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		saved_ = dup(2);
+		dup2(fds[1], 2);
+		close(fds[1]);
+		reader_ = std::thread([fd = fds[0], this] {
+			char buffer[512];
+			while (read(fd, buffer, sizeof buffer) > 0) {
+				bytes_ += sizeof buffer;
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			close(fd);
+		});
+	}
+	~SlowStandardError()
+	{
+		fflush(stderr);
+		if (saved_ >= 0) {
+			dup2(saved_, 2);
+			close(saved_);
+		}
+		if (reader_.joinable())
+			reader_.join();
+	}
+	size_t Bytes() const { return bytes_; }
+
+private:
+	int saved_ = -1;
+	std::thread reader_;
+	std::atomic<size_t> bytes_{0};
+};
+
+// The console's input at its end for the debugger entries, as in a run
+// whose standard input is not a terminal.
+class NoConsoleInput {
+public:
+	NoConsoleInput() : saved_(dup(0))
+	{
+		const int null = open("/dev/null", O_RDONLY);
+		dup2(null, 0);
+		close(null);
+		clearerr(stdin);
+	}
+	~NoConsoleInput()
+	{
+		dup2(saved_, 0);
+		close(saved_);
+		clearerr(stdin);
+	}
+
+private:
+	int saved_;
+};
+
+struct MachineState {
+	uint32_t count, frames, pc, sr;
+	std::array<uint32_t, 16> regs;
+	uint64_t ram;
+	bool operator==(const MachineState &) const = default;
+};
+
+// What the machine is: the guest's counts, the CPU's PC, SR and stack
+// pointer, the other registers and the RAM when asked for. (From one boot
+// to the next in one process the machine's timing may shift by a few
+// cycles, which moves the CPU's stop inside the guest's delay loop: the
+// delay's counter is left out where runs of two boots are compared.)
+MachineState StateOf(bool with_ram, bool with_regs)
+{
+	m68k_compose_sr();
+	MachineState s{STMemory_ReadLong(COUNT), STMemory_ReadLong(FRAMES), m68k_getpc(), regs.sr, {}, 0};
+	for (int r = 0; r < 16; r++)
+		if (with_regs || r == 15)
+			s.regs[r] = regs.regs[r];
+	if (with_ram)
+		for (uint32_t a = 0; a < 0x80000; a += 4)
+			s.ram = s.ram * 1000003 + STMemory_ReadLong(a);
+	return s;
+}
+
+std::string Describe(const MachineState &s)
+{
+	char text[400];
+	snprintf(text, sizeof text, "%u calls, %u frames, PC $%06X, SR $%04X, RAM %016llx, D0-A7", s.count, s.frames, s.pc,
+	         s.sr, static_cast<unsigned long long>(s.ram));
+	std::string t = text;
+	for (const uint32_t r : s.regs)
+		t += " " + std::to_string(r);
+	return t;
+}
+
+class GuestCalls : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(true);
+	}
+	void TearDown() override
+	{
+		if (XBios_CommandsEnabled())
+			XBios_ToggleCommands();
+		HostEvents_UseScript(false);
+		Shortcut_PendingAction = SHORTCUT_NONE;
+	}
+	// A machine of the guest for `row`, cold-booted, fast-forward `fast`
+	bool Boot(GuestMachine &machine, const CallRow &row, bool fast)
+	{
+		if (!WriteCallsRom(folder.dir + "/calls.img", row))
+			return false;
+		machine.Cfg().Log.bNatFeats = true;
+		machine.Cfg().Log.bConfirmQuit = false;
+		machine.Cfg().System.bFastForward = fast;
+		if (!machine.BootTos(folder.dir + "/calls.img"))
+			return false;
+		// The interrupts' jitter goes on from the machine before: each run
+		// starts it alike.
+		VblJitterIndex = HblJitterIndex = 0;
+		return true;
+	}
+	TestData_Scratch folder{"guest_calls"};
+	NoConsoleInput no_input;
+};
+
+// Each kind of call, its machine run for 12 frames on each host: the
+// guest's count of calls, its RAM and its stack are those of the run in
+// fast-forward on an idle host, to the last bit.
+TEST_F(GuestCalls, WhatTheMachineDoesInItsFramesIsTheSameOnEveryHost)
+{
+	constexpr int VBLS = 12;
+	enum class Clock { Still, Stepping, Real };
+	const struct Host {
+		const char *name;
+		bool fast;
+		Clock clock;
+		int64_t step;
+		bool slow_stderr;
+	} hosts[] = {
+	    {"fast-forward", true, Clock::Still, 0, false},
+	    {"paced", false, Clock::Stepping, 10, false},
+	    {"fast-forward on a loaded host (each clock reading 2 ms on)", true, Clock::Stepping, 2000, false},
+	    {"paced on a loaded host", false, Clock::Stepping, 2000, false},
+	    {"paced, a slow standard error", false, Clock::Real, 0, true},
+	    {"fast-forward, a slow standard error", true, Clock::Real, 0, true},
+	};
+	for (const CallRow &row : CallRows) {
+		SCOPED_TRACE(row.name);
+		MachineState first{};
+		for (const Host &host : hosts) {
+			SCOPED_TRACE(host.name);
+			GuestMachine machine;
+			ASSERT_TRUE(Boot(machine, row, host.fast));
+			{
+				std::optional<SteppingClock> clock;
+				if (host.clock != Clock::Real)
+					clock.emplace(host.step);
+				std::optional<SlowStandardError> slow;
+				if (host.slow_stderr)
+					slow.emplace();
+				machine.RunVbls(VBLS);
+			}
+			MachineState state = StateOf(true, false);
+			state.pc = 0; // (where in its loop the CPU stops, as above)
+			// (The first frame ends before the guest counts.)
+			EXPECT_EQ(state.frames, static_cast<uint32_t>(VBLS - 1)) << Describe(state);
+			EXPECT_GT(state.count, 100u * VBLS) << Describe(state);
+			if (&host == hosts)
+				first = state;
+			else
+				EXPECT_EQ(state, first) << Describe(state) << "\nin fast-forward: " << Describe(first);
+		}
+	}
+}
+
+// A snapshot restore (Alt+L), a cold and a warm reset (Alt+C, Alt+R) given
+// while the guest's calls run, taken in one of them: the machine goes on
+// from the snapshot or the reset exactly as when the same shortcut acts at
+// a frame's end. (A restore acted inside the call, whose return then made
+// one instruction of the restored machine.)
+TEST_F(GuestCalls, AShortcutTakenInACallActsBetweenInstructionsAsAtAFramesEnd)
+{
+	constexpr int VBLS = 3;
+	const struct Shortcut {
+		const char *name;
+		int key;
+		int action;
+		// The whole state: a reset leaves the RAM as the guest had it, and the
+		// machines of the two ways have booted apart
+		bool same_state;
+	} shortcuts[] = {
+	    {"Alt+L", 'l', SHORTCUT_LOADMEM, true},
+	    {"Alt+C", 'c', SHORTCUT_COLDRESET, false},
+	    {"Alt+R", 'r', SHORTCUT_WARMRESET, false},
+	};
+	const std::string snapshot = folder.dir + "/S.SAV";
+	for (const CallRow &row : CallRows) {
+		SCOPED_TRACE(row.name);
+		for (const Shortcut &shortcut : shortcuts) {
+			SCOPED_TRACE(shortcut.name);
+			GuestMachine machine;
+			ASSERT_TRUE(Boot(machine, row, true));
+			machine.RunVbls(5);
+			MemorySnapShot_SaveFile(snapshot.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed());
+			snprintf(Config.Memory.szMemoryCaptureFileName, sizeof(Config.Memory.szMemoryCaptureFileName), "%s",
+			         snapshot.c_str());
+			Config.Shortcut.withModifier[shortcut.action] = shortcut.key;
+
+			// At a frame's end, where the run stands
+			Shortcut_PendingAction = shortcut.action;
+			Shortcut_PerformPending();
+			const uint32_t count_after = STMemory_ReadLong(COUNT);
+			machine.RunVbls(VBLS);
+			const MachineState at_frame_end = StateOf(shortcut.same_state, shortcut.same_state);
+
+			// In a call: from the snapshot, the key pressed at once
+			MemorySnapShot_RestoreFile(snapshot.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed());
+			const uint32_t count_before = STMemory_ReadLong(COUNT);
+			HostEvents_Push({.type = HostEventType::KeyDown, .key = shortcut.key, .modifiers = HOSTMOD_LALT});
+			{
+				const SteppingClock clock(1000);
+				machine.RunVbls(VBLS);
+			}
+			HostEvent left;
+			EXPECT_FALSE(HostEvents_Poll(&left)) << "the key was not taken";
+			EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_NONE);
+			const MachineState in_call = StateOf(shortcut.same_state, shortcut.same_state);
+			EXPECT_EQ(in_call, at_frame_end) << Describe(in_call) << "\nat a frame's end: " << Describe(at_frame_end)
+			                                 << "\n(calls before the shortcut: " << count_before << ", after it at a frame's end: "
+			                                 << count_after << ")";
+		}
+	}
+}
+
+} // namespace
