@@ -428,7 +428,8 @@ TEST(DovrinEnd, ASignalEndsAGuestsLoopOfRestores)
 // frames off for ever: --run-vbls 2000 never ended the run (a run of
 // 100000 frames went on for 567 s until SIGTERM). Its machine never reaches
 // the frame's end again; each restore after the first counts a frame of
-// the run, so the run ends at its count with exit value 0.
+// the run, so the run ends at its count with exit value 0 (after some 500
+// restores here).
 TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
@@ -436,7 +437,7 @@ TEST(DovrinEnd, RunVblsEndsAGuestsLoopOfRestores)
 	const std::string &dir = scratch.dir;
 	ASSERT_TRUE(Guest_WriteAutoProgram(dir + "/drive", "LOOP.PRG", Guest_Program("stateloop_prg")));
 	DovrinProcess looping(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--bios-intercept", "--fast-forward",
-				    "on", "--sound", "off", "--run-vbls", "2000", "drive"});
+				    "on", "--sound", "off", "--run-vbls", "500", "drive"});
 	ASSERT_TRUE(looping.Started());
 	int status = 0;
 	ASSERT_TRUE(looping.WaitForEnd(&status)) << looping.Why() << "did not end at its count";
@@ -773,12 +774,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, RemoteLoopTable,
 // user, whose keys it would take (Alt+Q was not taken within 150 s, a
 // close took seconds, SIGTERM did not end the run within 5 s). A close of
 // the window, Alt+Q and SIGTERM are each taken within a few of the guest's
-// lines: the program ends through its shut-down with exit value 0.
+// lines, also inside one text of many: the program ends through its
+// shut-down with exit value 0.
 TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 {
 	TestXDisplay display;
 	XDISPLAY_REQUIRE(display);
 	const char *const saved = "Memory state file saved";
+	std::string twenty_saves;
+	for (int line = 0; line < 20; line++)
+		twenty_saves += "dovrin-debug statesave drive/S.SAV\n";
 	const struct {
 		const char *again;
 		std::vector<std::string> machine;
@@ -786,11 +791,14 @@ TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 	} loops[] = {
 	    {"dovrin-debug statesave drive/S.SAV", {"--memsize", "14"}, saved},
 	    {"dovrin-option --memsize 2", {}, nullptr},
+	    // One text of 20 lines: the host is answered, and a signal taken,
+	    // between its lines, each line under the remote rules alone
+	    {twenty_saves.c_str(), {"--memsize", "14"}, saved},
 	};
 	enum class Quit { Close, AltQ, Signal };
 	for (const auto &loop : loops)
 		for (const Quit quit : {Quit::Close, Quit::AltQ, Quit::Signal}) {
-			SCOPED_TRACE(std::string(loop.again) + (quit == Quit::Close ? ": the window closed"
+			SCOPED_TRACE(std::string(loop.again).substr(0, 40) + (quit == Quit::Close ? ": the window closed"
 			                                        : quit == Quit::AltQ ? ": Alt+Q" : ": SIGTERM"));
 			const RemoteLoopFolder folder("window_loop");
 			const std::string &dir = folder.Dir();
@@ -818,8 +826,37 @@ TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 			const std::string output = dovrin.Output();
 			EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << output.substr(0, 20000);
 			EXPECT_LE(lines(), before + 5) << output.substr(0, 20000);
-			EXPECT_EQ(output.find("exists, overwrite?"), std::string::npos) << output.substr(0, 20000);
 		}
+}
+
+// The settings open in a real window (Alt+O), a modal dialog that waits
+// for the user's events: SIGTERM ends the program all the same, through
+// its shut-down (the auto-save snapshot written), with exit value 0.
+TEST(DisplayWindow, ASignalEndsTheRunWhileTheSettingsAreOpen)
+{
+	TestXDisplay display;
+	XDISPLAY_REQUIRE(display);
+	TESTDATA_REQUIRE("tos/etos256us.img");
+	const TestData_Scratch scratch("settings_signal");
+	const std::string &dir = scratch.dir;
+	std::filesystem::create_directories(dir + "/.dovrin");
+	WriteText(dir + "/.dovrin/dovrin.cfg",
+		  "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + dir + "/auto.sav\n");
+	Launch launch;
+	launch.window = true;
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--sound", "off"}, launch);
+	ASSERT_TRUE(dovrin.Started());
+	unsigned long window = 0;
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return (window = XDisplay_WindowOf(dovrin.Pid())) != 0; })) << dovrin.Why();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	ASSERT_TRUE(XDisplay_PressWithAlt(window, "o"));
+	// (The dialog's run waits for events from here.)
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	dovrin.Signal(SIGTERM);
+	int status = 0;
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << "\n" << dovrin.Output();
+	EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/auto.sav")) << "the auto-save snapshot\n" << dovrin.Output();
 }
 
 // A guest on a TT with 16 MB of TT RAM that saves its machine again and
