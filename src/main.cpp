@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -577,10 +576,6 @@ int64_t Main_PacedFrameMicros()
 	       ClocksTimings_VblMicroseconds(Config.System.nModelType, VideoNominalVblRate);
 }
 
-// Holds the emulation to the frame rate of the machine. The due time advances
-// by exactly one frame duration per frame, so short delays are caught up in
-// the following frames; only a frame more than four durations late (or far
-// ahead after a host clock jump) or fast-forward moves the schedule to now.
 namespace {
 
 // One more of the run's count (a pause's speed report restarts only the
@@ -600,6 +595,10 @@ bool CountRunVbl()
 
 } // namespace
 
+// Holds the emulation to the frame rate of the machine. The due time advances
+// by exactly one frame duration per frame, so short delays are caught up in
+// the following frames; only a frame more than four durations late (or far
+// ahead after a host clock jump) or fast-forward moves the schedule to now.
 void Main_PaceVbl()
 {
 	PacedVblCount++;

@@ -53,12 +53,7 @@ void RunProgram(GuestMachine &machine, const char *rom, int level, const Mode &m
                 const std::vector<std::pair<uint32_t, uint32_t>> &stores = {})
 {
 	machine.Cfg().System.nModelType = board.model;
-	machine.Cfg().System.nCpuLevel = level;
-	machine.Cfg().System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
-	machine.Cfg().System.bAddressSpace24 = false;
-	machine.Cfg().System.bMMU = mmu;
-	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
-	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+	machine.UseCpu(level, mmu, mode.prefetch, mode.cycle_exact);
 	if (board.ram_mb != 0)
 		machine.Cfg().Memory.nMemorySize = board.ram_mb;
 	if (board.tt_ram_mb != 0)

@@ -94,12 +94,7 @@ void RunIoBytes(const Board &board, std::initializer_list<int> levels, uint32_t 
 				             (cacr != 0 ? ", caches on" : ""));
 				GuestMachine machine;
 				machine.Cfg().System.nModelType = board.model;
-				machine.Cfg().System.nCpuLevel = level;
-				machine.Cfg().System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
-				machine.Cfg().System.bAddressSpace24 = false;
-				machine.Cfg().System.bMMU = mmu;
-				machine.Cfg().System.bCompatibleCpu = mode.prefetch;
-				machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+				machine.UseCpu(level, mmu, mode.prefetch, mode.cycle_exact);
 				ASSERT_TRUE(machine.BootRom("iobytes_rom"));
 				const uint32_t decoding = board.strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
 				STMemory_WriteLong(STRICT, decoding);

@@ -35,12 +35,7 @@ testing::AssertionResult RunMmuRom(GuestMachine &machine, const char *name, int 
                                    bool mmu = true)
 {
 	machine.Cfg().System.nModelType = MACHINE_STE;
-	machine.Cfg().System.nCpuLevel = level;
-	machine.Cfg().System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
-	machine.Cfg().System.bAddressSpace24 = false;
-	machine.Cfg().System.bMMU = mmu;
-	machine.Cfg().System.bCompatibleCpu = mode.prefetch;
-	machine.Cfg().System.bCycleExactCpu = mode.cycle_exact;
+	machine.UseCpu(level, mmu, mode.prefetch, mode.cycle_exact);
 	if (!machine.BootRom(name))
 		return testing::AssertionFailure() << "no boot";
 	const int table_mode = mmu               ? HANDLER_MODE_MMU

@@ -153,6 +153,16 @@ bool GuestMachine::Boot()
 
 void GuestMachine::RunVbls(int vbls) { Main_RunVbls(vbls); }
 
+void GuestMachine::UseCpu(int level, bool mmu, bool prefetch, bool cycle_exact)
+{
+	Config.System.nCpuLevel = level;
+	Config.System.n_FPUType = level >= 4 ? FPU_CPU : FPU_NONE;
+	Config.System.bAddressSpace24 = false;
+	Config.System.bMMU = mmu;
+	Config.System.bCompatibleCpu = prefetch;
+	Config.System.bCycleExactCpu = cycle_exact;
+}
+
 uint8_t GuestMachine::ReadByte(uint32_t address) const { return STMemory_ReadByte(address); }
 uint16_t GuestMachine::ReadWord(uint32_t address) const { return STMemory_ReadWord(address); }
 uint32_t GuestMachine::ReadLong(uint32_t address) const { return STMemory_ReadLong(address); }

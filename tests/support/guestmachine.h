@@ -57,6 +57,9 @@ public:
 
 	// The host folder `root` as GEMDOS drive C: for the next boot.
 	void UseHostDrive(const std::string &root);
+	// The CPU of the next boot: its level (the 68040 and 68060 with their
+	// own FPU, none below), its MMU and its mode, with 32-bit addresses.
+	void UseCpu(int level, bool mmu, bool prefetch, bool cycle_exact);
 	// Cold-boots the machine with a ROM whose reset code is NAME_rom.s.
 	bool BootRom(const std::string &name, RomHeader header = RomHeader::EmuTos);
 	// Cold-boots the machine with the TOS image at `tos_path`.
