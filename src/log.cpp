@@ -470,8 +470,9 @@ void Log_ResetThrottles()
 void Log_AlertDlg(int level, const char *format, ...)
 {
 	if (Control_RemoteActive()) {
-		// A remote line's alert opens only with its line written: a guest's
-		// loop opens no dialog after dialog.
+		// A remote line's alert goes through the remote control's throttle
+		// and opens no dialog (DlgAlert_Notice asks nobody under a remote
+		// line).
 		va_list args;
 		va_start(args, format);
 		const bool written = Control_RemoteVLog(level, format, args);
