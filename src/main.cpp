@@ -429,6 +429,10 @@ int Main_Program(int argc, char **argv)
 		Main_Resume();
 
 	M68000_Run();
+	// A quit's auto-save that a guest's call held back, where the run loop
+	// left before the instruction's end was served (a CPU change)
+	if (AutoSaveOwed)
+		SaveAutoSnapshot();
 
 	// Shut-down
 	if (Avi_IsRecording()) {
@@ -547,7 +551,7 @@ uint32_t Main_RunVbls(int vbls)
 	Main_Resume();
 	Main_SetExitAfterVbls(vbls);
 	M68000_Run();
-	const uint32_t paced = RunVblCount;
+	const uint32_t counted = RunVblCount;
 	ExitAfterVbls = 0;
 	QuitRequested = false;
 	// The keyboard processor's periodic handler stops re-arming when it
@@ -556,7 +560,7 @@ uint32_t Main_RunVbls(int vbls)
 	// on, as it would have re-armed itself.
 	if (!CycInt_IsActive(CYCINT_ID_IKBD_AUTOSEND))
 		CycInt_AddRelative(IkbdKeyboard.AutoSendCycles, CYCINT_CYCLES_CPU8, CYCINT_ID_IKBD_AUTOSEND);
-	return paced;
+	return counted;
 }
 
 bool Main_SetSlowdown(int factor)
@@ -665,10 +669,14 @@ namespace {
 // other shortcut waits for the call's end.
 void AnswerHost(bool now)
 {
-	// (While paused the poll would wait for the user's events.)
-	if (!EmulationActive || QuitRequested)
+	// (While paused the poll would wait for the user's events.) A shortcut
+	// held for the call's end keeps the events after it waiting, as a
+	// second one would take its place; a signal is taken after each line.
+	if (!EmulationActive || QuitRequested || Shortcut_PendingAction != SHORTCUT_NONE)
 		return;
-	if (!now && HostClock_Micros() - HostAnsweredMicros < Main_PacedFrameMicros())
+	// (A host clock that went back leaves the events due.)
+	const int64_t since = HostClock_Micros() - HostAnsweredMicros;
+	if (!now && since >= 0 && since < Main_PacedFrameMicros())
 		return;
 	Main_PollHostEvents();
 	if (Shortcut_PendingAction == SHORTCUT_QUIT)
@@ -681,10 +689,12 @@ void AnswerHost(bool now)
 
 Main_GuestCall::Main_GuestCall() { GuestCallDepth++; }
 
+// (The host answered before the depth falls: a quit taken there owes its
+// auto-save to the instruction's end too.)
 Main_GuestCall::~Main_GuestCall()
 {
-	GuestCallDepth--;
 	AnswerHost(false);
+	GuestCallDepth--;
 }
 
 // The first line that puts the frame back after one of the machine's

@@ -12,7 +12,7 @@ extern int QuitExitValue;           // what the program returns after a quit
 extern bool HostHasAccurateDelays;  // result of the start-up delay test
 extern int VblSlowdown;             // multiplier of the host frame duration, 1-8
 extern uint32_t ExitAfterVbls;      // exit after this many frames of the run's count; 0 = never
-extern uint32_t RunVblCount;        // frames of the machine (and remote lines that put its frame back) since ExitAfterVbls was set
+extern uint32_t RunVblCount;        // frames (and lines that put the frame back) since ExitAfterVbls was set
 extern uint32_t PacedVblCount;      // frames paced since the last speed report
 extern uint32_t SpeedStartTicks;    // ticks when the fast-forward measurement started; 0 = none
 extern float LastMeasuredSpeed;     // frames per second of the previous report
@@ -46,7 +46,7 @@ void Main_SetExitAfterVbls(int n);
 // Runs the machine from where it stands until `vbls` more frames have been
 // counted (the count of --run-vbls, restarted here), then returns with that
 // count's quit undone and the emulation paused; the next call goes on from
-// there. Returns the frames paced, short of `vbls` only when another quit
+// there. Returns the frames counted, short of `vbls` only when another quit
 // ended the run. For the programs that drive the machine themselves.
 uint32_t Main_RunVbls(int vbls);
 bool Main_SetSlowdown(int factor);
@@ -67,16 +67,17 @@ void Main_EndFrame();
 // paces, and the count of --run-vbls goes on only by the machine's frames,
 // and by one for each remote line that put the machine's frame back (a
 // reset, a snapshot restored) after the first since the machine's last
-// frame, so that a guest's loop of restores still ends at the count. What answers the host comes on inside the call: its
-// events are taken once a frame's worth of host time has passed since
-// they were last taken, and a quit (a window close, Alt+Q, a signal)
-// ends the guest's remote text after its line. What else the user asks
-// for through a shortcut acts once the call has returned, between two
-// instructions, as at a frame's end (Main_TakeUserRequests); so does the
-// auto-save of a quit taken in the call. While a Main_GuestCall lives the
-// machine is in such a call; each reset and restore tells
-// Main_FramePositionLost, and each line of a remote text ends with
-// Main_EndRemoteLine, outside the remote control's rules.
+// frame, so that a guest's loop of restores still ends at the count.
+// What answers the host comes on inside the call: its events are taken
+// once a frame's worth of host time has passed since they were last
+// taken, and a quit (a window close, Alt+Q, a signal) ends the guest's
+// remote text after its line. What else the user asks for through a
+// shortcut acts once the call has returned, between two instructions, as
+// at a frame's end (Main_TakeUserRequests); so does the auto-save of a
+// quit taken in the call. While a Main_GuestCall lives the machine is in
+// such a call; each reset and restore tells Main_FramePositionLost, and
+// each line of a remote text ends with Main_EndRemoteLine, outside the
+// remote control's rules.
 class Main_GuestCall {
 public:
 	Main_GuestCall();

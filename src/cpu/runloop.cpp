@@ -1300,6 +1300,11 @@ int m68k_service_special_flags()
 	if (regs.SpecialFlags & SPCFLAG_HOST) [[unlikely]] {
 		M68000_UnsetSpecial(SPCFLAG_HOST);
 		Main_TakeUserRequests();
+		// A CPU the request changed (a snapshot of another, the settings)
+		// runs from its own table: the loop leaves, as after an event
+		// that changed it.
+		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE)
+			return 1;
 	}
 	// The 68010's RTE of a frame whose cycle its handler completed goes on
 	// with the instruction: no interrupt comes before it.

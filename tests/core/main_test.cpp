@@ -488,7 +488,7 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 		size_t polls;   // the host's events taken in 12 calls
 	};
 	const CallCase cases[] = {
-		{"calls of a third of a frame", D / 3, 4},
+		{"calls of a third of a frame", D / 3 + 1, 4},
 		{"calls of half a frame", D / 2 + 1, 6},
 		{"calls of three frames", 3 * D, 12},
 	};
@@ -518,31 +518,51 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 		}
 
 	// The shortcuts taken inside a call
+	// (the auto-save of a quit there waits for the instruction's end too;
+	// a shortcut held so keeps the events after it waiting)
 	const struct {
 		const char *name;
-		HostEvent event;
+		std::vector<HostEvent> events;
+		bool auto_save;
 		bool quit;
 		int pending;
+		bool served; // the CPU's service asked for
 	} shortcuts[] = {
-		{"Alt+L waits for the instruction's end", Key(KeyDown, KEY_L, HOSTMOD_LALT), false, SHORTCUT_LOADMEM},
-		{"Alt+Q is taken", Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT), true, SHORTCUT_NONE},
-		{"the window's close is taken", Of(HostEventType::Quit), true, SHORTCUT_NONE},
+		{"Alt+L waits for the instruction's end", {Key(KeyDown, KEY_L, HOSTMOD_LALT)}, false, false,
+		 SHORTCUT_LOADMEM, true},
+		{"Alt+Q is taken", {Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)}, false, true, SHORTCUT_NONE, false},
+		{"the window's close is taken", {Of(HostEventType::Quit)}, false, true, SHORTCUT_NONE, false},
+		{"the close's auto-save waits", {Of(HostEventType::Quit)}, true, true, SHORTCUT_NONE, true},
+		{"a held Alt+L keeps Alt+Q waiting", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)},
+		 false, false, SHORTCUT_LOADMEM, true},
 	};
 	Config.Log.bConfirmQuit = false;
+	const std::string snapshot = TestData_ScratchDir("guest_call_autosave") + "/auto.sav";
+	snprintf(Config.Memory.szAutoSaveFileName, sizeof(Config.Memory.szAutoSaveFileName), "%s", snapshot.c_str());
 	for (const auto &c : shortcuts) {
 		SCOPED_TRACE(c.name);
 		QuitRequested = false;
 		regs.SpecialFlags = 0;
 		Shortcut_PendingAction = SHORTCUT_NONE;
-		HostEvents_Push(c.event);
-		{
+		Config.Memory.bAutoSave = c.auto_save;
+		std::filesystem::remove(snapshot);
+		for (const HostEvent &event : c.events) {
 			const Main_GuestCall guest;
+			HostEvents_Push(event);
 			test_clock.now += D;
 		}
 		EXPECT_EQ(QuitRequested, c.quit);
 		EXPECT_EQ(Shortcut_PendingAction, c.pending);
-		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_HOST) != 0, c.pending != SHORTCUT_NONE);
+		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_HOST) != 0, c.served);
+		EXPECT_FALSE(std::filesystem::exists(snapshot));
+		// Served between two instructions (the shortcut aside)
+		Shortcut_PendingAction = SHORTCUT_NONE;
+		Main_TakeUserRequests();
+		EXPECT_EQ(std::filesystem::exists(snapshot), c.auto_save);
 	}
+	for (HostEvent event; HostEvents_Poll(&event);) {
+	}
+	Config.Memory.bAutoSave = false;
 	Shortcut_PendingAction = SHORTCUT_NONE;
 	regs.SpecialFlags = 0;
 

@@ -790,7 +790,7 @@ TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 		const char *each_line_says; // counted before and after the quit
 	} loops[] = {
 	    {"dovrin-debug statesave drive/S.SAV", {"--memsize", "14"}, saved},
-	    {"dovrin-option --memsize 2", {}, nullptr},
+	    {"dovrin-option --memsize 2\ndovrin-option --memsize 1", {}, nullptr},
 	    // One text of 20 lines: the host is answered, and a signal taken,
 	    // between its lines, each line under the remote rules alone
 	    {twenty_saves.c_str(), {"--memsize", "14"}, saved},

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -102,17 +101,17 @@ public:
 	{
 		fflush(stderr);
 		int fds[2];
-		if (pipe(fds) != 0)
+		if (pipe(fds) != 0) {
+			ADD_FAILURE() << "no pipe for standard error";
 			return;
+		}
 		saved_ = dup(2);
 		dup2(fds[1], 2);
 		close(fds[1]);
-		reader_ = std::thread([fd = fds[0], this] {
+		reader_ = std::thread([fd = fds[0]] {
 			char buffer[512];
-			while (read(fd, buffer, sizeof buffer) > 0) {
-				bytes_ += sizeof buffer;
+			while (read(fd, buffer, sizeof buffer) > 0)
 				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
 			close(fd);
 		});
 	}
@@ -126,12 +125,9 @@ public:
 		if (reader_.joinable())
 			reader_.join();
 	}
-	size_t Bytes() const { return bytes_; }
-
 private:
 	int saved_ = -1;
 	std::thread reader_;
-	std::atomic<size_t> bytes_{0};
 };
 
 // The console's input at its end for the debugger entries, as in a run

@@ -6,10 +6,9 @@
 // its end. Lines that would reach the host beyond the shared folder are
 // refused, each with its message, and the program runs on.
 //
-// The runs end by --run-vbls, whose count is the program's frames: a guest's
-// lines that take host time (an option, a snapshot saved or restored) count
-// in it too, up to four paced frames' worth each, which in fast-forward can
-// be a few hundred frames on a loaded host. The counts leave room for that.
+// The runs end by --run-vbls, whose count is the machine's frames (and the
+// remote lines that put its frame back again): the host time a guest's
+// lines take is none of the machine's, so a count holds on any host.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
