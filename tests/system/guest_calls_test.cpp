@@ -292,12 +292,25 @@ TEST_F(GuestCalls, AShortcutTakenInACallActsBetweenInstructionsAsAtAFramesEnd)
 	    {"Alt+C", 'c', SHORTCUT_COLDRESET, false},
 	    {"Alt+R", 'r', SHORTCUT_WARMRESET, false},
 	};
+	// The ST's 68000, and a 68030 with its MMU, whose run loop is another.
+	// (On the 68030 a machine restored in its run loop and one restored
+	// while it stands may run a few cycles apart afterwards, which moves
+	// the stop inside the guest's delay loop: its counts, PC and stack
+	// are compared there.)
+	const struct Cpu {
+		const char *name;
+		int level;
+		bool mmu;
+		bool whole_state;
+	} cpus[] = {{"68000", 0, false, true}, {"68030 with its MMU", 3, true, false}};
 	const std::string snapshot = folder.dir + "/S.SAV";
+	for (const Cpu &cpu : cpus)
 	for (const CallRow &row : CallRows) {
-		SCOPED_TRACE(row.name);
+		SCOPED_TRACE(std::string(row.name) + " on the " + cpu.name);
 		for (const Shortcut &shortcut : shortcuts) {
 			SCOPED_TRACE(shortcut.name);
 			GuestMachine machine;
+			machine.UseCpu(cpu.level, cpu.mmu, true, true);
 			ASSERT_TRUE(Boot(machine, row, true));
 			machine.RunVbls(5);
 			MemorySnapShot_SaveFile(snapshot.c_str(), false);
@@ -311,7 +324,8 @@ TEST_F(GuestCalls, AShortcutTakenInACallActsBetweenInstructionsAsAtAFramesEnd)
 			Shortcut_PerformPending();
 			const uint32_t count_after = STMemory_ReadLong(COUNT);
 			machine.RunVbls(VBLS);
-			const MachineState at_frame_end = StateOf(shortcut.same_state, shortcut.same_state);
+			const bool whole = shortcut.same_state && cpu.whole_state;
+			const MachineState at_frame_end = StateOf(whole, whole);
 
 			// In a call: from the snapshot, the key pressed at once
 			MemorySnapShot_RestoreFile(snapshot.c_str(), false);
@@ -325,7 +339,7 @@ TEST_F(GuestCalls, AShortcutTakenInACallActsBetweenInstructionsAsAtAFramesEnd)
 			HostEvent left;
 			EXPECT_FALSE(HostEvents_Poll(&left)) << "the key was not taken";
 			EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_NONE);
-			const MachineState in_call = StateOf(shortcut.same_state, shortcut.same_state);
+			const MachineState in_call = StateOf(whole, whole);
 			EXPECT_EQ(in_call, at_frame_end) << Describe(in_call) << "\nat a frame's end: " << Describe(at_frame_end)
 			                                 << "\n(calls before the shortcut: " << count_before << ", after it at a frame's end: "
 			                                 << count_after << ")";
