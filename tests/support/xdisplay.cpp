@@ -19,6 +19,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -230,6 +231,22 @@ bool XDisplay_Close(unsigned long window)
 	const bool sent = XSendEvent(x.display, window, False, NoEventMask, &event) != 0;
 	XSync(x.display, False);
 	return sent;
+}
+
+bool XDisplay_CentreIs(unsigned long window, unsigned red, unsigned green, unsigned blue)
+{
+	const XConnection x;
+	if (!x.display)
+		return false;
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(x.display, window, &attributes) || attributes.width < 1 || attributes.height < 1)
+		return false;
+	XImage *image = XGetImage(x.display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+	if (!image)
+		return false;
+	const unsigned long p = XGetPixel(image, 0, 0);
+	XDestroyImage(image);
+	return ((p >> 16) & 0xFF) == red && ((p >> 8) & 0xFF) == green && (p & 0xFF) == blue;
 }
 
 bool XDisplay_PressWithAlt(unsigned long window, const char *key)

@@ -53,6 +53,8 @@ private:
 unsigned long XDisplay_WindowOf(pid_t pid);
 bool XDisplay_Close(unsigned long window);
 bool XDisplay_PressWithAlt(unsigned long window, const char *key);
+// Whether the pixel at the middle of the window shows this colour now.
+bool XDisplay_CentreIs(unsigned long window, unsigned red, unsigned green, unsigned blue);
 
 // Skips the test when Xvfb is missing (fails instead when CI is set:
 // tools/setup-debian.sh installs it), and fails it, with the reason, when

@@ -731,13 +731,20 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 			runs.push_back({&rows[i], std::move(folder), nullptr});
 		}
 		for (const Kind kind : {Kind::Count, Kind::Restored, Kind::Signal}) {
-			start_runs(kind);
+			// The signal's guest first asks a line that answers, so that the
+			// signal comes once it runs
+			const char *const marker = "dovrin-debug evaluate 1\n", *const answered = "(hex)";
 			if (kind == Kind::Signal) {
-				// Into the loop: past the boot of the slowest machine
-				std::this_thread::sleep_for(std::chrono::seconds(1));
-				for (Run &run : runs)
-					run.process->Signal(SIGTERM);
+				for (const Run &run : runs) {
+					ASSERT_TRUE(WriteRemoteLoopRom(run.folder->Dir() + "/loop.img", marker + std::string(run.row->once),
+					                               run.row->again, run.row->call));
+				}
 			}
+			start_runs(kind);
+			if (kind == Kind::Signal)
+				for (Run &run : runs)
+					if (run.process->WaitUntil([&] { return run.process->Output().find(answered) != std::string::npos; }))
+						run.process->Signal(SIGTERM);
 			for (Run &run : runs) {
 				if (!run.process)
 					continue;
@@ -844,14 +851,19 @@ TEST(DisplayWindow, ASignalEndsTheRunWhileTheSettingsAreOpen)
 		  "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + dir + "/auto.sav\n");
 	Launch launch;
 	launch.window = true;
-	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--sound", "off"}, launch);
+	// (The log's debug lines say when the CPU runs.)
+	DovrinProcess dovrin(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--sound", "off", "--log-level", "debug"},
+			     launch);
 	ASSERT_TRUE(dovrin.Started());
 	unsigned long window = 0;
-	ASSERT_TRUE(dovrin.WaitUntil([&] { return (window = XDisplay_WindowOf(dovrin.Pid())) != 0; })) << dovrin.Why();
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	ASSERT_TRUE(dovrin.WaitUntil([&] {
+		return (window = XDisplay_WindowOf(dovrin.Pid())) != 0 && dovrin.Output().find("m68k_run_") != std::string::npos;
+	})) << dovrin.Why() << "\n" << dovrin.Output();
 	ASSERT_TRUE(XDisplay_PressWithAlt(window, "o"));
-	// (The dialog's run waits for events from here.)
-	std::this_thread::sleep_for(std::chrono::seconds(1));
+	// The settings' grey face in the middle of the window: the dialog waits
+	// for the user's events
+	ASSERT_TRUE(dovrin.WaitUntil([&] { return XDisplay_CentreIs(window, 192, 192, 192); }))
+		<< dovrin.Why() << "the settings did not open\n" << dovrin.Output();
 	dovrin.Signal(SIGTERM);
 	int status = 0;
 	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM";
