@@ -568,6 +568,7 @@ struct RemoteLoopRow {
 	std::vector<std::string> machine = {};
 	int call = 255; // the XBIOS call the loop makes with `again`
 	bool in_shared_folder = false; // the working folder the shared one: its screenshots land there
+	bool quits = false; // the line ends the program itself: no signal for it to take
 };
 
 // Every command of the remote control, every debugger command and every
@@ -583,7 +584,7 @@ const RemoteLoopRow RemoteCommandRows[] = {
 	{"dovrin-shortcut warmreset"}, {"dovrin-shortcut screenshot", "", {}, 255, true},
 	{"dovrin-shortcut bosskey\ndovrin-cont"}, {"dovrin-shortcut recanim", "dovrin-option --avi-file drive/RUN.AVI"},
 	{"dovrin-shortcut recsound", "dovrin-path soundout drive/SOUND.WAV"},
-	{"dovrin-shortcut savemem", "dovrin-path memsave drive/S.SAV"}, {"dovrin-shortcut quit"},
+	{"dovrin-shortcut savemem", "dovrin-path memsave drive/S.SAV"}, {"dovrin-shortcut quit", "", {}, 255, false, true},
 	// The guest's screen dumps, held to the same rules
 	{"XBIOS Scrdmp", "", {}, 20, true},
 };
@@ -605,7 +606,7 @@ const RemoteLoopRow RemoteDebuggerRows[] = {
 	{"dovrin-debug help"}, {"dovrin-debug history on"}, {"dovrin-debug info"}, {"dovrin-debug lock registers"},
 	{"dovrin-debug logfile drive/LOG.TXT"}, {"dovrin-debug parse drive/CMDS.TXT"}, {"dovrin-debug rename drive/A drive/B"},
 	{"dovrin-debug reset soft"}, {"dovrin-debug setopt --frameskips 1"}, {"dovrin-debug trace cpu_disasm"},
-	{"dovrin-debug variables"}, {"dovrin-debug quit 0"},
+	{"dovrin-debug variables"}, {"dovrin-debug quit 0", "", {}, 255, false, true},
 	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV"},
 	{"dovrin-debug statesave drive/S.SAV", "", {"--memsize", "14"}},
 	{"dovrin-debug stateload drive/S.SAV", "dovrin-debug statesave drive/S.SAV", {"--machine", "tt", "--ttram", "128"}},
@@ -645,7 +646,7 @@ const RemoteLoopRow RemoteOptionRows[] = {
 	{"dovrin-option --disasm ext"}, {"dovrin-option --natfeats on"}, {"dovrin-option --trace cpu_disasm"},
 	{"dovrin-option --trace-file drive/TRACE.TXT"}, {"dovrin-option --parse drive/CMDS.TXT"},
 	{"dovrin-option --saveconfig"}, {"dovrin-option --no-parachute"}, {"dovrin-option --log-file drive/LOG.TXT"},
-	{"dovrin-option --log-level info"}, {"dovrin-option --alert-level fatal"}, {"dovrin-option --run-vbls 1"},
+	{"dovrin-option --log-level info"}, {"dovrin-option --alert-level fatal"}, {"dovrin-option --run-vbls 1", "", {}, 255, false, true},
 };
 
 // What a run of the remote-loop guest needs beside it: the shared folder
@@ -713,6 +714,10 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 				run.process.reset();
 				if (kind == Kind::Restored && !std::filesystem::exists(dir + "/drive/S.SAV"))
 					continue;
+				// (A signal that comes as the program ends itself finds its
+				// default action back.)
+				if (kind == Kind::Signal && run.row->quits)
+					continue;
 				std::vector<std::string> args = RemoteLoopArgs("loop.img", *run.row, kind == Kind::Signal ? 0 : VBLS);
 				if (kind == Kind::Restored)
 					args.insert(args.end(), {"--memstate", "drive/S.SAV"});
@@ -743,7 +748,8 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 			start_runs(kind);
 			if (kind == Kind::Signal)
 				for (Run &run : runs)
-					if (run.process->WaitUntil([&] { return run.process->Output().find(answered) != std::string::npos; }))
+					if (run.process &&
+					    run.process->WaitUntil([&] { return run.process->Output().find(answered) != std::string::npos; }))
 						run.process->Signal(SIGTERM);
 			for (Run &run : runs) {
 				if (!run.process)
