@@ -59,6 +59,7 @@ constexpr HostClockOps RealClock = { real_ticks_ms, real_micros, real_sleep_micr
 
 int64_t fake_now = 0;
 int64_t fake_slept = 0;
+int64_t fake_step = 0; // added at every reading
 
 uint32_t fake_ticks_ms()
 {
@@ -67,7 +68,7 @@ uint32_t fake_ticks_ms()
 
 int64_t fake_micros()
 {
-	return fake_now;
+	return fake_now += fake_step;
 }
 
 void fake_sleep_micros(int64_t us)
@@ -116,10 +117,11 @@ void HostClock_Install(const HostClockOps *ops)
 
 // The fake's ticks are its microseconds / 1000, so a test fixes both with
 // the start time.
-void HostClock_UseFake(int64_t start_micros)
+void HostClock_UseFake(int64_t start_micros, int64_t step_per_reading)
 {
 	fake_now = start_micros;
 	fake_slept = 0;
+	fake_step = step_per_reading;
 	clock_ops = &FakeClock;
 }
 

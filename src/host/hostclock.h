@@ -21,7 +21,9 @@ void HostClock_Delay(uint32_t ms);
 void HostClock_Install(const HostClockOps *ops);
 
 // Fake clock for tests: starts at the given time (ticks are that time / 1000);
-// sleeping and delays advance it and add to the slept total.
-void HostClock_UseFake(int64_t start_micros);
+// sleeping and delays advance it and add to the slept total, and each
+// reading of the microseconds moves it on by `step_per_reading` (a loaded
+// host, or work that takes that long between readings).
+void HostClock_UseFake(int64_t start_micros, int64_t step_per_reading = 0);
 void HostClock_FakeAdvance(int64_t us);
 int64_t HostClock_FakeSleptMicros(); // total slept since HostClock_UseFake

@@ -73,24 +73,15 @@ bool WriteCallsRom(const std::string &path, const CallRow &row)
 	return Guest_WriteFile(path, rom);
 }
 
-// A host clock whose every reading comes `step` microseconds after the one
-// before (a loaded host, or calls that take that long), and whose sleeps
-// pass at once.
+// The host's fake clock while it lives: every reading comes `step`
+// microseconds after the one before (a loaded host, or calls that take that
+// long), and sleeps pass at once. It starts far past any real reading, so
+// that no mark of before lies ahead.
 struct SteppingClock {
-	static inline int64_t now = 0, step = 0;
-	static uint32_t Ticks() { return static_cast<uint32_t>(now / 1000); }
-	static int64_t Micros() { return now += step; }
-	static void Sleep(int64_t us) { now += us; }
-	static void Delay(uint32_t ms) { now += static_cast<int64_t>(ms) * 1000; }
-	static constexpr HostClockOps Ops = {Ticks, Micros, Sleep, Delay};
-	explicit SteppingClock(int64_t each)
-	{
-		// Far past any real reading, so that no mark of before lies ahead
-		now = int64_t{1} << 56;
-		step = each;
-		HostClock_Install(&Ops);
-	}
+	explicit SteppingClock(int64_t step) { HostClock_UseFake(int64_t{1} << 56, step); }
 	~SteppingClock() { HostClock_Install(nullptr); }
+	SteppingClock(const SteppingClock &) = delete;
+	SteppingClock &operator=(const SteppingClock &) = delete;
 };
 
 // Standard error through a pipe that a thread reads slowly, as a slow
@@ -160,10 +151,12 @@ struct MachineState {
 };
 
 // What the machine is: the guest's counts, the CPU's PC, SR and stack
-// pointer, the other registers and the RAM when asked for. (From one boot
-// to the next in one process the machine's timing may shift by a few
-// cycles, which moves the CPU's stop inside the guest's delay loop: the
-// delay's counter is left out where runs of two boots are compared.)
+// pointer, the other registers and the RAM the guest uses (below $8000:
+// the vectors, its counts, its stack) when asked for; the RAM above keeps
+// what the machine before this boot left there. (From one boot to the
+// next in one process the machine's timing may shift by a few cycles,
+// which moves the CPU's stop inside the guest's delay loop: the delay's
+// counter is left out where runs of two boots are compared.)
 MachineState StateOf(bool with_ram, bool with_regs)
 {
 	m68k_compose_sr();
@@ -172,7 +165,7 @@ MachineState StateOf(bool with_ram, bool with_regs)
 		if (with_regs || r == 15)
 			s.regs[r] = regs.regs[r];
 	if (with_ram)
-		for (uint32_t a = 0; a < 0x80000; a += 4)
+		for (uint32_t a = 0; a < 0x8000; a += 4)
 			s.ram = s.ram * 1000003 + STMemory_ReadLong(a);
 	return s;
 }
@@ -224,7 +217,7 @@ protected:
 
 // Each kind of call, its machine run for 12 frames on each host: the
 // guest's count of calls, its RAM and its stack are those of the run in
-// fast-forward on an idle host, to the last bit.
+// fast-forward on an idle host, to the last bit, whatever ran before it.
 TEST_F(GuestCalls, WhatTheMachineDoesInItsFramesIsTheSameOnEveryHost)
 {
 	constexpr int VBLS = 12;
