@@ -174,13 +174,22 @@ void TestXDisplay::Start()
 
 namespace {
 
-// A connection to the display for one call.
+int IgnoreXError(Display *, XErrorEvent *) { return 0; }
+
+// A connection to the display for one call. The program's window may be
+// gone when a request reaches the server (the program ended meanwhile):
+// the error fails the request, where Xlib's own handler would end the
+// test's process.
 struct XConnection {
+	XErrorHandler saved = XSetErrorHandler(IgnoreXError);
 	Display *display = XOpenDisplay(nullptr);
 	~XConnection()
 	{
-		if (display)
+		if (display) {
+			XSync(display, False);
 			XCloseDisplay(display);
+		}
+		XSetErrorHandler(saved);
 	}
 };
 
