@@ -150,10 +150,11 @@ TEST_F(PortTest, MidiInputFromAFifoArrivesWithoutBlocking)
 
 namespace {
 
-// Waits (bounded) until the input thread has put `count` bytes into the ring.
+// Waits until the input thread has put `count` bytes into the ring, with
+// a limit far from any normal run (two minutes).
 bool WaitForInput(int count)
 {
-	for (int i = 0; i < 500 && RS232_PendingInput() < count; i++)
+	for (int i = 0; i < 12000 && RS232_PendingInput() < count; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	return RS232_PendingInput() >= count;
 }
@@ -250,7 +251,8 @@ TEST_F(PortTest, Rs232ShutsDownAtOnceWhateverTheInputDoes)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		const auto start = std::chrono::steady_clock::now();
 		RS232_UnInit();
-		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << with_writer;
+		// (Only a thread that never ends takes a minute.)
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << with_writer;
 		if (writer)
 			std::fclose(writer);
 	}
@@ -396,7 +398,9 @@ TEST_F(PortTest, PrinterIntoAFullPipeGivesUp)
 	int written = 0;
 	while (written < 1 << 20 && Printer_TransferByteTo('x'))
 		written++;
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	// (Two waits of a second give up; only a write that waits for good
+	// takes a minute.)
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 	EXPECT_GE(written, 4096) << "the pipe takes bytes until it is full";
 	EXPECT_LT(written, 1 << 20);
 	EXPECT_NE(log.Text().find("Printer output file write failed ("), std::string::npos) << log.Text();

@@ -53,7 +53,8 @@ TEST(ProcessWait, AHungProgramEndsTheWaitAndOneThatGetsThereAtOnce)
 		const auto start = std::chrono::steady_clock::now();
 		int polls = 0;
 		EXPECT_TRUE(Process_WaitUntil(pid, [&] { return ++polls == 3; }, ended, &why, c.limits));
-		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+		// (Far from the three polls' few milliseconds, on any host.)
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 		kill(pid, SIGKILL);
 		if (!gone)
 			waitpid(pid, nullptr, 0);

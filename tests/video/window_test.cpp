@@ -173,8 +173,14 @@ TEST(DisplayWindow, OptionsKeyOpensTheSettingsInTheWindow)
 
 	Screenshot shot;
 	std::thread user([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(700));
-		shot = CaptureWindow(window);
+		// Once the menu shows (on a loaded host it may take a while to be
+		// drawn), with a limit far from any normal run
+		const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+		do {
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			shot = CaptureWindow(window);
+		} while ((shot.w == 0 || shot.At(shot.w / 2, shot.h / 2 + 40) != Rgba{192, 192, 192}) &&
+		         std::chrono::steady_clock::now() < until);
 		SDL_Event escape = {};
 		escape.type = SDL_KEYDOWN;
 		escape.key.state = SDL_PRESSED;
