@@ -643,10 +643,15 @@ void Main_PaceVbl()
 	NextVblDueMicros += duration;
 }
 
+namespace {
+bool TakeHostEvent(const HostEvent &event);
+void PerformUserShortcuts();
+} // namespace
+
 void Main_EndFrame()
 {
 	FrameLostSinceMachineFrame = false;
-	Shortcut_PerformPending();
+	PerformUserShortcuts();
 	Main_PaceVbl();
 	// After the quit that --run-vbls asks for the emulation is paused, where
 	// polling would wait for an event.
@@ -660,29 +665,94 @@ void Main_FramePositionLost()
 		RemoteLineLostFrame = true;
 }
 
+
 namespace {
+
+// The host's events taken while a shortcut waits for a guest's call to
+// end, but for the quits: they follow it in their order once it has acted,
+// as the frames' polls would take them after it. A run of mouse motion
+// takes one place; past HELD_EVENTS_MAX events the rest are dropped, said
+// once.
+std::vector<HostEvent> HeldEvents;
+constexpr size_t HELD_EVENTS_MAX = 4096;
+bool HeldEventsDropped = false;
+
+void HoldEvent(const HostEvent &event)
+{
+	if (event.type == HostEventType::MouseMotion && !HeldEvents.empty() &&
+	    HeldEvents.back().type == HostEventType::MouseMotion) {
+		HeldEvents.back().dx += event.dx;
+		HeldEvents.back().dy += event.dy;
+		return;
+	}
+	if (HeldEvents.size() < HELD_EVENTS_MAX) {
+		HeldEvents.push_back(event);
+	} else if (!HeldEventsDropped) {
+		HeldEventsDropped = true;
+		Log_Print(LOG_WARN, "Host events dropped: too many came while a shortcut waited for the guest's call to end.\n");
+	}
+}
+
+// While a shortcut waits for the guest's call to end: the host's events
+// are taken all the same, so that a quit (a window close, the quit
+// shortcut, a signal) ends the guest's remote text after its line; each
+// other event waits behind the shortcut.
+void HoldHostEvents()
+{
+	HostAnsweredMicros = HostClock_Micros();
+	HostEvent event;
+	while (!QuitRequested && HostEvents_Poll(&event)) {
+		const bool quit_key = event.type == HostEventType::KeyDown &&
+		                      Shortcut_KeyAction(event.modifiers, event.key) == SHORTCUT_QUIT;
+		if (quit_key)
+			Main_AskQuit(0);
+		else if (event.type == HostEventType::Quit || event.type == HostEventType::Terminate)
+			TakeHostEvent(event);
+		else
+			HoldEvent(event);
+	}
+}
 
 // Inside a guest's call: the host's events once a frame's worth of host
 // time has passed since they were last taken (or `now`, after a line that
 // put the machine back, which may hold it as long again at once). A quit
 // is taken at once: a guest's text stops after the line under way. Any
-// other shortcut waits for the call's end.
+// other shortcut, and the events after it, wait for the call's end.
 void AnswerHost(bool now)
 {
-	// (While paused the poll would wait for the user's events.) A shortcut
-	// held for the call's end keeps the events after it waiting, as a
-	// second one would take its place; a signal is taken after each line.
-	if (!EmulationActive || QuitRequested || Shortcut_PendingAction != SHORTCUT_NONE)
+	// (While paused the poll would wait for the user's events.)
+	if (!EmulationActive || QuitRequested)
 		return;
 	// (A host clock that went back leaves the events due.)
 	const int64_t since = HostClock_Micros() - HostAnsweredMicros;
 	if (!now && since >= 0 && since < Main_PacedFrameMicros())
 		return;
-	Main_PollHostEvents();
-	if (Shortcut_PendingAction == SHORTCUT_QUIT)
-		Shortcut_PerformPending();
-	if (Shortcut_PendingAction != SHORTCUT_NONE)
+	if (Shortcut_PendingAction != SHORTCUT_NONE || !HeldEvents.empty()) {
+		HoldHostEvents();
+	} else {
+		Main_PollHostEvents();
+		if (Shortcut_PendingAction == SHORTCUT_QUIT)
+			Shortcut_PerformPending();
+	}
+	if (Shortcut_PendingAction != SHORTCUT_NONE || !HeldEvents.empty())
 		M68000_SetSpecial(SPCFLAG_HOST);
+}
+
+// The pending shortcut, then the events held behind it, each shortcut
+// among them acting after its event.
+void PerformUserShortcuts()
+{
+	Shortcut_PerformPending();
+	if (HeldEvents.empty())
+		return;
+	const std::vector<HostEvent> held = std::exchange(HeldEvents, {});
+	HeldEventsDropped = false;
+	for (const HostEvent &event : held) {
+		if (QuitRequested)
+			break;
+		TakeHostEvent(event);
+		Shortcut_PerformPending();
+	}
 }
 
 } // namespace
@@ -713,8 +783,58 @@ void Main_TakeUserRequests()
 {
 	if (AutoSaveOwed)
 		SaveAutoSnapshot();
-	Shortcut_PerformPending();
+	DebugUI_EnterDeferred();
+	PerformUserShortcuts();
 }
+
+namespace {
+
+// One host event; true for those after which a running poll returns (a
+// key, a button, a quit), false for those it drains (motion and the rest).
+bool TakeHostEvent(const HostEvent &event)
+{
+	switch (event.type) {
+	case HostEventType::KeyDown:
+		Main_KeyEvent(event, true);
+		return true;
+	case HostEventType::KeyUp:
+		Main_KeyEvent(event, false);
+		return true;
+	case HostEventType::MouseMotion:
+		// The motion of the emulator's own pointer warp, and any motion
+		// in the first frames after a reset, is dropped.
+		if (IgnoreNextMouseMotion || VblCounter < 10) {
+			IgnoreNextMouseMotion = false;
+			return false;
+		}
+		// Host pixels to emulated pixels: a zoomed screen divides the
+		// motion, and what the division leaves goes with the next one.
+		IKBD_AddMouseMotion(ZoomMotion(event.dx, HostScreen.HostZoomX, &MouseRemainderX),
+				    ZoomMotion(event.dy, HostScreen.HostZoomY, &MouseRemainderY));
+		return false;
+	case HostEventType::MouseButtonDown:
+		IKBD_SetMouseButton(event.button, true);
+		return true;
+	case HostEventType::MouseButtonUp:
+		IKBD_SetMouseButton(event.button, false);
+		return true;
+	case HostEventType::Quit:
+		Main_AskQuit(0);
+		return true;
+	case HostEventType::Terminate:
+		QuitForTerminate();
+		return true;
+	case HostEventType::None:
+	case HostEventType::Other:
+	case HostEventType::JoyAxis:
+	case HostEventType::JoyButtonDown:
+	case HostEventType::JoyButtonUp:
+		break;
+	}
+	return false;
+}
+
+} // namespace
 
 // While running, one call drains mouse motion and returns after the first
 // key, button or quit event; the next is taken at the next periodic call.
@@ -734,47 +854,7 @@ void Main_PollHostEvents()
 			if (!HostEvents_Wait(&event))
 				return; // the host's wait failed: give control back instead of spinning
 		}
-
-		switch (event.type) {
-		case HostEventType::KeyDown:
-			Main_KeyEvent(event, true);
-			break;
-		case HostEventType::KeyUp:
-			Main_KeyEvent(event, false);
-			break;
-		case HostEventType::MouseMotion:
-			// The motion of the emulator's own pointer warp, and any motion
-			// in the first frames after a reset, is dropped.
-			if (IgnoreNextMouseMotion || VblCounter < 10) {
-				IgnoreNextMouseMotion = false;
-				continue;
-			}
-			// Host pixels to emulated pixels: a zoomed screen divides the
-			// motion, and what the division leaves goes with the next one.
-			IKBD_AddMouseMotion(ZoomMotion(event.dx, HostScreen.HostZoomX, &MouseRemainderX),
-					    ZoomMotion(event.dy, HostScreen.HostZoomY, &MouseRemainderY));
-			continue;
-		case HostEventType::MouseButtonDown:
-			IKBD_SetMouseButton(event.button, true);
-			break;
-		case HostEventType::MouseButtonUp:
-			IKBD_SetMouseButton(event.button, false);
-			break;
-		case HostEventType::Quit:
-			Main_AskQuit(0);
-			break;
-		case HostEventType::Terminate:
-			QuitForTerminate();
-			break;
-		case HostEventType::None:
-		case HostEventType::Other:
-		case HostEventType::JoyAxis:
-		case HostEventType::JoyButtonDown:
-		case HostEventType::JoyButtonUp:
-			continue;
-		}
-
-		if (EmulationActive || QuitRequested)
+		if (TakeHostEvent(event) && (EmulationActive || QuitRequested))
 			return;
 	}
 }

@@ -71,10 +71,11 @@ void Main_EndFrame();
 // What answers the host comes on inside the call: its events are taken
 // once a frame's worth of host time has passed since they were last
 // taken, and a quit (a window close, Alt+Q, a signal) ends the guest's
-// remote text after its line. What else the user asks for through a
-// shortcut acts once the call has returned, between two instructions, as
-// at a frame's end (Main_TakeUserRequests); so does the auto-save of a
-// quit taken in the call. While a Main_GuestCall lives the machine is in
+// remote text after its line, whatever shortcut waits. What else the user
+// asks for through a shortcut acts once the call has returned, between two
+// instructions, as at a frame's end (Main_TakeUserRequests), and the host
+// events after it wait for it there; so does the auto-save of a quit taken
+// in the call. While a Main_GuestCall lives the machine is in
 // such a call; each reset and restore tells Main_FramePositionLost, and
 // each line of a remote text ends with Main_EndRemoteLine, outside the
 // remote control's rules.
@@ -88,7 +89,9 @@ public:
 void Main_FramePositionLost();
 void Main_EndRemoteLine();
 // Between two instructions (the CPU's service of SPCFLAG_HOST): the
-// auto-save of a quit and the shortcut that a guest's call held back.
+// auto-save of a quit, a debugger entry that arose inside the instruction,
+// and the shortcut that a guest's call held back with the host events
+// that came after it.
 void Main_TakeUserRequests();
 // The host time that the pacing gives one frame of the running machine:
 // the frame's emulated length at the video's current rate, times the

@@ -1049,7 +1049,7 @@ void m68k_exception_debug_check(int vector)
 	if ((static_cast<uint32_t>(Config.Log.nExceptionDebugMask) & EXCEPT_NOHANDLER) && PeekVector(vector) == 0) {
 		Control_EntryLine(ExceptionDebugByGuest, "Uninitialized exception handler #%i!\n", vector);
 		if (ExceptionDebugFlags & EXCEPT_NOHANDLER)
-			DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
+			DebugUI_EnterAfterInstruction(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 		return;
 	}
 	DebugUI_CheckException(vector, m68k_getpc());

@@ -275,6 +275,22 @@ inline void ServiceFlags(bool &exit)
 // records that a reset happened and asks for nothing.
 inline bool WorkRequested() { return (regs.SpecialFlags & ~SPCFLAG_CPURESET) != 0; }
 
+// What the user asked for while a guest's call held the machine, and a
+// debugger entry that arose inside an instruction (a guest's call for the
+// console, an exception the debugger watches), act between two
+// instructions, as they would in an event at the frame's end: what runs
+// after sees the machine they leave. True when they changed the CPU (a
+// snapshot of another, the settings), which runs from its own table: the
+// loop leaves, as after an event that changed it.
+bool ServeHostRequests()
+{
+	if (!(regs.SpecialFlags & SPCFLAG_HOST)) [[likely]]
+		return false;
+	M68000_UnsetSpecial(SPCFLAG_HOST);
+	Main_TakeUserRequests();
+	return (regs.SpecialFlags & SPCFLAG_MODE_CHANGE) != 0;
+}
+
 // Only when a flag is raised (prefetch, fast and 68040/68060 loops)
 inline void ServiceOnFlags(bool &exit)
 {
@@ -995,6 +1011,9 @@ void RunMmuLoop(const char *name)
 				m68k_double_fault(fault.value);
 				return;
 			}
+			// Before the handler's first instruction, as the loops without
+			// MMU serve their flags after the fault path
+			exit = ServeHostRequests();
 			continue;
 		}
 		DropLevelsAbove(depth);
@@ -1294,18 +1313,9 @@ void m68k_go(int may_quit)
 
 int m68k_service_special_flags()
 {
-	// What the user asked for while a guest's call held the machine acts
-	// here, after the call's instruction, as it would in an event at the
-	// frame's end: the rest of the service sees the machine it leaves.
-	if (regs.SpecialFlags & SPCFLAG_HOST) [[unlikely]] {
-		M68000_UnsetSpecial(SPCFLAG_HOST);
-		Main_TakeUserRequests();
-		// A CPU the request changed (a snapshot of another, the settings)
-		// runs from its own table: the loop leaves, as after an event
-		// that changed it.
-		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE)
-			return 1;
-	}
+	// After the instruction's own work (a call, an exception it took)
+	if (ServeHostRequests())
+		return 1;
 	// The 68010's RTE of a frame whose cycle its handler completed goes on
 	// with the instruction: no interrupt comes before it.
 	const bool resuming = (regs.SpecialFlags & SPCFLAG_COMPLETED_CYCLE) && m68k_completed_cycles_step();
@@ -1348,7 +1358,13 @@ int m68k_service_special_flags()
 
 	if (regs.SpecialFlags & SPCFLAG_DEBUGGER) {
 		DebugCpu_InstructionHook();
+		// A CPU that a breakpoint's or a step's console changed
+		if (regs.SpecialFlags & SPCFLAG_MODE_CHANGE)
+			return 1;
 	}
+	// After an exception the service took (an interrupt, a trace)
+	if (ServeHostRequests())
+		return 1;
 
 	if (regs.SpecialFlags & SPCFLAG_BRK) {
 		M68000_UnsetSpecial(SPCFLAG_BRK);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <readline/history.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "configuration.h"
+#include "cpu/m68k.h"
+#include "m68000.h"
 #include "debug/breakcond.h"
 #include "debug/calculate.h"
 #include "debug/debuginfo.h"
@@ -876,6 +879,31 @@ void DebugUI(DebuggerReason reason, bool by_guest)
 	in_console = false;
 }
 
+namespace {
+
+struct DeferredEntry {
+	bool pending = false;
+	DebuggerReason reason = REASON_USER;
+	bool by_guest = false;
+} Deferred;
+
+} // namespace
+
+void DebugUI_EnterAfterInstruction(DebuggerReason reason, bool by_guest)
+{
+	if (!Deferred.pending)
+		Deferred = {true, reason, by_guest};
+	M68000_SetSpecial(SPCFLAG_HOST);
+}
+
+void DebugUI_EnterDeferred()
+{
+	if (!Deferred.pending)
+		return;
+	const DeferredEntry entry = std::exchange(Deferred, {});
+	DebugUI(entry.reason, entry.by_guest);
+}
+
 void DebugUI_Init()
 {
 	BuildCommands();
@@ -962,7 +990,7 @@ void DebugUI_CheckException(int vector, unsigned long pc)
 	if (vector < 2 || vector > 9 || !(ExceptionDebugFlags & (1u << (vector - 2))))
 		return;
 	Control_EntryLine(ExceptionDebugByGuest, "%s exception at 0x%lx!\n", names[vector - 2], pc);
-	DebugUI(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
+	DebugUI_EnterAfterInstruction(REASON_CPU_EXCEPTION, ExceptionDebugByGuest);
 }
 
 void DebugUI_HistoryMark(DebuggerReason reason)

@@ -38,6 +38,15 @@ extern bool ExceptionDebugByGuest;
 // the budget of the guest's entries (Control_GuestEntryOutput). The user's
 // own entries, and every line the user gives the console, print in full.
 void DebugUI(DebuggerReason reason, bool by_guest = false);
+// An entry that arises inside an instruction (a guest's call for the
+// console, an exception the debugger watches): the console opens once the
+// instruction is done, before the next one, so that what the user does
+// there (a restore, a reset, a change of the machine, its CPU or memory)
+// acts on a machine between two instructions, as at a frame's end. The
+// first of several such entries in one instruction is the one entered.
+void DebugUI_EnterAfterInstruction(DebuggerReason reason, bool by_guest);
+// The entry asked for above, if any (between two instructions)
+void DebugUI_EnterDeferred();
 void DebugUI_Init();
 // Closes the `logfile` file at the end of the run
 void DebugUI_UnInit();

@@ -133,8 +133,9 @@ bool NfExit(uint32_t args, uint32_t, uint32_t *)
 bool NfDebugger(uint32_t, uint32_t, uint32_t *)
 {
 	NF_TRACE("NF_DEBUGGER()\n");
-	// The guest's own call: its entries write under their budget
-	DebugUI(REASON_PROGRAM, true);
+	// The guest's own call: its entries write under their budget. The
+	// console opens once the call's instruction is done.
+	DebugUI_EnterAfterInstruction(REASON_PROGRAM, true);
 	return true;
 }
 

@@ -187,19 +187,25 @@ bool Run(int action)
 
 } // namespace
 
-bool Shortcut_CheckKey(int modifiers, int32_t key, bool do_it)
+int Shortcut_KeyAction(int modifiers, int32_t key)
 {
 	if (key == 0)
-		return false;
+		return SHORTCUT_NONE;
 	const int *table = (modifiers & HOSTMOD_LALT) ? Config.Shortcut.withModifier : Config.Shortcut.withoutModifier;
-	for (int action = 0; action < SHORTCUT_KEYS; action++) {
-		if (table[action] != key)
-			continue;
-		if (do_it)
-			Shortcut_PendingAction = action;
-		return true;
-	}
-	return false;
+	for (int action = 0; action < SHORTCUT_KEYS; action++)
+		if (table[action] == key)
+			return action;
+	return SHORTCUT_NONE;
+}
+
+bool Shortcut_CheckKey(int modifiers, int32_t key, bool do_it)
+{
+	const int action = Shortcut_KeyAction(modifiers, key);
+	if (action == SHORTCUT_NONE)
+		return false;
+	if (do_it)
+		Shortcut_PendingAction = action;
+	return true;
 }
 
 void Shortcut_PerformPending()

@@ -13,6 +13,9 @@ extern int Shortcut_PendingAction;
 // Whether the key is bound in the table the modifiers choose; with do_it its
 // action becomes pending. A shortcut key does not reach the emulated keyboard.
 bool Shortcut_CheckKey(int modifiers, int32_t key, bool do_it);
+// The action bound to the key in the table the modifiers choose, or
+// SHORTCUT_NONE.
+int Shortcut_KeyAction(int modifiers, int32_t key);
 // Carries out the pending action, if any.
 void Shortcut_PerformPending();
 // Runs an action by its remote-control name at once.

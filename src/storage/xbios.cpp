@@ -199,9 +199,9 @@ bool Dbmsg(uint32_t params, uint32_t pc)
 		if (halt)
 			fputs("-> HALT", stderr);
 	}
-	// The program stops in the debugger console.
+	// The program stops in the debugger console, once its trap is done.
 	if (halt)
-		DebugUI(REASON_PROGRAM, true);
+		DebugUI_EnterAfterInstruction(REASON_PROGRAM, true);
 	return true;
 }
 

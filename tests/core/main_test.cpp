@@ -519,7 +519,7 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 
 	// The shortcuts taken inside a call
 	// (the auto-save of a quit there waits for the instruction's end too;
-	// a shortcut held so keeps the events after it waiting)
+	// a quit is taken while a shortcut held so waits)
 	const struct {
 		const char *name;
 		std::vector<HostEvent> events;
@@ -533,8 +533,10 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 		{"Alt+Q is taken", {Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)}, false, true, SHORTCUT_NONE, false},
 		{"the window's close is taken", {Of(HostEventType::Quit)}, false, true, SHORTCUT_NONE, false},
 		{"the close's auto-save waits", {Of(HostEventType::Quit)}, true, true, SHORTCUT_NONE, true},
-		{"a held Alt+L keeps Alt+Q waiting", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)},
-		 false, false, SHORTCUT_LOADMEM, true},
+		{"Alt+Q is taken while Alt+L waits", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)},
+		 false, true, SHORTCUT_LOADMEM, true},
+		{"the window's close is taken while Alt+L waits", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Of(HostEventType::Quit)},
+		 false, true, SHORTCUT_LOADMEM, true},
 	};
 	Config.Log.bConfirmQuit = false;
 	const std::string snapshot = TestData_ScratchDir("guest_call_autosave") + "/auto.sav";

@@ -10,6 +10,7 @@
 
 #include "configuration.h"
 #include "log.h"
+#include "main.h"
 #include "memory.h"
 #include "stmemory.h"
 #include "support/capture.h"
@@ -155,14 +156,18 @@ TEST_F(OsCalls, ExtensionCallsOnlyWhenSwitchedOn)
 		{5, 0x1234, true, "Dbmsg: 0x1234, 0x9000\n-> HALT"},
 		{4, 0xF000, false, ""},
 	};
-	// A halt stops the program in the debugger console, which reads its
+	// A halt stops the program in the debugger console once the trap is
+	// done (the CPU's service between two instructions), which reads its
 	// commands from standard input: here none, so the program goes on
 	ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 	for (const auto &[reserved, message, served, text] : dbmsg) {
 		Text("hello, world");
+		regs.SpecialFlags = 0;
 		EXPECT_EQ(Xbios(0x0B, {W(reserved), W(message), L(hello)}), served) << std::hex << message;
-		const std::string out = err.Take();
 		const bool halt = std::string(text).find("-> HALT") != std::string::npos;
+		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_HOST) != 0, halt) << std::hex << message;
+		Main_TakeUserRequests();
+		const std::string out = err.Take();
 		EXPECT_EQ(out.substr(0, std::strlen(text)), text);
 		EXPECT_EQ(halt ? out.substr(out.size() - 2) : out.substr(std::strlen(text)), halt ? "> " : "") << out;
 		EXPECT_EQ(m68k_dreg(0), served ? 0u : 0xDEADBEEFu);
