@@ -374,7 +374,11 @@ bool File_SaveUnsavedCopy(const char *name, size_t stem_len, const char *suffix,
 			                             base_len, base, number, suffix);
 			if (written < 0 || static_cast<size_t>(written) >= sizeof saved)
 				break;
-			if (File_Exists(saved) || File_DirExists(saved))
+			// A new file: a name any entry has is passed over, a link too
+			// (a dangling one would have the copy create its target, which
+			// may lie outside the folder)
+			struct stat st;
+			if (lstat(saved, &st) == 0)
 				continue;
 			if (write(saved))
 				return true;

@@ -67,7 +67,8 @@ bool File_ConfirmOverwrite(const char *path);
 bool File_Save(const char *path, const uint8_t *data, size_t length, bool ask);
 // What could not be written to `name` (a full disk, a file another program
 // changed) goes into a new file "<stem>-unsaved[-n]<suffix>": beside `name`,
-// else in the user's configuration folder. `stem_len` is the length of
+// else in the user's configuration folder; a name some entry has (a link
+// too, also a dangling one) is passed over. `stem_len` is the length of
 // `name` up to the part that `suffix` replaces; `write` writes one such file
 // and says whether it holds everything. The name taken is left in `saved`
 // (empty when no folder took a file).

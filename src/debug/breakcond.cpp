@@ -27,6 +27,7 @@
 #include "dsp/dsp.h"
 #include "file.h"
 #include "gui/control.h"
+#include "host/hostfs.h"
 #include "main.h"
 #include "stmemory.h"
 
@@ -829,34 +830,35 @@ bool BreakCond_SaveFile(const char *path)
 	const auto any_saved = [&](const BreakpointList &list) {
 		return std::any_of(list.breakpoints.begin(), list.breakpoints.end(), saved);
 	};
+	// The file sits beside a snapshot that may be a remote line's: it is
+	// removed, and written (whole, or the old one stays), only as the host
+	// layer lets a file of such a name be reached, never through a link
+	// that takes it out of the shared folder.
 	if (!any_saved(cpu_list) && !any_saved(dsp_list)) {
-		if (access(path, F_OK) == 0 && remove(path) != 0) {
+		if (access(path, F_OK) == 0 && (!HostFs_ConfinedReachable(path) || remove(path) != 0)) {
 			Control_RemoteError("ERROR: %s\n", strerror(errno));
 			return false;
 		}
 		return true;
 	}
 	Control_RemoteNote("Saving breakpoints to '%s'...\n", path);
-	FILE *file = fopen(path, "w");
-	if (file == nullptr) {
-		Control_RemoteError("ERROR: %s\n", strerror(errno));
-		return false;
-	}
 	// Each line as it was given, options included; the command file by its
 	// absolute name, since the restore reads this file in its own folder.
 	// (A name too long for a host path buffer stays as it was given.)
+	std::string text;
 	const auto write = [&](const char *command, const BreakpointList &list) {
 		for (const Breakpoint &bp : list.breakpoints) {
 			if (!saved(bp))
 				continue;
 			const std::string command_file = bp.file.empty() ? bp.file : AbsoluteName(bp.file);
-			fprintf(file, "%s %s%s\n", command, bp.expression.c_str(), OptionsText(bp, command_file).c_str());
+			text += std::string(command) + " " + bp.expression + OptionsText(bp, command_file) + "\n";
 		}
 	};
 	write("b", cpu_list);
 	write("db", dsp_list);
-	const bool ok = fclose(file) == 0;
-	if (!ok)
+	if (!File_Save(path, reinterpret_cast<const uint8_t *>(text.data()), text.size(), false)) {
 		Control_RemoteError("ERROR: %s\n", strerror(errno));
-	return ok;
+		return false;
+	}
+	return true;
 }

@@ -5,10 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cpu/m68k.h"
@@ -16,6 +14,7 @@
 #include "debug/disasm.h"
 #include "dsp/dsp.h"
 #include "gui/control.h"
+#include "host/hostfs.h"
 #include "main.h"
 
 namespace {
@@ -155,17 +154,15 @@ int History_Command(int argc, char *argv[])
 		return DebugCmd_Done;
 	}
 	if (std::strcmp(argv[1], "save") == 0 && argc == 3) {
-		// Never overwrites: the file must be new
-		const int fd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0644);
-		if (fd < 0 && errno == EEXIST) {
+		// Never overwrites: the file must be new (an exclusive create, which
+		// no link at the name passes either)
+		FILE *file = HostFs_OpenStream(argv[2], "wx");
+		if (file == nullptr && errno == EEXIST) {
 			Control_RemoteError("ERROR: file '%s' already exists!\n", argv[2]);
 			return DebugCmd_Done;
 		}
-		FILE *file = fd >= 0 ? fdopen(fd, "w") : nullptr;
 		if (file == nullptr) {
 			Control_RemoteError("ERROR: opening '%s' failed (%d).\n", argv[2], errno);
-			if (fd >= 0)
-				close(fd);
 			return DebugCmd_Done;
 		}
 		const int count = ring.empty() ? (Control_RemoteNote("No history items to show.\n"), 0) : History_Show(0, file);

@@ -76,7 +76,8 @@ bool HostFs_PathWithin(const char *root, const char *path);
 // dot, then a dot and more) must be no link itself, as the guest could have
 // renamed a link the user made onto it; the user's own links beside it are
 // followed as ever. The opening functions of the host layer ask
-// HostFs_ConfinedReachable before they open.
+// HostFs_ConfinedReachable before they open, and so does a caller before
+// it removes such a file (the breakpoint file beside a snapshot).
 void HostFs_ConfineName(const char *name, const char *root);
 // False, after a warning naming `path` (errno ELOOP), when `path` lies in a
 // confined folder and a link now stands on its way; true otherwise.

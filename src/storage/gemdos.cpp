@@ -872,7 +872,12 @@ Outcome Frename(uint32_t params)
 	char old_path[CALL_PATH_MAX], new_path[CALL_PATH_MAX];
 	if (!HostPathOf(from, old_path, sizeof old_path) || !HostPathOf(to, new_path, sizeof new_path))
 		return Outcome::Handled;
-	if (!Reach(from.drive, old_path, false) || !Reach(to.drive, new_path, false)) {
+	// The entry renamed must itself resolve inside, as one opened does: a
+	// link that leads out of the folder (or nowhere) is only listed and
+	// removed, never moved to a name of the guest's choosing, where the
+	// host could write through it.
+	if (!Reach(from.drive, old_path, false) || !Reach(from.drive, old_path, true) ||
+	    !Reach(to.drive, new_path, false)) {
 		SetResult(GEMDOS_EACCDN);
 		return Outcome::Handled;
 	}

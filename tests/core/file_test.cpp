@@ -654,6 +654,27 @@ TEST(File, SaveWritesOnlyRegularFilesAndLinkTargets)
 	EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// The rescue of what could not be written goes into a new file: past a
+// name any entry has, a link to a file and a dangling link too (a save
+// through it would create its target, wherever that lies).
+TEST(File, AnUnsavedCopyTakesANameNoEntryHas)
+{
+	namespace fs = std::filesystem;
+	const std::string dir = TestData_ScratchDir("file-unsaved");
+	WriteFile(dir + "/kept", Bytes{'k'});
+	fs::create_symlink(dir + "/missing", dir + "/DISK-unsaved.st");
+	fs::create_symlink(dir + "/kept", dir + "/DISK-unsaved-2.st");
+	const std::string name = dir + "/DISK.st";
+	const Bytes data = Sample(16);
+	char saved[FILE_PATH_MAX];
+	const auto write = [&](const char *path) { return File_Save(path, data.data(), data.size(), false); };
+	ASSERT_TRUE(File_SaveUnsavedCopy(name.c_str(), name.size() - 3, ".st", write, saved));
+	EXPECT_EQ(std::string(saved), dir + "/DISK-unsaved-3.st");
+	EXPECT_EQ(ReadFile(saved), data);
+	EXPECT_FALSE(fs::exists(dir + "/missing"));
+	EXPECT_EQ(ReadFile(dir + "/kept"), Bytes{'k'});
+}
+
 namespace {
 
 // Limits the size of files this process writes, so that a save fails part

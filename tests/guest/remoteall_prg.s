@@ -239,7 +239,8 @@ steps:
 	.asciz	"dovrin-option --avi-file drive/SUB/REC.AVI"
 	.byte 'R'
 	.asciz	"dovrin-option --disk-b drive/SUB/B.ST"
-| SUB goes away and the user's link to the outside takes its place
+| SUB goes away and the user's link to the outside would take its place
+| (its rename is refused: the names of SUB then find no folder)
 	.byte 'N'
 	.asciz	"C:\\SUB"
 	.asciz	"C:\\SUB2"

@@ -352,6 +352,33 @@ TEST_F(GemdosCalls, FolderCalls)
 	EXPECT_EQ(Served(Frename, {W(0), L(T("C:\\NOSUCH")), L(T("C:\\X"))}), GEMDOS_EFILNF);
 }
 
+// A link the user keeps in the folder moves only when it leads to an entry
+// inside: one to the outside (or to nothing) stays where it is, so the guest
+// cannot put it under a name the host writes through.
+TEST_F(GemdosCalls, FrenameMovesOnlyLinksThatResolveInside)
+{
+	bench.MakeDir("outside");
+	bench.WriteFile("outside/secret.txt", "secret");
+	std::filesystem::create_symlink(bench.base + "/outside/secret.txt", bench.root + "/flink");
+	std::filesystem::create_directory_symlink(bench.base + "/outside", bench.root + "/dlink");
+	std::filesystem::create_symlink(bench.base + "/outside/none", bench.root + "/dangle");
+	std::filesystem::create_symlink(bench.root + "/ALPHA.TXT", bench.root + "/ilink");
+	const std::tuple<const char *, int32_t, const char *, const char *> cases[] = {
+		// old name, D0, host entry there after, host entry gone after
+		{"C:\\FLINK", GEMDOS_EACCDN, "st/flink", "st/s.debug"},
+		{"C:\\DLINK", GEMDOS_EACCDN, "st/dlink", "st/s.debug"},
+		{"C:\\DANGLE", GEMDOS_EACCDN, "st/dangle", "st/s.debug"},
+		{"C:\\ILINK", 0, "st/s.debug", "st/ilink"},
+	};
+	for (const auto &[old_name, result, there, gone] : cases) {
+		EXPECT_EQ(Served(Frename, {W(0), L(T(old_name)), L(T("C:\\s.debug"))}), result) << old_name;
+		EXPECT_TRUE(std::filesystem::is_symlink(bench.base + "/" + there)) << old_name;
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(bench.base + "/" + gone))) << old_name;
+	}
+	EXPECT_EQ(bench.ReadFile("st/s.debug"), "0123456789");
+	EXPECT_EQ(bench.ReadFile("outside/secret.txt"), "secret");
+}
+
 TEST_F(GemdosCalls, AttributesAndDates)
 {
 	const std::tuple<const char *, uint16_t, uint16_t, int32_t> cases[] = {

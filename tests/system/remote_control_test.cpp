@@ -137,8 +137,9 @@ TEST(RemoteControl, GuestLinesReachNoHostPathOutsideTheSharedFolder)
 // Every kind of remote line (tests/guest/remoteall_prg.s), each aimed
 // outside the shared folder: by relative names with "..", through the
 // user's link, by the absolute names of a command file, by the user's
-// default names, and through a folder the guest swaps for the user's link
-// after its name was taken. No host file outside the shared folder is made
+// default names, and through a folder the guest renames away after its
+// name was taken, to put the user's link to the outside in its place (the
+// rename of that link is refused). No host file outside the shared folder is made
 // or changed; what the lines could take lands inside it (drive A's disk,
 // named relative to a command file's folder, gets the guest's sector there
 // and not in the same-named file of the working folder).
@@ -155,7 +156,7 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 	const std::string floppy(368640, '\xE5');
 	std::ofstream(outside + "/secret.txt") << "SECRET\n";
 	std::ofstream(outside + "/disk.st") << floppy;
-	std::ofstream(outside + "/B.ST") << floppy;        // where drive/SUB/B.ST leads after the swap
+	std::ofstream(outside + "/B.ST") << floppy;        // where drive/SUB/B.ST would lead after the swap
 	std::ofstream(dir + "/OUTSIDE/DISK.ST") << floppy; // the working folder's namesake of the guest's disk
 	std::ofstream(root + "/OUTSIDE/DISK.ST") << floppy;
 	std::ofstream(root + "/SUB/B.ST") << floppy;
@@ -177,7 +178,7 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 	const std::set<std::string> skip = {"drive", "out.txt", ".dovrin/dovrin.nvram", ".dovrin/B-unsaved.ST"};
 	const auto before = Tree(dir, skip);
 
-	// Drive B's changes cannot be written back through the swapped folder:
+	// Drive B's changes cannot be written back into the folder renamed away:
 	// the run says so and exits with the failure value.
 	EXPECT_EQ(TestData_RunDovrin(dir, "--bios-intercept --confirm-quit off --fast-forward on --sound off "
 	                                  "--run-vbls 3000 drive"),
@@ -255,9 +256,8 @@ TEST(RemoteControl, NoRemoteLineChangesAHostFileOutsideTheSharedFolder)
 	    "'logfile' with '" + outside + "/abs.log' refused",
 	    "'rename' with '" + outside + "/secret.txt' refused",
 	    "/drive/CMDS.TXT' is already being read",
-	    // After the swap: the printer's file, drive B's write-back
-	    "'" + root + "/SUB/PRINT.TXT' is not opened: a remote line named it",
-	    "'" + root + "/SUB/B.ST' is not opened: a remote line named it",
+	    // The swap: the user's link to the outside does not move
+	    "GEMDOS: host path '" + root + "/ULINK' leads outside of drive C:, refused.",
 	    "'dovrin-shortcut savemem' with '" + root + "/SUB/STATE.SAV' refused",
 	    "'dovrin-shortcut recanim' with '" + root + "/SUB/REC.AVI' refused",
 	};
