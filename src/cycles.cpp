@@ -89,7 +89,7 @@ int Cycles_InstrOffsetOnWrite()
 	const int W = WaitCycleCount;
 	const int B = instr_base_cycles;
 	const int K = IoMemAccessIndex;
-	const int S = IoMemAccessSize;
+	const int S = IoMemCpuAccessSize; // the CPU's access, whatever cycles it is made in
 	if (BusMode == BUS_MODE_BLITTER)
 		return W + 4;
 	if (CycleExactCpu())

@@ -3,13 +3,20 @@
 // reaches runs once per access (the bytes of one register share a handler,
 // so a register is served by one call; two registers side by side are
 // served apart, whatever their handlers), so that each byte of a word or a
-// long reads as the same bus cycle alone reads it. Unassigned bytes count
-// bus errors; only a bus cycle whose every byte is unassigned faults, or
-// one whose register refuses its width (WidthRule). An access the CPU
-// makes in several cycles (a long through the 16-bit port, a word at an
-// odd address on the 68020 and later) is judged by its cycles when one of
-// them would fault made alone: that cycle faults with its own address and
-// size, and the cycles after it are not made.
+// long reads as the same bus cycle alone reads it. A write whose bytes
+// reach more than one register is made in the bus cycles the CPU makes it
+// in through the 16-bit port (a long in two words, or at an odd address a
+// byte, a word and a byte; a word at an odd address in two bytes): each
+// register takes its bytes in the order of the cycles, and its handler,
+// given its cycle as the access, sees what the same cycles made alone
+// would leave (the bytes of later cycles not yet written). Unassigned
+// bytes count bus errors; only a bus cycle whose every byte is unassigned
+// faults, or one whose register refuses its width (WidthRule). An access
+// the CPU makes in several cycles (a long through the 16-bit port, a word
+// at an odd address on the 68020 and later, and on the 68000 and 68010 in
+// the fast mode, where no address error stops it) is judged by its cycles
+// when one of them would fault made alone: that cycle faults with its own
+// address and size, and the cycles after it are not made.
 #include "iomem.h"
 
 #include <cstdio>
@@ -48,6 +55,8 @@ IoMemHandler IoMemReadHandlers[IOMEM_SIZE];
 IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
 
 uint32_t IoAccessBusAddress;
+uint32_t IoAccessCpuAddress;
+int IoMemCpuAccessSize;
 uint32_t IoAccessBaseAddress;
 uint32_t IoAccessCurrentAddress;
 int IoMemAccessSize;
@@ -178,9 +187,12 @@ bool CycleFaultsAlone(uint32_t address, uint32_t bytes)
 // whether the byte's read or write handler runs when an access reaches the
 // byte after its first: where the handler is not the byte before's, or a
 // register begins (unless its handler is a generic one, which serves all
-// of its bytes in the access from the first).
+// of its bytes in the access from the first). And whether a long written
+// from there runs more than one write handler: it is made in its bus
+// cycles, so that each register sees its own cycle.
 constexpr uint8_t LONG_READ_MAY_SPLIT = 0x01, LONG_WRITE_MAY_SPLIT = 0x02;
 constexpr uint8_t READ_CALL = 0x04, WRITE_CALL = 0x08;
+constexpr uint8_t LONG_WRITE_CALLS = 0x10;
 uint8_t byte_notes[IOMEM_SIZE];
 
 template <bool Read>
@@ -217,6 +229,10 @@ void NoteBytes()
 		                                            (HandlerRunsAt<true>(a) ? READ_CALL : 0) |
 		                                            (HandlerRunsAt<false>(a) ? WRITE_CALL : 0));
 	}
+	for (uint32_t a = IOMEM_START; a <= IOMEM_END - 3; a++)
+		for (uint32_t i = 1; i < 4; i++)
+			if (byte_notes[Index(a + i)] & WRITE_CALL)
+				byte_notes[Index(a)] |= LONG_WRITE_CALLS;
 }
 
 // Back to "no register here": the bus-error handler of the byte's parity, so
@@ -312,6 +328,26 @@ constexpr IoMemTabEntry VideoSteRows[] = {
 	{0xFF8266,   26, IoMem_VoidReadZero,               IoMem_VoidWrite},
 };
 
+// TT shifter: the ST palette window, a register per colour
+constexpr IoMemTabEntry VideoTtStPaletteRows[] = {
+	{0xFF8240,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8242,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8244,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8246,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8248,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF824A,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF824C,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF824E,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8250,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8252,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8254,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8256,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF8258,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF825A,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF825C,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+	{0xFF825E,    2, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
+};
+
 // TT shifter: palettes and modes
 constexpr IoMemTabEntry VideoTtRows[] = {
 	{0xFF820B,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
@@ -319,7 +355,6 @@ constexpr IoMemTabEntry VideoTtRows[] = {
 	{0xFF820D,    1, Video_ReadScreenBaseLow,          Video_WriteScreenBase},
 	{0xFF820E,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
 	{0xFF820F,    1, IoMem_VoidRead,                   IoMem_VoidWrite},
-	{0xFF8240,   32, IoMem_PlainRead,                  Video_WriteSTPaletteOnTT},
 	{0xFF8260,    1, Video_ReadShiftMode,              Video_WriteShiftMode},
 	{0xFF8261,    1, IoMem_VoidReadZero,               IoMem_VoidWrite},
 	{0xFF8262,    2, IoMem_PlainRead,                  Video_WriteTTShiftMode},
@@ -812,9 +847,9 @@ constexpr std::array<IoMemTabEntry, 192> IoMemTable_STE = JoinRows(
 	DmaSndRows, DmaSndSteGapRows, BlitterRows, BlitterGapRows, SteGapRows, JoypadRows,
 	MfpRows, Rs232Rows, MfpVoidOddRows, AciaRows, AciaVoidStRows, RtcRows);
 
-constexpr std::array<IoMemTabEntry, 116> IoMemTable_TT = JoinRows(
-	TtSysRows, VideoSteScreenRows, VideoTtRows, FdcRows, FdcSteVoidRows, FdcSte860fRows, Tt8780Rows,
-	PsgTtRows, DmaSndRows, NvramTtRows, TtMiscRows,
+constexpr std::array<IoMemTabEntry, 131> IoMemTable_TT = JoinRows(
+	TtSysRows, VideoSteScreenRows, VideoTtRows, VideoTtStPaletteRows, FdcRows, FdcSteVoidRows, FdcSte860fRows,
+	Tt8780Rows, PsgTtRows, DmaSndRows, NvramTtRows, TtMiscRows,
 	MfpRows, Rs232Rows, MfpVoidOddRows, TtMfp2Rows, AciaRows, AciaVoidTtRows);
 
 constexpr std::array<IoMemTabEntry, 233> IoMemTable_Falcon = JoinRows(
@@ -1206,11 +1241,14 @@ constexpr uint32_t SizeMask(int size) { return size == 1 ? 0xFF : size == 2 ? 0x
 	return LoadImage(address, size);
 }
 
-[[gnu::always_inline]] inline void WriteCycle(uint32_t address, uint32_t value, int size)
+// One bus cycle of a write: its bytes into the image, then its registers'
+// handlers; a bus error when every byte is unassigned (`judged`: the cycle
+// is judged alone, not as a part of a write judged whole).
+[[gnu::always_inline]] inline void WriteCycle(uint32_t address, uint32_t value, int size, bool judged = true)
 {
 	StoreImage(address, size, value);
 	CallHandlers<false>(address, size);
-	if (CpuFaults(IoMemBusErrorCount, size))
+	if (judged && CpuFaults(IoMemBusErrorCount, size))
 		IoMem_ReportBusError(address, false, size);
 }
 
@@ -1255,6 +1293,36 @@ template <bool Read>
 	return byte_notes[Index(address)] & (Read ? LONG_READ_MAY_SPLIT : LONG_WRITE_MAY_SPLIT);
 }
 
+// Whether the CPU makes an access of `size` bytes at `address` in more than
+// one bus cycle (Memory_AnyCpuCycle, asked of any cycle).
+bool CpuMakesInCycles(uint32_t address, int size)
+{
+	return Memory_AnyCpuCycle(address, static_cast<uint32_t>(size), [](uint32_t, uint32_t) { return true; });
+}
+
+// A write made in its bus cycles through the 16-bit port: each cycle
+// stores its bytes and runs the handlers of the registers it reaches, so
+// the bytes of later cycles are not yet written when a register sees its
+// own. Where a cycle faults alone, the CPU's split makes them
+// (Memory_StraddleWrite), as it reports the fault; otherwise the write is
+// judged whole, as one of a single cycle is: the cycles' bus errors add
+// up, and it faults when they are all of its bytes.
+[[gnu::noinline]] void WriteInCycles(uint32_t address, uint32_t value, int size, bool judged_alone)
+{
+	if (judged_alone) {
+		Memory_StraddleWrite(BusAddressOf(address), static_cast<uint32_t>(size), value, WriteByteCycle,
+		                     WriteWordCycle);
+		return;
+	}
+	int bus_errors = 0;
+	Memory_ForEachPortCycle(address, static_cast<uint32_t>(size), [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		WriteCycle(at, value >> (8 * (left - bytes)), static_cast<int>(bytes), false);
+		bus_errors += IoMemBusErrorCount;
+	});
+	if (CpuFaults(bus_errors, size))
+		IoMem_ReportBusError(address, false, size);
+}
+
 void TraceRead(uint32_t address, int size, uint32_t value)
 {
 	fprintf(TraceFile, "IO read.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
@@ -1283,16 +1351,9 @@ void IllegalAccess(const char *name, uint32_t address)
 		TraceRead(address, size, value);
 	return value;
 }
-[[gnu::always_inline]] inline void WriteMade(uint32_t address, uint32_t value, int size, bool in_cycles)
-{
-	if (in_cycles)
-		Memory_StraddleWrite(BusAddressOf(address), static_cast<uint32_t>(size), value, WriteByteCycle, WriteWordCycle);
-	else
-		WriteCycle(address, value, size);
-}
-
-// A word at an odd address (the 68020 and later make it in two byte
-// cycles), or at the last byte of the space.
+// A word at an odd address (made in two byte cycles, by the 68020 and
+// later and by the 68000 and 68010 in the fast mode), or at the last byte
+// of the space.
 [[gnu::noinline]] uint32_t ReadOddWord(uint32_t address, const char *name)
 {
 	if (PastEnd(address, 2)) {
@@ -1307,14 +1368,41 @@ void IllegalAccess(const char *name, uint32_t address)
 		IllegalAccess(name, address);
 		return;
 	}
-	WriteMade(address, value, 2, SplitCycleFaults<false>(address, 2));
+	const bool judged_alone = SplitCycleFaults<false>(address, 2);
+	if (judged_alone || (byte_notes[Index(address + 1)] & WRITE_CALL))
+		WriteInCycles(address, value, 2, judged_alone);
+	else
+		WriteCycle(address, value, 2);
+}
+
+// A long that may fault in one of its cycles, or runs more than one
+// handler. Where a cycle may fault but none does, a long the CPU makes in
+// one cycle (an aligned one on the 68040 and 68060) stays whole: a
+// register that refuses its width faults it whole.
+[[gnu::noinline]] void WriteNotedLong(uint32_t address, uint32_t value)
+{
+	const uint8_t notes = byte_notes[Index(address)];
+	const bool may_fault = notes & LONG_WRITE_MAY_SPLIT;
+	const bool judged_alone = may_fault && SplitCycleFaults<false>(address, 4);
+	if (judged_alone || ((notes & LONG_WRITE_CALLS) && (!may_fault || CpuMakesInCycles(address, 4))))
+		WriteInCycles(address, value, 4, judged_alone);
+	else
+		WriteCycle(address, value, 4);
+}
+
+// The state of the CPU's access, for both directions.
+[[gnu::always_inline]] inline uint32_t EnterAccess(uint32_t address, int size)
+{
+	UpdateAccessIndex(size);
+	IoAccessBusAddress = address;
+	IoAccessCpuAddress = address & 0xFFFFFF;
+	IoMemCpuAccessSize = size;
+	return address & 0xFFFFFF;
 }
 
 [[gnu::always_inline]] inline uint32_t ReadAccess(uint32_t address, int size, const char *name)
 {
-	UpdateAccessIndex(size);
-	IoAccessBusAddress = address;
-	address &= 0xFFFFFF;
+	address = EnterAccess(address, size);
 	if (Refused(address)) {
 		IoMem_ReportBusError(address, true, size);
 		return 0xFFFFFFFF;
@@ -1334,9 +1422,7 @@ void IllegalAccess(const char *name, uint32_t address)
 
 [[gnu::always_inline]] inline void WriteAccess(uint32_t address, uint32_t value, int size, const char *name)
 {
-	UpdateAccessIndex(size);
-	IoAccessBusAddress = address;
-	address &= 0xFFFFFF;
+	address = EnterAccess(address, size);
 	value &= SizeMask(size);
 	if (LOG_TRACE_LEVEL(TRACE_IOMEM_WR) && TraceFile) {
 		fprintf(TraceFile, "IO write.%c $%06x = $%0*x pc=%x\n", SizeLetter(size), address, size * 2, value,
@@ -1356,12 +1442,12 @@ void IllegalAccess(const char *name, uint32_t address)
 			IllegalAccess(name, address);
 			return;
 		}
-		if (LongMayFaultInACycle<false>(address) && SplitCycleFaults<false>(address, size)) [[unlikely]] {
-			WriteMade(address, value, size, true);
+		if (byte_notes[Index(address)] & (LONG_WRITE_MAY_SPLIT | LONG_WRITE_CALLS)) [[unlikely]] {
+			WriteNotedLong(address, value);
 			return;
 		}
 	}
-	WriteMade(address, value, size, false);
+	WriteCycle(address, value, size);
 }
 
 } // namespace

@@ -31,12 +31,19 @@ extern IoMemHandler IoMemReadHandlers[IOMEM_SIZE];  // indexed by address - IOME
 extern IoMemHandler IoMemWriteHandlers[IOMEM_SIZE];
 void IoMem_NoteHandlers();
 
-// State of the access in progress, set before the handlers run
+// State of the access in progress, set before the handlers run. The
+// handlers are given the bus cycle they serve as their access: the CPU's
+// whole access, or one of the cycles it makes it in (a write over several
+// registers reaches them in its cycles: a long through the 16-bit port in
+// two words, a word at an odd address in two bytes). An access's place in
+// its instruction's timing is the CPU's access's.
 extern uint32_t IoAccessBusAddress;     // the address the CPU put on the bus for it (32 bits)
-extern uint32_t IoAccessBaseAddress;    // address of the whole access (24 bits)
+extern uint32_t IoAccessCpuAddress;     // address of the CPU's access (24 bits)
+extern int IoMemCpuAccessSize;          // its size: 1, 2 or 4
+extern uint32_t IoAccessBaseAddress;    // address of the bus cycle served (24 bits)
 extern uint32_t IoAccessCurrentAddress; // byte the running handler serves
-extern int IoMemAccessSize;             // 1, 2 or 4
-extern int IoMemBusErrorCount;          // handler calls of this access that reported a bus error
+extern int IoMemAccessSize;             // size of the bus cycle served: 1, 2 or 4
+extern int IoMemBusErrorCount;          // handler calls of that cycle that reported a bus error
 extern int IoMemAccessIndex;            // position of this access within its instruction
 extern int64_t IoMemLastAccessClock;    // CPU clock at the previous I/O access
 extern int IoMemFalconBusMode;          // Falcon 0xFF8007 bit 5: 1 = STE-compatible bus off
@@ -85,5 +92,5 @@ struct IoMemTabEntry {
 };
 extern const std::array<IoMemTabEntry, 139> IoMemTable_ST;     // ST, Mega ST
 extern const std::array<IoMemTabEntry, 192> IoMemTable_STE;    // STE, Mega STE
-extern const std::array<IoMemTabEntry, 116> IoMemTable_TT;
+extern const std::array<IoMemTabEntry, 131> IoMemTable_TT;
 extern const std::array<IoMemTabEntry, 233> IoMemTable_Falcon;

@@ -558,21 +558,6 @@ StraddleSplit SplitOfCpu()
 	}
 }
 
-// The cycles in address order: `cycle(address, bytes, bytes_left)`. Every
-// CPU makes the same ones (the 68020/68030 on a 16-bit port): a long at an
-// odd address is a byte, a word and a byte, at an even one two words, and a
-// word at an odd address two bytes.
-template <class Cycle>
-void ForEachStraddleCycle(uint32_t address, uint32_t size, Cycle cycle)
-{
-	for (uint32_t done = 0; done < size;) {
-		const uint32_t at = address + done, left = size - done;
-		const uint32_t bytes = (at & 1) || left == 1 ? 1 : 2;
-		cycle(at, bytes, left);
-		done += bytes;
-	}
-}
-
 // The 68040's frame without its MMU takes the fault address from the CPU's
 // own record: it names the access the fault status was amended for.
 void NameStraddleFault()
@@ -658,14 +643,16 @@ bool Memory_EntriesJoin(uint32_t address)
 
 bool Memory_AnyCpuCycle(uint32_t address, uint32_t size, bool (*test)(uint32_t address, uint32_t bytes))
 {
-	const StraddleSplit split = SplitOfCpu();
-	const bool splits = split == StraddleSplit::Words       ? size == 4
-	                    : split == StraddleSplit::BusSizing ? size == 4 || (size == 2 && (address & 1))
-	                                                        : (size == 4 && (address & 3)) || (size == 2 && (address & 1));
+	// (The 68000 and 68010 make a word at an odd address only in the fast
+	// mode, where no address error stops it: in two byte cycles.)
+	const bool odd_word = size == 2 && (address & 1);
+	const bool splits = SplitOfCpu() == StraddleSplit::Parts ? (size == 4 && (address & 3)) || odd_word
+	                                                         : size == 4 || odd_word;
 	if (!splits)
 		return false;
 	bool any = false;
-	ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t) { any = any || test(at, bytes); });
+	Memory_ForEachPortCycle(address, size,
+	                        [&](uint32_t at, uint32_t bytes, uint32_t) { any = any || test(at, bytes); });
 	return any;
 }
 
@@ -674,7 +661,7 @@ uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead by
 	const StraddleSplit split = SplitOfCpu();
 	uint32_t value = 0;
 	const auto cycles = [&] {
-		ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		Memory_ForEachPortCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
 			const uint32_t part = StraddleCycle(split, left, [&] { return bytes == 1 ? byte(at) : word(at); });
 			value = value << (8 * bytes) | part;
 		});
@@ -699,7 +686,7 @@ void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, Memor
 {
 	const StraddleSplit split = SplitOfCpu();
 	const auto cycles = [&] {
-		ForEachStraddleCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
+		Memory_ForEachPortCycle(address, size, [&](uint32_t at, uint32_t bytes, uint32_t left) {
 			const uint32_t part = value >> (8 * (left - bytes));
 			StraddleCycle(split, left, [&] {
 				bytes == 1 ? byte(at, part & 0xFF) : word(at, part & 0xFFFF);

@@ -164,6 +164,21 @@ inline bool Memory_Straddles(uint32_t address, uint32_t size)
 {
 	return Memory_ReachesNextEntry(address, size) && !Memory_EntriesJoin(address);
 }
+// The bus cycles of an access of `size` bytes at `address` through a
+// 16-bit port, in address order: `cycle(address, bytes, bytes_left)`. Every
+// CPU makes the same ones (the 68020/68030 on a 16-bit port): a long at an
+// odd address is a byte, a word and a byte, at an even one two words, and a
+// word at an odd address two bytes.
+template <class Cycle>
+void Memory_ForEachPortCycle(uint32_t address, uint32_t size, Cycle cycle)
+{
+	for (uint32_t done = 0; done < size;) {
+		const uint32_t at = address + done, left = size - done;
+		const uint32_t bytes = (at & 1) || left == 1 ? 1 : 2;
+		cycle(at, bytes, left);
+		done += bytes;
+	}
+}
 // The cycles of a straddling read or write of `size` bytes through the
 // given byte and word accesses (a read's value assembled high byte first).
 using MemoryCycleRead = uint32_t (*)(uint32_t address);
@@ -172,11 +187,12 @@ uint32_t Memory_StraddleRead(uint32_t address, uint32_t size, MemoryCycleRead by
 void Memory_StraddleWrite(uint32_t address, uint32_t size, uint32_t value, MemoryCycleWrite byte,
                           MemoryCycleWrite word);
 // Whether the CPU makes an access of `size` bytes at `address` in more than
-// one bus cycle through a 16-bit port, as above (a long on the 68000/68010;
-// a long or a word at an odd address on the 68020/68030; a misaligned one on
-// the 68040/68060, whose aligned long is one cycle), and `test(address,
-// bytes)` holds for one of those cycles. The I/O page judges an access by
-// its cycles when one of them finds nothing there (iomem.cpp).
+// one bus cycle through a 16-bit port, as above (a long, or a word at an
+// odd address, on the 68000-68030, the 68000/68010 making that word only in
+// the fast mode; a misaligned one on the 68040/68060, whose aligned long is
+// one cycle), and `test(address, bytes)` holds for one of those cycles. The
+// I/O page judges an access by its cycles when one of them finds nothing
+// there (iomem.cpp).
 bool Memory_AnyCpuCycle(uint32_t address, uint32_t size, bool (*test)(uint32_t address, uint32_t bytes));
 // A word or long that straddles two entries (Memory_Straddles), through the
 // map in its cycles.

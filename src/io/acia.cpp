@@ -483,11 +483,12 @@ void ACIA_ClockRx(AciaState *acia)
 /* Registers */
 
 // 6 cycles per access, and at its first byte the wait for the next E-clock
-// edge, which the 68000 synchronises the ACIA's bus cycle with.
+// edge, which the 68000 synchronises the ACIA's bus cycle with (the first
+// byte of the CPU's access, whatever cycles it is made in).
 void ACIA_WaitEClock()
 {
 	const bool first_byte =
-		IoMemAccessIndex == 1 || (IoMemAccessIndex == 0 && IoAccessBaseAddress == IoAccessCurrentAddress);
+		IoMemAccessIndex == 1 || (IoMemAccessIndex == 0 && IoAccessCpuAddress == IoAccessCurrentAddress);
 	M68000_AddCpuCycles(ACIA_ACCESS_WAIT + (first_byte ? M68000_WaitEClock() : 0));
 }
 

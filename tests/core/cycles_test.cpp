@@ -34,7 +34,7 @@ struct Instruction {
 	int base = 0;  // instr_base_cycles
 	int wait = 0;  // WaitCycleCount
 	int index = 0; // IoMemAccessIndex
-	int size = 2;  // IoMemAccessSize
+	int size = 2;  // IoMemCpuAccessSize
 };
 
 void Enter(const Instruction &in)
@@ -48,7 +48,7 @@ void Enter(const Instruction &in)
 	instr_base_cycles = in.base;
 	WaitCycleCount = in.wait;
 	IoMemAccessIndex = in.index;
-	IoMemAccessSize = in.size;
+	IoMemCpuAccessSize = in.size;
 }
 
 class CyclesTest : public ::testing::Test {

@@ -713,6 +713,79 @@ TEST_F(IoMemTest, EachRegisterHandlerRunsOncePerAccess)
 	}
 }
 
+// A write over several registers reaches each in the bus cycle its bytes
+// come in, given to the handler as its access, before the bytes of later
+// cycles are written: a long in two word cycles (on the 68040 too, through
+// the 16-bit port), a word at an odd address in two byte cycles (the
+// 68000's in the fast mode too), a long at an odd address in a byte, a
+// word and a byte. The instruction's timing keeps the CPU's access. A long
+// within one register is one call.
+TEST_F(IoMemTest, AWriteOverSeveralRegistersReachesEachInItsCycle)
+{
+	struct CycleCall {
+		char id;
+		uint32_t base;
+		int size;
+		uint32_t image; // the access's bytes in the image as the handler runs
+	};
+	static std::vector<CycleCall> calls;
+	static uint32_t access, access_size;
+	struct Seen {
+		static void Call(char id)
+		{
+			EXPECT_EQ(IoAccessCpuAddress, access);
+			EXPECT_EQ(IoMemCpuAccessSize, static_cast<int>(access_size));
+			calls.push_back({id, IoAccessBaseAddress, IoMemAccessSize,
+			                 access_size == 4 ? Memory_LoadBE32(&Image[access]) : Memory_LoadBE16(&Image[access])});
+		}
+		static void A() { Call('A'); }
+		static void B() { Call('B'); }
+		static void C() { Call('C'); }
+	};
+	struct {
+		const char *name;
+		uint32_t cpu;
+		uint32_t size;
+		uint32_t address;
+		std::vector<CycleCall> calls;
+	} cases[] = {
+		{"68000 long", 68000, 4, 0xFF8100, {{'A', 0xFF8100, 2, 0x11220000}, {'B', 0xFF8102, 2, 0x11223344}}},
+		{"68000 odd word", 68000, 2, 0xFF8101, {{'A', 0xFF8101, 1, 0x1100}, {'B', 0xFF8102, 1, 0x1122}}},
+		{"68030 odd word", 68030, 2, 0xFF8101, {{'A', 0xFF8101, 1, 0x1100}, {'B', 0xFF8102, 1, 0x1122}}},
+		{"68030 odd long", 68030, 4, 0xFF8101,
+		 {{'A', 0xFF8101, 1, 0x11000000}, {'B', 0xFF8102, 2, 0x11223300}, {'A', 0xFF8104, 1, 0x11223344}}},
+		{"68040 aligned long", 68040, 4, 0xFF8100, {{'A', 0xFF8100, 2, 0x11220000}, {'B', 0xFF8102, 2, 0x11223344}}},
+		{"long within one register", 68030, 4, 0xFF8110, {{'C', 0xFF8110, 4, 0x11223344}}},
+	};
+	const uint32_t saved_cpu = current_cpu_config.cpu_model;
+	Build(ST);
+	for (uint32_t a : {0xFF8100u, 0xFF8101u, 0xFF8104u, 0xFF8105u})
+		WriteHandler(a) = Seen::A;
+	for (uint32_t a : {0xFF8102u, 0xFF8103u})
+		WriteHandler(a) = Seen::B;
+	for (uint32_t a = 0xFF8110; a <= 0xFF8113; a++)
+		WriteHandler(a) = Seen::C;
+	IoMem_NoteHandlers();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		current_cpu_config.cpu_model = c.cpu;
+		std::fill(Image.begin() + 0xFF8100, Image.begin() + 0xFF8120, 0);
+		calls.clear();
+		access = c.address;
+		access_size = c.size;
+		Write(static_cast<int>(c.size), c.address, c.size == 4 ? 0x11223344 : 0x1122);
+		ASSERT_EQ(calls.size(), c.calls.size());
+		for (size_t i = 0; i < calls.size(); i++) {
+			EXPECT_EQ(calls[i].id, c.calls[i].id) << i;
+			EXPECT_EQ(calls[i].base, c.calls[i].base) << i;
+			EXPECT_EQ(calls[i].size, c.calls[i].size) << i;
+			EXPECT_EQ(calls[i].image, c.calls[i].image) << std::hex << i << ": $" << calls[i].image;
+		}
+		EXPECT_TRUE(BusErrors.empty());
+	}
+	current_cpu_config.cpu_model = saved_cpu;
+}
+
 // The image carries the values: writes land before the handlers run, plain
 // bytes read back, void bytes read 0xFF (or 0x00) whatever was written.
 TEST_F(IoMemTest, RegisterValuesTravelThroughTheImage)

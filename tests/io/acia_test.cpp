@@ -262,18 +262,21 @@ TEST_F(AciaTest, RegisterAccessWaitsForTheEClockAtItsFirstByte)
 		int index;
 		uint32_t current;
 		int wait;
+		uint32_t cycle = 0xFFFC00; // the bus cycle's address; the CPU's access is at $FFFC00
 	} cases[] = {
 		{"first byte at clock 13",   13, 0, 0xFFFC00, 6 + 7},
 		{"first byte on the edge",   20, 0, 0xFFFC00, 6},
 		{"second byte of the access", 13, 0, 0xFFFC01, 6},
 		{"first of several accesses", 13, 1, 0xFFFC01, 6 + 7},
 		{"later access of the instruction", 13, 2, 0xFFFC00, 6},
+		{"second word cycle of a long", 13, 0, 0xFFFC02, 6, 0xFFFC02},
 	};
 	const int64_t saved_clock = GlobalCpuClock;
 	for (const auto &c : cases) {
 		GlobalCpuClock = c.clock;
 		IoMemAccessIndex = c.index;
-		IoAccessBaseAddress = 0xFFFC00;
+		IoAccessCpuAddress = 0xFFFC00;
+		IoAccessBaseAddress = c.cycle;
 		IoAccessCurrentAddress = c.current;
 		WaitCycleCount = 0;
 		ACIA_WaitEClock();
