@@ -4,21 +4,26 @@
 // odd addresses, on every CPU in every mode, with the MMU and without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "configuration.h"
+#include "memorysnapshot.h"
 #include "stmemory.h"
 #include "support/guestmachine.h"
+#include "support/testdata.h"
 
 namespace {
 
 constexpr uint32_t RESULTS = 0x1000, DONE = 0x0F04, STRICT = 0x0F0C, CACHE = 0x0F10, ODD = 0x0F14,
-                   RANGES = 0x2000, BYTES = 0x10000, WHOLE = 0x21000, IOBASE = 0xFF8000, MAX_RECORDS = 64;
+                   READY = 0x0F1C, HOLD = 0x0F20, YM_ROUNDS = 0x0F24, RANGES = 0x2000, BYTES = 0x10000,
+                   FLAGS = 0x18000, WHOLE = 0x21000, IOBASE = 0xFF8000, MAX_RECORDS = 64;
 
 // The register areas of the machines, with a byte or two of what lies
 // beside them.
@@ -65,7 +70,8 @@ std::vector<std::pair<uint32_t, uint32_t>> Ranges()
 struct Board {
 	const char *name;
 	int model;
-	bool strict; // the Falcon's STE-compatible decoding off
+	bool strict;           // the Falcon's STE-compatible decoding off
+	bool restored = false; // the program held and restored from a snapshot into the other decoding
 };
 
 struct Mode {
@@ -76,14 +82,74 @@ constexpr Mode MODES[] = {{"fast", false, false}, {"prefetch", true, false}, {"c
 
 std::string CpuName(int level) { return level == 5 ? "68060" : "680" + std::to_string(level) + "0"; }
 
+// Words whose bytes alone take a bus error where the word does not: the
+// DMA chip's and the Falcon's word-only registers.
+constexpr uint32_t WORDS_ONLY[] = {0xFF8604, 0xFF8606, 0xFFD074, 0xFFD520, 0xFFD530};
+
+// A word at an even address made of bytes that each take a bus error
+// alone takes one too (the word-only registers left aside); one at an odd
+// address, two byte cycles, takes one where one of its bytes does alone
+// (`odd`: those words were read).
+void ExpectWordsFaultAsTheirBytes(const GuestMachine &machine, bool odd)
+{
+	uint32_t reports = 0;
+	for (uint32_t a = IOBASE; a < 0xFFFFFE; a++) {
+		const uint8_t first = machine.ReadByte(FLAGS + (a - IOBASE)), second = machine.ReadByte(FLAGS + (a + 1 - IOBASE));
+		const uint8_t state = machine.ReadByte(WHOLE + 8 * (a - IOBASE) + 2);
+		if (((first | second) & 0x80) || ((a & 1) && !odd))
+			continue;
+		const bool word_only = std::find(std::begin(WORDS_ONLY), std::end(WORDS_ONLY), a) != std::end(WORDS_ONLY);
+		if (!(a & 1) && (first != 2 || second != 2 || word_only))
+			continue;
+		const bool faults = first == 2 || second == 2;
+		if (state != (faults ? 1 : 0) && ++reports <= MAX_RECORDS)
+			ADD_FAILURE() << std::hex << "word at $" << a << ": " << (state == 1 ? "a bus error" : state == 0 ? "read" : "not made")
+			              << ", its bytes alone " << (first == 2 ? "fault" : "answer") << " and " << (second == 2 ? "fault" : "answer");
+	}
+}
+
+// The machine of a run, booted with the program, its ranges and settings
+// given (`odd`: words and longs at odd addresses too; `decoding`: the
+// Falcon's, as STRICT takes it), held at its start when `hold`.
+void Prepare(GuestMachine &machine, const Board &board, int level, bool mmu, const Mode &mode, uint32_t cacr,
+             bool odd, uint32_t decoding, bool hold)
+{
+	machine.Cfg().System.nModelType = board.model;
+	machine.UseCpu(level, mmu, mode.prefetch, mode.cycle_exact);
+	ASSERT_TRUE(machine.BootRom("iobytes_rom"));
+	STMemory_WriteLong(STRICT, decoding);
+	STMemory_WriteLong(CACHE, cacr);
+	STMemory_WriteLong(ODD, odd ? 1 : 0);
+	STMemory_WriteLong(HOLD, hold ? 1 : 0);
+	STMemory_WriteLong(READY, 0);
+	STMemory_WriteLong(YM_ROUNDS, board.model != MACHINE_TT ? 1 : 0); // (the TT has no $FF8801)
+	uint32_t at = RANGES;
+	for (const auto &[first, last] : Ranges()) {
+		STMemory_WriteLong(at, first);
+		STMemory_WriteLong(at + 4, last);
+		at += 8;
+	}
+	STMemory_WriteLong(at, 0xFFFFFFFF);
+	if (hold) {
+		for (int frames = 0; frames < 100 && machine.ReadLong(READY) != 0x600DF00Du; frames++)
+			machine.RunVbls(1);
+		ASSERT_EQ(machine.ReadLong(READY), 0x600DF00Du) << "the program did not reach its hold";
+	}
+}
+
 // Runs the program on `board` at each CPU level of `levels` in every mode,
 // the MMU on or off, with `cacr` (0: left alone), and checks that no word
-// or long differs from its bytes read alone; `check(machine, level)` then
-// looks at the values.
+// or long differs from its bytes read alone, that a word faults as its
+// bytes alone do, and that an odd byte of the sound chip read alone
+// pays the wait states an even one pays; `check(machine, odd)` then looks
+// at the values (`odd`: odd addresses were read too).
+// A restored board runs the program into its hold with the Falcon's STE
+// decoding off, saves a snapshot there, and restores it into a machine
+// that holds with the decoding on, where the program goes on.
 template <typename Check>
 void RunIoBytes(const Board &board, std::initializer_list<int> levels, uint32_t cacr, Check check)
 {
-	const std::vector<std::pair<uint32_t, uint32_t>> ranges = Ranges();
+	const std::string state = TestData_ScratchDir("iobytes") + "/held.sav";
 	for (const int level : levels)
 		for (const bool mmu : {false, true})
 			for (const Mode &mode : MODES) {
@@ -92,21 +158,28 @@ void RunIoBytes(const Board &board, std::initializer_list<int> levels, uint32_t 
 				SCOPED_TRACE(std::string(board.name) + (board.strict ? " (STE decoding off), " : ", ") +
 				             CpuName(level) + (mmu ? " with MMU, " : ", ") + mode.name +
 				             (cacr != 0 ? ", caches on" : ""));
-				GuestMachine machine;
-				machine.Cfg().System.nModelType = board.model;
-				machine.UseCpu(level, mmu, mode.prefetch, mode.cycle_exact);
-				ASSERT_TRUE(machine.BootRom("iobytes_rom"));
-				const uint32_t decoding = board.strict ? 1u : board.model == MACHINE_FALCON ? 0xFFFFFFFFu : 0u;
-				STMemory_WriteLong(STRICT, decoding);
-				STMemory_WriteLong(CACHE, cacr);
-				STMemory_WriteLong(ODD, level >= 2 ? 1 : 0);
-				uint32_t at = RANGES;
-				for (const auto &[first, last] : ranges) {
-					STMemory_WriteLong(at, first);
-					STMemory_WriteLong(at + 4, last);
-					at += 8;
+				const bool odd = level >= 2 || !mode.prefetch;
+				// (A restored board's machine holds with the STE decoding on.)
+				const uint32_t decoding = board.strict && !board.restored ? 1u
+				                          : board.model == MACHINE_FALCON ? 0xFFFFFFFFu
+				                                                          : 0u;
+				if (board.restored) {
+					GuestMachine held;
+					Prepare(held, board, level, mmu, mode, cacr, odd, 1, true);
+					if (::testing::Test::HasFatalFailure())
+						return;
+					MemorySnapShot_SaveFile(state.c_str(), false);
+					ASSERT_FALSE(MemorySnapShot_HasFailed());
 				}
-				STMemory_WriteLong(at, 0xFFFFFFFF);
+				GuestMachine machine;
+				Prepare(machine, board, level, mmu, mode, cacr, odd, decoding, board.restored);
+				if (::testing::Test::HasFatalFailure())
+					return;
+				if (board.restored) {
+					MemorySnapShot_RestoreFile(state.c_str(), false);
+					ASSERT_FALSE(MemorySnapShot_HasFailed());
+					STMemory_WriteLong(HOLD, 0);
+				}
 				for (int frames = 0; frames < 400 && machine.ReadLong(DONE) != 0x600DF00Du; frames += 10)
 					machine.RunVbls(10);
 				ASSERT_EQ(machine.ReadLong(DONE), 0x600DF00Du) << "the program did not reach its end";
@@ -120,7 +193,13 @@ void RunIoBytes(const Board &board, std::initializer_list<int> levels, uint32_t 
 					              << machine.ReadLong(record) << ": $" << machine.ReadLong(record + 8)
 					              << ", alone $" << machine.ReadLong(record + 12);
 				}
-				check(machine, level);
+				ExpectWordsFaultAsTheirBytes(machine, odd);
+				if (board.model != MACHINE_TT) {
+					const uint32_t even = machine.ReadLong(YM_ROUNDS), odd_rounds = machine.ReadLong(YM_ROUNDS + 4);
+					EXPECT_GT(even, 1000u) << "rounds of $FF8800 in a frame";
+					EXPECT_NEAR(odd_rounds, even, even / 100) << "rounds of $FF8801 in a frame";
+				}
+				check(machine, odd);
 			}
 }
 
@@ -137,7 +216,7 @@ std::pair<bool, uint32_t> WholeRead(const GuestMachine &machine, uint32_t addres
 // selected register, the odd bytes and $FF8802 read $FF, in a word or a
 // long as alone, and so do their mirrors up to $FF88FF (`mirrors`; not on
 // the Falcon).
-void ExpectSoundChipBytes(const GuestMachine &machine, int level, bool mirrors)
+void ExpectSoundChipBytes(const GuestMachine &machine, bool odd, bool mirrors)
 {
 	const uint8_t latch = machine.ReadByte(BYTES + 0x800);
 	struct Read {
@@ -154,7 +233,7 @@ void ExpectSoundChipBytes(const GuestMachine &machine, int level, bool mirrors)
 		{0xFF88F2, 4, 0xFFFF0000u | latch << 8 | 0xFF, false},
 	};
 	for (const Read &r : reads) {
-		if ((r.odd && level < 2) || (r.address + r.size > 0xFF8804 && !mirrors))
+		if ((r.odd && !odd) || (r.address + r.size > 0xFF8804 && !mirrors))
 			continue;
 		const auto [read, value] = WholeRead(machine, r.address, r.size);
 		char what[48];
@@ -170,15 +249,15 @@ TEST(GuestIoBytes, WordsAndLongsReadAsTheirBytesAloneOnTheStMachines)
 {
 	for (const Board &board : {Board{"ST", MACHINE_ST, false}, Board{"Mega ST", MACHINE_MEGA_ST, false}})
 		RunIoBytes(board, {0, 1, 2, 3, 4, 5}, 0,
-		           [](const GuestMachine &machine, int level) { ExpectSoundChipBytes(machine, level, true); });
+		           [](const GuestMachine &machine, bool odd) { ExpectSoundChipBytes(machine, odd, true); });
 }
 
 TEST(GuestIoBytes, WordsAndLongsReadAsTheirBytesAloneOnTheSteMachines)
 {
 	for (const Board &board : {Board{"STE", MACHINE_STE, false}, Board{"Mega STE", MACHINE_MEGA_STE, false}})
 		RunIoBytes(board, {0, 1, 2, 3, 4, 5}, 0,
-		           [](const GuestMachine &machine, int level) { ExpectSoundChipBytes(machine, level, true); });
-	const auto check = [](const GuestMachine &machine, int level) { ExpectSoundChipBytes(machine, level, true); };
+		           [](const GuestMachine &machine, bool odd) { ExpectSoundChipBytes(machine, odd, true); });
+	const auto check = [](const GuestMachine &machine, bool odd) { ExpectSoundChipBytes(machine, odd, true); };
 	RunIoBytes(Board{"STE", MACHINE_STE, false}, {3}, 0x0100, check);
 	RunIoBytes(Board{"STE", MACHINE_STE, false}, {4, 5}, 0x80008000, check);
 }
@@ -187,17 +266,20 @@ TEST(GuestIoBytes, WordsAndLongsReadAsTheirBytesAloneOnTheSteMachines)
 // beside its even ones.)
 TEST(GuestIoBytes, WordsAndLongsReadAsTheirBytesAloneOnTheTt)
 {
-	RunIoBytes(Board{"TT", MACHINE_TT, false}, {0, 1, 2, 3, 4, 5}, 0, [](const GuestMachine &machine, int) {
+	RunIoBytes(Board{"TT", MACHINE_TT, false}, {0, 1, 2, 3, 4, 5}, 0, [](const GuestMachine &machine, bool) {
 		const auto [read, value] = WholeRead(machine, 0xFF8800, 4);
 		EXPECT_TRUE(read);
 		EXPECT_EQ(value & 0x00FFFFFF, 0x00FFFFFFu) << std::hex << "long at $FF8800: $" << value;
 	});
 }
 
-// (The bus control bit survives the machine: the last run leaves it clear.)
+// Also a program held with the STE decoding off and restored into a
+// machine with it on: it reads as with it off. (The bus control bit
+// survives the machine: the last run leaves it clear.)
 TEST(GuestIoBytes, WordsAndLongsReadAsTheirBytesAloneOnTheFalcon)
 {
-	for (const bool strict : {true, false})
-		RunIoBytes(Board{"Falcon", MACHINE_FALCON, strict}, {0, 1, 2, 3, 4, 5}, 0,
-		           [](const GuestMachine &machine, int level) { ExpectSoundChipBytes(machine, level, false); });
+	const auto check = [](const GuestMachine &machine, bool odd) { ExpectSoundChipBytes(machine, odd, false); };
+	RunIoBytes(Board{"Falcon", MACHINE_FALCON, true}, {0, 1, 2, 3, 4, 5}, 0, check);
+	RunIoBytes(Board{"Falcon, restored", MACHINE_FALCON, true, true}, {3}, 0, check);
+	RunIoBytes(Board{"Falcon", MACHINE_FALCON, false}, {0, 1, 2, 3, 4, 5}, 0, check);
 }

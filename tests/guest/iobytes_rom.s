@@ -3,16 +3,23 @@
 | alone does. The test stores the ranges to look at (first and last byte
 | address, longs) at RANGES, ended by a first address of -1; they leave
 | aside the registers whose reads change what they read next.
+| The long at STRICT sets the Falcon's STE-compatible decoding and a
+| non-zero long at CACHE goes to the CACR first, as in iocycles_rom.s.
+| Then READY is set, and the program waits while the long at HOLD is not
+| 0 (a snapshot can be taken there).
 |   1. For each address of the ranges, a MOVE.W and a MOVE.L from there
 |      whose bytes all lie in the ranges (at odd addresses too when the
-|      long at ODD is not 0: the 68020 and later), before any byte is read
-|      alone, so a byte the dispatch leaves unserved keeps what the I/O
-|      image held from the machine's start.
+|      long at ODD is not 0: the 68020 and later, the 68000 and 68010 in
+|      the fast mode), before any byte is read alone, so a byte the
+|      dispatch leaves unserved keeps what the I/O image held from the
+|      machine's start.
 |   2. Each byte alone, with MOVE.B.
 |   3. Each word and long of step 1 that took no bus error, over bytes
 |      that each answered alone, compared with those bytes.
-| The long at STRICT sets the Falcon's STE-compatible decoding and a
-| non-zero long at CACHE goes to the CACR first, as in iocycles_rom.s.
+|   4. Unless the long at YM_ROUNDS is 0: the rounds of a loop of byte
+|      reads of the sound chip's $FF8800 in one frame (from the start of
+|      one to the next) at YM_ROUNDS, then of $FF8801 at YM_ROUNDS + 4:
+|      each byte alone pays the chip's wait states.
 | Results:
 |   RESULTS +0  accesses whose value differs from the bytes read alone
 |           +4  accesses compared
@@ -31,6 +38,10 @@ STRICT		= 0x0F0C
 CACHE		= 0x0F10
 ODD		= 0x0F14
 FAULTED		= 0x0F18	| byte: set by the bus error handler
+READY		= 0x0F1C	| long: 0x600DF00D at the hold
+HOLD		= 0x0F20
+YM_ROUNDS	= 0x0F24	| two longs
+FRAMES		= 0x0F2C	| long: frames counted by the vertical blank
 RANGES		= 0x2000
 STACK		= 0x8000
 BYTES		= 0x10000
@@ -67,6 +78,9 @@ MAX_RECORDS	= 64
 	case_start 0x104
 	case_falcon_decoding
 	case_cacr
+	move.l	#0x600DF00D,READY
+0:	tst.l	HOLD
+	bne.s	0b
 	move.l	ODD,%d7
 
 | Every byte not in the ranges: $80; those in the ranges: 1.
@@ -175,8 +189,39 @@ compare_long:
 	bsr	compare_one
 	next_address compare
 
-	move.l	#0x600DF00D,DONE
+| 4. The sound chip's wait states.
+	tst.l	YM_ROUNDS
+	beq.s	0f
+	move.l	#vbl,0x70
+	lea	0xFF8800,%a0
+	bsr	rounds
+	move.l	%d1,YM_ROUNDS
+	addq.l	#1,%a0
+	bsr	rounds
+	move.l	%d1,YM_ROUNDS+4
+0:	move.l	#0x600DF00D,DONE
 loop:	bra.s	loop
+
+| The rounds of byte reads at %a0 from one frame's start to the next, in
+| %d1: the first change of the count may be a blank long pending, taken
+| as the mask falls. Uses %d0, %d2.
+rounds:	move.w	#0x2300,%sr
+	moveq	#1,%d1
+0:	move.l	FRAMES,%d0
+1:	cmp.l	FRAMES,%d0
+	beq.s	1b
+	dbra	%d1,0b
+	move.l	FRAMES,%d0
+	moveq	#0,%d1
+1:	move.b	(%a0),%d2
+	addq.l	#1,%d1
+	cmp.l	FRAMES,%d0
+	beq.s	1b
+	move.w	#0x2700,%sr
+	rts
+
+vbl:	addq.l	#1,FRAMES
+	rte
 
 | One access compared: the value read in %d0, the bytes alone in %d2, the
 | size in %d1, the address in %d4. Uses %a5.
