@@ -217,14 +217,18 @@ public:
 		for (std::string &a : arg_text)
 			argv.push_back(a.data());
 		argv.push_back(nullptr);
-		const std::string out = dir + "/out.txt";
-		int pipe_ends[2] = {-1, -1};
-		if (launch.output_to_closed_pipe && pipe(pipe_ends) == 0)
-			close(pipe_ends[0]); // every write will meet a pipe without a reader
+		// The output file is emptied before the process starts: a wait for
+		// what this run says never finds a line of the run before it in the
+		// same folder (on a loaded host the child may not run for a while).
+		int fd = -1;
+		if (int ends[2]; !launch.output_to_closed_pipe)
+			fd = open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		else if (pipe2(ends, O_CLOEXEC) == 0) {
+			close(ends[0]); // every write will meet a pipe without a reader
+			fd = ends[1];
+		}
 		pid_ = fork();
 		if (pid_ == 0) {
-			const int fd = launch.output_to_closed_pipe ? pipe_ends[1]
-								    : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (chdir(dir.c_str()) != 0 || fd < 0)
 				_exit(126);
 			dup2(fd, 1);
@@ -249,8 +253,8 @@ public:
 			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
 		}
-		if (pipe_ends[1] >= 0)
-			close(pipe_ends[1]);
+		if (fd >= 0)
+			close(fd);
 	}
 	~DovrinProcess()
 	{
@@ -569,6 +573,7 @@ struct RemoteLoopRow {
 	int call = 255; // the XBIOS call the loop makes with `again`
 	bool in_shared_folder = false; // the working folder the shared one: its screenshots land there
 	bool quits = false; // the line ends the program itself: no signal for it to take
+	bool auto_save = false; // with the auto-save on: its snapshot is written at the end
 };
 
 // Every command of the remote control, every debugger command and every
@@ -636,6 +641,9 @@ const RemoteLoopRow RemoteOptionRows[] = {
 	{"dovrin-option --ide-slave drive/HD.IMG"}, {"dovrin-option --memsize 2"}, {"dovrin-option --ttram 16", "", {"--machine", "tt"}},
 	{"dovrin-option --memstate drive/S.SAV", "dovrin-debug statesave drive/S.SAV"}, {"dovrin-option --tos drive/ROM.IMG"},
 	{"dovrin-option --patch-tos off"}, {"dovrin-option --cartridge drive/CART.IMG"}, {"dovrin-option --cpulevel 3"},
+	// A quit after a CPU change in the same text: the run loop leaves at
+	// the change, and the quit's auto-save still owed is written after it
+	{.again = "dovrin-option --cpulevel 3\ndovrin-shortcut quit", .quits = true, .auto_save = true},
 	{"dovrin-option --cpuclock 16"}, {"dovrin-option --compatible off"}, {"dovrin-option --cpu-exact off"},
 	{"dovrin-option --addr24 off", "", {"--machine", "tt"}}, {"dovrin-option --fpu 68882"}, {"dovrin-option --mmu on", "", {"--machine", "tt"}},
 	{"dovrin-option --machine ste"}, {"dovrin-option --blitter on"}, {"dovrin-option --dsp emu", "", {"--machine", "falcon"}},
@@ -687,12 +695,13 @@ std::vector<std::string> RemoteLoopArgs(const std::string &rom, const RemoteLoop
 // the machine back, lines that do neither. The host time a line takes is
 // none of the machine's: the run ends at the count of --run-vbls, the
 // machine's frames (exit value 0, a row that quits the program itself
-// earlier), however long its lines take; and a signal during the loop
-// ends it through its shut-down. A snapshot a row saved in its loop
-// restores into it at the next start, and that run ends at its count too.
-// Only a hang is judged by time (the wait's limits of CPU time and of a
-// stall). The rows of a family run side by side, each in a folder of its
-// own.
+// earlier, writing the auto-save snapshot where it is on), however long
+// its lines take; and a signal during the loop, with no count of its own
+// to end the run first, ends it through its shut-down. A snapshot a row
+// saved in its loop restores into it at the next start, and that run ends
+// at its count too. Only a hang is judged by time (the wait's limits of
+// CPU time and of a stall). The rows of a family run side by side, each in
+// a folder of its own.
 class RemoteLoopTable : public ::testing::TestWithParam<std::pair<const RemoteLoopRow *, size_t>> {};
 
 TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
@@ -722,6 +731,11 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 				if (kind == Kind::Restored)
 					args.insert(args.end(), {"--memstate", "drive/S.SAV"});
 				std::string work = dir;
+				if (run.row->auto_save) {
+					std::filesystem::create_directories(dir + "/.dovrin");
+					WriteText(dir + "/.dovrin/dovrin.cfg",
+					          "[Memory]\nbAutoSave = TRUE\nszAutoSaveFileName = " + dir + "/auto.sav\n");
+				}
 				if (run.row->in_shared_folder) {
 					work += "/drive";
 					std::replace(args.begin(), args.end(), std::string("loop.img"), std::string("../loop.img"));
@@ -764,6 +778,10 @@ TEST_P(RemoteLoopTable, EachLineInALoopEndsTheRunAtItsCountAndAtASignal)
 				}
 				EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
 				    << StatusText(status) << "\n" << run.process->Output().substr(0, 20000);
+				if (run.row->auto_save) {
+					EXPECT_GT(TestData_ReadText(run.folder->Dir() + "/auto.sav").size(), 0u)
+					    << "the auto-save snapshot\n" << run.process->Output().substr(0, 20000);
+				}
 			}
 		}
 	}
@@ -787,8 +805,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, RemoteLoopTable,
 // user, whose keys it would take (Alt+Q was not taken within 150 s, a
 // close took seconds, SIGTERM did not end the run within 5 s). A close of
 // the window, Alt+Q and SIGTERM are each taken within a few of the guest's
-// lines, also inside one text of many: the program ends through its
-// shut-down with exit value 0.
+// lines after it, also inside one text of many: the program ends through
+// its shut-down with exit value 0. With the quit question on, a close asks
+// it, as the user chose (the guest's lines do not ask; the host's quit
+// does), and the answer "yes" ends the run the same way.
 TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 {
 	TestXDisplay display;
@@ -803,37 +823,49 @@ TEST(DisplayWindow, AQuitInTheWindowIsTakenDuringAGuestsLoopThatWouldAsk)
 		const char *each_line_says; // counted before and after the quit
 	} loops[] = {
 	    {"dovrin-debug statesave drive/S.SAV", {"--memsize", "14"}, saved},
-	    {"dovrin-option --memsize 2\ndovrin-option --memsize 1", {}, nullptr},
+	    // (Each option line says what it takes.)
+	    {"dovrin-option --memsize 2\ndovrin-option --memsize 1", {}, "- '--memsize'\n"},
 	    // One text of 20 lines: the host is answered, and a signal taken,
 	    // between its lines, each line under the remote rules alone
 	    {twenty_saves.c_str(), {"--memsize", "14"}, saved},
 	};
-	enum class Quit { Close, AltQ, Signal };
+	enum class Quit { Close, AltQ, Signal, CloseAsked };
 	for (const auto &loop : loops)
-		for (const Quit quit : {Quit::Close, Quit::AltQ, Quit::Signal}) {
-			SCOPED_TRACE(std::string(loop.again).substr(0, 40) + (quit == Quit::Close ? ": the window closed"
-			                                        : quit == Quit::AltQ ? ": Alt+Q" : ": SIGTERM"));
+		for (const Quit quit : {Quit::Close, Quit::AltQ, Quit::Signal, Quit::CloseAsked}) {
+			SCOPED_TRACE(std::string(loop.again).substr(0, 40) + (quit == Quit::Close        ? ": the window closed"
+			                                                      : quit == Quit::AltQ       ? ": Alt+Q"
+			                                                      : quit == Quit::Signal     ? ": SIGTERM"
+			                                                                                 : ": closed, asked"));
 			const RemoteLoopFolder folder("window_loop");
 			const std::string &dir = folder.Dir();
 			ASSERT_TRUE(WriteRemoteLoopRom(dir + "/loop.img", "", loop.again));
 			Launch launch;
 			launch.window = true;
 			RemoteLoopRow row{"", "", loop.machine};
+			if (quit == Quit::CloseAsked)
+				row.machine.insert(row.machine.end(), {"--confirm-quit", "on"});
 			DovrinProcess dovrin(dir, RemoteLoopArgs("loop.img", row, 0), launch);
 			ASSERT_TRUE(dovrin.Started());
 			unsigned long window = 0;
-			const auto lines = [&] { return loop.each_line_says ? TestData_Count(dovrin.Output(), loop.each_line_says) : 0; };
+			const auto lines = [&] { return TestData_Count(dovrin.Output(), loop.each_line_says); };
+			// The window open and the guest's loop running
 			ASSERT_TRUE(dovrin.WaitUntil([&] {
 				window = XDisplay_WindowOf(dovrin.Pid());
-				return window != 0 && (!loop.each_line_says || lines() >= 3);
+				return window != 0 && lines() >= 3;
 			})) << dovrin.Why() << "\n" << dovrin.Output().substr(0, 20000);
-			if (!loop.each_line_says)
-				std::this_thread::sleep_for(std::chrono::seconds(1)); // into the loop of resets
-			const size_t before = lines();
 			if (quit == Quit::Signal)
 				dovrin.Signal(SIGTERM);
 			else
-				ASSERT_TRUE(quit == Quit::Close ? XDisplay_Close(window) : XDisplay_PressWithAlt(window, "q"));
+				ASSERT_TRUE(quit == Quit::AltQ ? XDisplay_PressWithAlt(window, "q") : XDisplay_Close(window));
+			// Counted once the quit was given (the X server has passed it
+			// on): the lines before it are the test's pace, not the program's.
+			const size_t before = lines();
+			if (quit == Quit::CloseAsked) {
+				// The question's grey face in the middle of the window
+				ASSERT_TRUE(dovrin.WaitUntil([&] { return XDisplay_CentreIs(window, 192, 192, 192); }))
+				    << dovrin.Why() << "the quit question did not open\n" << dovrin.Output().substr(0, 20000);
+				ASSERT_TRUE(XDisplay_Press(window, "Return"));
+			}
 			int status = 0;
 			ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the quit";
 			const std::string output = dovrin.Output();
@@ -1969,8 +2001,8 @@ TEST(DovrinEnd, BreakpointsThatAddThemselvesStopAtAFullListAndEndOnSigterm)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		WriteText(dir + "/" + c.file, c.line);
-		std::filesystem::remove(out); // the last case's
-		std::vector<std::string> args = {"--tos", tos, "--fast-forward", "on", "--run-vbls", "100"};
+		// (No count of its own: the run ends at the signal only.)
+		std::vector<std::string> args = {"--tos", tos, "--fast-forward", "on"};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		const EmptyInput input;
 		DovrinProcess dovrin(dir, args);
