@@ -249,20 +249,25 @@ constexpr size_t NOT_SAVED_KEPT = 64;
 std::vector<std::string> NotSaved;
 size_t NotSavedMore = 0;
 
-// Writes the auto-save snapshot; no overwrite question, and a failure is
-// reported (by the snapshot code, and at the end of the shut-down) while the
-// quit goes on.
+// Writes the auto-save snapshot of a quit when the configuration in force
+// asks for one; no overwrite question, and a failure is reported (by the
+// snapshot code, and at the end of the shut-down) while the quit goes on.
 void SaveAutoSnapshot()
 {
 	// Inside a guest's call the machine stands in the middle of an
 	// instruction: the snapshot waits for the call's end, so that a restore
-	// goes on after the call as the machine would.
-	if (GuestCallDepth > 0) {
+	// goes on after the call as the machine would. Under a dialog its owner
+	// has yet to apply or undo what it holds (the settings' edits, the
+	// auto-save's own setting among them): the snapshot waits until the
+	// dialogs have gone, for the next instruction as well.
+	if (GuestCallDepth > 0 || SDLGUI_DialogRunning()) {
 		AutoSaveOwed = true;
 		M68000_SetSpecial(SPCFLAG_HOST);
 		return;
 	}
 	AutoSaveOwed = false;
+	if (!Config.Memory.bAutoSave)
+		return;
 	MemorySnapShot_SaveFile(Config.Memory.szAutoSaveFileName, false);
 	AutoSaveFailed = MemorySnapShot_HasFailed();
 }
@@ -279,7 +284,8 @@ void QuitForTerminate()
 {
 	// Set before the save, which takes a further signal as this same quit.
 	QuitRequested = true;
-	if (Config.Memory.bAutoSave)
+	// (Under a dialog the configuration in force is known once it has gone.)
+	if (Config.Memory.bAutoSave || SDLGUI_DialogRunning())
 		SaveAutoSnapshot();
 	QuitExitValue = 0;
 	StopForQuit();

@@ -98,24 +98,33 @@ void StorePort(int port)
 int Dialog_ReadKey(DialogObject *window, char *status, size_t status_size, int key, const char *(*name)(int),
 		   bool mouse)
 {
+	const SDLGUI_Modal modal;
 	SDLGUI_DrawDialog(window);
 	SDL_Delay(200);
+	// A quit (the window closed, a signal) ends the reading.
+	const auto quits = [](const HostEvent &ev) {
+		if (ev.type == HostEventType::Quit)
+			QuitRequested = true;
+		else if (ev.type == HostEventType::Terminate)
+			SDLGUI_GiveWayToSignal();
+		return QuitRequested;
+	};
 	// What is still pending (the release of the key that opened the window)
 	// is dropped, up to the first key event.
 	HostEvent ev;
-	while (HostEvents_Poll(&ev))
+	while (HostEvents_Poll(&ev)) {
+		if (quits(ev))
+			return key;
 		if (ev.type == HostEventType::KeyDown || ev.type == HostEventType::KeyUp)
 			break;
+	}
 	// Only the release of a key pressed in the window ends the reading: keys
 	// held when it opened (the Alt of Alt+D) are let go of without effect.
 	std::vector<int> pressed_here;
 	for (;;) {
-		if (!HostEvents_Wait(&ev))
+		if (!HostEvents_Wait(&ev) || quits(ev))
 			return key;
 		switch (ev.type) {
-		case HostEventType::Quit:
-			QuitRequested = true;
-			return key;
 		case HostEventType::KeyDown:
 			key = ev.key;
 			pressed_here.push_back(ev.key);

@@ -152,7 +152,10 @@ bool Dialog_RunSettings()
 	}
 	delete saved;
 	Main_Resume();
-	if (QuitRequested)
+	// The quit chosen in the settings (their Quit button, the window
+	// closed) is the program's quit request; a signal's quit is under way
+	// already and asks nothing.
+	if (QuitRequested && !HostEvents_TerminatePending())
 		Main_AskQuit(0);
 	return applied;
 }

@@ -38,6 +38,10 @@ int CurrentObject = SDLGUI_NOTFOUND;
 HostEvent EditEndingPress{};
 bool EditEndingPressPending = false;
 
+// How many dialogs wait for the user's events now (nested: an alert over a
+// dialog's action, a field edited in a run)
+int ModalDepth = 0;
+
 SDL_Surface *BuildFont(TextFontSize size)
 {
 	const TextFontCell cell = TextFont_CellSize(size);
@@ -337,6 +341,10 @@ void EditField(DialogObject *dialog, int i)
 					break;
 				case HostEventType::Quit:
 					QuitRequested = true;
+					editing = false;
+					break;
+				case HostEventType::Terminate:
+					SDLGUI_GiveWayToSignal();
 					editing = false;
 					break;
 				case HostEventType::KeyDown: {
@@ -678,6 +686,7 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 		fputs("Screen size too small for dialog!\n", stderr);
 		return SDLGUI_ERROR;
 	}
+	const SDLGUI_Modal modal;
 
 	// The picture under the dialog, put back at the end
 	const SDL_Rect area = ObjectRect(dialog, 0);
@@ -754,10 +763,7 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 				break;
 			}
 			if (ev.type == HostEventType::Terminate) {
-				// A signal asks the program to end: the dialog gives way and
-				// the event goes on to the host event loop.
-				HostEvents_PostTerminate();
-				QuitRequested = true;
+				SDLGUI_GiveWayToSignal();
 				break;
 			}
 			result = HandleEvent(dialog, ev, event_out, &pressed, &unhandled);
@@ -783,6 +789,21 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 	if (joystick)
 		HostJoystick_Close(0);
 	return result;
+}
+
+SDLGUI_Modal::SDLGUI_Modal() { ModalDepth++; }
+
+SDLGUI_Modal::~SDLGUI_Modal() { ModalDepth--; }
+
+bool SDLGUI_DialogRunning() { return ModalDepth > 0; }
+
+void SDLGUI_GiveWayToSignal()
+{
+	// The program's quit takes the event where the host event loop would,
+	// then it is posted again.
+	HostEvents_PostTerminate();
+	Main_QuitIfEnding();
+	HostEvents_PostTerminate();
 }
 
 bool SDLGUI_CanAsk()

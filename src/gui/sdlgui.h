@@ -69,6 +69,28 @@ void SDLGUI_DrawText(int x, int y, const char *text);
 void SDLGUI_DrawDialog(const DialogObject *dialog);
 int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_current);
 
+// A dialog waits for the user's events while one of these lives: the
+// engine's runs (a field being edited included) and the windows that read
+// a key themselves. The machine stands where the dialog's owner left it,
+// with what the dialog holds not yet applied or undone (the settings'
+// edits): the auto-save of a quit taken meanwhile waits until it has gone.
+class SDLGUI_Modal {
+public:
+	SDLGUI_Modal();
+	~SDLGUI_Modal();
+	SDLGUI_Modal(const SDLGUI_Modal &) = delete;
+	SDLGUI_Modal &operator=(const SDLGUI_Modal &) = delete;
+};
+bool SDLGUI_DialogRunning();
+// For a dialog's event loop that took the host's Terminate event (a signal):
+// the program's quit takes it at once (no question; the run loop stops at
+// the next instruction), and the event stays posted, so that its owners
+// ask nothing more and a question whose No would take the quit back (the
+// quit question itself) leaves the signal to the host event loop. The
+// dialog then ends, and so does every dialog after it (the quit request is
+// set).
+void SDLGUI_GiveWayToSignal();
+
 // Whether a dialog can ask anyone: false in a headless run (no window),
 // where nobody could answer and the callers take their defined answer
 // instead, unless dialogs were asked for there (tests that script the

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "support/processwait.h"
 
@@ -258,21 +259,56 @@ bool XDisplay_CentreIs(unsigned long window, unsigned red, unsigned green, unsig
 	return ((p >> 16) & 0xFF) == red && ((p >> 8) & 0xFF) == green && (p & 0xFF) == blue;
 }
 
-bool XDisplay_PressWithAlt(unsigned long window, const char *key)
+namespace {
+
+// Presses and releases `key` in the window, with the left Alt held around
+// it when `alt` is set.
+bool PressKey(unsigned long window, const char *key, bool alt)
 {
 	const XConnection x;
 	int event_base, error_base, major, minor;
 	if (!x.display || !XTestQueryExtension(x.display, &event_base, &error_base, &major, &minor))
 		return false;
-	const KeyCode alt = XKeysymToKeycode(x.display, XK_Alt_L), code = XKeysymToKeycode(x.display, XStringToKeysym(key));
-	if (alt == 0 || code == 0)
+	const KeyCode alt_code = XKeysymToKeycode(x.display, XK_Alt_L), code = XKeysymToKeycode(x.display, XStringToKeysym(key));
+	if (alt_code == 0 || code == 0)
 		return false;
 	XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
 	XSync(x.display, False);
-	for (const auto &[keycode, press] : {std::pair{alt, True}, {code, True}, {code, False}, {alt, False}}) {
+	std::vector<std::pair<KeyCode, Bool>> strokes = {{code, True}, {code, False}};
+	if (alt) {
+		strokes.insert(strokes.begin(), {alt_code, True});
+		strokes.push_back({alt_code, False});
+	}
+	for (const auto &[keycode, press] : strokes) {
 		XTestFakeKeyEvent(x.display, keycode, press, 0);
 		XSync(x.display, False);
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 	return true;
+}
+
+} // namespace
+
+bool XDisplay_PressWithAlt(unsigned long window, const char *key) { return PressKey(window, key, true); }
+
+bool XDisplay_Press(unsigned long window, const char *key) { return PressKey(window, key, false); }
+
+unsigned long long XDisplay_PictureDigest(unsigned long window)
+{
+	const XConnection x;
+	if (!x.display)
+		return 0;
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(x.display, window, &attributes) || attributes.width < 1 || attributes.height < 1)
+		return 0;
+	XImage *image = XGetImage(x.display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+	if (!image)
+		return 0;
+	// FNV-1a over the pixels
+	unsigned long long digest = 14695981039346656037ull;
+	for (int y = 0; y < attributes.height; y++)
+		for (int x = 0; x < attributes.width; x++)
+			digest = (digest ^ XGetPixel(image, x, y)) * 1099511628211ull;
+	XDestroyImage(image);
+	return digest;
 }

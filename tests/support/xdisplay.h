@@ -53,6 +53,11 @@ private:
 unsigned long XDisplay_WindowOf(pid_t pid);
 bool XDisplay_Close(unsigned long window);
 bool XDisplay_PressWithAlt(unsigned long window, const char *key);
+// The same without Alt; `key` is an X key name ("Tab", "Return", "a").
+bool XDisplay_Press(unsigned long window, const char *key);
+// A digest of the window's whole picture now (0 when it cannot be read):
+// two pictures that differ in a pixel give different digests.
+unsigned long long XDisplay_PictureDigest(unsigned long window);
 // Whether the pixel at the middle of the window shows this colour now.
 bool XDisplay_CentreIs(unsigned long window, unsigned red, unsigned green, unsigned blue);
 
