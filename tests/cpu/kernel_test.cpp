@@ -24,6 +24,8 @@
 #include "cpu/mmu040.h"
 #include "cpu/mmu/mmu030.h"
 #include "cpu/runloop.h"
+#include "support/command.h"
+#include "support/testdata.h"
 #include "vectorrun.h"
 
 extern "C" {
@@ -393,19 +395,15 @@ TEST_P(KernelOracle, UserModeEmulatorAgreesWithTheHost)
 	const OracleCase &c = GetParam();
 	const std::string program = std::string(DOVRIN_BINARY_DIR) + "/tests/cpu/kernels/" + c.kernel->name + "_" +
 	                            std::to_string(c.cpu) + "_linux";
-	const std::string command = std::string(DOVRIN_QEMU_M68K) + " -cpu m" + std::to_string(c.cpu) + " " + program;
-	FILE *pipe = popen(command.c_str(), "r");
-	ASSERT_NE(pipe, nullptr) << command;
-	std::vector<uint8_t> bytes;
-	uint8_t buffer[1024];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		bytes.insert(bytes.end(), buffer, buffer + n);
-	ASSERT_EQ(pclose(pipe), 0) << command;
+	const std::string errors = TestData_ScratchDir("qemu") + "/err.txt";
+	const Command command{.args = {DOVRIN_QEMU_M68K, "-cpu", "m" + std::to_string(c.cpu), program}, .err = errors};
+	std::string output;
+	ASSERT_EQ(Command_Read(command, &output), 0) << Command_Text(command) << "\n" << TestData_ReadText(errors);
+	const std::vector<uint8_t> bytes(output.begin(), output.end());
 
 	std::vector<uint32_t> expected(RESULTS_MAX);
 	expected.resize(c.kernel->host(expected.data()));
-	ASSERT_EQ(bytes.size(), 4 * expected.size()) << command;
+	ASSERT_EQ(bytes.size(), 4 * expected.size()) << Command_Text(command);
 	for (size_t i = 0; i < expected.size(); i++) {
 		const uint32_t got = static_cast<uint32_t>(bytes[4 * i]) << 24 | bytes[4 * i + 1] << 16 |
 		                     bytes[4 * i + 2] << 8 | bytes[4 * i + 3];

@@ -89,10 +89,10 @@ TEST(ConsoleOutputMachine, EmuTosBootTextIsEchoed)
 {
 	TESTDATA_REQUIRE("tos/etos256us.img");
 	const std::string dir = TestData_ScratchDir("conout");
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-		TestData_Path("tos/etos256us.img") + "' --fast-forward on --conout 2 --run-vbls 400 > out.txt 2> err.txt";
-	const int status = std::system(command.c_str());
+	Command command = TestData_DovrinCommand(
+	    dir, {"--tos", TestData_Path("tos/etos256us.img"), "--fast-forward", "on", "--conout", "2", "--run-vbls", "400"});
+	command.err = "err.txt";
+	const int status = Command_Run(command);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	std::ifstream file(dir + "/out.txt");

@@ -167,12 +167,11 @@ TEST(DebugConsole, CoreDisassemblerServesDumpDisassemblyAndTrace)
 	const std::string dir = TestData_ScratchDir("console_qel");
 	WriteText(dir + "/start.ini", "b VBL = 30 :once\n");
 	WriteText(dir + "/input.txt", "r\nd pc\ntrace cpu_disasm\nc 3\ntrace none\nq 0\n");
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-		TestData_Path("tos/etos256us.img") +
-		"' --fast-forward on --disasm qel --parse start.ini --run-vbls 300 < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
+	Command command = TestData_DovrinCommand(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--fast-forward", "on",
+	                                               "--disasm", "qel", "--parse", "start.ini", "--run-vbls", "300"});
+	command.in = "input.txt";
+	const int status = Command_Run(command);
+	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0) << "output in " << dir << "/out.txt";
 	std::ifstream file(dir + "/out.txt");
 	const std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -36,10 +36,12 @@ struct Scratch {
 std::string RunGuest(const std::string &dir, const char *rom, const std::string &options, int *exit_code)
 {
 	EXPECT_TRUE(Guest_WriteRomImage(rom, dir + "/rom.img"));
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img " +
-		options + " < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
+	std::vector<std::string> args = {"--tos", "rom.img"};
+	for (std::string &word : Command_Words(options))
+		args.push_back(std::move(word));
+	Command command = TestData_DovrinCommand(dir, args);
+	command.in = "input.txt";
+	const int status = Command_Run(command);
 	*exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	return TestData_ReadText(dir + "/out.txt");
 }

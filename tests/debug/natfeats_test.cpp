@@ -23,10 +23,10 @@ TEST(NatFeats, GuestPrintsAndExitsWithItsCode)
 {
 	const std::string dir = TestData_ScratchDir("natfeats");
 	ASSERT_TRUE(Guest_WriteRomImage("natfeats_rom", dir + "/rom.img"));
-	const std::string run = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --run-vbls 100 ";
-	int status = std::system((run + "--natfeats on > out.txt 2>&1").c_str());
+	const std::vector<std::string> run = {"--tos", "rom.img", "--fast-forward", "on", "--run-vbls", "100"};
+	std::vector<std::string> with_natfeats = run;
+	with_natfeats.insert(with_natfeats.end(), {"--natfeats", "on"});
+	int status = Command_Run(TestData_DovrinCommand(dir, with_natfeats));
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 42);
 	std::ifstream file(dir + "/out.txt");
@@ -35,7 +35,9 @@ TEST(NatFeats, GuestPrintsAndExitsWithItsCode)
 	EXPECT_NE(out.str().find("Hello from the guest\n"), std::string::npos) << out.str();
 
 	// Without the option the opcodes are illegal instructions: the run ends by its frame count
-	status = std::system((run + "> off.txt 2>&1").c_str());
+	Command off = TestData_DovrinCommand(dir, run);
+	off.out = "off.txt";
+	status = Command_Run(off);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 }

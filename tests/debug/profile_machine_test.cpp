@@ -46,11 +46,11 @@ TEST(ProfileMachine, GuestLoopAddressesCarryTheirCountsAndCycles)
 	                                     "profile counts\n"
 	                                     "profile loops\n"
 	                                     "q 3\n";
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-		"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --parse start.ini --run-vbls 100 < input.txt > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
+	Command command = TestData_DovrinCommand(
+	    dir, {"--tos", "rom.img", "--fast-forward", "on", "--parse", "start.ini", "--run-vbls", "100"});
+	command.in = "input.txt";
+	const int status = Command_Run(command);
+	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 3) << "output in " << dir << "/out.txt";
 	const std::string out = TestData_ReadText(dir + "/out.txt");
 	const auto has = [&](const std::string &text) { return out.find(text) != std::string::npos; };

@@ -11,6 +11,7 @@
 
 #include "dsp/dspdisasm.h"
 #include "dspfixture.h"
+#include "support/command.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -111,8 +112,8 @@ TEST_F(DspProgram, DisassemblyAssemblesBackToTheSameWords)
 		const std::string asm_path = dir / (std::string(p.name) + ".a56");
 		const std::string lod_path = dir / (std::string(p.name) + ".lod");
 		std::ofstream(asm_path) << source.str();
-		const std::string command = std::string(DOVRIN_A56) + " -o " + lod_path + " " + asm_path + " > /dev/null 2>&1";
-		ASSERT_EQ(std::system(command.c_str()), 0) << source.str();
+		const Command command{.args = {DOVRIN_A56, "-o", lod_path, asm_path}, .out = "/dev/null"};
+		ASSERT_EQ(Command_Run(command), 0) << Command_Text(command) << "\n" << source.str();
 		EXPECT_EQ(ProgramWords(lod_path), words) << listing;
 	}
 }

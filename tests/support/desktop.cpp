@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/command.h"
 #include "support/guestmachine.h"
 #include "support/tempfolder.h"
 
@@ -282,11 +283,16 @@ DovrinRun Desktop_RunDovrinOnRom(const std::string &rom, int vbls, const char *v
 		run.output = "no ROM " + rom;
 		return run;
 	}
-	const std::string command = "cd " + dir + " && HOME=" + dir + " SDL_VIDEODRIVER=" + video_driver +
-		" SDL_AUDIODRIVER=dummy " + env + " " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --frameskips 0 --run-vbls " + std::to_string(vbls) +
-		" --avirecord --avi-file run.avi " + options + " > out.txt 2>&1";
-	run.status = std::system(command.c_str());
+	Command command{.args = {DOVRIN_BINARY_DIR "/src/dovrin", "--tos", "rom.img", "--fast-forward", "on", "--frameskips",
+	                         "0", "--run-vbls", std::to_string(vbls), "--avirecord", "--avi-file", "run.avi"},
+	                .dir = dir,
+	                .env = {"HOME=" + dir, std::string("SDL_VIDEODRIVER=") + video_driver, "SDL_AUDIODRIVER=dummy"},
+	                .out = "out.txt"};
+	for (std::string &entry : Command_Words(env))
+		command.env.push_back(std::move(entry));
+	for (std::string &word : Command_Words(options))
+		command.args.push_back(std::move(word));
+	run.status = Command_Run(command);
 	const std::vector<uint8_t> output = ReadWholeFile(dir + "/out.txt");
 	run.output.assign(output.begin(), output.end());
 	size_t sound_bytes = 0;

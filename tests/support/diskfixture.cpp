@@ -1,5 +1,7 @@
 #include "support/diskfixture.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,26 +10,17 @@
 
 #include <minizip/zip.h> // minizip's archive writer
 
+#include "support/command.h"
+
 namespace {
 
-// The paths come from the tests' own scratch folders; quoting keeps them one
-// word for the shell.
-std::string Quote(const std::string &s)
+// mkfs.fat and mtools on the image, without asking (no check of the
+// geometry, no long names); their output is not needed.
+bool Run(std::vector<std::string> args)
 {
-	std::string q = "'";
-	for (char c : s) {
-		if (c == '\'')
-			q += "'\\''";
-		else
-			q += c;
-	}
-	return q + "'";
-}
-
-bool Run(const std::string &command)
-{
-	const std::string line = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command + " >/dev/null 2>&1";
-	return std::system(line.c_str()) == 0;
+	const Command command{.args = std::move(args), .env = {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1"}, .out = "/dev/null"};
+	const int status = Command_Run(command);
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -77,7 +70,8 @@ bool DiskFixture_WriteFile(const std::string &path, const std::vector<uint8_t> &
 
 bool DiskFixture_HaveMtools()
 {
-	static const bool have = Run("command -v mkfs.fat") && Run("command -v mcopy") && Run("command -v mformat");
+	static const bool have = !Command_Find("mkfs.fat").empty() && !Command_Find("mcopy").empty() &&
+	                         !Command_Find("mmd").empty();
 	return have;
 }
 
@@ -85,10 +79,8 @@ bool DiskFixture_Format(const std::string &image, int tracks, int sectors_per_tr
 {
 	std::remove(image.c_str());
 	const int sectors = tracks * sectors_per_track * sides;
-	const std::string command = "mkfs.fat -C -f 2 -r 112 -s 2 -S 512 -g " + std::to_string(sides) + "/" +
-	                            std::to_string(sectors_per_track) + " " + Quote(image) + " " +
-	                            std::to_string(sectors / 2);
-	return Run(command);
+	return Run({"mkfs.fat", "-C", "-f", "2", "-r", "112", "-s", "2", "-S", "512", "-g",
+	            std::to_string(sides) + "/" + std::to_string(sectors_per_track), image, std::to_string(sectors / 2)});
 }
 
 std::string DiskFixture_HardDisk(const std::string &image, int partition_sectors)
@@ -107,8 +99,8 @@ std::string DiskFixture_HardDisk(const std::string &image, int partition_sectors
 	std::copy(mbr.begin(), mbr.end(), disk.begin());
 	if (!DiskFixture_WriteFile(image, disk))
 		return {};
-	if (!Run("mkfs.fat -F 16 -S 512 -h " + std::to_string(START) + " --offset " + std::to_string(START) + " " +
-	         Quote(image) + " " + std::to_string(partition_sectors / 2)))
+	if (!Run({"mkfs.fat", "-F", "16", "-S", "512", "-h", std::to_string(START), "--offset", std::to_string(START), image,
+	          std::to_string(partition_sectors / 2)}))
 		return {};
 	return image + "@@" + std::to_string(START * 512);
 }
@@ -118,21 +110,21 @@ bool DiskFixture_CopyIn(const std::string &image, const std::string &name, const
 	const std::string host = image + ".in";
 	if (!DiskFixture_WriteFile(host, bytes))
 		return false;
-	const bool ok = Run("mcopy -o -i " + Quote(image) + " " + Quote(host) + " ::" + Quote(name));
+	const bool ok = Run({"mcopy", "-o", "-i", image, host, "::" + name});
 	std::remove(host.c_str());
 	return ok;
 }
 
 bool DiskFixture_MakeDir(const std::string &image, const std::string &name)
 {
-	return Run("mmd -i " + Quote(image) + " ::" + Quote(name));
+	return Run({"mmd", "-i", image, "::" + name});
 }
 
 std::vector<uint8_t> DiskFixture_CopyOut(const std::string &image, const std::string &name)
 {
 	const std::string host = image + ".out";
 	std::remove(host.c_str());
-	if (!Run("mcopy -n -i " + Quote(image) + " ::" + Quote(name) + " " + Quote(host)))
+	if (!Run({"mcopy", "-n", "-i", image, "::" + name, host}))
 		return {};
 	std::vector<uint8_t> bytes = DiskFixture_ReadFile(host);
 	std::remove(host.c_str());

@@ -27,7 +27,8 @@ void DiskFixture_SetBootCode(std::vector<uint8_t> &disk, const std::vector<uint8
 std::vector<uint8_t> DiskFixture_ReadFile(const std::string &path);
 bool DiskFixture_WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
-// mkfs.fat and mtools
+// Whether mkfs.fat and mtools are there (mkfs.fat also in /usr/sbin, where
+// dosfstools puts it, outside an ordinary user's PATH).
 bool DiskFixture_HaveMtools();
 // A FAT12 image of tracks x sectors x sides 512-byte sectors with 112 root
 // entries and 2 sectors per cluster, as a floppy formatter lays it out.

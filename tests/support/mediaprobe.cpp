@@ -3,32 +3,33 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstring>
+#include <sstream>
 
-bool MediaProbe_Available() { return std::system("ffprobe -version > /dev/null 2>&1") == 0; }
+#include "support/command.h"
+
+bool MediaProbe_Available() { return Command_Run({.args = {"ffprobe", "-version"}, .out = "/dev/null"}) == 0; }
 
 MediaProbe MediaProbe_Read(const std::string &path)
 {
 	MediaProbe probe;
 	// One line per decoded frame ("video", "audio,<samples>"); anything
 	// else on the merged output is what the reader reported.
-	const std::string command =
-		"ffprobe -v error -show_entries frame=media_type,nb_samples -of csv=p=0 '" + path + "' 2>&1";
-	FILE *out = popen(command.c_str(), "r");
-	if (!out)
-		return probe;
-	char line[512];
-	while (fgets(line, sizeof(line), out)) {
-		line[strcspn(line, "\r\n")] = '\0';
+	std::string text;
+	const int status =
+	    Command_Read({.args = {"ffprobe", "-v", "error", "-show_entries", "frame=media_type,nb_samples", "-of", "csv=p=0", path}},
+	                 &text);
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
 		unsigned long long samples = 0;
-		if (strcmp(line, "video") == 0 || strcmp(line, "video,") == 0)
+		if (line == "video" || line == "video,")
 			probe.video_frames++;
-		else if (sscanf(line, "audio,%llu", &samples) == 1)
+		else if (sscanf(line.c_str(), "audio,%llu", &samples) == 1)
 			probe.audio_samples += samples;
 		else
-			probe.errors += std::string(line) + "\n";
+			probe.errors += line + "\n";
 	}
-	const int status = pclose(out);
 	probe.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
 	return probe;
 }

@@ -99,13 +99,24 @@ size_t TestData_Count(const std::string &text, const std::string &what)
 	return count;
 }
 
+Command TestData_DovrinCommand(const std::string &dir, const std::vector<std::string> &args)
+{
+	Command command{.args = {DOVRIN_BINARY_DIR "/src/dovrin"},
+	                .dir = dir,
+	                .env = {"HOME=" + dir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+	                .out = "out.txt"};
+	command.args.insert(command.args.end(), args.begin(), args.end());
+	return command;
+}
+
 int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input,
                        const std::string &tos)
 {
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            (tos.empty() ? TestData_Path("tos/etos256us.img") : tos) + "' " + options +
-	                            (input.empty() ? "" : " < '" + input + "'") + " > out.txt 2>&1";
-	const int status = std::system(command.c_str());
+	std::vector<std::string> args = {"--tos", tos.empty() ? TestData_Path("tos/etos256us.img") : tos};
+	for (std::string &word : Command_Words(options))
+		args.push_back(std::move(word));
+	Command command = TestData_DovrinCommand(dir, args);
+	command.in = input;
+	const int status = Command_Run(command);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

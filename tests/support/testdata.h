@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/command.h"
 #include "support/require.h"
 
 // The folder of shared test inputs: $DOVRIN_TESTDATA, else the one CMake knew.
@@ -44,10 +46,14 @@ public:
 std::string TestData_ReadText(const std::string &path);
 // How often `what` stands in `text` (overlapping places counted).
 size_t TestData_Count(const std::string &text, const std::string &what);
+// The dovrin program headless in dir (also its HOME) with the arguments,
+// its output and errors into dir/out.txt, as a Command to run.
+Command TestData_DovrinCommand(const std::string &dir, const std::vector<std::string> &args);
 // Runs the dovrin program headless in dir (also its HOME) with the shared
-// EmuTOS image (or the ROM image `tos` in dir) and the given options,
-// standard input from `input` in dir when not empty, its output into
-// dir/out.txt; the exit value, or -1 when it did not end by itself.
+// EmuTOS image (or the ROM image `tos` in dir) and the given options (words
+// as Command_Words reads them), standard input from `input` in dir when not
+// empty, its output into dir/out.txt; the exit value, or -1 when it did not
+// end by itself.
 int TestData_RunDovrin(const std::string &dir, const std::string &options, const std::string &input = "",
                        const std::string &tos = "");
 

@@ -109,13 +109,14 @@ void RunDovrinToTheDesktop(const char *video_driver)
 	ASSERT_TRUE(DiskFixture_CopyIn(disk, "AUTO/AUTORUN.PRG", program));
 	ASSERT_TRUE(DiskFixture_CopyIn(disk, "HOST.DAT", {'1', '2', '3', '4', '5'}));
 
-	const std::string command = "cd '" + dir + "' && HOME='" + dir + "' SDL_VIDEODRIVER=" + video_driver +
-		" SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-		TestData_Path("tos/etos256us.img") + "' --disk-a disk.st --fast-forward on --frameskips 0 --run-vbls " +
-		std::to_string(RUN_VBLS) + " --avirecord --avi-file run.avi --png-level 1 > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
-	EXPECT_EQ(WEXITSTATUS(status), 0) << command << " (output in " << dir << "/out.txt)";
+	Command command = TestData_DovrinCommand(dir, {"--tos", TestData_Path("tos/etos256us.img"), "--disk-a", "disk.st",
+	                                               "--fast-forward", "on", "--frameskips", "0", "--run-vbls",
+	                                               std::to_string(RUN_VBLS), "--avirecord", "--avi-file", "run.avi",
+	                                               "--png-level", "1"});
+	command.env.push_back(std::string("SDL_VIDEODRIVER=") + video_driver);
+	const int status = Command_Run(command);
+	ASSERT_TRUE(WIFEXITED(status)) << Command_Text(command);
+	EXPECT_EQ(WEXITSTATUS(status), 0) << Command_Text(command) << " (output in " << dir << "/out.txt)";
 
 	int frames = 0;
 	size_t sound_bytes = 0;

@@ -44,14 +44,13 @@ void DovrinHardDisk::BootsAndRunsTheProgram(const std::string &dir, const std::s
 	ASSERT_FALSE(program.empty());
 	ASSERT_TRUE(DiskFixture_CopyIn(part, "AUTO/AUTORUN.PRG", program));
 
-	const std::string command = "cd '" + dir + "' && HOME='" + dir +
-	                            "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos '" +
-	                            TestData_Path(tos) + "' " + options +
-	                            " --fast-forward on --sound off --run-vbls " + std::to_string(RUN_VBLS) +
-	                            " > out.txt 2>&1";
-	const int status = std::system(command.c_str());
-	ASSERT_TRUE(WIFEXITED(status)) << command;
-	EXPECT_EQ(WEXITSTATUS(status), 0) << command << " (output in " << dir << "/out.txt)";
+	std::vector<std::string> args = {"--tos", TestData_Path(tos)};
+	for (std::string &word : Command_Words(options + " --fast-forward on --sound off --run-vbls " + std::to_string(RUN_VBLS)))
+		args.push_back(std::move(word));
+	const Command command = TestData_DovrinCommand(dir, args);
+	const int status = Command_Run(command);
+	ASSERT_TRUE(WIFEXITED(status)) << Command_Text(command);
+	EXPECT_EQ(WEXITSTATUS(status), 0) << Command_Text(command) << " (output in " << dir << "/out.txt)";
 
 	const auto r = Guest_ResultLines(DiskFixture_CopyOut(part, "RESULT.TXT"));
 	ASSERT_EQ(r.count("SUPEXEC"), 1u) << "no complete result file in the image (output in " << dir << "/out.txt)";

@@ -1,10 +1,11 @@
 // The dovrin program's start-up with device files that are no plain files:
 // FIFOs nobody reads or writes, /dev/zero, a folder. Each run starts the
-// program with a ROM that only spins and --run-vbls 2, under a timeout that
-// kills it, so a start-up that waits for ever fails instead of hanging the
-// test (the run takes a second; the timeout is far above that, and grows in
-// the sanitizer build, so that a loaded host does not reach it). Every such file is refused at once with a message, and the
-// program runs to its end.
+// program with a ROM that only spins and --run-vbls 2, killed when it stops
+// making progress (support/processwait.h: no CPU time used for a long while,
+// as when it waits on a FIFO), so a start-up that waits for ever fails
+// instead of hanging the test, however slow a loaded host makes the run.
+// Every such file is refused at once with a message, and the program runs
+// to its end.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,9 +23,6 @@
 #include "support/tosimage.h"
 
 namespace {
-
-// Seconds after which the timeout kills a run that waits at start-up
-const std::string KILL_AFTER = std::to_string(120 * TEST_SLOWDOWN);
 
 struct StartupCase {
 	const char *name;
@@ -81,15 +79,16 @@ TEST(DovrinStartup, DeviceFilesThatAreNoPlainFilesNeverStopIt)
 		}
 		if (c.config)
 			std::ofstream(home + "/.dovrin/dovrin.cfg") << c.config;
-		std::string command = "cd '" + dir + "' && HOME='" + home +
-			"' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " + KILL_AFTER + " " DOVRIN_BINARY_DIR
-			"/src/dovrin --tos '" + TestTos_WriteSpinning(dir + "/tos.img") + "' --run-vbls 2";
+		std::vector<std::string> args = {"--tos", TestTos_WriteSpinning(dir + "/tos.img"), "--run-vbls", "2"};
 		for (const std::string &arg : c.args)
-			command += " '" + (arg == "FIFO" ? fifo : arg) + "'";
-		command += " > out.txt 2>&1";
-		const int status = std::system(command.c_str());
+			args.push_back(arg == "FIFO" ? fifo : arg);
+		Command command = TestData_DovrinCommand(dir, args);
+		command.env.push_back("HOME=" + home);
+		const ProcessWaitLimits limits;
+		std::string why;
+		const int status = Command_Run(command, &limits, &why);
 		const std::string out = ReadText(dir + "/out.txt");
-		ASSERT_TRUE(WIFEXITED(status)) << "killed: it waited at start-up\n" << out;
+		ASSERT_TRUE(WIFEXITED(status)) << "killed: it waited at start-up (" << why << ")\n" << out;
 		EXPECT_EQ(WEXITSTATUS(status), c.exit_value) << out;
 		for (const std::string &message : c.messages)
 			EXPECT_NE(out.find(message), std::string::npos) << message << "\n" << out;

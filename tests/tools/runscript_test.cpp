@@ -31,17 +31,20 @@ TEST(RunScript, BuildsInTheCheckoutAndRunsTheProgramInTheCallersFolder)
 	for (const std::string &folder : {checkout + "/tools", caller, stubs})
 		std::filesystem::create_directories(folder);
 	std::filesystem::copy_file(DOVRIN_SOURCE_DIR "/tools/run.sh", checkout + "/tools/run.sh");
-	WriteScript(checkout + "/tools/setup-debian.sh", "pwd > '" + dir + "/setup.txt'\n");
+	WriteScript(checkout + "/tools/setup-debian.sh", "pwd > " + Command_Quote(dir + "/setup.txt") + "\n");
 	// cmake: records its folder; the build makes a program that records its own
-	WriteScript(stubs + "/cmake", "pwd >> '" + dir + "/cmake.txt'\n"
+	const std::string program_txt = Command_Quote(dir + "/program.txt");
+	WriteScript(stubs + "/cmake", "pwd >> " + Command_Quote(dir + "/cmake.txt") + "\n"
 	                              "if [ \"$1\" = --build ]; then mkdir -p build/src && cat > build/src/dovrin <<'E'\n"
-	                              "#!/bin/sh\npwd > '" + dir + "/program.txt'\nfor a; do echo \"$a\"; done >> '" + dir +
-	                                  "/program.txt'\nE\nchmod +x build/src/dovrin; fi\n");
+	                              "#!/bin/sh\npwd > " + program_txt + "\nfor a; do echo \"$a\"; done >> " + program_txt +
+	                                  "\nE\nchmod +x build/src/dovrin; fi\n");
 	std::ofstream(caller + "/etos256us.img") << "ROM";
 
-	const std::string command = "cd '" + caller + "' && PATH='" + stubs + "':\"$PATH\" ../checkout/tools/run.sh --tos etos256us.img "
-	                            "'a b' > '" + dir + "/out.txt' 2>&1";
-	const int status = std::system(command.c_str());
+	const char *path = std::getenv("PATH");
+	const int status = Command_Run({.args = {"../checkout/tools/run.sh", "--tos", "etos256us.img", "a b"},
+	                                .dir = caller,
+	                                .env = {"PATH=" + stubs + ":" + (path ? path : "/usr/bin:/bin")},
+	                                .out = dir + "/out.txt"});
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0) << TestData_ReadText(dir + "/out.txt");
 	EXPECT_EQ(TestData_ReadText(dir + "/setup.txt"), checkout + "\n");

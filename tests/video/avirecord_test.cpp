@@ -434,11 +434,10 @@ TEST(AviRecordRun, TheStreamHasTheRateOfItsFrames)
 	const std::string &dir = folder.Path();
 	ASSERT_TRUE(Guest_WriteRomImage("display_rom", dir + "/rom.img"));
 	constexpr int FRAMES = 150;
-	const std::string command = "cd " + dir + " && HOME=" + dir +
-		" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-		" --fast-forward on --frameskips 0 --run-vbls " + std::to_string(FRAMES) +
-		" --avirecord --avi-file run.avi --png-level 1 > out.txt 2>&1";
-	ASSERT_EQ(std::system(command.c_str()), 0) << command;
+	const Command command =
+	    TestData_DovrinCommand(dir, {"--tos", "rom.img", "--fast-forward", "on", "--frameskips", "0", "--run-vbls",
+	                                 std::to_string(FRAMES), "--avirecord", "--avi-file", "run.avi", "--png-level", "1"});
+	ASSERT_EQ(Command_Run(command), 0) << Command_Text(command);
 
 	const AviFile avi(dir + "/run.avi");
 	ASSERT_TRUE(avi.valid);
@@ -474,12 +473,11 @@ TEST(AviRecordRun, EveryFrameOfAPngAndABmpRecordingDecodes)
 		const TempFolder folder("avi-decode");
 		const std::string &dir = folder.Path();
 		ASSERT_TRUE(Guest_WriteRomImage("avipattern_rom", dir + "/rom.img"));
-		const std::string command = "cd " + dir + " && HOME=" + dir +
-			" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --tos rom.img"
-			" --fast-forward on --frameskips 0 --zoom 1 --borders off --crop on --run-vbls " +
-			std::to_string(c.frames) + " --avirecord --avi-vcodec " + c.codec +
-			" --avi-file run.avi --png-level 1 > out.txt 2>&1";
-		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		const Command command = TestData_DovrinCommand(
+		    dir, {"--tos", "rom.img", "--fast-forward", "on", "--frameskips", "0", "--zoom", "1", "--borders", "off",
+		          "--crop", "on", "--run-vbls", std::to_string(c.frames), "--avirecord", "--avi-vcodec", c.codec,
+		          "--avi-file", "run.avi", "--png-level", "1"});
+		ASSERT_EQ(Command_Run(command), 0) << Command_Text(command);
 
 		const AviFile avi(dir + "/run.avi");
 		ASSERT_TRUE(avi.valid);
@@ -521,11 +519,9 @@ TEST(AviRecordRun, AStopByTheWindowSaysWhyAndARecordingWithoutAFrameFailsTheRun)
 		SCOPED_TRACE(c.monitor);
 		const TempFolder folder("avi-window");
 		const std::string &dir = folder.Path();
-		const std::string command = "cd " + dir + " && HOME=" + dir +
-			" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " DOVRIN_BINARY_DIR "/src/dovrin --machine falcon"
-			" --monitor " + c.monitor + " --tos " + TestData_Path("tos/etos512us.img") +
-			" --fast-forward on --run-vbls 100 --avirecord --avi-file run.avi --png-level 1 > out.txt 2>&1";
-		const int status = std::system(command.c_str());
+		const int status = Command_Run(TestData_DovrinCommand(
+		    dir, {"--machine", "falcon", "--monitor", c.monitor, "--tos", TestData_Path("tos/etos512us.img"),
+		          "--fast-forward", "on", "--run-vbls", "100", "--avirecord", "--avi-file", "run.avi", "--png-level", "1"}));
 		const std::string output = TestData_ReadText(dir + "/out.txt");
 		ASSERT_TRUE(WIFEXITED(status)) << output;
 		EXPECT_EQ(WEXITSTATUS(status), c.frames ? 0 : 1) << output;
