@@ -51,7 +51,7 @@ class ConfigurationTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		host_ = std::make_unique<ScratchHost>(testing::UnitTest::GetInstance()->current_test_info()->name());
+		host_ = std::make_unique<ScratchHost>("configuration");
 		Configuration_SetDefaults();
 	}
 	void TearDown() override { host_.reset(); }

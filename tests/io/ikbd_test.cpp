@@ -147,8 +147,10 @@ protected:
 	// To the end of the reset window; the reset reply is taken away.
 	void EndResetWindow()
 	{
-		while (IkbdResetting)
+		for (int steps = 0; IkbdResetting; steps++) {
+			ASSERT_LT(steps, 100000) << "the reset window never ended";
 			RunCycles(1024);
+		}
 		EXPECT_EQ(TakeOutput(), Bytes{0xF1});
 	}
 
@@ -202,8 +204,10 @@ TEST_F(IkbdTest, NothingIsQueuedBeforeTheAciaHasADivider)
 {
 	pAciaIkbd->divider = 0;
 	IKBD_Reset(true);
-	while (IkbdResetting)
+	for (int steps = 0; IkbdResetting; steps++) {
+		ASSERT_LT(steps, 100000) << "the reset window never ended";
 		RunCycles(1024);
+	}
 	EXPECT_EQ(TakeOutput(), Bytes{}); // not even the reset reply
 	Send({0x92});
 	EXPECT_EQ(TakeOutput(), Bytes{});

@@ -43,8 +43,7 @@ protected:
 		SoundFixture::SetUp();
 		saved_level = TextLogLevel;
 		TextLogLevel = LOG_INFO;
-		dir = TestData_ScratchDir("sound_recording_" +
-		                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		dir = TestData_ScratchDir("sound_recording");
 		Audio_Init();
 	}
 	void TearDown() override

@@ -66,8 +66,7 @@ Decoded Decode(const Bytes &file)
 
 std::string Scratch(const std::string &name)
 {
-	return TestData_ScratchDir("diskimage_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) +
-	       "/" + name;
+	return TestData_ScratchDir("diskimage") + "/" + name;
 }
 
 // A FAT disk of that geometry holding two files; empty when the tools fail.

@@ -121,8 +121,7 @@ protected:
 	void InsertPattern(int tracks = 80, int sectors = 9, int sides = 2)
 	{
 		image = DiskFixture_Pattern(tracks, sectors, sides);
-		path = TestData_ScratchDir("fdc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) +
-		       "/disk.st";
+		path = TestData_ScratchDir("fdc") + "/disk.st";
 		ASSERT_TRUE(DiskFixture_WriteFile(path, image));
 		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
 		ASSERT_TRUE(Floppy_InsertDiskIntoDrive(0));
@@ -133,8 +132,7 @@ protected:
 	void InsertStx(uint8_t revision = 2)
 	{
 		image = StxFixture_Write({StxFixture_ProtectionTrack()}, revision);
-		path = TestData_ScratchDir("fdc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) +
-		       "/disk.stx";
+		path = TestData_ScratchDir("fdc") + "/disk.stx";
 		std::remove((path.substr(0, path.size() - 4) + ".wd1772").c_str());
 		ASSERT_TRUE(DiskFixture_WriteFile(path, image));
 		ASSERT_NE(Floppy_SetDiskFileName(0, path.c_str(), nullptr), nullptr);
@@ -420,7 +418,7 @@ TEST_F(FdcTest, LatchPullsTheLineOnceAndMergesItsSources)
 
 TEST_F(FdcTest, RestoreOnTrackZeroInterruptsAfter728Cycles)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcState.TR = 7;
 	const int64_t start = GlobalCpuClock;
 	Reg(0, 0x08); // restore, no spin-up wait, no verify
@@ -446,7 +444,7 @@ TEST_F(FdcTest, RestoreGivesUpAfter255StepsWithoutTrackZero)
 
 TEST_F(FdcTest, RestoreWithSpinUpWaitsForTheSixthIndexPulse)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	Reg(0, 0x00);
 	int64_t sixth = 0;
 	while (FdcState.STR & FDC_STR_BUSY) {
@@ -463,7 +461,7 @@ TEST_F(FdcTest, RestoreWithSpinUpWaitsForTheSixthIndexPulse)
 
 TEST_F(FdcTest, SeekStepsTheHeadAndAFailedVerifyEndsWithSeekError)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcState.TR = 5;
 	FdcDriveState[0].HeadTrack = 3;
 	const int64_t start = GlobalCpuClock;
@@ -487,7 +485,7 @@ TEST_F(FdcTest, SeekStepsTheHeadAndAFailedVerifyEndsWithSeekError)
 
 TEST_F(FdcTest, StepsMoveTheHeadAndTheTrackRegisterOnlyWithU)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	struct Case {
 		uint8_t command;
 		int head_before, tr_before;
@@ -514,7 +512,7 @@ TEST_F(FdcTest, StepsMoveTheHeadAndTheTrackRegisterOnlyWithU)
 
 TEST_F(FdcTest, ACommandReplacesOneOfItsTypeOnlyDuringSpinUp)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	SectorCount(1);
 	Reg(2, 1);
 	Reg(0, 0x80); // read sector with spin-up
@@ -532,7 +530,7 @@ TEST_F(FdcTest, ACommandReplacesOneOfItsTypeOnlyDuringSpinUp)
 
 TEST_F(FdcTest, ForceInterruptWhileIdleSetsTheMotorAndStopsItNinePulsesLater)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	MotorOnWithIndex(100);
 	FdcState.STR = 0;
 	Reg(0, 0xD0);
@@ -547,7 +545,7 @@ TEST_F(FdcTest, ForceInterruptWhileIdleSetsTheMotorAndStopsItNinePulsesLater)
 
 TEST_F(FdcTest, ImmediateForceInterruptHoldsTheLineUntilTheNextCommand)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	Reg(0, 0xD8);
 	ASSERT_EQ(LowTransitions(), 1);
 	ReadReg(0);
@@ -561,7 +559,7 @@ TEST_F(FdcTest, ImmediateForceInterruptHoldsTheLineUntilTheNextCommand)
 
 TEST_F(FdcTest, IndexForceInterruptRaisesAtEachPulseUntilTheNextCommand)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	MotorOnWithIndex(1000); // a pulse counts at the poll after it, every 500 cycles
 	Reg(0, 0xD4);
 	for (int pulse = 1; pulse <= 3; pulse++) {
@@ -580,7 +578,7 @@ TEST_F(FdcTest, IndexForceInterruptRaisesAtEachPulseUntilTheNextCommand)
 
 TEST_F(FdcTest, TypeIStatusShowsLiveIndexAndTrackZero)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	Reg(0, 0x08);
 	RunUntilDone();
 	MotorOnWithIndex(10);
@@ -616,7 +614,7 @@ TEST_F(FdcTest, StatusBarTextNamesTheCommandAndRegisters)
 
 TEST_F(FdcTest, ReadSectorDeliversEachByteOneByteTimeApart)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	MotorOnWithIndex(REVOLUTION - 8); // the pulse comes as the search begins
 	DmaAddress(0x10000);
 	SectorCount(1);
@@ -630,6 +628,7 @@ TEST_F(FdcTest, ReadSectorDeliversEachByteOneByteTimeApart)
 		Advance(1);
 		if (FdcTrackBuffer.PosRead != before)
 			byte_times.push_back(GlobalCpuClock);
+		ASSERT_LT(GlobalCpuClock, index + 10 * REVOLUTION) << "the read never ended";
 	}
 	ASSERT_EQ(byte_times.size(), 512u);
 	EXPECT_EQ(byte_times[0] - index, 121 * BYTE) << "72 + 10 + 38 + 1 byte times after the index";
@@ -645,7 +644,7 @@ TEST_F(FdcTest, ReadSectorDeliversEachByteOneByteTimeApart)
 
 TEST_F(FdcTest, ReadSectorFindsNoRecordAfterFiveRevolutions)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	struct Case {
 		const char *what;
 		int sr, tr;
@@ -671,7 +670,7 @@ TEST_F(FdcTest, ReadSectorFindsNoRecordAfterFiveRevolutions)
 
 TEST_F(FdcTest, MultiSectorReadTakesTheWholeTrackThenEndsWithRecordNotFound)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	MotorOnWithIndex(1000);
 	DmaAddress(0x10000);
 	SectorCount(9);
@@ -687,7 +686,7 @@ TEST_F(FdcTest, MultiSectorReadTakesTheWholeTrackThenEndsWithRecordNotFound)
 
 TEST_F(FdcTest, ReadAddressGivesTheNextIdWithItsCrc)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcDriveState[0].HeadTrack = 2;
 	FDC_SetDriveSide(5, 4); // side 1
 	MotorOnWithIndex(0);
@@ -713,7 +712,7 @@ TEST_F(FdcTest, ReadAddressGivesTheNextIdWithItsCrc)
 
 TEST_F(FdcTest, ReadTrackLaysOutGapsIdsAndData)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcDriveState[0].HeadTrack = 1;
 	MotorOnWithIndex(1000);
 	Reg(0, 0xE8);
@@ -740,7 +739,7 @@ TEST_F(FdcTest, ReadTrackLaysOutGapsIdsAndData)
 
 TEST_F(FdcTest, ATrackOfMoreSectorsThanFitIsCutAtTheBuffersEnd)
 {
-	InsertPattern(2, 60, 1); // 60 sectors of 614 bytes: more than a track buffer holds
+	ASSERT_NO_FATAL_FAILURE(InsertPattern(2, 60, 1)); // 60 sectors of 614 bytes: more than a track buffer holds
 	ASSERT_EQ(FdcDriveState[0].Density, 4);
 	MotorOnWithIndex(1000);
 	Reg(0, 0xE8);
@@ -751,7 +750,7 @@ TEST_F(FdcTest, ATrackOfMoreSectorsThanFitIsCutAtTheBuffersEnd)
 
 TEST_F(FdcTest, ReadTrackOfAMissingSideIsNoise)
 {
-	InsertPattern(80, 9, 1);
+	ASSERT_NO_FATAL_FAILURE(InsertPattern(80, 9, 1));
 	FDC_SetDriveSide(5, 4);
 	MotorOnWithIndex(1000);
 	Reg(0, 0xE8);
@@ -765,7 +764,7 @@ TEST_F(FdcTest, ReadTrackOfAMissingSideIsNoise)
 
 TEST_F(FdcTest, WriteSectorStoresConsecutiveSectorsUntilOneIsMissing)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	for (int i = 0; i < 9 * 512; i++)
 		STMemory_WriteByte(0x30000 + i, static_cast<uint8_t>(i ^ 0x5A));
 	MotorOnWithIndex(1000);
@@ -784,7 +783,7 @@ TEST_F(FdcTest, WriteSectorStoresConsecutiveSectorsUntilOneIsMissing)
 
 TEST_F(FdcTest, WriteSectorOnAProtectedDiskEndsAtItsFirstEvent)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	Config.DiskImage.nWriteProtection = 1;
 	MotorOnWithIndex(1000);
 	SectorCount(1);
@@ -800,7 +799,7 @@ TEST_F(FdcTest, WriteSectorOnAProtectedDiskEndsAtItsFirstEvent)
 
 TEST_F(FdcTest, WriteTrackPullsTheTrackButLeavesASectorImageAlone)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	MotorOnWithIndex(1000);
 	DmaAddress(0x40000);
 	SectorCount(13);
@@ -813,7 +812,7 @@ TEST_F(FdcTest, WriteTrackPullsTheTrackButLeavesASectorImageAlone)
 
 TEST_F(FdcTest, AStateThatDoesNotExistEndsTheCommand)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcState.STR = FDC_STR_BUSY;
 	FdcState.Command = FDCEMU_CMD_READSECTORS;
 	FdcState.CommandState = 99;
@@ -887,7 +886,7 @@ TEST_F(FdcTest, MtoolsDisksReadThroughTheControllerInEveryForm)
 
 TEST_F(FdcTest, SectorIdsLieWhereTheTrackModelPutsThem)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcDriveState[0].Density = 1;
 	MotorOnWithIndex(1301 * BYTE);
 	EXPECT_EQ(FDC_NextSectorIdDelay_Image(0, 2, 0, 0), 613 * BYTE);
@@ -914,7 +913,7 @@ TEST_F(FdcTest, DensityFollowsTheSectorsPerTrack)
 	for (const Case &c : {Case{9, 1}, Case{11, 1}, Case{12, 2}, Case{17, 2}, Case{18, 2}, Case{21, 2}, Case{22, 4},
 	                      Case{36, 4}}) {
 		SCOPED_TRACE(c.spt);
-		InsertPattern(80, c.spt, 2);
+		ASSERT_NO_FATAL_FAILURE(InsertPattern(80, c.spt, 2));
 		EXPECT_EQ(FdcDriveState[0].Density, c.density);
 		EXPECT_EQ(FDC_TrackLengthBytes(0), 6268 * c.density);
 	}
@@ -948,7 +947,7 @@ TEST_F(FdcTest, DelaysBecomeCpuCyclesByMachineAndFastFloppy)
 
 TEST_F(FdcTest, SelectingADriveStartsItsRotationAtARandomPhase)
 {
-	InsertPattern();
+	ASSERT_NO_FATAL_FAILURE(InsertPattern());
 	FdcState.STR |= FDC_STR_MOTOR_ON;
 	FDC_SetDriveSide(5, 3); // drive B: empty
 	EXPECT_EQ(FdcState.DriveSelSignal, 1);
@@ -988,7 +987,7 @@ TEST_F(FdcTest, StxSectorsStreamAtTheirRecordedPace)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE("revision " + std::to_string(c.revision) + " sector " + std::to_string(c.sector));
-		InsertStx(c.revision);
+		ASSERT_NO_FATAL_FAILURE(InsertStx(c.revision));
 		ReadStxSector(c.sector, 0x10000);
 		ASSERT_EQ(FdcTrackBuffer.Size, 512);
 		EXPECT_EQ(TimingSum(0, 512), c.total);
@@ -1002,7 +1001,7 @@ TEST_F(FdcTest, StxSectorsStreamAtTheirRecordedPace)
 
 TEST_F(FdcTest, StxFuzzyBytesReadDifferentlyOnEveryPass)
 {
-	InsertStx();
+	ASSERT_NO_FATAL_FAILURE(InsertStx());
 	ReadStxSector(3, 0x10000);
 	ReadStxSector(3, 0x10200);
 	int differ = 0;
@@ -1021,7 +1020,7 @@ TEST_F(FdcTest, StxFuzzyBytesReadDifferentlyOnEveryPass)
 // no read of the sector finds it.
 TEST_F(FdcTest, StxDamagedIdIsReadByReadAddressButNeverFound)
 {
-	InsertStx();
+	ASSERT_NO_FATAL_FAILURE(InsertStx());
 	MotorOnWithIndex(StxFixture_StandardBitPosition(4) * 32 - 1500);
 	DmaAddress(0x10000);
 	SectorCount(1);
@@ -1050,7 +1049,7 @@ TEST_F(FdcTest, StxDamagedIdIsReadByReadAddressButNeverFound)
 // never changes, and the next insertion reads them back.
 TEST_F(FdcTest, StxWritesGoToTheWriteBackFileAndReturnAtInsertion)
 {
-	InsertStx();
+	ASSERT_NO_FATAL_FAILURE(InsertStx());
 	const std::string save = path.substr(0, path.size() - 4) + ".wd1772";
 	for (int i = 0; i < 512; i++)
 		STMemory_WriteByte(0x30000 + i, static_cast<uint8_t>(i ^ 0xC3));
@@ -1119,7 +1118,7 @@ int FailOnceSync(int fd)
 
 TEST_F(FdcTest, StxChangesThatCannotReachTheWriteBackFileGoToANewOne)
 {
-	InsertStx();
+	ASSERT_NO_FATAL_FAILURE(InsertStx());
 	const std::string stem = path.substr(0, path.size() - 4);
 	std::remove((stem + "-unsaved.wd1772").c_str());
 	WriteStxSector(1);

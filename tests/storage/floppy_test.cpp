@@ -52,8 +52,7 @@ protected:
 		TextLogLevel = LOG_DEBUG;
 		Configuration_SetDefaults();
 		Config.DiskImage.bAutoInsertDiskB = false;
-		dir = TestData_ScratchDir("floppy_" +
-		                          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		dir = TestData_ScratchDir("floppy");
 		FDC_Init();
 		FDC_Reset(true);
 		Floppy_Reset();

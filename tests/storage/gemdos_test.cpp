@@ -476,7 +476,7 @@ TEST_F(GemdosCalls, SearchesFillTheDta)
 	std::vector<std::tuple<std::string, int, uint32_t>> seen;
 	do
 		seen.emplace_back(DtaName(), DtaAttribute(), DtaLength());
-	while (Served(Fsnext, {}) == 0);
+	while (Served(Fsnext, {}) == 0 && seen.size() < 100);
 	const std::vector<std::tuple<std::string, int, uint32_t>> expected = {
 		{"ALPHA.TXT", 0x00, 10}, {"BETA.DAT", 0x00, 2}, {"LONGFILE.TEX", 0x00, 4}, {"RO.TXT", 0x01, 9},
 		{"SUB", 0x10, 0},
@@ -496,7 +496,7 @@ TEST_F(GemdosCalls, SearchesFillTheDta)
 	EXPECT_EQ(Served(Fsfirst, {L(T("C:\\*.*")), W(0)}), 0);
 	do
 		seen.emplace_back(DtaName(), DtaAttribute(), 0);
-	while (Served(Fsnext, {}) == 0);
+	while (Served(Fsnext, {}) == 0 && seen.size() < 100);
 	EXPECT_EQ(seen.size(), 4u);
 	EXPECT_EQ(std::get<0>(seen.back()), "RO.TXT");
 	// Patterns, the volume label and the errors
@@ -689,8 +689,8 @@ TEST_F(GemdosCalls, HostilePathsNeverReachOutsideTheRoot)
 		Call(Fattrib, {L(name), W(1), W(1)});
 		Call(Fattrib, {L(name), W(1), W(0x10)});
 		Call(Fsfirst, {L(name), W(0x17)});
-		while (Call(Fsnext, {}).d0 == 0) {
-		}
+		for (int entries = 0; Call(Fsnext, {}).d0 == 0; entries++)
+			ASSERT_LT(entries, 100) << "the search never ended";
 		Call(Dcreate, {L(name)});
 		Call(Ddelete, {L(name)});
 		if (Call(Dsetpath, {L(name)}).d0 == 0) {

@@ -62,7 +62,7 @@ protected:
 		FDC_Init();
 		FDC_Reset(true);
 		FDC_IrqLineHook = RecordLine;
-		dir = TestData_ScratchDir("hdc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		dir = TestData_ScratchDir("hdc");
 	}
 	void TearDown() override
 	{

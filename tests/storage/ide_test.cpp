@@ -57,7 +57,7 @@ protected:
 		regs.s = 1;
 		BusErrors.clear();
 		M68000_BusErrorHook = RecordBusError;
-		dir = TestData_ScratchDir("ide_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+		dir = TestData_ScratchDir("ide");
 	}
 	void TearDown() override
 	{
@@ -411,7 +411,11 @@ protected:
 	static std::vector<uint8_t> ReadReply(std::vector<int> *blocks = nullptr)
 	{
 		std::vector<uint8_t> out;
-		while ((Status() & 0x08) && Reason() == 2) {
+		for (int block = 0; (Status() & 0x08) && Reason() == 2; block++) {
+			if (block == 4096) {
+				ADD_FAILURE() << "the reply never ended";
+				break;
+			}
 			const int n = BlockBytes();
 			if (blocks)
 				blocks->push_back(n);

@@ -1,11 +1,14 @@
 #include "support/testdata.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 std::string TestData_Dir()
@@ -28,33 +31,53 @@ bool TestData_Exists(const std::string &relative)
 
 namespace {
 
-// The scratch folder of a test, or with none (a suite's set-up) of the
-// process: CTest runs every test in its own process, many at once, so
-// parallel tests never clear each other's files.
+// The scratch folders of the tests: one per test (or, for a suite's set-up
+// outside any test, one for the process), made at its first use in the
+// system's temporary folder as "dovrin-" and a unique suffix. CTest runs
+// every test in its own process, many at once, so parallel tests never
+// clear each other's files; and the folder's name is as short wherever the
+// checkout lies, which leaves the program's 259 characters of a path name
+// to what the test puts in it.
+std::map<const testing::TestInfo *, std::string> &ScratchFolders()
+{
+	static std::map<const testing::TestInfo *, std::string> folders;
+	return folders;
+}
+
 std::filesystem::path ScratchFolder(const testing::TestInfo *info)
 {
-	std::string test = "outside-test-" + std::to_string(getpid());
-	if (info)
-		test = std::string(info->test_suite_name()) + "." + info->name();
-	for (char &c : test)
-		if (c == '/')
-			c = '_';
-	return std::filesystem::path(DOVRIN_BINARY_DIR) / "test-scratch" / test;
+	std::string &folder = ScratchFolders()[info];
+	if (folder.empty()) {
+		std::error_code ec;
+		std::string pattern = (std::filesystem::temp_directory_path(ec) / "dovrin-XXXXXX").string();
+		// (an exception ends the test at once, as a failure)
+		if (ec || mkdtemp(pattern.data()) == nullptr)
+			throw std::runtime_error("no scratch folder could be made: " + pattern);
+		// Open to others as a folder the test made itself (mkdtemp's is the
+		// user's alone): a part run as another user reaches its files.
+		const mode_t mask = umask(0);
+		umask(mask);
+		chmod(pattern.c_str(), 0777 & ~mask);
+		folder = pattern;
+	}
+	return folder;
+}
+
+void RemoveScratchFolder(const testing::TestInfo *info)
+{
+	const auto it = ScratchFolders().find(info);
+	if (it == ScratchFolders().end())
+		return;
+	std::error_code ec;
+	std::filesystem::remove_all(it->second, ec);
+	ScratchFolders().erase(it);
 }
 
 // Removes a test's scratch folder when the test has ended, passed or
 // failed, and the suite set-ups' folder when the program ends.
 class ScratchRemover : public testing::EmptyTestEventListener {
-	void OnTestEnd(const testing::TestInfo &info) override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(ScratchFolder(&info), ec);
-	}
-	void OnTestProgramEnd(const testing::UnitTest &) override
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(ScratchFolder(nullptr), ec);
-	}
+	void OnTestEnd(const testing::TestInfo &info) override { RemoveScratchFolder(&info); }
+	void OnTestProgramEnd(const testing::UnitTest &) override { RemoveScratchFolder(nullptr); }
 };
 
 const bool ScratchRemoverListening = [] {

@@ -17,10 +17,11 @@ std::string TestData_Dir();
 std::string TestData_Path(const std::string &relative);
 // True when the path exists.
 bool TestData_Exists(const std::string &relative);
-// Folder for a test's own scratch files, created empty; unique per test, so
-// tests running in parallel never share one. It goes with everything in it
-// when the test ends, also when it fails (a suite set-up's when the program
-// ends).
+// Folder `name` for a test's own scratch files, created empty, in a folder
+// of the test's own in the system's temporary folder (/tmp/dovrin-XXXXXX),
+// so tests running in parallel never share one, and its path is short
+// wherever the checkout lies. It goes with everything in it when the test
+// ends, also when it fails (a suite set-up's when the program ends).
 std::string TestData_ScratchDir(const std::string &name);
 // Removes a folder and all it holds (nothing when it is missing).
 void TestData_RemoveTree(const std::string &dir);
