@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -505,13 +506,18 @@ bool Main_Resume()
 	return true;
 }
 
+namespace {
+bool QuitHeld = false;
+void TakeQuitEvent(const HostEvent &event);
+} // namespace
+
 bool Main_QuitIfEnding()
 {
 	HostEvent event;
-	if (!QuitRequested && HostEvents_TerminatePending() && HostEvents_Poll(&event) &&
+	if (!QuitRequested && !QuitHeld && HostEvents_TerminatePending() && HostEvents_Poll(&event) &&
 	    event.type == HostEventType::Terminate)
-		QuitForTerminate();
-	return QuitRequested;
+		TakeQuitEvent(event);
+	return QuitRequested || QuitHeld;
 }
 
 void Main_NoteNotSaved(const std::string &message)
@@ -524,23 +530,50 @@ void Main_NoteNotSaved(const std::string &message)
 		NotSavedMore++;
 }
 
+namespace {
+// Whether the quit question is up: a quit asked meanwhile (the window's
+// close) is its answer "quit".
+bool QuitQuestionOpen = false;
+} // namespace
+
 void Main_AskQuit(int exit_value)
 {
-	if (Config.Memory.bAutoSave) {
+	if (QuitQuestionOpen) {
+		QuitRequested = true;
+		return;
+	}
+	// Kept also when the user declines, so the next request overwrites it.
+	QuitExitValue = exit_value;
+	// A quit under way takes no second one (no second auto-save).
+	if (QuitRequested)
+		return;
+	// Under the settings the live record holds their edits: the quit goes
+	// by the configuration in force.
+	const ConfigParams &in_force = Dialog_ConfigInForce();
+	if (in_force.Memory.bAutoSave) {
 		QuitRequested = true;
 		SaveAutoSnapshot();
 		M68000_SetSpecial(SPCFLAG_BRK);
-	} else if (Config.Log.bConfirmQuit) {
-		QuitRequested = false;
+	} else if (in_force.Log.bConfirmQuit) {
+		QuitQuestionOpen = true;
 		const bool confirmed = DlgAlert_Query("All unsaved data will be lost.\nDo you really want to quit?");
-		QuitRequested = confirmed;
-		if (confirmed)
+		QuitQuestionOpen = false;
+		// (A quit taken while it was up, a close or a signal, stands.)
+		QuitRequested = QuitRequested || confirmed;
+		if (QuitRequested)
 			M68000_SetSpecial(SPCFLAG_BRK);
 	} else {
 		StopForQuit();
 	}
-	// Kept also when the user declined, so the next request overwrites it.
-	QuitExitValue = exit_value;
+}
+
+bool Main_TakeHostQuit(const HostEvent &event)
+{
+	if (event.type == HostEventType::Quit)
+		Main_AskQuit(0);
+	else if (event.type == HostEventType::Terminate)
+		QuitForTerminate();
+	return QuitRequested;
 }
 
 void Main_SetExitAfterVbls(int n)
@@ -675,15 +708,23 @@ void Main_FramePositionLost()
 namespace {
 
 // The host's events taken while a shortcut waits for a guest's call to
-// end, but for the quits: they follow it in their order once it has acted,
-// as the frames' polls would take them after it. A run of mouse motion
-// takes one place; past HELD_EVENTS_MAX events the rest are dropped, said
-// once.
-std::vector<HostEvent> HeldEvents;
+// end: they follow it in their order once it has acted, as the frames'
+// polls would take them after it, so that the user's requests act in the
+// order given. A run of mouse motion takes one place; past HELD_EVENTS_MAX
+// events the rest are dropped, said once, but for a quit (a window close,
+// the quit shortcut, a signal), which is always kept and is the last:
+// nothing is taken after it.
+std::deque<HostEvent> HeldEvents;
 constexpr size_t HELD_EVENTS_MAX = 4096;
 bool HeldEventsDropped = false;
 
-void HoldEvent(const HostEvent &event)
+// A shortcut waits for a guest's call to end, or events wait behind one.
+bool RequestsWaiting()
+{
+	return (GuestCallDepth > 0 && Shortcut_PendingAction != SHORTCUT_NONE) || !HeldEvents.empty();
+}
+
+void HoldEvent(const HostEvent &event, bool quit)
 {
 	if (event.type == HostEventType::MouseMotion && !HeldEvents.empty() &&
 	    HeldEvents.back().type == HostEventType::MouseMotion) {
@@ -691,74 +732,87 @@ void HoldEvent(const HostEvent &event)
 		HeldEvents.back().dy += event.dy;
 		return;
 	}
-	if (HeldEvents.size() < HELD_EVENTS_MAX) {
+	if (HeldEvents.size() < HELD_EVENTS_MAX || quit) {
 		HeldEvents.push_back(event);
 	} else if (!HeldEventsDropped) {
 		HeldEventsDropped = true;
 		Log_Print(LOG_WARN, "Host events dropped: too many came while a shortcut waited for the guest's call to end.\n");
 	}
+	QuitHeld = QuitHeld || quit;
+}
+
+// A quit of the host taken where no frame's poll comes soon (between the
+// lines of a guest's remote text): behind the shortcuts still waiting to
+// act, else at once. Held, it ends the guest's text after its line all the
+// same.
+void TakeQuitEvent(const HostEvent &event)
+{
+	if (RequestsWaiting())
+		HoldEvent(event, true);
+	else
+		TakeHostEvent(event);
 }
 
 // While a shortcut waits for the guest's call to end: the host's events
-// are taken all the same, so that a quit (a window close, the quit
-// shortcut, a signal) ends the guest's remote text after its line; each
-// other event waits behind the shortcut.
+// are taken all the same and held behind it, up to a quit (a window close,
+// the quit shortcut, a signal), which ends the guest's remote text after
+// its line.
 void HoldHostEvents()
 {
 	HostAnsweredMicros = HostClock_Micros();
 	HostEvent event;
-	while (!QuitRequested && HostEvents_Poll(&event)) {
-		const bool quit_key = event.type == HostEventType::KeyDown &&
-		                      Shortcut_KeyAction(event.modifiers, event.key) == SHORTCUT_QUIT;
-		if (quit_key)
-			Main_AskQuit(0);
-		else if (event.type == HostEventType::Quit || event.type == HostEventType::Terminate)
-			TakeHostEvent(event);
-		else
-			HoldEvent(event);
+	while (!QuitHeld && HostEvents_Poll(&event)) {
+		const bool quit = event.type == HostEventType::Quit || event.type == HostEventType::Terminate ||
+		                  (event.type == HostEventType::KeyDown &&
+		                   Shortcut_KeyAction(event.modifiers, event.key) == SHORTCUT_QUIT);
+		HoldEvent(event, quit);
 	}
 }
 
 // Inside a guest's call: the host's events once a frame's worth of host
 // time has passed since they were last taken (or `now`, after a line that
 // put the machine back, which may hold it as long again at once). A quit
-// is taken at once: a guest's text stops after the line under way. Any
-// other shortcut, and the events after it, wait for the call's end.
+// ends a guest's text after the line under way: taken at once, or held
+// behind a shortcut that waits for the call's end. Any other shortcut, and
+// the events after it, wait for the call's end.
 void AnswerHost(bool now)
 {
 	// (While paused the poll would wait for the user's events.)
-	if (!EmulationActive || QuitRequested)
+	if (!EmulationActive || QuitRequested || QuitHeld)
 		return;
 	// (A host clock that went back leaves the events due.)
 	const int64_t since = HostClock_Micros() - HostAnsweredMicros;
 	if (!now && since >= 0 && since < Main_PacedFrameMicros())
 		return;
-	if (Shortcut_PendingAction != SHORTCUT_NONE || !HeldEvents.empty()) {
+	if (RequestsWaiting()) {
 		HoldHostEvents();
 	} else {
 		Main_PollHostEvents();
 		if (Shortcut_PendingAction == SHORTCUT_QUIT)
 			Shortcut_PerformPending();
 	}
-	if (Shortcut_PendingAction != SHORTCUT_NONE || !HeldEvents.empty())
+	if (RequestsWaiting())
 		M68000_SetSpecial(SPCFLAG_HOST);
 }
 
 // The pending shortcut, then the events held behind it, each shortcut
-// among them acting after its event.
+// among them acting after its event. Those still held wait while one
+// acts: a quit that comes meanwhile is held behind them too.
 void PerformUserShortcuts()
 {
 	Shortcut_PerformPending();
-	if (HeldEvents.empty())
-		return;
-	const std::vector<HostEvent> held = std::exchange(HeldEvents, {});
 	HeldEventsDropped = false;
-	for (const HostEvent &event : held) {
-		if (QuitRequested)
-			break;
+	while (!HeldEvents.empty() && !QuitRequested) {
+		const HostEvent event = HeldEvents.front();
+		HeldEvents.pop_front();
+		if (HeldEvents.empty())
+			QuitHeld = false; // (the quit, if one was held, is this one)
 		TakeHostEvent(event);
 		Shortcut_PerformPending();
 	}
+	// What came after the quit is left, as after a quit at a poll.
+	HeldEvents.clear();
+	QuitHeld = false;
 }
 
 } // namespace
@@ -847,6 +901,11 @@ bool TakeHostEvent(const HostEvent &event)
 // While paused it waits for events until the emulation resumes or a quit.
 void Main_PollHostEvents()
 {
+	// (Events that wait behind a shortcut go first.)
+	if (EmulationActive && !HeldEvents.empty()) {
+		HoldHostEvents();
+		return;
+	}
 	HostAnsweredMicros = HostClock_Micros();
 	for (;;) {
 		HostEvent event;
@@ -854,7 +913,7 @@ void Main_PollHostEvents()
 			if (!HostEvents_Poll(&event))
 				return;
 		} else {
-			Shortcut_PerformPending();
+			PerformUserShortcuts();
 			if (EmulationActive || QuitRequested)
 				return;
 			if (!HostEvents_Wait(&event))

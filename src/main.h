@@ -37,10 +37,26 @@ void Main_NoteNotSaved(const std::string &message);
 // Run-state changes
 bool Main_Pause(bool visualize);
 bool Main_Resume();
+// The program's quit request (the quit shortcut, the window's close, the
+// dialogs' Quit buttons, the debugger, the guest): by the configuration in
+// force (under the settings, the one they keep while they edit), the
+// auto-save and the quit, or the quit question, or the quit at once. A
+// request while the question is up (the window's close) is its answer
+// "quit"; one while a quit is under way changes only the exit value. Under
+// a dialog the quit is taken at once all the same (its question comes
+// over the dialog, whose run goes on after a No); the dialogs then end,
+// and the auto-save waits until they have gone.
 void Main_AskQuit(int exit_value);
+struct HostEvent;
+// A quit of the host (the window's close, a signal) that a dialog's event
+// loop took: the program takes it at once, as its own event loop would
+// (the close by Main_AskQuit, a signal without a question). True when the
+// program now ends; false when the user declined the quit question.
+bool Main_TakeHostQuit(const HostEvent &event);
 // Where the emulation may not reach its next frame's event poll (between
 // remote lines, after a snapshot restore): a signal that ended the program
-// meanwhile starts its quit now. True when a quit is under way.
+// meanwhile starts its quit now, or waits behind the shortcuts given
+// before it. True when a quit is under way or waits so.
 bool Main_QuitIfEnding();
 void Main_SetExitAfterVbls(int n);
 // Runs the machine from where it stands until `vbls` more frames have been
@@ -58,7 +74,8 @@ extern int MouseRemainderX;        // host motion not yet passed on because of t
 extern int MouseRemainderY;
 void Main_PaceVbl();
 // The program's part of the end of a frame of the machine (its end-of-frame
-// handler calls it): the shortcut the user asked for, the pacing with the
+// handler calls it): the shortcut the user asked for with the host events
+// held behind it, the pacing with the
 // count of --run-vbls, the host events.
 void Main_EndFrame();
 // A guest's call to the emulator itself (its XBIOS Dbmsg, Scrdmp and
@@ -74,8 +91,8 @@ void Main_EndFrame();
 // remote text after its line, whatever shortcut waits. What else the user
 // asks for through a shortcut acts once the call has returned, between two
 // instructions, as at a frame's end (Main_TakeUserRequests), and the host
-// events after it wait for it there; so does the auto-save of a quit taken
-// in the call. While a Main_GuestCall lives the machine is in
+// events after it wait for it there, a quit among them; so does the
+// auto-save of a quit taken in the call. While a Main_GuestCall lives the machine is in
 // such a call; each reset and restore tells Main_FramePositionLost, and
 // each line of a remote text ends with Main_EndRemoteLine, outside the
 // remote control's rules.

@@ -7,6 +7,11 @@
 // Pauses the emulation and runs the settings: true when the edits were
 // applied or a memory snapshot was restored, false when they were discarded.
 bool Dialog_RunSettings();
+struct ConfigParams;
+// The configuration in force: while the settings edit the live record, the
+// copy of it they keep (what a quit taken meanwhile goes by); else the
+// live record.
+const ConfigParams &Dialog_ConfigInForce();
 
 // The main menu: true when it ended with OK; reset_requested tells that
 // "Reset machine" was chosen, snapshot_loaded that the memory dialog
@@ -42,8 +47,9 @@ bool Dialog_GetCheck(const DialogObject *dialog, int i);
 // The key windows: draws the window, drops what is pending up to the first
 // key event, then reads keys until one is released and returns the last
 // key pressed (the status line shows it through name). With mouse, a right
-// click returns 0 (no key) and a left click DIALOG_KEY_KEPT. The window's
-// close event sets the quit request and returns key unchanged.
+// click returns 0 (no key) and a left click DIALOG_KEY_KEPT. A quit of the
+// host (the window's close, a signal) that ends the program returns key
+// unchanged.
 constexpr int DIALOG_KEY_KEPT = -1;
 int Dialog_ReadKey(DialogObject *window, char *status, size_t status_size, int key, const char *(*name)(int),
 		   bool mouse);

@@ -7,8 +7,10 @@
 #include "main.h"
 #include "video/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -34,6 +36,34 @@ DialogObject AlertDialog[] = {
 constexpr int OK_BUTTON = 5, CANCEL_BUTTON = 6;
 
 bool IsBreak(char c) { return c == ' ' || c == '\t' || c == '/' || c == '\\' || c == '\n'; }
+
+// An alert may come up over another (the quit question that the window's
+// close asks over the question whether to overwrite a file): the one under
+// it gets its lines and objects back.
+int AlertsUp = 0;
+class AlertUnder {
+public:
+	AlertUnder() : over_(AlertsUp++ > 0)
+	{
+		std::copy(std::begin(AlertDialog), std::end(AlertDialog), dialog_);
+		memcpy(lines_, Lines, sizeof lines_);
+	}
+	~AlertUnder()
+	{
+		AlertsUp--;
+		if (!over_)
+			return;
+		std::copy(std::begin(dialog_), std::end(dialog_), AlertDialog);
+		memcpy(Lines, lines_, sizeof Lines);
+	}
+	AlertUnder(const AlertUnder &) = delete;
+	AlertUnder &operator=(const AlertUnder &) = delete;
+
+private:
+	bool over_; // another alert is up under this one
+	DialogObject dialog_[std::size(AlertDialog)];
+	char lines_[LINES][MAX_LINE + 1];
+};
 
 bool Show(const char *text)
 {
@@ -118,6 +148,7 @@ bool DlgAlert_Notice(const char *text)
 	// Nobody to show it to: the message already went to the log.
 	if (!SDLGUI_CanAsk())
 		return false;
+	const AlertUnder under;
 	DialogObject &cancel = AlertDialog[CANCEL_BUTTON];
 	cancel = {SGTEXT, 0, 0, cancel.x, cancel.y, 0, 0, NoText, 0};
 	AlertDialog[OK_BUTTON].x = (52 - 8) / 2;
@@ -130,6 +161,7 @@ bool DlgAlert_Query(const char *text)
 	// unattended run that was told what to do expects.
 	if (!SDLGUI_CanAsk())
 		return true;
+	const AlertUnder under;
 	constexpr int gap = (52 - 8 - 8) / 3;
 	DialogObject &cancel = AlertDialog[CANCEL_BUTTON];
 	cancel = {SGBUTTON, SG_CANCEL, cancel.state, 8 + 2 * gap, cancel.y, 8, 1, CancelText, 0};

@@ -29,7 +29,7 @@ DialogObject HaltDialog[] = {
 	{SGBUTTON, SG_CANCEL, 0, 28, 5, 18, 1, QuitText, 0},
 	{SGSTOP, 0, 0, 0, 0, 0, 0, nullptr, 0},
 };
-enum { WARM = 2, COLD = 3, DEBUGGER = 4 };
+enum { WARM = 2, COLD = 3, DEBUGGER = 4, QUIT = 5 };
 
 // The program ends with the CPU halted: the run loop stops at the next
 // check instead of waiting out the halt (a halt's wait would take the stop
@@ -54,7 +54,14 @@ bool DlgHalt_Show()
 		return false;
 	const bool pointer = SDLGUI_ShowPointer(true);
 	SDLGUI_CenterDialog(HaltDialog);
-	const int result = SDLGUI_DoDialog(HaltDialog, nullptr, false);
+	// Quitting (its button, Escape) is the program's quit request, whose
+	// question, declined, goes back to the dialog.
+	int result;
+	do {
+		result = SDLGUI_DoDialog(HaltDialog, nullptr, false);
+		if (result == QUIT)
+			Main_AskQuit(0);
+	} while (result == QUIT && !QuitRequested);
 	bool resumed = true; // false: the CPU stays halted
 	switch (result) {
 	case WARM:
@@ -72,7 +79,8 @@ bool DlgHalt_Show()
 		resumed = regs.halted == 0;
 		break;
 	default:
-		// Quitting (also by Escape or closing the window)
+		// Quitting (also by the window's close or a signal), or no event can
+		// come any more
 		QuitRequested = true;
 		resumed = QuitHalted();
 		break;

@@ -102,13 +102,7 @@ int Dialog_ReadKey(DialogObject *window, char *status, size_t status_size, int k
 	SDLGUI_DrawDialog(window);
 	SDL_Delay(200);
 	// A quit (the window closed, a signal) ends the reading.
-	const auto quits = [](const HostEvent &ev) {
-		if (ev.type == HostEventType::Quit)
-			QuitRequested = true;
-		else if (ev.type == HostEventType::Terminate)
-			SDLGUI_GiveWayToSignal();
-		return QuitRequested;
-	};
+	const auto quits = [](const HostEvent &ev) { return SDLGUI_EndsForQuit(ev) || QuitRequested; };
 	// What is still pending (the release of the key that opened the window)
 	// is dropped, up to the first key event.
 	HostEvent ev;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -116,7 +117,7 @@ bool DlgMain_Show(bool *reset_requested, bool *snapshot_loaded)
 		case ABOUT: DlgAbout_Show(); break;
 		case LOAD: ConfigFile("Load configuration:", false); break;
 		case SAVE: ConfigFile("Save configuration:", true); break;
-		case QUIT: QuitRequested = true; break;
+		case QUIT: Main_AskQuit(0); break;
 		default: break;
 		}
 	} while (result != OK && result != CANCEL && !Dialog_LoopEnds(result));
@@ -127,11 +128,19 @@ bool DlgMain_Show(bool *reset_requested, bool *snapshot_loaded)
 	return result == OK;
 }
 
+namespace {
+// The configuration in force while the settings edit the live record
+const ConfigParams *KeptConfig = nullptr;
+} // namespace
+
+const ConfigParams &Dialog_ConfigInForce() { return KeptConfig ? *KeptConfig : Config; }
+
 bool Dialog_RunSettings()
 {
 	Main_Pause(true);
 	bool reset = false, snapshot = false;
-	ConfigParams *saved = new ConfigParams(Config); // the configuration in force
+	const auto saved = std::make_unique<const ConfigParams>(Config); // the configuration in force
+	KeptConfig = saved.get();
 	Config.Screen.bFullScreen = HostScreen.FullScreen;
 	const bool ok = DlgMain_Show(&reset, &snapshot);
 	bool applied = true;
@@ -150,13 +159,8 @@ bool Dialog_RunSettings()
 		Config = *saved;
 		applied = false;
 	}
-	delete saved;
+	KeptConfig = nullptr;
 	Main_Resume();
-	// The quit chosen in the settings (their Quit button, the window
-	// closed) is the program's quit request; a signal's quit is under way
-	// already and asks nothing.
-	if (QuitRequested && !HostEvents_TerminatePending())
-		Main_AskQuit(0);
 	return applied;
 }
 

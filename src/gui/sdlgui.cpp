@@ -340,12 +340,9 @@ void EditField(DialogObject *dialog, int i)
 					editing = false;
 					break;
 				case HostEventType::Quit:
-					QuitRequested = true;
-					editing = false;
-					break;
 				case HostEventType::Terminate:
-					SDLGUI_GiveWayToSignal();
-					editing = false;
+					if (SDLGUI_EndsForQuit(ev))
+						editing = false;
 					break;
 				case HostEventType::KeyDown: {
 					const int len = static_cast<int>(strlen(o.text));
@@ -478,7 +475,9 @@ int HandleEvent(DialogObject *dialog, const HostEvent &ev, HostEvent *event_out,
 	};
 	switch (ev.type) {
 	case HostEventType::Quit:
-		return SDLGUI_QUIT;
+	case HostEventType::Terminate:
+		// (A quit the user declined at its question: the run goes on.)
+		return SDLGUI_NOTFOUND;
 	case HostEventType::KeyDown:
 		if (ev.modifiers & (HOSTMOD_LALT | HOSTMOD_RALT))
 			return activate_shortcut(ShortcutCharacter(ev));
@@ -678,6 +677,17 @@ int SDLGui_ObjectAt(const DialogObject *dialog, int x, int y)
 
 int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_current)
 {
+	// A run over another (a question the window's close asks) leaves the
+	// other's current object as it found it.
+	struct KeptCurrent {
+		const int object = CurrentObject;
+		const bool nested = SDLGUI_DialogRunning();
+		~KeptCurrent()
+		{
+			if (nested)
+				CurrentObject = object;
+		}
+	} const kept_current;
 	if (!keep_current) {
 		CurrentObject = 0;
 		EditEndingPressPending = false; // a new dialog takes no click of an earlier one
@@ -762,8 +772,8 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 				result = SDLGUI_ERROR;
 				break;
 			}
-			if (ev.type == HostEventType::Terminate) {
-				SDLGUI_GiveWayToSignal();
+			if (SDLGUI_EndsForQuit(ev)) {
+				result = SDLGUI_QUIT;
 				break;
 			}
 			result = HandleEvent(dialog, ev, event_out, &pressed, &unhandled);
@@ -783,8 +793,6 @@ int SDLGUI_DoDialog(DialogObject *dialog, HostEvent *event_out, bool keep_curren
 	Present();
 	if (result == SDLGUI_UNKNOWNEVENT && event_out)
 		*event_out = unhandled_event;
-	if (result == SDLGUI_QUIT)
-		QuitRequested = true;
 	HostEvents_EnableUnicode(unicode);
 	if (joystick)
 		HostJoystick_Close(0);
@@ -797,13 +805,11 @@ SDLGUI_Modal::~SDLGUI_Modal() { ModalDepth--; }
 
 bool SDLGUI_DialogRunning() { return ModalDepth > 0; }
 
-void SDLGUI_GiveWayToSignal()
+bool SDLGUI_EndsForQuit(const HostEvent &event)
 {
-	// The program's quit takes the event where the host event loop would,
-	// then it is posted again.
-	HostEvents_PostTerminate();
-	Main_QuitIfEnding();
-	HostEvents_PostTerminate();
+	if (event.type != HostEventType::Quit && event.type != HostEventType::Terminate)
+		return false;
+	return Main_TakeHostQuit(event);
 }
 
 bool SDLGUI_CanAsk()

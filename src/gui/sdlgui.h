@@ -50,7 +50,7 @@ struct DialogObject {
 // Results of SDLGUI_DoDialog other than an object's index
 enum DialogResult : int {
 	SDLGUI_ERROR = -1,           // the surface is too small, or no event can arrive any more
-	SDLGUI_QUIT = -2,            // the window was closed; the quit request is set
+	SDLGUI_QUIT = -2,            // a quit of the host (the window closed, a signal); the quit request is set
 	SDLGUI_UNKNOWNEVENT = -3,    // an event the engine does not handle (copied out)
 	SDLGUI_NOTFOUND = -4,        // quitting, or no object chosen
 };
@@ -82,14 +82,14 @@ public:
 	SDLGUI_Modal &operator=(const SDLGUI_Modal &) = delete;
 };
 bool SDLGUI_DialogRunning();
-// For a dialog's event loop that took the host's Terminate event (a signal):
-// the program's quit takes it at once (no question; the run loop stops at
-// the next instruction), and the event stays posted, so that its owners
-// ask nothing more and a question whose No would take the quit back (the
-// quit question itself) leaves the signal to the host event loop. The
-// dialog then ends, and so does every dialog after it (the quit request is
-// set).
-void SDLGUI_GiveWayToSignal();
+// For a dialog's event loop: whether `event`, a quit of the host (the
+// window's close, a signal), ends it. The program takes it at once, as its
+// own event loop would (Main_TakeHostQuit: no question for a signal; for a
+// close the auto-save, or the quit question over the dialog, or the quit):
+// true when the program now ends, and so the dialog and every dialog after
+// it (the quit request is set); false for any other event and for a close
+// whose question the user declined (the dialog goes on).
+bool SDLGUI_EndsForQuit(const HostEvent &event);
 
 // Whether a dialog can ask anyone: false in a headless run (no window),
 // where nobody could answer and the callers take their defined answer

@@ -61,8 +61,6 @@ bool HostEvents_Wait(HostEvent *event);
 
 // Called from a signal handler (async-signal-safe): the next Poll or Wait
 // returns one Terminate event, before any other, also from the scripted queue.
-// A dialog that took one posts it again (SDLGUI_GiveWayToSignal), so that
-// it stays pending until the program has ended.
 void HostEvents_PostTerminate();
 // Whether a Terminate is posted and not yet taken (work that does not take
 // events, as the debugger's console, ends early on it).

@@ -519,24 +519,28 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 
 	// The shortcuts taken inside a call
 	// (the auto-save of a quit there waits for the instruction's end too;
-	// a quit is taken while a shortcut held so waits)
+	// a quit given while a shortcut held so waits ends the guest's text at
+	// once, but is taken behind the shortcut, between two instructions)
 	const struct {
 		const char *name;
 		std::vector<HostEvent> events;
 		bool auto_save;
-		bool quit;
+		bool quit;   // taken in the calls
+		bool ending; // the guest's text ends after its line
 		int pending;
 		bool served; // the CPU's service asked for
 	} shortcuts[] = {
-		{"Alt+L waits for the instruction's end", {Key(KeyDown, KEY_L, HOSTMOD_LALT)}, false, false,
+		{"Alt+L waits for the instruction's end", {Key(KeyDown, KEY_L, HOSTMOD_LALT)}, false, false, false,
 		 SHORTCUT_LOADMEM, true},
-		{"Alt+Q is taken", {Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)}, false, true, SHORTCUT_NONE, false},
-		{"the window's close is taken", {Of(HostEventType::Quit)}, false, true, SHORTCUT_NONE, false},
-		{"the close's auto-save waits", {Of(HostEventType::Quit)}, true, true, SHORTCUT_NONE, true},
-		{"Alt+Q is taken while Alt+L waits", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)},
-		 false, true, SHORTCUT_LOADMEM, true},
-		{"the window's close is taken while Alt+L waits", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Of(HostEventType::Quit)},
-		 false, true, SHORTCUT_LOADMEM, true},
+		{"Alt+Q is taken", {Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)}, false, true, true, SHORTCUT_NONE, false},
+		{"the window's close is taken", {Of(HostEventType::Quit)}, false, true, true, SHORTCUT_NONE, false},
+		{"the close's auto-save waits", {Of(HostEventType::Quit)}, true, true, true, SHORTCUT_NONE, true},
+		{"Alt+Q waits behind Alt+L", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Key(KeyDown, HOSTKEY_Q, HOSTMOD_LALT)},
+		 false, false, true, SHORTCUT_LOADMEM, true},
+		{"the window's close waits behind Alt+L", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Of(HostEventType::Quit)},
+		 false, false, true, SHORTCUT_LOADMEM, true},
+		{"a signal waits behind Alt+L, its auto-save after it", {Key(KeyDown, KEY_L, HOSTMOD_LALT), Of(HostEventType::Terminate)},
+		 true, false, true, SHORTCUT_LOADMEM, true},
 	};
 	Config.Log.bConfirmQuit = false;
 	const std::string snapshot = TestData_ScratchDir("guest_call_autosave") + "/auto.sav";
@@ -554,12 +558,14 @@ TEST_F(MainTest, AGuestsCallsCountNoFrameAndAnswerTheHostOncePerFrameOfHostTime)
 			test_clock.now += D;
 		}
 		EXPECT_EQ(QuitRequested, c.quit);
+		EXPECT_EQ(Main_QuitIfEnding(), c.ending);
 		EXPECT_EQ(Shortcut_PendingAction, c.pending);
 		EXPECT_EQ((regs.SpecialFlags & SPCFLAG_HOST) != 0, c.served);
 		EXPECT_FALSE(std::filesystem::exists(snapshot));
 		// Served between two instructions (the shortcut aside)
 		Shortcut_PendingAction = SHORTCUT_NONE;
 		Main_TakeUserRequests();
+		EXPECT_EQ(QuitRequested, c.ending);
 		EXPECT_EQ(std::filesystem::exists(snapshot), c.auto_save);
 	}
 	for (HostEvent event; HostEvents_Poll(&event);) {

@@ -285,17 +285,41 @@ TEST_F(GuiTest, JoystickMovesAndActivatesBeyondItsDeadZone)
 	EXPECT_EQ(SDLGUI_DoDialog(d, nullptr, false), 4);
 }
 
+// The window's close is the program's quit, taken in the dialog: at once,
+// or, where the quit asks first, once the question over the dialog has its
+// answer (a No goes back to the dialog; a second close is the answer
+// "quit").
 TEST_F(GuiTest, WindowCloseEndsTheRunWithQuit)
 {
-	TestDialog t;
-	HostEvent quit;
-	quit.type = HostEventType::Quit;
-	Push({quit});
-	EXPECT_EQ(SDLGUI_DoDialog(t.d, nullptr, false), SDLGUI_QUIT);
-	EXPECT_TRUE(QuitRequested);
+	HostEvent close;
+	close.type = HostEventType::Quit;
+	const struct {
+		const char *name;
+		bool confirm;
+		std::vector<HostEvent> events;
+		int result;
+	} cases[] = {
+		{"the quit at once", false, {close}, SDLGUI_QUIT},
+		{"the question's OK", true, {close, Key(SDLK_RETURN)}, SDLGUI_QUIT},
+		{"the question's Cancel: the dialog goes on", true, {close, Key(SDLK_ESCAPE), Key(SDLK_ESCAPE)}, 8},
+		{"a second close answers the question", true, {close, close}, SDLGUI_QUIT},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		QuitRequested = false;
+		Config.Memory.bAutoSave = false;
+		Config.Log.bConfirmQuit = c.confirm;
+		TestDialog t;
+		for (const HostEvent &e : c.events)
+			HostEvents_Push(e);
+		EXPECT_EQ(SDLGUI_DoDialog(t.d, nullptr, false), c.result);
+		EXPECT_EQ(QuitRequested, c.result == SDLGUI_QUIT);
+		HostEvent left;
+		EXPECT_FALSE(HostEvents_Poll(&left));
+	}
 	// With the quit already requested a run chooses nothing.
 	Push({Key(SDLK_RETURN)});
-	EXPECT_EQ(SDLGUI_DoDialog(t.d, nullptr, false), SDLGUI_NOTFOUND);
+	EXPECT_EQ(SDLGUI_DoDialog(TestDialog().d, nullptr, false), SDLGUI_NOTFOUND);
 }
 
 TEST_F(GuiTest, TheDialogPutsBackThePictureUnderIt)

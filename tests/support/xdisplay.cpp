@@ -293,22 +293,55 @@ bool XDisplay_PressWithAlt(unsigned long window, const char *key) { return Press
 
 bool XDisplay_Press(unsigned long window, const char *key) { return PressKey(window, key, false); }
 
-unsigned long long XDisplay_PictureDigest(unsigned long window)
+XPicture XDisplay_Picture(unsigned long window)
 {
+	XPicture picture;
 	const XConnection x;
 	if (!x.display)
-		return 0;
+		return picture;
 	XWindowAttributes attributes;
 	if (!XGetWindowAttributes(x.display, window, &attributes) || attributes.width < 1 || attributes.height < 1)
-		return 0;
+		return picture;
 	XImage *image = XGetImage(x.display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
 	if (!image)
+		return picture;
+	picture.width = attributes.width;
+	picture.height = attributes.height;
+	picture.pixels.reserve(static_cast<size_t>(picture.width) * picture.height);
+	for (int y = 0; y < picture.height; y++)
+		for (int x = 0; x < picture.width; x++)
+			picture.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+	XDestroyImage(image);
+	return picture;
+}
+
+unsigned long long XDisplay_PictureDigest(unsigned long window)
+{
+	const XPicture picture = XDisplay_Picture(window);
+	if (picture.pixels.empty())
 		return 0;
 	// FNV-1a over the pixels
 	unsigned long long digest = 14695981039346656037ull;
-	for (int y = 0; y < attributes.height; y++)
-		for (int x = 0; x < attributes.width; x++)
-			digest = (digest ^ XGetPixel(image, x, y)) * 1099511628211ull;
-	XDestroyImage(image);
+	for (const unsigned long pixel : picture.pixels)
+		digest = (digest ^ pixel) * 1099511628211ull;
 	return digest;
+}
+
+bool XDisplay_ShowsDialog(const XPicture &picture, int columns, int rows)
+{
+	const bool big = picture.width >= 640 && picture.height >= 400;
+	const int cell_w = big ? 10 : 5, cell_h = big ? 16 : 8;
+	const int w = columns * cell_w, h = rows * cell_h;
+	const int left = (picture.width / cell_w - columns) / 2 * cell_w, top = (picture.height / cell_h - rows) / 2 * cell_h;
+	if (columns < 2 || rows < 2 || left < 0 || top < 0 || left + w > picture.width || top + h > picture.height)
+		return false;
+	constexpr unsigned long LIGHT = 0xFFFFFF, DARK = 0x808080;
+	// The right and bottom edges are drawn last, over the corners they share.
+	for (int x = left; x < left + w; x++)
+		if (picture.At(x, top) != (x < left + w - 1 ? LIGHT : DARK) || picture.At(x, top + h - 1) != DARK)
+			return false;
+	for (int y = top; y < top + h; y++)
+		if (picture.At(left, y) != (y < top + h - 1 ? LIGHT : DARK) || picture.At(left + w - 1, y) != DARK)
+			return false;
+	return true;
 }

@@ -61,6 +61,22 @@ unsigned long long XDisplay_PictureDigest(unsigned long window);
 // Whether the pixel at the middle of the window shows this colour now.
 bool XDisplay_CentreIs(unsigned long window, unsigned red, unsigned green, unsigned blue);
 
+// The window's picture now, each pixel as 0xRRGGBB, row by row; empty
+// (0 x 0) when it cannot be read.
+struct XPicture {
+	int width = 0, height = 0;
+	std::vector<unsigned long> pixels;
+	unsigned long At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+XPicture XDisplay_Picture(unsigned long window);
+// Whether the picture shows a dialog of the program `columns` x `rows`
+// character cells large, as the program draws one into a window that
+// shows its surface unscaled: centred in whole cells (of 10 x 16 pixels
+// on a surface of at least 640 x 400, else 5 x 8), its frame whole on
+// top (a white top and left edge, a dark bottom and right edge), whatever
+// its texts say or wherever they fall.
+bool XDisplay_ShowsDialog(const XPicture &picture, int columns, int rows);
+
 // Skips the test when Xvfb is missing (fails instead when CI is set:
 // tools/setup-debian.sh installs it), and fails it, with the reason, when
 // the server did not start.

@@ -1,12 +1,15 @@
-// A signal while a dialog of the program waits for the user, in a real
-// window on a virtual X display: the settings and one of their pages, the
-// file selector, a file name being typed, the window that waits for a key,
-// a question of the program (a snapshot file to overwrite, the quit to
-// confirm) and the halt dialog. SIGTERM ends the program from each through
-// its whole shut-down: the auto-save snapshot written, the NVRAM saved,
-// exit value 0; and a guest that loops slow calls (a 4 MB memory dump in
-// each frame) makes none of them once the dialog is up (at most the one
-// under way lands).
+// A quit of the host while a dialog of the program waits for the user, in
+// a real window on a virtual X display: the settings and one of their
+// pages, the file selector, a file name being typed, the window that waits
+// for a key, a question of the program (a snapshot file to overwrite, the
+// quit to confirm) and the halt dialog. SIGTERM and the window's close end
+// the program from each as the quit shortcut at a frame's end would,
+// through its whole shut-down: the auto-save snapshot written as the
+// configuration in force asks (none where it is off), the NVRAM saved,
+// exit value 0 (a close where the quit asks first, once the question has
+// its answer; at the quit question itself the close is that answer); and
+// a guest that loops slow calls (a 4 MB memory dump in each frame) makes
+// none of them once the dialog is up (at most the one under way lands).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,7 +25,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/guestmachine.h"
@@ -189,70 +191,107 @@ private:
 	size_t count_ = 0;
 };
 
-// A key pressed in the window: an X key name, with the left Alt or not.
+// What only a dialog shows: its frame, `columns` x `rows` cells, whole on
+// top of the picture; and for a file name being typed, the edit's cursor
+// (a block of the cell's size in the cursor's grey) in the dialog's line
+// `field_row` of cells, somewhere in the `field_width` cells from
+// `field_column`.
+struct Face {
+	int columns, rows;
+	int field_column = 0, field_row = -1, field_width = 0;
+};
+constexpr Face MainMenu{50, 19}, MemoryPage{40, 24}, KeyboardPage{46, 24}, KeyWindow{30, 6}, FileSelector{64, 25},
+    FileNameTyped{64, 25, 7, 4, 56}, Question{52, 7}, HaltDialog{52, 7};
+
+bool Shows(const XPicture &picture, const Face &face)
+{
+	if (!XDisplay_ShowsDialog(picture, face.columns, face.rows))
+		return false;
+	if (face.field_row < 0)
+		return true;
+	// (The dialog's cells as XDisplay_ShowsDialog lays them out.)
+	constexpr int CELL_W = 10, CELL_H = 16;
+	const int left = (picture.width / CELL_W - face.columns) / 2 + face.field_column;
+	const int top = ((picture.height / CELL_H - face.rows) / 2 + face.field_row) * CELL_H;
+	for (int column = left; column < left + face.field_width; column++) {
+		bool cursor = true;
+		for (int y = top; y < top + CELL_H && cursor; y++)
+			for (int x = column * CELL_W; x < (column + 1) * CELL_W && cursor; x++)
+				cursor = picture.At(x, y) == 0x808080;
+		if (cursor)
+			return true;
+	}
+	return false;
+}
+
+// A key pressed in the window: an X key name, with the left Alt or not,
+// and the face of the dialog it opens; none when the dialog that took the
+// key before takes this one too (its events come in their order).
 struct Key {
 	const char *name;
 	bool alt = true;
+	const Face *opens = nullptr;
 };
 
 // How a row opens its dialog: the keys, pressed one after the other, each
-// once the picture it changed has settled (the first once the emulation
-// runs, its dialog's grey face then in the middle of the window); none
-// when the guest's own first text opens it.
+// once the dialog it opens shows (the first once the emulation runs);
+// none when the guest's own first text opens it.
 struct DialogRow {
 	const char *dialog;
 	std::vector<Key> keys;
-	bool confirm_quit = false; // the quit asks first (the auto-save off: with it the quit never asks)
+	// The auto-save off and the quit asking first (with the auto-save on the
+	// quit never asks): a close under another dialog asks over it
+	bool confirm_quit = false;
 	bool with_guest_loop = true;
-	const char *once = "";     // what the guest sends first
+	const char *once = "";          // what the guest sends first
+	const Face *opened_by_guest = nullptr;
 };
 
 const DialogRow DialogRows[] = {
-    {"the settings", {{"o"}}},
-    {"the settings' memory page", {{"o"}, {"m"}}},
+    {"the settings", {{"o", true, &MainMenu}}},
+    {"the settings' memory page", {{"o", true, &MainMenu}, {"m", true, &MemoryPage}}},
     // Back from the memory page (Return) with the auto-save switched off
     // there: the settings' edits go, the auto-save in force stays
-    {"the settings, the auto-save switched off in them", {{"o"}, {"m"}, {"l"}, {"Return", false}}},
-    {"the file selector of drive A", {{"d"}}},
+    {"the settings, the auto-save switched off in them",
+     {{"o", true, &MainMenu}, {"m", true, &MemoryPage}, {"l"}, {"Return", false, &MainMenu}}},
+    {"the window that waits for a shortcut's key, the auto-save switched off in the settings",
+     {{"o", true, &MainMenu}, {"m", true, &MemoryPage}, {"l"}, {"Return", false, &MainMenu}, {"k", true, &KeyboardPage},
+      {"d", true, &KeyWindow}}},
+    {"the file selector of drive A", {{"d", true, &FileSelector}}},
+    {"the file selector of drive A, the quit asking first", {{"d", true, &FileSelector}}, true},
     // In the selector of a snapshot to save, Tab twice to the file name
     // and Return to edit it
-    {"a file name being typed", {{"o"}, {"m"}, {"s"}, {"Tab", false}, {"Tab", false}, {"Return", false}}},
-    {"the window that waits for a shortcut's key", {{"o"}, {"k"}, {"d"}}},
-    {"the question whether to overwrite a snapshot", {{"k"}}},
-    {"the question whether to quit", {{"q"}}, true},
+    {"a file name being typed",
+     {{"o", true, &MainMenu}, {"m", true, &MemoryPage}, {"s", true, &FileSelector}, {"Tab", false}, {"Tab", false},
+      {"Return", false, &FileNameTyped}}},
+    {"the window that waits for a shortcut's key", {{"o", true, &MainMenu}, {"k", true, &KeyboardPage}, {"d", true, &KeyWindow}}},
+    {"the question whether to overwrite a snapshot", {{"k", true, &Question}}},
+    {"the question whether to quit", {{"q", true, &Question}}, true},
     // The guest's supervisor stack at an odd address: its next interrupt
     // faults twice and halts the CPU
-    {"the halt dialog", {}, false, false, "dovrin-debug r a7=$7001"},
+    {"the halt dialog", {}, false, false, "dovrin-debug r a7=$7001", &HaltDialog},
 };
 
-// Where the dialog's grey face is seen in the window's middle, and later
-// keys have changed the picture and it has settled.
+// Until the row's dialog shows, its keys pressed in turn.
 bool OpenDialog(WindowDovrin &dovrin, unsigned long window, const DialogRow &row)
 {
-	const auto face = [&] { return XDisplay_CentreIs(window, 192, 192, 192); };
-	for (size_t i = 0; i < row.keys.size(); i++) {
-		const unsigned long long before = XDisplay_PictureDigest(window);
-		if (row.keys[i].alt ? !XDisplay_PressWithAlt(window, row.keys[i].name) : !XDisplay_Press(window, row.keys[i].name))
+	const auto shows = [&](const Face &face) { return dovrin.WaitUntil([&] { return Shows(XDisplay_Picture(window), face); }); };
+	for (const Key &key : row.keys) {
+		if (key.alt ? !XDisplay_PressWithAlt(window, key.name) : !XDisplay_Press(window, key.name))
 			return false;
-		if (!dovrin.WaitUntil([&] { return (i > 0 || face()) && XDisplay_PictureDigest(window) != before; }))
+		if (key.opens && !shows(*key.opens))
 			return false;
-		// The last key's dialog may keep changing (a blinking cursor);
-		// the others settle before the next key
-		if (i + 1 < row.keys.size()) {
-			unsigned long long last = XDisplay_PictureDigest(window);
-			if (!dovrin.WaitUntil([&] {
-				    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-				    return std::exchange(last, XDisplay_PictureDigest(window)) == last;
-			    }))
-				return false;
-		}
 	}
-	return !row.keys.empty() || dovrin.WaitUntil(face);
+	return !row.opened_by_guest || shows(*row.opened_by_guest);
 }
 
-// The row's dialog opened by a user, then SIGTERM; on an idle machine or
-// while the guest dumps 4 MB of memory into a file in each frame.
-void SignalTheDialog(const DialogRow &row, bool guest_loop)
+// How the user ends the program
+enum class Ending { Signal, Close };
+
+// The row's dialog opened by a user, then SIGTERM or the window's close;
+// on an idle machine or while the guest dumps 4 MB of memory into a file
+// in each frame.
+void EndTheDialog(const DialogRow &row, bool guest_loop, Ending ending)
 {
 	const TestData_Scratch scratch("dialog_signal");
 	const std::string &dir = scratch.dir;
@@ -277,42 +316,53 @@ void SignalTheDialog(const DialogRow &row, bool guest_loop)
 	ASSERT_TRUE(OpenDialog(dovrin, window, row)) << dovrin.Why() << "the dialog did not open\n"
 						      << dovrin.Output().substr(0, 20000);
 	const size_t dumped = dumps.Count();
-	dovrin.Signal(SIGTERM);
+	if (ending == Ending::Signal) {
+		dovrin.Signal(SIGTERM);
+	} else {
+		ASSERT_TRUE(XDisplay_Close(window));
+		// Under another dialog the quit asks over it; at the quit question
+		// the close is its answer
+		if (row.confirm_quit && row.keys.front().opens != &Question) {
+			ASSERT_TRUE(dovrin.WaitUntil([&] { return Shows(XDisplay_Picture(window), Question); }))
+			    << dovrin.Why() << "the quit question did not open\n" << dovrin.Output().substr(0, 20000);
+			ASSERT_TRUE(XDisplay_Press(window, "Return"));
+		}
+	}
 	int status = 0;
-	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after SIGTERM\n"
+	ASSERT_TRUE(dovrin.WaitForEnd(&status)) << dovrin.Why() << "did not end after the quit\n"
 						<< dovrin.Output().substr(0, 20000);
 	const std::string output = dovrin.Output();
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output.substr(0, 20000);
-	if (!row.confirm_quit) {
-		EXPECT_TRUE(std::filesystem::is_regular_file(auto_save)) << "the auto-save snapshot\n" << output.substr(0, 20000);
-	}
+	EXPECT_EQ(std::filesystem::is_regular_file(auto_save), !row.confirm_quit) << "the auto-save snapshot\n"
+										 << output.substr(0, 20000);
 	EXPECT_TRUE(std::filesystem::is_regular_file(nvram)) << "the NVRAM\n" << output.substr(0, 20000);
 	// (The dump under way as the dialog was asked for may land after it.)
 	EXPECT_LE(dumps.Count(), dumped + 1) << "the guest's dumps after the dialog";
 }
 
-void SignalEachDialog(bool guest_loop)
+void EndEachDialog(bool guest_loop)
 {
-	for (const DialogRow &row : DialogRows) {
-		if (guest_loop && !row.with_guest_loop)
-			continue;
-		SCOPED_TRACE(row.dialog);
-		SignalTheDialog(row, guest_loop);
-	}
+	for (const Ending ending : {Ending::Signal, Ending::Close})
+		for (const DialogRow &row : DialogRows) {
+			if (guest_loop && !row.with_guest_loop)
+				continue;
+			SCOPED_TRACE(std::string(row.dialog) + (ending == Ending::Signal ? ", SIGTERM" : ", the window's close"));
+			EndTheDialog(row, guest_loop, ending);
+		}
 }
 
-TEST(DisplayWindow, ASignalEndsTheRunThroughItsShutDownFromEveryDialog)
+TEST(DisplayWindow, ASignalOrTheWindowsCloseEndsTheRunThroughItsShutDownFromEveryDialog)
 {
 	TestXDisplay display;
 	XDISPLAY_REQUIRE(display);
-	SignalEachDialog(false);
+	EndEachDialog(false);
 }
 
-TEST(DisplayWindow, ASignalEndsTheRunFromEveryDialogWhileAGuestLoopsSlowCalls)
+TEST(DisplayWindow, ASignalOrTheWindowsCloseEndsTheRunFromEveryDialogWhileAGuestLoopsSlowCalls)
 {
 	TestXDisplay display;
 	XDISPLAY_REQUIRE(display);
-	SignalEachDialog(true);
+	EndEachDialog(true);
 }
 
 } // namespace
