@@ -1081,6 +1081,10 @@ void Configuration_SetDefaults()
 
 void Configuration_ApplySettings(bool reset)
 {
+	// The guest's folder is known to the host layer before anything opens
+	// a file in it (the devices at start-up, after a change, a restore)
+	if (Config.HardDisk.bUseHardDiskDirectory)
+		HostFs_AddSharedFolder(Config.HardDisk.szHardDiskDirectory[0]);
 	ConfigScreen &screen = Config.Screen;
 	if (reset) {
 		VdiMode = screen.bUseExtVdiResolutions;

@@ -198,7 +198,7 @@ int File_OpenInputFd(const char *path, FileKind kind)
 		return fd;
 	// Opened without waiting, so that a FIFO does not block until a writer
 	// comes; the kind of file is checked on the open descriptor.
-	if (!HostFs_ConfinedReachable(path))
+	if (!HostFs_MayUse(path, HostFsUse::File))
 		return -1;
 	mode_t mode = 0;
 	const int fd = KeepIfKind(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path, kind, &mode);
@@ -216,7 +216,7 @@ int File_OpenOutputFd(const char *path, FileKind kind, bool append)
 {
 	if (const int fd = OpenByName(path, kind, true); fd != -2)
 		return fd;
-	if (!HostFs_ConfinedReachable(path))
+	if (!HostFs_MayUse(path, HostFsUse::File))
 		return -1;
 	int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 	if (kind != FileKind::Device)
@@ -732,7 +732,7 @@ FILE *File_Open(const char *path, const char *mode)
 		return ProcessStdout;
 	if (strcmp(path, "stderr") == 0)
 		return ProcessStderr;
-	if (!HostFs_ConfinedReachable(path))
+	if (!HostFs_MayUse(path, HostFsUse::File))
 		return nullptr;
 	FILE *fp = fopen(path, mode);
 	if (!fp) {

@@ -19,6 +19,7 @@
 #include "gui/dlgalert.h"
 #include "video/screen.h"
 #include "file.h"
+#include "host/hostfs.h"
 #include "video/vdi.h"
 
 int TextLogLevel = LOG_INFO;
@@ -197,7 +198,9 @@ FILE *OpenOutput(const char *name, OutputState &output)
 	output.Open(name);
 	if (strcmp(name, "stdout") == 0 || strcmp(name, "stderr") == 0)
 		return File_Open(name, "w");
-	const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+	const int fd = HostFs_MayUse(name, HostFsUse::File)
+	                   ? open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666)
+	                   : -1;
 	const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
 	FILE *fp = nullptr;
 	if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {

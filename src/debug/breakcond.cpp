@@ -835,7 +835,7 @@ bool BreakCond_SaveFile(const char *path)
 	// layer lets a file of such a name be reached, never through a link
 	// that takes it out of the shared folder.
 	if (!any_saved(cpu_list) && !any_saved(dsp_list)) {
-		if (access(path, F_OK) == 0 && (!HostFs_ConfinedReachable(path) || remove(path) != 0)) {
+		if (access(path, F_OK) == 0 && HostFs_Remove(path) != 0) {
 			Control_RemoteError("ERROR: %s\n", strerror(errno));
 			return false;
 		}

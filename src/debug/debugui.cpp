@@ -34,6 +34,7 @@
 #include "file.h"
 #include "host/hostdisplay.h"
 #include "host/hostevents.h"
+#include "host/hostfs.h"
 #include "log.h"
 #include "main.h"
 #include "memorysnapshot.h"
@@ -307,7 +308,7 @@ int CmdCd(int argc, char *argv[])
 int CmdRename(int argc, char *argv[])
 {
 	if (argc == 3) {
-		if (rename(argv[1], argv[2]) == 0)
+		if (HostFs_Rename(argv[1], argv[2]) == 0)
 			return DebugCmd_Done;
 		Control_RemoteError("ERROR: %s\n", strerror(errno));
 	}

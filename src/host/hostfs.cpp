@@ -29,7 +29,7 @@ bool HostFs_GetCwd(char *buf, size_t size)
 
 bool HostFs_MakeDir(const char *path)
 {
-	return mkdir(path, 0755) == 0;
+	return HostFs_MayUse(path, HostFsUse::Entry) && mkdir(path, 0755) == 0;
 }
 
 bool HostFs_IsRegularFile(const char *path)
@@ -44,7 +44,8 @@ bool (*HostFs_WriteRefusedHook)(const char *path) = nullptr;
 
 bool HostFs_MayWrite(const char *path)
 {
-	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)))
+	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)) ||
+	    !HostFs_WhyRefused(path, HostFsUse::File).empty())
 		return false;
 	return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
@@ -68,7 +69,7 @@ int HostFs_OpenRegular(const char *path, bool writable)
 		errno = EACCES;
 		return -1;
 	}
-	if (!HostFs_ConfinedReachable(path))
+	if (!HostFs_MayUse(path, HostFsUse::File))
 		return -1;
 	const int fd = path ? open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC) : -1;
 	if (fd < 0)
@@ -280,9 +281,166 @@ bool HostFs_ConfinedReachable(const char *path)
 	return reachable;
 }
 
+/*-----------------------------------------------------------------------*/
+/* The shared folders */
+
+namespace {
+
+std::vector<std::string> SharedFolders; // by their real paths
+
+// The shared folder that holds `path`, or null
+const std::string *SharedFolderOf(const std::string &path)
+{
+	for (const std::string &root : SharedFolders)
+		if (HostFs_PathWithin(root.c_str(), path.c_str()))
+			return &root;
+	return nullptr;
+}
+
+// The names of a path, in their order ("" and "." left out)
+void PushNames(std::vector<std::string> &names, const std::string &path)
+{
+	for (size_t at = 0; at <= path.size();) {
+		const size_t end = std::min(path.find('/', at), path.size());
+		if (end > at && path.compare(at, end - at, ".") != 0)
+			names.push_back(path.substr(at, end - at));
+		at = end + 1;
+	}
+}
+
+std::string ParentOf(const std::string &folder)
+{
+	const size_t sep = folder.rfind('/');
+	return sep == 0 || sep == std::string::npos ? "/" : folder.substr(0, sep);
+}
+
+// Where a path leads, walked name by name as the host resolves it: every
+// link met on the way, and at the name when it is followed, is read and
+// walked in its turn, from the folder it stands in.
+struct PathWalk {
+	const std::string *entered = nullptr; // the shared folder a name was first looked up in
+	bool stopped = false;  // the walk failed on the way: the call fails the same
+	bool exists = false;   // `real` is there
+	bool from_link = false; // the last name came out of a link
+	std::string real;      // the entry reached, by its real path
+};
+
+PathWalk WalkPath(const char *path, bool follow_last)
+{
+	PathWalk w;
+	std::string folder = "/";
+	if (path[0] != '/') {
+		char cwd[PATH_MAX];
+		if (!getcwd(cwd, sizeof cwd)) {
+			w.stopped = true;
+			return w;
+		}
+		folder = cwd;
+	}
+	// Kept in reverse, so that a link's names go in front of the rest
+	std::vector<std::string> todo;
+	PushNames(todo, path);
+	std::reverse(todo.begin(), todo.end());
+	for (int links = 0; !todo.empty();) {
+		const std::string name = std::move(todo.back());
+		todo.pop_back();
+		const bool last = todo.empty();
+		if (name == "..") {
+			folder = ParentOf(folder);
+			continue;
+		}
+		if (!w.entered)
+			w.entered = SharedFolderOf(folder);
+		const std::string entry = folder == "/" ? "/" + name : folder + "/" + name;
+		struct stat st;
+		if (lstat(entry.c_str(), &st) != 0) {
+			w.stopped = !last || errno != ENOENT;
+			w.real = entry;
+			return w;
+		}
+		if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
+			char target[PATH_MAX];
+			const ssize_t n = readlink(entry.c_str(), target, sizeof target - 1);
+			if (n < 0 || ++links > 40) {
+				w.stopped = true;
+				return w;
+			}
+			target[n] = '\0';
+			if (target[0] == '/')
+				folder = "/";
+			std::vector<std::string> names;
+			PushNames(names, target);
+			todo.insert(todo.end(), names.rbegin(), names.rend());
+			w.from_link = last || w.from_link;
+			continue;
+		}
+		if (!last && !S_ISDIR(st.st_mode)) {
+			w.stopped = true;
+			return w;
+		}
+		if (last) {
+			w.real = entry;
+			w.exists = true;
+			return w;
+		}
+		folder = entry;
+	}
+	// Ended in a folder (a last "..", a link to one)
+	w.real = folder;
+	w.exists = true;
+	return w;
+}
+
+} // namespace
+
+void HostFs_AddSharedFolder(const char *path)
+{
+	char real[PATH_MAX];
+	if (!path || !*path || !realpath(path, real))
+		return;
+	if (std::find(SharedFolders.begin(), SharedFolders.end(), real) == SharedFolders.end())
+		SharedFolders.emplace_back(real);
+}
+
+std::string HostFs_WhyRefused(const char *path, HostFsUse use)
+{
+	if (SharedFolders.empty() || !path || !*path)
+		return "";
+	const PathWalk w = WalkPath(path, use == HostFsUse::File);
+	if (!w.entered || w.stopped)
+		return "";
+	if (!w.exists && w.from_link)
+		return "is a link in the shared host folder '" + *w.entered + "' that leads nowhere";
+	if (!SharedFolderOf(w.real))
+		return "leads out of the shared host folder '" + *w.entered + "', to '" + w.real + "'";
+	return "";
+}
+
+bool HostFs_MayUse(const char *path, HostFsUse use)
+{
+	if (!HostFs_ConfinedReachable(path))
+		return false;
+	const std::string why = HostFs_WhyRefused(path, use);
+	if (why.empty())
+		return true;
+	Log_Print(LOG_WARN, "'%s' is refused: it %s.\n", path, why.c_str());
+	errno = EACCES;
+	return false;
+}
+
 FILE *HostFs_OpenStream(const char *path, const char *mode)
 {
-	return HostFs_ConfinedReachable(path) ? fopen(path, mode) : nullptr;
+	return HostFs_MayUse(path, HostFsUse::File) ? fopen(path, mode) : nullptr;
+}
+
+int HostFs_Remove(const char *path)
+{
+	return HostFs_MayUse(path, HostFsUse::Entry) ? remove(path) : -1;
+}
+
+int HostFs_Rename(const char *from, const char *to)
+{
+	return HostFs_MayUse(from, HostFsUse::Entry) && HostFs_MayUse(to, HostFsUse::Entry) ? rename(from, to) : -1;
 }
 
 /*-----------------------------------------------------------------------*/
@@ -352,7 +510,8 @@ bool FollowLinks(const char *path, char *out, size_t size)
 bool HostFs_MayReplace(const char *path)
 {
 	char final_path[sizeof(HostFsAtomicFile::final_path)];
-	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)))
+	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)) ||
+	    !HostFs_WhyRefused(path, HostFsUse::File).empty())
 		return false;
 	if (!FollowLinks(path, final_path, sizeof final_path))
 		return false;
@@ -377,7 +536,7 @@ bool HostFs_AtomicOpen(HostFsAtomicFile *f, const char *path)
 		errno = EINVAL;
 		return false;
 	}
-	if (!HostFs_ConfinedReachable(path))
+	if (!HostFs_MayUse(path, HostFsUse::File))
 		return false;
 
 	// Replace the target of a symbolic link, not the link itself; a link

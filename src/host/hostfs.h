@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <sys/types.h>
 
+#include <string>
+
 bool HostFs_GetCwd(char *buf, size_t size);
-bool HostFs_MakeDir(const char *path);        // one level, mode 0755
+bool HostFs_MakeDir(const char *path);        // one level, mode 0755 (HostFs_MayUse as an entry)
 bool HostFs_IsRegularFile(const char *path);  // exists, read or write bit for the owner, not a directory
 bool HostFs_IsDirectory(const char *path);
 // Whether this process may write `path` (its effective user and groups, as
@@ -17,7 +19,7 @@ bool HostFs_IsDirectory(const char *path);
 // system). HostFs_MayReplace asks what the atomic save below needs to
 // replace `path`: the file (the target of a link at `path`), when it exists,
 // may be written, and its folder may take a new file. Both say no for a path
-// that HostFs_WriteRefusedHook refuses.
+// that HostFs_WriteRefusedHook or the shared folders' rule (below) refuses.
 bool HostFs_MayWrite(const char *path);
 bool HostFs_MayReplace(const char *path);
 // Both names reach one file (the same device and inode: a link, or the
@@ -82,18 +84,47 @@ void HostFs_ConfineName(const char *name, const char *root);
 // False, after a warning naming `path` (errno ELOOP), when `path` lies in a
 // confined folder and a link now stands on its way; true otherwise.
 bool HostFs_ConfinedReachable(const char *path);
-// fopen of `path` once HostFs_ConfinedReachable lets it be opened; null
-// (errno set) otherwise.
+
+// The folders the user shares with the guest as its GEMDOS drive, every
+// one shared in this run (the guest may have reshaped any of them). The
+// guest renames, removes and makes entries there at will, links included,
+// so where a name in such a folder leads is judged at each use, never once
+// for all: a name whose way (the folders on it, and the links at the name,
+// as the host follows them) passes through a shared folder must end at a
+// file inside one of them, and a link there must lead to something. The
+// user's own links in the folder are judged alike. A path whose way never
+// enters a shared folder is not judged.
+void HostFs_AddSharedFolder(const char *path);
+enum class HostFsUse {
+	File,  // opened, read, written or created: the links at the name are followed
+	Entry, // the name itself removed, renamed or made: the last name is not followed
+};
+// Why `path` may not be used so, as words that follow "it" ("leads out of
+// the shared host folder '/x/st', to '/x/other'"), or empty when it may.
+// Says nothing; a walk that fails on the way (a folder missing) is left to
+// the call, which fails the same.
+std::string HostFs_WhyRefused(const char *path, HostFsUse use);
+// Whether `path` may be used so: HostFs_ConfinedReachable, then the shared
+// folders' rule; false after a warning naming `path` and why (errno EACCES
+// for the shared folders' rule). Every opening function of the host layer
+// and of file.cpp asks it before it opens.
+bool HostFs_MayUse(const char *path, HostFsUse use);
+// fopen of `path` once HostFs_MayUse lets it be opened; null (errno set)
+// otherwise.
 FILE *HostFs_OpenStream(const char *path, const char *mode);
+// remove and rename of names HostFs_MayUse lets be used as entries; -1
+// (errno set) otherwise.
+int HostFs_Remove(const char *path);
+int HostFs_Rename(const char *from, const char *to);
 
 // Atomic save: opens a temporary file in the folder of `path`; Commit flushes,
 // syncs and renames it over `path`; Abort removes it. The new file keeps the
 // permission bits of the file it replaces (a new one gets 0666 less the
 // umask); a symbolic link at `path` is kept and its target replaced (or
-// created, for a link whose target does not exist). Open refuses anything
-// but a regular file (a folder, device, FIFO or socket) and an existing file
-// that is not writable. After
-// Commit or Abort the record is empty, so a further Abort does nothing.
+// created, for a link whose target does not exist), as HostFs_MayUse lets
+// it. Open refuses anything but a regular file (a folder, device, FIFO or
+// socket) and an existing file that is not writable. After Commit or Abort
+// the record is empty, so a further Abort does nothing.
 struct HostFsAtomicFile {
 	FILE *fp = nullptr;
 	char tmp_path[4096] = {};

@@ -942,7 +942,7 @@ bool KeepUnreadSaveFile(const char *save, char *kept, size_t size)
 			break;
 		if (File_Exists(kept) || File_DirExists(kept))
 			continue;
-		if (rename(save, kept) == 0)
+		if (HostFs_Rename(save, kept) == 0)
 			return true;
 		break;
 	}
@@ -1003,9 +1003,10 @@ bool STX_WriteDisk(int drive, const char *image_name)
 		return false;
 	}
 	fprintf(stderr, "stx write <%s>\n", save);
-	// Nothing is renamed or written through a link that took a folder's
-	// place since the disk's name was checked.
-	if (!HostFs_ConfinedReachable(save))
+	// Nothing is renamed or written through a link that leads out of the
+	// shared folder, or that took a folder's place since a remote line's
+	// name for the disk was checked.
+	if (!HostFs_MayUse(save, HostFsUse::File))
 		return false;
 	// A file that could not be read holds what this one would not: it is
 	// kept under a name of its own first.

@@ -188,7 +188,7 @@ bool StartFailed(const char *message)
 		Avi.File = nullptr;
 		struct stat st;
 		if (stat(Avi.FileName, &st) == 0 && S_ISREG(st.st_mode))
-			unlink(Avi.FileName);
+			HostFs_Remove(Avi.FileName);
 	}
 	return false;
 }

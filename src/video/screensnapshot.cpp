@@ -41,14 +41,14 @@ bool CloseOrRemove(FILE *file, bool written, const char *path)
 {
 	if (fclose(file) == 0 && written)
 		return true;
-	remove(path);
+	HostFs_Remove(path);
 	return false;
 }
 
 // The whole surface as a BMP file, created new and checked to its close.
 bool SaveBmp(SDL_Surface *surface, const char *path)
 {
-	FILE *file = fopen(path, "wbx");
+	FILE *file = HostFs_OpenStream(path, "wbx");
 	if (!file)
 		return false;
 	SDL_RWops *rw = SDL_RWFromFP(file, 0);
@@ -186,7 +186,7 @@ void ScreenSnapShot_SaveScreen()
 			break;
 	}
 	bool saved = false;
-	FILE *file = fopen(png_name, "wbx");
+	FILE *file = HostFs_OpenStream(png_name, "wbx");
 	if (file) {
 		const int crop = Config.Screen.bCrop ? Statusbar_GetHeight() : 0;
 		const long written = ScreenSnapShot_WritePng(surface, file, -1, -1, 0, 0, 0, crop);

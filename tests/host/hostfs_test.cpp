@@ -350,3 +350,78 @@ TEST(HostFs, AConfinedFolderSwappedForALinkIsNotFollowed)
 	EXPECT_TRUE(File_Save(own.c_str(), data, sizeof data, false));
 	EXPECT_EQ(ReadFile(outside + "/GAME.wd1772"), "NEW");
 }
+
+// Where a name in a shared folder leads is judged where the host follows it:
+// its links and the folders on its way, as they are at the call. It must end
+// inside a shared folder, and a link must lead to something; a plain new
+// name may be made. A way that never enters a shared folder is not judged.
+TEST(HostFs, ANameInASharedFolderLeadsToNoFileOutsideIt)
+{
+	const std::string dir = TestData_ScratchDir("hostfs_shared");
+	const std::string share = fs::canonical(dir).string() + "/share", outside = fs::canonical(dir).string() + "/outside";
+	fs::create_directories(share + "/A/B");
+	fs::create_directories(share + "/REAL");
+	fs::create_directories(share + "/outside");
+	fs::create_directories(outside);
+	WriteFile(share + "/FILE", "in");
+	WriteFile(share + "/outside/f", "in");
+	WriteFile(outside + "/f", "USER");
+	fs::create_symlink("FILE", share + "/IN");
+	fs::create_symlink("../outside/f", share + "/OUT");
+	fs::create_symlink("A/NONE", share + "/DANGLING");
+	fs::create_directory_symlink("../outside", share + "/DIRLINK");
+	fs::create_directory_symlink("A/B", share + "/SUBX");
+	fs::create_symlink("SUBX/../../outside/f", share + "/VIA");     // share/outside/f
+	fs::create_symlink("REAL/../../outside/f", share + "/VIAREAL"); // outside/f
+	fs::create_symlink(share + "/OUT", outside + "/TOOUT");
+	fs::create_symlink("none", outside + "/OWN");
+	HostFs_AddSharedFolder((dir + "/share").c_str());
+
+	const struct {
+		const char *what;
+		std::string path;
+		HostFsUse use;
+		const char *why; // the start of the reason, or "" where the name may be used
+	} cases[] = {
+	    {"a file", share + "/FILE", HostFsUse::File, ""},
+	    {"a new name", share + "/A/NEW", HostFsUse::File, ""},
+	    {"a link to a file inside", share + "/IN", HostFsUse::File, ""},
+	    {"a link that leads out", share + "/OUT", HostFsUse::File, "leads out"},
+	    {"a link that leads nowhere, inside", share + "/DANGLING", HostFsUse::File, "is a link"},
+	    {"a new name in a folder link that leads out", share + "/DIRLINK/NEW", HostFsUse::File, "leads out"},
+	    {"a link whose way goes through a folder link", share + "/VIA", HostFsUse::File, ""},
+	    {"the same way through a real folder", share + "/VIAREAL", HostFsUse::File, "leads out"},
+	    {"a link that leads out, as an entry", share + "/OUT", HostFsUse::Entry, ""},
+	    {"an entry in a folder link that leads out", share + "/DIRLINK/f", HostFsUse::Entry, "leads out"},
+	    {"a link outside to one in the folder", outside + "/TOOUT", HostFsUse::File, "leads out"},
+	    {"a file outside", outside + "/f", HostFsUse::File, ""},
+	    {"a link outside that leads nowhere", outside + "/OWN", HostFsUse::File, ""},
+	    {"a name that leaves the folder by its \"..\"", share + "/../outside/f", HostFsUse::File, ""},
+	};
+	for (const auto &c : cases) {
+		const std::string why = HostFs_WhyRefused(c.path.c_str(), c.use);
+		EXPECT_EQ(why.substr(0, strlen(c.why)), c.why) << c.what << ": " << why;
+		EXPECT_EQ(why.empty(), !*c.why) << c.what << ": " << why;
+	}
+	// The folder renamed and a real one on its name: the same link leads out.
+	fs::rename(share + "/SUBX", share + "/SUBY");
+	fs::create_directory(share + "/SUBX");
+	EXPECT_EQ(HostFs_WhyRefused((share + "/VIA").c_str(), HostFsUse::File),
+	          "leads out of the shared host folder '" + share + "', to '" + outside + "/f'");
+	// Every way of the host layer refuses it.
+	const uint8_t data[] = {'N', 'E', 'W'};
+	EXPECT_FALSE(File_Save((share + "/VIA").c_str(), data, sizeof data, false));
+	EXPECT_EQ(errno, EACCES);
+	EXPECT_LT(File_OpenOutputFd((share + "/OUT").c_str(), FileKind::Stream, true), 0);
+	EXPECT_EQ(File_Open((share + "/DANGLING").c_str(), "w"), nullptr);
+	long size = 0;
+	EXPECT_EQ(File_ReadAll((share + "/OUT").c_str(), &size, nullptr), nullptr);
+	EXPECT_LT(HostFs_OpenRegular((share + "/OUT").c_str(), false), 0);
+	EXPECT_FALSE(HostFs_MayReplace((share + "/OUT").c_str()));
+	EXPECT_NE(HostFs_Rename((share + "/FILE").c_str(), (share + "/DIRLINK/g").c_str()), 0);
+	EXPECT_EQ(ReadFile(outside + "/f"), "USER");
+	EXPECT_FALSE(fs::exists(share + "/A/NONE"));
+	EXPECT_FALSE(fs::exists(outside + "/g"));
+	EXPECT_TRUE(File_Save((share + "/IN").c_str(), data, sizeof data, false));
+	EXPECT_EQ(ReadFile(share + "/FILE"), "NEW");
+}
