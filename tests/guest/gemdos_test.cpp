@@ -7,6 +7,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "support/capture.h"
 #include "support/guestmachine.h"
 #include "support/testdata.h"
+#include "host/hostfs.h"
 #include "storage/gemdos.h"
 #include "storage/xbios.h"
 #include "log.h"
@@ -228,19 +232,63 @@ TEST(GemdosGuest, DesktopFileReadFromAnotherDriveIsReported)
 	EXPECT_TRUE(handle >= 64 && handle < 96) << handle;
 }
 
-// A small tmpfs mounted on a folder for one test, unmounted at its end.
+// The bytes the files below `folder` hold.
+uint64_t FolderBytes(const std::string &folder)
+{
+	uint64_t bytes = 0;
+	std::error_code ec;
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ec))
+		if (entry.is_regular_file(ec))
+			bytes += entry.file_size(ec);
+	return bytes;
+}
+
+// A small disk of 64 KB on a folder for one test: a tmpfs mounted there,
+// unmounted at its end, when this run may mount one (root); else the host
+// layer's write seam, which gives each write the room that the folder's
+// files leave on a disk of that size, so that a file deleted makes room.
 struct SmallDisk {
+	static constexpr uint64_t SIZE = 64 * 1024;
+	static inline std::string modelled;
 	std::string at;
 	bool mounted = false;
-	SmallDisk(const std::string &folder, const char *size) : at(folder)
+	explicit SmallDisk(const std::string &folder) : at(folder)
 	{
 		mounted = mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-		                (std::string("size=") + size).c_str()) == 0;
+		                ("size=" + std::to_string(SIZE)).c_str()) == 0;
+		if (!mounted) {
+			modelled = at;
+			HostFs_WriteHook = WriteWithinTheRoom;
+		}
 	}
 	~SmallDisk()
 	{
 		if (mounted)
 			umount2(at.c_str(), MNT_DETACH);
+		else
+			HostFs_WriteHook = nullptr;
+	}
+	uint64_t FreeBytes() const
+	{
+		struct statvfs fs {};
+		if (mounted)
+			return statvfs(at.c_str(), &fs) == 0 ? uint64_t{fs.f_bavail} * fs.f_frsize : 0;
+		return SIZE - std::min(SIZE, FolderBytes(at));
+	}
+	// A write takes what fits of the bytes it adds to its file; one that
+	// finds no room fails with ENOSPC.
+	static ssize_t WriteWithinTheRoom(int fd, const void *data, size_t size, off_t offset)
+	{
+		struct stat st {};
+		if (fstat(fd, &st) != 0)
+			return -1;
+		const int64_t room = static_cast<int64_t>(SIZE) - static_cast<int64_t>(FolderBytes(modelled));
+		const int64_t fits = std::min<int64_t>(static_cast<int64_t>(size), st.st_size + std::max<int64_t>(room, 0) - offset);
+		if (fits <= 0) {
+			errno = ENOSPC;
+			return -1;
+		}
+		return pwrite(fd, data, static_cast<size_t>(fits), offset);
 	}
 };
 
@@ -254,14 +302,10 @@ TEST(GemdosGuest, WriteOnAFullDiskReturnsWhatReachedTheFile)
 {
 	const std::string root = TestData_ScratchDir("gemdos_full") + "/st";
 	std::filesystem::create_directory(root);
-	const SmallDisk disk(root, "64k");
-	if (!disk.mounted)
-		GTEST_SKIP() << "mounting a small tmpfs needs privileges this run does not have";
+	const SmallDisk disk(root);
 	ASSERT_TRUE(Guest_WriteFile(root + "/GEMDOS.PRG", Guest_Program("fulldisk_prg")));
 	// The disk keeps 20 KB free besides the filler
-	struct statvfs fs;
-	ASSERT_EQ(statvfs(root.c_str(), &fs), 0);
-	const uint64_t free_bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+	const uint64_t free_bytes = disk.FreeBytes();
 	ASSERT_GT(free_bytes, 20480u);
 	ASSERT_TRUE(Guest_WriteFile(root + "/FILLER", std::vector<uint8_t>(free_bytes - 20480, 'F')));
 
