@@ -328,10 +328,13 @@ bool WriteBack(int drive, bool last)
 	// The file is replaced only when it is the one the drive read: another
 	// program that changed it since (or that holds its lock and writes it
 	// itself) keeps its own contents, and the drive's go beside it.
-	char why[FILE_PATH_MAX + 128];
+	char why[3 * FILE_PATH_MAX + 128];
 	if (LockedOut[drive])
 		snprintf(why, sizeof why, "Floppy image '%s' is in use by another program: did not write the changes to it",
 		         d.sFileName);
+	else if (const std::string link = named ? HostFs_WhyRefused(target, HostFsUse::File) : ""; !link.empty())
+		snprintf(why, sizeof why, "Floppy image '%s' was replaced: it %s; did not write the changes through it", target,
+		         link.c_str());
 	else if (named && HostFs_FileChangedSince(target, ReadState[drive]))
 		snprintf(why, sizeof why,
 		         "Floppy image '%s' was changed by another program since it was read: did not write the changes "
@@ -596,6 +599,12 @@ bool Floppy_InsertDiskIntoDrive(int drive)
 		return true;
 	if (!File_Exists(name)) {
 		Log_AlertDlg(LOG_INFO, "Image '%s' not found", name);
+		return false;
+	}
+	// A name in the guest's folder that now leads out of it is not read:
+	// the guest may have put a link there.
+	if (const std::string why = HostFs_WhyRefused(name, HostFsUse::File); !why.empty()) {
+		Log_AlertDlg(LOG_ERROR, "Image '%s' is not inserted: it %s.", name, why.c_str());
 		return false;
 	}
 	// The names were set apart when chosen; a configuration file, or a link

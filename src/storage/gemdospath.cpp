@@ -65,15 +65,21 @@ void MapDrive(int index, bool per_letter)
 	Log_Print(LOG_DEBUG, "Checking GEMDOS %c: HDD: %s\n", 'C' + index, drive->root);
 
 	struct stat st;
-	if (stat(drive->root, &st) != 0) {
+	if (lstat(drive->root, &st) != 0) {
 		// A lower-case letter folder
 		size_t len = strlen(drive->root);
 		if (len > 0)
 			drive->root[len - 1] = static_cast<char>(tolower(static_cast<unsigned char>(drive->root[len - 1])));
-		if (stat(drive->root, &st) != 0)
+		if (lstat(drive->root, &st) != 0)
 			return;
 	}
-	if (!S_ISDIR(st.st_mode)) {
+	// A letter entry the guest may have made a link: a drive's root never
+	// lies outside the folder the user gave.
+	if (const std::string why = HostFs_WhyRefused(drive->root, HostFsUse::File); !why.empty()) {
+		Log_Print(LOG_WARN, "GEMDOS drive %c: is not mapped: '%s' %s.\n", 'C' + index, drive->root, why.c_str());
+		return;
+	}
+	if (stat(drive->root, &st) != 0 || !S_ISDIR(st.st_mode)) {
 		Log_Print(LOG_WARN, "Not suitable as GEMDOS HDD dir: %s\n", drive->root);
 		return;
 	}
