@@ -44,8 +44,7 @@ bool (*HostFs_WriteRefusedHook)(const char *path) = nullptr;
 
 bool HostFs_MayWrite(const char *path)
 {
-	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)) ||
-	    !HostFs_WhyRefused(path, HostFsUse::File).empty())
+	if (!path || (HostFs_WriteRefusedHook && HostFs_WriteRefusedHook(path)))
 		return false;
 	return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }

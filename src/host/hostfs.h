@@ -19,7 +19,10 @@ bool HostFs_IsDirectory(const char *path);
 // system). HostFs_MayReplace asks what the atomic save below needs to
 // replace `path`: the file (the target of a link at `path`), when it exists,
 // may be written, and its folder may take a new file. Both say no for a path
-// that HostFs_WriteRefusedHook or the shared folders' rule (below) refuses.
+// that HostFs_WriteRefusedHook refuses; HostFs_MayReplace also for one the
+// shared folders' rule (below) refuses. (HostFs_MayWrite is asked at every
+// status read of a floppy drive: the write it asks about is judged when it
+// is made.)
 bool HostFs_MayWrite(const char *path);
 bool HostFs_MayReplace(const char *path);
 // Both names reach one file (the same device and inode: a link, or the
