@@ -4,6 +4,7 @@
 #pragma once
 
 #include <pwd.h>
+#include <unistd.h>
 
 // The user a child can become, or null when this run cannot make one (not
 // root, or no such user).
@@ -13,9 +14,22 @@ const struct passwd *OtherUser_Find();
 bool OtherUser_Become(const struct passwd *user);
 
 // Skips the test, with the reason, when no child can become another user;
-// else sets `user`.
+// else sets `user`. For a test whose point is a second user beside the
+// test's own (the owner of a file and the process that opens it).
 #define OTHERUSER_REQUIRE(user)                                                                       \
 	const struct passwd *user = OtherUser_Find();                                                 \
 	if (!user)                                                                                    \
 		GTEST_SKIP() << "a part can run as another user only when the test runs as root and " \
 		                "the host has the user 'nobody'"
+
+// An ordinary user for a part of a test that must be refused what only root
+// may do: when the test runs as root, `user` is "nobody" (a child becomes
+// it; the test skips when the host has no such user); else `user` is null,
+// and the part runs as the test's own user, an ordinary one already. The
+// fixture must then refuse that user too: a file or folder without write
+// permission for anyone, not only one that root owns.
+#define ORDINARYUSER_REQUIRE(user)                                                                    \
+	const struct passwd *user = geteuid() == 0 ? OtherUser_Find() : nullptr;                      \
+	if (geteuid() == 0 && !user)                                                                  \
+		GTEST_SKIP() << "a part runs as an ordinary user: as root it becomes 'nobody', which the " \
+		                "host does not have"

@@ -31,6 +31,24 @@ bool TestData_Exists(const std::string &relative)
 
 namespace {
 
+// Removes a folder and all it holds, also where the test took its write
+// permission away (its owner gets it back first).
+void RemoveTree(const std::filesystem::path &dir)
+{
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	if (fs::is_directory(fs::symlink_status(dir, ec))) {
+		fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+		for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+		     !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+			std::error_code entry;
+			if (it->is_directory(entry) && !it->is_symlink(entry))
+				fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, entry);
+		}
+	}
+	fs::remove_all(dir, ec);
+}
+
 // The scratch folders of the tests: one per test (or, for a suite's set-up
 // outside any test, one for the process), made at its first use in the
 // system's temporary folder as "dovrin-" and a unique suffix. CTest runs
@@ -68,8 +86,7 @@ void RemoveScratchFolder(const testing::TestInfo *info)
 	const auto it = ScratchFolders().find(info);
 	if (it == ScratchFolders().end())
 		return;
-	std::error_code ec;
-	std::filesystem::remove_all(it->second, ec);
+	RemoveTree(it->second);
 	ScratchFolders().erase(it);
 }
 
@@ -90,17 +107,12 @@ const bool ScratchRemoverListening = [] {
 std::string TestData_ScratchDir(const std::string &name)
 {
 	const std::filesystem::path dir = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()) / name;
-	std::error_code ec;
-	std::filesystem::remove_all(dir, ec);
+	RemoveTree(dir);
 	std::filesystem::create_directories(dir);
 	return dir.string();
 }
 
-void TestData_RemoveTree(const std::string &dir)
-{
-	std::error_code ec;
-	std::filesystem::remove_all(dir, ec);
-}
+void TestData_RemoveTree(const std::string &dir) { RemoveTree(dir); }
 
 TestData_RemovedAtEnd::~TestData_RemovedAtEnd() { TestData_RemoveTree(dir); }
 

@@ -1212,20 +1212,27 @@ TEST(DovrinFloppy, TwoRunsOnOneImageLeaveItToTheFirst)
 	EXPECT_TRUE(HoldsTheWrittenSector(DiskFixture_ReadFile(first.disk)));
 }
 
-// A root-owned 0644 image, run by another user with --protect-floppy auto:
-// the disk is write-protected for the guest, whose write fails, so nothing
-// is lost at the end: no changes saved beside the image, exit value 0.
+// An image the user running the program may not write, with
+// --protect-floppy auto: the disk is write-protected for the guest, whose
+// write fails, so nothing is lost at the end: no changes saved beside the
+// image, exit value 0. A test run as root runs the program as nobody on a
+// root-owned 0644 image; one run by an ordinary user, as that user on an
+// image of its own that nobody may write.
 TEST(DovrinFloppy, AnImageThisUserMayNotWriteIsWriteProtected)
 {
-	OTHERUSER_REQUIRE(nobody);
+	ORDINARYUSER_REQUIRE(user);
 	const FloppyRun run("floppy_other_user");
-	ASSERT_EQ(chown(run.disk.c_str(), 0, 0), 0);
-	ASSERT_EQ(chmod(run.disk.c_str(), 0644), 0);
-	// The run's own files (its folder and settings) are the user's.
-	ASSERT_EQ(chown(run.dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-	ASSERT_EQ(chown((run.dir + "/.dovrin").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+	if (user) {
+		ASSERT_EQ(chown(run.disk.c_str(), 0, 0), 0);
+		ASSERT_EQ(chmod(run.disk.c_str(), 0644), 0);
+		// The run's own files (its folder and settings) are the user's.
+		ASSERT_EQ(chown(run.dir.c_str(), user->pw_uid, user->pw_gid), 0);
+		ASSERT_EQ(chown((run.dir + "/.dovrin").c_str(), user->pw_uid, user->pw_gid), 0);
+	} else {
+		ASSERT_EQ(chmod(run.disk.c_str(), 0444), 0);
+	}
 	Launch launch;
-	launch.user = nobody;
+	launch.user = user;
 	DovrinProcess dovrin(run.dir, {"--tos", run.rom, "--disk-a", run.disk, "--protect-floppy", "auto",
 	                               "--fast-forward", "on", "--run-vbls", "450"},
 	                     launch);
@@ -1557,12 +1564,13 @@ TEST(DovrinEnd, AnOutputThatCannotBeWrittenWholeEndsTheRunWithOne)
 // run, which returns 1.
 TEST(DovrinEnd, AScreenshotThatCannotBeSavedEndsTheRunWithOne)
 {
-	OTHERUSER_REQUIRE(user);
+	ORDINARYUSER_REQUIRE(user);
 	const TestData_Scratch scratch("screenshot_refused");
 	const std::string &dir = scratch.dir;
 	ASSERT_TRUE(Guest_WriteRomImage("scrdmp_rom", dir + "/rom.img"));
 	std::filesystem::create_directories(dir + "/.dovrin");
-	std::filesystem::permissions(dir, std::filesystem::perms(0755));
+	std::ofstream(dir + "/out.txt"); // (the test's own, made before the folder closes)
+	std::filesystem::permissions(dir, std::filesystem::perms(0555));
 	std::filesystem::permissions(dir + "/.dovrin", std::filesystem::perms::all); // the NVRAM is saved
 	DovrinProcess dovrin(dir, {"--tos", dir + "/rom.img", "--fast-forward", "on", "--bios-intercept", "--run-vbls", "30",
 	                           "--harddrive", dir},
