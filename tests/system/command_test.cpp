@@ -83,7 +83,8 @@ TEST(Command, AProgramThatStopsMakingProgressIsKilled)
 	const int status = Command_Run({.args = {"sleep", "1000"}}, &limits, &why);
 	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 	EXPECT_NE(why.find("no CPU time"), std::string::npos) << why;
-	EXPECT_EQ(Command_Run({.args = {"sh", "-c", "exit 4"}}, &limits), 4 << 8);
+	const ProcessWaitLimits defaults;
+	EXPECT_EQ(Command_Run({.args = {"sh", "-c", "exit 4"}}, &defaults), 4 << 8);
 }
 
 // Words quoted for a shell read back as the same words.
