@@ -55,10 +55,22 @@ void RemoveTree(const std::filesystem::path &dir)
 // every test in its own process, many at once, so parallel tests never
 // clear each other's files; and the folder's name is as short wherever the
 // checkout lies, which leaves the program's 259 characters of a path name
-// to what the test puts in it.
-std::map<const testing::TestInfo *, std::string> &ScratchFolders()
+// to what the test puts in it. Those still there when the process ends
+// through exit() (a test whose program quits) go with it; a forked child
+// that ends so leaves its parent's alone.
+struct ScratchFolderList : std::map<const testing::TestInfo *, std::string> {
+	const pid_t owner = getpid();
+	~ScratchFolderList()
+	{
+		if (getpid() == owner)
+			for (const auto &folder : *this)
+				RemoveTree(folder.second);
+	}
+};
+
+ScratchFolderList &ScratchFolders()
 {
-	static std::map<const testing::TestInfo *, std::string> folders;
+	static ScratchFolderList folders;
 	return folders;
 }
 
