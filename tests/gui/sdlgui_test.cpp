@@ -317,7 +317,18 @@ TEST_F(GuiTest, WindowCloseEndsTheRunWithQuit)
 		HostEvent left;
 		EXPECT_FALSE(HostEvents_Poll(&left));
 	}
+	// The quit question over another question: declined, the one under it
+	// shows its own lines again, and its OK is taken
+	QuitRequested = false;
+	Push({close, Key(SDLK_ESCAPE), Key(SDLK_RETURN)});
+	EXPECT_TRUE(DlgAlert_Query("Under the quit question"));
+	EXPECT_NE(std::string(DlgAlert_Line(0)).find("Under the quit question"), std::string::npos) << DlgAlert_Line(0);
+	EXPECT_FALSE(QuitRequested);
+	HostEvent left;
+	EXPECT_FALSE(HostEvents_Poll(&left));
+
 	// With the quit already requested a run chooses nothing.
+	QuitRequested = true;
 	Push({Key(SDLK_RETURN)});
 	EXPECT_EQ(SDLGUI_DoDialog(TestDialog().d, nullptr, false), SDLGUI_NOTFOUND);
 }
@@ -447,6 +458,18 @@ TEST_F(GuiTest, HaltDialogQuitsWithTheCpuHalted)
 		EXPECT_TRUE(regs.SpecialFlags & SPCFLAG_BRK);
 		regs.SpecialFlags &= ~SPCFLAG_BRK;
 	}
+	// Its Quit is the program's quit request: the question, declined, goes
+	// back to the dialog
+	Config.Memory.bAutoSave = false;
+	Config.Log.bConfirmQuit = true;
+	QuitRequested = false;
+	Push({Key(SDLK_ESCAPE), Key(SDLK_ESCAPE), Key(SDLK_ESCAPE), Key(SDLK_RETURN)});
+	EXPECT_TRUE(DlgHalt_Show());
+	EXPECT_TRUE(QuitRequested);
+	EXPECT_EQ(regs.halted, 1);
+	HostEvent rest;
+	EXPECT_FALSE(HostEvents_Poll(&rest)) << "the question's answers taken";
+	regs.SpecialFlags &= ~SPCFLAG_BRK;
 	// During the shut-down nothing is asked.
 	Push({Key(SDLK_RETURN)});
 	EXPECT_TRUE(DlgHalt_Show());

@@ -27,8 +27,10 @@
 #include "cpu/m68k.h"
 #include "debug/breakcond.h"
 #include "debug/debugui.h"
+#include "gui/sdlgui.h"
 #include "gui/shortcut.h"
 #include "host/hostclock.h"
+#include "host/hostdisplay.h"
 #include "host/hostevents.h"
 #include "log.h"
 #include "m68000.h"
@@ -39,6 +41,8 @@
 #include "support/guestmachine.h"
 #include "support/pngread.h"
 #include "support/testdata.h"
+#include "support/tosimage.h"
+#include "video/screen.h"
 
 // Where the video's interrupt jitter stands (video.cpp)
 extern int32_t VblJitterIndex, HblJitterIndex;
@@ -427,15 +431,70 @@ TEST_F(GuestCalls, AShortcutRestoringAnotherCpuInACallActsAsAtAFramesEnd)
 	EXPECT_EQ(in_call, at_frame_end) << Describe(in_call) << "\nat a frame's end: " << Describe(at_frame_end);
 }
 
+// The keyboard's bytes the guest took (its kind 8): the key codes in their
+// order, and the relative motion of its mouse packets summed.
+struct KeyboardSeen {
+	std::vector<uint8_t> keys;
+	int dx = 0, dy = 0;
+};
+
+KeyboardSeen KeyboardBytes()
+{
+	constexpr uint32_t KEYS = 0x408, KEY_BYTES = 0x900;
+	KeyboardSeen seen;
+	const uint32_t count = std::min<uint32_t>(STMemory_ReadLong(KEYS), 1024);
+	for (uint32_t i = 0; i < count; i++) {
+		const uint8_t b = STMemory_ReadByte(KEY_BYTES + i);
+		if ((b & 0xFC) == 0xF8 && i + 2 < count) {
+			seen.dx += static_cast<int8_t>(STMemory_ReadByte(KEY_BYTES + i + 1));
+			seen.dy += static_cast<int8_t>(STMemory_ReadByte(KEY_BYTES + i + 2));
+			i += 2;
+		} else if (b < 0xF0) {
+			seen.keys.push_back(b);
+		}
+	}
+	return seen;
+}
+
+// Somebody at the window who answers the program's questions: the dialogs
+// ask headless too, drawn into a surface of their own, and take the
+// scripted events as the user's. (For a run whose machine keeps its
+// screen: a reset may set up a surface of its own.)
+class UserAtTheWindow {
+public:
+	UserAtTheWindow() : screen_(HostScreen), surface_(HostDisplay_CreateSurface(640, 400))
+	{
+		HostScreen.Surface = surface_;
+		HostScreen.PresentGeometry = {0, 0, 1, 1};
+		SDLGUI_InitFonts();
+		SDLGUI_AskWhenHeadless(true);
+	}
+	~UserAtTheWindow()
+	{
+		SDLGUI_AskWhenHeadless(false);
+		HostScreen = screen_;
+		SDL_FreeSurface(surface_);
+	}
+	UserAtTheWindow(const UserAtTheWindow &) = delete;
+	UserAtTheWindow &operator=(const UserAtTheWindow &) = delete;
+
+private:
+	HostScreenState screen_;
+	SDL_Surface *surface_;
+};
+
 // A quit (Alt+Q, the window's close, a signal) given while a shortcut the
-// user gave before waits for the guest's remote text to end is taken after
-// the text's line under way; the waiting shortcut still acts, once the
-// call has returned, and so does a second one given behind it.
+// user gave before waits for the guest's remote text to end stops the text
+// after its line under way; the waiting shortcut and the events held
+// behind it, a second shortcut among them, act once the call has returned,
+// in their order, and the quit's steps come after them, as the same keys
+// at a frame's end: the auto-save is of the machine the shortcuts left (a
+// cold reset, a restored snapshot), and a save over a file there asks its
+// question first.
 TEST_F(GuestCalls, AQuitIsTakenAfterTheLineUnderWayWhileAShortcutWaits)
 {
 	// Ten lines a text, each marking a byte of its own at LINES
 	constexpr uint32_t LINES = 0x600;
-	const CallRow lines = {"ten remote lines", 4, ""};
 	std::string text;
 	for (uint32_t i = 0; i < 10; i++) {
 		char line[40];
@@ -443,64 +502,127 @@ TEST_F(GuestCalls, AQuitIsTakenAfterTheLineUnderWayWhileAShortcutWaits)
 		text += line;
 	}
 	ASSERT_LT(text.size(), 256u);
-	const HostEvent alt_k = {.type = HostEventType::KeyDown, .key = 'k', .modifiers = HOSTMOD_LALT};
-	const HostEvent alt_q = {.type = HostEventType::KeyDown, .key = 'q', .modifiers = HOSTMOD_LALT};
-	const HostEvent alt_c = {.type = HostEventType::KeyDown, .key = 'c', .modifiers = HOSTMOD_LALT};
+	const auto alt = [](int key) { return HostEvent{.type = HostEventType::KeyDown, .key = key, .modifiers = HOSTMOD_LALT}; };
+	const HostEvent alt_k = alt('k'), alt_q = alt('q'), alt_c = alt('c'), alt_l = alt('l'), alt_r = alt('r');
+	const HostEvent close = {.type = HostEventType::Quit}, signal = {.type = HostEventType::Terminate};
+	const HostEvent a_down = {.type = HostEventType::KeyDown, .key = 'a'}, a_up = {.type = HostEventType::KeyUp, .key = 'a'};
+	const HostEvent answer = {.type = HostEventType::KeyDown, .key = SDLK_RETURN};
+	const auto motion = [](int dx, int dy) { return HostEvent{.type = HostEventType::MouseMotion, .dx = dx, .dy = dy}; };
 	const struct Row {
 		const char *name;
 		std::vector<HostEvent> events;
 		bool quits;
+		bool saves = true;       // K.SAV written
+		bool resets = false;     // the machine cold-reset
+		bool restores = false;   // R.SAV restored
+		bool auto_save = false;  // on, and of the machine the shortcuts left
+		bool file_there = false; // K.SAV there before: Alt+K asks (the answer, Return, comes after the quit)
+		bool keyboard = false;   // the guest takes the keyboard's bytes (kind 8)
 	} rows[] = {
 	    {"Alt+K, then Alt+Q", {alt_k, alt_q}, true},
-	    {"Alt+K, then the window's close", {alt_k, {.type = HostEventType::Quit}}, true},
-	    {"Alt+K, then a signal", {alt_k, {.type = HostEventType::Terminate}}, true},
-	    {"Alt+K, then Alt+C", {alt_k, alt_c}, false},
+	    {"Alt+K, then the window's close", {alt_k, close}, true},
+	    {"Alt+K, then a signal", {alt_k, signal}, true},
+	    {"Alt+K, then Alt+C", {alt_k, alt_c}, false, true, true},
+	    {"Alt+C, then Alt+Q", {alt_c, alt_q}, true, false, true, false, true},
+	    {"Alt+C, then the window's close", {alt_c, close}, true, false, true, false, true},
+	    {"Alt+C, then a signal", {alt_c, signal}, true, false, true, false, true},
+	    {"Alt+L, then Alt+Q", {alt_l, alt_q}, true, false, false, true, true},
+	    {"Alt+L, then the window's close", {alt_l, close}, true, false, false, true, true},
+	    {"Alt+L, then a signal", {alt_l, signal}, true, false, false, true, true},
+	    {"Alt+K over its file, then Alt+Q", {alt_k, alt_q, answer}, true, true, false, false, true, true},
+	    {"Alt+K over its file, then the window's close", {alt_k, close, answer}, true, true, false, false, true, true},
+	    {"Alt+K over its file, then a signal", {alt_k, signal, answer}, true, true, false, false, true, true},
+	    {"Alt+C, then Alt+K and Alt+R", {alt_c, alt_k, alt_r}, false, true, true},
+	    {"Alt+K, then A pressed, the mouse moved twice, A released", {alt_k, a_down, motion(5, -3), motion(2, 1), a_up},
+	     false, true, false, false, false, false, true},
 	};
-	const std::string snapshot = folder.dir + "/K.SAV";
+	const std::string snapshot = folder.dir + "/K.SAV", restored = folder.dir + "/R.SAV", auto_save = folder.dir + "/A.SAV";
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
-		CallRow row = lines;
-		row.text = text.c_str();
+		const CallRow row = {"ten remote lines", static_cast<uint16_t>(r.keyboard ? 8 : 4), text.c_str()};
 		GuestMachine machine;
 		ASSERT_TRUE(Boot(machine, row, true));
 		Config.Shortcut.withModifier[SHORTCUT_SAVEMEM] = 'k';
 		Config.Shortcut.withModifier[SHORTCUT_QUIT] = 'q';
 		Config.Shortcut.withModifier[SHORTCUT_COLDRESET] = 'c';
+		Config.Shortcut.withModifier[SHORTCUT_LOADMEM] = 'l';
+		Config.Shortcut.withModifier[SHORTCUT_WARMRESET] = 'r';
+		Config.Memory.bAutoSave = r.auto_save;
+		snprintf(Config.Memory.szAutoSaveFileName, sizeof(Config.Memory.szAutoSaveFileName), "%s", auto_save.c_str());
 		snprintf(Config.Memory.szMemoryCaptureFileName, sizeof(Config.Memory.szMemoryCaptureFileName), "%s",
-		         snapshot.c_str());
-		std::filesystem::remove(snapshot);
-		machine.RunVbls(4);
+		         (r.restores ? restored : snapshot).c_str());
+		for (const std::string &file : {snapshot, restored, auto_save})
+			std::filesystem::remove(file);
+		// (The keyboard reports from the 21st frame after the reset on.)
+		machine.RunVbls(r.keyboard ? 25 : 4);
 		// (The run stands between two calls, which ran all their lines.)
 		for (uint32_t a = LINES; a < LINES + 10; a++)
 			STMemory_WriteByte(a, 0);
+		MachineState before_restore{};
+		if (r.restores) {
+			MemorySnapShot_SaveFile(restored.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed());
+			before_restore = StateOf(true, true);
+			// (What the restore takes back)
+			STMemory_WriteLong(COUNT, 1);
+		}
+		if (r.file_there)
+			Guest_WriteFile(snapshot, {'o', 'l', 'd'});
 		const uint32_t count_before = STMemory_ReadLong(COUNT);
+		IgnoreNextMouseMotion = false; // (the motion of the boot's pointer warp)
 		for (const HostEvent &event : r.events)
 			HostEvents_Push(event);
 		uint32_t frames;
 		{
+			std::optional<UserAtTheWindow> user;
+			if (r.file_there)
+				user.emplace();
 			// Every clock reading a frame on: the host is answered after each line
 			const SteppingClock clock(Main_PacedFrameMicros());
 			frames = Main_RunVbls(2);
 		}
 		EXPECT_EQ(frames < 2, r.quits) << "the run ended by a quit";
-		// The events were all taken, the shortcut that waited acted
+		// The events were all taken, the shortcuts that waited acted
 		HostEvent left;
 		EXPECT_FALSE(HostEvents_Poll(&left)) << "an event was not taken";
 		EXPECT_EQ(Shortcut_PendingAction, SHORTCUT_NONE);
-		EXPECT_TRUE(std::filesystem::exists(snapshot)) << "Alt+K's snapshot was not saved";
+		if (r.saves)
+			EXPECT_GT(std::filesystem::exists(snapshot) ? std::filesystem::file_size(snapshot) : 0, 3u)
+			    << "Alt+K's snapshot was not saved";
+		const MachineState end = StateOf(true, true);
 		if (r.quits) {
-			// Alt+K taken at the first line's end, the quit at the second's
-			int run = 0;
-			for (uint32_t a = LINES; a < LINES + 10; a++)
-				run += STMemory_ReadByte(a);
-			EXPECT_EQ(run, 2) << "lines run";
 			EXPECT_EQ(frames, 0u);
-		} else {
-			// The cold reset came after the call: the guest counts from 0
-			// again (two frames of calls against four before), and has made
-			// more than one call since
-			EXPECT_LT(STMemory_ReadLong(COUNT), count_before);
-			EXPECT_GT(STMemory_ReadLong(COUNT), 1u);
+			if (!r.resets && !r.restores) {
+				// The first shortcut taken at the first line's end, the quit at
+				// the second's
+				int run = 0;
+				for (uint32_t a = LINES; a < LINES + 10; a++)
+					run += STMemory_ReadByte(a);
+				EXPECT_EQ(run, 2) << "lines run";
+			}
+		}
+		if (r.resets) {
+			// The cold reset came after the call: the guest starts again (and
+			// counts from 0, two frames of calls against those before)
+			if (r.quits)
+				EXPECT_EQ(end.pc, TEST_TOS_RESET_PC) << "the cold reset";
+			else
+				EXPECT_LT(STMemory_ReadLong(COUNT), count_before);
+		}
+		if (r.restores)
+			EXPECT_EQ(end, before_restore) << Describe(end) << "\nthe snapshot: " << Describe(before_restore);
+		if (r.auto_save) {
+			MemorySnapShot_RestoreFile(auto_save.c_str(), false);
+			ASSERT_FALSE(MemorySnapShot_HasFailed()) << "the auto-save";
+			const MachineState saved = StateOf(true, true);
+			EXPECT_EQ(saved, end) << "the auto-save: " << Describe(saved) << "\nthe machine at the end: " << Describe(end);
+		}
+		if (r.keyboard) {
+			machine.RunVbls(2);
+			const KeyboardSeen seen = KeyboardBytes();
+			EXPECT_EQ(seen.keys, (std::vector<uint8_t>{0x1E, 0x9E})) << "A pressed and released";
+			EXPECT_EQ(seen.dx, 7);
+			EXPECT_EQ(seen.dy, -2);
 		}
 	}
 }
@@ -508,16 +630,28 @@ TEST_F(GuestCalls, AQuitIsTakenAfterTheLineUnderWayWhileAShortcutWaits)
 // What the user types in the console of a debugger entry the guest caused
 // (a restore, a reset, a change of the CPU or of the memory) acts as the
 // same lines typed in the console at a frame's end: the machine goes on
-// exactly from where the snapshot or the reset put it.
+// exactly from where the snapshot or the reset put it. The console of an
+// exception stands at its handler's first instruction.
 TEST_F(GuestCalls, WhatTheUserTypesInAGuestsDebuggerEntryActsAsAtAFramesEnd)
 {
 	constexpr int VBLS = 3;
-	const CallRow entries[] = {
-	    {"NF_DEBUGGER", 5, ""},
-	    {"Dbmsg halting in the debugger", 2, ""},
-	    {"a remote step nobody answers", 4, "dovrin-debug step"},
-	    {"a division by zero the guest's line made an entry of", 6, "dovrin-debug setopt --debug-except zerodiv"},
-	    {"a breakpoint the guest's line set", 7, "dovrin-debug breakpoint all\ndovrin-debug breakpoint d2 = 1"},
+	const struct Entry {
+		CallRow row;
+		int exception = -1;  // the exception whose handler the console stands at (-1: not looked at)
+		bool mmu030 = false; // on a 68030 with its MMU, else the 68000
+	} entries[] = {
+	    {{"NF_DEBUGGER", 5, ""}},
+	    {{"Dbmsg halting in the debugger", 2, ""}},
+	    {{"a remote step nobody answers", 4, "dovrin-debug step"}},
+	    {{"a division by zero the guest's line made an entry of", 6, "dovrin-debug setopt --debug-except zerodiv"}, 5},
+	    {{"a breakpoint the guest's line set", 7, "dovrin-debug breakpoint all\ndovrin-debug breakpoint d2 = 1"}},
+	    // The division's vector cleared: the ROM's first word at 0 branches
+	    // to $30, where the line puts an RTE
+	    {{"a division by zero without a handler (no handler watched)", 6,
+	      "dovrin-debug setopt --debug-except nohandler\ndovrin-debug w $14 0 0 0 0\ndovrin-debug w $30 $4e $73"},
+	     5},
+	    {{"a trace exception the service takes (traces watched)", 9, "dovrin-debug setopt --debug-except trace"}, 9},
+	    {{"the bus error of an MMU fault (bus errors watched)", 10, "dovrin-debug setopt --debug-except bus"}, 2, true},
 	};
 	const std::string snapshot = folder.dir + "/S.SAV", other = folder.dir + "/S020.SAV";
 	const struct Command {
@@ -533,7 +667,8 @@ TEST_F(GuestCalls, WhatTheUserTypesInAGuestsDebuggerEntryActsAsAtAFramesEnd)
 	    {"the memory's size", "setopt --memsize 1\nc\n", false},
 	    {"another machine", "setopt --machine ste\nc\n", false},
 	};
-	for (const CallRow &row : entries) {
+	for (const Entry &entry : entries) {
+		const CallRow &row = entry.row;
 		SCOPED_TRACE(row.name);
 		{
 			// The guest's machine on a 68020
@@ -545,12 +680,30 @@ TEST_F(GuestCalls, WhatTheUserTypesInAGuestsDebuggerEntryActsAsAtAFramesEnd)
 			MemorySnapShot_SaveFile(other.c_str(), false);
 			ASSERT_FALSE(MemorySnapShot_HasFailed());
 		}
+		if (entry.exception >= 0) {
+			// Where the console stands: D5 set to its PC
+			ExceptionDebugFlags = EXCEPT_ZERODIV;
+			GuestMachine machine;
+			if (entry.mmu030)
+				machine.UseCpu(3, true, true, true);
+			ASSERT_TRUE(Boot(machine, row, true));
+			machine.RunVbls(5);
+			regs.regs[5] = 0xFFFFFFFF;
+			{
+				const ConsoleInput input(folder.dir, "r d5=\"pc\"\nc\n");
+				machine.RunVbls(1);
+			}
+			EXPECT_EQ(regs.regs[5], STMemory_ReadLong(4 * entry.exception)) << "the console's PC, not its handler's";
+			ExceptionDebugFlags = 0;
+		}
 		for (const Command &command : commands) {
 			SCOPED_TRACE(command.name);
 			// (The exception debugging on, as the guest's line changes it: the
 			// line then gives it its exceptions, as often as it comes.)
 			ExceptionDebugFlags = EXCEPT_ZERODIV;
 			GuestMachine machine;
+			if (entry.mmu030)
+				machine.UseCpu(3, true, true, true);
 			ASSERT_TRUE(Boot(machine, row, true));
 			machine.RunVbls(5);
 			MemorySnapShot_SaveFile(snapshot.c_str(), false);
