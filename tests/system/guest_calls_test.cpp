@@ -680,14 +680,19 @@ TEST_F(GuestCalls, WhatTheUserTypesInAGuestsDebuggerEntryActsAsAtAFramesEnd)
 			MemorySnapShot_SaveFile(other.c_str(), false);
 			ASSERT_FALSE(MemorySnapShot_HasFailed());
 		}
+		// The entry's machine, booted and run for 5 frames
+		const auto start = [&](GuestMachine &machine) {
+			if (entry.mmu030)
+				machine.UseCpu(3, true, true, true);
+			const bool booted = Boot(machine, row, true);
+			machine.RunVbls(5);
+			return booted;
+		};
 		if (entry.exception >= 0) {
 			// Where the console stands: D5 set to its PC
 			ExceptionDebugFlags = EXCEPT_ZERODIV;
 			GuestMachine machine;
-			if (entry.mmu030)
-				machine.UseCpu(3, true, true, true);
-			ASSERT_TRUE(Boot(machine, row, true));
-			machine.RunVbls(5);
+			ASSERT_TRUE(start(machine));
 			regs.regs[5] = 0xFFFFFFFF;
 			{
 				const ConsoleInput input(folder.dir, "r d5=\"pc\"\nc\n");
@@ -702,10 +707,7 @@ TEST_F(GuestCalls, WhatTheUserTypesInAGuestsDebuggerEntryActsAsAtAFramesEnd)
 			// line then gives it its exceptions, as often as it comes.)
 			ExceptionDebugFlags = EXCEPT_ZERODIV;
 			GuestMachine machine;
-			if (entry.mmu030)
-				machine.UseCpu(3, true, true, true);
-			ASSERT_TRUE(Boot(machine, row, true));
-			machine.RunVbls(5);
+			ASSERT_TRUE(start(machine));
 			MemorySnapShot_SaveFile(snapshot.c_str(), false);
 			ASSERT_FALSE(MemorySnapShot_HasFailed());
 			const ConfigParams before = Config;
