@@ -906,6 +906,12 @@ void Main_PollHostEvents()
 		HoldHostEvents();
 		return;
 	}
+	// A shortcut that waits for the frame's end leaves the events after it
+	// in the host's queue, in their order: a second shortcut of the frame
+	// acts after it, not in its place, and a dialog it opens takes them as
+	// typed ahead.
+	if (EmulationActive && Shortcut_PendingAction != SHORTCUT_NONE)
+		return;
 	HostAnsweredMicros = HostClock_Micros();
 	for (;;) {
 		HostEvent event;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "configuration.h"
@@ -16,6 +19,8 @@
 #include "io/joy.h"
 #include "support/guestmachine.h"
 #include "support/ikbdupload.h"
+#include "support/testdata.h"
+#include "gui/shortcut.h"
 #include "main.h"
 #include "video/screen.h"
 #include "video/video.h"
@@ -117,6 +122,61 @@ TEST_F(IkbdGuest, RepliesKeysMouseAndJoystickReachTheGuestThroughTheAcia)
 		0xF8, 0x00, 0x00,       // and up
 		0xFF, 0x01,             // joystick 1 up
 		0xFF, 0x00}));          // and back
+}
+
+// Shortcuts pressed within one frame act at its end in the order given,
+// none in place of another, and what the user did after them follows them:
+// the keys typed reach the guest, a quit comes last. (The keyboard polls
+// the host eight times a frame, as a guest's fast joystick monitoring
+// makes it; a key pressed first puts the shortcuts in the middle of a
+// frame.)
+TEST_F(IkbdGuest, ShortcutsOfOneFrameActInTheirOrderAndWhatFollowsThemComesAfter)
+{
+	const auto alt = [](int key) {
+		return HostEvent{.type = HostEventType::KeyDown, .key = key, .modifiers = HOSTMOD_LALT};
+	};
+	const struct {
+		const char *name;
+		std::vector<HostEvent> events;
+		bool fast_forward; // Alt+W acted
+		bool quits;        // Alt+Q ended the run
+		std::vector<uint8_t> keys; // what the guest took after the shortcuts
+	} rows[] = {
+	    {"Alt+W, Alt+K, A typed", {Key('b', true), alt('w'), alt('k'), Key('a', true), Key('a', false)}, true, false,
+	     {0x30, 0x1E, 0x9E}},
+	    {"Alt+K, then Alt+Q", {Key('b', true), alt('k'), alt('q')}, false, true, {0x30}},
+	};
+	const std::string snapshot = TestData_ScratchDir("ikbd-shortcuts") + "/K.SAV";
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		GuestMachine machine;
+		ASSERT_TRUE(machine.BootRom("ikbd_rom"));
+		machine.RunVbls(8);
+		ASSERT_EQ(machine.ReadWord(STAGE), 1) << "the commands were not answered";
+		const size_t before = Received(machine).size();
+		std::filesystem::remove(snapshot);
+		snprintf(Config.Memory.szMemoryCaptureFileName, sizeof(Config.Memory.szMemoryCaptureFileName), "%s",
+		         snapshot.c_str());
+		Config.Memory.bAutoSave = false;
+		Config.Log.bConfirmQuit = false;
+		Config.System.bFastForward = false;
+		Config.Shortcut.withModifier[SHORTCUT_FASTFORWARD] = 'w';
+		Config.Shortcut.withModifier[SHORTCUT_SAVEMEM] = 'k';
+		Config.Shortcut.withModifier[SHORTCUT_QUIT] = 'q';
+		IkbdKeyboard.AutoSendCycles = 20000;
+		for (const HostEvent &event : row.events)
+			HostEvents_Push(event);
+		EXPECT_EQ(Main_RunVbls(4) < 4, row.quits) << "the run ended by a quit";
+		EXPECT_EQ(Config.System.bFastForward, row.fast_forward) << "Alt+W";
+		EXPECT_GT(std::filesystem::exists(snapshot) ? std::filesystem::file_size(snapshot) : 0, 3u)
+		    << "Alt+K's snapshot was not saved";
+		const std::vector<uint8_t> all = Received(machine);
+		EXPECT_EQ(std::vector<uint8_t>(all.begin() + static_cast<long>(std::min(before, all.size())), all.end()),
+		          row.keys);
+		HostEvent left;
+		EXPECT_FALSE(HostEvents_Poll(&left)) << "an event was not taken";
+		Config.System.bFastForward = false;
+	}
 }
 
 /*-----------------------------------------------------------------------*/
