@@ -145,6 +145,8 @@ TEST_F(IkbdGuest, ShortcutsOfOneFrameActInTheirOrderAndWhatFollowsThemComesAfter
 	    {"Alt+W, Alt+K, A typed", {Key('b', true), alt('w'), alt('k'), Key('a', true), Key('a', false)}, true, false,
 	     {0x30, 0x1E, 0x9E}},
 	    {"Alt+K, then Alt+Q", {Key('b', true), alt('k'), alt('q')}, false, true, {0x30}},
+	    {"Alt+K, then the window's close", {Key('b', true), alt('k'), {.type = HostEventType::Quit}}, false, true, {0x30}},
+	    {"Alt+K, then a signal", {Key('b', true), alt('k'), {.type = HostEventType::Terminate}}, false, true, {0x30}},
 	};
 	const std::string snapshot = TestData_ScratchDir("ikbd-shortcuts") + "/K.SAV";
 	for (const auto &row : rows) {
